@@ -1,0 +1,35 @@
+# Turns config/deployment.json into a header, so that the client and the Python
+# test peers share one home for the deployment's constants.
+set(QELLAN_DEPLOYMENT_JSON ${CMAKE_SOURCE_DIR}/config/deployment.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QELLAN_DEPLOYMENT_JSON})
+file(READ ${QELLAN_DEPLOYMENT_JSON} _dep)
+
+foreach(_i RANGE 0 3)
+  string(JSON _v GET "${_dep}" scrambler start_bytes ${_i})
+  set(QELLAN_SCRAMBLER_S${_i} ${_v})
+endforeach()
+string(JSON QELLAN_SCRAMBLER_P0 GET "${_dep}" scrambler key_start_p0)
+string(JSON QELLAN_SCRAMBLER_P2 GET "${_dep}" scrambler key_start_p2)
+string(JSON QELLAN_SCRAMBLER_P3 GET "${_dep}" scrambler key_start_p3)
+string(JSON QELLAN_SCRAMBLER_C0 GET "${_dep}" scrambler offset_c0)
+string(JSON QELLAN_SCRAMBLER_C2 GET "${_dep}" scrambler offset_c2)
+string(JSON QELLAN_SCRAMBLER_C3 GET "${_dep}" scrambler offset_c3)
+string(JSON QELLAN_MIXING_CONSTANT GET "${_dep}" mixing_constant)
+string(JSON QELLAN_CONFIGURATION_KEY GET "${_dep}" configuration_key)
+string(JSON QELLAN_AES_IV GET "${_dep}" aes_iv)
+string(JSON QELLAN_PROTOCOL_CONSTANT GET "${_dep}" protocol_constant)
+string(JSON QELLAN_END_MARKER GET "${_dep}" end_marker)
+
+string(LENGTH "${QELLAN_AES_IV}" _ivlen)
+if(NOT _ivlen EQUAL 32)
+  message(FATAL_ERROR "deployment.json: aes_iv must be 32 hexadecimal digits")
+endif()
+set(QELLAN_AES_IV_BYTES "")
+foreach(_i RANGE 0 30 2)
+  string(SUBSTRING "${QELLAN_AES_IV}" ${_i} 2 _b)
+  string(APPEND QELLAN_AES_IV_BYTES "0x${_b}, ")
+endforeach()
+
+set(QELLAN_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/tdeployment.h.in
+  ${QELLAN_GENERATED_INCLUDE_DIR}/tdeployment.h @ONLY)

@@ -1,0 +1,8 @@
+#include <QCoreApplication>
+
+// The launcher's behaviour comes with its own work; for now it only starts and ends cleanly.
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+// The back-end client. Only the event log entry point exists yet; entries are kept
+// until the requests that send them are built.
+class C_TNoluBE
+{
+public:
+    struct S_LogEntry
+    {
+        QString key;
+        QString value;
+        bool async;
+    };
+
+    static C_TNoluBE* Create();
+    static C_TNoluBE* Get();
+
+    int LogInfo(const QString& key, const QString& value, bool async = false);
+    QList<S_LogEntry> GetLoggedInfo() const { return m_logged; }
+
+private:
+    C_TNoluBE() = default;
+    QList<S_LogEntry> m_logged;
+};

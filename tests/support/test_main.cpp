@@ -1,0 +1,59 @@
+// Shared main of every test program: a temporary HOME and data folders, the offscreen
+// platform, the application's names, then GoogleTest.
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString g_home;
+}
+
+QString TestSupport::HomeDir()
+{
+    return g_home;
+}
+
+QString TestSupport::CommonAppDataDir()
+{
+    return g_home + QStringLiteral("/common");
+}
+
+QStringList TestSupport::TakeLogLines()
+{
+    C_TLogFile* log = C_TLogFile::GetInstance();
+    return log ? log->TakePendingLines() : QStringList();
+}
+
+bool TestSupport::AnyLineContains(const QStringList& lines, const QString& text)
+{
+    for (const QString& line : lines)
+        if (line.contains(text)) return true;
+    return false;
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qellan-test-XXXXXX"));
+    if (!home.isValid()) return 2;
+    g_home = home.path();
+    qputenv("HOME", g_home.toUtf8());
+    qputenv("XDG_DATA_HOME", (g_home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (g_home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (g_home + QStringLiteral("/.cache")).toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (g_home + QStringLiteral("/Documents")).toUtf8());
+    qputenv("XDG_PICTURES_DIR", (g_home + QStringLiteral("/Pictures")).toUtf8());
+    qputenv("QELLAN_COMMON_APPDATA", TestSupport::CommonAppDataDir().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(g_home + QStringLiteral("/Documents"));
+    QDir().mkpath(g_home + QStringLiteral("/Pictures"));
+    QDir().mkpath(TestSupport::CommonAppDataDir());
+
+    QApplication::setOrganizationName(QStringLiteral("Qellan"));
+    QApplication::setApplicationName(QStringLiteral("Qellan"));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
