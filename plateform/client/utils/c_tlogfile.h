@@ -3,13 +3,16 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
+#include <QMutex>  // kept for callers that get it through tlog.h
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
+#include <mutex>
 
 // The one log of the process: leveled, throttled lines in "Log-0.txt" with nine older
-// siblings, and the gzip archive the log upload sends.
+// siblings, and the gzip archive the log upload sends. Every level operation may be
+// called from any thread.
 class C_TLogFile : public I_TLog
 {
 public:
@@ -49,28 +52,39 @@ private:
     C_TLogFile();
     ~C_TLogFile() override;
 
-    void WriteLine(const QString& line);
-    QString Now() const;
+    // Where each of the files Log-0..Log-8 went during a rotation: the new path, the old
+    // one when the rename failed, empty when the file did not exist.
+    using T_Moved = std::array<QString, 9>;
 
-    QString m_logFolder;
-    QString m_filePath;
+    QString Now() const;
+    // Debug output, then the file and the pending list in one critical section, so a
+    // group of lines (the skipped-errors line and its error) stays together.
+    void WriteLines(const QStringList& lines);
+    // Closes the file, rotates Log-0..Log-9 in the folder and opens a fresh Log-0.txt.
+    // Caller holds m_mutex.
+    T_Moved RotateLocked(const QString& folder);
+
+    QString m_logFolder;                       // guarded by m_mutex
+    QString m_filePath;                        // guarded by m_mutex
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_log2{true};
     std::atomic<bool> m_log3{false};
-    bool m_significantAndWarning = true;
-    int m_errorsCopied = 0;
-    int m_errorBurstCount = 0;
-    int m_errorBudget = 10;
-    qint64 m_lastErrorTime = 0;
-    int m_skippedErrors = 0;
+    const bool m_significantAndWarning = true;
+    int m_errorsCopied = 0;                    // guarded by m_mutex
+    int m_errorBurstCount = 0;                 // guarded by m_mutex
+    int m_errorBudget = 10;                    // guarded by m_mutex
+    qint64 m_lastErrorTime = 0;                // guarded by m_mutex
+    int m_skippedErrors = 0;                   // guarded by m_mutex
     std::atomic<int> m_webrtcLines{0};
-    QHash<QString, int> m_siteCounters;  // guarded by m_mutex
-    qint64 m_lastCounterReset = 0;
-    mutable QMutex m_mutex;              // guards the file, the pending lines, the counters, the error throttle
-    QStringList m_pendingLines;
-    QFile m_file;
-    bool m_alwaysFlush = true;
-    bool m_flushOnce = false;
-    int m_sessionNumber = 0;
+    QHash<QString, int> m_siteCounters;        // guarded by m_mutex
+    qint64 m_lastCounterReset = 0;             // guarded by m_mutex
+    // std::mutex rather than QMutex: thread checkers see its ordering.
+    mutable std::mutex m_mutex;                // guards the file, the pending lines, the counters, the error throttle
+    std::mutex m_packMutex;                    // serialises Open and Pack; taken before m_mutex, never by loggers
+    QStringList m_pendingLines;                // guarded by m_mutex
+    QFile m_file;                              // guarded by m_mutex
+    bool m_alwaysFlush = true;                 // guarded by m_mutex
+    bool m_flushOnce = false;                  // guarded by m_mutex
+    int m_sessionNumber = 0;                   // guarded by m_mutex
     std::atomic<bool> m_shutDown{false};
 };
