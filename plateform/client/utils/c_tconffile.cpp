@@ -1,8 +1,135 @@
-// Interim version: entries in memory only; the file format follows.
 #include "c_tconffile.h"
 
-bool C_TConfFile::Load() { return false; }
-bool C_TConfFile::Save() { return false; }
+#include "c_tcrypto.h"
+#include "tlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+constexpr char kFormatVersion = 2;
+const QString kSeparator = QStringLiteral(":=");
+
+// Opens path for writing, truncated, readable and writable by its owner only. A new
+// file is created with that mode, so it is never readable by others, not even before
+// its permissions are set.
+bool OpenOwnerOnly(QFile& file, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return false;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+#endif
+    // An existing file keeps its old mode through open(): tighten it too.
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        TLOG_WARNING(QStringLiteral("C_TConfFile ") + path + QStringLiteral(" cannot be made owner-only"));
+    return true;
+}
+
+bool WriteAll(QFile& file, const QByteArray& bytes)
+{
+    const qint64 written = file.write(bytes);
+    const bool flushed = file.flush();
+    file.close();
+    return written == bytes.size() && flushed && file.error() == QFileDevice::NoError;
+}
+}  // namespace
+
+bool C_TConfFile::Load()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" cannot open for reading"));
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    const bool readOk = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!readOk) {
+        TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" cannot open for reading"));
+        return false;
+    }
+
+    const QByteArray stored = bytes;  // shared until Decrypt scrambles `bytes` in place
+    QByteArray plain;
+    if (!C_TCrypto::Decrypt(bytes.data(), bytes.size(), plain)) {
+        KeepDamaged(stored);
+        return true;
+    }
+    // The envelope's trailing byte follows the last line.
+    if (plain.endsWith('\0')) plain.chop(1);
+    const QString text = QString::fromUtf8(plain.constData(), plain.size());
+
+    // Lines end at "\n"; from the first empty line on, the rest counts as one last line.
+    int start = 0;
+    for (;;) {
+        const int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end <= start) break;
+        ParseLine(text.mid(start, end - start));
+        start = end + 1;
+    }
+    ParseLine(text.mid(start));
+    return true;
+}
+
+void C_TConfFile::ParseLine(const QString& line)
+{
+    const int at = line.indexOf(kSeparator);
+    if (at <= 0) return;
+    Value(line.left(at)) = line.mid(at + kSeparator.size());
+}
+
+// Without this the next Save would write the defaults over the user's settings.
+void C_TConfFile::KeepDamaged(const QByteArray& stored)
+{
+    const QString badPath = m_path + QStringLiteral(".bad");
+    QFile bad;
+    if (!OpenOwnerOnly(bad, badPath) || !WriteAll(bad, stored)) {
+        TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" unreadable, cannot keep it as ") + badPath);
+        return;
+    }
+    TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" unreadable, kept as ") + badPath);
+}
+
+bool C_TConfFile::Save()
+{
+    QDir().mkdir(QFileInfo(m_path).absolutePath());  // last level only
+
+    QString text;
+    for (int i = 0; i < m_keys.size(); ++i)
+        text += m_keys[i] + kSeparator + m_values[i] + QLatin1Char('\n');
+
+    // Built before the file is truncated, so a failure here leaves the old file whole.
+    const QByteArray envelope = C_TCrypto::Crypt(text.toUtf8());
+    QFile file;
+    if (envelope.isEmpty() || m_path.isEmpty() || !OpenOwnerOnly(file, m_path)) {
+        TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" cannot open for writing"));
+        return false;
+    }
+    QByteArray out;
+    out.reserve(envelope.size() + 1);
+    out.append(kFormatVersion);
+    out.append(envelope);
+    if (!WriteAll(file, out)) {
+        TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" short write"));
+        return false;
+    }
+    return true;
+}
 
 bool C_TConfFile::Contains(const QString& key) const
 {

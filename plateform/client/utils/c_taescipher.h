@@ -1,0 +1,36 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// AES-CBC with PKCS #7 padding under the deployment's fixed initialisation vector, keyed
+// with the session key the back end hands out. Without a key it passes data through.
+// Encrypt and Decrypt only read the key and build their cipher state per call, so one
+// context may serve several threads at once; SetKey runs before frames are exchanged.
+class C_TAESCipher
+{
+public:
+    C_TAESCipher() = default;
+
+    // The program-wide context without a key, which new protocol messages point to.
+    static C_TAESCipher* GetDefault();
+
+    // Hexadecimal text; an empty text, or one without any hexadecimal digit, leaves the
+    // context in pass-through.
+    void SetKey(const QString& hexKey);
+    // Key length in bytes; 0 means pass-through.
+    int GetKeyLength() const { return m_keyLength; }
+
+    // out = the AES-CBC ciphertext of source[0..length) (or a copy without a key).
+    // False for a key that is not 16, 24 or 32 bytes, or any cipher error; out is then undefined.
+    bool Encrypt(const char* source, int length, QByteArray& out) const;
+    // On success buffer is a new[] array of length bytes owned by the caller (free it with
+    // delete[] or hand it to TakeBuffer). On failure (wrong key, bad padding, length not a
+    // multiple of 16) buffer is null, length 0, and the result false.
+    bool Decrypt(const QByteArray& bytes, char*& buffer, int& length) const;
+    // Copies a buffer returned by Decrypt into out, frees it and returns flag.
+    static bool TakeBuffer(QByteArray& out, char* buffer, int length, bool flag);
+
+private:
+    QByteArray m_key;
+    int m_keyLength = 0;
+};

@@ -1,0 +1,254 @@
+#include "c_tcryptoxor32.h"
+#include "tdeployment.h"
+#include "testsupport.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+bool LoggedError(const QStringList& lines, const QString& text)
+{
+    for (const QString& line : lines)
+        if (line.endsWith(QStringLiteral(" <ERROR> ") + text + QStringLiteral("\r\n"))) return true;
+    return false;
+}
+
+QByteArray RandomBytes(std::mt19937& rng, int length)
+{
+    QByteArray bytes(length, '\0');
+    for (char& c : bytes) c = char(rng() & 0xFF);
+    return bytes;
+}
+
+quint64 RandomKey(std::mt19937& rng)
+{
+    return (quint64(rng()) << 32) | rng();
+}
+
+// The scrambling written out straight from the variant tables, position by position, so
+// that a wrong key index or position term in the class shows up even though its own
+// round trip would still pass. Peers of the deployment depend on these exact bytes.
+uint8_t RefKeyIndex(int v, unsigned i)
+{
+    using namespace TDeployment;
+    switch (v) {
+    case 0: return uint8_t((kScramblerP0 + 3 * i) % 8);
+    case 1: return uint8_t(i % 8);
+    case 2: return uint8_t((kScramblerP2 + i) % 8);
+    default: return uint8_t((kScramblerP3 + 2 * i) % 8);
+    }
+}
+
+uint8_t RefTerm(int v, unsigned i)
+{
+    using namespace TDeployment;
+    switch (v) {
+    case 0: return uint8_t((i + kScramblerC0) % 256);
+    case 1: return uint8_t((4 * i) % 256);
+    case 2: return uint8_t((i + kScramblerC2) % 256);
+    default: return uint8_t(i % 7 + kScramblerC3);
+    }
+}
+
+void RefBaseEncrypt(QByteArray& b, quint64 key, int v)
+{
+    uint8_t f = TDeployment::kScramblerStart[v];
+    for (int i = 0; i < b.size(); ++i) {
+        const uint8_t k = uint8_t(key >> (8 * RefKeyIndex(v, unsigned(i))));
+        f = uint8_t(f ^ k ^ RefTerm(v, unsigned(i)) ^ uint8_t(b[i]));
+        b[i] = char(f);
+    }
+}
+
+const std::vector<std::vector<int>> kRefPasses = {
+    {0}, {1}, {2}, {3}, {1, 2}, {1, 3}, {2, 3}, {1, 2, 3},
+    {1, 0}, {2, 0}, {3, 0}, {1, 2, 0}, {1, 3, 0}, {2, 3, 0}, {0, 1, 2, 3},
+};
+
+QByteArray RefEncrypt(QByteArray b, quint64 key, int variant)
+{
+    for (int pass : kRefPasses[size_t(variant)]) RefBaseEncrypt(b, key, pass);
+    return b;
+}
+
+const int kLengths[] = {0, 1, 2, 6, 7, 8, 9, 13, 14, 15, 16, 17, 63, 64, 65, 255, 256, 257, 1400, 4096};
+
+}  // namespace
+
+TEST(CryptoXOR32, EveryVariantMatchesTheTablesAndRoundTrips)
+{
+    std::mt19937 rng(1234);
+    for (int variant = 0; variant <= 14; ++variant) {
+        for (int length : kLengths) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " length " << length);
+            const quint64 key = RandomKey(rng);
+            const QByteArray plain = RandomBytes(rng, length);
+            QByteArray buffer = plain;
+            C_TCryptoXOR32 x(key);
+            ASSERT_TRUE(x.Encrypt(buffer.data(), buffer.size(), variant));
+            EXPECT_EQ(buffer, RefEncrypt(plain, key, variant));
+            if (length >= 8) {
+                EXPECT_NE(buffer, plain);
+            }
+            ASSERT_TRUE(x.Decrypt(buffer.data(), buffer.size(), variant));
+            EXPECT_EQ(buffer, plain);
+        }
+    }
+}
+
+TEST(CryptoXOR32, RandomLengthsRoundTrip)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 300; ++round) {
+        const int variant = int(rng() % 15);
+        const int length = int(rng() % 4097);
+        const QByteArray plain = RandomBytes(rng, length);
+        QByteArray buffer = plain;
+        C_TCryptoXOR32 x(RandomKey(rng));
+        ASSERT_TRUE(x.Encrypt(buffer.data(), length, variant));
+        ASSERT_TRUE(x.Decrypt(buffer.data(), length, variant));
+        ASSERT_EQ(buffer, plain) << "variant " << variant << " length " << length;
+    }
+}
+
+// The frame reader unscrambles the header bytes alone before it knows the frame's length.
+TEST(CryptoXOR32, DecryptingAPrefixGivesThePrefixOfTheWhole)
+{
+    std::mt19937 rng(7);
+    for (int variant = 0; variant <= 14; ++variant) {
+        const C_TCryptoXOR32 proto(RandomKey(rng));
+        C_TCryptoXOR32 x = proto;
+        QByteArray scrambled = RandomBytes(rng, 300);
+        QByteArray whole = scrambled;
+        ASSERT_TRUE(x.Decrypt(whole.data(), whole.size(), variant));
+        for (int k : {0, 1, 2, 8, 14, 15, 299, 300}) {
+            QByteArray part = scrambled;
+            ASSERT_TRUE(x.Decrypt(part.data(), k, variant));
+            EXPECT_EQ(part.left(k), whole.left(k)) << "variant " << variant << " prefix " << k;
+            EXPECT_EQ(part.mid(k), scrambled.mid(k)) << "bytes past the prefix are untouched";
+        }
+    }
+}
+
+TEST(CryptoXOR32, UnknownVariantIsRefusedLoggedAndLeavesTheBuffer)
+{
+    struct Case { int variant; int logged; };
+    const Case cases[] = {{15, 15}, {16, 16}, {200, 200}, {255, 255}, {0x10F, 15}, {-1, 255}};
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const QByteArray plain = RandomBytes(rng, 40);
+        QByteArray buffer = plain;
+        C_TCryptoXOR32 x(RandomKey(rng));
+        TestSupport::TakeLogLines();
+        EXPECT_FALSE(x.Encrypt(buffer.data(), buffer.size(), c.variant));
+        EXPECT_EQ(buffer, plain);
+        EXPECT_TRUE(LoggedError(TestSupport::TakeLogLines(),
+                                QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version %1").arg(c.logged)));
+        EXPECT_FALSE(x.Decrypt(buffer.data(), buffer.size(), c.variant));
+        EXPECT_EQ(buffer, plain);
+        EXPECT_TRUE(LoggedError(TestSupport::TakeLogLines(),
+                                QStringLiteral("C_TCryptoXOR32::Decrypt() unknow version %1").arg(c.logged)));
+    }
+}
+
+TEST(CryptoXOR32, OnlyTheLowEightBitsOfTheVariantCount)
+{
+    const QByteArray plain("only the low byte of the variant selects the scheme");
+    for (int variant : {0, 7, 14}) {
+        QByteArray a = plain, b = plain;
+        C_TCryptoXOR32 x(0x0123456789ABCDEFULL);
+        ASSERT_TRUE(x.Encrypt(a.data(), a.size(), variant));
+        ASSERT_TRUE(x.Encrypt(b.data(), b.size(), variant + 256));
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(CryptoXOR32, EmptyAndInvalidBuffers)
+{
+    C_TCryptoXOR32 x(0x1111222233334444ULL);
+    EXPECT_TRUE(x.Encrypt(nullptr, 0, 3));
+    EXPECT_TRUE(x.Decrypt(nullptr, 0, 14));
+    TestSupport::TakeLogLines();
+    char byte = 'a';
+    EXPECT_FALSE(x.Encrypt(&byte, -1, 3));
+    EXPECT_FALSE(x.Decrypt(nullptr, 5, 3));
+    EXPECT_EQ(byte, 'a');
+    EXPECT_EQ(TestSupport::TakeLogLines().size(), 2);
+}
+
+TEST(CryptoXOR32, BaseVariantsChainEveryLaterByte)
+{
+    std::mt19937 rng(11);
+    for (int variant = 0; variant <= 3; ++variant) {
+        for (int position : {0, 1, 31, 63}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " position " << position);
+            const quint64 key = RandomKey(rng);
+            QByteArray a = RandomBytes(rng, 64);
+            QByteArray b = a;
+            b[position] = char(b[position] ^ (1 + rng() % 255));
+            C_TCryptoXOR32 x(key);
+            ASSERT_TRUE(x.Encrypt(a.data(), a.size(), variant));
+            ASSERT_TRUE(x.Encrypt(b.data(), b.size(), variant));
+            for (int i = 0; i < 64; ++i) {
+                if (i < position)
+                    EXPECT_EQ(a[i], b[i]) << "byte " << i;
+                else
+                    EXPECT_NE(a[i], b[i]) << "byte " << i;
+            }
+        }
+    }
+}
+
+TEST(CryptoXOR32, KeyFromSelector)
+{
+    // Every selector: the variant is (selector mod 16) mod 15, the rest is the selector in
+    // four lanes mixed with the constant, and no key is 0 (0 would switch scrambling off).
+    for (int s = 0; s <= 0xFFFF; ++s) {
+        const quint64 key = C_TCryptoXOR32::KeyFromSelector(quint16(s));
+        ASSERT_EQ(key & 0xF, quint64((s & 0xF) % 15)) << s;
+        const quint64 lanes = (key ^ TDeployment::kMixingConstant) & ~quint64(0xF);
+        ASSERT_EQ(lanes, (quint64(s) * 0x0001000100010001ULL) & ~quint64(0xF)) << s;
+        ASSERT_NE(key, 0u) << s;
+    }
+    EXPECT_EQ(C_TCryptoXOR32::KeyFromSelector(0) & 0xF, 0u);
+    EXPECT_EQ(C_TCryptoXOR32::KeyFromSelector(15) & 0xF, 0u);
+    EXPECT_EQ(C_TCryptoXOR32::KeyFromSelector(0x1234),
+              (0x1234123412341230ULL ^ TDeployment::kMixingConstant) + 4);
+}
+
+TEST(CryptoXOR32, WithKeyUsesTheKeysVariantAndRefusesKeyZero)
+{
+    const QByteArray plain("a frame body from byte six on");
+    {
+        QByteArray buffer = plain;
+        C_TCryptoXOR32 zero;
+        TestSupport::TakeLogLines();
+        EXPECT_FALSE(zero.EncryptWithKey(buffer.data(), buffer.size()));
+        EXPECT_FALSE(zero.DecryptWithKey(buffer.data(), buffer.size()));
+        EXPECT_EQ(buffer, plain);
+        EXPECT_TRUE(TestSupport::TakeLogLines().isEmpty());
+    }
+    for (quint16 selector : {quint16(0), quint16(9), quint16(0x7ABE), quint16(0xFFFF)}) {
+        const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
+        C_TCryptoXOR32 x(key);
+        QByteArray viaKey = plain, direct = plain;
+        ASSERT_TRUE(x.EncryptWithKey(viaKey.data(), viaKey.size()));
+        EXPECT_EQ(x.GetVariant(), quint8(key & 0xF));
+        ASSERT_TRUE(x.Encrypt(direct.data(), direct.size(), int(key & 0xF)));
+        EXPECT_EQ(viaKey, direct);
+        ASSERT_TRUE(x.DecryptWithKey(viaKey.data(), viaKey.size()));
+        EXPECT_EQ(viaKey, plain);
+    }
+    // A key whose low 4 bits are 15 names no variant.
+    QByteArray buffer = plain;
+    C_TCryptoXOR32 bad(0xABCDEF000000001FULL);
+    TestSupport::TakeLogLines();
+    EXPECT_FALSE(bad.EncryptWithKey(buffer.data(), buffer.size()));
+    EXPECT_EQ(buffer, plain);
+    EXPECT_TRUE(LoggedError(TestSupport::TakeLogLines(), QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version 15")));
+}
