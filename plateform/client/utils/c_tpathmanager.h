@@ -1,0 +1,68 @@
+#pragma once
+#include <QMutex>
+#include <QString>
+#include <atomic>
+
+// Where the program's files live. Every folder it returns ends with "/". Made and
+// initialised by the controller's constructor; lives until the process ends.
+class C_TPathManager
+{
+public:
+    ~C_TPathManager();
+
+    static C_TPathManager* Create();
+    // Null before Create.
+    static C_TPathManager* GetInstance();
+
+    // The program entry's machine-wide choice, set before the controller exists: empty,
+    // or the folder that replaces the per-user data folder. Taken over by Init.
+    static void SetUserFolderOverride(const QString& folder);
+    static QString GetUserFolderOverride();
+    // The current theme's name, kept up to date by the themes manager.
+    static void SetCurrentThemeName(const QString& name);
+    static QString GetCurrentThemeName();
+
+    // Creates the user data, log, cache and documents folders and opens the log.
+    void Init();
+
+    QString GetAppFolder() const;
+    QString GetUserDataFolder() const;
+    QString GetCacheFolder() const;
+    QString GetSessionsFolder() const;
+    QString GetPermanentsFolder() const;
+    QString GetGeneratedFolder() const;
+    // Where packages and script libraries are unpacked.
+    QString GetELFolder() const;
+    QString GetSaveFolder() const;
+    QString GetDocumentsFolder() const;
+    QString GetMeetingsFolder() const;
+    // Today's export folder: D + "Export/" + "yyyy-MM-dd" + "/".
+    QString GetExportFolder() const;
+    // "" when the machine-wide folder is unavailable.
+    QString GetCommonFolder() const;
+    QString GetCustomDevPath() const;
+    QString GetMainPackageFolder() const;
+    QString GetPackageFolder(const QString& name) const;
+    QString GetPackageResourcePath(const QString& name) const;
+    QString GetLibrariesFolder() const;
+    QString GetThemesFolder() const;
+    QString GetCurrentThemeFolder() const;
+    QString GetOpenFilePath() const;
+
+    // A new unique name in the generated folder (no file is made); any thread.
+    QString GetGeneratedFileName(const QString& name);
+    // An empty path changes nothing; otherwise stored as "OpenFilePath" and saved.
+    void SetOpenFilePath(const QString& path);
+
+private:
+    C_TPathManager() = default;
+
+    // Options 18 (DEV_MODE) and 20 (THEME_CUSTOM) both on.
+    bool IsDevCustomMode() const;
+
+    QString m_appFolder;
+    QString m_userFolderOverride;
+    mutable QMutex m_openFilePathMutex;  // guards m_openFilePath
+    QString m_openFilePath;
+    std::atomic<quint32> m_generatedCount{0};
+};
