@@ -1,0 +1,80 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class QIODevice;
+class QPixmap;
+
+// Helper library (see C_THelperLibrary): scale in percent, 100 without the library.
+int GetWindowDPIScale(quintptr nativeWindow);
+int GetPointerInfos(void* nativeMessage, quint32* messageCode, quint32* pointerType, quint32* penFlags,
+                    qint32* x, qint32* y);
+void FreeHelperLibrary();
+
+// Machine information for the start-up log, the log upload and the User-Agent.
+QString GetCPUName();
+// Busy processor time in percent since the previous call (the first since system start);
+// 100 when no time passed, -1 when the processor times cannot be read.
+int GetCPUUsage();
+QString GetMemoryInfo();
+QString GetOSName();
+
+// RunProcess results that no exit code can take.
+constexpr int kRunProcessFailedToStart = -1;  // missing program, not executable, output file unwritable
+constexpr int kRunProcessTimedOut = -2;       // did not start or finish in time; it was killed
+constexpr int kRunProcessCrashed = -3;        // ended by a signal
+constexpr int kRunProcessStartTimeoutMs = 30000;
+constexpr int kRunProcessFinishTimeoutMs = 30000;
+
+// Runs the program with the arguments as given (no shell, nothing rewritten) and returns
+// its exit code or one of the constants above. Standard output goes to outputFile,
+// truncated first, unless outputFile is empty.
+int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
+               int startTimeoutMs = kRunProcessStartTimeoutMs, int finishTimeoutMs = kRunProcessFinishTimeoutMs);
+bool StartDetached(const QString& program, const QStringList& arguments);
+bool StartDetached(const QString& program, const QString& argument);
+// False for an empty URL, else the answer of the system's handler.
+bool OpenUrl(const QString& url);
+
+// Opens the new-event page of the calendar service "google", "outlook" or "yahoo" (any
+// case); false, and nothing opened, for another service.
+bool CreateAgenda(const QString& service, const QString& title, const QString& location,
+                  const QString& description, const QDateTime& start, const QDateTime& end);
+// The web address a calendar service's page paths are appended to (no trailing "/").
+QString GetAgendaServiceAddress(const QString& service);
+// Replaces a service's address; an empty address restores the built-in one.
+void SetAgendaServiceAddress(const QString& service, const QString& address);
+// The page CreateAgenda opens; empty for an unknown service.
+QString MakeAgendaUrl(const QString& service, const QString& title, const QString& location,
+                      const QString& description, const QDateTime& start, const QDateTime& end);
+
+void SetClipboardText(const QString& text);
+void SetClipboardPixmap(const QPixmap& pixmap);
+
+QString Base64Encode(const QByteArray& bytes);
+// major.minor.build; all 0 with fewer than two parts, a part that is no number reads 0.
+void ParseVersion(const QString& text, quint32& major, quint32& minor, quint32& build);
+// Short text with a unit prefix ("1.5 K", "999 K", "1 M", "500 "); bytes count as 8 bits.
+QString FormatUnits(float value, bool bits);
+// Dotted text of an address in host order, most significant byte first.
+QString IPv4ToString(quint32 address);
+// A dotted address of four integer parts is taken as it stands; anything else is looked up
+// (blocking) and gives its first address, or, when the lookup finds none, the text itself.
+QHostAddress ResolveHostAddress(const QString& host);
+// 32 lower-case hexadecimal digits.
+QString CreateUUID();
+// Seeds qsrand() and std::srand() from MakeRandomSeed(C_TClock::WallMs()).
+void SeedRandom();
+quint32 MakeRandomSeed(qint64 wallMs);
+qint64 GetClockMs();
+void WriteLineEnd(QIODevice* device);
+void ZeroBuffer(void* buffer, int length);
+
+// Resource bundles, registered under "/" + their base name; a bundle is registered at most
+// once. Unregistering one that is not registered succeeds at once.
+bool RegisterResourceFile(const QString& path);
+bool UnregisterResourceFile(const QString& path);
