@@ -1,0 +1,110 @@
+#include "c_trtt.h"
+
+#include "c_tclock.h"
+#include "i_tmessagesender.h"
+#include "i_tnetworkobserver.h"
+#include "s_trtt.h"
+
+#include <QMutexLocker>
+
+C_TRtt::C_TRtt(I_TMessageSender* sender, I_TNetworkObserver* observer, quint64 intervalMs)
+    : m_sender(sender), m_observer(observer), m_interval(intervalMs)
+{
+    ProbeClockMs();  // the first probe of the process sets the clock's base
+}
+
+C_TRtt::~C_TRtt() = default;
+
+quint32 C_TRtt::ProbeClockMs()
+{
+    static const qint64 base = C_TClock::WallMs();
+    return static_cast<quint32>(C_TClock::WallMs() - base);
+}
+
+void C_TRtt::CountSent(quint32 bytes)
+{
+    m_bytesSinceProbe += bytes;
+    ++m_messagesSinceProbe;
+}
+
+void C_TRtt::CountUdpSent(quint32 bytes)
+{
+    QMutexLocker lock(&m_udpMutex);
+    m_udpBytes += bytes;
+    ++m_udpDatagrams;
+}
+
+quint64 C_TRtt::GetUdpBytes() const
+{
+    QMutexLocker lock(&m_udpMutex);
+    return m_udpBytes;
+}
+
+quint32 C_TRtt::GetUdpDatagrams() const
+{
+    QMutexLocker lock(&m_udpMutex);
+    return m_udpDatagrams;
+}
+
+void C_TRtt::Update()
+{
+    if (!m_sender) return;
+    const quint32 now = ProbeClockMs();
+    if (static_cast<quint32>(now - m_lastProbeSent) <= m_interval) return;
+
+    quint64 udpBytes = 0;
+    quint32 udpDatagrams = 0;
+    {
+        QMutexLocker lock(&m_udpMutex);
+        udpBytes = m_udpBytes - m_udpBytesAtProbe;
+        udpDatagrams = m_udpDatagrams - m_udpDatagramsAtProbe;
+        m_udpBytesAtProbe = m_udpBytes;
+        m_udpDatagramsAtProbe = m_udpDatagrams;
+    }
+
+    S_TRtt probe;
+    probe.m_sendTime = now;
+    probe.m_timeBetweenTwoMessage = 0;
+    probe.m_packet_size = m_bytesSinceProbe + udpBytes;
+    probe.m_messageCount = static_cast<quint16>(m_messagesSinceProbe + udpDatagrams);
+    probe.counter = m_probeCounter++;
+    probe.m_ack = false;
+    probe.m_senderId = 0;
+    // Cleared before sending: the connection counts the probe itself as it queues it.
+    m_bytesSinceProbe = 0;
+    m_messagesSinceProbe = 0;
+    m_sender->TSendMessage(&probe);
+    m_lastProbeSent = now;
+}
+
+void C_TRtt::OnRtt(const S_TRtt* message)
+{
+    if (!message) return;
+    const quint32 now = ProbeClockMs();
+
+    if (message->m_ack) {
+        if (!m_observer) return;
+        // The peer echoes the send time of our request.
+        m_observer->SetRtt(static_cast<qint32>(now - message->m_sendTime));
+        const quint32 interval = message->m_timeBetweenTwoMessage ? message->m_timeBetweenTwoMessage
+                                                                  : static_cast<quint32>(m_interval);
+        m_observer->AddDataUp(static_cast<quint32>(message->m_packet_size), message->m_messageCount, interval);
+        return;
+    }
+
+    const quint32 sinceLastRequest = m_hasReceivedProbe ? static_cast<quint32>(now - m_lastProbeReceived) : 0;
+    if (m_observer)
+        m_observer->AddDataDown(static_cast<quint32>(message->m_packet_size), message->m_messageCount,
+                                sinceLastRequest ? sinceLastRequest : static_cast<quint32>(m_interval));
+    if (m_sender) {
+        S_TMessage* copy = S_TMessage::Clone(message);
+        if (S_TRtt* answer = dynamic_cast<S_TRtt*>(copy)) {
+            answer->m_ack = true;
+            answer->m_timeBetweenTwoMessage = sinceLastRequest;
+            m_sender->TSendMessage(answer);
+        }
+        delete copy;  // the sender serialised it during the call
+    }
+    m_lastProbeReceived = now;
+    m_hasReceivedProbe = true;
+}
