@@ -223,7 +223,12 @@ void C_TLogFile::WriteLines(const QStringList& lines)
 {
     if (!m_enabled.load(std::memory_order_relaxed) || m_shutDown.load(std::memory_order_relaxed)) return;
     // Outside the mutex: the debug output may block on a slow console.
-    for (const QString& line : lines) qDebug().noquote() << QString::fromLatin1(line.toLatin1());
+    // The debug output ends each message itself: the line's own ending would double it.
+    for (const QString& line : lines) {
+        QString text = QString::fromLatin1(line.toLatin1());
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+        qDebug().noquote() << text;
+    }
     QList<QByteArray> encoded;
     encoded.reserve(lines.size());
     for (const QString& line : lines) encoded << line.toUtf8();

@@ -1,0 +1,46 @@
+// The built programs, started as a user would start them, each in a HOME of its own.
+#include "c_ttempfoldertest.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+class Programs : public C_TTempFolderTest
+{
+protected:
+    int Run(const QString& program, const QStringList& arguments = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_root);
+        env.insert("XDG_DATA_HOME", m_root + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", m_root + "/.config");
+        env.insert("QELLAN_COMMON_APPDATA", m_root + "/common");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(qEnvironmentVariable("QELLAN_BINARY_DIR") + "/" + program, arguments);
+        if (!process.waitForFinished(60000)) return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+    QString LogFolder() const { return m_root + "/.local/share/Qellan/Qellan/Log/"; }
+};
+}
+
+TEST_F(Programs, ClientWritesItsStartLinesAndRotatesOnTheNextStart)
+{
+    ASSERT_EQ(Run("Qellan"), 0);
+    const QString first = QString::fromUtf8(TestSupport::ReadFile(LogFolder() + "Log-0.txt"));
+    EXPECT_TRUE(first.startsWith("[0] ")) << first.toStdString();
+    EXPECT_TRUE(first.contains(" <LOG1> main() > Qellan 1.6.8.5679 start")) << first.toStdString();
+    EXPECT_TRUE(QFileInfo(LogFolder() + "sendlog").isDir());
+
+    ASSERT_EQ(Run("Qellan"), 0);
+    EXPECT_EQ(QString::fromUtf8(TestSupport::ReadFile(LogFolder() + "Log-1.txt")), first);
+    EXPECT_TRUE(TestSupport::ReadFile(LogFolder() + "Log-0.txt").contains("start"));
+}
+
+TEST_F(Programs, LauncherAndFilePickerStartAndEnd)
+{
+    EXPECT_EQ(Run("VANTREL_LAUNCHER"), 0);
+    EXPECT_EQ(Run("NoluOpenFile"), 0);
+}
