@@ -25,6 +25,7 @@ S_TMessage::S_TMessage(const S_TMessage& other)
       m_protocolConstant(other.m_protocolConstant),
       m_cipherSelector(other.m_cipherSelector),
       m_senderId(other.m_senderId),
+      m_receivedLength(other.m_receivedLength),
       m_cipher(other.m_cipher)
 {
     CountInstanceCreated(kCounterName);

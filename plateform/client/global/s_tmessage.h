@@ -24,12 +24,14 @@ public:
     virtual quint32 GetSize() const;
     // One log line: the message's name, then each field as label(value); empty here.
     virtual QString ToString() const;
-    // Reads the body that starts at the offset; returns the offset after the last byte
-    // read. The buffer ends where the frame's body ends, so a reader that stays within
-    // buffer.size() stays inside the frame.
+    // Reads the body that starts at the offset (with S_TFieldReader, tprotocolfields.h);
+    // returns the offset after the last byte read, or kFieldFailed when a fixed-width field
+    // or counted element would pass the end. The buffer ends where the frame's body ends,
+    // so a reader that stays within buffer.size() stays inside the frame.
     virtual int ChildFromByte(const QByteArray& buffer, int offset);
-    // Writes the body from byte kHeaderSize of a buffer already sized to GetSize() (or
-    // more); returns the offset after the last byte written.
+    // Writes the body from byte kHeaderSize of a buffer sized to GetSize() (with
+    // S_TFieldWriter); returns the offset after the last byte written, or kFieldFailed when
+    // the body cannot be written inside the buffer or a field cannot be encoded.
     virtual int ChildToByte(QByteArray& buffer) const;
     // Copies every body field into another message of the same class.
     virtual void CopyTo(S_TMessage* other) const;
@@ -54,6 +56,9 @@ public:
     quint32 m_protocolConstant;
     quint16 m_cipherSelector;  // picks the frame's scrambler; sent in clear
     quint64 m_senderId = 0;    // filled by the transport when still 0 at sending
+    // The length field of the frame this message was read from (0 for a built message);
+    // kept apart from m_size so that GetSize stays 20 + body.
+    quint32 m_receivedLength = 0;
     // Not owned; the keyless default (C_TAESCipher::GetDefault) until the transport gives
     // the message its connection's context.
     C_TAESCipher* m_cipher;
