@@ -58,15 +58,11 @@ int S_TMessage::ChildToByte(QByteArray&) const
 
 void S_TMessage::CopyTo(S_TMessage*) const {}
 
-S_TMessage* S_TMessage::CreateEmpty() const
-{
-    return new S_TMessage(m_type);
-}
-
 S_TMessage* S_TMessage::Clone(const S_TMessage* message)
 {
     if (!message) return nullptr;
-    S_TMessage* copy = message->CreateEmpty();
+    S_TMessage* copy = CreateMessage(message->m_type);
+    if (!copy) copy = new S_TMessage(message->m_type);
     copy->m_size = message->m_size;
     copy->m_protocolConstant = message->m_protocolConstant;
     copy->m_cipherSelector = message->m_cipherSelector;

@@ -40,13 +40,11 @@ public:
     // constant, selector, sender id) and the body copied; its cipher context is the
     // keyless default. Null for a null message. The caller owns the copy.
     static S_TMessage* Clone(const S_TMessage* message);
+    // A new, empty message of the code's class, or null for a code without one.
+    static S_TMessage* CreateMessage(quint16 code);
 
     quint16 GetType() const { return m_type; }
 
-protected:
-    // A new message of the same class with every body field at its default. Each class
-    // with a body overrides it so that Clone makes the right class.
-    virtual S_TMessage* CreateEmpty() const;
 
 private:
     quint16 m_type;  // set by the constructor, never changed

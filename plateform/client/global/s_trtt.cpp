@@ -1,6 +1,10 @@
 #include "s_trtt.h"
 
+#include "tmessagefactory.h"
+
 #include <QtEndian>
+
+TREGISTER_MESSAGE(130, S_TRtt);
 
 S_TRtt::S_TRtt() : S_TMessage(kType)
 {
@@ -53,9 +57,4 @@ void S_TRtt::CopyTo(S_TMessage* other) const
     rtt->m_messageCount = m_messageCount;
     rtt->counter = counter;
     rtt->m_ack = m_ack;
-}
-
-S_TMessage* S_TRtt::CreateEmpty() const
-{
-    return new S_TRtt();
 }

@@ -18,10 +18,6 @@ public:
     int ChildToByte(QByteArray& buffer) const override;
     void CopyTo(S_TMessage* other) const override;
 
-protected:
-    S_TMessage* CreateEmpty() const override;
-
-public:
     quint32 m_sendTime = 0;                // prober's probe clock when the request left
     quint32 m_timeBetweenTwoMessage = 0;   // answer: ms since the answerer's previous request
     quint64 m_packet_size = 0;             // bytes the prober sent since its previous request

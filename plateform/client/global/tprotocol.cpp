@@ -1,5 +1,8 @@
 #include "tprotocolfields.h"
 
+#include "s_tmessage.h"
+#include "tmessagefactory.h"
+
 #include <QtEndian>
 #include <cstring>
 
@@ -270,4 +273,24 @@ void S_TFieldWriter::Bytes(const QByteArray& value)
 {
     if (uchar* p = Reserve(value.size()))
         if (!value.isEmpty()) std::memcpy(p, value.constData(), size_t(value.size()));
+}
+
+// ---- factory
+
+namespace {
+// Zero-initialised before any registration runs, so static registration order is free.
+T_MessageMaker g_makers[65536];
+}
+
+bool RegisterMessageMaker(quint16 code, T_MessageMaker maker)
+{
+    if (g_makers[code]) return false;
+    g_makers[code] = maker;
+    return true;
+}
+
+S_TMessage* S_TMessage::CreateMessage(quint16 code)
+{
+    const T_MessageMaker maker = g_makers[code];
+    return maker ? maker(code) : nullptr;
 }
