@@ -3,15 +3,21 @@
 #include "tdeployment.h"
 #include "tlog.h"
 
+#include <QtEndian>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 using Byte = std::uint8_t;
 
 // Each base pass is one loop over the buffer, in place, without allocation: it runs on
-// every frame sent and received.
+// every frame sent and received. The key and position terms of a variant repeat with a
+// period that is a multiple of 8 bytes, so the bulk works on 64-bit words: scrambling is
+// a prefix XOR of (input ^ key ^ term), done within a word by three shifts; unscrambling
+// needs only the previous input byte. The byte loop handles the tail.
 struct KeyBytes
 {
     explicit KeyBytes(quint64 key)
@@ -21,67 +27,123 @@ struct KeyBytes
     Byte k[8];
 };
 
-// f = f ^ K[j(i)] ^ T(i) ^ in[i]; out[i] = f
-template <typename KeyIndex, typename Term>
-inline void ScramblePass(Byte* b, std::size_t n, Byte start, const Byte* k, KeyIndex j, Term t)
+constexpr std::size_t KeyIndex(int variant, std::size_t i)
 {
-    Byte f = start;
-    for (std::size_t i = 0; i < n; ++i) {
-        f = Byte(f ^ k[j(i)] ^ t(i) ^ b[i]);
-        b[i] = f;
+    using namespace TDeployment;
+    switch (variant) {
+    case 0: return (kScramblerP0 + 3 * i) & 7;
+    case 1: return i & 7;
+    case 2: return (kScramblerP2 + i) & 7;
+    default: return (kScramblerP3 + 2 * i) & 7;
+    }
+}
+
+constexpr Byte Term(int variant, std::size_t i)
+{
+    using namespace TDeployment;
+    switch (variant) {
+    case 0: return Byte(i + kScramblerC0);
+    case 1: return Byte(4 * i);
+    case 2: return Byte(i + kScramblerC2);
+    default: return Byte(i % 7 + kScramblerC3);
+    }
+}
+
+// Words of position terms, one per 8-byte chunk, over each variant's period.
+constexpr std::size_t kTermPeriodWords[4] = {32, 8, 32, 7};
+
+struct TermWords
+{
+    quint64 w[4][32];
+    constexpr TermWords() : w()
+    {
+        for (int v = 0; v < 4; ++v)
+            for (std::size_t c = 0; c < kTermPeriodWords[v]; ++c) {
+                quint64 word = 0;
+                for (std::size_t b = 0; b < 8; ++b) word |= quint64(Term(v, 8 * c + b)) << (8 * b);
+                w[v][c] = word;
+            }
+    }
+};
+constexpr TermWords kTerms;
+
+inline quint64 KeyWord(int variant, const Byte* k)
+{
+    quint64 word = 0;
+    for (std::size_t b = 0; b < 8; ++b) word |= quint64(k[KeyIndex(variant, b)]) << (8 * b);
+    return word;
+}
+
+inline quint64 Load(const Byte* p)
+{
+    quint64 v;
+    std::memcpy(&v, p, 8);
+    return qFromLittleEndian(v);
+}
+
+inline void Store(Byte* p, quint64 v)
+{
+    v = qToLittleEndian(v);
+    std::memcpy(p, &v, 8);
+}
+
+constexpr quint64 kEveryByte = 0x0101010101010101ULL;
+
+// f = f ^ K[j(i)] ^ T(i) ^ in[i]; out[i] = f
+void ScramblePass(int v, Byte* b, std::size_t n, const Byte* k)
+{
+    const quint64 key = KeyWord(v, k);
+    const quint64* terms = kTerms.w[v];
+    const std::size_t period = kTermPeriodWords[v];
+    const std::size_t words = n / 8;
+    quint64 f = TDeployment::kScramblerStart[v];
+    for (std::size_t c = 0, t = 0; c < words; ++c) {
+        quint64 x = Load(b + 8 * c) ^ key ^ terms[t];
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        x ^= f * kEveryByte;
+        Store(b + 8 * c, x);
+        f = x >> 56;
+        if (++t == period) t = 0;
+    }
+    Byte fb = Byte(f);
+    for (std::size_t i = 8 * words; i < n; ++i) {
+        fb = Byte(fb ^ k[KeyIndex(v, i)] ^ Term(v, i) ^ b[i]);
+        b[i] = fb;
     }
 }
 
 // out[i] = K[j(i)] ^ T(i) ^ e ^ in[i]; e = in[i]. Each output byte depends only on the
 // bytes up to it, so unscrambling a prefix gives the prefix of the whole result.
-template <typename KeyIndex, typename Term>
-inline void UnscramblePass(Byte* b, std::size_t n, Byte start, const Byte* k, KeyIndex j, Term t)
+void UnscramblePass(int v, Byte* b, std::size_t n, const Byte* k)
 {
-    Byte e = start;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Byte c = b[i];
-        b[i] = Byte(k[j(i)] ^ t(i) ^ e ^ c);
-        e = c;
+    const quint64 key = KeyWord(v, k);
+    const quint64* terms = kTerms.w[v];
+    const std::size_t period = kTermPeriodWords[v];
+    const std::size_t words = n / 8;
+    quint64 e = TDeployment::kScramblerStart[v];
+    for (std::size_t c = 0, t = 0; c < words; ++c) {
+        const quint64 in = Load(b + 8 * c);
+        Store(b + 8 * c, key ^ terms[t] ^ in ^ ((in << 8) | e));
+        e = in >> 56;
+        if (++t == period) t = 0;
     }
-}
-
-template <bool Scramble, typename KeyIndex, typename Term>
-inline void Pass(Byte* b, std::size_t n, Byte start, const Byte* k, KeyIndex j, Term t)
-{
-    if constexpr (Scramble)
-        ScramblePass(b, n, start, k, j, t);
-    else
-        UnscramblePass(b, n, start, k, j, t);
+    Byte eb = Byte(e);
+    for (std::size_t i = 8 * words; i < n; ++i) {
+        const Byte c = b[i];
+        b[i] = Byte(k[KeyIndex(v, i)] ^ Term(v, i) ^ eb ^ c);
+        eb = c;
+    }
 }
 
 template <bool Scramble>
 void BasePass(int variant, Byte* b, std::size_t n, const Byte* k)
 {
-    using namespace TDeployment;
-    switch (variant) {
-    case 0:
-        Pass<Scramble>(b, n, kScramblerStart[0], k,
-                       [](std::size_t i) { return (kScramblerP0 + 3 * i) & 7; },
-                       [](std::size_t i) { return Byte(i + kScramblerC0); });
-        break;
-    case 1:
-        Pass<Scramble>(b, n, kScramblerStart[1], k,
-                       [](std::size_t i) { return i & 7; },
-                       [](std::size_t i) { return Byte(4 * i); });
-        break;
-    case 2:
-        Pass<Scramble>(b, n, kScramblerStart[2], k,
-                       [](std::size_t i) { return (kScramblerP2 + i) & 7; },
-                       [](std::size_t i) { return Byte(i + kScramblerC2); });
-        break;
-    case 3:
-        Pass<Scramble>(b, n, kScramblerStart[3], k,
-                       [](std::size_t i) { return (kScramblerP3 + 2 * i) & 7; },
-                       [](std::size_t i) { return Byte(i % 7 + kScramblerC3); });
-        break;
-    default:
-        break;
-    }
+    if constexpr (Scramble)
+        ScramblePass(variant, b, n, k);
+    else
+        UnscramblePass(variant, b, n, k);
 }
 
 // Base passes of each variant in scrambling order; unscrambling runs their inverses
