@@ -19,6 +19,7 @@ string(JSON QELLAN_CONFIGURATION_KEY GET "${_dep}" configuration_key)
 string(JSON QELLAN_AES_IV GET "${_dep}" aes_iv)
 string(JSON QELLAN_PROTOCOL_CONSTANT GET "${_dep}" protocol_constant)
 string(JSON QELLAN_END_MARKER GET "${_dep}" end_marker)
+string(JSON QELLAN_MAX_FRAME_LENGTH GET "${_dep}" max_frame_length)
 
 string(LENGTH "${QELLAN_AES_IV}" _ivlen)
 if(NOT _ivlen EQUAL 32)

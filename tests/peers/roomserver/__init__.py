@@ -1,0 +1,1 @@
+"""Room-server test peer (the codec lives in the ``codec`` subpackage)."""
