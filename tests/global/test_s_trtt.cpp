@@ -2,6 +2,7 @@
 #include "s_trtt.h"
 #include "tdeployment.h"
 #include "tinstancecounters.h"
+#include "tprotocolfields.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -108,18 +109,19 @@ TEST(S_TRtt, AnyNonZeroAckByteReadsTrue)
     EXPECT_TRUE(read.m_ack);
 }
 
-TEST(S_TRtt, ShortBodyReadsNothingAndTooSmallBufferIsNotWritten)
+TEST(S_TRtt, ShortBodyFailsTheReadAndTooSmallBufferFailsTheWrite)
 {
-    S_TRtt read = FilledProbe();
-    const QByteArray shortBody(20, '\0');
-    EXPECT_EQ(read.ChildFromByte(shortBody, 0), 0);
-    EXPECT_EQ(read.ChildFromByte(QByteArray(41, '\0'), 21), 21);
-    EXPECT_EQ(read.ChildFromByte(QByteArray(41, '\0'), -1), -1);
-    EXPECT_EQ(read.m_packet_size, 0x1122334455667788ull);
+    S_TRtt read;
+    EXPECT_EQ(read.ChildFromByte(QByteArray(20, '\0'), 0), kFieldFailed);
+    EXPECT_EQ(read.ChildFromByte(QByteArray(41, '\0'), 21), kFieldFailed);
+    EXPECT_EQ(read.ChildFromByte(QByteArray(41, '\0'), -1), kFieldFailed);
+    EXPECT_EQ(read.ChildFromByte(QByteArray(41, '\0'), 20), 41);
 
+    // Nothing is written past the buffer's end, and the frame writer refuses the result.
+    const S_TRtt rtt = FilledProbe();
     QByteArray small(30, 'x');
-    EXPECT_EQ(read.ChildToByte(small), 20);
-    EXPECT_EQ(small, QByteArray(30, 'x'));
+    EXPECT_EQ(rtt.ChildToByte(small), kFieldFailed);
+    EXPECT_EQ(small.size(), 30);
 }
 
 TEST(S_TRtt, CloneCopiesHeaderAndBodyWithTheKeylessContext)

@@ -1,10 +1,18 @@
 #include "s_tmessage.h"
 
 #include "c_taescipher.h"
+#include "c_tcryptoxor32.h"
 #include "tdeployment.h"
 #include "tinstancecounters.h"
+#include "tlog.h"
+#include "tprotocolfields.h"
 
 #include <QRandomGenerator>
+#include <QStringBuilder>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 const QString kCounterName = QStringLiteral("S_TMessage");
@@ -69,4 +77,275 @@ S_TMessage* S_TMessage::Clone(const S_TMessage* message)
     copy->m_senderId = message->m_senderId;
     message->CopyTo(copy);
     return copy;
+}
+
+// ---- frames
+
+namespace {
+constexpr int kLengthAt = 0;
+constexpr int kSelectorAt = 4;
+constexpr int kTypeAt = 6;
+constexpr int kConstantAt = 8;
+constexpr int kSenderAt = 12;
+// The scrambler leaves the length and the selector in clear, so that a reader can find
+// frame boundaries and rebuild the scrambler before deciphering anything.
+constexpr int kScrambledFrom = 6;
+// AES-CBC pads to the next multiple of 16 above the plaintext length.
+constexpr int kAesBlock = 16;
+
+const uchar* U(const char* p)
+{
+    return reinterpret_cast<const uchar*>(p);
+}
+uchar* U(char* p)
+{
+    return reinterpret_cast<uchar*>(p);
+}
+
+bool Scramble(char* frame, int size, quint16 selector)
+{
+    const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
+    C_TCryptoXOR32 scrambler(key);
+    return scrambler.Encrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
+}
+
+bool Unscramble(char* frame, int size, quint16 selector)
+{
+    const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
+    C_TCryptoXOR32 scrambler(key);
+    return scrambler.Decrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
+}
+
+bool ValidLength(quint32 length)
+{
+    return length >= S_TMessage::kMinFrameSize && length <= S_TMessage::kMaxFrameSize;
+}
+
+// CheckProtocol on the bytes [p, p + available): 0, 2 or 3 (logged); nothing is changed.
+int CheckHeader(const char* p, qint64 available, quint32* length)
+{
+    if (available < qint64(S_TMessage::kHeaderSize)) return S_TMessage::kReadWait;
+    // Unscrambling a prefix of a scrambled range gives the prefix of the unscrambled range,
+    // so a copy of the header reads without touching the frame.
+    char header[S_TMessage::kHeaderSize];
+    std::memcpy(header, p, sizeof header);
+    if (!Unscramble(header, int(sizeof header), qFromLittleEndian<quint16>(U(header + kSelectorAt)))) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Decrypt failed"));
+        return S_TMessage::kReadRejected;
+    }
+    if (qFromLittleEndian<quint32>(U(header + kConstantAt)) != TDeployment::kProtocolConstant) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Header Invalid"));
+        return S_TMessage::kReadRejected;
+    }
+    *length = qFromLittleEndian<quint32>(U(header + kLengthAt));
+    if (!ValidLength(*length)) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Invalid length : ") + QString::number(*length));
+        return S_TMessage::kReadRejected;
+    }
+    if (qint64(*length) > available) return S_TMessage::kReadWait;
+    return S_TMessage::kReadLast;
+}
+}  // namespace
+
+bool S_TMessage::IsAesExempt(quint16 type)
+{
+    switch (type) {
+    case 41:   // SERVER_ASK_SERVER_CONNECT
+    case 42:   // SERVER_ASK_CONNECT
+    case 43:   // SERVER_CONNECT
+    case 70:   // ALLOW_USER_ENTER
+    case 170:  // SOUND_BUFFER
+    case 180:  // VIDEO_BUFFER
+    case 200:  // UDP_KEEP_ALIVE
+    case 201:  // UDP_ACK
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray S_TMessage::ToByte(const S_TMessage* message)
+{
+    if (!message) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() no message"));
+        return QByteArray();
+    }
+    const quint16 type = message->m_type;
+    const quint32 size = message->GetSize();
+    if (size < kHeaderSize || size > kMaxFrameSize - kEndMarkerSize) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() invalid size ID : ") + QString::number(type)
+                   + QStringLiteral(" size : ") + QString::number(size));
+        return QByteArray();
+    }
+    const C_TAESCipher* cipher = message->m_cipher;
+    // A keyless context would only copy the bytes: the frame is the plain one either way.
+    const bool encrypt = cipher && cipher->GetKeyLength() != 0 && !IsAesExempt(type);
+    const int length = int(size + kEndMarkerSize);
+
+    // One buffer for the whole frame; with AES its capacity also holds the padded
+    // ciphertext, which replaces the clear bytes in place.
+    QByteArray frame;
+    frame.reserve(encrypt ? length + kAesBlock : length);
+    frame.resize(length);
+    char* p = frame.data();
+    qToLittleEndian<quint32>(quint32(length), U(p + kLengthAt));
+    qToLittleEndian<quint16>(message->m_cipherSelector, U(p + kSelectorAt));
+    qToLittleEndian<quint16>(type, U(p + kTypeAt));
+    qToLittleEndian<quint32>(TDeployment::kProtocolConstant, U(p + kConstantAt));
+    qToLittleEndian<quint64>(message->m_senderId, U(p + kSenderAt));
+    const int written = message->ChildToByte(frame);
+    if (written != int(size) || frame.size() != length) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() body not written ID : ") + QString::number(type)
+                   + QStringLiteral(" size : ") + QString::number(size) + QStringLiteral(" written : ")
+                   + QString::number(written));
+        return QByteArray();
+    }
+    p = frame.data();
+    qToLittleEndian<quint16>(TDeployment::kEndMarker, U(p + size));
+
+    if (encrypt) {
+        QByteArray ciphertext;
+        const int clear = length - kSenderAt;
+        if (!cipher->Encrypt(p + kSenderAt, clear, ciphertext) || ciphertext.size() < kAesBlock
+            || ciphertext.size() % kAesBlock != 0 || ciphertext.size() > clear + kAesBlock) {
+            TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() AES failed ID : ") + QString::number(type));
+            return QByteArray();
+        }
+        const int encryptedLength = kSenderAt + ciphertext.size();
+        frame.resize(encryptedLength);  // within the reserved capacity
+        p = frame.data();
+        std::memcpy(p + kSenderAt, ciphertext.constData(), size_t(ciphertext.size()));
+        qToLittleEndian<quint32>(quint32(encryptedLength), U(p + kLengthAt));
+    }
+
+    if (!Scramble(p, frame.size(), message->m_cipherSelector)) {
+        // Unreachable with a key from KeyFromSelector; a frame the peer cannot read is not sent.
+        TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() crypt failed"));
+        return QByteArray();
+    }
+    return frame;
+}
+
+int S_TMessage::CheckProtocol(QByteArray& buffer)
+{
+    quint32 length = 0;
+    const int result = CheckHeader(buffer.constData(), buffer.size(), &length);
+    if (result == kReadRejected) buffer.clear();
+    return result;
+}
+
+int S_TMessage::ReadFromByte(QByteArray& buffer, S_TMessage*& out, C_TAESCipher* cipher)
+{
+    int offset = 0;
+    const int result = ReadFromByte(buffer, offset, out, cipher);
+    if (offset > 0) buffer.remove(0, offset);
+    return result;
+}
+
+int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, C_TAESCipher* cipher)
+{
+    out = nullptr;
+    if (offset < 0 || offset > buffer.size()) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Invalid offset : ") + QString::number(offset));
+        offset = buffer.size();
+        return kReadRejected;
+    }
+    quint32 length = 0;
+    const int check = CheckHeader(buffer.constData() + offset, buffer.size() - offset, &length);
+    if (check == kReadWait) return kReadWait;
+    if (check == kReadRejected) {
+        offset = buffer.size();
+        return kReadRejected;
+    }
+    const int n = int(length);
+    // Built on every frame, read or not: the builder makes one text instead of four.
+    TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(buffer.size() - offset)
+          % QStringLiteral(" read size of message : ") % QString::number(n));
+
+    char* frame = buffer.data() + offset;
+    const int start = offset;
+    offset += n;  // from here on the frame is consumed, whatever happens to it
+    if (!Unscramble(frame, n, qFromLittleEndian<quint16>(U(frame + kSelectorAt)))) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Decrypt failed"));
+        return kReadRejected;
+    }
+    const quint16 type = qFromLittleEndian<quint16>(U(frame + kTypeAt));
+    S_TMessage* message = CreateMessage(type);
+    if (!message) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Unknown ID : ") + QString::number(type));
+        return kReadRejected;
+    }
+    if (cipher) message->m_cipher = cipher;
+    if (!FromByte(message, buffer, start)) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Data error ID : ") + QString::number(type));
+        delete message;
+        return kReadRejected;
+    }
+    TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
+    out = message;
+    return offset < buffer.size() ? kReadMore : kReadLast;
+}
+
+bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int offset)
+{
+    if (!message || offset < 0 || buffer.size() - offset < int(kHeaderSize)) return false;
+    const char* frame = buffer.constData() + offset;
+    const quint32 length = qFromLittleEndian<quint32>(U(frame + kLengthAt));
+    if (!ValidLength(length) || qint64(length) > qint64(buffer.size()) - offset) return false;
+    message->m_receivedLength = length;
+    message->m_cipherSelector = qFromLittleEndian<quint16>(U(frame + kSelectorAt));
+    message->m_protocolConstant = qFromLittleEndian<quint32>(U(frame + kConstantAt));
+
+    const C_TAESCipher* cipher = message->m_cipher;
+    if (cipher && cipher->GetKeyLength() != 0 && !IsAesExempt(message->m_type)) {
+        const QByteArray ciphertext = QByteArray::fromRawData(frame + kSenderAt, int(length) - kSenderAt);
+        char* plain = nullptr;
+        int plainLength = 0;
+        if (!cipher->Decrypt(ciphertext, plain, plainLength)) return false;
+        std::unique_ptr<char[]> owner(plain);
+        // Sender id and end marker at the least; a shorter block holds neither.
+        if (plainLength < 8 + int(kEndMarkerSize)) return false;
+        message->m_senderId = qFromLittleEndian<quint64>(U(plain));
+        if (qFromLittleEndian<quint16>(U(plain + plainLength - kEndMarkerSize)) != TDeployment::kEndMarker) {
+            TLOG_ERROR(QStringLiteral("S_TMessage::FromByte tail invalid."));
+            return false;
+        }
+        const QByteArray body = QByteArray::fromRawData(plain, plainLength - int(kEndMarkerSize));
+        return message->ChildFromByte(body, 8) != kFieldFailed;
+    }
+
+    message->m_senderId = qFromLittleEndian<quint64>(U(frame + kSenderAt));
+    const int end = offset + int(length) - int(kEndMarkerSize);
+    if (qFromLittleEndian<quint16>(U(buffer.constData() + end)) != TDeployment::kEndMarker) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::FromByte tail invalid."));
+        return false;
+    }
+    // The body's reader sees the buffer up to the end marker and no further.
+    const QByteArray body = QByteArray::fromRawData(buffer.constData(), end);
+    return message->ChildFromByte(body, offset + int(kHeaderSize)) != kFieldFailed;
+}
+
+S_TMessage* S_TMessage::CreateMessageFromByte(const QByteArray& buffer, int offset)
+{
+    if (offset < 0 || qint64(buffer.size()) - offset < qint64(kHeaderSize)) return nullptr;
+    const quint32 length = qFromLittleEndian<quint32>(U(buffer.constData() + offset + kLengthAt));
+    if (!ValidLength(length) || qint64(length) > qint64(buffer.size()) - offset) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::CreateMessageFromByte() Invalid length : ") + QString::number(length));
+        return nullptr;
+    }
+    // The buffer is the caller's: unscramble a copy of the frame.
+    QByteArray frame(buffer.constData() + offset, int(length));
+    char* p = frame.data();
+    if (!Unscramble(p, frame.size(), qFromLittleEndian<quint16>(U(p + kSelectorAt)))) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::CreateMessageFromByte() Decrypt failed"));
+        return nullptr;
+    }
+    const quint16 type = qFromLittleEndian<quint16>(U(p + kTypeAt));
+    S_TMessage* message = CreateMessage(type);
+    if (!message) {
+        TLOG_ERROR(QStringLiteral("S_TMessage::CreateMessageFromByte() Unknown ID : ") + QString::number(type));
+        return nullptr;
+    }
+    FromByte(message, frame, 0);
+    return message;
 }

@@ -1,8 +1,7 @@
 #include "s_trtt.h"
 
 #include "tmessagefactory.h"
-
-#include <QtEndian>
+#include "tprotocolfields.h"
 
 TREGISTER_MESSAGE(130, S_TRtt);
 
@@ -21,30 +20,26 @@ QString S_TRtt::ToString() const
 
 int S_TRtt::ChildFromByte(const QByteArray& buffer, int offset)
 {
-    if (offset < 0 || buffer.size() - offset < static_cast<int>(kBodySize)) return offset;
-    const uchar* p = reinterpret_cast<const uchar*>(buffer.constData()) + offset;
-    m_sendTime = qFromLittleEndian<quint32>(p);
-    m_timeBetweenTwoMessage = qFromLittleEndian<quint32>(p + 4);
-    m_packet_size = qFromLittleEndian<quint64>(p + 8);
-    m_messageCount = qFromLittleEndian<quint16>(p + 16);
-    counter = qFromLittleEndian<quint16>(p + 18);
-    m_ack = p[20] != 0;
-    return offset + static_cast<int>(kBodySize);
+    S_TFieldReader r(buffer, offset);
+    r.U32(m_sendTime);
+    r.U32(m_timeBetweenTwoMessage);
+    r.U64(m_packet_size);
+    r.U16(m_messageCount);
+    r.U16(counter);
+    r.Bool(m_ack);
+    return r.Result();
 }
 
 int S_TRtt::ChildToByte(QByteArray& buffer) const
 {
-    if (buffer.size() < static_cast<int>(kHeaderSize + kBodySize)) return static_cast<int>(kHeaderSize);
-    uchar body[kBodySize];
-    qToLittleEndian<quint32>(m_sendTime, body);
-    qToLittleEndian<quint32>(m_timeBetweenTwoMessage, body + 4);
-    qToLittleEndian<quint64>(m_packet_size, body + 8);
-    qToLittleEndian<quint16>(m_messageCount, body + 16);
-    qToLittleEndian<quint16>(counter, body + 18);
-    body[20] = m_ack ? 1 : 0;
-    buffer.replace(static_cast<int>(kHeaderSize), static_cast<int>(kBodySize), reinterpret_cast<const char*>(body),
-                   static_cast<int>(kBodySize));
-    return static_cast<int>(kHeaderSize + kBodySize);
+    S_TFieldWriter w(buffer, int(kHeaderSize));
+    w.U32(m_sendTime);
+    w.U32(m_timeBetweenTwoMessage);
+    w.U64(m_packet_size);
+    w.U16(m_messageCount);
+    w.U16(counter);
+    w.Bool(m_ack);
+    return w.Result();
 }
 
 void S_TRtt::CopyTo(S_TMessage* other) const

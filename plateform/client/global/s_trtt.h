@@ -11,10 +11,7 @@ public:
     S_TRtt();
 
     QString ToString() const override;
-    // A body shorter than kBodySize reads nothing: the fields keep their values and the
-    // offset is returned unchanged.
     int ChildFromByte(const QByteArray& buffer, int offset) override;
-    // A buffer too small for the body is left as it is.
     int ChildToByte(QByteArray& buffer) const override;
     void CopyTo(S_TMessage* other) const override;
 

@@ -1,0 +1,13 @@
+#pragma once
+#include "s_tmessage.h"
+
+// PING (1): no body.
+class S_TPing : public S_TMessage
+{
+public:
+    static constexpr quint16 kType = 1;
+
+    S_TPing();
+
+    QString ToString() const override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include "s_tmessage.h"
+
+// PONG (2): no body.
+class S_TPong : public S_TMessage
+{
+public:
+    static constexpr quint16 kType = 2;
+
+    S_TPong();
+
+    QString ToString() const override;
+};

@@ -1,0 +1,52 @@
+#include "tmessagetext.h"
+
+#include <QVector>
+
+QString MessageField(const char* label, const QString& value)
+{
+    return QLatin1String(label) + QLatin1Char('(') + value + QStringLiteral(") ");
+}
+
+QString MessageField(const char* label, qint64 value)
+{
+    return MessageField(label, QString::number(value));
+}
+
+QString MessageField(const char* label, quint64 value)
+{
+    return MessageField(label, QString::number(value));
+}
+
+QString MessageField(const char* label, int value)
+{
+    return MessageField(label, QString::number(value));
+}
+
+QString MessageField(const char* label, uint value)
+{
+    return MessageField(label, QString::number(value));
+}
+
+QString MessageField(const char* label, bool value)
+{
+    return MessageField(label, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString MessageHexId(quint64 value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16);
+}
+
+QString MaskToken(const QString& token)
+{
+    // Counted in code points so that a character outside the BMP is never cut in half.
+    const QVector<uint> points = token.toUcs4();
+    if (points.size() <= 6) return QStringLiteral("..");
+    return QString::fromUcs4(points.constData(), 3) + QStringLiteral("..")
+           + QString::fromUcs4(points.constData() + points.size() - 3, 3);
+}
+
+QString MaskPassword(const QByteArray& password)
+{
+    return QString::number(password.size());
+}
