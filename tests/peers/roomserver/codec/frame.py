@@ -222,7 +222,7 @@ def create_message_from_byte(buf, offset, ctx=None, max_length=MAX_FRAME_LENGTH)
         ctx.log("S_TMessage::CreateMessageFromByte() Invalid length : %d" % length)
         return None
     if offset + length > len(buf):
-        ctx.log("S_TMessage::CreateMessageFromByte() frame passes the buffer : %d" % length)
+        ctx.log("S_TMessage::CreateMessageFromByte() Invalid length : %d" % length)
         return None
     frame = bytearray(buf[offset:offset + length])
     selector = struct.unpack_from("<H", frame, 4)[0]

@@ -382,14 +382,16 @@ class MediaBufferBase(Message):
     """SOUND_BUFFER / VIDEO_BUFFER: only the payload array is encrypted.
 
     The first sizing encrypts the clear payload into the payload array when
-    that array is still empty (an empty clear payload leaves it empty); the
-    clear payload of a received message is decrypted on first use, and is
-    empty when the array is empty or does not decrypt.
+    that array is still empty, an empty clear payload included (under a key it
+    becomes one padding block); later sizings reuse it. The clear payload of a
+    received message is decrypted on first use, and is empty when the array is
+    empty or does not decrypt; a received array is never encrypted again.
     """
 
     def __init__(self, code=None):
         super().__init__(code)
         self._clear = None  # None: not decrypted yet
+        self._wire_ready = False  # the payload array holds its wire form
 
     @property
     def clear_payload(self):
@@ -406,12 +408,13 @@ class MediaBufferBase(Message):
         self._clear = bytes(data)
 
     def ensure_payload(self):
-        if not self.payload and self._clear:
-            enc = self.cipher.encrypt(self._clear)
+        if not self.payload and not self._wire_ready:
+            enc = self.cipher.encrypt(self.clear_payload)
             if enc is None:
                 raise CodecError("%s payload encryption failed (key length %d)"
                                  % (self.type_name, self.cipher.key_length))
             self.payload = enc
+        self._wire_ready = True
 
     def read_body(self, r, ctx):
         self.m_sessionId = r.u64("m_sessionId")
@@ -419,6 +422,7 @@ class MediaBufferBase(Message):
         self.media_header = r.short_array(self.media_header)
         self.payload = r.short_array(self.payload)
         self._clear = None
+        self._wire_ready = True
 
     def write_body(self, w):
         self.ensure_payload()
@@ -434,6 +438,7 @@ class MediaBufferBase(Message):
         other.payload = bytes(self.payload)
         other.cipher = self.cipher
         other._clear = self._clear
+        other._wire_ready = self._wire_ready
 
 
 # -- the code table -----------------------------------------------------------

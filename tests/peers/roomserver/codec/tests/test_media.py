@@ -52,10 +52,23 @@ class MediaTest(unittest.TestCase):
         self.assertEqual(decode_frame(encode_frame(plain)).clear_payload, CLEAR)
 
     def test_empty_payload(self):
+        # Under a key the empty clear payload is encrypted too: one padding block.
         m = sound(b"")
-        self.assertEqual(m.get_size(), 52)
+        self.assertEqual(m.get_size(), 52 + 16)
+        self.assertEqual(m.payload, ref_aes(KEY16, b""))
         back = decode_frame(encode_frame(m), KEY16)
+        self.assertEqual((back.payload, back.clear_payload), (ref_aes(KEY16, b""), b""))
+        plain = sound(b"", key=None)
+        self.assertEqual(plain.get_size(), 52)
+        back = decode_frame(encode_frame(plain))
         self.assertEqual((back.payload, back.clear_payload), (b"", b""))
+
+    def test_received_empty_payload_is_not_encrypted_again(self):
+        m = sound(b"", key=None)
+        back = decode_frame(encode_frame(m), KEY16)
+        self.assertEqual(back.payload, b"")
+        self.assertEqual(back.get_size(), 52)
+        self.assertEqual(back.clone().get_size(), 52)
 
     def test_clone_keeps_the_context_and_clear_bytes(self):
         m = decode_frame(encode_frame(sound()), KEY16)
