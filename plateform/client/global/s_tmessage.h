@@ -1,4 +1,6 @@
 #pragma once
+#include "tdeployment.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -24,7 +26,7 @@ public:
     static constexpr quint32 kMinFrameSize = kHeaderSize + kEndMarkerSize;
     // The largest frame the readers accept and the writer produces. A length field above
     // it is taken for garbage instead of waiting for bytes that will never come.
-    static constexpr quint32 kMaxFrameSize = 64u * 1024u * 1024u;
+    static constexpr quint32 kMaxFrameSize = TDeployment::kMaxFrameLength;
 
     // Results of ReadFromByte and CheckProtocol.
     enum T_ReadResult : int {

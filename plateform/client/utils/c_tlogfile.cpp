@@ -242,7 +242,7 @@ void C_TLogFile::WriteLines(const QStringList& lines)
         for (const QByteArray& line : encoded) m_file.write(prefix + line);
     }
     if (m_alwaysFlush) {
-        m_file.flush();
+        if (m_file.isOpen()) m_file.flush();
         if (m_flushOnce) {
             m_alwaysFlush = false;
             m_flushOnce = false;

@@ -25,6 +25,8 @@ public:
     bool Open(const QString& folder);
     void SetSessionNumber(int number);
     int GetSessionNumber() const;
+    // Lets a call site skip composing a LOG3 text that would be dropped anyway.
+    bool IsLog3Enabled() const { return m_log3.load(std::memory_order_relaxed); }
     QString GetLogFolder() const;
 
     bool Log1(const QString& message, const QString& site) override;

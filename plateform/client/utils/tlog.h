@@ -14,7 +14,12 @@
 
 #define TLOG1(msg) TLOG_AT_(Log1, msg)
 #define TLOG2(msg) TLOG_AT_(Log2, msg)
-#define TLOG3(msg) TLOG_AT_(Log3, msg)
+// The text is composed only when LOG3 is on: it is the level of per-frame lines.
+#define TLOG3(msg)                                                                   \
+    do {                                                                             \
+        C_TLogFile* tlog_ = C_TLogFile::GetInstance();                               \
+        if (tlog_ && tlog_->IsLog3Enabled()) tlog_->Log3((msg), TLOG_SITE);          \
+    } while (0)
 #define TLOG_SIGNIFICANT(msg) TLOG_AT_(LogSignificant, msg)
 #define TLOG_WARNING(msg) TLOG_AT_(LogWarning, msg)
 #define TLOG_ERROR(msg) TLOG_AT_(LogError, msg)
