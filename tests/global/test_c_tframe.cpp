@@ -10,44 +10,12 @@
 #include "s_taskupdateitem.h"
 #include "testsupport.h"
 #include "tprotocol_testing.h"
-#include "tprotocolfields.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace FrameTesting;
 
 namespace {
-using Message = std::unique_ptr<S_TMessage>;
-
-QByteArray Hex(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-QByteArray Le64(quint64 v)
-{
-    QByteArray b(8, '\0');
-    qToLittleEndian<quint64>(v, reinterpret_cast<uchar*>(b.data()));
-    return b;
-}
-
-// A message of any code with a body given byte by byte: an envelope around bytes that no
-// C_TFrame object holds, so that deep nests are built without deep recursion.
-class S_TRawBody : public S_TMessage
-{
-public:
-    S_TRawBody(quint16 type, const QByteArray& body) : S_TMessage(type), m_body(body) {}
-    quint32 GetSize() const override { return kHeaderSize + quint32(m_body.size()); }
-    int ChildToByte(QByteArray& buffer) const override
-    {
-        S_TFieldWriter w(buffer, int(kHeaderSize));
-        w.Bytes(m_body);
-        return w.Result();
-    }
-    QByteArray m_body;
-};
 
 QByteArray FrameHeader(quint32 id, quint64 value, quint32 count)
 {

@@ -6,32 +6,15 @@
 #include "s_tcontactstatus.h"
 #include "s_tremovecontact.h"
 #include "testsupport.h"
-#include "tmessagebodytesting.h"
 #include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
-using namespace BodyTesting;
+using namespace FrameTesting;
 
 namespace {
 constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
-
-template <class T>
-QString List(const T& values)
-{
-    QStringList parts;
-    for (auto v : values) parts << QString::number(v);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-QString Text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString Text(quint64 v) { return QString::number(v); }
-QString Text(quint8 v) { return QString::number(v); }
-QString Text(const QString& v) { return QLatin1Char('"') + v + QLatin1Char('"'); }
-QString Text(const QVector<quint64>& v) { return List(v); }
-QString Text(const QVector<bool>& v) { return List(v); }
-
-#define FIELD(member) out << (QStringLiteral(#member "=") + Text(m->member))
 
 QStringList Fields(const S_TMessage& message)
 {
@@ -60,7 +43,6 @@ QStringList Fields(const S_TMessage& message)
     }
     return out;
 }
-#undef FIELD
 
 std::vector<Case> Cases()
 {
@@ -118,11 +100,6 @@ std::vector<Case> Cases()
     cases.push_back({"chat message no member", 14, "CHAT_MESSAGE", 49, false,
                      Make<S_TContactMessage>([](S_TContactMessage& m) { m.m_action = 4; })});
     return cases;
-}
-
-QByteArray Frame(const S_TMessage& message)
-{
-    return S_TMessage::ToByte(&message);
 }
 }  // namespace
 
@@ -204,7 +181,7 @@ TEST(ContactMessages, ContactListWithUnequalListsWritesCountZero)
     TestSupport::TakeLogLines();
     const QByteArray frame = Frame(list);
     ASSERT_EQ(frame.size(), 24);
-    EXPECT_EQ(FrameTesting::Plain(frame).mid(20, 2).toHex(), QByteArray("0000"));
+    EXPECT_EQ(Plain(frame).mid(20, 2).toHex(), QByteArray("0000"));
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(),
                          QStringLiteral("S_TContactList::ChildToByte() bad param - different list size")));
     // It reads back as an empty list.
@@ -222,19 +199,19 @@ TEST(ContactMessages, CountedIdsPastTheEndFailTheRead)
 {
     int result = 0;
     // Two ids announced, the flags of the second one missing.
-    Message read = ReadBody(10, FrameTesting::Le16(2) + QByteArray(16 + 3, '\x01'), &result);
+    Message read = ReadBody(10, Le16(2) + QByteArray(16 + 3, '\x01'), &result);
     EXPECT_EQ(result, kFieldFailed);
     EXPECT_TRUE(dynamic_cast<S_TContactList*>(read.get())->m_contactIds.isEmpty());
-    read = ReadBody(10, FrameTesting::Le16(0xFFFF), &result);
+    read = ReadBody(10, Le16(0xFFFF), &result);
     EXPECT_EQ(result, kFieldFailed);
 
     // A chat whose members run past the end.
-    read = ReadBody(14, QByteArray(24, '\0') + FrameTesting::Le16(3) + QByteArray(16, '\x02'), &result);
+    read = ReadBody(14, QByteArray(24, '\0') + Le16(3) + QByteArray(16, '\x02'), &result);
     EXPECT_EQ(result, kFieldFailed);
     EXPECT_TRUE(dynamic_cast<S_TContactMessage*>(read.get())->m_members.isEmpty());
 
     TestSupport::TakeLogLines();
-    QByteArray frame = RawFrame(14, QByteArray(24, '\0') + FrameTesting::Le16(0xFFFF) + QByteArray(8, '\x02'));
+    QByteArray frame = RawFrame(14, QByteArray(24, '\0') + Le16(0xFFFF) + QByteArray(8, '\x02'));
     S_TMessage* out = nullptr;
     EXPECT_EQ(S_TMessage::ReadFromByte(frame, out, nullptr), 3);
     EXPECT_TRUE(frame.isEmpty());
@@ -270,7 +247,7 @@ TEST(ContactMessages, ContactStatusAndFlagsReadBack)
     EXPECT_EQ(dynamic_cast<S_TContactStatus*>(read.get())->m_status, 3);
 
     // Any non-zero flag byte reads as true.
-    Message add = ReadBody(11, QByteArray(8, '\0') + FrameTesting::Le16(0) + QByteArray("\x80\x02", 2), &result);
+    Message add = ReadBody(11, QByteArray(8, '\0') + Le16(0) + QByteArray("\x80\x02", 2), &result);
     EXPECT_EQ(result, 32);
     EXPECT_TRUE(dynamic_cast<S_TAddContact*>(add.get())->m_pending);
     EXPECT_TRUE(dynamic_cast<S_TAddContact*>(add.get())->m_blocked);

@@ -29,73 +29,16 @@
 #include "s_tretupdateitem.h"
 #include "testsupport.h"
 #include "tprotocol_testing.h"
-#include "tprotocolfields.h"
 
-#include <QStringList>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <memory>
 #include <typeindex>
-#include <typeinfo>
 
 using namespace FrameTesting;
 
 namespace {
-using Message = std::unique_ptr<S_TMessage>;
-
 constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
 constexpr quint32 kMax32 = std::numeric_limits<quint32>::max();
-
-QByteArray Hex(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-// A message of any code with a body given byte by byte, to put bodies the classes would
-// never write behind a real header.
-class S_TRawBody : public S_TMessage
-{
-public:
-    S_TRawBody(quint16 type, const QByteArray& body) : S_TMessage(type), m_body(body) {}
-    quint32 GetSize() const override { return kHeaderSize + quint32(m_body.size()); }
-    int ChildToByte(QByteArray& buffer) const override
-    {
-        S_TFieldWriter w(buffer, int(kHeaderSize));
-        w.Bytes(m_body);
-        return w.Result();
-    }
-    QByteArray m_body;
-};
-
-// The body as ChildToByte writes it into a buffer of GetSize() + 2 bytes.
-QByteArray Body(const S_TMessage& message)
-{
-    QByteArray buffer(int(message.GetSize()) + 2, '\0');
-    const int end = message.ChildToByte(buffer);
-    EXPECT_EQ(end, int(message.GetSize())) << message.ToString().toStdString();
-    return end < int(S_TMessage::kHeaderSize) ? QByteArray() : buffer.mid(20, end - 20);
-}
-
-// ChildFromByte over a buffer that ends where the body ends.
-int ReadBody(S_TMessage& message, const QByteArray& body)
-{
-    return message.ChildFromByte(QByteArray(20, '\0') + body, 20);
-}
-
-QString Text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString Text(quint8 v) { return QString::number(v); }
-QString Text(quint32 v) { return QString::number(v); }
-QString Text(const QByteArray& v) { return QString::fromLatin1(v.toHex()); }
-template <typename T>
-QString Text(const QVector<T>& v)
-{
-    QStringList parts;
-    for (T id : v) parts << QString::number(id);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-#define FIELD(member) out << (QStringLiteral(#member "=") + Text(m->member))
 
 // Every body field of the message, named.
 QStringList Fields(const S_TMessage& message)
@@ -158,17 +101,6 @@ void GiveItem(S_TMessage* message, const QByteArray& record)
     m->m_mustDelete = true;
 }
 
-QByteArray Bytes(int n, int seed = 1)
-{
-    QByteArray b(n, '\0');
-    for (int i = 0; i < n; ++i) b[i] = char((i * 37 + seed) & 0xFF);
-    return b;
-}
-
-QString FirstWord(const QString& text)
-{
-    return text.section(QLatin1Char(' '), 0, 0);
-}
 }  // namespace
 
 // ---- factory and creation defaults
@@ -264,149 +196,134 @@ TEST(ItemMessages, ArrayLengthFormByCode)
 
 // ---- bodies
 
+namespace {
+// One or more cases per class and code, every field away from its default somewhere.
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    cases.push_back({"dispatch chat line", 100, "DISPATCH_MESSAGE", 26 + 6, false,
+                     Make<S_TDispatchMessage>([](S_TDispatchMessage& d) {
+                         d.m_buff = QStringLiteral("héllo").toUtf8();
+                         d.m_messageID = 1;
+                         d.m_zone = 3;
+                     }),
+                     "06000000" "68c3a96c6c6f" "01" "03"});
+    cases.push_back({"dispatch max values", 100, "DISPATCH_MESSAGE", 26 + 70000, false,
+                     Make<S_TDispatchMessage>([](S_TDispatchMessage& d) {
+                         d.m_buff = Pattern(70000);
+                         d.m_messageID = 255;
+                         d.m_zone = 0;
+                     })});
+    cases.push_back({"forced acquire", 102, "ASK_ACQUIRE", 34, false, Make<S_TForceAcquire>([](S_TForceAcquire& a) {
+                         a.m_frameID = 0x01020304;
+                         a.m_time = kMax32;
+                         a.m_itemsID = {3355443};
+                     }),
+                     "04030201" "ffffffff" "0100" "33333300"});
+    cases.push_back({"acquire several", 103, "ASK_ACQUIRE", 46, false, Make<S_TAskAcquire>([](S_TAskAcquire& a) {
+                         a.m_frameID = 77;
+                         a.m_time = 250;
+                         a.m_itemsID = {1, kMax32, 406008602, 1024};
+                     })});
+    cases.push_back({"acquire none", 103, "ASK_ACQUIRE", 30, false, Make<S_TAskAcquire>([](S_TAskAcquire& a) {
+                         a.m_frameID = 1;
+                         a.m_time = 2;
+                     })});
+    cases.push_back({"ret acquire granted", 104, "RET_ACQUIRE", 43, false, Make<S_TRetAcquire>([](S_TRetAcquire& r) {
+                         r.m_buff = Hex("0300 010203 0100 04");
+                         r.m_OK = true;
+                         r.m_itemsID = {5, 6};
+                     })});
+    cases.push_back({"ret acquire refused", 104, "RET_ACQUIRE", 31, false, Make<S_TRetAcquire>([](S_TRetAcquire& r) {
+                         r.m_OK = false;
+                         r.m_itemsID = {kMax32};
+                     }),
+                     "00000000" "00" "0100" "ffffffff"});
+    cases.push_back({"release", 105, "ASK_RELEASE", 53, false,
+                     Make<S_TAskRelease>([](S_TAskRelease& m) { GiveItem(&m, Pattern(31)); })});
+    cases.push_back({"release no item", 105, "ASK_RELEASE", 22, false, Make<S_TAskRelease>([](S_TAskRelease&) {}),
+                     "0000"});
+    cases.push_back({"ret release", 106, "RET_RELEASE", 36, false, Make<S_TRetRelease>([](S_TRetRelease& r) {
+                         r.m_buff = Pattern(10);
+                         r.m_itemID = 406008602;
+                     })});
+    cases.push_back({"lock", 107, "S_TAskLock", 24, true,
+                     Make<S_TAskLock>([](S_TAskLock& m) { m.m_itemID = kMax32; }), "ffffffff"});
+    cases.push_back({"unlock", 108, "S_TAskUnlock", 24, true,
+                     Make<S_TAskUnlock>([](S_TAskUnlock& m) { m.m_itemID = 1024; }), "00040000"});
+    cases.push_back({"ret lock", 109, "S_TRetLock", 50, false, Make<S_TRetLock>([](S_TRetLock& r) {
+                         r.m_itemID = 5;
+                         r.m_lockers = {0xab, kMax64, 0};
+                     })});
+    cases.push_back({"ret lock none", 109, "S_TRetLock", 26, false,
+                     Make<S_TRetLock>([](S_TRetLock& r) { r.m_itemID = 9; }), "09000000" "0000"});
+    cases.push_back({"add item", 110, "ASK_ADD_ITEM", 222, false,
+                     Make<S_TAskAddItem>([](S_TAskAddItem& m) { GiveItem(&m, Pattern(200, 3)); })});
+    cases.push_back({"ret add item", 111, "RET_ADD_ITEM", 22 + 65535, false,
+                     Make<S_TRetAddItem>([](S_TRetAddItem& m) { m.m_buff = Pattern(65535); })});
+    cases.push_back({"update item", 112, "ASK_UPDATE_ITEM", 126, false, Make<S_TAskUpdateItem>([](S_TAskUpdateItem& u) {
+                         u.m_buff = Pattern(100);
+                         u.m_itemID = 3355444;
+                     })});
+    cases.push_back({"ret update item", 113, "RET_UPDATE_ITEM", 27, false,
+                     Make<S_TRetUpdateItem>([](S_TRetUpdateItem& u) {
+                         u.m_buff = Hex("5a");
+                         u.m_itemID = 7;
+                     }),
+                     "0100" "5a" "07000000"});
+    cases.push_back({"remove item", 114, "REMOVE_ITEM", 24, true,
+                     Make<S_TAskRemoveItem>([](S_TAskRemoveItem& m) { m.m_itemID = 3355443; })});
+    cases.push_back({"ret remove item", 115, "ASK_REMOVE_ITEM", 24, true,
+                     Make<S_TRetRemoveItem>([](S_TRetRemoveItem& m) { m.m_itemID = 12; })});
+    cases.push_back({"ask init table", 116, "ASK_INIT_TABLE", 20, true, Make<S_TAskInitTable>([](S_TAskInitTable&) {}),
+                     ""});
+    cases.push_back({"all table", 117, "ALL_TABLE", 32, false,
+                     Make<S_TAllTable>([](S_TAllTable& m) { m.m_buff = Hex("00000000 00000000"); }),
+                     "08000000" "0000000000000000"});
+    cases.push_back({"ack all table", 118, "ACK_ALL_TABLE", 20, true, Make<S_TAckAllTable>([](S_TAckAllTable&) {}), ""});
+    cases.push_back({"end init table", 119, "END_INIT_TABLE", 20, true,
+                     Make<S_TEndInitTable>([](S_TEndInitTable&) {}), ""});
+    cases.push_back({"all zone", 120, "ALL_ZONE", 1024, false,
+                     Make<S_TAllZone>([](S_TAllZone& m) { m.m_buff = Pattern(1000); })});
+    cases.push_back({"all chat", 121, "ALL_CHAT", 44, false, Make<S_TAllChat>([](S_TAllChat& m) {
+                         m.m_buff = QStringLiteral("Ann: bonjour à tous").toUtf8();
+                     })});
+    cases.push_back({"try change", 122, "ASK_UPDATE_ITEM", 31, false,
+                     Make<S_TAskTryChangeItem>([](S_TAskTryChangeItem& u) {
+                         u.m_buff = Pattern(5);
+                         u.m_itemID = 8;
+                     })});
+    cases.push_back({"ret try change", 123, "RET_UPDATE_ITEM", 32, false,
+                     Make<S_TRetTryChangeItem>([](S_TRetTryChangeItem& u) {
+                         u.m_buff = Pattern(6);
+                         u.m_itemID = 9;
+                     })});
+    cases.push_back({"add resource", 140, "ASK_ADD_ITEM", 23, false,
+                     Make<S_TAskAddItem>(140, [](S_TAskAddItem& m) { GiveItem(&m, Pattern(1)); })});
+    cases.push_back({"ret add resource", 141, "RET_ADD_ITEM", 26, false,
+                     Make<S_TRetAddItem>(141, [](S_TRetAddItem& m) { m.m_buff = Pattern(4); })});
+    cases.push_back({"remove resource", 142, "REMOVE_RES", 24, true,
+                     Make<S_TAskRemoveItem>(142, [](S_TAskRemoveItem& m) { m.m_itemID = 77; }), "4d000000"});
+    cases.push_back({"ret remove resource", 143, "ASK_REMOVE_ITEM", 24, true,
+                     Make<S_TRetRemoveItem>(143, [](S_TRetRemoveItem& m) { m.m_itemID = kMax32; })});
+    return cases;
+}
+}  // namespace
+
 TEST(ItemMessages, RoundTripEveryClass)
 {
-    struct Case
-    {
-        const char* label;
-        quint16 code;
-        std::function<void(S_TMessage*)> fill;
-    };
-    const Case cases[] = {
-        {"dispatch chat line", 100,
-         [](S_TMessage* m) {
-             auto d = As<S_TDispatchMessage>(m);
-             d->m_buff = QStringLiteral("héllo").toUtf8();
-             d->m_messageID = 1;
-             d->m_zone = 3;
-         }},
-        {"dispatch max values", 100,
-         [](S_TMessage* m) {
-             auto d = As<S_TDispatchMessage>(m);
-             d->m_buff = Bytes(70000);
-             d->m_messageID = 255;
-             d->m_zone = 0;
-         }},
-        {"forced acquire", 102,
-         [](S_TMessage* m) {
-             auto a = As<S_TAskAcquire>(m);
-             a->m_frameID = 0x01020304;
-             a->m_time = kMax32;
-             a->m_itemsID = {3355443};
-         }},
-        {"acquire several", 103,
-         [](S_TMessage* m) {
-             auto a = As<S_TAskAcquire>(m);
-             a->m_frameID = 77;
-             a->m_time = 250;
-             a->m_itemsID = {1, kMax32, 406008602, 1024};
-         }},
-        {"acquire none", 103,
-         [](S_TMessage* m) {
-             auto a = As<S_TAskAcquire>(m);
-             a->m_frameID = 1;
-             a->m_time = 2;
-         }},
-        {"ret acquire granted", 104,
-         [](S_TMessage* m) {
-             auto r = As<S_TRetAcquire>(m);
-             r->m_buff = Hex("0300 010203 0100 04");
-             r->m_OK = true;
-             r->m_itemsID = {5, 6};
-         }},
-        {"ret acquire refused", 104,
-         [](S_TMessage* m) {
-             auto r = As<S_TRetAcquire>(m);
-             r->m_OK = false;
-             r->m_itemsID = {kMax32};
-         }},
-        {"release", 105, [](S_TMessage* m) { GiveItem(m, Bytes(31)); }},
-        {"release no item", 105, [](S_TMessage*) {}},
-        {"ret release", 106,
-         [](S_TMessage* m) {
-             auto r = As<S_TRetRelease>(m);
-             r->m_buff = Bytes(10);
-             r->m_itemID = 406008602;
-         }},
-        {"lock", 107, [](S_TMessage* m) { As<S_TAskLock>(m)->m_itemID = kMax32; }},
-        {"unlock", 108, [](S_TMessage* m) { As<S_TAskUnlock>(m)->m_itemID = 1024; }},
-        {"ret lock", 109,
-         [](S_TMessage* m) {
-             auto r = As<S_TRetLock>(m);
-             r->m_itemID = 5;
-             r->m_lockers = {0xab, kMax64, 0};
-         }},
-        {"ret lock none", 109, [](S_TMessage* m) { As<S_TRetLock>(m)->m_itemID = 9; }},
-        {"add item", 110, [](S_TMessage* m) { GiveItem(m, Bytes(200, 3)); }},
-        {"ret add item", 111, [](S_TMessage* m) { As<S_TRetAddItem>(m)->m_buff = Bytes(65535); }},
-        {"update item", 112,
-         [](S_TMessage* m) {
-             auto u = As<S_TAskUpdateItem>(m);
-             u->m_buff = Bytes(100);
-             u->m_itemID = 3355444;
-         }},
-        {"ret update item", 113,
-         [](S_TMessage* m) {
-             auto u = As<S_TRetUpdateItem>(m);
-             u->m_buff = Bytes(1);
-             u->m_itemID = 7;
-         }},
-        {"remove item", 114, [](S_TMessage* m) { As<S_TAskRemoveItem>(m)->m_itemID = 3355443; }},
-        {"ret remove item", 115, [](S_TMessage* m) { As<S_TRetRemoveItem>(m)->m_itemID = 12; }},
-        {"ask init table", 116, [](S_TMessage*) {}},
-        {"all table", 117, [](S_TMessage* m) { As<S_TAllTable>(m)->m_buff = Hex("00000000 00000000"); }},
-        {"ack all table", 118, [](S_TMessage*) {}},
-        {"end init table", 119, [](S_TMessage*) {}},
-        {"all zone", 120, [](S_TMessage* m) { As<S_TAllZone>(m)->m_buff = Bytes(1000); }},
-        {"all chat", 121, [](S_TMessage* m) { As<S_TAllChat>(m)->m_buff = QStringLiteral("Ann: bonjour à tous").toUtf8(); }},
-        {"try change", 122,
-         [](S_TMessage* m) {
-             auto u = As<S_TAskUpdateItem>(m);
-             u->m_buff = Bytes(5);
-             u->m_itemID = 8;
-         }},
-        {"ret try change", 123,
-         [](S_TMessage* m) {
-             auto u = As<S_TRetUpdateItem>(m);
-             u->m_buff = Bytes(6);
-             u->m_itemID = 9;
-         }},
-        {"add resource", 140, [](S_TMessage* m) { GiveItem(m, Bytes(1)); }},
-        {"ret add resource", 141, [](S_TMessage* m) { As<S_TRetAddItem>(m)->m_buff = Bytes(4); }},
-        {"remove resource", 142, [](S_TMessage* m) { As<S_TAskRemoveItem>(m)->m_itemID = 77; }},
-        {"ret remove resource", 143, [](S_TMessage* m) { As<S_TRetRemoveItem>(m)->m_itemID = kMax32; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Message m(S_TMessage::CreateMessage(c.code));
-        ASSERT_NE(m, nullptr);
-        c.fill(m.get());
-        m->m_senderId = 0x0102030405060708ull;
-        const QByteArray frame = S_TMessage::ToByte(m.get());
-        ASSERT_EQ(frame.size(), int(m->GetSize()) + 2);
+    const std::vector<Case> cases = Cases();
+    RunRoundTrips(cases, Fields);
+    QList<quint16> covered;
+    for (const Case& c : cases) covered << c.code;
+    for (quint16 code : {100, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
+                         119, 120, 121, 122, 123, 140, 141, 142, 143})
+        EXPECT_TRUE(covered.contains(code)) << code;
+}
 
-        QByteArray buffer = frame;
-        ReadOutcome read = Read(buffer);
-        ASSERT_EQ(read.result, 0);
-        ASSERT_NE(read.message, nullptr);
-        EXPECT_EQ(read.message->GetType(), c.code);
-        EXPECT_EQ(std::type_index(typeid(*read.message)), std::type_index(typeid(*m)));
-        EXPECT_EQ(read.message->m_senderId, m->m_senderId);
-        EXPECT_EQ(Fields(*read.message), Fields(*m));
-        EXPECT_EQ(Body(*read.message), Body(*m));
-        EXPECT_EQ(read.message->GetSize(), m->GetSize());
-        EXPECT_EQ(read.message->ToString(), m->ToString());
-
-        // A clone writes the same frame at the same selector, from the source and from the
-        // message read back.
-        Message clone(S_TMessage::Clone(m.get()));
-        ASSERT_NE(clone, nullptr);
-        EXPECT_EQ(clone->GetType(), c.code);
-        EXPECT_EQ(Fields(*clone), Fields(*m));
-        EXPECT_EQ(S_TMessage::ToByte(clone.get()), frame);
-        Message cloneOfRead(S_TMessage::Clone(read.message.get()));
-        EXPECT_EQ(S_TMessage::ToByte(cloneOfRead.get()), frame);
-    }
+TEST(ItemMessages, TruncatedBodiesNeverReadPastTheirEnd)
+{
+    RunTruncations(Cases());
 }
 
 TEST(ItemMessages, SizesOfFilledMessages)
@@ -427,17 +344,17 @@ TEST(ItemMessages, SizesOfFilledMessages)
 
     S_TAskRelease release;
     C_TSynchItem item;
-    item.SetRecordBytes(Bytes(31));
+    item.SetRecordBytes(Pattern(31));
     release.m_item = &item;
     EXPECT_EQ(release.GetSize(), 53u);
     EXPECT_EQ(S_TMessage::ToByte(&release).size(), 55);
 
     S_TAllTable table;
-    table.m_buff = Bytes(8);
+    table.m_buff = Pattern(8);
     EXPECT_EQ(table.GetSize(), 32u);
 
     S_TRetAcquire ret;
-    ret.m_buff = Bytes(3);
+    ret.m_buff = Pattern(3);
     ret.m_itemsID = {1, 2, 3};
     EXPECT_EQ(ret.GetSize(), 27u + 3 + 12);
 }
@@ -450,12 +367,12 @@ TEST(ItemMessages, ExactBodies)
     EXPECT_EQ(Body(ret), Hex("00000000 01 0100 05000000"));
 
     S_TRetRelease release;
-    release.m_buff = Bytes(10);
+    release.m_buff = Pattern(10);
     release.m_itemID = 0x0A0B0C0D;
     const QByteArray body = Body(release);
     ASSERT_EQ(body.size(), 16);
     EXPECT_EQ(body.left(2), Hex("0a00"));
-    EXPECT_EQ(body.mid(2, 10), Bytes(10));
+    EXPECT_EQ(body.mid(2, 10), Pattern(10));
     EXPECT_EQ(body.mid(12), Hex("0d0c0b0a"));
 
     S_TAskAcquire acquire;
@@ -627,12 +544,12 @@ TEST(ItemMessages, WritersRefuseWhatTheirLengthsCannotSay)
 
     // A short array over 65535 bytes is refused; the long form carries it.
     S_TAskUpdateItem update;
-    update.m_buff = Bytes(65536);
+    update.m_buff = Pattern(65536);
     EXPECT_TRUE(S_TMessage::ToByte(&update).isEmpty());
     lines = TestSupport::TakeLogLines();
     EXPECT_GE(CountErrors(lines), 1);
     S_TAllTable table;
-    table.m_buff = Bytes(65536);
+    table.m_buff = Pattern(65536);
     EXPECT_EQ(S_TMessage::ToByte(&table).size(), 24 + 65536 + 2);
 }
 
@@ -658,7 +575,7 @@ TEST(ItemMessages, PlaceholderItemHoldsOpaqueRecords)
 TEST(ItemMessages, SenderKeepsItsItem)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Bytes(31));
+    item.SetRecordBytes(Pattern(31));
     {
         S_TAskAddItem add;
         add.m_item = &item;
@@ -667,16 +584,16 @@ TEST(ItemMessages, SenderKeepsItsItem)
         EXPECT_EQ(add.GetSize(), 53u);
         EXPECT_TRUE(add.IsSizeComputed());
         EXPECT_EQ(add.ToString(), QStringLiteral("ASK_ADD_ITEM m_sizeCompute(true) m_mustDelete(false) "));
-        EXPECT_EQ(Body(add), Hex("1f00") + Bytes(31));
+        EXPECT_EQ(Body(add), Hex("1f00") + Pattern(31));
     }
     // The message is gone, the sender's item is not.
-    EXPECT_EQ(item.Serialize(), Bytes(31));
+    EXPECT_EQ(item.Serialize(), Pattern(31));
 }
 
 TEST(ItemMessages, ReceivedMessageOwnsTheItemItRead)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Bytes(40));
+    item.SetRecordBytes(Pattern(40));
     S_TAskRelease sent;
     sent.m_item = &item;
     QByteArray buffer = S_TMessage::ToByte(&sent);
@@ -687,7 +604,7 @@ TEST(ItemMessages, ReceivedMessageOwnsTheItemItRead)
     EXPECT_NE(received->m_item, &item);
     EXPECT_TRUE(received->m_mustDelete);
     EXPECT_NE(dynamic_cast<C_TSynchItem*>(received->m_item), nullptr);
-    EXPECT_EQ(received->m_item->Serialize(), Bytes(40));
+    EXPECT_EQ(received->m_item->Serialize(), Pattern(40));
 
     // Reading again replaces the owned item.
     EXPECT_EQ(ReadBody(*received, Hex("0200 abcd")), 24);
@@ -699,7 +616,7 @@ TEST(ItemMessages, ReceivedMessageOwnsTheItemItRead)
 TEST(ItemMessages, CloneOwnsACloneOfTheItem)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Bytes(31));
+    item.SetRecordBytes(Pattern(31));
     S_TAskRelease source;
     source.m_item = &item;
     {
@@ -708,11 +625,11 @@ TEST(ItemMessages, CloneOwnsACloneOfTheItem)
         ASSERT_NE(release->m_item, nullptr);
         EXPECT_NE(release->m_item, &item);
         EXPECT_TRUE(release->m_mustDelete);
-        EXPECT_EQ(release->m_item->Serialize(), Bytes(31));
+        EXPECT_EQ(release->m_item->Serialize(), Pattern(31));
         EXPECT_EQ(S_TMessage::ToByte(copy.get()), S_TMessage::ToByte(&source));
     }
     EXPECT_EQ(source.m_item, &item);
-    EXPECT_EQ(item.Serialize(), Bytes(31));
+    EXPECT_EQ(item.Serialize(), Pattern(31));
 
     // A received message's item survives the copy's destruction too.
     QByteArray buffer = S_TMessage::ToByte(&source);
@@ -722,7 +639,7 @@ TEST(ItemMessages, CloneOwnsACloneOfTheItem)
     Message copy(S_TMessage::Clone(read.message.get()));
     EXPECT_NE(As<S_TItemMessage>(copy.get())->m_item, received);
     copy.reset();
-    EXPECT_EQ(received->Serialize(), Bytes(31));
+    EXPECT_EQ(received->Serialize(), Pattern(31));
 
     // A clone of a message without an item has none.
     S_TAskRelease empty;
@@ -734,12 +651,12 @@ TEST(ItemMessages, CloneOwnsACloneOfTheItem)
 TEST(ItemMessages, ItemChangedAfterSizingIsRefused)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Bytes(31));
+    item.SetRecordBytes(Pattern(31));
     S_TAskRelease release;
     release.m_item = &item;
     ASSERT_EQ(release.GetSize(), 53u);
     // The size is kept, so the item's growth does not show in it.
-    item.SetRecordBytes(Bytes(32));
+    item.SetRecordBytes(Pattern(32));
     EXPECT_EQ(release.GetSize(), 53u);
     TestSupport::TakeLogLines();
     EXPECT_TRUE(S_TMessage::ToByte(&release).isEmpty());
@@ -749,20 +666,20 @@ TEST(ItemMessages, ItemChangedAfterSizingIsRefused)
     EXPECT_GE(CountErrors(lines), 2) << "ToByte names the refused frame too";
 
     // Shrinking is refused the same way.
-    item.SetRecordBytes(Bytes(30));
+    item.SetRecordBytes(Pattern(30));
     EXPECT_TRUE(S_TMessage::ToByte(&release).isEmpty());
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(),
                          QStringLiteral("S_TItemMessage::ChildToByte() item changed after its size was taken: 30 bytes instead of 31, type 105")));
 
     // Back to the size taken, the frame is written.
-    item.SetRecordBytes(Bytes(31, 9));
+    item.SetRecordBytes(Pattern(31, 9));
     EXPECT_EQ(S_TMessage::ToByte(&release).size(), 55);
 }
 
 TEST(ItemMessages, ItemRecordOverShortArrayIsRefused)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Bytes(65536));
+    item.SetRecordBytes(Pattern(65536));
     S_TAskAddItem add(140);
     add.m_item = &item;
     EXPECT_EQ(add.GetSize(), 22u + 65536);
@@ -771,7 +688,7 @@ TEST(ItemMessages, ItemRecordOverShortArrayIsRefused)
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(),
                          QStringLiteral("S_TItemMessage::ChildToByte() item record too large: 65536 bytes, type 140")));
 
-    item.SetRecordBytes(Bytes(65535));
+    item.SetRecordBytes(Pattern(65535));
     S_TAskAddItem fits(140);
     fits.m_item = &item;
     EXPECT_EQ(S_TMessage::ToByte(&fits).size(), 22 + 65535 + 2);

@@ -15,40 +15,15 @@
 #include "s_tvideoreceive.h"
 #include "s_tvideostream.h"
 #include "testsupport.h"
-#include "tmessagebodytesting.h"
 #include "tprotocol_testing.h"
 
-#include <QtEndian>
 #include <gtest/gtest.h>
 #include <limits>
 
-using namespace BodyTesting;
+using namespace FrameTesting;
 
 namespace {
 constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
-
-template <class T>
-QString List(const T& values)
-{
-    QStringList parts;
-    for (auto v : values) parts << QString::number(v);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-QString Text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString Text(quint64 v) { return QString::number(v); }
-QString Text(quint32 v) { return QString::number(v); }
-QString Text(quint16 v) { return QString::number(v); }
-QString Text(quint8 v) { return QString::number(v); }
-QString Text(double v) { return QString::number(v, 'g', 17); }
-QString Text(const QByteArray& v) { return QString::fromLatin1(v.toHex()); }
-QString Text(const QVector<bool>& v) { return List(v); }
-QString Text(const QVector<quint8>& v) { return List(v); }
-QString Text(const QVector<quint16>& v) { return List(v); }
-QString Text(const QVector<quint32>& v) { return List(v); }
-template <class T, size_t N>
-QString Text(const std::array<T, N>& v) { return List(v); }
-
-#define FIELD(member) out << (QStringLiteral(#member "=") + Text(m->member))
 
 QStringList Fields(const S_TMessage& message)
 {
@@ -104,14 +79,6 @@ QStringList Fields(const S_TMessage& message)
         FIELD(m_start);
     }
     return out;
-}
-#undef FIELD
-
-QByteArray Pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char((i * 7 + seed) & 0xFF);
-    return bytes;
 }
 
 // Engine memory that outlives the messages built on it.
@@ -262,11 +229,6 @@ public:
     }
     std::vector<QByteArray> frames;
 };
-
-QByteArray Frame(const S_TMessage& message)
-{
-    return S_TMessage::ToByte(&message);
-}
 }  // namespace
 
 TEST(MediaMessages, RoundTripTableOverEveryClass)
@@ -386,7 +348,7 @@ TEST(MediaMessages, RttRequestIsAnsweredAsA43ByteKeylessFrame)
     C_TRtt probe(&sender, nullptr);
     probe.OnRtt(rtt);
     ASSERT_EQ(sender.frames.size(), 1u);
-    const QByteArray answer = FrameTesting::Plain(sender.frames[0]);
+    const QByteArray answer = Plain(sender.frames[0]);
     ASSERT_EQ(answer.size(), 43);
     EXPECT_EQ(answer.mid(20, 21).toHex(), QByteArray("e8030000" "00000000" "b80b000000000000" "0400" "0700" "01"));
 }
@@ -411,7 +373,7 @@ TEST(MediaMessages, AllBWStatusCountsAndLists)
 
     TestSupport::TakeLogLines();
     QByteArray frame = RawFrame(134, Hex("0300") + body.mid(2));
-    EXPECT_EQ(FrameTesting::Read(frame).result, 3);
+    EXPECT_EQ(Read(frame).result, 3);
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(), QStringLiteral("S_TMessage::ReadFromByte() Data error ID : 134")));
 
     // Value lists that do not hold five entries per flag: count 0 and an error line.
@@ -421,7 +383,7 @@ TEST(MediaMessages, AllBWStatusCountsAndLists)
     EXPECT_EQ(uneven.GetSize(), 22u);
     const QByteArray unevenFrame = Frame(uneven);
     ASSERT_EQ(unevenFrame.size(), 24);
-    EXPECT_EQ(FrameTesting::Plain(unevenFrame).mid(20, 2).toHex(), QByteArray("0000"));
+    EXPECT_EQ(Plain(unevenFrame).mid(20, 2).toHex(), QByteArray("0000"));
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(),
                          QStringLiteral("S_TAllBWStatus::ChildToByte() bad param - different list size")));
     S_TAllBWStatus flagsOnly;
@@ -485,13 +447,13 @@ TEST(MediaMessages, KeyedSoundBufferEncryptsItsPayloadOnceAndOnlyIt)
 
     const QByteArray frame = Frame(sound);
     ASSERT_EQ(frame.size(), 230);
-    const QByteArray plain = FrameTesting::Plain(frame);
-    EXPECT_EQ(FrameTesting::GetU32(plain, 0), 230u);
-    EXPECT_EQ(qFromLittleEndian<quint64>(reinterpret_cast<const uchar*>(plain.constData() + 20)), sound.m_sessionId);
-    EXPECT_EQ(FrameTesting::GetU32(plain, 28), sound.m_counter);
-    EXPECT_EQ(FrameTesting::GetU16(plain, 32), 16);
+    const QByteArray plain = Plain(frame);
+    EXPECT_EQ(GetU32(plain, 0), 230u);
+    EXPECT_EQ(GetU64(plain, 20), sound.m_sessionId);
+    EXPECT_EQ(GetU32(plain, 28), sound.m_counter);
+    EXPECT_EQ(GetU16(plain, 32), 16);
     EXPECT_EQ(plain.mid(34, 16), sound.m_mediaHeader);
-    EXPECT_EQ(FrameTesting::GetU16(plain, 50), 176);
+    EXPECT_EQ(GetU16(plain, 50), 176);
     EXPECT_EQ(plain.mid(52, 176), payload);
     EXPECT_EQ(Frame(sound), frame);
 
@@ -566,8 +528,8 @@ TEST(MediaMessages, KeyedVideoBufferRoundTripAndSizeTakenTwice)
     EXPECT_EQ(video.GetPayload().constData(), payload.constData()) << "the second size reuses the first encryption";
     const QByteArray frame = Frame(video);
     EXPECT_EQ(frame.size(), 56 + 1216 + 2);
-    const QByteArray plain = FrameTesting::Plain(frame);
-    EXPECT_EQ(FrameTesting::GetU32(plain, 28), 77u);
+    const QByteArray plain = Plain(frame);
+    EXPECT_EQ(GetU32(plain, 28), 77u);
     EXPECT_EQ(plain.mid(34, 20), video.m_mediaHeader);
 
     int result = -1;

@@ -12,18 +12,15 @@
 #include "s_ttexturebuffer.h"
 #include "s_tupdatetransfertresourcestatus.h"
 #include "testsupport.h"
-#include "tmessagebodytesting.h"
+#include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
 
-using namespace BodyTesting;
+using namespace FrameTesting;
 
 namespace {
-QString Text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString Text(quint32 v) { return QString::number(v); }
-QString Text(quint16 v) { return QString::number(v); }
-QString Text(quint8 v) { return QString::number(v); }
-QString Text(const QByteArray& v) { return QString::fromLatin1(v.toHex()); }
+// The shared forms, beside the one for the parts below.
+using FrameTesting::Text;
 QString Text(const QVector<S_TSplittedTextureBuffer::S_TPart>& parts)
 {
     QStringList texts;
@@ -32,8 +29,6 @@ QString Text(const QVector<S_TSplittedTextureBuffer::S_TPart>& parts)
                      + Text(part.m_data);
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
-
-#define FIELD(member) out << (QStringLiteral(#member "=") + Text(m->member))
 
 QStringList Fields(const S_TMessage& message)
 {
@@ -78,14 +73,6 @@ QStringList Fields(const S_TMessage& message)
         FIELD(m_status);
     }
     return out;
-}
-#undef FIELD
-
-QByteArray Pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char((i * 13 + seed) & 0xFF);
-    return bytes;
 }
 
 S_TSplittedTextureBuffer::S_TPart Part(quint8 format, quint16 index, const QByteArray& data)

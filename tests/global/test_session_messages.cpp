@@ -35,50 +35,15 @@
 #include "s_tuserinformations.h"
 #include "s_tuserrights.h"
 #include "testsupport.h"
-#include "tprotocolfields.h"
+#include "tprotocol_testing.h"
 
-#include <QStringList>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <memory>
-#include <ostream>
-#include <typeinfo>
 
-// Readable failures: texts and byte arrays print as themselves.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << bytes.toHex().toStdString();
-}
+using namespace FrameTesting;
 
 namespace {
-using Message = std::unique_ptr<S_TMessage>;
-
 constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
-
-// ---- field-by-field view of every class
-
-QString Text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString Text(quint8 v) { return QString::number(v); }
-QString Text(quint16 v) { return QString::number(v); }
-QString Text(qint32 v) { return QString::number(v); }
-QString Text(quint32 v) { return QString::number(v); }
-QString Text(qint64 v) { return QString::number(v); }
-QString Text(quint64 v) { return QString::number(v); }
-QString Text(const QString& v) { return QLatin1Char('"') + v + QLatin1Char('"'); }
-QString Text(const QByteArray& v) { return QString::fromLatin1(v.toHex()); }
-QString Text(const QVector<quint8>& v)
-{
-    QStringList parts;
-    for (quint8 slot : v) parts << QString::number(slot);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-#define FIELD(member) out << (QStringLiteral(#member "=") + Text(m->member))
 
 // Every body field of the message, named; empty for the classes without a body.
 QStringList Fields(const S_TMessage& message)
@@ -236,91 +201,6 @@ QStringList Fields(const S_TMessage& message)
     }
     return out;
 }
-#undef FIELD
-
-// ---- body and frame helpers
-
-// The body as ChildToByte writes it into a buffer sized for the frame; null array on failure.
-QByteArray Body(const S_TMessage& message, int* written = nullptr)
-{
-    QByteArray buffer(int(message.GetSize() + 2), '\0');
-    const int result = message.ChildToByte(buffer);
-    if (written) *written = result;
-    if (result == kFieldFailed) return QByteArray();
-    return buffer.mid(20, int(message.GetSize()) - 20);
-}
-
-// Reads a body into a new message of the code, the buffer ending where the body ends.
-Message ReadBody(quint16 code, const QByteArray& body, int* result)
-{
-    Message message(S_TMessage::CreateMessage(code));
-    if (!message) return message;
-    const QByteArray buffer = QByteArray(20, '\0') + body;
-    *result = message->ChildFromByte(buffer, 20);
-    return message;
-}
-
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
-// A message of any code whose body is exactly the given bytes: frames a peer could send.
-class S_TRawBody : public S_TMessage
-{
-public:
-    S_TRawBody(quint16 type, const QByteArray& body) : S_TMessage(type), m_body(body) {}
-    quint32 GetSize() const override { return kHeaderSize + quint32(m_body.size()); }
-    int ChildToByte(QByteArray& buffer) const override
-    {
-        S_TFieldWriter w(buffer, kHeaderSize);
-        w.Bytes(m_body);
-        return w.Result();
-    }
-    QByteArray m_body;
-};
-
-QByteArray RawFrame(quint16 type, const QByteArray& body)
-{
-    S_TRawBody raw(type, body);
-    return S_TMessage::ToByte(&raw);
-}
-
-// Patches a little-endian u16 into a body.
-void PutU16(QByteArray& bytes, int at, quint16 value)
-{
-    bytes[at] = char(value & 0xFF);
-    bytes[at + 1] = char(value >> 8);
-}
-
-QString FirstWord(const QString& text)
-{
-    return text.section(QLatin1Char(' '), 0, 0);
-}
-
-// ---- the round-trip table
-
-struct Case {
-    const char* label;
-    quint16 code;
-    const char* name;         // first word of the log text
-    quint32 size;             // GetSize, 20 + body
-    bool fixed;               // only fixed-width fields: any shorter body fails the read
-    std::function<S_TMessage*()> make;
-    const char* body = nullptr;  // exact body in hex, when checked
-};
-
-template <class T>
-std::function<S_TMessage*()> Make(std::function<void(T&)> fill)
-{
-    return [fill]() -> S_TMessage* {
-        T* message = new T();
-        fill(*message);
-        message->m_senderId = 0x1122334455667788ULL;
-        return message;
-    };
-}
-
 const QString kRoomName = QString::fromUtf8("Salle \xC3\xA9");  // 8 bytes in UTF-8
 
 std::vector<Case> Cases()
@@ -588,101 +468,15 @@ std::vector<Case> Cases()
     return cases;
 }
 
-void ExpectSameMessage(const S_TMessage& expected, const S_TMessage& actual)
-{
-    EXPECT_EQ(typeid(expected), typeid(actual));
-    EXPECT_EQ(expected.GetType(), actual.GetType());
-    EXPECT_EQ(Fields(expected), Fields(actual));
-    EXPECT_EQ(expected.GetSize(), actual.GetSize());
-    EXPECT_EQ(expected.ToString(), actual.ToString());
-}
-
-C_TAESCipher* KeyedCipher()
-{
-    static C_TAESCipher* cipher = [] {
-        auto* c = new C_TAESCipher();
-        c->SetKey(QStringLiteral("000102030405060708090a0b0c0d0e0f"));
-        return c;
-    }();
-    return cipher;
-}
-
-// Cuts exactly one frame from the bytes and hands out its message.
-Message ReadOneFrame(const QByteArray& frame, C_TAESCipher* cipher, int* result)
-{
-    QByteArray buffer = frame;
-    S_TMessage* out = nullptr;
-    *result = S_TMessage::ReadFromByte(buffer, out, cipher);
-    EXPECT_TRUE(buffer.isEmpty() || *result > 1);
-    return Message(out);
-}
 }  // namespace
 
 TEST(SessionMessages, RoundTripTableOverEveryClass)
 {
-    QList<quint16> covered;
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(c.label);
-        covered << c.code;
-        Message source(c.make());
-        ASSERT_TRUE(source);
-        EXPECT_EQ(source->GetType(), c.code);
-        EXPECT_EQ(source->GetSize(), c.size);
-        EXPECT_EQ(source->GetSize(), c.size) << "a second call gives the same size";
-        EXPECT_EQ(FirstWord(source->ToString()), QString::fromLatin1(c.name));
-
-        int written = 0;
-        const QByteArray body = Body(*source, &written);
-        EXPECT_EQ(written, int(c.size));
-        ASSERT_EQ(body.size(), int(c.size) - 20);
-        if (c.body) {
-            EXPECT_EQ(body.toHex(), QByteArray(c.body)) << "exact body";
-        }
-
-        // Body codec: read back into a message made by the factory.
-        int readResult = 0;
-        Message read = ReadBody(c.code, body, &readResult);
-        ASSERT_TRUE(read);
-        EXPECT_EQ(readResult, int(c.size)) << "the reader stops after the last field";
-        ExpectSameMessage(*source, *read);
-
-        // Bytes left between the last field and the end marker are accepted.
-        Message padded = ReadBody(c.code, body + QByteArray(3, '\x5A'), &readResult);
-        EXPECT_EQ(readResult, int(c.size));
-        ExpectSameMessage(*source, *padded);
-
-        // Clone: same header values and body, so the same frame at the same selector.
-        Message clone(S_TMessage::Clone(source.get()));
-        ASSERT_TRUE(clone);
-        EXPECT_EQ(clone->m_cipherSelector, source->m_cipherSelector);
-        EXPECT_EQ(clone->m_senderId, source->m_senderId);
-        EXPECT_EQ(clone->m_cipher, C_TAESCipher::GetDefault());
-        ExpectSameMessage(*source, *clone);
-        const QByteArray frame = S_TMessage::ToByte(source.get());
-        ASSERT_EQ(frame.size(), int(c.size) + 2);
-        EXPECT_EQ(S_TMessage::ToByte(clone.get()), frame);
-
-        // Whole frame, keyless and keyed.
-        int result = -1;
-        Message fromFrame = ReadOneFrame(frame, nullptr, &result);
-        EXPECT_EQ(result, 0);
-        ASSERT_TRUE(fromFrame);
-        EXPECT_EQ(fromFrame->m_senderId, source->m_senderId);
-        ExpectSameMessage(*source, *fromFrame);
-
-        source->m_cipher = KeyedCipher();
-        const QByteArray keyed = S_TMessage::ToByte(source.get());
-        if (S_TMessage::IsAesExempt(c.code)) {
-            EXPECT_EQ(keyed, frame) << "exempt types keep the plain layout";
-        } else {
-            EXPECT_EQ(keyed.size(), 12 + ((int(c.size) - 10) / 16 + 1) * 16);
-        }
-        Message fromKeyed = ReadOneFrame(keyed, KeyedCipher(), &result);
-        EXPECT_EQ(result, 0);
-        ASSERT_TRUE(fromKeyed);
-        ExpectSameMessage(*source, *fromKeyed);
-    }
+    const std::vector<Case> cases = Cases();
+    RunRoundTrips(cases, Fields);
     // Every code of these classes has at least one case.
+    QList<quint16> covered;
+    for (const Case& c : cases) covered << c.code;
     for (quint16 code : {0, 1, 2, 3, 38, 39, 40, 41, 42, 43, 44, 57, 59, 60, 62, 63, 64, 65, 66, 67, 68, 69, 70,
                          71, 76, 77, 79, 80, 81, 82, 88, 200, 201})
         EXPECT_TRUE(covered.contains(code)) << code;
@@ -690,21 +484,7 @@ TEST(SessionMessages, RoundTripTableOverEveryClass)
 
 TEST(SessionMessages, TruncatedBodiesNeverReadPastTheirEnd)
 {
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(c.label);
-        Message source(c.make());
-        const QByteArray body = Body(*source);
-        for (int cut = 0; cut < body.size(); ++cut) {
-            SCOPED_TRACE(cut);
-            int result = 0;
-            Message read = ReadBody(c.code, body.left(cut), &result);
-            ASSERT_TRUE(read);
-            EXPECT_TRUE(result == kFieldFailed || (result >= 20 && result <= 20 + cut)) << result;
-            if (c.fixed) {
-                EXPECT_EQ(result, kFieldFailed) << "a fixed-width field past the end fails the read";
-            }
-        }
-    }
+    RunTruncations(Cases());
 }
 
 TEST(SessionMessages, CreationDefaults)

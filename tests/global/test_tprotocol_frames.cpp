@@ -17,21 +17,16 @@
 #include "tprotocol_testing.h"
 #include "tprotocolfields.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <string>
 
 using namespace FrameTesting;
 
 namespace {
 
-const QString kKey16 = QStringLiteral("000102030405060708090a0b0c0d0e0f");
 const QString kOtherKey16 = QStringLiteral("0f0e0d0c0b0a09080706050403020100");
 const QString kKey5 = QStringLiteral("0102030405");
 
@@ -77,24 +72,6 @@ public:
 };
 int S_TTestProbe::s_seenBody = -1;
 TREGISTER_MESSAGE(60001, S_TTestProbe);
-
-QByteArray Bytes(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-// AES-CBC with PKCS #7 under the deployment's IV, straight from Crypto++.
-QByteArray ReferenceAes(const QString& hexKey, const QByteArray& clear)
-{
-    const QByteArray key = QByteArray::fromHex(hexKey.toLatin1());
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption e;
-    e.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.constData()), size_t(key.size()), TDeployment::kAesIv,
-                   sizeof TDeployment::kAesIv);
-    std::string out;
-    CryptoPP::StringSource source(std::string(clear.constData(), size_t(clear.size())), true,
-                                  new CryptoPP::StreamTransformationFilter(e, new CryptoPP::StringSink(out)));
-    return QByteArray(out.data(), int(out.size()));
-}
 
 QByteArray Header12(quint32 length, quint16 selector, quint16 type)
 {
@@ -166,8 +143,8 @@ TEST_F(Frames, EmptyKeylessIsTheBareHeaderAndEndMarker)
     m.m_cipherSelector = 0x3A5C;
     const QByteArray frame = S_TMessage::ToByte(&m);
     ASSERT_EQ(frame.size(), 22);
-    const QByteArray expected = Bytes("16000000") + Le16(0x3A5C) + Bytes("0000") + Le32(TDeployment::kProtocolConstant)
-                                + Bytes("0807060504030201") + Le16(TDeployment::kEndMarker);
+    const QByteArray expected = Hex("16000000") + Le16(0x3A5C) + Hex("0000") + Le32(TDeployment::kProtocolConstant)
+                                + Hex("0807060504030201") + Le16(TDeployment::kEndMarker);
     EXPECT_EQ(Plain(frame).toHex(), expected.toHex());
     // Length and selector travel in clear; everything after them is scrambled.
     EXPECT_EQ(frame.left(6), expected.left(6));
@@ -182,8 +159,8 @@ TEST_F(Frames, EmptyKeyedCarriesTheAesOfSenderAndEndMarker)
     m.m_cipher = &m_key;
     const QByteArray plain = Plain(S_TMessage::ToByte(&m));
     ASSERT_EQ(plain.size(), 28);
-    EXPECT_EQ(plain.left(12).toHex(), (Bytes("1c000000") + Le16(0x3A5C) + Bytes("0000") + Le32(TDeployment::kProtocolConstant)).toHex());
-    EXPECT_EQ(plain.mid(12).toHex(), ReferenceAes(kKey16, Bytes("0807060504030201") + Le16(TDeployment::kEndMarker)).toHex());
+    EXPECT_EQ(plain.left(12).toHex(), (Hex("1c000000") + Le16(0x3A5C) + Hex("0000") + Le32(TDeployment::kProtocolConstant)).toHex());
+    EXPECT_EQ(plain.mid(12).toHex(), ReferenceAes(kKey16, Hex("0807060504030201") + Le16(TDeployment::kEndMarker)).toHex());
 }
 
 TEST_F(Frames, SessionConnectPlainAndKeyed)
@@ -202,7 +179,7 @@ TEST_F(Frames, SessionConnectPlainAndKeyed)
     ASSERT_EQ(keyed.size(), 44);  // 20 plaintext bytes pad to 32
     EXPECT_EQ(GetU32(keyed, 0), 44u);
     EXPECT_EQ(keyed.mid(12).toHex(),
-              ReferenceAes(kKey16, Bytes("0000000000000000 08070605040302010005") + Le16(TDeployment::kEndMarker)).toHex());
+              ReferenceAes(kKey16, Hex("0000000000000000 08070605040302010005") + Le16(TDeployment::kEndMarker)).toHex());
 }
 
 TEST_F(Frames, ExemptTypesStayPlainUnderAKeyAndTheOthersAreEncrypted)
@@ -225,7 +202,7 @@ TEST_F(Frames, ExemptTypesStayPlainUnderAKeyAndTheOthersAreEncrypted)
             ++exemptSeen;
             EXPECT_EQ(quint32(frame.size()), size + 2) << code;
             EXPECT_EQ(GetU16(plain, frame.size() - 2), TDeployment::kEndMarker) << code;
-            EXPECT_EQ(plain.mid(12, 8), Bytes("8877665544332211")) << code;
+            EXPECT_EQ(plain.mid(12, 8), Hex("8877665544332211")) << code;
         } else {
             // 12 clear bytes and the padded AES of sender id, body and end marker.
             EXPECT_EQ(frame.size(), 12 + (int(size + 2 - 12) / 16 + 1) * 16) << code;
@@ -328,7 +305,7 @@ TEST_F(Frames, CuttingTable)
         return Scrambled(frame);
     };
     // An encrypted EMPTY whose plaintext is only 5 bytes long.
-    QByteArray shortPlain = Header12(28, 0x0BAD, 0) + ReferenceAes(kKey16, Bytes("0102030405"));
+    QByteArray shortPlain = Header12(28, 0x0BAD, 0) + ReferenceAes(kKey16, Hex("0102030405"));
     shortPlain = Scrambled(shortPlain);
     // A keyed SESSION_CONNECT whose ciphertext lost its last byte.
     QByteArray cut = Plain(aKeyed).left(43);

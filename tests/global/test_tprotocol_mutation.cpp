@@ -13,34 +13,16 @@
 #include "tinstancecounters.h"
 #include "tprotocol_testing.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <map>
 #include <memory>
 #include <random>
-#include <string>
 
 using namespace FrameTesting;
 
 namespace {
-
-const QString kKey16 = QStringLiteral("000102030405060708090a0b0c0d0e0f");
-
-QByteArray ReferenceAes(const QString& hexKey, const QByteArray& clear)
-{
-    const QByteArray key = QByteArray::fromHex(hexKey.toLatin1());
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption e;
-    e.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.constData()), size_t(key.size()), TDeployment::kAesIv,
-                   sizeof TDeployment::kAesIv);
-    std::string out;
-    CryptoPP::StringSource source(std::string(clear.constData(), size_t(clear.size())), true,
-                                  new CryptoPP::StreamTransformationFilter(e, new CryptoPP::StringSink(out)));
-    return QByteArray(out.data(), int(out.size()));
-}
 
 int LiveMessages()
 {

@@ -62,7 +62,7 @@ void C_TMediaPayload::SetReceived(const QByteArray& wire)
     m_wireFailed = false;
 }
 
-bool C_TMediaPayload::Prepare(const C_TAESCipher* cipher, const char* owner) const
+bool C_TMediaPayload::Prepare(const C_TAESCipher* cipher, const char* owner, const char* step) const
 {
     if (m_wireReady) return true;
     if (m_wireFailed) return false;
@@ -71,7 +71,8 @@ bool C_TMediaPayload::Prepare(const C_TAESCipher* cipher, const char* owner) con
         // Never sent in the clear or half-encrypted: the frame writer refuses the message.
         m_wire.clear();
         m_wireFailed = true;
-        TLOG_ERROR(QLatin1String(owner) + QStringLiteral(" payload encryption failed"));
+        TLOG_ERROR(QLatin1String(owner) + QStringLiteral("::") + QLatin1String(step)
+                   + QStringLiteral(" payload encryption failed"));
         return false;
     }
     m_wire = wire;

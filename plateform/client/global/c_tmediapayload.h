@@ -31,8 +31,8 @@ public:
 
     // Makes the wire form on first call (a keyless or null cipher copies). False when the
     // encryption failed: the wire form stays empty, the failure stays (it is logged once,
-    // prefixed by owner), and the payload must not be sent.
-    bool Prepare(const C_TAESCipher* cipher, const char* owner) const;
+    // prefixed by owner + "::" + step), and the payload must not be sent.
+    bool Prepare(const C_TAESCipher* cipher, const char* owner, const char* step) const;
     // The wire form as it is now (empty before Prepare or SetReceived).
     const QByteArray& Wire() const { return m_wire; }
 

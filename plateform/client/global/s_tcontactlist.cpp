@@ -2,12 +2,12 @@
 
 #include "tlog.h"
 #include "tmessagefactory.h"
+#include "tmessagetext.h"
 #include "tprotocolfields.h"
 
 TREGISTER_MESSAGE(10, S_TContactList);
 
 namespace {
-constexpr int kShownIds = 10;
 constexpr int kContactSize = 8 + 1 + 1;
 }  // namespace
 
@@ -26,10 +26,7 @@ quint32 S_TContactList::GetSize() const
 
 QString S_TContactList::ToString() const
 {
-    QString text = QStringLiteral("CONTACT_LIST");
-    for (int i = 0; i < m_contactIds.size() && i < kShownIds; ++i)
-        text += QStringLiteral(" 0x") + QString::number(m_contactIds[i], 16) + QLatin1Char(',');
-    return text;
+    return QStringLiteral("CONTACT_LIST") + MessageIdList(m_contactIds);
 }
 
 int S_TContactList::ChildFromByte(const QByteArray& buffer, int offset)

@@ -2,13 +2,10 @@
 
 #include "tlog.h"
 #include "tmessagefactory.h"
+#include "tmessagetext.h"
 #include "tprotocolfields.h"
 
 TREGISTER_MESSAGE(14, S_TContactMessage);
-
-namespace {
-constexpr int kShownMembers = 10;
-}
 
 S_TContactMessage::S_TContactMessage() : S_TMessage(kType) {}
 
@@ -19,12 +16,9 @@ quint32 S_TContactMessage::GetSize() const
 
 QString S_TContactMessage::ToString() const
 {
-    QString text = QStringLiteral("CHAT_MESSAGE , action ") + QString::number(m_action) + QStringLiteral(", owner 0x")
-                   + QString::number(m_owner, 16) + QStringLiteral(", chat 0x") + QString::number(m_chat, 16)
-                   + QStringLiteral(", contact list : ");
-    for (int i = 0; i < m_members.size() && i < kShownMembers; ++i)
-        text += QStringLiteral(" 0x") + QString::number(m_members[i], 16) + QLatin1Char(',');
-    return text;
+    return QStringLiteral("CHAT_MESSAGE , action ") + QString::number(m_action) + QStringLiteral(", owner ")
+           + MessageHexId(m_owner) + QStringLiteral(", chat ") + MessageHexId(m_chat)
+           + QStringLiteral(", contact list : ") + MessageIdList(m_members);
 }
 
 int S_TContactMessage::ChildFromByte(const QByteArray& buffer, int offset)

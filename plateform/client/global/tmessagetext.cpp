@@ -37,6 +37,15 @@ QString MessageHexId(quint64 value)
     return QStringLiteral("0x") + QString::number(value, 16);
 }
 
+QString MessageIdList(const QVector<quint64>& ids)
+{
+    constexpr int kShownIds = 10;
+    QString text;
+    for (int i = 0; i < ids.size() && i < kShownIds; ++i)
+        text += QLatin1Char(' ') + MessageHexId(ids[i]) + QLatin1Char(',');
+    return text;
+}
+
 QString MaskToken(const QString& token)
 {
     // Counted in code points so that a character outside the BMP is never cut in half.

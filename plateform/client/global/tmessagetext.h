@@ -3,6 +3,7 @@
 // masking that keeps tokens and passwords out of the log.
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 // label + "(" + value + ") ", the form every field of a log text takes.
@@ -14,6 +15,8 @@ QString MessageField(const char* label, uint value);
 QString MessageField(const char* label, bool value);
 // "0x" + the value in lower-case hexadecimal without leading zeros.
 QString MessageHexId(quint64 value);
+// " 0x<id>," for each of the first ten ids: a long contact list shows only its start.
+QString MessageIdList(const QVector<quint64>& ids);
 // A token or authorisation text for a log line: ".." for six characters or fewer,
 // otherwise the first three, "..", the last three.
 QString MaskToken(const QString& token);

@@ -88,6 +88,7 @@
 #include "s_tnackrequest.h"
 
 // Link statistics and media.
+#include "s_tmediabuffer.h"
 #include "s_tsoundbuffer.h"
 #include "s_tsoundvad.h"
 #include "s_tvideobuffer.h"

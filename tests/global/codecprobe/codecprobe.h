@@ -9,12 +9,14 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
+
 struct S_TProbeCodec
 {
     // The message's fields under the case file's names.
-    QJsonObject (*toFields)(const S_TMessage& message);
+    std::function<QJsonObject(const S_TMessage& message)> toFields;
     // Sets the message's fields from the case file; false with a reason on a bad case.
-    bool (*fromFields)(const QJsonObject& fields, S_TMessage& message, QString* error);
+    std::function<bool(const QJsonObject& fields, S_TMessage& message, QString* error)> fromFields;
 };
 
 bool RegisterProbeCodec(quint16 code, S_TProbeCodec codec);
@@ -25,6 +27,14 @@ const S_TProbeCodec* FindProbeCodec(quint16 code);
 // TREGISTER_PROBE(44, ToFields44, FromFields44);
 #define TREGISTER_PROBE(code, to, from) \
     static const bool TPROBE_CAT_(s_probe_, __LINE__) = RegisterProbeCodec((code), S_TProbeCodec{(to), (from)})
+// A converter made from the list of the class's fields (probe_fieldlists.h), M naming the
+// class inside the list:
+// TREGISTER_PROBE_FIELDS(44, S_TSessionConnect, {{"session_id", &M::session_id}, {"slot_id", &M::slot_id}});
+#define TREGISTER_PROBE_FIELDS(code, Class, ...)                                                     \
+    static const bool TPROBE_CAT_(s_probe_, __LINE__) = [] {                                        \
+        using M = Class;                                                                             \
+        return RegisterProbeCodec((code), ProbeFields::FieldCodec<M>(__VA_ARGS__));                 \
+    }()
 
 // Case-file value forms: 64-bit integers as decimal strings, byte arrays as lower-case hex,
 // texts as strings, floats as numbers, smaller integers and booleans as JSON values.

@@ -1,11 +1,16 @@
 #pragma once
-// Helpers of the family converters: field-name checks, list fields and the typed access to
-// a message, so each converter lists its fields once.
+// Helpers of the family converters: field-name checks, list fields, the typed access to a
+// message, and converters made from a class's field list, so each converter lists its
+// fields once.
 #include "codecprobe.h"
 
 #include <QJsonArray>
 #include <QVector>
+
+#include <array>
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace ProbeFields {
 
@@ -21,8 +26,7 @@ inline QString What(const S_TMessage& message)
 }
 
 // A case that misspells a field must be refused, not read as "field not given".
-inline bool OnlyKeys(const QJsonObject& o, std::initializer_list<const char*> keys, const QString& what,
-                     QString* error)
+inline bool OnlyKeys(const QJsonObject& o, const std::vector<const char*>& keys, const QString& what, QString* error)
 {
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
         bool known = false;
@@ -59,29 +63,6 @@ inline QJsonObject WrongClass(const S_TMessage& message)
     return o;
 }
 
-// Integers up to 32 bits as JSON numbers (through qint64, so u32 values above 2^31 stay positive).
-template <typename T>
-QJsonArray IntList(const QVector<T>& values)
-{
-    QJsonArray array;
-    for (const T value : values) array.append(QJsonValue(qint64(value)));
-    return array;
-}
-
-inline QJsonArray U64List(const QVector<quint64>& values)
-{
-    QJsonArray array;
-    for (const quint64 value : values) array.append(Probe::U64(value));
-    return array;
-}
-
-inline QJsonArray BoolList(const QVector<bool>& values)
-{
-    QJsonArray array;
-    for (const bool value : values) array.append(QJsonValue(value));
-    return array;
-}
-
 template <typename T>
 using T_Reader = bool (*)(const QJsonObject&, const char*, T&, QString*);
 
@@ -107,6 +88,116 @@ bool List(const QJsonObject& o, const char* key, QVector<T>& out, T_Reader<T> re
     }
     out = read;
     return true;
+}
+
+// ---- a member in the case-file form of its type (codecprobe.h): 64-bit integers as
+// decimal strings, byte arrays as hex, smaller integers, booleans, floats and texts as
+// JSON values, lists element by element.
+
+inline QJsonValue ToJson(bool v) { return QJsonValue(v); }
+inline QJsonValue ToJson(quint8 v) { return QJsonValue(int(v)); }
+inline QJsonValue ToJson(quint16 v) { return QJsonValue(int(v)); }
+inline QJsonValue ToJson(qint32 v) { return QJsonValue(v); }
+// Through qint64, so u32 values above 2^31 stay positive.
+inline QJsonValue ToJson(quint32 v) { return QJsonValue(qint64(v)); }
+inline QJsonValue ToJson(quint64 v) { return Probe::U64(v); }
+inline QJsonValue ToJson(qint64 v) { return Probe::I64(v); }
+inline QJsonValue ToJson(double v) { return QJsonValue(v); }
+inline QJsonValue ToJson(const QString& v) { return QJsonValue(v); }
+inline QJsonValue ToJson(const QByteArray& v) { return Probe::Bytes(v); }
+
+template <typename T>
+QJsonValue ToJson(const QVector<T>& values)
+{
+    QJsonArray array;
+    for (const T& value : values) array.append(ToJson(value));
+    return array;
+}
+
+template <typename T, size_t N>
+QJsonValue ToJson(const std::array<T, N>& values)
+{
+    QJsonArray array;
+    for (const T& value : values) array.append(ToJson(value));
+    return array;
+}
+
+inline bool FromJson(const QJsonObject& o, const char* key, bool& v, QString* e) { return Probe::Bool(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, quint8& v, QString* e) { return Probe::U8(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, quint16& v, QString* e) { return Probe::U16(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, qint32& v, QString* e) { return Probe::I32(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, quint32& v, QString* e) { return Probe::U32(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, quint64& v, QString* e) { return Probe::U64(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, qint64& v, QString* e) { return Probe::I64(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, double& v, QString* e) { return Probe::Double(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, QString& v, QString* e) { return Probe::Text(o, key, v, e); }
+inline bool FromJson(const QJsonObject& o, const char* key, QByteArray& v, QString* e) { return Probe::Bytes(o, key, v, e); }
+
+template <typename T>
+bool FromJson(const QJsonObject& o, const char* key, QVector<T>& v, QString* e)
+{
+    return List<T>(o, key, v, &FromJson, e);
+}
+
+// A fixed-length list: exactly N values or the case is refused.
+template <typename T, size_t N>
+bool FromJson(const QJsonObject& o, const char* key, std::array<T, N>& out, QString* error)
+{
+    if (!o.contains(QLatin1String(key))) return true;
+    QVector<T> values;
+    if (!FromJson(o, key, values, error)) return false;
+    if (values.size() != int(N))
+        return Fail(error, QLatin1String(key) + QStringLiteral(": ") + QString::number(values.size())
+                               + QStringLiteral(" values instead of ") + QString::number(N));
+    for (size_t i = 0; i < N; ++i) out[i] = values[int(i)];
+    return true;
+}
+
+// ---- converters made from a field list
+
+// One field of class T: its case-file name and the member (of T or of a base) it maps to.
+template <typename T>
+struct S_TField
+{
+    template <typename C, typename V>
+    S_TField(const char* fieldName, V C::*member)
+        : name(fieldName),
+          to([member](const T& m) { return ToJson(m.*member); }),
+          from([fieldName, member](const QJsonObject& o, T& m, QString* e) {
+              return FromJson(o, fieldName, m.*member, e);
+          })
+    {
+    }
+
+    const char* name;
+    std::function<QJsonValue(const T&)> to;
+    std::function<bool(const QJsonObject&, T&, QString*)> from;
+};
+
+// The converter pair of class T over its fields: every field out, any given field in (a
+// missing one keeps its value), an unknown name refused.
+template <typename T>
+S_TProbeCodec FieldCodec(std::initializer_list<S_TField<T>> list)
+{
+    const std::vector<S_TField<T>> fields(list);
+    std::vector<const char*> names;
+    for (const S_TField<T>& f : fields) names.push_back(f.name);
+    S_TProbeCodec codec;
+    codec.toFields = [fields](const S_TMessage& message) {
+        const T* m = As<T>(message);
+        if (!m) return WrongClass(message);
+        QJsonObject out;
+        for (const S_TField<T>& f : fields) out.insert(QLatin1String(f.name), f.to(*m));
+        return out;
+    };
+    codec.fromFields = [fields, names](const QJsonObject& in, S_TMessage& message, QString* error) {
+        T* m = As<T>(message, error);
+        if (!m || !OnlyKeys(in, names, What(message), error)) return false;
+        for (const S_TField<T>& f : fields)
+            if (!f.from(in, *m, error)) return false;
+        return true;
+    };
+    return codec;
 }
 
 }  // namespace ProbeFields

@@ -6,20 +6,29 @@
 #include "c_tframe.h"
 #include "c_tsynchitem.h"
 #include "i_tserialize.h"
+#include "s_tackalltable.h"
 #include "s_taskacquire.h"
+#include "s_taskinittable.h"
 #include "s_tasklock.h"
 #include "s_taskremoveitem.h"
+#include "s_tasktrychangeitem.h"
 #include "s_taskunlock.h"
 #include "s_taskupdateitem.h"
-#include "s_tbuffmessage.h"
+#include "s_tallchat.h"
+#include "s_talltable.h"
+#include "s_tallzone.h"
 #include "s_tdispatchmessage.h"
+#include "s_tendinittable.h"
+#include "s_tforceacquire.h"
 #include "s_titemmessage.h"
 #include "s_tlogicalframeserver.h"
 #include "s_tmessage.h"
 #include "s_tretacquire.h"
+#include "s_tretadditem.h"
 #include "s_tretlock.h"
 #include "s_tretrelease.h"
 #include "s_tretremoveitem.h"
+#include "s_trettrychangeitem.h"
 #include "s_tretupdateitem.h"
 
 #include <memory>
@@ -140,137 +149,6 @@ bool LogicalFrameFrom(const QJsonObject& fields, S_TMessage& message, QString* e
     return true;
 }
 
-// ---- S_TBuffMessage classes: "data" is the array, in the length form of the class --------
-
-QJsonObject DataTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TBuffMessage>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("data"), Probe::Bytes(m->m_buff));
-    return fields;
-}
-
-bool DataFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TBuffMessage>(message, error);
-    if (!m || !OnlyKeys(fields, {"data"}, What(message), error)) return false;
-    return Probe::Bytes(fields, "data", m->m_buff, error);
-}
-
-// 106, 112, 113, 122, 123: the array, then the item id.
-template <typename T>
-QJsonObject DataItemTo(const S_TMessage& message)
-{
-    const T* m = As<T>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("data"), Probe::Bytes(m->m_buff));
-    fields.insert(QStringLiteral("m_itemID"), qint64(m->m_itemID));
-    return fields;
-}
-
-template <typename T>
-bool DataItemFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    T* m = As<T>(message, error);
-    if (!m || !OnlyKeys(fields, {"data", "m_itemID"}, What(message), error)) return false;
-    return Probe::Bytes(fields, "data", m->m_buff, error) && Probe::U32(fields, "m_itemID", m->m_itemID, error);
-}
-
-// 107, 108, 114, 115, 142, 143: the item id alone.
-template <typename T>
-QJsonObject ItemIdTo(const S_TMessage& message)
-{
-    const T* m = As<T>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("m_itemID"), qint64(m->m_itemID));
-    return fields;
-}
-
-template <typename T>
-bool ItemIdFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    T* m = As<T>(message, error);
-    if (!m || !OnlyKeys(fields, {"m_itemID"}, What(message), error)) return false;
-    return Probe::U32(fields, "m_itemID", m->m_itemID, error);
-}
-
-// 116, 118, 119: no body.
-QJsonObject NoFieldsTo(const S_TMessage&)
-{
-    return QJsonObject();
-}
-
-bool NoFieldsFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    return OnlyKeys(fields, {}, What(message), error);
-}
-
-// ---- 100 DISPATCH_MESSAGE ----------------------------------------------------------------
-
-QJsonObject DispatchTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TDispatchMessage>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("data"), Probe::Bytes(m->m_buff));
-    fields.insert(QStringLiteral("m_messageID"), int(m->m_messageID));
-    fields.insert(QStringLiteral("zone"), int(m->m_zone));
-    return fields;
-}
-
-bool DispatchFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TDispatchMessage>(message, error);
-    if (!m || !OnlyKeys(fields, {"data", "m_messageID", "zone"}, What(message), error)) return false;
-    return Probe::Bytes(fields, "data", m->m_buff, error) && Probe::U8(fields, "m_messageID", m->m_messageID, error)
-           && Probe::U8(fields, "zone", m->m_zone, error);
-}
-
-// ---- 102, 103 ASK_ACQUIRE (forced and plain share the class) -----------------------------
-
-QJsonObject AcquireTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TAskAcquire>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("m_frameID"), qint64(m->m_frameID));
-    fields.insert(QStringLiteral("m_time"), qint64(m->m_time));
-    fields.insert(QStringLiteral("m_itemsID"), IntList(m->m_itemsID));
-    return fields;
-}
-
-bool AcquireFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TAskAcquire>(message, error);
-    if (!m || !OnlyKeys(fields, {"m_frameID", "m_time", "m_itemsID"}, What(message), error)) return false;
-    return Probe::U32(fields, "m_frameID", m->m_frameID, error) && Probe::U32(fields, "m_time", m->m_time, error)
-           && List(fields, "m_itemsID", m->m_itemsID, Probe::U32, error);
-}
-
-// ---- 104 RET_ACQUIRE ---------------------------------------------------------------------
-
-QJsonObject RetAcquireTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TRetAcquire>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("data"), Probe::Bytes(m->m_buff));
-    fields.insert(QStringLiteral("m_OK"), m->m_OK);
-    fields.insert(QStringLiteral("m_itemsID"), IntList(m->m_itemsID));
-    return fields;
-}
-
-bool RetAcquireFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TRetAcquire>(message, error);
-    if (!m || !OnlyKeys(fields, {"data", "m_OK", "m_itemsID"}, What(message), error)) return false;
-    return Probe::Bytes(fields, "data", m->m_buff, error) && Probe::Bool(fields, "m_OK", m->m_OK, error)
-           && List(fields, "m_itemsID", m->m_itemsID, Probe::U32, error);
-}
-
 // ---- 105, 110, 140: S_TItemMessage, "item" is the record's hex or null for no item --------
 
 QJsonObject ItemTo(const S_TMessage& message)
@@ -301,53 +179,37 @@ bool ItemFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
     return true;
 }
 
-// ---- 109 RET_LOCK ------------------------------------------------------------------------
-
-QJsonObject RetLockTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TRetLock>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("m_itemID"), qint64(m->m_itemID));
-    fields.insert(QStringLiteral("lockers"), U64List(m->m_lockers));
-    return fields;
-}
-
-bool RetLockFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TRetLock>(message, error);
-    if (!m || !OnlyKeys(fields, {"m_itemID", "lockers"}, What(message), error)) return false;
-    return Probe::U32(fields, "m_itemID", m->m_itemID, error) && List(fields, "lockers", m->m_lockers, Probe::U64, error);
-}
-
 }  // namespace
 
+// "data" is an S_TBuffMessage's array, in the length form of its class.
 TREGISTER_PROBE(87, LogicalFrameTo, LogicalFrameFrom);
-TREGISTER_PROBE(100, DispatchTo, DispatchFrom);
-TREGISTER_PROBE(102, AcquireTo, AcquireFrom);
-TREGISTER_PROBE(103, AcquireTo, AcquireFrom);
-TREGISTER_PROBE(104, RetAcquireTo, RetAcquireFrom);
+TREGISTER_PROBE_FIELDS(100, S_TDispatchMessage,
+                       {{"data", &M::m_buff}, {"m_messageID", &M::m_messageID}, {"zone", &M::m_zone}});
+TREGISTER_PROBE_FIELDS(102, S_TForceAcquire,
+                       {{"m_frameID", &M::m_frameID}, {"m_time", &M::m_time}, {"m_itemsID", &M::m_itemsID}});
+TREGISTER_PROBE_FIELDS(103, S_TAskAcquire,
+                       {{"m_frameID", &M::m_frameID}, {"m_time", &M::m_time}, {"m_itemsID", &M::m_itemsID}});
+TREGISTER_PROBE_FIELDS(104, S_TRetAcquire, {{"data", &M::m_buff}, {"m_OK", &M::m_OK}, {"m_itemsID", &M::m_itemsID}});
 TREGISTER_PROBE(105, ItemTo, ItemFrom);
-TREGISTER_PROBE(106, DataItemTo<S_TRetRelease>, DataItemFrom<S_TRetRelease>);
-TREGISTER_PROBE(107, ItemIdTo<S_TAskLock>, ItemIdFrom<S_TAskLock>);
-TREGISTER_PROBE(108, ItemIdTo<S_TAskUnlock>, ItemIdFrom<S_TAskUnlock>);
-TREGISTER_PROBE(109, RetLockTo, RetLockFrom);
+TREGISTER_PROBE_FIELDS(106, S_TRetRelease, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(107, S_TAskLock, {{"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(108, S_TAskUnlock, {{"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(109, S_TRetLock, {{"m_itemID", &M::m_itemID}, {"lockers", &M::m_lockers}});
 TREGISTER_PROBE(110, ItemTo, ItemFrom);
-TREGISTER_PROBE(111, DataTo, DataFrom);
-TREGISTER_PROBE(112, DataItemTo<S_TAskUpdateItem>, DataItemFrom<S_TAskUpdateItem>);
-TREGISTER_PROBE(113, DataItemTo<S_TRetUpdateItem>, DataItemFrom<S_TRetUpdateItem>);
-TREGISTER_PROBE(114, ItemIdTo<S_TAskRemoveItem>, ItemIdFrom<S_TAskRemoveItem>);
-TREGISTER_PROBE(115, ItemIdTo<S_TRetRemoveItem>, ItemIdFrom<S_TRetRemoveItem>);
-TREGISTER_PROBE(116, NoFieldsTo, NoFieldsFrom);
-TREGISTER_PROBE(117, DataTo, DataFrom);
-TREGISTER_PROBE(118, NoFieldsTo, NoFieldsFrom);
-TREGISTER_PROBE(119, NoFieldsTo, NoFieldsFrom);
-TREGISTER_PROBE(120, DataTo, DataFrom);
-TREGISTER_PROBE(121, DataTo, DataFrom);
-// The try-change classes derive from the update classes and keep their bodies.
-TREGISTER_PROBE(122, DataItemTo<S_TAskUpdateItem>, DataItemFrom<S_TAskUpdateItem>);
-TREGISTER_PROBE(123, DataItemTo<S_TRetUpdateItem>, DataItemFrom<S_TRetUpdateItem>);
+TREGISTER_PROBE_FIELDS(111, S_TRetAddItem, {{"data", &M::m_buff}});
+TREGISTER_PROBE_FIELDS(112, S_TAskUpdateItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(113, S_TRetUpdateItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(114, S_TAskRemoveItem, {{"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(115, S_TRetRemoveItem, {{"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(116, S_TAskInitTable, {});
+TREGISTER_PROBE_FIELDS(117, S_TAllTable, {{"data", &M::m_buff}});
+TREGISTER_PROBE_FIELDS(118, S_TAckAllTable, {});
+TREGISTER_PROBE_FIELDS(119, S_TEndInitTable, {});
+TREGISTER_PROBE_FIELDS(120, S_TAllZone, {{"data", &M::m_buff}});
+TREGISTER_PROBE_FIELDS(121, S_TAllChat, {{"data", &M::m_buff}});
+TREGISTER_PROBE_FIELDS(122, S_TAskTryChangeItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(123, S_TRetTryChangeItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
 TREGISTER_PROBE(140, ItemTo, ItemFrom);
-TREGISTER_PROBE(141, DataTo, DataFrom);
-TREGISTER_PROBE(142, ItemIdTo<S_TAskRemoveItem>, ItemIdFrom<S_TAskRemoveItem>);
-TREGISTER_PROBE(143, ItemIdTo<S_TRetRemoveItem>, ItemIdFrom<S_TRetRemoveItem>);
+TREGISTER_PROBE_FIELDS(141, S_TRetAddItem, {{"data", &M::m_buff}});
+TREGISTER_PROBE_FIELDS(142, S_TAskRemoveItem, {{"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(143, S_TRetRemoveItem, {{"m_itemID", &M::m_itemID}});

@@ -14,159 +14,9 @@
 #include "s_tvideoreceive.h"
 #include "s_tvideostream.h"
 
-#include <array>
-
 using namespace ProbeFields;
 
 namespace {
-
-// ---- 130 RTT -----------------------------------------------------------------------------
-
-QJsonObject RttTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TRtt>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("send_time"), qint64(m->m_sendTime));
-    fields.insert(QStringLiteral("m_timeBetweenTwoMessage"), qint64(m->m_timeBetweenTwoMessage));
-    fields.insert(QStringLiteral("m_packet_size"), Probe::U64(m->m_packet_size));
-    fields.insert(QStringLiteral("message_count"), int(m->m_messageCount));
-    fields.insert(QStringLiteral("counter"), int(m->counter));
-    fields.insert(QStringLiteral("m_ack"), m->m_ack);
-    return fields;
-}
-
-bool RttFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TRtt>(message, error);
-    if (!m || !OnlyKeys(fields, {"send_time", "m_timeBetweenTwoMessage", "m_packet_size", "message_count", "counter", "m_ack"},
-                        What(message), error))
-        return false;
-    return Probe::U32(fields, "send_time", m->m_sendTime, error)
-           && Probe::U32(fields, "m_timeBetweenTwoMessage", m->m_timeBetweenTwoMessage, error)
-           && Probe::U64(fields, "m_packet_size", m->m_packet_size, error)
-           && Probe::U16(fields, "message_count", m->m_messageCount, error)
-           && Probe::U16(fields, "counter", m->counter, error) && Probe::Bool(fields, "m_ack", m->m_ack, error);
-}
-
-// ---- 131 RTCP_STAT -----------------------------------------------------------------------
-
-QJsonObject RtcpTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TRtcpStat>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("fraction_lost"), int(m->m_fractionLost));
-    fields.insert(QStringLiteral("m_cumulative_lost"), qint64(m->m_cumulative_lost));
-    fields.insert(QStringLiteral("highest_counter"), qint64(m->m_highestCounter));
-    fields.insert(QStringLiteral("m_jitter"), qint64(m->m_jitter));
-    return fields;
-}
-
-bool RtcpFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TRtcpStat>(message, error);
-    if (!m || !OnlyKeys(fields, {"fraction_lost", "m_cumulative_lost", "highest_counter", "m_jitter"}, What(message), error))
-        return false;
-    return Probe::U8(fields, "fraction_lost", m->m_fractionLost, error)
-           && Probe::U32(fields, "m_cumulative_lost", m->m_cumulative_lost, error)
-           && Probe::U32(fields, "highest_counter", m->m_highestCounter, error)
-           && Probe::U32(fields, "m_jitter", m->m_jitter, error);
-}
-
-// ---- 132 LIMIT_BPEMITER ------------------------------------------------------------------
-
-QJsonObject LimitTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TLimitBPEmiter>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("m_targetBP"), m->m_targetBP);
-    return fields;
-}
-
-bool LimitFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TLimitBPEmiter>(message, error);
-    if (!m || !OnlyKeys(fields, {"m_targetBP"}, What(message), error)) return false;
-    return Probe::Double(fields, "m_targetBP", m->m_targetBP, error);
-}
-
-// ---- 133 SEND_MY_BW_STATUS: four lists of exactly five values ----------------------------
-
-template <typename T, size_t N>
-QJsonArray ArrayList(const std::array<T, N>& values)
-{
-    QJsonArray array;
-    for (const T value : values) array.append(QJsonValue(qint64(value)));
-    return array;
-}
-
-template <typename T, size_t N>
-bool ArrayFrom(const QJsonObject& fields, const char* key, std::array<T, N>& out, T_Reader<T> reader, QString* error)
-{
-    if (!fields.contains(QLatin1String(key))) return true;
-    QVector<T> values;
-    if (!List(fields, key, values, reader, error)) return false;
-    if (values.size() != int(N))
-        return Fail(error, QLatin1String(key) + QStringLiteral(": ") + QString::number(values.size())
-                               + QStringLiteral(" values instead of ") + QString::number(N));
-    for (size_t i = 0; i < N; ++i) out[i] = values[int(i)];
-    return true;
-}
-
-QJsonObject SendBWTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TSendBWStatus>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("m_fullTcp"), m->m_fullTcp);
-    fields.insert(QStringLiteral("first_bytes"), ArrayList(m->m_firstBytes));
-    fields.insert(QStringLiteral("second_bytes"), ArrayList(m->m_secondBytes));
-    fields.insert(QStringLiteral("first_u32s"), ArrayList(m->m_firstValues));
-    fields.insert(QStringLiteral("second_u32s"), ArrayList(m->m_secondValues));
-    return fields;
-}
-
-bool SendBWFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TSendBWStatus>(message, error);
-    if (!m || !OnlyKeys(fields, {"m_fullTcp", "first_bytes", "second_bytes", "first_u32s", "second_u32s"}, What(message), error))
-        return false;
-    return Probe::Bool(fields, "m_fullTcp", m->m_fullTcp, error)
-           && ArrayFrom(fields, "first_bytes", m->m_firstBytes, Probe::U8, error)
-           && ArrayFrom(fields, "second_bytes", m->m_secondBytes, Probe::U8, error)
-           && ArrayFrom(fields, "first_u32s", m->m_firstValues, Probe::U32, error)
-           && ArrayFrom(fields, "second_u32s", m->m_secondValues, Probe::U32, error);
-}
-
-// ---- 134 ALL_BW_STATUS: one flag per client, the value lists flattened, five per flag ------
-// Lists out of step are taken as they are: the writer then sends count 0, as a case may check.
-
-QJsonObject AllBWTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TAllBWStatus>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("flags"), BoolList(m->m_flags));
-    fields.insert(QStringLiteral("first_bytes"), IntList(m->m_firstBytes));
-    fields.insert(QStringLiteral("second_bytes"), IntList(m->m_secondBytes));
-    fields.insert(QStringLiteral("first_u32s"), IntList(m->m_firstValues));
-    fields.insert(QStringLiteral("second_u32s"), IntList(m->m_secondValues));
-    return fields;
-}
-
-bool AllBWFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TAllBWStatus>(message, error);
-    if (!m || !OnlyKeys(fields, {"flags", "first_bytes", "second_bytes", "first_u32s", "second_u32s"}, What(message), error))
-        return false;
-    return List(fields, "flags", m->m_flags, Probe::Bool, error)
-           && List(fields, "first_bytes", m->m_firstBytes, Probe::U8, error)
-           && List(fields, "second_bytes", m->m_secondBytes, Probe::U8, error)
-           && List(fields, "first_u32s", m->m_firstValues, Probe::U32, error)
-           && List(fields, "second_u32s", m->m_secondValues, Probe::U32, error);
-}
 
 // ---- 135 NACK_REQUEST: "m_samplesSize" is reported; on input it must match the values -----
 
@@ -176,7 +26,7 @@ QJsonObject NackTo(const S_TMessage& message)
     if (!m) return WrongClass(message);
     QJsonObject fields;
     fields.insert(QStringLiteral("source"), qint64(m->m_source));
-    fields.insert(QStringLiteral("values"), IntList(m->m_samples));
+    fields.insert(QStringLiteral("values"), ToJson(m->m_samples));
     fields.insert(QStringLiteral("m_samplesSize"), m->GetSamplesSize());
     return fields;
 }
@@ -185,7 +35,7 @@ bool NackFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
 {
     auto* m = As<S_TNackRequest>(message, error);
     if (!m || !OnlyKeys(fields, {"source", "values", "m_samplesSize"}, What(message), error)) return false;
-    if (!Probe::U32(fields, "source", m->m_source, error) || !List(fields, "values", m->m_samples, Probe::U16, error))
+    if (!Probe::U32(fields, "source", m->m_source, error) || !FromJson(fields, "values", m->m_samples, error))
         return false;
     if (fields.contains(QStringLiteral("m_samplesSize"))) {
         quint32 count = 0;
@@ -327,58 +177,44 @@ bool VadFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
     return true;
 }
 
-// ---- 182 VIDEO_RECEIVE -------------------------------------------------------------------
-
-QJsonObject VideoReceiveTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TVideoReceive>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("m_receive"), m->m_receive);
-    return fields;
-}
-
-bool VideoReceiveFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TVideoReceive>(message, error);
-    if (!m || !OnlyKeys(fields, {"m_receive"}, What(message), error)) return false;
-    return Probe::Bool(fields, "m_receive", m->m_receive, error);
-}
-
-// ---- 183 VIDEO_STREAM --------------------------------------------------------------------
-
-QJsonObject VideoStreamTo(const S_TMessage& message)
-{
-    const auto* m = As<S_TVideoStream>(message);
-    if (!m) return WrongClass(message);
-    QJsonObject fields;
-    fields.insert(QStringLiteral("resID"), qint64(m->m_resID));
-    fields.insert(QStringLiteral("width"), qint64(m->m_width));
-    fields.insert(QStringLiteral("height"), qint64(m->m_height));
-    fields.insert(QStringLiteral("codec"), int(m->m_codec));
-    fields.insert(QStringLiteral("start"), m->m_start);
-    return fields;
-}
-
-bool VideoStreamFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
-{
-    auto* m = As<S_TVideoStream>(message, error);
-    if (!m || !OnlyKeys(fields, {"resID", "width", "height", "codec", "start"}, What(message), error)) return false;
-    return Probe::U32(fields, "resID", m->m_resID, error) && Probe::U32(fields, "width", m->m_width, error)
-           && Probe::U32(fields, "height", m->m_height, error) && Probe::U8(fields, "codec", m->m_codec, error)
-           && Probe::Bool(fields, "start", m->m_start, error);
-}
-
 }  // namespace
 
-TREGISTER_PROBE(130, RttTo, RttFrom);
-TREGISTER_PROBE(131, RtcpTo, RtcpFrom);
-TREGISTER_PROBE(132, LimitTo, LimitFrom);
-TREGISTER_PROBE(133, SendBWTo, SendBWFrom);
-TREGISTER_PROBE(134, AllBWTo, AllBWFrom);
+TREGISTER_PROBE_FIELDS(130, S_TRtt,
+                       {{"send_time", &M::m_sendTime},
+                        {"m_timeBetweenTwoMessage", &M::m_timeBetweenTwoMessage},
+                        {"m_packet_size", &M::m_packet_size},
+                        {"message_count", &M::m_messageCount},
+                        {"counter", &M::counter},
+                        {"m_ack", &M::m_ack}});
+TREGISTER_PROBE_FIELDS(131, S_TRtcpStat,
+                       {{"fraction_lost", &M::m_fractionLost},
+                        {"m_cumulative_lost", &M::m_cumulative_lost},
+                        {"highest_counter", &M::m_highestCounter},
+                        {"m_jitter", &M::m_jitter}});
+TREGISTER_PROBE_FIELDS(132, S_TLimitBPEmiter, {{"m_targetBP", &M::m_targetBP}});
+// 133 SEND_MY_BW_STATUS: four lists of exactly five values.
+TREGISTER_PROBE_FIELDS(133, S_TSendBWStatus,
+                       {{"m_fullTcp", &M::m_fullTcp},
+                        {"first_bytes", &M::m_firstBytes},
+                        {"second_bytes", &M::m_secondBytes},
+                        {"first_u32s", &M::m_firstValues},
+                        {"second_u32s", &M::m_secondValues}});
+// 134 ALL_BW_STATUS: one flag per client, the value lists flattened, five per flag. Lists
+// out of step are taken as they are: the writer then sends count 0, as a case may check.
+TREGISTER_PROBE_FIELDS(134, S_TAllBWStatus,
+                       {{"flags", &M::m_flags},
+                        {"first_bytes", &M::m_firstBytes},
+                        {"second_bytes", &M::m_secondBytes},
+                        {"first_u32s", &M::m_firstValues},
+                        {"second_u32s", &M::m_secondValues}});
 TREGISTER_PROBE(135, NackTo, NackFrom);
 TREGISTER_PROBE(170, MediaTo<S_TSoundBuffer>, MediaFrom<S_TSoundBuffer>);
 TREGISTER_PROBE(171, VadTo, VadFrom);
 TREGISTER_PROBE(180, MediaTo<S_TVideoBuffer>, MediaFrom<S_TVideoBuffer>);
-TREGISTER_PROBE(182, VideoReceiveTo, VideoReceiveFrom);
-TREGISTER_PROBE(183, VideoStreamTo, VideoStreamFrom);
+TREGISTER_PROBE_FIELDS(182, S_TVideoReceive, {{"m_receive", &M::m_receive}});
+TREGISTER_PROBE_FIELDS(183, S_TVideoStream,
+                       {{"resID", &M::m_resID},
+                        {"width", &M::m_width},
+                        {"height", &M::m_height},
+                        {"codec", &M::m_codec},
+                        {"start", &M::m_start}});

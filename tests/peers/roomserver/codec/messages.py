@@ -48,9 +48,8 @@ class DecodeContext:
         self.lines.append(line)
 
 
-def _default(kind, default):
-    if default is not None:
-        return copy.deepcopy(default)
+def empty_value(kind):
+    """The zero or empty value of a field kind: what a field holds when FIELDS gives no default."""
     if kind in ("u8", "u16", "u32", "u64", "i32", "i64"):
         return 0
     if kind == "bool":
@@ -64,6 +63,10 @@ def _default(kind, default):
     if kind.startswith("list:") or kind.startswith("values:") or kind == "parts":
         return []
     return None  # item, frame
+
+
+def _default(kind, default):
+    return copy.deepcopy(default) if default is not None else empty_value(kind)
 
 
 class Message:

@@ -1,7 +1,7 @@
 """A case table covering every code: defaults, zeros and maxima, hand-made cases."""
 
 from ..cframe import C_TFrame
-from ..messages import ALL_CODES, CLASSES, create_message
+from ..messages import ALL_CODES, CLASSES, create_message, empty_value
 from ..dictform import message_to_dict
 
 KEY16 = "00112233445566778899aabbccddeeff"
@@ -51,21 +51,11 @@ def _max_value(code, name, kind):
 
 
 def _zero_value(code, kind):
-    if kind in ("u8", "u16", "u32", "u64", "i32", "i64"):
-        return 0
-    if kind == "bool":
-        return False
-    if kind == "f64":
-        return 0.0
-    if kind == "text":
-        return ""
-    if kind in ("sarray", "larray", "clear"):
-        return b""
-    if kind in ("item", "frame"):
-        return None
+    # Input of the "zero" cases, not an expectation: every field at the empty value of its
+    # kind, whatever the class's default; SEND_MY_BW_STATUS's lists hold exactly five values.
     if kind.startswith("values:") and code == 133:
         return [0] * 5
-    return []
+    return empty_value(kind)
 
 
 def sample_frame(frame_id=7):
