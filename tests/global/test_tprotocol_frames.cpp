@@ -405,7 +405,7 @@ TEST_F(Frames, OffsetFormReadsLikeThePartsFormAndRemovesOnce)
         QByteArray(),
     };
     for (const QByteArray& stream : streams) {
-        // The Part's form: one removal per frame; stop on 0, 2 and 3, resume on the next call.
+        // The buffer-removing form: one removal per frame; stop on 0, 2 and 3, resume on the next call.
         QByteArray wrapped = stream;
         std::vector<std::pair<int, int>> expected;
         for (int guard = 0; guard < 100; ++guard) {
