@@ -1,5 +1,7 @@
 #include "c_tmain.h"
 
+#include "c_tnolube.h"
+
 #include <QMutexLocker>
 
 namespace {
@@ -56,6 +58,7 @@ void C_TMain::SetPendingLog(const QString& key, const QString& value)
 {
     if (!m_infoMapMutex.tryLock()) return;
     m_pendingLogs.insert(key, value);
+    m_hasPendingLogs = true;
     m_infoMapMutex.unlock();
 }
 
@@ -63,4 +66,18 @@ QMap<QString, QString> C_TMain::GetPendingLogs()
 {
     QMutexLocker lock(&m_infoMapMutex);
     return m_pendingLogs;
+}
+
+void C_TMain::FlushPendingLogs()
+{
+    if (!m_hasPendingLogs.load()) return;
+    QMap<QString, QString> pending;
+    {
+        QMutexLocker lock(&m_infoMapMutex);
+        pending.swap(m_pendingLogs);
+        m_hasPendingLogs = false;
+    }
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (!backEnd) return;
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) backEnd->LogInfo(it.key(), it.value());
 }

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 class C_TAudioManager;
 
 // The application controller. Only the option store and the pending back-end log map
@@ -30,6 +32,10 @@ public:
     // For any thread: stored only when the map's lock is free at once, else dropped.
     void SetPendingLog(const QString& key, const QString& value);
     QMap<QString, QString> GetPendingLogs();
+    // Sends the pending entries to the back end's event log in ascending key order. The map
+    // is taken out under its lock and sent after releasing it: sending turns the event loop
+    // and logs, and a writer reached from there must not find the lock held.
+    void FlushPendingLogs();
 
     C_TAudioManager* GetAudioManager() const { return m_audioManager; }
     void SetAudioManager(C_TAudioManager* manager) { m_audioManager = manager; }
@@ -40,5 +46,6 @@ private:
     C_TConfFile m_clientConf;
     QMutex m_infoMapMutex;                 // guards m_pendingLogs
     QMap<QString, QString> m_pendingLogs;
+    std::atomic<bool> m_hasPendingLogs{false};  // lets an empty flush skip the lock
     C_TAudioManager* m_audioManager = nullptr;
 };

@@ -18,5 +18,6 @@ C_TNoluBE* C_TNoluBE::Get()
 int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
 {
     m_logged.append({key, value.left(255), async});
+    if (m_hook) m_hook();
     return 0;
 }

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The back-end client. Only the event log entry point exists yet; entries are kept
 // until the requests that send them are built.
 class C_TNoluBE
@@ -19,8 +21,11 @@ public:
 
     int LogInfo(const QString& key, const QString& value, bool async = false);
     QList<S_LogEntry> GetLoggedInfo() const { return m_logged; }
+    // Runs inside each LogInfo, as a real request would turn the event loop there.
+    void SetLogInfoHook(std::function<void()> hook) { m_hook = std::move(hook); }
 
 private:
     C_TNoluBE() = default;
     QList<S_LogEntry> m_logged;
+    std::function<void()> m_hook;
 };
