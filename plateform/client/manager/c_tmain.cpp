@@ -162,3 +162,11 @@ void C_TMain::LogUI(const QString& text)
 {
     TLOG1(QStringLiteral("UI ") + text);
 }
+
+void C_TMain::SetAuthToken(const QString& token)
+{
+    // A hand-over can arrive after the back-end client was deleted at shutdown.
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (!backEnd) return;
+    backEnd->SetAuthToken(token);
+}

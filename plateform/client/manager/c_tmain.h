@@ -59,6 +59,11 @@ public:
     // A project descriptor (".nlso") to open: kept pending and written to "toLoad.lock".
     void SetArgsSaveToLoad(const QString& path);
     void LogUI(const QString& text);
+    // The back-end client keeps the token; without it (shut down) the token is dropped.
+    void SetAuthToken(const QString& token);
+    // The next update step stops the controller.
+    void RequestStop() { m_stopRequested = true; }
+    bool IsStopRequested() const { return m_stopRequested; }
     QString GetPendingLink() const { return m_pendingLink; }
     QString GetJoinPassword() const { return m_joinPassword; }
     QString GetPendingJoinCode() const { return m_pendingJoinCode; }
@@ -91,5 +96,6 @@ private:
     QString m_meetingRequestText;
     QString m_pendingProjectPath;
     bool m_inTable = false;
+    bool m_stopRequested = false;
     qint64 m_lastLinkInTableMs = 0;  // epoch ms of the previous SetLinkToJoin during a table
 };

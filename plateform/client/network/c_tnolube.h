@@ -21,6 +21,8 @@ public:
 
     int LogInfo(const QString& key, const QString& value, bool async = false);
     QList<S_LogEntry> GetLoggedInfo() const { return m_logged; }
+    void SetAuthToken(const QString& token) { m_authToken = token; }
+    QString GetAuthToken() const { return m_authToken; }
     // Runs inside each LogInfo, as a real request would turn the event loop there.
     void SetLogInfoHook(std::function<void()> hook) { m_hook = std::move(hook); }
 
@@ -28,4 +30,5 @@ private:
     C_TNoluBE() = default;
     QList<S_LogEntry> m_logged;
     std::function<void()> m_hook;
+    QString m_authToken;
 };
