@@ -8,9 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <cstdlib>
-
 #include <QMutexLocker>
+#include <cstdlib>
 
 namespace {
 C_TMain* g_main = nullptr;
