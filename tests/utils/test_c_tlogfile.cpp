@@ -403,6 +403,27 @@ TEST_F(LogFileTest, OpenRotatesTheTenFiles)
     EXPECT_EQ(FileLines(sparse + QStringLiteral("Log-0.txt")).size(), 1);
 }
 
+TEST_F(LogFileTest, SecondInstanceAppendsWithoutRotating)
+{
+    const QString folder = m_folder + QStringLiteral("shared/");
+    QDir().mkpath(folder);
+    WriteFile(folder + QStringLiteral("Log-0.txt"), "running instance\r\n");
+    WriteFile(folder + QStringLiteral("Log-1.txt"), "older");
+
+    C_TLogFile::SetAppendWithoutRotation(true);
+    const bool opened = m_log->Open(folder);
+    C_TLogFile::SetAppendWithoutRotation(false);
+    ASSERT_TRUE(opened);
+    m_log->Log1(QStringLiteral("second start"), Site("append"));
+
+    const QStringList lines = FileLines(folder + QStringLiteral("Log-0.txt"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("running instance"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" <LOG1> second start")));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("Log-1.txt")), QByteArray("older"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Log-2.txt")));
+}
+
 // The archive as the log upload expects it; the section times are replaced by "<TIME>".
 QByteArray ExpectedSection(const QString& path, const QByteArray& bytes, bool exists, const QByteArray& info)
 {

@@ -127,13 +127,29 @@ C_TLogFile::~C_TLogFile()
     m_file.close();
 }
 
+std::atomic<bool> C_TLogFile::s_appendWithoutRotation{false};
+
 bool C_TLogFile::Open(const QString& folder)
 {
     std::lock_guard<std::mutex> packLock(m_packMutex);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_shutDown) return false;
+    if (s_appendWithoutRotation.load()) {
+        // Another instance owns these files: rotating would rename its open log away.
+        m_file.close();
+        m_logFolder = folder;
+        m_filePath = folder + QStringLiteral("Log-0.txt");
+        m_file.setFileName(m_filePath);
+        if (!m_file.open(QIODevice::Append)) m_file.open(QIODevice::WriteOnly);
+        return m_file.isOpen();
+    }
     RotateLocked(folder);
     return m_file.isOpen();
+}
+
+void C_TLogFile::SetAppendWithoutRotation(bool on)
+{
+    s_appendWithoutRotation.store(on);
 }
 
 C_TLogFile::T_Moved C_TLogFile::RotateLocked(const QString& folder)

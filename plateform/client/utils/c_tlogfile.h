@@ -23,6 +23,9 @@ public:
     static void DeleteInstance();
 
     bool Open(const QString& folder);
+    // Process-wide, set before the log opens: a start that found a running instance
+    // appends to "Log-0.txt" instead of rotating the files that instance has open.
+    static void SetAppendWithoutRotation(bool on);
     void SetSessionNumber(int number);
     int GetSessionNumber() const;
     // Lets a call site skip composing a LOG3 text that would be dropped anyway.
@@ -89,4 +92,5 @@ private:
     bool m_flushOnce = false;                  // guarded by m_mutex
     int m_sessionNumber = 0;                   // guarded by m_mutex
     std::atomic<bool> m_shutDown{false};
+    static std::atomic<bool> s_appendWithoutRotation;
 };
