@@ -37,7 +37,6 @@
 using namespace FrameTesting;
 
 namespace {
-constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
 constexpr quint32 kMax32 = std::numeric_limits<quint32>::max();
 
 // Every body field of the message, named.

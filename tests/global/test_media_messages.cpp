@@ -23,7 +23,6 @@
 using namespace FrameTesting;
 
 namespace {
-constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
 
 QStringList Fields(const S_TMessage& message)
 {

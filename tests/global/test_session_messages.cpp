@@ -43,7 +43,6 @@
 using namespace FrameTesting;
 
 namespace {
-constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
 
 // Every body field of the message, named; empty for the classes without a body.
 QStringList Fields(const S_TMessage& message)

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 // Helpers shared by the protocol tests: frames taken apart and put back together with the
 // scrambler (to look at or damage the bytes under the scrambling), bodies written and read
 // through the body codecs, the field texts of the tests' Fields() lists, and the round-trip
@@ -41,6 +42,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 }
 
 namespace FrameTesting {
+// The largest 64-bit id, for cases at the edge of a field's width.
+constexpr quint64 kMax64 = std::numeric_limits<quint64>::max();
 
 using Message = std::unique_ptr<S_TMessage>;
 
