@@ -1,6 +1,61 @@
 #include "c_taudiomanager.h"
 
-void C_TAudioManager::RestartAudio(bool)
+#include "c_tplaceholderjournal.h"
+
+#include <QThread>
+
+C_TAudioManager::~C_TAudioManager()
 {
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::~C_TAudioManager"));
+    delete m_engineThread;
+}
+
+void C_TAudioManager::Init()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::Init"));
+}
+
+void C_TAudioManager::SetEnginePresent(bool present)
+{
+    m_enginePresent = present;
+    if (present && !m_engineThread) {
+        m_engineThread = new QThread();
+    } else if (!present) {
+        delete m_engineThread;
+        m_engineThread = nullptr;
+    }
+}
+
+void C_TAudioManager::DeleteEngineThread()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::DeleteEngineThread"));
+    SetEnginePresent(false);
+}
+
+void C_TAudioManager::EnableMicro(bool on)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::EnableMicro(%1)").arg(C_TPlaceholderJournal::Bool(on)));
+    if (m_enginePresent) emit S_MuteMicro(!on);
+}
+
+void C_TAudioManager::EnableSpeaker(bool on)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::EnableSpeaker(%1)").arg(C_TPlaceholderJournal::Bool(on)));
+    if (m_enginePresent) emit S_MuteSpeaker(!on);
+}
+
+void C_TAudioManager::RestartAudio(bool startOnly)
+{
+    C_TPlaceholderJournal::Record(
+        QStringLiteral("C_TAudioManager::RestartAudio(%1)").arg(C_TPlaceholderJournal::Bool(startOnly)));
     ++m_restarts;
+    if (!m_enginePresent) return;
+    emit S_SetRecordingDevice(m_recordingDevice);
+    emit S_SetPlayingDevice(m_playingDevice);
+    if (startOnly) {
+        if (!m_sessionAudio) emit S_StartAudio();
+    } else if (m_running) {
+        emit S_StopAudio();
+        emit S_StartAudio();
+    }
 }

@@ -1,20 +1,65 @@
 #pragma once
+#include <QObject>
+#include <QStringList>
 
-// The audio manager. Only what the log's engine watchdog needs exists yet.
-class C_TAudioManager
+class QThread;
+
+// The audio manager and its engine. The body is a stand-in until the audio engine is built:
+// no engine exists unless a test marks one, the device lists are empty, and its calls are
+// recorded in the placeholder journal. The signals are real; with an engine they would be
+// queued to its thread.
+class C_TAudioManager : public QObject
 {
+    Q_OBJECT
 public:
     C_TAudioManager() = default;
-    virtual ~C_TAudioManager() = default;
+    ~C_TAudioManager() override;
+
+    void Init();
+    QStringList GetRecordingDevices() const { return {}; }
+    QStringList GetPlayingDevices() const { return {}; }
+
+    bool HasEngine() const { return m_enginePresent; }
+    // Tests: marks an engine present (with a thread object that never runs) or absent.
+    void SetEnginePresent(bool present);
+    // Null without an engine.
+    QThread* GetEngineThread() const { return m_engineThread; }
+    // Deletes the engine and its thread; no engine afterwards.
+    void DeleteEngineThread();
+
+    // With an engine, emit S_MuteMicro(!on) / S_MuteSpeaker(!on); otherwise only recorded.
+    void EnableMicro(bool on);
+    void EnableSpeaker(bool on);
 
     // True while the audio engine is started.
     bool IsRunning() const { return m_running; }
     void SetRunning(bool running) { m_running = running; }
 
+    // With an engine: the chosen devices, then S_StartAudio when only starting and no
+    // session audio runs, or S_StopAudio and S_StartAudio when restarting a running engine.
     virtual void RestartAudio(bool startOnly);
     int GetRestartCount() const { return m_restarts; }
+
+    int m_recordingDevice = 0;
+    int m_playingDevice = 0;
+    bool m_sessionAudio = false;  // audio started for a session
+
+signals:
+    void S_MuteMicro(bool mute);
+    void S_MuteSpeaker(bool mute);
+    void S_SetMicroVolume(int volume);
+    void S_SetSpeakerVolume(int volume);
+    void S_SetAGC(bool on);
+    void S_SetVAD(bool on);
+    void S_SetRecordingDevice(int device);
+    void S_SetPlayingDevice(int device);
+    void S_StartAudio();
+    void S_StopAudio();
+    void S_ShutDown();
 
 private:
     bool m_running = false;
     int m_restarts = 0;
+    bool m_enginePresent = false;
+    QThread* m_engineThread = nullptr;  // owned; exists only with an engine
 };

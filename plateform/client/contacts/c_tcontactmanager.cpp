@@ -1,0 +1,52 @@
+#include "c_tcontactmanager.h"
+
+#include "c_tmain.h"
+#include "c_tplaceholderjournal.h"
+
+C_TContactManager::~C_TContactManager()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::~C_TContactManager"));
+}
+
+bool C_TContactManager::IsContact(const QString& email) const
+{
+    if (m_contacts.contains(email)) return true;
+    for (const S_TContact& contact : m_contacts)
+        if (contact.m_email == email) return true;
+    return false;
+}
+
+void C_TContactManager::AddContact(const QString& email)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::AddContact(%1)").arg(email));
+    if (!IsContact(email) && !m_requestQueue.contains(email)) m_requestQueue.append(email);
+    if (m_invitations.contains(email)) RemoveInvite(email);
+}
+
+void C_TContactManager::RemoveContact(const QString& email)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::RemoveContact(%1)").arg(email));
+}
+
+bool C_TContactManager::RemoveInvite(const QString& text)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::RemoveInvite(%1)").arg(text));
+    const int before = m_invitations.size();
+    if (m_invitations.removeAll(text) == 0) return false;
+
+    if (C_TMain* main = C_TMain::Get()) {
+        for (int i = 0; i < m_invitations.size(); ++i)
+            main->SetConfString(QStringLiteral("INVITE_") + QString::number(i + 1), m_invitations[i]);
+        // The keys past the shortened list would otherwise still name removed invitations.
+        for (int i = m_invitations.size(); i < before; ++i)
+            main->RemoveConf(QStringLiteral("INVITE_") + QString::number(i + 1));
+        main->SetConfString(QStringLiteral("NB_INVITE"), QString::number(m_invitations.size()));
+    }
+    return true;
+}
+
+void C_TContactManager::QueueConfirmation(const QString& email)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::QueueConfirmation(%1)").arg(email));
+    if (!m_confirmQueue.contains(email)) m_confirmQueue.append(email);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The user's contacts, pending invitations and friendship queues. The body is a stand-in
+// until contacts are built: it keeps the lists, keeps the invitation keys of the
+// configuration in step, and records its calls in the placeholder journal.
+class C_TContactManager
+{
+public:
+    struct S_TContact
+    {
+        quint64 m_contactId = 0;
+        QString m_email;
+        QString m_nickname;
+        qint32 m_status = 0;  // 2 offline
+        bool m_pending = false;
+        bool m_blacklisted = false;
+        bool m_third = false;
+    };
+
+    C_TContactManager() = default;
+    ~C_TContactManager();
+
+    bool IsContact(const QString& email) const;
+    // Queues a friendship request when the address is not a contact yet, then drops a
+    // matching invitation.
+    void AddContact(const QString& email);
+    void RemoveContact(const QString& email);
+    // Drops the text from the invitations when it is there and rewrites "INVITE_1" ..
+    // "INVITE_n" and "NB_INVITE" (not saved); whether it was there.
+    bool RemoveInvite(const QString& text);
+    // Queues a friendship confirmation, once per address.
+    void QueueConfirmation(const QString& email);
+    // Counted, not journaled: it runs in every step while the contact server is joined.
+    void Update() { ++m_updateCount; }
+    int GetUpdateCount() const { return m_updateCount; }
+
+    QMap<QString, S_TContact> m_contacts;  // by e-mail
+    QStringList m_invitations;             // "INVITE_1" .. "INVITE_n" of the configuration
+    QStringList m_confirmQueue;
+    QStringList m_requestQueue;
+
+private:
+    int m_updateCount = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// The interface offered to the helper libraries, which register callbacks by name. The body
+// is a stand-in until the helper libraries are built: no library registers, so the
+// notifications only record their calls (never the password) in the placeholder journal.
+class C_TAppInterface
+{
+public:
+    C_TAppInterface() = default;
+    ~C_TAppInterface();
+
+    // Records "C_TAppInterface::NotifyProxy(host,port,user)".
+    void NotifyProxy(const QString& host, int port, const QString& user, const QString& password);
+    void NotifyLanguage(const QString& language);
+    void ClearCallbacks();
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+class QWidget;
+
+// The developer tools. The body is a stand-in until the developer tools are built: its
+// slots record their calls in the placeholder journal.
+class C_TDevTools : public QObject
+{
+    Q_OBJECT
+public:
+    explicit C_TDevTools(QObject* parent = nullptr);
+    ~C_TDevTools() override;
+
+    bool m_closing = false;
+    QTimer m_refreshTimer;
+
+public slots:
+    void show_hide();
+    void shortcutF5();
+
+signals:
+    void updateparent(QWidget* parent);
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+// The HTTP client of the scripts' requests. The body is a stand-in until the scripts' HTTP
+// layer is built.
+class C_TExternalHttp
+{
+public:
+    C_TExternalHttp() = default;
+    ~C_TExternalHttp();
+};

@@ -1,0 +1,74 @@
+#include "c_tnetworkmanager.h"
+
+#include "c_tplaceholderjournal.h"
+#include "tlog.h"
+
+C_TNetworkManager::C_TNetworkManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+C_TNetworkManager::~C_TNetworkManager()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::~C_TNetworkManager"));
+}
+
+void C_TNetworkManager::SetAllAccess(bool ok)
+{
+    m_networkOK = ok;
+    m_dnsOK = ok;
+    m_httpOK = ok;
+    m_httpsOK = ok;
+}
+
+void C_TNetworkManager::CheckAll()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::CheckAll"));
+}
+
+void C_TNetworkManager::ReCheckNow()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::ReCheckNow"));
+}
+
+void C_TNetworkManager::ResetOK()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::ResetOK"));
+    TLOG1(QStringLiteral("C_TNetworkManager::ResetOK() - stop checking connection"));
+    m_networkOK = true;
+    m_dnsOK = true;
+    m_httpOK = true;
+    m_httpsOK = true;
+    m_checkOK = true;
+    NotifyUI();
+}
+
+void C_TNetworkManager::NotifyUI()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::NotifyUI"));
+}
+
+void C_TNetworkManager::StartThread()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::StartThread"));
+}
+
+void C_TNetworkManager::Stop()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::Stop"));
+}
+
+void C_TNetworkManager::DoReCheck()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::DoReCheck"));
+}
+
+void C_TNetworkManager::OnlineCheck()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::OnlineCheck"));
+}
+
+void C_TNetworkManager::WaitForRecheck()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::WaitForRecheck"));
+}

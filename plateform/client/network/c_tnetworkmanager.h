@@ -1,0 +1,45 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+// The network-access checker: network, DNS, HTTP and HTTPS reachability. The body is a
+// stand-in until the network check is built: the flags are true at creation and settable,
+// the check thread is recorded, never started, and every call is recorded in the
+// placeholder journal.
+class C_TNetworkManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit C_TNetworkManager(QObject* parent = nullptr);
+    ~C_TNetworkManager() override;
+
+    // The four access flags.
+    bool HasFullAccess() const { return m_networkOK && m_dnsOK && m_httpOK && m_httpsOK; }
+    // Tests: sets the four access flags.
+    void SetAllAccess(bool ok);
+
+    void CheckAll();
+    void ReCheckNow();
+    // Stops checking: the five flags true, then the GUI is told.
+    void ResetOK();
+    void NotifyUI();
+    void StartThread();
+    void Stop();
+
+    bool m_networkOK = true;
+    bool m_dnsOK = true;
+    bool m_httpOK = true;
+    bool m_httpsOK = true;
+    bool m_checkOK = true;
+    bool m_running = false;
+    QTimer m_recheckTimer;
+    QTimer m_onlineTimer;
+
+public slots:
+    void DoReCheck();
+    void OnlineCheck();
+    void WaitForRecheck();
+
+signals:
+    void NetWorkOffline();
+};

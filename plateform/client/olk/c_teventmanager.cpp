@@ -1,0 +1,54 @@
+#include "c_teventmanager.h"
+
+#include "c_tplaceholderjournal.h"
+
+#include <QMutexLocker>
+
+C_TEventManager::~C_TEventManager()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TEventManager::~C_TEventManager"));
+}
+
+void C_TEventManager::PostEvent(const TEvent& event)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
+    QMutexLocker lock(&m_mutex);
+    m_posted.append(event);
+}
+
+void C_TEventManager::DispatchEvent(const TEvent& event)
+{
+    C_TPlaceholderJournal::Record(
+        QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
+    QMutexLocker lock(&m_mutex);
+    m_dispatched.append(event);
+}
+
+void C_TEventManager::Update()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_updateCount;
+}
+
+int C_TEventManager::GetUpdateCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_updateCount;
+}
+
+void C_TEventManager::Reset()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TEventManager::Reset"));
+}
+
+QList<TEvent> C_TEventManager::GetPosted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_posted;
+}
+
+QList<TEvent> C_TEventManager::GetDispatched() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dispatched;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "tevent.h"
+
+#include <QList>
+#include <QMutex>
+
+// The script event queue. The body is a stand-in until the script bridge is built: it keeps
+// every posted and dispatched event and records them as "C_TEventManager::PostEvent(<type>,
+// <int>)" and "C_TEventManager::DispatchEvent(<type>,<int>)". Any thread may post.
+class C_TEventManager
+{
+public:
+    C_TEventManager() = default;
+    ~C_TEventManager();
+
+    void PostEvent(const TEvent& event);
+    void DispatchEvent(const TEvent& event);
+    // Counted, not journaled: it runs in every step while scripts run.
+    void Update();
+    int GetUpdateCount() const;
+    void Reset();
+
+    QList<TEvent> GetPosted() const;
+    QList<TEvent> GetDispatched() const;
+
+private:
+    mutable QMutex m_mutex;  // guards the members below
+    QList<TEvent> m_posted;
+    QList<TEvent> m_dispatched;
+    int m_updateCount = 0;
+};

@@ -1,0 +1,47 @@
+#include "c_tpackagemanager.h"
+
+#include "c_tpackage.h"
+#include "c_tplaceholderjournal.h"
+
+C_TPackageManager::~C_TPackageManager()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::~C_TPackageManager"));
+    DropPackage();
+}
+
+void C_TPackageManager::FrameUpdate(bool, bool scriptsPaused)
+{
+    ++m_frameUpdates;
+    m_lastScriptsPaused = scriptsPaused;
+}
+
+bool C_TPackageManager::Load(const QString& name)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
+    DropPackage();
+    m_current = new C_TPackage(name);
+    m_running = true;
+    return true;
+}
+
+bool C_TPackageManager::Unload()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::Unload"));
+    DropPackage();
+    return true;
+}
+
+bool C_TPackageManager::StopPackage()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::StopPackage"));
+    DropPackage();
+    return true;
+}
+
+void C_TPackageManager::DropPackage()
+{
+    C_TPackage* package = m_current;
+    m_current = nullptr;
+    m_running = false;
+    delete package;
+}

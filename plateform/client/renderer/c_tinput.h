@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+// The input object: pointers, inactivity and the on-screen keyboard. The body is a stand-in
+// until input is built: it records its calls in the placeholder journal.
+class C_TInput
+{
+public:
+    static void Create();
+    static C_TInput* GetInstance();
+    static void Delete();
+
+    void Init();
+    // Counted, not journaled: both run in every step while a package runs.
+    void CheckInactivity() { ++m_inactivityChecks; }
+    void UpdateFrame() { ++m_frameUpdates; }
+    int GetInactivityCheckCount() const { return m_inactivityChecks; }
+    int GetFrameUpdateCount() const { return m_frameUpdates; }
+    void MarkActivity();
+    void ResetInactivity();
+    void SetCommitString(const QString& text);
+    void CloseVirtualKeyboard();
+
+    // True when a touch screen was detected.
+    bool m_touchEnabled = false;
+
+private:
+    C_TInput() = default;
+    ~C_TInput();
+
+    int m_inactivityChecks = 0;
+    int m_frameUpdates = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include "c_trendererdisplay.h"
+
+// The process-wide 2-D renderer view. The body is a stand-in until the scene engine is
+// built: it owns one display and records its calls in the placeholder journal.
+class C_TRendererView2DM
+{
+public:
+    static void Create();
+    static C_TRendererView2DM* GetInstance();
+    static void Delete();
+
+    void Init();
+    // Counted, not journaled: it runs in every step while a package runs.
+    void Update(int stepMs);
+    int GetUpdateCount() const { return m_updateCount; }
+    int GetLastStepMs() const { return m_lastStepMs; }
+    C_TRendererDisplay* GetDisplay() { return &m_display; }
+
+private:
+    C_TRendererView2DM() = default;
+    ~C_TRendererView2DM();
+
+    C_TRendererDisplay m_display;
+    int m_updateCount = 0;
+    int m_lastStepMs = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include <QByteArray>
+
+// The table's resources as the controller sees them.
+class I_TResourceManager
+{
+public:
+    virtual ~I_TResourceManager() = default;
+    // The resource data handed to the save workers.
+    virtual QByteArray Clone() = 0;
+    // False as soon as one resource is in a state that does not allow saving.
+    virtual bool CanSaveResources() = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+// The process-wide disk cache. The body is a stand-in until the disk cache is built; it is
+// never deleted.
+class C_TMirelCache
+{
+public:
+    static void Create();
+    static C_TMirelCache* GetInstance();
+
+    void Init();
+
+private:
+    C_TMirelCache() = default;
+    ~C_TMirelCache() = default;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// One bitmap stream (kind 1 is screen sharing). The body is a stand-in until video is
+// built: it records "C_TBitmapStream::Stop(<kind>)".
+class C_TBitmapStream
+{
+public:
+    explicit C_TBitmapStream(int kind)
+        : m_kind(kind)
+    {
+    }
+    ~C_TBitmapStream();
+
+    int GetKind() const { return m_kind; }
+    void Stop();
+
+private:
+    int m_kind;
+};

@@ -1,0 +1,47 @@
+#include "c_tvideomanager.h"
+
+#include "c_tmain.h"
+#include "c_tplaceholderjournal.h"
+
+namespace {
+constexpr int kDefaultDeviceType = 5;
+}
+
+C_TVideoManager::~C_TVideoManager()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::~C_TVideoManager"));
+}
+
+void C_TVideoManager::StopAll()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::StopAll"));
+}
+
+void C_TVideoManager::EnableWebcam(bool on)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::EnableWebcam(%1)").arg(C_TPlaceholderJournal::Bool(on)));
+}
+
+void C_TVideoManager::StopDevice(int kind)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::StopDevice(%1)").arg(kind));
+}
+
+int C_TVideoManager::GetConfDeviceType(int kind)
+{
+    C_TMain* main = C_TMain::Get();
+    if (!main) return kDefaultDeviceType;
+    bool ok = false;
+    const int type = main->GetConfString(QStringLiteral("Video_Type") + QString::number(kind)).toInt(&ok);
+    return ok ? type : kDefaultDeviceType;
+}
+
+void C_TVideoManager::SetVideoSourceDevice(int kind, const QString& device)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(%1,%2)").arg(kind).arg(device));
+}
+
+void C_TVideoManager::RefreshRenders()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::RefreshRenders"));
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <QSet>
+#include <QString>
+
+// The video manager: capture devices by kind (the webcam is kind 10) and their renders. The
+// body is a stand-in until video is built: no device exists unless a test adds its kind, and
+// calls are recorded in the placeholder journal.
+class C_TVideoManager
+{
+public:
+    C_TVideoManager() = default;
+    ~C_TVideoManager();
+
+    // Counted, not journaled: it runs in every online step while a package runs.
+    void Update() { ++m_updateCount; }
+    int GetUpdateCount() const { return m_updateCount; }
+    void StopAll();
+    void EnableWebcam(bool on);
+    bool HasDevice(int kind) const { return m_devices.contains(kind); }
+    void StopDevice(int kind);
+    // The capture source type of a kind, from "Video_Type" + kind; 5 when absent or not a number.
+    int GetConfDeviceType(int kind);
+    void SetVideoSourceDevice(int kind, const QString& device);
+    void RefreshRenders();
+
+    // Kinds with a capture device; set by tests.
+    QSet<int> m_devices;
+
+private:
+    int m_updateCount = 0;
+};

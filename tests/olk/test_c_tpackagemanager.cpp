@@ -1,0 +1,91 @@
+#include "c_tjournal.h"
+#include "c_tpackage.h"
+#include "c_tpackagemanager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList JournalSince(int start)
+{
+    return TestSupport::Journal().mid(start);
+}
+}
+
+TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
+{
+    I_TPackageManager::Create();
+    C_TPackageManager* manager = I_TPackageManager::Get();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
+    EXPECT_FALSE(manager->IsPackageRunning());
+    EXPECT_TRUE(manager->StopPackage());  // nothing runs: still true
+
+    TestSupport::JournalClear();
+    EXPECT_TRUE(manager->Load(QStringLiteral("Main")));
+    ASSERT_NE(manager->GetCurrentPackage(), nullptr);
+    EXPECT_EQ(manager->GetCurrentPackage()->GetName(), QStringLiteral("Main"));
+    EXPECT_NE(manager->GetCurrentPackage()->GetScriptBridge(), nullptr);
+    EXPECT_TRUE(manager->IsPackageRunning());
+
+    // A second load deletes the first package and its bridge before the new one is current.
+    EXPECT_TRUE(manager->Load(QStringLiteral("Other")));
+    EXPECT_EQ(manager->GetCurrentPackage()->GetName(), QStringLiteral("Other"));
+    EXPECT_TRUE(manager->IsPackageRunning());
+
+    EXPECT_TRUE(manager->StopPackage());
+    EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
+    EXPECT_FALSE(manager->IsPackageRunning());
+    EXPECT_EQ(TestSupport::Journal(),
+              QStringList({QStringLiteral("C_TPackageManager::Load(Main)"), QStringLiteral("C_TPackageManager::Load(Other)"),
+                           QStringLiteral("C_TPackage::~C_TPackage"), QStringLiteral("C_TLUABridge::~C_TLUABridge"),
+                           QStringLiteral("C_TPackageManager::StopPackage"), QStringLiteral("C_TPackage::~C_TPackage"),
+                           QStringLiteral("C_TLUABridge::~C_TLUABridge")}));
+
+    // Unload drops it as well; deleting the manager deletes a package still loaded.
+    manager->Load(QStringLiteral("Main"));
+    const int beforeUnload = TestSupport::Journal().size();
+    EXPECT_TRUE(manager->Unload());
+    EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
+    EXPECT_FALSE(manager->IsPackageRunning());
+    EXPECT_EQ(JournalSince(beforeUnload).first(), QStringLiteral("C_TPackageManager::Unload"));
+
+    manager->Load(QStringLiteral("Main"));
+    const int beforeDelete = TestSupport::Journal().size();
+    I_TPackageManager::Delete();
+    EXPECT_EQ(I_TPackageManager::Get(), nullptr);
+    EXPECT_EQ(JournalSince(beforeDelete),
+              QStringList({QStringLiteral("C_TPackageManager::~C_TPackageManager"),
+                           QStringLiteral("C_TPackage::~C_TPackage"), QStringLiteral("C_TLUABridge::~C_TLUABridge")}));
+}
+
+TEST(PackageManager, ArmedItemsLockedAnswersTrueExactlyOnce)
+{
+    C_TPackage package(QStringLiteral("Main"));
+    EXPECT_FALSE(package.AreItemForAllLocked());
+    package.ArmItemsLocked();
+    EXPECT_TRUE(package.AreItemForAllLocked());
+    EXPECT_FALSE(package.AreItemForAllLocked());
+    EXPECT_FALSE(package.AreItemForAllLocked());
+    // Arming twice before asking still gives one answer.
+    package.ArmItemsLocked();
+    package.ArmItemsLocked();
+    EXPECT_TRUE(package.AreItemForAllLocked());
+    EXPECT_FALSE(package.AreItemForAllLocked());
+}
+
+TEST(PackageManager, BridgeRecordsItsValuesJoined)
+{
+    TestSupport::JournalClear();
+    C_TLUABridge bridge;
+    bridge.PlateformCallBack(QStringLiteral("INACTIVITY"), {2});
+    bridge.PlateformCallBack(QStringLiteral("X"), {1, QStringLiteral("a"), true});
+    bridge.PlateformCallBack(QStringLiteral("EMPTY"), {});
+    bridge.TryToQuit(true);
+    bridge.ProjectorUpdate(3, -4, false);
+    EXPECT_EQ(TestSupport::Journal(),
+              QStringList({QStringLiteral("C_TLUABridge::PlateformCallBack(INACTIVITY,2)"),
+                           QStringLiteral("C_TLUABridge::PlateformCallBack(X,1,a,true)"),
+                           QStringLiteral("C_TLUABridge::PlateformCallBack(EMPTY)"),
+                           QStringLiteral("C_TLUABridge::TryToQuit(true)"),
+                           QStringLiteral("C_TLUABridge::ProjectorUpdate(3,-4,false)")}));
+}
