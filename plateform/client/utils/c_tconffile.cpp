@@ -51,6 +51,7 @@ bool WriteAll(QFile& file, const QByteArray& bytes)
 
 bool C_TConfFile::Load()
 {
+    m_lastLoad = S_TLoadInfo();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" cannot open for reading"));
@@ -64,14 +65,18 @@ bool C_TConfFile::Load()
         return false;
     }
 
+    m_lastLoad.read = true;
+
     const QByteArray stored = bytes;  // shared until Decrypt scrambles `bytes` in place
     QByteArray plain;
     if (!C_TCrypto::Decrypt(bytes.data(), bytes.size(), plain)) {
-        KeepDamaged(stored);
+        if (m_keepDamaged) KeepDamaged(stored);
         return true;
     }
+    m_lastLoad.opened = true;
     // The envelope's trailing byte follows the last line.
     if (plain.endsWith('\0')) plain.chop(1);
+    m_lastLoad.textBytes = plain.size();
     const QString text = QString::fromUtf8(plain.constData(), plain.size());
 
     // Lines end at "\n"; from the first empty line on, the rest counts as one last line.
@@ -79,18 +84,19 @@ bool C_TConfFile::Load()
     for (;;) {
         const int end = text.indexOf(QLatin1Char('\n'), start);
         if (end <= start) break;
-        ParseLine(text.mid(start, end - start));
+        if (ParseLine(text.mid(start, end - start))) ++m_lastLoad.entries;
         start = end + 1;
     }
-    ParseLine(text.mid(start));
+    if (ParseLine(text.mid(start))) ++m_lastLoad.entries;
     return true;
 }
 
-void C_TConfFile::ParseLine(const QString& line)
+bool C_TConfFile::ParseLine(const QString& line)
 {
     const int at = line.indexOf(kSeparator);
-    if (at <= 0) return;
+    if (at <= 0) return false;
     Value(line.left(at)) = line.mid(at + kSeparator.size());
+    return true;
 }
 
 // Without this the next Save would write the defaults over the user's settings.
@@ -116,7 +122,16 @@ bool C_TConfFile::Save()
     // Built before the file is truncated, so a failure here leaves the old file whole.
     const QByteArray envelope = C_TCrypto::Crypt(text.toUtf8());
     QFile file;
-    if (envelope.isEmpty() || m_path.isEmpty() || !OpenOwnerOnly(file, m_path)) {
+    bool opened = false;
+    if (!envelope.isEmpty() && !m_path.isEmpty()) {
+        if (m_ownerOnly) {
+            opened = OpenOwnerOnly(file, m_path);
+        } else {
+            file.setFileName(m_path);
+            opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
+    }
+    if (!opened) {
         TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" cannot open for writing"));
         return false;
     }

@@ -13,12 +13,26 @@ public:
     void SetPath(const QString& path) { m_path = path; }
     QString GetPath() const { return m_path; }
 
+    // What the last Load found.
+    struct S_TLoadInfo
+    {
+        bool read = false;    // the file was opened and read
+        bool opened = false;  // its envelope opened
+        int textBytes = 0;    // bytes of plain text, the envelope's trailing byte not counted
+        int entries = 0;      // lines that gave an entry
+    };
+
     // Merges the file's entries into the present ones. False only when the file cannot
-    // be read; an envelope that does not open adds nothing, and the file is kept beside
-    // it as path + ".bad" before a later Save can write over it.
+    // be read; an envelope that does not open adds nothing, and (unless turned off) the
+    // file is kept beside it as path + ".bad" before a later Save can write over it.
     bool Load();
-    // Writes every entry; the file is owner-only (it holds passwords).
+    const S_TLoadInfo& GetLastLoadInfo() const { return m_lastLoad; }
+    // For an owner that moves a damaged file aside itself.
+    void SetKeepDamaged(bool keep) { m_keepDamaged = keep; }
+    // Writes every entry. Owner-only by default (the file holds passwords); a file that
+    // every user of the machine shares turns it off and keeps the mode it has.
     bool Save();
+    void SetOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
     bool Contains(const QString& key) const;
     // Adds the key with an empty value when absent.
     QString& Value(const QString& key);
@@ -26,10 +40,14 @@ public:
     QStringList GetKeys() const { return m_keys; }
 
 private:
-    void ParseLine(const QString& line);
+    // True when the line gave an entry.
+    bool ParseLine(const QString& line);
     void KeepDamaged(const QByteArray& stored);
 
     QStringList m_values;
     QStringList m_keys;
     QString m_path;
+    bool m_keepDamaged = true;
+    bool m_ownerOnly = true;
+    S_TLoadInfo m_lastLoad;
 };
