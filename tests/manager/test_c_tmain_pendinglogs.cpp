@@ -68,3 +68,39 @@ TEST(PendingLogs, WritersOnManyThreadsNeverBlock)
         EXPECT_TRUE(ok);
     }
 }
+
+TEST(PendingLogs, FlushesDuringWritesSendOnlyWrittenValuesInEachWritersOrder)
+{
+    C_TMain* main = C_TMain::Create();
+    C_TNoluBE::Create();
+    main->FlushPendingLogs();
+    const int before = C_TNoluBE::Get()->GetLoggedInfo().size();
+
+    constexpr int kWriters = 4;
+    constexpr int kWrites = 3000;
+    std::atomic<int> running{kWriters};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kWrites; ++i) main->SetPendingLog(QStringLiteral("W%1").arg(t), QString::number(i));
+            --running;
+        });
+    while (running > 0) main->FlushPendingLogs();
+    for (std::thread& w : writers) w.join();
+    main->FlushPendingLogs();
+
+    // Each flush sends the latest value a writer left, so per key the values rise.
+    QMap<QString, int> last;
+    const QList<C_TNoluBE::S_LogEntry> sent = C_TNoluBE::Get()->GetLoggedInfo();
+    for (int i = before; i < sent.size(); ++i) {
+        const QString& key = sent[i].key;
+        const bool writerKey = key.size() == 2 && key[0] == 'W' && key[1] >= '0' && key[1] < QChar('0' + kWriters);
+        ASSERT_TRUE(writerKey) << key.toStdString();
+        bool ok = false;
+        const int value = sent[i].value.toInt(&ok);
+        ASSERT_TRUE(ok && value >= 0 && value < kWrites) << sent[i].value.toStdString();
+        EXPECT_GT(value, last.value(key, -1)) << key.toStdString();
+        last[key] = value;
+    }
+    EXPECT_TRUE(main->GetPendingLogs().isEmpty());
+}

@@ -1,0 +1,120 @@
+// C_TMain::SetPendingLog from four threads while another thread flushes the map in a loop,
+// as the update step does (here without pause, the worst case for the writers). Counters:
+// "ns_call" = cost of one call, "x_qmutex" = that cost / an uncontended QMutex lock and
+// unlock, "dropped" = fraction of the entries lost because the lock was busy.
+#include "c_tmain.h"
+#include "c_tnolube.h"
+#include "c_tplaceholderjournal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWritesPerThread = 50000;  // every entry has a key of its own and is kept until flushed
+constexpr int kReferenceLoops = 1000000;
+
+void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+struct S_Setup
+{
+    S_Setup()
+    {
+        qInstallMessageHandler(QuietMessages);
+        const QString home = dir.path();
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+        qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
+        qputenv("QELLAN_COMMON_APPDATA", (home + "/common").toUtf8());
+        QDir().mkpath(home + "/common");
+        QCoreApplication::setOrganizationName(QStringLiteral("Qellan"));
+        QCoreApplication::setApplicationName(QStringLiteral("Qellan"));
+        app = new QCoreApplication(argc, argv);
+        main = C_TMain::Create();
+        backEnd = C_TNoluBE::Create();
+    }
+    QTemporaryDir dir;
+    int argc = 1;
+    char name[8] = "bench";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication* app = nullptr;  // lives until the process ends, like the controller
+    C_TMain* main = nullptr;
+    C_TNoluBE* backEnd = nullptr;
+};
+
+S_Setup& Setup()
+{
+    static S_Setup setup;
+    return setup;
+}
+
+// Shared by the benchmark's threads; thread 0 owns the flusher.
+std::atomic<bool> g_flushing{false};
+std::thread g_flusher;
+int g_sentBefore = 0;
+
+double UncontendedQMutexNs()
+{
+    QMutex mutex;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kReferenceLoops; ++i) {
+        mutex.lock();
+        benchmark::ClobberMemory();
+        mutex.unlock();
+    }
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kReferenceLoops;
+}
+
+void BM_SetPendingLogWhileFlushing(benchmark::State& state)
+{
+    C_TMain* main = Setup().main;
+    if (state.thread_index() == 0) {
+        main->FlushPendingLogs();
+        g_sentBefore = Setup().backEnd->GetLoggedInfo().size();
+        g_flushing = true;
+        g_flusher = std::thread([main] {
+            while (g_flushing) {
+                main->FlushPendingLogs();
+                C_TPlaceholderJournal::Clear();  // the stand-in's record of each send
+            }
+        });
+    }
+    QStringList keys;
+    for (int i = 0; i < kWritesPerThread; ++i) keys << QStringLiteral("T%1_%2").arg(state.thread_index()).arg(i);
+    const QString value = QStringLiteral("value");
+
+    int i = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) main->SetPendingLog(keys[i++], value);
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / i;
+    state.counters["ns_call"] = benchmark::Counter(ns, benchmark::Counter::kAvgThreads);
+
+    // Every writer has finished here: the timed loop ends on a barrier of all threads.
+    if (state.thread_index() == 0) {
+        g_flushing = false;
+        g_flusher.join();
+        main->FlushPendingLogs();
+        C_TPlaceholderJournal::Clear();
+        const double written = double(state.threads()) * double(state.iterations());
+        const double sent = double(Setup().backEnd->GetLoggedInfo().size() - g_sentBefore);
+        state.counters["dropped"] = 1.0 - sent / written;
+        state.counters["x_qmutex"] = ns / UncontendedQMutexNs();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SetPendingLogWhileFlushing)->Threads(4)->Iterations(kWritesPerThread)->UseRealTime();
+
+BENCHMARK_MAIN();

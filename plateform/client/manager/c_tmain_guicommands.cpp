@@ -1,0 +1,386 @@
+// The GUI command queue and its dispatcher, and the pending back-end log map.
+#include "c_tmain.h"
+
+#include "c_taudiomanager.h"
+#include "c_tbitmapstream.h"
+#include "c_tbitmapstreammanager.h"
+#include "c_tcontactmanager.h"
+#include "c_tdropfile.h"
+#include "c_teventmanager.h"
+#include "c_tinput.h"
+#include "c_tloginmanager.h"
+#include "c_tluabridge.h"
+#include "c_tnetworkmanager.h"
+#include "c_tnolube.h"
+#include "c_tpackage.h"
+#include "c_tpackagemanager.h"
+#include "c_tprocotolservermanager.h"
+#include "c_tproxymanager.h"
+#include "c_tsaveandexport.h"
+#include "i_tadmingui.h"
+#include "i_tpackagemanager.h"
+#include "i_tserversmanager.h"
+#include "s_tguicommandreader.h"
+#include "s_tproxyentry.h"
+#include "s_tsessionallowuser.h"
+#include "tevent.h"
+#include "tlog.h"
+
+#include <QImage>
+#include <QMutexLocker>
+
+namespace {
+
+const QString kFieldSeparator = QStringLiteral("#|:|~");
+
+// Script event: the login status changed (its integer is the status).
+constexpr int kEventLoginStatusChanged = 66;
+// Login status posted when an account creation failed.
+constexpr int kLoginStatusCreateFailed = 5;
+// The bitmap stream of screen sharing.
+constexpr int kScreenShareStream = 1;
+
+// "option n := value": the store only, without the option's effects.
+void SetOptionText(C_TMain& main, int n, int value, bool save = false)
+{
+    main.SetConfString(MakeConfKey(n), QString::number(value), save);
+}
+
+// The local user's answer to a room entry (ALLOW_USER_ENTER), through the room-server
+// manager; nothing without one.
+void SendAllowUser(quint64 userId, bool answer, const QByteArray& data, bool withSession)
+{
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    if (!servers) return;
+    S_TSessionAllowUser allow;
+    if (withSession) allow.session_id = servers->GetSessionID();
+    allow.user_id = userId;
+    allow.answer = answer ? 1 : 0;
+    allow.m_data = data;
+    servers->TSendMessage(&allow);
+}
+
+// 24: the settings page's audio, notification and start options.
+void ApplySettings(C_TMain& main, S_TGUICommandReader& r)
+{
+    const quint16 microVolume = r.U16();
+    const quint16 speakerVolume = r.U16();
+    const bool rememberPassword = r.Flag();
+    const bool authoriseCrash = r.Flag();
+    const bool soundAtStart = r.Flag();
+    const bool soundOnInvite = r.Flag();
+    const bool soundOnMessage = r.Flag();
+    const bool soundOnEnterLeave = r.Flag();
+    const bool maximised = r.Flag();
+    r.Text();  // sent empty, not used
+    if (!r.Complete()) return;
+
+    C_TAudioManager* audio = main.GetAudioManager();
+    const bool engine = audio && audio->HasEngine();
+    if (engine) emit audio->S_SetMicroVolume(microVolume);
+    SetOptionText(main, 2, microVolume);
+    if (engine) emit audio->S_SetSpeakerVolume(speakerVolume);
+    SetOptionText(main, 4, speakerVolume);
+    SetOptionText(main, 21, authoriseCrash);
+    if (!rememberPassword) main.SetConfString(QStringLiteral("Pswd"), QString());
+    SetOptionText(main, 8, rememberPassword);
+    SetOptionText(main, 23, soundAtStart);
+    SetOptionText(main, 24, soundOnInvite);
+    SetOptionText(main, 25, soundOnMessage);
+    SetOptionText(main, 33, soundOnEnterLeave);
+    SetOptionText(main, 26, maximised, true);
+    if (!rememberPassword) return;
+    // Without the back-end client there is no password to keep: the stored one stays.
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get()) main.SetConfString(QStringLiteral("Pswd"), backEnd->GetPassword(), true);
+}
+
+// 25: the proxy settings, after the proxy manager had its say (automatic discovery may
+// replace the host and port).
+void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
+{
+    S_TProxyEntry entry;
+    entry.m_host = r.Text();
+    entry.m_port = r.U16();
+    entry.m_user = r.Text();
+    entry.m_password = r.Text();
+    entry.m_type = r.Byte();
+    const bool enabled = r.Flag();
+    const quint16 serverPort = r.U16();
+    if (!r.Complete()) return;
+
+    if (C_TProxyManager* proxy = main.GetProxyManager()) proxy->ManageProxy(enabled, entry);
+    SetOptionText(main, 15, enabled);
+    main.SetConfOption(17, entry.m_type);
+    main.SetConfString(QStringLiteral("ProxyHost"), entry.m_host);
+    main.SetConfOption(16, entry.m_port);
+    main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
+    main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
+    main.SendToGUI(58, 0, entry.m_host + kFieldSeparator + QString::number(entry.m_port));
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
+    main.SetConfOption(30, serverPort, true);
+}
+
+// 39: an invitation sent to an address, once per address.
+void SendInvitation(C_TMain& main, S_TGUICommandReader& r)
+{
+    const QString email = r.Text();
+    const QString message = r.Text();
+    if (!r.Complete() || email.isEmpty()) return;
+
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (C_TContactManager* contacts = main.GetContactManager()) {
+        if (!contacts->m_invitations.contains(email)) {
+            contacts->m_invitations.append(email);
+            if (backEnd) backEnd->AddFriendship(email, message);
+            main.SetConfString(QStringLiteral("INVITE_") + QString::number(contacts->m_invitations.size()), email);
+        }
+        main.SetConfString(QStringLiteral("NB_INVITE"), QString::number(contacts->m_invitations.size()), true);
+    }
+    if (backEnd) backEnd->LogInfo(QStringLiteral("SEND_INVITE"), email);
+}
+
+}  // namespace
+
+void C_TMain::QueueGUICommand(const QByteArray& command)
+{
+    m_guiCommands.append(command);
+}
+
+void C_TMain::ManageGUICommands()
+{
+    // Commands queued by a handler run in this same drain, after the ones before them.
+    while (!m_guiCommands.isEmpty()) {
+        const QByteArray command = m_guiCommands.takeFirst();
+        ExecuteGUICommand(command);
+    }
+}
+
+void C_TMain::ExecuteGUICommand(const QByteArray& command)
+{
+    S_TGUICommandReader r(command);
+    if (!r.HasCode()) {
+        TLOG_WARNING(QStringLiteral("C_TMain::ManageGUICommands() > GUI command without a code (%1 bytes), dropped")
+                         .arg(command.size()));
+        return;
+    }
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+
+    switch (r.Code()) {
+    case 0:
+        Exit();
+        break;
+    case 1:
+        SendConfToGUI();
+        break;
+    case 5: {
+        const QString login = r.Text();
+        const QString password = r.Text();
+        const bool remember = r.Flag();
+        if (!r.Complete()) return;
+        SetConfOption(8, remember, true);
+        if (C_TLoginManager* loginManager = C_TLoginManager::GetInstance()) loginManager->RequestLogin(login, password);
+        break;
+    }
+    case 6: {
+        QString fields[8];  // email, nickname, first name, last name, society, phone, password, confirmation
+        for (QString& field : fields) field = r.Text();
+        if (!backEnd) return;
+        const int result = backEnd->CreateAccount(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
+                                                  fields[6], fields[7]);
+        if (result != 0 && m_eventManager) {
+            TEvent event;
+            event.m_type = kEventLoginStatusChanged;
+            event.m_int = kLoginStatusCreateFailed;
+            m_eventManager->PostEvent(event);
+        }
+        SendToGUI(6, result, QString());
+        break;
+    }
+    case 10:
+        LoadMainPackage();
+        break;
+    case 13: {
+        const QString roomReference = r.Text();
+        r.Text();  // the password is not used
+        RejoinRoom(roomReference);
+        break;
+    }
+    case 19: {
+        const quint64 userId = r.U64();
+        const bool answer = r.Flag();
+        if (!r.Complete()) return;
+        SendAllowUser(userId, answer, QByteArray(), true);
+        break;
+    }
+    case 22:
+        SendLog(r.Text(), false);
+        break;
+    case 24:
+        ApplySettings(*this, r);
+        break;
+    case 25:
+        ApplyProxy(*this, r);
+        break;
+    case 26: {
+        const quint16 rating = r.U16();
+        const QString suggestion = r.Text();
+        if (!r.Complete() || !backEnd) return;
+        backEnd->LogInfo(QStringLiteral("FEEDBACK_GLOBAL"), QString::number(rating));
+        if (!suggestion.isEmpty()) backEnd->LogInfo(QStringLiteral("FEEDBACK_SUGGEST"), suggestion);
+        break;
+    }
+    case 27: {
+        const QString email = r.Text();
+        if (backEnd) backEnd->ResetPassword(email);
+        break;
+    }
+    case 28:
+        if (backEnd) backEnd->ResendConfirmation();
+        break;
+    case 29: {
+        const QString email = r.Text();
+        if (!email.isEmpty() && m_contactManager) m_contactManager->AddContact(email);
+        break;
+    }
+    case 30: {
+        const QString email = r.Text();
+        if (email.isEmpty() || !m_contactManager) return;
+        if (!m_contactManager->IsContact(email)) m_contactManager->QueueConfirmation(email);
+        m_contactManager->RemoveInvite(email);
+        break;
+    }
+    case 33: {
+        const QString nickname = r.Text();
+        const QString email = r.Text();
+        if (m_contactManager && m_contactManager->IsContact(email)) {
+            auto contact = m_contactManager->m_contacts.find(email);
+            if (contact != m_contactManager->m_contacts.end()) contact->m_nickname = nickname;
+        }
+        SendToGUI(33, 0, email + kFieldSeparator + nickname);
+        SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
+        break;
+    }
+    case 35: {
+        QString fields[5];  // nickname, first name, last name, society, phone
+        for (QString& field : fields) field = r.Text();
+        if (!backEnd) return;
+        // An empty e-mail and language leave them unchanged.
+        const int result =
+            backEnd->UpdateAccount(QString(), QString(), fields[0], fields[1], fields[2], fields[3], fields[4]);
+        SendToGUI(35, result, QString());
+        break;
+    }
+    case 36: {
+        const QString email = r.Text();
+        if (email.isEmpty() || !m_contactManager) return;
+        m_contactManager->RemoveContact(email);
+        SendToGUI(36, 0, email);
+        break;
+    }
+    case 39:
+        SendInvitation(*this, r);
+        break;
+    case 51:
+        if (m_networkManager) m_networkManager->ResetOK();
+        break;
+    case 53:
+        if (m_dropManager) m_dropManager->DropImage(m_dropManager->m_pixmap.toImage(), true);
+        break;
+    case 56: {
+        const quint16 x = r.U16();
+        const quint16 y = r.U16();
+        const bool shown = r.Flag();
+        if (!r.Complete()) return;
+        // The display scale of the capture window in percent. Without the helper library,
+        // and without a capture window, it is 100; C_TCaptureWindows is only declared until
+        // the main window brings it, so no GUI offers one to measure yet.
+        const int scale = 100;
+        if (C_TPackageManager* packages = I_TPackageManager::Get()) {
+            if (C_TPackage* package = packages->GetCurrentPackage()) {
+                if (C_TLUABridge* bridge = package->GetScriptBridge())
+                    bridge->ProjectorUpdate(x * scale / 100, y * scale / 100, shown);
+            }
+        }
+        if (shown && m_bitmapStreamManager) {
+            if (C_TBitmapStream* stream = m_bitmapStreamManager->GetBitmapStream(kScreenShareStream)) stream->Stop();
+        }
+        break;
+    }
+    case 61: {
+        const bool send = r.Flag();
+        if (!r.Complete()) return;
+        if (send)
+            TestCrash(true, false);
+        else
+            TestCrash(false, true);
+        break;
+    }
+    case 64:
+        if (m_audioManager) m_audioManager->RestartAudio(true);
+        break;
+    case 65:
+        // The end of the settings page's audio test; a session's audio keeps running.
+        if (m_audioManager && !m_audioManager->m_sessionAudio) emit m_audioManager->S_StopAudio();
+        break;
+    case 72: {
+        const bool set = r.Flag();
+        const quint64 id = r.U64();
+        if (!r.Complete()) return;
+        if (set)
+            SendToGUI(72, 1, QString::number(id, 16));
+        else
+            SendToGUI(72, 0, QString());
+        break;
+    }
+    case 76: {
+        const QString text = r.Text();
+        if (C_TInput* input = C_TInput::GetInstance()) input->SetCommitString(text);
+        break;
+    }
+    case 78:
+        if (C_TInput* input = C_TInput::GetInstance()) input->CloseVirtualKeyboard();
+        break;
+    case 79: {
+        const bool save = r.Flag();
+        const bool exportTable = r.Flag();
+        if (!r.Complete() || !m_saveAndExport) return;
+        m_saveAndExport->m_saveRequested = save;
+        m_saveAndExport->m_exportRequested = exportTable;
+        break;
+    }
+    case 90:
+        // The room password the user typed; the session and user ids stay at their defaults.
+        SendAllowUser(0, false, r.Bytes(), false);
+        break;
+    default:
+        break;  // not a command of the core
+    }
+}
+
+void C_TMain::SetPendingLog(const QString& key, const QString& value)
+{
+    if (!m_infoMapMutex.tryLock()) return;
+    m_pendingLogs.insert(key, value);
+    m_hasPendingLogs = true;
+    m_infoMapMutex.unlock();
+}
+
+QMap<QString, QString> C_TMain::GetPendingLogs()
+{
+    QMutexLocker lock(&m_infoMapMutex);
+    return m_pendingLogs;
+}
+
+void C_TMain::FlushPendingLogs()
+{
+    if (!m_hasPendingLogs.load()) return;
+    QMap<QString, QString> pending;
+    {
+        QMutexLocker lock(&m_infoMapMutex);
+        pending.swap(m_pendingLogs);
+        m_hasPendingLogs = false;
+    }
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (!backEnd) return;
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) backEnd->LogInfo(it.key(), it.value());
+}

@@ -1,0 +1,677 @@
+// ctest: one process per case
+#include "c_taudiomanager.h"
+#include "c_tconffile.h"
+#include "c_tcontactmanager.h"
+#include "c_teventmanager.h"
+#include "c_tjournal.h"
+#include "c_tmain.h"
+#include "c_tnetworkmanager.h"
+#include "c_tnolube.h"
+#include "c_tprocotolservermanager.h"
+#include "c_tproxymanager.h"
+#include "c_trecordingadmingui.h"
+#include "c_tsaveandexport.h"
+#include "c_ttestclock.h"
+#include "i_tserversmanager.h"
+#include "s_tsessionallowuser.h"
+#include "testsupport.h"
+#include "tprotocolfields.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+const QString kSep = QStringLiteral("#|:|~");
+
+// A GUI command built the way the GUI builds one; it remembers where each field ends.
+class C_TCommand
+{
+public:
+    explicit C_TCommand(quint16 code) { Scalar(&code, 2, false); }
+
+    C_TCommand& U16(quint16 value) { return Scalar(&value, 2); }
+    C_TCommand& U64(quint64 value) { return Scalar(&value, 8); }
+    C_TCommand& Byte(quint8 value) { return Scalar(&value, 1); }
+    C_TCommand& Text(const QString& text)
+    {
+        StringToByte(m_bytes, m_bytes.size(), text);
+        m_fieldEnds << m_bytes.size();
+        return *this;
+    }
+    C_TCommand& Bytes(const QByteArray& data)
+    {
+        BufferToByte(m_bytes, m_bytes.size(), data);
+        m_fieldEnds << m_bytes.size();
+        return *this;
+    }
+
+    operator QByteArray() const { return m_bytes; }
+    QByteArray m_bytes;
+    QList<int> m_fieldEnds;   // after the code, one per field
+    int m_lastScalarEnd = 2;  // a command cut before this misses a scalar
+
+private:
+    template <typename T>
+    C_TCommand& Scalar(const T* value, int size, bool field = true)
+    {
+        uchar buffer[8];
+        qToLittleEndian<T>(*value, buffer);
+        m_bytes.append(reinterpret_cast<const char*>(buffer), size);
+        if (field) {
+            m_fieldEnds << m_bytes.size();
+            m_lastScalarEnd = m_bytes.size();
+        }
+        return *this;
+    }
+};
+
+// The recording GUI that also writes each message into the placeholder journal, so that the
+// order of messages and manager calls can be read from one list, and that can react to a
+// message (as a window queueing a command from its handler would).
+class C_TJournalingGUI final : public I_TAdminGUI
+{
+public:
+    void ShutGUI() override { m_rec.ShutGUI(); }
+    void CancelExitRequest() override { m_rec.CancelExitRequest(); }
+    void RestartApp() override { m_rec.RestartApp(); }
+    QMainWindow* GetMainWindow() override { return m_rec.GetMainWindow(); }
+    void MessageFromCoreForceAsynch(qint32 code, qint64 value, const QString& text) override
+    {
+        m_rec.MessageFromCoreForceAsynch(code, value, text);
+    }
+    void SaveScreenshot(qint32 action, const QPixmap& pixmap) override { m_rec.SaveScreenshot(action, pixmap); }
+    void MessageFromCore(qint32 code, qint64 value, const QString& text) override
+    {
+        m_rec.MessageFromCore(code, value, text);
+        C_TPlaceholderJournal::Record(QStringLiteral("GUI::MessageFromCore(%1,%2)").arg(code).arg(value));
+        if (m_onMessage) m_onMessage(code);
+    }
+    QSize GetWindowSize() override { return m_rec.GetWindowSize(); }
+    void AskShowFocusUI(bool maximise) override { m_rec.AskShowFocusUI(maximise); }
+    void AskHideUI() override { m_rec.AskHideUI(); }
+    void SelectFirstSavedMeeting() override { m_rec.SelectFirstSavedMeeting(); }
+    void StartHomePageCheckSaveToLoad() override { m_rec.StartHomePageCheckSaveToLoad(); }
+    bool IsContactPanelVisible() override { return m_rec.IsContactPanelVisible(); }
+    bool IsVideoVisible() override { return m_rec.IsVideoVisible(); }
+    void RefreshCenterPanel() override { m_rec.RefreshCenterPanel(); }
+    void ReloadTheme() override { m_rec.ReloadTheme(); }
+    C_TCaptureWindows* GetCaptureWindow() override { return nullptr; }
+    QWidget* GetParentWidget() override { return nullptr; }
+    C_TLoginPanel* GetLoginPanel() override { return nullptr; }
+    C_TContactPanel* GetContactPanel() override { return nullptr; }
+    C_TSettingsPanel* GetSettingsPanel() override { return nullptr; }
+    C_TCreateAccountPanel* GetCreateAccountPanel() override { return nullptr; }
+    C_TJoinPanel* GetJoinPanel() override { return nullptr; }
+    C_TEditPanel* GetEditPanel() override { return nullptr; }
+    C_TSavePanel* GetSavePanel() override { return nullptr; }
+    C_TWebcamPanel* GetWebcamPanel() override { return nullptr; }
+    C_TRightPanel* GetRightPanel() override { return nullptr; }
+    C_THeaderPanel* GetHeaderPanel() override { return nullptr; }
+    C_TRatingPanel* GetRatingPanel() override { return nullptr; }
+    QWidget* GetSpareWidget1() override { return nullptr; }
+    QWidget* GetSpareWidget2() override { return nullptr; }
+
+    C_TRecordingAdminGUI m_rec;
+    std::function<void(qint32)> m_onMessage;
+};
+
+QStringList Warnings(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines)
+        if (line.contains(QLatin1String(" <WARNING> "))) out << line;
+    return out;
+}
+
+class GuiCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_main = C_TMain::Create();
+        m_main->Init();
+        m_main->AttachGUI(&m_gui);
+        m_backEnd = C_TNoluBE::Get();
+        ASSERT_NE(m_backEnd, nullptr);
+        ClearRecords();
+    }
+
+    void ClearRecords()
+    {
+        m_gui.m_rec.m_calls.clear();
+        TestSupport::JournalClear();
+        TestSupport::TakeLogLines();
+        m_loggedBefore = m_backEnd->GetLoggedInfo().size();
+    }
+
+    void Run(const QList<QByteArray>& commands)
+    {
+        for (const QByteArray& command : commands) m_main->QueueGUICommand(command);
+        m_main->ManageGUICommands();
+        EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
+    }
+
+    // The value as the saved file holds it (read back as the next start would).
+    static QString Saved(const C_TConfFile& store, const QString& key)
+    {
+        C_TConfFile file;
+        file.SetPath(store.GetPath());
+        file.Load();
+        return file.Contains(key) ? file.Value(key) : QStringLiteral("<absent>");
+    }
+    QString SavedClient(const QString& key) { return Saved(m_main->GetClientConf(), key); }
+    QString SavedCommon(const QString& key) { return Saved(m_main->GetCommonConf(), key); }
+
+    // Back-end event log entries since the last ClearRecords, as "key=value".
+    QStringList LoggedInfo() const
+    {
+        QStringList out;
+        const QList<C_TNoluBE::S_LogEntry> all = m_backEnd->GetLoggedInfo();
+        for (int i = m_loggedBefore; i < all.size(); ++i) out << all[i].key + "=" + all[i].value;
+        return out;
+    }
+
+    C_TScopedTestClock m_clock;
+    C_TJournalingGUI m_gui;
+    C_TMain* m_main = nullptr;
+    C_TNoluBE* m_backEnd = nullptr;
+    int m_loggedBefore = 0;
+};
+
+C_TCommand Login(const QString& login, const QString& password, quint8 remember)
+{
+    return std::move(C_TCommand(5).Text(login).Text(password).Byte(remember));
+}
+
+}  // namespace
+
+TEST_F(GuiCommands, QueuedCommandsRunInQueueOrderInOneDrain)
+{
+    Run({Login("a@b", "secret", 1), C_TCommand(10), C_TCommand(0)});
+
+    EXPECT_EQ(SavedClient("#8#"), "1");
+    const int login = TestSupport::JournalIndex("C_TLoginManager::RequestLogin(a@b)");
+    const int home = TestSupport::JournalIndex("C_TMain::LoadMainPackage");
+    const int quit = TestSupport::JournalIndex("GUI::MessageFromCore(0,0)");
+    ASSERT_GE(login, 0);
+    EXPECT_GT(home, login);
+    EXPECT_GT(quit, home);
+    EXPECT_EQ(TestSupport::JournalCount("C_TPackageManager::Load(Main)"), 1);
+}
+
+TEST_F(GuiCommands, CommandQueuedByAHandlerRunsInTheSameDrain)
+{
+    bool queued = false;
+    m_gui.m_onMessage = [&](qint32 code) {
+        if (code != 72 || queued) return;
+        queued = true;
+        m_main->QueueGUICommand(C_TCommand(72).Byte(1).U64(2));
+    };
+    Run({C_TCommand(72).Byte(1).U64(1), C_TCommand(72).Byte(1).U64(3)});
+
+    QStringList texts;
+    for (const auto& call : m_gui.m_rec.Messages(72)) texts << call.text;
+    EXPECT_EQ(texts, QStringList({"1", "3", "2"}));
+}
+
+TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
+{
+    struct Case
+    {
+        quint8 set;
+        quint64 id;
+        qint64 value;
+        QString text;
+    };
+    const Case cases[] = {
+        {1, 255, 1, "ff"},
+        {1, 0, 1, "0"},
+        {1, 0xFEDCBA9876543210ULL, 1, "fedcba9876543210"},
+        {7, 16, 1, "10"},  // any non-zero byte sets
+        {0, 255, 0, ""},
+        {0, ~0ULL, 0, ""},
+    };
+    for (const Case& c : cases) {
+        m_gui.m_rec.m_calls.clear();
+        Run({C_TCommand(72).Byte(c.set).U64(c.id)});
+        const auto messages = m_gui.m_rec.Messages(72);
+        ASSERT_EQ(messages.size(), 1) << c.id;
+        EXPECT_EQ(messages[0].value, c.value) << c.id;
+        EXPECT_EQ(messages[0].text, c.text) << c.id;
+    }
+
+    ClearRecords();
+    Run({C_TCommand(91), C_TCommand(500).Text("x"), C_TCommand(2).U64(1), C_TCommand(89), C_TCommand(0xFFFF).Byte(1)});
+    EXPECT_TRUE(m_gui.m_rec.m_calls.isEmpty());
+    EXPECT_TRUE(TestSupport::Journal().isEmpty());
+    EXPECT_TRUE(Warnings(TestSupport::TakeLogLines()).isEmpty());
+}
+
+TEST_F(GuiCommands, Command24StoresTheSettingsAndKeepsThePasswordOnlyWhenRemembered)
+{
+    C_TAudioManager* audio = m_main->GetAudioManager();
+    ASSERT_NE(audio, nullptr);
+    QList<int> volumes;
+    QObject::connect(audio, &C_TAudioManager::S_SetMicroVolume, [&](int v) { volumes << v; });
+    QObject::connect(audio, &C_TAudioManager::S_SetSpeakerVolume, [&](int v) { volumes << -v; });
+    m_backEnd->SetPassword("held");
+
+    struct Case
+    {
+        quint8 remember;
+        bool engine;
+        QString password;  // "Pswd" in the saved file
+        QList<int> signalled;
+    };
+    const Case cases[] = {
+        {0, false, "", {}},
+        {1, true, "held", {55, -66}},
+        {0, true, "", {55, -66}},
+    };
+    for (const Case& c : cases) {
+        m_main->SetConfString("Pswd", "stored", true);
+        audio->SetEnginePresent(c.engine);
+        volumes.clear();
+        Run({C_TCommand(24).U16(55).U16(66).Byte(c.remember).Byte(0).Byte(1).Byte(0).Byte(1).Byte(0).Byte(1).Text("")});
+
+        EXPECT_EQ(volumes, c.signalled);
+        EXPECT_EQ(SavedClient("Pswd"), c.password) << int(c.remember);
+        EXPECT_EQ(SavedClient("#8#"), QString::number(c.remember));
+        EXPECT_EQ(SavedClient("#2#"), "55");
+        EXPECT_EQ(SavedClient("#4#"), "66");
+        EXPECT_EQ(SavedClient("#21#"), "0");
+        EXPECT_EQ(SavedClient("#23#"), "1");
+        EXPECT_EQ(SavedClient("#24#"), "0");
+        EXPECT_EQ(SavedClient("#25#"), "1");
+        EXPECT_EQ(SavedClient("#33#"), "0");
+        EXPECT_EQ(SavedClient("#26#"), "1");
+    }
+}
+
+TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
+{
+    C_TProxyManager* proxy = m_main->GetProxyManager();
+    ASSERT_NE(proxy, nullptr);
+    struct Case
+    {
+        quint8 type;
+        quint8 enabled;
+        bool rewrite;  // automatic discovery found another proxy
+        QString managed;
+        QString host;
+        QString port;
+        QString storedType;
+    };
+    const Case cases[] = {
+        {1, 1, false, "C_TProxyManager::ManageProxy(true,h,3128,1)", "h", "3128", "1"},
+        {10, 0, true, "C_TProxyManager::ManageProxy(false,h,3128,10)", "auto.example", "8080", "0"},
+    };
+    for (const Case& c : cases) {
+        ClearRecords();
+        if (c.rewrite) proxy->SetNextRewrite("auto.example", 8080);
+        Run({C_TCommand(25).Text("h").U16(3128).Text("u").Text("p").Byte(c.type).Byte(c.enabled).U16(8443)});
+
+        EXPECT_EQ(TestSupport::JournalCount(c.managed), 1);
+        const auto proxyMessages = m_gui.m_rec.Messages(58);
+        ASSERT_EQ(proxyMessages.size(), 1);
+        EXPECT_EQ(proxyMessages[0].value, 0);
+        EXPECT_EQ(proxyMessages[0].text, c.host + kSep + c.port);
+        for (const char* key : {"ProxyHost", "ProxyUser", "ProxyPswd"})
+            EXPECT_EQ(SavedCommon(key), SavedClient(key)) << key;
+        EXPECT_EQ(SavedClient("ProxyHost"), c.host);
+        EXPECT_EQ(SavedClient("ProxyUser"), "u");
+        EXPECT_EQ(SavedClient("ProxyPswd"), "p");
+        EXPECT_EQ(SavedClient("#16#"), c.port);
+        EXPECT_EQ(SavedClient("#17#"), c.storedType);
+        EXPECT_EQ(SavedClient("#15#"), QString::number(c.enabled));
+        EXPECT_EQ(SavedClient("#30#"), "8443");
+        EXPECT_EQ(SavedCommon("#30#"), "8443");
+        EXPECT_EQ(m_backEnd->GetForcedServerPort(), 8443);
+    }
+}
+
+TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
+{
+    C_TEventManager* events = m_main->GetEventManager();
+    ASSERT_NE(events, nullptr);
+    for (int result : {103, 0}) {
+        ClearRecords();
+        if (result) m_backEnd->SetNextResult("CreateAccount", result);
+        Run({C_TCommand(6).Text("e@x").Text("nick").Text("f").Text("l").Text("s").Text("ph").Text("pw").Text("pw")});
+
+        EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::CreateAccount(e@x)"), 1);
+        const int posted = TestSupport::JournalIndex("C_TEventManager::PostEvent(66,5)");
+        const int answered = TestSupport::JournalIndex(QStringLiteral("GUI::MessageFromCore(6,%1)").arg(result));
+        ASSERT_GE(answered, 0) << result;
+        if (result) {
+            ASSERT_GE(posted, 0);
+            EXPECT_LT(posted, answered);
+        } else {
+            EXPECT_EQ(posted, -1);
+        }
+    }
+    ASSERT_FALSE(events->GetPosted().isEmpty());
+    EXPECT_EQ(events->GetPosted().first().m_type, 66);
+    EXPECT_EQ(events->GetPosted().first().m_int, 5);
+}
+
+TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
+{
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    ASSERT_NE(servers, nullptr);
+    servers->SetSessionID(0x1122334455667788ULL);
+    Run({C_TCommand(19).U64(0x0102030405060708ULL).Byte(1), C_TCommand(90).Bytes("typed pw"),
+         C_TCommand(19).U64(9).Byte(0)});
+
+    const QList<S_TMessage*>& sent = servers->GetSentMessages();
+    ASSERT_EQ(sent.size(), 3);
+    const auto* allow = dynamic_cast<const S_TSessionAllowUser*>(sent[0]);
+    ASSERT_NE(allow, nullptr);
+    EXPECT_EQ(allow->GetType(), 70);
+    EXPECT_EQ(allow->session_id, 0x1122334455667788ULL);
+    EXPECT_EQ(allow->user_id, 0x0102030405060708ULL);
+    EXPECT_EQ(allow->answer, 1);
+    EXPECT_TRUE(allow->m_data.isEmpty());
+
+    const auto* password = dynamic_cast<const S_TSessionAllowUser*>(sent[1]);
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->m_data, QByteArray("typed pw"));
+    EXPECT_EQ(password->session_id, 0u);
+    EXPECT_EQ(password->user_id, 0u);
+    EXPECT_EQ(password->answer, 0);
+
+    const auto* refused = dynamic_cast<const S_TSessionAllowUser*>(sent[2]);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->answer, 0);
+
+    I_TServersManager::Delete();
+    ClearRecords();
+    Run({C_TCommand(19).U64(1).Byte(1), C_TCommand(90).Bytes("x")});
+    EXPECT_EQ(TestSupport::JournalCount("C_TProcotolServerManager::TSendMessage(70)"), 0);
+}
+
+TEST_F(GuiCommands, Command26LogsTheRatingAndASuggestionOnlyWhenThereIsOne)
+{
+    Run({C_TCommand(26).U16(4).Text("")});
+    EXPECT_EQ(LoggedInfo(), QStringList({"FEEDBACK_GLOBAL=4"}));
+    ClearRecords();
+    Run({C_TCommand(26).U16(65535).Text("more cats")});
+    EXPECT_EQ(LoggedInfo(), QStringList({"FEEDBACK_GLOBAL=65535", "FEEDBACK_SUGGEST=more cats"}));
+}
+
+TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
+{
+    C_TContactManager* contacts = m_main->GetContactManager();
+    ASSERT_NE(contacts, nullptr);
+    contacts->m_invitations = QStringList({"a@b"});
+    m_main->SetConfString("INVITE_1", "a@b");
+
+    Run({C_TCommand(39).Text("a@b").Text("hi")});
+    EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::AddFriendship(a@b,hi)"), 0);
+    EXPECT_FALSE(m_main->HasConf("INVITE_2"));
+    EXPECT_EQ(SavedClient("INVITE_1"), "a@b");
+    EXPECT_EQ(SavedClient("NB_INVITE"), "1");
+    EXPECT_EQ(LoggedInfo(), QStringList({"SEND_INVITE=a@b"}));
+
+    ClearRecords();
+    Run({C_TCommand(39).Text("c@d").Text("hello")});
+    EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::AddFriendship(c@d,hello)"), 1);
+    EXPECT_EQ(contacts->m_invitations, QStringList({"a@b", "c@d"}));
+    EXPECT_EQ(SavedClient("INVITE_2"), "c@d");
+    EXPECT_EQ(SavedClient("NB_INVITE"), "2");
+    EXPECT_EQ(LoggedInfo(), QStringList({"SEND_INVITE=c@d"}));
+
+    ClearRecords();
+    Run({C_TCommand(39).Text("").Text("nobody")});
+    EXPECT_TRUE(TestSupport::Journal().isEmpty());
+    EXPECT_TRUE(LoggedInfo().isEmpty());
+}
+
+TEST_F(GuiCommands, Command33RenamesAKnownContactAndStoresTheNicknameInEveryCase)
+{
+    C_TContactManager* contacts = m_main->GetContactManager();
+    ASSERT_NE(contacts, nullptr);
+    C_TContactManager::S_TContact known;
+    known.m_email = "a@b";
+    known.m_nickname = "old";
+    contacts->m_contacts.insert("a@b", known);
+
+    Run({C_TCommand(33).Text("Neo").Text("a@b"), C_TCommand(33).Text("Trin").Text("x@y")});
+    EXPECT_EQ(contacts->m_contacts.value("a@b").m_nickname, "Neo");
+    EXPECT_FALSE(contacts->m_contacts.contains("x@y"));
+    const auto messages = m_gui.m_rec.Messages(33);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].text, "a@b" + kSep + "Neo");
+    EXPECT_EQ(messages[1].text, "x@y" + kSep + "Trin");
+    EXPECT_EQ(SavedClient("CONTACT_PSEUDO_a@b"), "Neo");
+    EXPECT_EQ(SavedClient("CONTACT_PSEUDO_x@y"), "Trin");
+}
+
+TEST_F(GuiCommands, Command51ResetsTheNetworkState)
+{
+    C_TNetworkManager* network = m_main->GetNetworkManager();
+    ASSERT_NE(network, nullptr);
+    network->SetAllAccess(false);
+    network->m_checkOK = false;
+    Run({C_TCommand(51)});
+
+    EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
+                                             " <LOG1> C_TNetworkManager::ResetOK() - stop checking connection"));
+    EXPECT_TRUE(network->HasFullAccess());
+    EXPECT_TRUE(network->m_checkOK);
+}
+
+// Commands whose whole work is calls on the managers and messages, one row each.
+TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
+{
+    C_TContactManager* contacts = m_main->GetContactManager();
+    ASSERT_NE(contacts, nullptr);
+    C_TContactManager::S_TContact known;
+    known.m_email = "k@c";
+    contacts->m_contacts.insert("k@c", known);
+
+    struct Case
+    {
+        QByteArray command;
+        QStringList journal;
+    };
+    const Case cases[] = {
+        {C_TCommand(0), {"GUI::MessageFromCore(0,0)"}},
+        {C_TCommand(1), {"GUI::MessageFromCore(1,0)"}},
+        // No package runs yet: no projector update, but showing stops the screen share.
+        {C_TCommand(56).U16(10).U16(20).Byte(1), {"C_TBitmapStream::Stop(1)"}},
+        {C_TCommand(56).U16(10).U16(20).Byte(0), {}},
+        {C_TCommand(10), {"C_TMain::LoadMainPackage", "C_TPackageManager::Load(Main)"}},
+        {C_TCommand(56).U16(10).U16(20).Byte(1),
+         {"C_TLUABridge::ProjectorUpdate(10,20,true)", "C_TBitmapStream::Stop(1)"}},
+        {C_TCommand(56).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
+        {C_TCommand(13).Text("#room_reconnect#").Text("pw"), {"C_TMain::RejoinRoom(#room_reconnect#)"}},
+        {C_TCommand(22).Text("it froze"), {"C_TMain::SendLog(it froze,false)"}},
+        {C_TCommand(27).Text("a@b"), {"C_TNoluBE::ResetPassword(a@b)"}},
+        {C_TCommand(28), {"C_TNoluBE::ResendConfirmation"}},
+        {C_TCommand(29).Text("a@b"), {"C_TContactManager::AddContact(a@b)"}},
+        {C_TCommand(29).Text(""), {}},
+        {C_TCommand(30).Text("n@c"),
+         {"C_TContactManager::QueueConfirmation(n@c)", "C_TContactManager::RemoveInvite(n@c)"}},
+        {C_TCommand(30).Text("k@c"), {"C_TContactManager::RemoveInvite(k@c)"}},
+        {C_TCommand(30).Text(""), {}},
+        {C_TCommand(35).Text("nick").Text("f").Text("l").Text("s").Text("ph"),
+         {"C_TNoluBE::UpdateAccount(,,nick,f,l,s,ph)", "GUI::MessageFromCore(35,0)"}},
+        {C_TCommand(36).Text("a@b"), {"C_TContactManager::RemoveContact(a@b)", "GUI::MessageFromCore(36,0)"}},
+        {C_TCommand(36).Text(""), {}},
+        {C_TCommand(53), {"C_TDropfile::DropImage(0x0,true)"}},
+        {C_TCommand(61).Byte(1), {"C_TMain::TestCrash(true,false)"}},
+        {C_TCommand(61).Byte(0), {"C_TMain::TestCrash(false,true)"}},
+        {C_TCommand(64), {"C_TAudioManager::RestartAudio(true)"}},
+        {C_TCommand(76).Text("abc"), {"C_TInput::SetCommitString(abc)"}},
+        {C_TCommand(78), {"C_TInput::CloseVirtualKeyboard"}},
+    };
+    for (const Case& c : cases) {
+        ClearRecords();
+        Run({c.command});
+        EXPECT_EQ(TestSupport::Journal(), c.journal) << c.command.toHex().toStdString();
+    }
+}
+
+TEST_F(GuiCommands, Commands65And79DriveTheAudioTestAndTheSaveWorker)
+{
+    C_TAudioManager* audio = m_main->GetAudioManager();
+    C_TSaveAndExport* worker = m_main->GetSaveAndExport();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(worker, nullptr);
+    int stops = 0;
+    QObject::connect(audio, &C_TAudioManager::S_StopAudio, [&] { ++stops; });
+    Run({C_TCommand(65)});
+    EXPECT_EQ(stops, 1);
+    audio->m_sessionAudio = true;  // a session's audio is not the test's to stop
+    Run({C_TCommand(65)});
+    EXPECT_EQ(stops, 1);
+
+    Run({C_TCommand(79).Byte(1).Byte(0)});
+    EXPECT_TRUE(worker->m_saveRequested);
+    EXPECT_FALSE(worker->m_exportRequested);
+    Run({C_TCommand(79).Byte(0).Byte(2)});
+    EXPECT_FALSE(worker->m_saveRequested);
+    EXPECT_TRUE(worker->m_exportRequested);
+}
+
+// Every handled code, cut at every length: a command that misses a scalar field is dropped
+// with one WARNING naming the code and the length; one cut inside a text still runs.
+TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
+{
+    C_TAudioManager* audio = m_main->GetAudioManager();
+    C_TSaveAndExport* worker = m_main->GetSaveAndExport();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(worker, nullptr);
+    int stops = 0;
+    QObject::connect(audio, &C_TAudioManager::S_StopAudio, [&] { ++stops; });
+
+    // A handler that ran leaves a journal entry unless a check says otherwise.
+    const std::function<void()> none = [] {};
+    const std::function<bool()> journaled = [] { return !TestSupport::Journal().isEmpty(); };
+    struct Case
+    {
+        C_TCommand command;
+        int needsField;  // the field that must be whole for the handler to show an effect, or -1
+        std::function<void()> prepare = nullptr;
+        std::function<bool()> ran = nullptr;
+    };
+    const QList<Case> cases = {
+        {C_TCommand(0), -1},
+        {C_TCommand(1), -1},
+        {C_TCommand(5).Text("a@b").Text("pw").Byte(1), -1},
+        {C_TCommand(6).Text("e").Text("n").Text("f").Text("l").Text("s").Text("p").Text("x").Text("x"), -1},
+        {C_TCommand(10), -1},
+        {C_TCommand(13).Text("ref").Text("pw"), -1},
+        {C_TCommand(19).U64(42).Byte(1), -1},
+        {C_TCommand(22).Text("comment"), -1},
+        {C_TCommand(24).U16(1).U16(2).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Text("t"), -1,
+         [this] { m_main->SetConfString("#26#", "7"); }, [this] { return m_main->GetConfString("#26#") != "7"; }},
+        {C_TCommand(25).Text("h").U16(1).Text("u").Text("p").Byte(0).Byte(1).U16(2), -1},
+        {C_TCommand(26).U16(3).Text("s"), -1},
+        {C_TCommand(27).Text("a@b"), -1},
+        {C_TCommand(28), -1},
+        {C_TCommand(29).Text("a@b"), 0},
+        {C_TCommand(30).Text("a@b"), 0},
+        {C_TCommand(33).Text("nick").Text("a@b"), -1},
+        {C_TCommand(35).Text("n").Text("f").Text("l").Text("s").Text("p"), -1},
+        {C_TCommand(36).Text("a@b"), 0},
+        {C_TCommand(39).Text("a@b").Text("hi"), 0},
+        {C_TCommand(51), -1},
+        {C_TCommand(53), -1},
+        {C_TCommand(56).U16(1).U16(2).Byte(1), -1},
+        {C_TCommand(61).Byte(1), -1},
+        {C_TCommand(64), -1},
+        {C_TCommand(65), -1, [&] { stops = 0; }, [&] { return stops == 1; }},
+        {C_TCommand(72).Byte(1).U64(5), -1},
+        {C_TCommand(76).Text("abc"), -1},
+        {C_TCommand(78), -1},
+        {C_TCommand(79).Byte(1).Byte(1), -1,
+         [worker] { worker->m_saveRequested = worker->m_exportRequested = false; },
+         [worker] { return worker->m_saveRequested && worker->m_exportRequested; }},
+        {C_TCommand(90).Bytes("pw"), -1},
+    };
+    ASSERT_EQ(cases.size(), 30);
+
+    for (const Case& c : cases) {
+        const QByteArray full = c.command;
+        const quint16 code = qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(full.constData()));
+        const int dropBelow = c.command.m_lastScalarEnd;
+        const int effectFrom = qMax(dropBelow, c.needsField >= 0 ? c.command.m_fieldEnds[c.needsField] : 0);
+        for (int length = 0; length <= full.size(); ++length) {
+            (c.prepare ? c.prepare : none)();
+            ClearRecords();
+            Run({full.left(length)});
+            const bool ran = (c.ran ? c.ran : journaled)();
+            const QStringList warnings = Warnings(TestSupport::TakeLogLines());
+            const QString where = QStringLiteral("code %1 cut to %2 of %3").arg(code).arg(length).arg(full.size());
+            if (length < dropBelow) {
+                ASSERT_EQ(warnings.size(), 1) << where.toStdString();
+                const QString expected = length < 2
+                    ? QStringLiteral("GUI command without a code (%1 bytes), dropped").arg(length)
+                    : QStringLiteral("GUI command %1 too short (%2 bytes), dropped").arg(code).arg(length);
+                EXPECT_TRUE(warnings[0].contains(expected)) << warnings[0].toStdString();
+                EXPECT_FALSE(ran) << where.toStdString();
+                EXPECT_TRUE(TestSupport::Journal().isEmpty()) << where.toStdString();
+            } else {
+                EXPECT_TRUE(warnings.isEmpty()) << where.toStdString();
+                EXPECT_EQ(ran, length >= effectFrom) << where.toStdString();
+            }
+        }
+    }
+}
+
+// A text cut short reads empty, and so does every field after it: nothing is read from the
+// bytes of the field that was cut.
+TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
+{
+    const C_TCommand rename = std::move(C_TCommand(33).Text("Nick").Text("a@b"));
+    const QByteArray full = rename;
+    for (int length = 2; length <= full.size(); ++length) {
+        ClearRecords();
+        Run({full.left(length)});
+        const QString nick = length >= rename.m_fieldEnds[0] ? "Nick" : "";
+        const QString email = length >= rename.m_fieldEnds[1] ? "a@b" : "";
+        const auto messages = m_gui.m_rec.Messages(33);
+        ASSERT_EQ(messages.size(), 1) << length;
+        EXPECT_EQ(messages[0].text, email + kSep + nick) << length;
+    }
+
+    // A length that claims more than is left: the texts after it, whose bytes would parse
+    // as a well-formed field, still read empty.
+    QByteArray forged = C_TCommand(35).Text("n");
+    forged.append("\xff\x00", 2);        // first name: 255 bytes announced
+    forged.append("\x02\x00" "ab", 4);   // would read as a last name "ab"
+    ClearRecords();
+    Run({forged});
+    EXPECT_EQ(TestSupport::Journal(), QStringList({"C_TNoluBE::UpdateAccount(,,n,,,,)", "GUI::MessageFromCore(35,0)"}));
+}
+
+TEST_F(GuiCommands, RandomCommandsNeverCrashAndTheQueueEndsEmpty)
+{
+    std::mt19937 random(20240611u);
+    const quint16 handled[] = {0, 1, 5, 6, 10, 13, 19, 22, 24, 25, 26, 27, 28, 29, 30,
+                               33, 35, 36, 39, 51, 53, 56, 61, 64, 65, 72, 76, 78, 79, 90};
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            QByteArray command(int(random() % 48), '\0');
+            for (char& byte : command) byte = char(random());
+            // Mostly handled codes, so the fields behind them get read.
+            if (command.size() >= 2 && random() % 4 != 0) {
+                const quint16 code = handled[random() % (sizeof(handled) / sizeof(handled[0]))];
+                qToLittleEndian<quint16>(code, reinterpret_cast<uchar*>(command.data()));
+            }
+            // Short texts so that later fields are reached too.
+            if (command.size() >= 4 && random() % 2) command[3] = 0;
+            m_main->QueueGUICommand(command);
+        }
+        m_main->ManageGUICommands();
+        ASSERT_EQ(m_main->GetQueuedGUICommandCount(), 0);
+        TestSupport::JournalClear();
+        TestSupport::TakeLogLines();
+    }
+}
