@@ -26,6 +26,7 @@ TEST(ControllerToGUI, MessagesProgressMaintenanceAndHandOverSetters)
 
     C_TRecordingAdminGUI gui;
     main->AttachGUI(&gui);
+    gui.m_calls.clear();  // the settings message that attaching sends
     main->SendToGUI(5, 777, QStringLiteral("a#|:|~b"));
     main->SendToGUIAsynch(50, QStringLiteral("x"));
     ASSERT_EQ(gui.m_calls.size(), 2);

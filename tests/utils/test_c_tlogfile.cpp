@@ -74,6 +74,9 @@ protected:
         base += 24LL * 3600 * 1000;
         m_clock = std::make_unique<C_TScopedTestClock>(base);
         m_oldHandler = qInstallMessageHandler(QuietMessages);
+        // The controller's construction opens the log in the user data folder; it comes first
+        // so that the log stays on this test's folder.
+        C_TMain::Create();
 
         m_log = C_TLogFile::GetInstance();
         ASSERT_NE(m_log, nullptr);
@@ -448,7 +451,7 @@ QByteArray MaskSectionTimes(QByteArray archive, int* count)
 TEST_F(LogFileTest, PackWithOnlyLogZeroWritesThreeCantOpenSections)
 {
     C_TMain* main = Controller();
-    main->SetConfString(C_TMain::MakeConfKey(51), QStringLiteral("41"), false);
+    main->SetConfString(MakeConfKey(51), QStringLiteral("41"), false);
     m_log->Log1(QStringLiteral("packed line"), Site("pack"));
     m_log->LogError(QStringLiteral("packed error"), Site("pack"));
     const QByteArray logZero = ReadAll(LogPath(0));
@@ -482,7 +485,7 @@ TEST_F(LogFileTest, PackWithOnlyLogZeroWritesThreeCantOpenSections)
 TEST_F(LogFileTest, PackWithFourFilesAndTheNetworkLog)
 {
     C_TMain* main = Controller();
-    main->SetConfString(C_TMain::MakeConfKey(51), QStringLiteral("9"), false);
+    main->SetConfString(MakeConfKey(51), QStringLiteral("9"), false);
     const QString folder = m_folder + QStringLiteral("full/");
     QDir().mkpath(folder);
     for (int n = 0; n <= 4; ++n) WriteFile(folder + QStringLiteral("Log-%1.txt").arg(n), QByteArray("old ") + QByteArray::number(n) + "\r\n");
@@ -516,7 +519,7 @@ TEST_F(LogFileTest, PackWithFourFilesAndTheNetworkLog)
 TEST_F(LogFileTest, PackThatCannotCreateTheArchiveChangesNothing)
 {
     C_TMain* main = Controller();
-    main->SetConfString(C_TMain::MakeConfKey(51), QStringLiteral("5"), false);
+    main->SetConfString(MakeConfKey(51), QStringLiteral("5"), false);
     m_log->Log1(QStringLiteral("before"), Site("nopack"));
     EXPECT_FALSE(m_log->Pack(m_folder + QStringLiteral("missing/dir/c.txt.qzl"), QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(LogPath(1)));

@@ -20,6 +20,8 @@ void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
 {
     const QtMessageHandler oldHandler = qInstallMessageHandler(QuietMessages);
+    // Its construction opens the log in the user data folder: before the test's own Open.
+    C_TMain* main = C_TMain::Create();
     C_TLogFile* log = C_TLogFile::GetInstance();
     ASSERT_NE(log, nullptr);
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/Log/");
@@ -27,7 +29,6 @@ TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
     ASSERT_TRUE(log->Open(folder));
     log->SetAlwaysFlush(false);
 
-    C_TMain* main = C_TMain::Create();
     C_TAudioManager audio;
     main->SetAudioManager(&audio);
     C_TNoluBE* backEnd = C_TNoluBE::Create();

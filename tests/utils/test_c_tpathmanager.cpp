@@ -41,7 +41,7 @@ C_TMain* Main()
 
 void SetOption(int n, const QString& value)
 {
-    Main()->SetConfString(C_TMain::MakeConfKey(n), value, false);
+    Main()->SetConfString(MakeConfKey(n), value, false);
 }
 }  // namespace
 

@@ -1,36 +1,119 @@
 #pragma once
 #include "c_tconffile.h"
+#include "s_troominfo.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <functional>
 
+class C_TAppInterface;
 class C_TAudioManager;
+class C_TAutoSave;
+class C_TBandwidthStatusManager;
+class C_TBitmapStreamManager;
+class C_TChatManager;
+class C_TContactManager;
+class C_TCustoResMgr;
+class C_TDevTools;
+class C_TDropfile;
+class C_TEventManager;
+class C_TExternalHttp;
+class C_TNetworkManager;
+class C_TNetworkState;
+class C_TProxyManager;
+class C_TRoom;
+class C_TRoomConnector;
+class C_TSaveAndExport;
+class C_TSaveManager;
+class C_TTableChatManager;
+class C_TThemesManager;
+class C_TVideoManager;
 class I_TAdminGUI;
+class I_TItemManager;
+class I_TResourceManager;
+class I_TVideoRender;
 class QPixmap;
+class QWidget;
 
-// The application controller. Only the option store and the pending back-end log map
-// exist yet; the rest of the controller replaces this without changing these calls.
+// "#" + n + "#": the key of numbered option n.
+QString MakeConfKey(int n);
+// The keys mirrored into the machine-wide configuration.
+bool IsCommonConfKey(const QString& key);
+// The option's name for the start-up log, "!Error_Unknwon_Key!" for numbers without one.
+QString GetConfOptionName(int n);
+// Milliseconds since the controller was first constructed.
+qint64 GetUptimeMs();
+
+// The application controller: owns or creates every manager of the core, holds the state
+// the update step works on, and is the facade through which the GUI, the scripts and the
+// managers reach each other. One object for the whole process, never deleted.
 class C_TMain
 {
 public:
     static C_TMain* Create();
     static C_TMain* Get();
 
-    // "#" + n + "#": the key of numbered option n.
-    static QString MakeConfKey(int n);
-    // Option n read as an unsigned number; 0 when absent or not a number.
-    quint32 GetConfOption(int n);
-    void SetConfOption(int n, int value, bool save);
-    // "" when absent; the key is not added.
-    QString GetConfString(const QString& key);
-    void SetConfString(const QString& key, const QString& value, bool save);
-    C_TConfFile& GetClientConf() { return m_clientConf; }
+    virtual ~C_TMain();
+    // Closes every room-server channel; always true.
+    virtual bool DisconnectAll();
 
-    bool IsInPackageDev(const QString& name);
+    // ---- creation, start and shutdown --------------------------------------------------
+    void Init();
+    void SetupMainWindow(QWidget* mainWindow);
+    // The start state handed over by main: stores it, starts the elapsed-time clock, marks
+    // the controller started and sends the settings to the GUI.
+    void AttachGUI(I_TAdminGUI* gui, QWidget* splash = nullptr, bool showMainWindow = true,
+                   bool maximise = false, bool notRestarted = true);
+    I_TAdminGUI* GetGUI() const { return m_gui; }
+    void Start();
+    void Update();
+    void Stop();
+    void DeleteComponents();
+    // Runs in DeleteComponents once the log is shut, before a restart starts the new process
+    // (main closes the hand-over server there). Null removes it.
+    static void SetBeforeRestartHook(std::function<void()> hook);
+    void Exit();
+    // The next update step stops the controller.
+    void RequestStop() { m_stopRequested = true; }
+    bool IsStopRequested() const { return m_stopRequested; }
+    bool IsStopped() const { return m_stopped; }
+    bool AreComponentsDeleted() const { return m_componentsDeleted; }
+    bool IsStarted() const { return m_started; }
+    void SetRestartAfterExit(bool restart) { m_restartAfterExit = restart; }
+    bool GetRestartAfterExit() const { return m_restartAfterExit; }
+    void TryToQuit();
+    void SetScriptPause(bool paused);
+    bool AreScriptsPaused() const { return m_scriptsPaused; }
+    void SetUnpluggedMode(bool on);
+    bool IsUnpluggedMode() const { return m_unpluggedMode; }
+    void ForceNewRender();
+    void MarkRendererDirty();
+    // Zero-time try-lock; false (with a WARNING) when the mutex is held. Only a caller that
+    // got it calls UnlockMainMutex.
+    bool TryLockMainMutex();
+    void UnlockMainMutex();
+    void ShowMainWindow();
+    void HideSplash();
+    int GetSessionStatus();
+    QString GetPackageVersionText() const { return m_packageVersionText; }
+    QString GetLibrariesVersionText() const { return m_librariesVersionText; }
+    void LogHighMemoryMode();
+    void ExitApplication(int code);
+    bool IsOnline() const;
+    quint64 GetTextureMemoryBudget() const { return m_textureMemoryBudget; }
 
+    // ---- GUI commands and the pending back-end log map ---------------------------------
+    void QueueGUICommand(const QByteArray& command);
+    void ManageGUICommands();
+    int GetQueuedGUICommandCount() const { return m_guiCommands.size(); }
     // For any thread: stored only when the map's lock is free at once, else dropped.
     void SetPendingLog(const QString& key, const QString& value);
     QMap<QString, QString> GetPendingLogs();
@@ -39,9 +122,7 @@ public:
     // and logs, and a writer reached from there must not find the lock held.
     void FlushPendingLogs();
 
-    // Core-to-GUI messages; lost while no window is attached.
-    void AttachGUI(I_TAdminGUI* gui) { m_gui = gui; }
-    I_TAdminGUI* GetGUI() const { return m_gui; }
+    // ---- core-to-GUI messages; lost while no window is attached ------------------------
     void SendToGUI(qint32 code, qint64 value, const QString& text);
     void SendToGUIAsynch(qint32 code, const QString& text);
     void SaveScreenshotToGUI(qint32 action, const QPixmap& pixmap);
@@ -53,7 +134,7 @@ public:
     qint32 GetMaintenanceCountdown() const { return m_maintenanceCountdown; }
     qint32 GetUpgradeCheckCountdown() const { return m_upgradeCheckCountdown; }
 
-    // Values handed over from the command line or a second start.
+    // ---- values handed over from the command line or a second start --------------------
     void SetLinkToJoin(const QString& link, const QString& password);
     void SetPrivatePackage(const QString& name);
     // A project descriptor (".nlso") to open: kept pending and written to "toLoad.lock".
@@ -61,41 +142,274 @@ public:
     void LogUI(const QString& text);
     // The back-end client keeps the token; without it (shut down) the token is dropped.
     void SetAuthToken(const QString& token);
-    // The next update step stops the controller.
-    void RequestStop() { m_stopRequested = true; }
-    bool IsStopRequested() const { return m_stopRequested; }
     QString GetPendingLink() const { return m_pendingLink; }
     QString GetJoinPassword() const { return m_joinPassword; }
     QString GetPendingJoinCode() const { return m_pendingJoinCode; }
     void SetPendingJoinCode(const QString& code) { m_pendingJoinCode = code; }
     QString GetMeetingRequestPackage() const { return m_meetingRequestPackage; }
     QString GetPendingProjectPath() const { return m_pendingProjectPath; }
-    bool IsInTable() const { return m_inTable; }
-    void SetInTable(bool inTable) { m_inTable = inTable; }
 
+    // ---- option store ------------------------------------------------------------------
+    // Option n read as an unsigned number; 0 when absent or not a number.
+    quint32 GetConfOption(int n);
+    // Stores the option and applies it (audio, video, GUI scale, message 71).
+    void SetConfOption(int n, int value, bool save = false);
+    // "" when absent; the key is not added.
+    QString GetConfString(const QString& key);
+    // Stores the text and runs the side effects of named keys; common keys go to both files.
+    void SetConfString(const QString& key, const QString& value, bool save = false);
+    bool HasConf(const QString& key);
+    bool HasConfOption(int n);
+    void RemoveConf(const QString& key);
+    void RemoveConfOption(int n);
+    void SaveConf();
+    void SetDefaultConf();
+    // The two files; callers outside the store's own code hold no reference across a write.
+    C_TConfFile& GetClientConf() { return m_clientConf; }
+    C_TConfFile& GetCommonConf() { return m_commonConf; }
+    void ResetConfIfRequested();
+    void InitConf();
+    void LoadCommonConf();
+    void MigrateConf();
+    void CleanCacheFolders();
+    void OverwriteConfNetwork();
+    void OverwriteConfApplication();
+    void AddProxyConf(const QHash<QString, QString>& hash, const QString& prefix);
+    void ReapplyCustomConf();
+    void SetUseCommonConf(bool on);
+    void ResetPopupsDisplay();
+    void SendConfToGUI();
+    bool CanSaveTableResources();
+    void SetPermanentExportNames(const QString& title, const QString& name);
+    bool GetProxyFlag() const { return m_proxyFlag; }
+
+    // ---- accessors -----------------------------------------------------------------------
+    C_TRoom* GetRoom() const { return m_room; }
+    C_TSaveManager* GetSaveManager() const { return m_saveManager; }
+    C_TEventManager* GetEventManager() const { return m_eventManager; }
     C_TAudioManager* GetAudioManager() const { return m_audioManager; }
     void SetAudioManager(C_TAudioManager* manager) { m_audioManager = manager; }
+    C_TVideoManager* GetVideoManager() const { return m_videoManager; }
+    C_TCustoResMgr* GetCustoManager() const { return m_custoManager; }
+    C_TThemesManager* GetThemesManager() const { return m_themesManager; }
+    C_TNetworkManager* GetNetworkManager() const { return m_networkManager; }
+    C_TNetworkState* GetNetworkState() const { return m_networkState; }
+    C_TProxyManager* GetProxyManager() const { return m_proxyManager; }
+    C_TContactManager* GetContactManager() const { return m_contactManager; }
+    C_TChatManager* GetChatManager() const { return m_chatManager; }
+    C_TDropfile* GetDropManager() const { return m_dropManager; }
+    C_TSaveAndExport* GetSaveAndExport() const { return m_saveAndExport; }
+    C_TAppInterface* GetAppInterface() const { return m_appInterface; }
+    C_TDevTools* GetDevTools() const { return m_devTools; }
+    I_TItemManager* GetItemManager() const { return m_itemManager; }
+    I_TResourceManager* GetResourceManager() const { return m_resourceManager; }
+    // Nothing in the system sets it.
+    bool IsKioskMode() const { return false; }
+    bool IsInPackageDev(const QString& name);
+
+    // ---- session lifecycle state read and written by the update step --------------------
+    bool IsInTable() const { return m_inTable; }
+    void SetInTable(bool inTable) { m_inTable = inTable; }
+    bool IsTableRunning() const { return m_tableRunning; }
+    void SetTableRunning(bool running) { m_tableRunning = running; }
+    bool IsOnlineStarted() const { return m_onlineStarted; }
+    int GetPendingEndReason() const { return m_pendingEndReason; }
+    void SetPendingEndReason(int reason) { m_pendingEndReason = reason; }
+    bool IsEndPending() const { return m_endPending; }
+    void SetEndPending(bool pending) { m_endPending = pending; }
+    bool IsTableEnded() const { return m_tableEnded; }
+    void SetTableEnded(bool ended) { m_tableEnded = ended; }
+    qint64 GetDisconnectionTime() const { return m_disconnectionTime; }
+    void SetDisconnectionTime(qint64 ms) { m_disconnectionTime = ms; }
+    qint64 GetLast40msMark() const { return m_last40msMark; }
+    bool IsRendererReady() const { return m_rendererReady; }
+    void SetRendererReady(bool ready) { m_rendererReady = ready; }
+    void SetPendingProjectId(int id) { m_pendingProjectId = id; }
+    QString GetOwnContactRoomId() const { return m_ownContactRoomId; }
+    void SetOwnContactRoomId(const QString& id) { m_ownContactRoomId = id; }
+    bool IsContactServerJoined() const { return m_contactServerJoined; }
+    void SetContactServerJoined(bool joined) { m_contactServerJoined = joined; }
+    bool GetGraceFlag() const { return m_graceFlag; }
+    void SetGraceFlag(bool grace) { m_graceFlag = grace; }
+    void SetAutoSave(C_TAutoSave* worker) { m_autoSave = worker; }
+
+    // ---- operations of the session, save, diagnostics and upgrade work ------------------
+    // Placeholders until that work lands: each records its call in the placeholder journal.
+    void LoadMainPackage();
+    void ProcessPendingJoins();
+    void JoinMyContactServer(bool delayed);
+    void EndTable(bool ask);
+    void RejoinRoom(const QString& roomReference);
+    void InternalLoadProject(int projectId);
+    void SendLog(const QString& comment, bool automatic);
+    void TestCrash(bool send, bool remove);
+    void EnableWebcam(bool on, int device, int width, int height);
+    void SetGuiScale(int scale);
+    void DeletePackageFiles();
+    void StartOnline();
+    void TestUpgradeApplication();
+    void UpdateCustoPackage();
+    void ExtractCusto(bool force);
+    void InitAdmin();
+    void InitBox();
+    // Bundle installs of the program entry; the bundles come with later work.
+    static void InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered);
+    static void InstallPackages();
+    static void InstallThemes();
+    static void InstallLanguages();
+    // Path and version text of every installed bundle (empty until bundles exist).
+    QList<QPair<QString, QString>> GetBundleVersions() const { return m_bundleVersions; }
 
 private:
-    C_TMain() = default;
+    C_TMain();
 
-    C_TConfFile m_clientConf;
-    QMutex m_infoMapMutex;                 // guards m_pendingLogs
-    QMap<QString, QString> m_pendingLogs;
-    std::atomic<bool> m_hasPendingLogs{false};  // lets an empty flush skip the lock
-    C_TAudioManager* m_audioManager = nullptr;
-    I_TAdminGUI* m_gui = nullptr;  // not owned; null until the window exists and after it is shut
-    int m_progress = 0;
-    bool m_maintenance = false;
-    qint32 m_maintenanceCountdown = 0;   // ms, counted down by the update step
-    qint32 m_upgradeCheckCountdown = 0;  // ms, counted down by the update step
-    QString m_pendingLink;
-    QString m_joinPassword;
-    QString m_pendingJoinCode;
+    // Pieces of the update step (c_tmain.cpp). The branches return false when the step ends
+    // without the main mutex; otherwise they return holding it.
+    qint64 ElapsedMs() const;
+    bool UpdateOnline(bool sendStep);
+    void UpdateOnlineUnderMutex(bool sendStep);
+    bool UpdateOffline(bool sendStep);
+    void WatchContactConnection();
+    void HandOverSaveData();
+    void Repaint(qint64 now);
+
+    // Option store internals (the store's own file).
+    void ApplyOptionEffects(int& n, int value);
+
+    // GUI command internals (the dispatcher's own file): runs one command taken off the queue.
+    void ExecuteGUICommand(const QByteArray& command);
+
+    // ---- members (declaration order of the controller's table) ------------------------
+    I_TVideoRender* m_ownVideoRender = nullptr;          // not owned
+    QMap<int, I_TVideoRender*> m_videoRenders;           // by user slot, not owned
+    I_TVideoRender* m_previewVideoRender = nullptr;      // not owned
+    bool m_previewKind = false;
+    C_TDevTools* m_devTools = nullptr;
+    I_TAdminGUI* m_gui = nullptr;  // not owned; null until the window exists
+    QWidget* m_splash = nullptr;   // not owned
+    bool m_showMainWindow = false;
+    bool m_maximise = false;
+    QString m_ownContactRoomId;
+    QString m_sessionText;
     QString m_meetingRequestPackage;
     QString m_meetingRequestText;
     QString m_pendingProjectPath;
-    bool m_inTable = false;
+    s_TRoomInfo m_ownRoom;
+    int m_pendingSaveId = 0;
+    C_TTableChatManager* m_tableChatManager = nullptr;
+    C_TSaveManager* m_saveManager = nullptr;
+    C_TDropfile* m_dropManager = nullptr;
+    C_TAudioManager* m_audioManager = nullptr;
+    C_TVideoManager* m_videoManager = nullptr;
+    C_TBitmapStreamManager* m_bitmapStreamManager = nullptr;
+    C_TNetworkManager* m_networkManager = nullptr;
+    C_TNetworkState* m_networkState = nullptr;
+    C_TEventManager* m_eventManager = nullptr;
+    C_TChatManager* m_chatManager = nullptr;
+    C_TCustoResMgr* m_custoManager = nullptr;
+    C_TAutoSave* m_autoSave = nullptr;
+    C_TSaveAndExport* m_saveAndExport = nullptr;
+    I_TItemManager* m_itemManager = nullptr;
+    I_TResourceManager* m_resourceManager = nullptr;
+    C_TThemesManager* m_themesManager = nullptr;
+    C_TRoom* m_room = nullptr;
+    C_TProxyManager* m_proxyManager = nullptr;
+    C_TBandwidthStatusManager* m_bandwidthStatusManager = nullptr;
+    C_TExternalHttp* m_externalHttp = nullptr;
+    C_TAppInterface* m_appInterface = nullptr;
+    int m_meetingReconnectCount = 0;
+    bool m_started = false;
+    bool m_restartAfterExit = false;
+    bool m_rendererReady = false;
+    bool m_displayDirtySeen = false;
+    bool m_lifecycleFlag1 = true;
+    bool m_lifecycleFlag2 = false;
+    bool m_lifecycleFlag3 = true;
+    bool m_lifecycleFlag4 = true;
+    qint64 m_last40msMark = 0;      // ms of the elapsed-time clock
+    qint64 m_lastStepTime = 0;      // ms of the elapsed-time clock
+    qint64 m_lastFullRepaint = 0;   // ms of the elapsed-time clock
+    qint64 m_disconnectionTime = 0; // ms of the elapsed-time clock
+    qint32 m_stepDuration = 0;
+    qint32 m_logUploadCountdown = 0;
+    qint32 m_upgradeCheckCountdown = 900000;
+    qint32 m_accountCheckCountdown = 100000;
+    int m_accountCheckCount = 0;
+    qint32 m_maintenanceCountdown = 0;
+    bool m_deviceBoxMode = false;
+    int m_progress = 0;
+    bool m_crashDumpSetting = false;
+    bool m_onlineStarted = false;
+    bool m_upgradeChecked = false;
+    bool m_tableRunning = false;
+    bool m_tableShown = false;
+    bool m_roomReady = false;
+    bool m_sessionReadyRequest = false;
+    bool m_sessionReady = false;
+    bool m_packageLoaded = false;
+    bool m_unpluggedMode = false;
+    bool m_loggedOut = false;
+    bool m_logoutKeep = false;
+    int m_pendingEndReason = 0;
+    int m_endDetail = 0;
     bool m_stopRequested = false;
-    qint64 m_lastLinkInTableMs = 0;  // epoch ms of the previous SetLinkToJoin during a table
+    bool m_stopped = false;
+    bool m_componentsDeleted = false;
+    bool m_scriptsPaused = true;
+    bool m_inactivityReported = false;
+    bool m_activityReported = false;
+    bool m_tolerateContactFailure = true;
+    bool m_contactServerJoined = false;
+    bool m_joinDelayRequest = false;
+    bool m_inTable = false;
+    int m_statusCountdown = 5;
+    bool m_tableEnded = false;
+    bool m_endPending = false;
+    bool m_maintenance = false;
+    bool m_videoStoppedOffline = false;
+    bool m_highMemoryMode = false;
+    bool m_notRestarted = false;
+    bool m_graceFlag = true;
+    quint64 m_textureMemoryBudget = 536870912;
+    C_TContactManager* m_contactManager = nullptr;
+    QMutex m_mainMutex;
+    C_TRoomConnector* m_roomConnector = nullptr;
+    // The option store: both files, guarded by m_confMutex. A read copies its value out under
+    // the mutex; the side effects of a write run after it is released.
+    C_TConfFile m_clientConf;
+    C_TConfFile m_commonConf;
+    QMutex m_confMutex;
+    QList<QByteArray> m_guiCommands;  // GUI thread only
+    qint64 m_elapsedBase = -1;        // monotonic ms at AttachGUI; -1 while not started
+    bool m_contactRetry = false;
+    qint64 m_contactRetryCountdown = 0;
+    qint64 m_contactFailedAttempts = 0;
+    int m_contactRetryTimer = -1;
+    int m_pendingProjectId = 0;
+    int m_showWindowCountdown = 3;
+    QMap<QString, QString> m_pendingLogs;  // guarded by m_infoMapMutex
+    QMutex m_infoMapMutex;
+    std::atomic<bool> m_hasPendingLogs{false};  // lets an empty flush skip the lock
+    qint64 m_lastAliveReport = 0;  // ms since the epoch
+    qint64 m_offlineSince = 0;     // ms since the epoch
+    QString m_exportPath;
+    QString m_librariesVersionText;
+    QString m_packageVersionText;
+    QString m_lastReportedLibraryVersion;
+    bool m_proxyFlag = false;
+    QString m_lifecycleText1;
+    QString m_lifecycleText2;
+    s_TRoomInfo m_roomToJoin;
+    QString m_roomToJoinPackage;
+    QString m_joinPassword;
+    QString m_pendingLink;
+    QString m_pendingJoinCode;
+    QString m_meetingRoomId;
+    QString m_exportTitle;
+    QString m_exportName;
+    qint64 m_lastLinkInTableMs = 0;  // ms since the epoch
+    bool m_visioFlag1 = false;
+    bool m_visioFlag2 = false;
+    QString m_lifecycleText3;
+    QList<QPair<QString, QString>> m_bundleVersions;
 };

@@ -469,7 +469,7 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
     gzclose(gz);
 
     if (main)
-        main->SetConfString(C_TMain::MakeConfKey(kLogSessionOption), QString::number(session), true);
+        main->SetConfString(MakeConfKey(kLogSessionOption), QString::number(session), true);
     return true;
 }
 

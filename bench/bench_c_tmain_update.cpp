@@ -1,0 +1,110 @@
+// One update step of the controller with every stand-in manager, online, the home package
+// running and no GUI command queued: its cost per step, and that cost as a fraction of the
+// 30 ms period, which the scene and the scripts need for themselves.
+#include "c_tclock.h"
+#include "c_tlogfile.h"
+#include "c_tmain.h"
+#include "c_tpackagemanager.h"
+#include "i_tpackagemanager.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+constexpr qint64 kStepMs = 30;
+
+// Time moves by one step per iteration, so the countdowns run as in the program.
+class C_TBenchClock final : public I_TClock
+{
+public:
+    qint64 WallMs() const override { return m_wall.load(std::memory_order_relaxed); }
+    qint64 MonotonicMs() const override { return m_monotonic.load(std::memory_order_relaxed); }
+    void SleepMs(int ms) override { Advance(ms); }
+    void Advance(qint64 ms)
+    {
+        m_wall.fetch_add(ms, std::memory_order_relaxed);
+        m_monotonic.fetch_add(ms, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<qint64> m_wall{1700000000000LL};
+    std::atomic<qint64> m_monotonic{0};
+};
+
+void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+struct S_Setup
+{
+    S_Setup()
+    {
+        // Everything the controller writes stays in a folder of its own.
+        const QByteArray home = dir.path().toUtf8();
+        qputenv("HOME", home);
+        qputenv("XDG_DATA_HOME", home + "/.local/share");
+        qputenv("XDG_CONFIG_HOME", home + "/.config");
+        qputenv("XDG_CACHE_HOME", home + "/.cache");
+        qputenv("XDG_DOCUMENTS_DIR", home + "/Documents");
+        qputenv("QELLAN_COMMON_APPDATA", home + "/common");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietMessages);
+        C_TClock::Set(&clock);
+        QApplication::setOrganizationName(QStringLiteral("Qellan"));
+        QApplication::setApplicationName(QStringLiteral("Qellan"));
+        app = new QApplication(argc, argv);
+
+        main = C_TMain::Create();
+        main->Init();
+        main->AttachGUI(nullptr, nullptr, true, false, true);
+        clock.Advance(100);
+        main->Start();  // loads "Main" and does the online start
+        // Past the window's countdown, as in a running program.
+        for (int i = 0; i < 10; ++i) Step();
+    }
+
+    void Step()
+    {
+        clock.Advance(kStepMs);
+        main->Update();
+    }
+
+    QTemporaryDir dir;
+    C_TBenchClock clock;
+    int argc = 1;
+    char name[8] = "bench";
+    char* argv[2] = {name, nullptr};
+    QApplication* app = nullptr;
+    C_TMain* main = nullptr;
+};
+
+S_Setup& Setup()
+{
+    static S_Setup setup;
+    return setup;
+}
+
+void BM_UpdateStep(benchmark::State& state)
+{
+    S_Setup& setup = Setup();
+    C_TPackageManager* packages = I_TPackageManager::Get();
+    if (!setup.main->IsOnline() || !packages || !packages->IsPackageRunning()) {
+        state.SkipWithError("the controller is not online with a package running");
+        return;
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) setup.Step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double perStep = seconds / double(state.iterations());
+    state.counters["us_per_step"] = perStep * 1e6;
+    state.counters["fraction_of_30ms"] = perStep / (kStepMs / 1000.0);
+    // The same in parts per million, which prints without a unit prefix.
+    state.counters["ppm_of_30ms"] = perStep / (kStepMs / 1000.0) * 1e6;
+}
+BENCHMARK(BM_UpdateStep)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+#pragma once
+// A controller driven in-process: fake clock, recording GUI, placeholder journal. Each
+// case runs in a process of its own, so every case starts with a fresh controller.
+#include "c_tjournal.h"
+#include "c_tmain.h"
+#include "c_tpathmanager.h"
+#include "c_trecordingadmingui.h"
+#include "c_ttestclock.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class C_TControllerTest : public ::testing::Test
+{
+protected:
+    // "LEVEL text" for each log line, e.g. "LOG2 C_TMain::Init() > new C_TDropfile()".
+    static QStringList LevelAndText(const QStringList& lines)
+    {
+        static const QRegularExpression format(QStringLiteral(
+            "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
+        QStringList out;
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch match = format.match(line);
+            out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2)
+                                     : QStringLiteral("<unparsed> ") + line);
+        }
+        return out;
+    }
+
+    static QStringList TakeLog() { return LevelAndText(TestSupport::TakeLogLines()); }
+
+    // Log-0.txt as written so far; the only record left once the controller shut its log.
+    static QStringList LogFileLines()
+    {
+        QFile file(C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("Log/Log-0.txt"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) lines << QString::fromUtf8(line) + QLatin1Char('\n');
+        return LevelAndText(lines);
+    }
+
+    void CreateAndInit()
+    {
+        m_main = C_TMain::Create();
+        m_main->Init();
+    }
+
+    // The start state main hands over, then the 100 ms until the window's first Start.
+    void Attach(bool showMainWindow = true, bool maximise = false, bool notRestarted = true, QWidget* splash = nullptr)
+    {
+        m_main->AttachGUI(&m_gui, splash, showMainWindow, maximise, notRestarted);
+        m_clock->Advance(100);
+    }
+
+    void Start() { m_main->Start(); }
+
+    void Step(qint64 ms)
+    {
+        m_clock->Advance(ms);
+        m_main->Update();
+    }
+
+    // Steps of stepMs until the total reaches ms (or stop() says so); false when stopped early.
+    bool StepFor(qint64 ms, qint64 stepMs, const std::function<bool()>& stop = nullptr)
+    {
+        for (qint64 done = 0; done < ms; done += stepMs) {
+            Step(stepMs);
+            if (stop && stop()) return false;
+        }
+        return true;
+    }
+
+    int Calls(const QString& operation) const
+    {
+        int count = 0;
+        for (const auto& call : m_gui.m_calls)
+            if (call.operation == operation) ++count;
+        return count;
+    }
+
+    static int Count(const QString& entry) { return TestSupport::JournalCount(entry); }
+
+    C_TScopedTestClock m_clock{1700000000000LL};
+    C_TRecordingAdminGUI m_gui;
+    C_TMain* m_main = nullptr;
+};

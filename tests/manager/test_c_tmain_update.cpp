@@ -1,0 +1,676 @@
+// ctest: one process per case
+// The update step: start, online and offline branches, countdowns, the main mutex, repaint
+// and the daily report, driven by the fake clock.
+#include "c_tcontrollertest.h"
+
+#include "c_taudiomanager.h"
+#include "c_tautosave.h"
+#include "c_tbandwitdthmanager.h"
+#include "c_teventmanager.h"
+#include "c_tinput.h"
+#include "c_tloginmanager.h"
+#include "c_tnetworkmanager.h"
+#include "c_tnolube.h"
+#include "c_tpackage.h"
+#include "c_tpackagemanager.h"
+#include "c_tprocotolservermanager.h"
+#include "c_trenderer2dqtsoft.h"
+#include "c_trendererdisplay.h"
+#include "c_trendererview2dm.h"
+#include "c_troom.h"
+#include "c_tsaveandexport.h"
+#include "c_tvideomanager.h"
+#include "i_tpackagemanager.h"
+#include "i_tserversmanager.h"
+
+#include <QWidget>
+
+class C_TMainUpdateTest : public C_TControllerTest
+{
+protected:
+    void StartOnline(bool showMainWindow = true, QWidget* splash = nullptr)
+    {
+        CreateAndInit();
+        Attach(showMainWindow, false, true, splash);
+        Start();
+    }
+
+    static int BandwidthUpdates() { return C_TBandwitdthManager::GetInstance()->GetUpdateCount(); }
+    static int FrameUpdates() { return I_TPackageManager::Get()->GetFrameUpdateCount(); }
+    static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
+    C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
+};
+
+// The window comes in the third step in which "Main" runs (Start's own step is the first),
+// and the splash goes with it; without the network at once, in the first step.
+TEST_F(C_TMainUpdateTest, ShowingTheWindow)
+{
+    CreateAndInit();
+    QWidget splash;
+    splash.show();
+    Attach(true, false, true, &splash);
+    Start();
+    for (int step = 1; step < 3; ++step) {
+        EXPECT_EQ(Calls("AskShowFocusUI"), 0) << step;
+        EXPECT_TRUE(splash.isVisible());
+        Step(30);
+    }
+    ASSERT_EQ(Calls("AskShowFocusUI"), 1);
+    EXPECT_EQ(m_gui.m_calls.last().operation, "AskShowFocusUI");
+    EXPECT_EQ(m_gui.m_calls.last().value, 0);  // not maximised
+    EXPECT_FALSE(splash.isVisible());
+    StepFor(3000, 30);
+    EXPECT_EQ(Calls("AskShowFocusUI") + Calls("AskHideUI"), 1);
+}
+
+TEST_F(C_TMainUpdateTest, ShowingTheWindowWithHide)
+{
+    CreateAndInit();
+    QWidget splash;
+    splash.show();
+    Attach(false, false, true, &splash);
+    Start();
+    Step(30);
+    EXPECT_EQ(Calls("AskHideUI"), 0);
+    Step(30);
+    EXPECT_EQ(Calls("AskHideUI"), 1);
+    EXPECT_EQ(Calls("AskShowFocusUI"), 0);
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(C_TMainUpdateTest, ShowingTheWindowWithoutNetwork)
+{
+    CreateAndInit();
+    Network()->SetAllAccess(false);
+    Attach(true, true, true);
+    Start();  // its own step is the first
+    ASSERT_EQ(Calls("AskShowFocusUI"), 1);
+    for (const auto& call : m_gui.m_calls) {
+        if (call.operation == "AskShowFocusUI") {
+            EXPECT_EQ(call.value, 1);  // maximised as asked
+        }
+    }
+    StepFor(3000, 30);
+    EXPECT_EQ(Calls("AskShowFocusUI") + Calls("AskHideUI"), 1);
+}
+
+// After 100 s three times, then 200 s three times, then 300 s ...; only while the account
+// awaits confirmation.
+TEST_F(C_TMainUpdateTest, AccountReReadSchedule)
+{
+    for (int daysLeft : {3, 0}) {
+        SCOPED_TRACE(daysLeft);
+        if (!m_main) StartOnline();
+        C_TNoluBE::Get()->SetDaysLeftToConfirm(daysLeft);
+        const QString entry = QStringLiteral("C_TNoluBE::ReadAccount");
+        const int before = Count(entry);
+        QList<qint64> at;
+        qint64 elapsed = 0;
+        StepFor(1310000, 30, [&] {
+            elapsed += 30;
+            if (Count(entry) - before > at.size()) at << elapsed;
+            return false;
+        });
+        if (daysLeft == 0) {
+            EXPECT_TRUE(at.isEmpty());
+            continue;
+        }
+        const QList<qint64> thresholdsS{100, 200, 300, 400, 600, 800, 1000, 1300};
+        ASSERT_EQ(at.size(), thresholdsS.size());
+        for (int i = 0; i < at.size(); ++i) {
+            // In the step that passes the threshold; each reset may lose at most one step.
+            EXPECT_GT(at[i], thresholdsS[i] * 1000) << i;
+            EXPECT_LE(at[i], thresholdsS[i] * 1000 + 30 * (i + 1)) << i;
+        }
+        // Unchanged days-left: no account message.
+        EXPECT_TRUE(m_gui.Messages(5).isEmpty());
+    }
+}
+
+// The countdown must go below zero: exactly 100 s is not yet past 100 s.
+TEST_F(C_TMainUpdateTest, AccountReReadComesOnlyPastTheCountdown)
+{
+    StartOnline();
+    C_TNoluBE::Get()->SetDaysLeftToConfirm(3);
+    StepFor(100000, 1000);
+    EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 0);
+    Step(1000);
+    EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 1);
+}
+
+TEST_F(C_TMainUpdateTest, UpgradeChecksEvery900SecondsOutsideATable)
+{
+    StartOnline();
+    StepFor(1850000, 1000);
+    EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 2);
+    EXPECT_EQ(Count("C_TMain::UpdateCustoPackage"), 2);
+    EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 0);  // nobody logged in
+
+    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    StepFor(900000, 1000);
+    EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 3);
+    EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 1);
+
+    m_main->SetInTable(true);
+    StepFor(1900000, 1000);
+    EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 3);
+    EXPECT_EQ(Count("C_TMain::UpdateCustoPackage"), 3);
+}
+
+TEST_F(C_TMainUpdateTest, LoggedInJoinsTheContactRoomAndProcessesPendingJoins)
+{
+    StartOnline();
+    Step(30);
+    EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 0);
+    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    Step(30);
+    EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 1);
+    EXPECT_EQ(Count("C_TMain::JoinMyContactServer(false)"), 0);  // no contact room yet
+    m_main->SetOwnContactRoomId("room");
+    Step(30);
+    EXPECT_EQ(Count("C_TMain::JoinMyContactServer(false)"), 1);
+    m_main->SetContactServerJoined(true);
+    Step(30);
+    EXPECT_EQ(Count("C_TMain::JoinMyContactServer(false)"), 1);
+    EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 3);
+}
+
+// A send step comes in the first step and then in every step more than 40 ms after the last.
+TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
+{
+    StartOnline();
+    ASSERT_EQ(m_main->GetLast40msMark(), 100);
+    const struct
+    {
+        qint64 advance;
+        qint64 mark;
+    } steps[] = {{30, 100}, {30, 160}, {41, 201}, {40, 201}, {1, 242}};
+    for (const auto& s : steps) {
+        Step(s.advance);
+        EXPECT_EQ(m_main->GetLast40msMark(), s.mark) << s.advance;
+        EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetLastStepMs(), s.advance);
+    }
+}
+
+TEST_F(C_TMainUpdateTest, PendingTableEnd)
+{
+    StartOnline();
+
+    // A reason without a pending end is dropped, and the step goes on.
+    m_main->SetPendingEndReason(3);
+    int bandwidth = BandwidthUpdates();
+    Step(30);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+    EXPECT_EQ(BandwidthUpdates(), bandwidth + 1);
+
+    // A lost connection ends the table 2000 ms after it, on the 40-ms marks.
+    m_main->SetEndPending(true);
+    const qint64 lost = m_main->GetLast40msMark();
+    m_main->SetDisconnectionTime(lost);
+    qint64 previousMark = m_main->GetLast40msMark();
+    ASSERT_FALSE(StepFor(5000, 30, [&] {
+        if (m_main->GetPendingEndReason() != 0) return true;
+        previousMark = m_main->GetLast40msMark();
+        return false;
+    }));
+    EXPECT_EQ(m_main->GetPendingEndReason(), 4);
+    EXPECT_EQ(m_main->GetDisconnectionTime(), 0);
+    EXPECT_GT(m_main->GetLast40msMark() - lost, 2000);
+    EXPECT_LE(previousMark - lost, 2000);
+    EXPECT_EQ(Count("C_TMain::EndTable(true)"), 0);
+
+    bandwidth = BandwidthUpdates();
+    Step(30);
+    EXPECT_EQ(Count("C_TMain::EndTable(true)"), 1);
+    EXPECT_EQ(BandwidthUpdates(), bandwidth);  // the step ended there
+
+    // After a first end, the second is not asked.
+    m_main->SetTableEnded(true);
+    Step(30);
+    EXPECT_EQ(Count("C_TMain::EndTable(false)"), 1);
+}
+
+TEST_F(C_TMainUpdateTest, LostConnectionIsProcessedUnderTheMutex)
+{
+    StartOnline();
+    I_TServersManager::Get()->m_lostConnection = true;
+    Step(30);
+    EXPECT_EQ(Count("C_TProcotolServerManager::OnSessionLost"), 1);
+    Step(30);
+    EXPECT_EQ(Count("C_TProcotolServerManager::OnSessionLost"), 1);
+}
+
+TEST_F(C_TMainUpdateTest, HeldMainMutex)
+{
+    for (bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        if (!m_main) StartOnline();
+        Network()->SetAllAccess(online);
+        m_main->SetRendererReady(true);
+        Step(30);
+        TakeLog();
+
+        ASSERT_TRUE(m_main->TryLockMainMutex());
+        EXPECT_FALSE(m_main->TryLockMainMutex());
+        EXPECT_EQ(TakeLog(), QStringList{"WARNING MAIN MUTEX LOCKED !!"});
+
+        const int bandwidth = BandwidthUpdates();
+        const int frames = FrameUpdates();
+        const int views = ViewUpdates();
+        const int refreshes = Calls("RefreshCenterPanel");
+        const int alive = TestSupport::Journal().filter("LogInfo(ALIVE,").size();
+        m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));  // command 91 does nothing
+        Step(86400001);                                      // a repaint and the daily report are due
+        EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
+        EXPECT_EQ(TakeLog(), QStringList{"ERROR MAIN MUTEX LOCKED !!"});
+        EXPECT_EQ(BandwidthUpdates(), bandwidth);
+        EXPECT_EQ(FrameUpdates(), frames);
+        EXPECT_EQ(ViewUpdates(), views);
+        EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
+        EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE,").size(), alive);
+
+        m_main->UnlockMainMutex();
+        Step(30);
+        EXPECT_EQ(FrameUpdates(), frames + 1);
+        EXPECT_EQ(ViewUpdates(), views + 1);
+        EXPECT_EQ(BandwidthUpdates(), bandwidth + (online ? 1 : 0));
+        EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+        EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE,").size(), alive + 1);
+        EXPECT_TRUE(m_main->TryLockMainMutex());  // released at the end of the step
+        m_main->UnlockMainMutex();
+    }
+}
+
+TEST_F(C_TMainUpdateTest, OnlineMeansFullAccessOrUnpluggedAndNoMaintenance)
+{
+    StartOnline();
+    const struct
+    {
+        bool access, unplugged, maintenance, online;
+    } cases[] = {
+        {true, false, false, true}, {false, false, false, false}, {false, true, false, true},
+        {true, false, true, false}, {false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.access << c.unplugged << c.maintenance);
+        Network()->SetAllAccess(c.access);
+        m_main->SetUnpluggedMode(c.unplugged);
+        // The retry countdown drawn here is at least 0; a 0 could end maintenance in the step.
+        if (c.maintenance != m_main->IsInMaintenance()) m_main->SetMaintenanceMode(c.maintenance);
+        EXPECT_EQ(m_main->IsOnline(), c.online);
+        const int bandwidth = BandwidthUpdates();
+        Step(30);
+        EXPECT_EQ(BandwidthUpdates(), bandwidth + (c.online ? 1 : 0));
+    }
+}
+
+TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
+{
+    StartOnline();
+    TakeLog();
+    m_main->SetUnpluggedMode(true);
+    m_main->SetUnpluggedMode(false);
+    EXPECT_EQ(TakeLog(), (QStringList{"SIGNIFICANT UNPLUGGED MODE", "SIGNIFICANT PLUGGED MODE"}));
+    EXPECT_EQ(Count("C_TEventManager::PostEvent(67,1)"), 1);
+    EXPECT_EQ(Count("C_TEventManager::PostEvent(67,0)"), 1);
+}
+
+TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
+{
+    CreateAndInit();
+    Network()->SetAllAccess(false);
+    Attach();
+    Start();
+    const QString entry = QStringLiteral("C_TNetworkManager::ReCheckNow");
+    StepFor((2 * 60 + 1) * 60 * 1000, 1000);
+    EXPECT_EQ(Count(entry), 2);
+
+    // Back online, the offline time starts again from zero.
+    Network()->SetAllAccess(true);
+    Step(1000);
+    Network()->SetAllAccess(false);
+    StepFor(3590 * 1000, 1000);
+    EXPECT_EQ(Count(entry), 2);
+    StepFor(20 * 1000, 1000);
+    EXPECT_EQ(Count(entry), 3);
+}
+
+TEST_F(C_TMainUpdateTest, OfflineInATableStopsTheVideoOnce)
+{
+    StartOnline();
+    m_main->SetInTable(true);
+    Network()->SetAllAccess(false);
+    StepFor(3000, 30);
+    EXPECT_EQ(Count("C_TVideoManager::StopAll"), 1);
+    Network()->SetAllAccess(true);
+    Step(30);
+    Network()->SetAllAccess(false);
+    Step(30);
+    EXPECT_EQ(Count("C_TVideoManager::StopAll"), 2);
+}
+
+TEST_F(C_TMainUpdateTest, MaintenanceRetry)
+{
+    for (bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "nobody logged in");
+        if (!m_main) StartOnline();
+        ASSERT_TRUE(m_main->IsOnlineStarted());
+        C_TLoginManager::GetInstance()->SetLoggedIn(loggedIn);
+        m_main->SetMaintenanceMode(true);
+        const int before = Count("C_TNoluBE::ReLogin");
+        const int messages = m_gui.Messages(49).size();
+        ASSERT_FALSE(StepFor(901000, 1000, [&] { return Count("C_TNoluBE::ReLogin") > before; }));
+        if (!loggedIn) {
+            // The re-login, then maintenance is left in the same step.
+            EXPECT_FALSE(m_main->IsInMaintenance());
+            ASSERT_EQ(m_gui.Messages(49).size(), messages + 1);
+            EXPECT_EQ(m_gui.Messages(49).last().value, 0);
+            EXPECT_EQ(m_main->GetUpgradeCheckCountdown() % 10, 0);
+            EXPECT_GE(m_main->GetUpgradeCheckCountdown(), 0);
+            EXPECT_LE(m_main->GetUpgradeCheckCountdown(), 8990);
+            StepFor(10000, 1000);
+            EXPECT_EQ(Count("C_TNoluBE::ReLogin"), before + 1);
+        } else {
+            // Signed in again: the next retry in 15 minutes.
+            EXPECT_TRUE(m_main->IsInMaintenance());
+            EXPECT_EQ(m_gui.Messages(49).size(), messages);
+            EXPECT_EQ(m_main->GetMaintenanceCountdown(), 900000);
+            EXPECT_TRUE(StepFor(899000, 1000, [&] { return Count("C_TNoluBE::ReLogin") > before + 1; }));
+            StepFor(2000, 1000);
+            EXPECT_EQ(Count("C_TNoluBE::ReLogin"), before + 2);
+        }
+    }
+}
+
+TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
+{
+    StartOnline();
+    auto* autoSave = new C_TAutoSave();
+    m_main->SetAutoSave(autoSave);
+    I_TServersManager::Get()->m_sessionText = "S-1";
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->isVisible());
+
+    // Without a running table nothing starts, even with the items acquired.
+    C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
+    ASSERT_NE(package, nullptr);
+    package->ArmItemsLocked();
+    StepFor(300, 30);
+    EXPECT_EQ(Count("C_TLUABridge::Start"), 0);
+
+    const int resumed = Count("C_TEventManager::PostEvent(88,0)");
+    m_main->SetTableRunning(true);
+    Step(30);
+    for (const char* entry :
+         {"C_TLUABridge::Start", "C_TRoom::Start", "C_TMain::DeletePackageFiles", "C_TAutoSave::Start"})
+        EXPECT_EQ(Count(entry), 1) << entry;
+    EXPECT_LT(TestSupport::JournalIndex("C_TLUABridge::Start"), TestSupport::JournalIndex("C_TRoom::Start"));
+    EXPECT_LT(TestSupport::JournalIndex("C_TRoom::Start"), TestSupport::JournalIndex("C_TMain::DeletePackageFiles"));
+    EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), resumed + 1);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(autoSave->m_running);
+    ASSERT_EQ(m_gui.Messages(15).size(), 1);
+    EXPECT_EQ(m_gui.Messages(15)[0].value, 0);
+    EXPECT_EQ(m_gui.Messages(15)[0].text, "S-1");
+
+    StepFor(300, 30);
+    for (const char* entry : {"C_TLUABridge::Start", "C_TRoom::Start", "C_TMain::DeletePackageFiles"})
+        EXPECT_EQ(Count(entry), 1) << entry;
+    EXPECT_EQ(m_gui.Messages(15).size(), 1);
+    EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), resumed + 1);
+
+    m_main->SetAutoSave(nullptr);
+    delete autoSave;
+}
+
+TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
+{
+    StartOnline();
+    const QString paused = QStringLiteral("C_TLUABridge::PlateformCallBack(INACTIVITY,2)");
+    const QString active = QStringLiteral("C_TLUABridge::PlateformCallBack(INACTIVITY,0)");
+    StepFor(300, 30);
+    ASSERT_FALSE(m_main->AreScriptsPaused());
+    const int pausedBefore = Count(paused);
+    const int activeBefore = Count(active);
+    EXPECT_EQ(activeBefore, 1);
+
+    C_TVideoManager* video = m_main->GetVideoManager();
+    video->m_devices.insert(10);
+    TakeLog();
+    m_main->SetScriptPause(true);
+    EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script paused"});
+    EXPECT_EQ(Count("C_TVideoManager::StopDevice(10)"), 1);
+    const int events = m_main->GetEventManager()->GetUpdateCount();
+    StepFor(3000, 30);
+    EXPECT_EQ(Count(paused), pausedBefore + 1);
+    EXPECT_EQ(Count(active), activeBefore);
+    EXPECT_EQ(m_main->GetEventManager()->GetUpdateCount(), events);  // no script events while paused
+    EXPECT_TRUE(I_TPackageManager::Get()->GetLastScriptsPaused());
+
+    const int posted = Count("C_TEventManager::PostEvent(88,0)");
+    const int resets = Count("C_TInput::ResetInactivity");
+    const int webcam = Count("C_TVideoManager::EnableWebcam(true)");
+    m_main->SetScriptPause(false);
+    EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script unpaused"});
+    EXPECT_EQ(Count("C_TVideoManager::EnableWebcam(true)"), webcam + 1);
+    EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), posted + 1);
+    EXPECT_EQ(Count("C_TInput::ResetInactivity"), resets + 1);
+    StepFor(3000, 30);
+    EXPECT_EQ(Count(active), activeBefore + 1);
+    EXPECT_EQ(Count(paused), pausedBefore + 1);
+    EXPECT_GT(m_main->GetEventManager()->GetUpdateCount(), events);
+
+    // Resuming running scripts posts event 88 again, without the unpause line.
+    m_main->SetScriptPause(false);
+    EXPECT_TRUE(TakeLog().isEmpty());
+    EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), posted + 2);
+    EXPECT_EQ(Count("C_TVideoManager::EnableWebcam(true)"), webcam + 1);
+}
+
+TEST_F(C_TMainUpdateTest, RepaintForcedEveryTenSeconds)
+{
+    CreateAndInit();
+    m_main->SetRendererReady(true);
+    Attach();
+    Start();
+    StepFor(35000 - 100, 30);  // the first 35 s of elapsed time
+    EXPECT_EQ(Calls("RefreshCenterPanel"), 3);
+    EXPECT_EQ(Count("C_TRendererDisplay::Invalidate"), 3);
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    EXPECT_TRUE(widget->m_fullRenderRequest);
+
+    // A dirty display forces a full render in the step after it is seen.
+    StepFor(1000, 30);
+    const int refreshes = Calls("RefreshCenterPanel");
+    C_TRendererDisplay* display = C_TRendererView2DM::GetInstance()->GetDisplay();
+    display->m_dirty = true;
+    Step(30);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
+    display->m_dirty = false;
+    Step(30);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+    Step(30);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+
+    // Not ready (no package shown): no forced render at all.
+    m_main->SetRendererReady(false);
+    StepFor(35000, 30);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+}
+
+TEST_F(C_TMainUpdateTest, MarkRendererDirtyTouchesOnlyTheWidget)
+{
+    StartOnline();
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    widget->m_partialRenderCount = 5;
+    m_main->MarkRendererDirty();  // not ready: nothing
+    EXPECT_FALSE(widget->m_fullRenderRequest);
+    m_main->SetRendererReady(true);
+    const int invalidated = Count("C_TRendererDisplay::Invalidate");
+    m_main->MarkRendererDirty();
+    EXPECT_TRUE(widget->m_fullRenderRequest);
+    EXPECT_EQ(widget->m_partialRenderCount, 0);
+    EXPECT_EQ(Count("C_TRendererDisplay::Invalidate"), invalidated);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), 0);
+}
+
+TEST_F(C_TMainUpdateTest, AliveReportAfter24Hours)
+{
+    StartOnline();
+    const QString entry = QStringLiteral("C_TNoluBE::LogInfo(ALIVE,24 hours,0)");
+    Step(86400000 - 100);  // exactly 24 h since Init: not yet
+    EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE").size(), 0);
+    Step(1);
+    EXPECT_EQ(Count(entry), 1);
+    StepFor(3000, 30);
+    EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE").size(), 1);
+}
+
+TEST_F(C_TMainUpdateTest, SaveDataHandOver)
+{
+    StartOnline();
+    const struct
+    {
+        const char* name;
+        bool running;
+        bool hasData;
+        int users;
+        bool countsLocal;
+        qint64 sinceLastSaveMs;
+        bool handed;
+    } cases[] = {
+        {"another user", true, false, 2, true, 37000, true},
+        {"only the local user", true, false, 1, true, 37000, false},
+        {"a user, the local one not counted", true, false, 1, false, 37000, true},
+        {"within the interval / 5", true, false, 2, true, 36999, false},
+        {"not running", false, false, 2, true, 37000, false},
+        {"data still pending", true, true, 2, true, 37000, false},
+    };
+    C_TRoom* room = m_main->GetRoom();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_TAutoSave worker;
+        worker.m_running = c.running;
+        worker.m_hasData = c.hasData;
+        room->m_userCount = c.users;
+        room->m_countsLocalUser = c.countsLocal;
+        m_main->SetAutoSave(&worker);
+        worker.m_lastSaveMs = C_TClock::WallMs() + 30 - c.sinceLastSaveMs;
+        TakeLog();
+        Step(30);
+        m_main->SetAutoSave(nullptr);
+        EXPECT_EQ(worker.m_hasData, c.handed || c.hasData);
+        EXPECT_TRUE(TakeLog().filter("C_TAutoSave").isEmpty());
+    }
+
+    C_TSaveAndExport* worker = m_main->GetSaveAndExport();
+    const struct
+    {
+        bool busy, save, exportRequest, started;
+    } saves[] = {{false, false, false, false},
+                 {false, true, false, true},
+                 {false, false, true, true},
+                 {true, true, true, false}};
+    for (const auto& s : saves) {
+        SCOPED_TRACE(testing::Message() << s.busy << s.save << s.exportRequest);
+        worker->m_busy = s.busy;
+        worker->m_saveRequested = s.save;
+        worker->m_exportRequested = s.exportRequest;
+        const int before = TestSupport::Journal().filter("C_TSaveAndExport::StartDataToSave").size();
+        Step(30);
+        EXPECT_EQ(TestSupport::Journal().filter("C_TSaveAndExport::StartDataToSave").size(),
+                  before + (s.started ? 1 : 0));
+    }
+}
+
+TEST_F(C_TMainUpdateTest, NothingBeyondTheGUICommandsBeforeTheGUIIsAttached)
+{
+    CreateAndInit();
+    m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));
+    const int bandwidth = BandwidthUpdates();
+    Step(30);
+    EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
+    EXPECT_EQ(BandwidthUpdates(), bandwidth);
+    EXPECT_EQ(Count("C_TMain::StartOnline"), 0);
+}
+
+TEST_F(C_TMainUpdateTest, StartSequence)
+{
+    CreateAndInit();
+    Attach(true, false, false);  // started with "/restart"
+    TakeLog();
+    TestSupport::JournalClear();
+    EXPECT_TRUE(m_main->AreScriptsPaused());
+    C_TAudioManager* audio = m_main->GetAudioManager();
+    audio->SetEnginePresent(true);
+    QList<bool> mutes;
+    QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&](bool mute) { mutes << mute; });
+    Start();
+
+    const QStringList lines = TakeLog();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.first(),
+              "SIGNIFICANT ---------------------------------C_TMain::Start() "
+              "-----------------------------------------------");
+    EXPECT_EQ(lines[1], "LOG1 C_TMain::Init() > Creating renderer...");
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{"LOG1 --------------C_TMain::Start() End ------------------------", "LOG1 "}));
+
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_FALSE(m_main->AreScriptsPaused());
+    EXPECT_EQ(mutes, QList<bool>{false});
+    EXPECT_TRUE(Network()->m_running);
+    EXPECT_TRUE(Network()->m_recheckTimer.isSingleShot());
+    EXPECT_EQ(Network()->m_recheckTimer.interval(), 5000);
+    EXPECT_EQ(Network()->m_onlineTimer.interval(), 60000);
+    EXPECT_TRUE(Network()->m_onlineTimer.isActive());
+    EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 0);  // full access: no check
+    const QStringList order{"C_TRenderer2DQtSoft::CreatePainter",
+                            "C_TRendererView2DM::Init",
+                            "C_TInput::MarkActivity",
+                            "C_TProxyManager::ApplyProxy",
+                            "C_TNetworkManager::StartThread",
+                            "C_TMain::LoadMainPackage",
+                            "C_TPackageManager::Load(Main)",
+                            "C_TMain::StartOnline"};
+    int last = -1;
+    for (const QString& entry : order) {
+        const int at = TestSupport::JournalIndex(entry);
+        EXPECT_GT(at, last) << entry.toStdString();
+        last = at;
+    }
+    // The online start's message 2 (1), then Start's own with 1 for a restarted program.
+    const auto started = m_gui.Messages(2);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0].value, 1);
+    EXPECT_EQ(started[1].value, 1);
+
+    // The offline signal reaches the network manager's wait slot.
+    emit Network()->NetWorkOffline();
+    EXPECT_EQ(Count("C_TNetworkManager::WaitForRecheck"), 1);
+}
+
+TEST_F(C_TMainUpdateTest, StartWithoutNetworkChecksAtOnceAndAStopRequestStopsIt)
+{
+    CreateAndInit();
+    Network()->SetAllAccess(false);
+    Attach();
+    Start();
+    EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 1);
+    EXPECT_EQ(m_gui.Messages(2).last().value, 0);  // not restarted
+}
+
+TEST_F(C_TMainUpdateTest, StartAfterAStopRequestDoesNothing)
+{
+    CreateAndInit();
+    Attach();
+    m_main->RequestStop();
+    TakeLog();
+    Start();
+    EXPECT_TRUE(TakeLog().isEmpty());
+    EXPECT_EQ(C_TRenderer2DQtSoft::GetInstance(), nullptr);
+    EXPECT_EQ(Count("C_TMain::LoadMainPackage"), 0);
+}
