@@ -1,30 +1,172 @@
+#include "c_tclock.h"
+#include "c_tconffile.h"
+#include "c_tinstancechannel.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
+#include "c_tminimaladmingui.h"
+#include "c_tnativeevent.h"
 #include "c_tpathmanager.h"
-#include "tinstancecounters.h"
-#include "tlog.h"
-#include "tsystemutils.h"
+#include "c_tsignalrelay.h"
+#include "s_tcommandline.h"
+#include "tfileutils.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QSplashScreen>
 
-// For now the program opens its log, writes its start lines and ends; the controller
-// takes over this entry when it exists.
+namespace {
+constexpr int kInstanceProbeMs = 1000;
+
+// The program's own folder, known before the application object exists.
+QString ProgramFolder(const char* argv0)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString path = self.isEmpty() ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath() : self;
+    return QFileInfo(path).absolutePath();
+}
+
+// Plug-in folders of the program, resolved against its own folder: relative to the current
+// directory, a "PlugIns" folder wherever the program is started from would load as Qt plug-ins.
+void AddLibraryPaths(const QString& folder)
+{
+    const char* const relative[] = {"./", "PlugIns", "PlugIns/platforms", "./PlugIns", "./PlugIns/platforms"};
+    for (const char* path : relative)
+        QCoreApplication::addLibraryPath(QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(path)));
+}
+
+// The machine-wide folder becomes the user data folder when its configuration asks for it.
+void ApplyCommonFolderChoice()
+{
+    const QString common = GetCommonDataLocation() + QStringLiteral("Qellan/");
+    CreatePath(common);
+    const QString file = common + QStringLiteral("nolu.common.conf");
+    if (!QFileInfo::exists(file)) return;
+    C_TConfFile conf;
+    conf.SetPath(file);
+    if (!conf.Load()) return;
+    if (conf.Contains(MakeConfKey(42)) && conf.Value(MakeConfKey(42)) == QLatin1String("1"))
+        C_TPathManager::SetUserFolderOverride(common);
+}
+
+QSplashScreen* BuildSplash()
+{
+    // The picture comes with the resource bundles; until then the splash carries the version only.
+    auto* splash = new QSplashScreen(QPixmap());
+    auto* layout = new QHBoxLayout(splash);
+    layout->setContentsMargins(0, 0, 50, 12);
+    auto* label = new QLabel(QStringLiteral("%1.%2.%3\n").arg(1).arg(6).arg(8), splash);
+    label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 255));
+    label->setPalette(palette);
+    layout->addWidget(label);
+    return splash;
+}
+
+bool HandOver(C_TInstanceChannel& channel, const S_TCommandLine& args, const QString& filePath)
+{
+    return channel.SendHandOver(C_TInstanceChannel::BuildHandOver(args.link, args.code, args.privatePackage,
+                                                                  args.authToken, filePath));
+}
+}
+
 int main(int argc, char* argv[])
 {
+    AddLibraryPaths(ProgramFolder(argv[0]));
+
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i) arguments << QByteArray(argv[i]);
+    const S_TCommandLine args = S_TCommandLine::Parse(arguments);
+
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    // The real arguments never reach Qt.
+    static char emptyArgument[] = "";
+    static char* qtArguments[] = {emptyArgument, nullptr};
+    int qtArgumentCount = 1;
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));
-    QApplication app(argc, argv);
+    auto* app = new QApplication(qtArgumentCount, qtArguments);
 
-    C_TMain::Create();
-    C_TPathManager* paths = C_TPathManager::Create();
-    paths->Init();  // rotates the log files and opens a new Log-0.txt
+    ApplyCommonFolderChoice();
 
-    TLOG1(QStringLiteral("main() > Qellan 1.6.8.5679 start, protocol 5.2"));
-    TLOG1(QStringLiteral("main() > ") + GetOSName() + QStringLiteral(" / ") + GetCPUName());
-    TLOG1(QStringLiteral("main() > ") + GetMemoryInfo());
-    TLOG1(QStringLiteral("main() > user data folder ") + paths->GetUserDataFolder());
-    TLOG1(QStringLiteral("main() > Qellan end"));
-    LogInstanceCounters();
-    C_TLogFile::DeleteInstance();
-    return 0;
+    C_TMain::InstallResourceFile(QStringLiteral("nlolk.dat"), QStringLiteral(":/Vantrel/Main/version.info"), false);
+    C_TMain::InstallPackages();
+    C_TMain::InstallThemes();
+    C_TMain::InstallLanguages();
+
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QSplashScreen* splash = BuildSplash();
+    if (args.restart)
+        C_TClock::SleepMs(1000);
+    else if (!args.hide)
+        splash->show();
+
+    // Another instance answering on the socket means this start only hands over. Its log
+    // must then leave the running instance's files alone, so the test comes before the
+    // controller, whose path manager opens the log.
+    C_TInstanceChannel channel;
+    const bool another = !args.restart && channel.ConnectToRunning(kInstanceProbeMs);
+    if (another) C_TLogFile::SetAppendWithoutRotation(true);
+
+    C_TMain* controller = C_TMain::Create();
+    QString filePath = args.filePath;
+    filePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    controller->SetArgsSaveToLoad(filePath);
+
+    if (!args.restart) {
+        bool handOver = another;
+        if (!handOver && !channel.Listen()) {
+            // An instance that started at the same moment won the socket: hand over to it.
+            handOver = channel.ConnectToRunning(kInstanceProbeMs);
+        }
+        if (handOver) {
+            HandOver(channel, args, filePath);
+            C_TLogFile::DeleteInstance();
+            delete splash;
+            delete app;
+            return 0;
+        }
+    } else {
+        channel.Listen();
+    }
+
+    controller->Init();
+    controller->LogUI(QString());
+
+    auto* gui = new C_TMinimalAdminGUI();
+    C_TNativeEvent nativeEvent(gui);
+
+    controller->AttachGUI(gui, splash, !args.hide, args.maximize, !args.restart);
+    controller->SetupMainWindow(gui->GetMainWindow());
+
+    controller->SetLinkToJoin(args.link, QString());
+    controller->SetPendingJoinCode(args.code);
+    controller->SetPrivatePackage(args.privatePackage);
+    controller->SetAuthToken(args.authToken);
+
+    app->installNativeEventFilter(&nativeEvent);
+    channel.SetHandOverReceived([&nativeEvent](quint32 number, const QString& text) { nativeEvent.Handle(number, text); });
+    channel.SetDelivering(true);
+    C_TSignalRelay::Install([&nativeEvent](unsigned number) { nativeEvent.Handle(number, QString()); });
+    // The restart's new process must find the socket free.
+    C_TMain::SetBeforeRestartHook([&channel] { channel.Close(); });
+
+    const int result = QApplication::exec();
+
+    C_TMain::SetBeforeRestartHook(nullptr);
+    C_TSignalRelay::Uninstall();
+    channel.Close();
+    app->removeNativeEventFilter(&nativeEvent);
+    delete gui;
+    delete splash;
+    delete app;
+    return result;
 }

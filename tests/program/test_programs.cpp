@@ -26,19 +26,6 @@ protected:
 };
 }
 
-TEST_F(Programs, ClientWritesItsStartLinesAndRotatesOnTheNextStart)
-{
-    ASSERT_EQ(Run("Qellan"), 0);
-    const QString first = QString::fromUtf8(TestSupport::ReadFile(LogFolder() + "Log-0.txt"));
-    EXPECT_TRUE(first.startsWith("[0] ")) << first.toStdString();
-    EXPECT_TRUE(first.contains(" <LOG1> main() > Qellan 1.6.8.5679 start")) << first.toStdString();
-    EXPECT_TRUE(QFileInfo(LogFolder() + "sendlog").isDir());
-
-    ASSERT_EQ(Run("Qellan"), 0);
-    EXPECT_EQ(QString::fromUtf8(TestSupport::ReadFile(LogFolder() + "Log-1.txt")), first);
-    EXPECT_TRUE(TestSupport::ReadFile(LogFolder() + "Log-0.txt").contains("start"));
-}
-
 TEST_F(Programs, LauncherAndFilePickerStartAndEnd)
 {
     EXPECT_EQ(Run("VANTREL_LAUNCHER"), 0);

@@ -1,0 +1,190 @@
+// The client program as a user starts it: start-up, shutdown by signal, and the hand-over of
+// a second start to the running instance. Each case has a HOME and a runtime folder of its own.
+#include "c_tconffile.h"
+#include "c_tprogramrunner.h"
+#include "c_ttempfoldertest.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace {
+constexpr char kStartEnd[] = "--------------C_TMain::Start() End ------------------------";
+
+// Index of each text in the log, searched in order; -1 from the first one missing on.
+QList<int> PositionsInOrder(const QString& log, const QStringList& texts, QString* missing)
+{
+    QList<int> positions;
+    int from = 0;
+    for (const QString& text : texts) {
+        const int at = log.indexOf(text, from);
+        if (at < 0) {
+            if (missing->isEmpty()) *missing = text;
+            positions << -1;
+            continue;
+        }
+        positions << at;
+        from = at + text.size();
+    }
+    return positions;
+}
+
+QString ReadConf(const QString& path, const QString& key)
+{
+    C_TConfFile conf;
+    conf.SetPath(path);
+    if (!conf.Load() || !conf.Contains(key)) return QStringLiteral("<absent>");
+    return conf.Value(key);
+}
+
+class Qellan : public C_TTempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        C_TTempFolderTest::SetUp();
+        m_runner = std::make_unique<C_TProgramRunner>(m_root);
+    }
+    QString ClientConf() const { return m_runner->UserDataFolder() + "nolu.client.conf"; }
+    // Starts an instance and waits until the given launch runs its update step.
+    int StartRunning(int launch = 1)
+    {
+        const int index = m_runner->Start();
+        EXPECT_TRUE(m_runner->WaitForLaunchLine(launch, kStartEnd)) << m_runner->ReadLog().toStdString();
+        return index;
+    }
+    std::unique_ptr<C_TProgramRunner> m_runner;
+};
+}
+
+TEST_F(Qellan, StartUpWritesItsLinesInOrderAndSigtermEndsItCleanly)
+{
+    const int a = StartRunning();
+    ASSERT_EQ(m_runner->Signal(a, SIGTERM), 0);
+    const QString log = m_runner->ReadLog();
+
+    QStringList expected = {
+        " <SIGNIFICANT> -----------------------------------    New launch   ----------------------------------------------",
+        "Qellan_Gorvane_WIN", "C_TMain::Init() > Init",
+        "C_TMain::Init() > App version = 1.6.8.5679 protocol = 5.2", "C_TMain::Init() > Renderer Soft",
+        "C_TMain::Init() > Nb Screen = 1", "C_TMain::Init() > Screen Index 0 width: 800 height: 600"};
+    for (const char* line : {"I_TMessageEmitter::Create()", "C_TBandwitdthManager::Create()", "C_TDataHolder::Create()",
+                             "I_TServersManager::Create()", "I_TPackageManager::Create()", "I_TResourceManager::Create()",
+                             "new C_TDropfile()"})
+        expected << QStringLiteral(" <LOG2> C_TMain::Init() > ") + line;
+    expected << " <LOG2> C_TMain::Init() >I_TItemManager::Create()";
+    for (const char* line : {"C_TRendererView2DM::Create()", "C_TInput::Create()", "C_TClientSynchItem::Create()",
+                             "C_TNoluBE::Create()", "C_TLoginManager::Create()", "new C_TBitmapStreamManager()",
+                             "new C_TTableChatManager()", "new C_TChatManager()", "new C_TContactManager()",
+                             "new C_TSaveManager()", "new C_TSaveAndExport()", "new C_TNetworkManager()",
+                             "new C_TNetworkState()", "new C_TProxyManager()", "new C_TThemesManager()",
+                             "new C_TExternalHttp()", "new C_TEventManager()", "new m_custoManager()",
+                             "new C_TAudioManager()", "new C_TVideoManager()"})
+        expected << QStringLiteral(" <LOG2> C_TMain::Init() > ") + line;
+    expected << "<CONF> C_TMain::InitConf() > CONF " << "C_TMain::InitConf() > OK"
+             << "C_TMain::Init() > new C_TMirelCache()" << "C_TMain::Init() > C_TMirelCache Init OK"
+             << "C_TMain::Init() > m_dropManager Init OK" << "C_TMain::Init() > m_audioManager Init OK"
+             << " <SIGNIFICANT> C_TMain::Init() > end" << " <LOG1> UI " << "C_TMain::SetupMainWindow() > new devtool()"
+             << "---------------------------------C_TMain::Start() -----------------------------------------------"
+             << kStartEnd;
+    QString missing;
+    PositionsInOrder(log, expected, &missing);
+    EXPECT_TRUE(missing.isEmpty()) << "missing or out of order: " << missing.toStdString() << "\n" << log.toStdString();
+    // 28 of the managers' creation, 4 of the disk cache, the drop object and the audio.
+    EXPECT_EQ(log.count(" <LOG2> C_TMain::Init() >"), 32);
+    EXPECT_FALSE(log.contains("Record Device : "));
+
+    for (const char* conf : {"<CONF> C_TMain::InitConf() > CONF MICRO_ENABLE : 1",
+                             "<CONF> C_TMain::InitConf() > CONF CLOSE_PROPERLY : 0",
+                             "<CONF> C_TMain::InitConf() > CONF TCONF_LOG_SESSION_ID : 1",
+                             "<CONF> C_TMain::InitConf() > CONF Language : en"})
+        EXPECT_TRUE(log.contains(conf)) << conf;
+
+    // The shutdown, once each, with the report of the instance counters.
+    EXPECT_EQ(log.count("C_TMain::Stop() Called"), 1);
+    EXPECT_EQ(log.count("C_TMain::DeleteComponents() Called"), 1);
+    EXPECT_TRUE(log.contains(" <SIGNIFICANT> C_TMain::Shut() > Shut"));
+    const QString stars(47, '*');
+    const int firstStars = log.indexOf(stars);
+    EXPECT_GE(firstStars, 0);
+    EXPECT_GT(log.indexOf(stars, firstStars + 47), firstStars);
+    EXPECT_TRUE(log.contains(QString(59, '-') + "<<"));
+    EXPECT_EQ(ReadConf(ClientConf(), "#9#"), "1");
+    EXPECT_EQ(QFileInfo(ClientConf()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(Qellan, SigintEndsItLikeSigterm)
+{
+    const int a = StartRunning();
+    ASSERT_EQ(m_runner->Signal(a, SIGINT), 0);
+    EXPECT_EQ(m_runner->ReadLog().count("C_TMain::DeleteComponents() Called"), 1);
+    EXPECT_EQ(ReadConf(ClientConf(), "#9#"), "1");
+}
+
+TEST_F(Qellan, ThreeStartsCountTheLaunchAndKeepTheEarlierLogs)
+{
+    QStringList logs;
+    for (int run = 1; run <= 3; ++run) {
+        const int index = StartRunning(run);
+        ASSERT_EQ(m_runner->Signal(index, SIGTERM), 0);
+        EXPECT_EQ(ReadConf(ClientConf(), "#51#"), QString::number(run));
+        logs.prepend(m_runner->ReadLog());
+    }
+    EXPECT_EQ(m_runner->ReadLog(1), logs[1]);
+    EXPECT_EQ(m_runner->ReadLog(2), logs[2]);
+}
+
+TEST_F(Qellan, ConfidentialSettingsNeverReachTheLog)
+{
+    C_TConfFile conf;
+    QDir().mkpath(m_runner->UserDataFolder());
+    conf.SetPath(ClientConf());
+    for (const char* key : {"Pswd", "ProxyPswd", "RoomPswd", "PswdTmp", "CONTACT_PSEUDO_a@b", "h:1_ask_proxy_credentials_pwd"})
+        conf.Value(key) = QStringLiteral("secret-") + key;
+    conf.Value("Login") = "someone@example.org";
+    ASSERT_TRUE(conf.Save());
+
+    const int a = StartRunning();
+    ASSERT_EQ(m_runner->Signal(a, SIGTERM), 0);
+    const QString log = m_runner->ReadLog();
+    EXPECT_TRUE(log.contains("<CONF> C_TMain::InitConf() > CONF Login : someone@example.org"));
+    EXPECT_FALSE(log.contains("secret-")) << log.toStdString();
+    for (const char* key : {"Pswd :", "ProxyPswd :", "RoomPswd :", "PswdTmp :", "CONTACT_PSEUDO_", "_ask_proxy_credentials_pwd"})
+        EXPECT_FALSE(log.contains(QStringLiteral("CONF ") + key)) << key;
+}
+
+TEST_F(Qellan, ASecondStartHandsItsLinkAndProjectToTheRunningInstance)
+{
+    const int a = StartRunning();
+
+    EXPECT_EQ(m_runner->Run({"QELLAN://?link=L1&code=C9"}), 0);
+    EXPECT_TRUE(m_runner->IsRunning(a));
+
+    const QString lock = m_runner->UserDataFolder() + "toLoad.lock";
+    EXPECT_EQ(m_runner->Run({"/tmp/x/p.txt"}), 0);
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    EXPECT_EQ(m_runner->Run({"/tmp/x/p.nlso"}), 0);
+    EXPECT_EQ(TestSupport::ReadFile(lock), QByteArray("/tmp/x/p.nlso"));
+
+    EXPECT_TRUE(m_runner->IsRunning(a));
+    // Read after the end: between two steps the log writes its lines out only with the next one.
+    EXPECT_EQ(m_runner->Signal(a, SIGTERM), 0);
+    EXPECT_TRUE(m_runner->ReadLog().contains("C_TMain::SetLinkToJoin > L1")) << m_runner->ReadLog().toStdString();
+    // The second starts appended to the running instance's log instead of rotating it.
+    EXPECT_FALSE(QFileInfo::exists(m_runner->LogFile(1)));
+}
+
+TEST_F(Qellan, AfterACrashTheNextStartIsTheFirstInstance)
+{
+    const int a = StartRunning();
+    m_runner->Signal(a, SIGKILL);
+    // The socket of the killed instance is left behind; nobody answers on it.
+    const int b = m_runner->Start();
+    EXPECT_TRUE(m_runner->WaitForLaunchLine(2, kStartEnd)) << m_runner->ReadLog().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_runner->LogFile(1)));  // it rotated: it is the first instance
+    EXPECT_TRUE(m_runner->IsRunning(b));
+    EXPECT_EQ(m_runner->Signal(b, SIGTERM), 0);
+}

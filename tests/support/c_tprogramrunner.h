@@ -1,0 +1,41 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Starts the built client as a user would, in a HOME, data folders and runtime folder of its
+// own (the runtime folder owner-only, as the hand-over socket needs), offscreen and with the C
+// locale, and reads what it leaves behind.
+class C_TProgramRunner
+{
+public:
+    // root: an empty folder that becomes the program's HOME.
+    explicit C_TProgramRunner(const QString& root);
+    ~C_TProgramRunner();
+
+    // Starts one more client process; the index names it for the calls below.
+    int Start(const QStringList& arguments = {});
+    // Waits (up to timeoutMs) until Log-0.txt holds the text. Reads the file afresh each
+    // time, so a line written by a later process counts too.
+    bool WaitForLogLine(const QString& text, int timeoutMs = 60000) const;
+    // The same for a line of one launch: it starts with "[launch] " (the launch counter).
+    bool WaitForLaunchLine(int launch, const QString& text, int timeoutMs = 60000) const;
+    // Sends the signal and waits for the end; the exit code, -1 on a timeout, -2 on a crash.
+    int Signal(int index, int signalNumber, int timeoutMs = 60000);
+    int WaitForExit(int index, int timeoutMs = 60000);
+    bool IsRunning(int index) const;
+    // Starts and waits for the end (a second start that hands over ends by itself).
+    int Run(const QStringList& arguments, int timeoutMs = 60000);
+
+    QString UserDataFolder() const;
+    QString LogFile(int n = 0) const;
+    QString ReadLog(int n = 0) const;
+    QString RuntimeFolder() const { return m_root + QStringLiteral("/run"); }
+    QString Root() const { return m_root; }
+
+private:
+    QString m_root;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
