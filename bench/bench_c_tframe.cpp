@@ -1,13 +1,13 @@
 // A logical frame of 50 RET_UPDATE_ITEM messages of 100 bytes each, read
 // (C_TFrame::Deserialize) and written (C_TFrame::Serialize), against memcpy of the
 // frame's bytes measured in the same run (counter "x_memcpy" = frame time / memcpy time).
+#include "benchsupport.h"
 #include "c_tframe.h"
 #include "s_tretupdateitem.h"
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -31,23 +31,17 @@ std::unique_ptr<C_TFrame> UpdateFrame()
 template <typename Work>
 void CompareWithMemcpy(benchmark::State& state, const QByteArray& bytes, Work work)
 {
-    using Clock = std::chrono::steady_clock;
     QByteArray copy(bytes.size(), '\0');
-    Clock::duration workTime{}, referenceTime{};
+    BenchSupport::S_TTimes times;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        work();
-        const auto t1 = Clock::now();
-        std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        workTime += t1 - t0;
-        referenceTime += t2 - t1;
+        times.Round(state, work, [&] {
+            std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    if (referenceTime.count() > 0) state.counters["x_memcpy"] = double(workTime.count()) / double(referenceTime.count());
+    times.SetRatio(state, "x_memcpy");
 }
 
 void BM_FrameDeserialize(benchmark::State& state)

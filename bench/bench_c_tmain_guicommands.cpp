@@ -2,6 +2,7 @@
 // a controller with its managers, against copying and freeing the same byte arrays
 // (counter "x_copy" = dispatch time / copy time, "us_command" = time of one command).
 // Command 33 saves the configuration file, as it does for the user.
+#include "benchsupport.h"
 #include "c_tcontactmanager.h"
 #include "c_tmain.h"
 #include "c_tplaceholderjournal.h"
@@ -9,38 +10,19 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDir>
 #include <QList>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
-
-// The debug output goes nowhere: the figure is the dispatcher's own cost.
-void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // A controller made as the program makes it, in a temporary home.
 struct S_Setup
 {
     S_Setup()
     {
-        qInstallMessageHandler(QuietMessages);
-        const QString home = dir.path();
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
-        qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
-        qputenv("XDG_DOCUMENTS_DIR", (home + "/Documents").toUtf8());
-        qputenv("XDG_PICTURES_DIR", (home + "/Pictures").toUtf8());
-        qputenv("QELLAN_COMMON_APPDATA", (home + "/common").toUtf8());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QDir().mkpath(home + "/common");
-        QApplication::setOrganizationName(QStringLiteral("Qellan"));
-        QApplication::setApplicationName(QStringLiteral("Qellan"));
-        app = new QApplication(argc, argv);
+        app = BenchSupport::StartApplication<QApplication>(dir.path());
         main = C_TMain::Create();
         main->Init();
         // Half of the renamed addresses are known contacts.
@@ -52,10 +34,7 @@ struct S_Setup
         }
     }
     QTemporaryDir dir;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    QApplication* app = nullptr;  // lives until the process ends, like the controller
+    QApplication* app = nullptr;
     C_TMain* main = nullptr;
 };
 
@@ -115,29 +94,27 @@ QList<QByteArray> MixedCommands()
 
 void BM_ManageGUICommands(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     C_TMain* main = Setup().main;
     const QList<QByteArray> commands = MixedCommands();
-    Clock::duration workTime{}, referenceTime{};
+    BenchSupport::S_TTimes times;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (const QByteArray& command : commands) main->QueueGUICommand(command);
-        main->ManageGUICommands();
-        const auto t1 = Clock::now();
-        for (const QByteArray& command : commands) {
-            QByteArray copy(command.constData(), command.size());
-            benchmark::DoNotOptimize(copy.data());
-        }
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        workTime += t1 - t0;
-        referenceTime += t2 - t1;
+        times.Round(
+            state,
+            [&] {
+                for (const QByteArray& command : commands) main->QueueGUICommand(command);
+                main->ManageGUICommands();
+            },
+            [&] {
+                for (const QByteArray& command : commands) {
+                    QByteArray copy(command.constData(), command.size());
+                    benchmark::DoNotOptimize(copy.data());
+                }
+                benchmark::ClobberMemory();
+            });
         C_TPlaceholderJournal::Clear();  // the stand-ins' record, not part of the work
     }
-    if (referenceTime.count() > 0) state.counters["x_copy"] = double(workTime.count()) / double(referenceTime.count());
-    state.counters["us_command"] =
-        std::chrono::duration<double, std::micro>(workTime).count() / (double(state.iterations()) * commands.size());
+    times.SetRatio(state, "x_copy");
+    state.counters["us_command"] = times.WorkPerOperation<std::micro>(state, commands.size());
 }
 
 }  // namespace

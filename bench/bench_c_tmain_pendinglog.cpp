@@ -2,12 +2,12 @@
 // as the update step does (here without pause, the worst case for the writers). Counters:
 // "ns_call" = cost of one call, "x_qmutex" = that cost / an uncontended QMutex lock and
 // unlock, "dropped" = fraction of the entries lost because the lock was busy.
+#include "benchsupport.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "c_tplaceholderjournal.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,31 +24,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWritesPerThread = 50000;  // every entry has a key of its own and is kept until flushed
 constexpr int kReferenceLoops = 1000000;
 
-void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 struct S_Setup
 {
     S_Setup()
     {
-        qInstallMessageHandler(QuietMessages);
-        const QString home = dir.path();
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
-        qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
-        qputenv("QELLAN_COMMON_APPDATA", (home + "/common").toUtf8());
-        QDir().mkpath(home + "/common");
-        QCoreApplication::setOrganizationName(QStringLiteral("Qellan"));
-        QCoreApplication::setApplicationName(QStringLiteral("Qellan"));
-        app = new QCoreApplication(argc, argv);
+        app = BenchSupport::StartApplication<QCoreApplication>(dir.path());
         main = C_TMain::Create();
         backEnd = C_TNoluBE::Create();
     }
     QTemporaryDir dir;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication* app = nullptr;  // lives until the process ends, like the controller
+    QCoreApplication* app = nullptr;
     C_TMain* main = nullptr;
     C_TNoluBE* backEnd = nullptr;
 };

@@ -1,6 +1,7 @@
 // One update step of the controller with every stand-in manager, online, the home package
 // running and no GUI command queued: its cost per step, and that cost as a fraction of the
 // 30 ms period, which the scene and the scripts need for themselves.
+#include "benchsupport.h"
 #include "c_tclock.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
@@ -8,7 +9,6 @@
 #include "i_tpackagemanager.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -36,26 +36,12 @@ private:
     std::atomic<qint64> m_monotonic{0};
 };
 
-void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 struct S_Setup
 {
     S_Setup()
     {
-        // Everything the controller writes stays in a folder of its own.
-        const QByteArray home = dir.path().toUtf8();
-        qputenv("HOME", home);
-        qputenv("XDG_DATA_HOME", home + "/.local/share");
-        qputenv("XDG_CONFIG_HOME", home + "/.config");
-        qputenv("XDG_CACHE_HOME", home + "/.cache");
-        qputenv("XDG_DOCUMENTS_DIR", home + "/Documents");
-        qputenv("QELLAN_COMMON_APPDATA", home + "/common");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(QuietMessages);
         C_TClock::Set(&clock);
-        QApplication::setOrganizationName(QStringLiteral("Qellan"));
-        QApplication::setApplicationName(QStringLiteral("Qellan"));
-        app = new QApplication(argc, argv);
+        app = BenchSupport::StartApplication<QApplication>(dir.path());
 
         main = C_TMain::Create();
         main->Init();
@@ -74,9 +60,6 @@ struct S_Setup
 
     QTemporaryDir dir;
     C_TBenchClock clock;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
     QApplication* app = nullptr;
     C_TMain* main = nullptr;
 };

@@ -1,12 +1,12 @@
 // C_TMessageEmitter::Emit to 10 receivers of one type, against 10 direct virtual
 // ReceiveMessage calls on the same receivers (counter "x_direct" = emit time / direct time).
+#include "benchsupport.h"
 #include "c_tmessageemitter.h"
 #include "i_tmessagereceiver.h"
 #include "s_tsessionallowuser.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -28,7 +28,6 @@ public:
 
 void BM_EmitTenReceivers(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     std::vector<std::unique_ptr<C_TCountingReceiver>> receivers;
     std::vector<I_TMessageReceiver*> direct;
     C_TMessageEmitter emitter;
@@ -43,26 +42,21 @@ void BM_EmitTenReceivers(benchmark::State& state)
     benchmark::DoNotOptimize(direct.data());
     S_TSessionAllowUser message;
 
-    Clock::duration workTime{}, referenceTime{};
+    BenchSupport::S_TTimes times;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int r = 0; r < kRepetitions; ++r) emitter.Emit(&message);
-        const auto t1 = Clock::now();
-        for (int r = 0; r < kRepetitions; ++r) {
-            for (I_TMessageReceiver* receiver : direct) receiver->ReceiveMessage(&message);
-            benchmark::ClobberMemory();
-        }
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        workTime += t1 - t0;
-        referenceTime += t2 - t1;
+        times.Round(
+            state, [&] { for (int r = 0; r < kRepetitions; ++r) emitter.Emit(&message); },
+            [&] {
+                for (int r = 0; r < kRepetitions; ++r) {
+                    for (I_TMessageReceiver* receiver : direct) receiver->ReceiveMessage(&message);
+                    benchmark::ClobberMemory();
+                }
+            });
     }
     if (receivers.front()->m_count != 2L * kRepetitions * long(state.iterations()))
         state.SkipWithError("a receiver missed deliveries");
-    if (referenceTime.count() > 0)
-        state.counters["x_direct"] = double(workTime.count()) / double(referenceTime.count());
-    state.counters["ns_emit"] =
-        std::chrono::duration<double, std::nano>(workTime).count() / (double(state.iterations()) * kRepetitions);
+    times.SetRatio(state, "x_direct");
+    state.counters["ns_emit"] = times.WorkPerOperation<std::nano>(state, kRepetitions);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // same run: memcpy of the same bytes for the scrambler (counter "x_memcpy" = scrambler
 // time / memcpy time), and, for C_TAESCipher's key schedule built per call, an AES
 // context whose schedule is built once (counter "x_once" = per-call time / built-once time).
+#include "benchsupport.h"
 #include "c_taescipher.h"
 #include "c_tcryptoxor32.h"
 #include "tdeployment.h"
@@ -12,7 +13,6 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -34,24 +34,17 @@ QByteArray Payload(int size)
 template <typename Work, typename Reference>
 void Compare(benchmark::State& state, const char* counter, int bytes, Work work, Reference reference)
 {
-    using Clock = std::chrono::steady_clock;
     const int reps = bytes >= 4096 ? 1 : 4096 / bytes;
-    Clock::duration workTime{}, referenceTime{};
+    BenchSupport::S_TTimes times;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int r = 0; r < reps; ++r) work();
-        const auto t1 = Clock::now();
-        for (int r = 0; r < reps; ++r) reference();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / reps);
-        workTime += t1 - t0;
-        referenceTime += t2 - t1;
+        times.Round(
+            state, [&] { for (int r = 0; r < reps; ++r) work(); },
+            [&] { for (int r = 0; r < reps; ++r) reference(); }, reps);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-    if (referenceTime.count() > 0) {
-        state.counters[counter] = double(workTime.count()) / double(referenceTime.count());
-        state.counters["ref_ns"] = std::chrono::duration<double, std::nano>(referenceTime).count() /
-                                   (double(state.iterations()) * reps);
+    if (times.m_reference.count() > 0) {
+        times.SetRatio(state, counter);
+        state.counters["ref_ns"] = times.ReferencePerOperation<std::nano>(state, reps);
     }
 }
 

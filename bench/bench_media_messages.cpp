@@ -2,6 +2,7 @@
 // (ReadFromByte) with its clear payload fetched, against memcpy of the 230-byte frame in
 // the same run (counter "x_memcpy"). "core_share_5950" is the share of one core that 5,950
 // receptions per second take (119 remote speakers × 50 packets of 20 ms).
+#include "benchsupport.h"
 #include "c_taescipher.h"
 #include "s_tsoundbuffer.h"
 
@@ -45,26 +46,19 @@ QByteArray KeyedFrame()
 template <typename Work>
 void CompareWithMemcpy(benchmark::State& state, int size, Work work)
 {
-    using Clock = std::chrono::steady_clock;
     const QByteArray source(size, '\x33');
     QByteArray copy(size, '\0');
-    Clock::duration workTime{}, referenceTime{};
+    BenchSupport::S_TTimes times;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        work();
-        const auto t1 = Clock::now();
-        std::memcpy(copy.data(), source.constData(), size_t(size));
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        workTime += t1 - t0;
-        referenceTime += t2 - t1;
+        times.Round(state, work, [&] {
+            std::memcpy(copy.data(), source.constData(), size_t(size));
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        });
     }
-    if (referenceTime.count() > 0) state.counters["x_memcpy"] = double(workTime.count()) / double(referenceTime.count());
+    times.SetRatio(state, "x_memcpy");
     if (state.iterations() > 0)
-        state.counters["core_share_5950"] =
-            kReceptionsPerSecond * std::chrono::duration<double>(workTime).count() / double(state.iterations());
+        state.counters["core_share_5950"] = kReceptionsPerSecond * times.WorkPerOperation<std::ratio<1>>(state, 1);
 }
 
 void BM_SoundBufferWriteKeyed(benchmark::State& state)

@@ -9,6 +9,7 @@
 //   form (one removal per batch) and for the form that removes each frame.
 // - BM_Factory: CreateMessage and delete of a mix of four codes / new and delete of plain
 //   objects of the same sizes ("x_new"), on one thread and two ("ns_op" is one mix of four).
+#include "benchsupport.h"
 #include "c_taescipher.h"
 #include "c_tcryptoxor32.h"
 #include "s_talltable.h"
@@ -109,19 +110,14 @@ long CountAllocations(const std::function<void()>& f)
 template <typename Work, typename Reference>
 void Compare(benchmark::State& state, const char* counter, int reps, Work work, Reference reference)
 {
-    Clock::duration workTime{}, referenceTime{};
+    BenchSupport::S_TTimes times;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int r = 0; r < reps; ++r) work();
-        const auto t1 = Clock::now();
-        for (int r = 0; r < reps; ++r) reference();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        workTime += t1 - t0;
-        referenceTime += t2 - t1;
+        times.Round(
+            state, [&] { for (int r = 0; r < reps; ++r) work(); },
+            [&] { for (int r = 0; r < reps; ++r) reference(); });
     }
-    if (referenceTime.count() > 0) state.counters[counter] = double(workTime.count()) / double(referenceTime.count());
-    state.counters["ns_op"] = std::chrono::duration<double, std::nano>(workTime).count() / (double(state.iterations()) * reps);
+    times.SetRatio(state, counter);
+    state.counters["ns_op"] = times.WorkPerOperation<std::nano>(state, reps);
 }
 
 int RepsFor(int bytes)

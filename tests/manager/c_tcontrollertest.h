@@ -85,6 +85,27 @@ protected:
 
     static int Count(const QString& entry) { return TestSupport::JournalCount(entry); }
 
+    enum E_Occurrences { kAnyNumber, kEachOnce };
+    // The entries stand in the journal in this order, by their first occurrence; with
+    // kEachOnce, each stands there exactly once.
+    static ::testing::AssertionResult JournalInOrder(const QStringList& order, E_Occurrences occurrences = kAnyNumber)
+    {
+        const QStringList journal = TestSupport::Journal();
+        int last = -1;
+        for (const QString& entry : order) {
+            const int at = journal.indexOf(entry);
+            if (at < 0) return ::testing::AssertionFailure() << entry.toStdString() << " is not in the journal";
+            if (at <= last)
+                return ::testing::AssertionFailure()
+                       << entry.toStdString() << " does not come after " << journal[last].toStdString();
+            const int count = journal.count(entry);
+            if (occurrences == kEachOnce && count != 1)
+                return ::testing::AssertionFailure() << entry.toStdString() << " stands " << count << " times";
+            last = at;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     C_TScopedTestClock m_clock{1700000000000LL};
     C_TRecordingAdminGUI m_gui;
     C_TMain* m_main = nullptr;

@@ -1,20 +1,22 @@
 #pragma once
 // Helpers of the option store tests: stored configuration files and log lines.
-#include "c_tconffile.h"
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
+#include "tconffiles.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPair>
 #include <QStringList>
 
 #include <sys/stat.h>
 
 namespace ConfTest {
-using Entries = QList<QPair<QString, QString>>;
+using Entries = TestSupport::ConfEntries;
+using TestSupport::ReadConf;
+using TestSupport::StoredValue;
+using TestSupport::WriteConf;
 
 inline QString UserFolder()
 {
@@ -34,37 +36,6 @@ inline QString CommonFolder()
 inline QString CommonPath()
 {
     return CommonFolder() + QStringLiteral("nolu.common.conf");
-}
-
-// Writes a configuration file through the real envelope.
-inline bool WriteConf(const QString& path, const Entries& entries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    C_TConfFile conf;
-    conf.SetPath(path);
-    for (const auto& entry : entries) conf.Value(entry.first) = entry.second;
-    return conf.Save();
-}
-
-// The stored file's entries in order; empty when the file is missing.
-inline Entries ReadConf(const QString& path)
-{
-    Entries out;
-    if (!QFileInfo::exists(path)) return out;
-    C_TConfFile conf;
-    conf.SetPath(path);
-    conf.SetKeepDamaged(false);
-    conf.Load();
-    for (const QString& key : conf.GetKeys()) out.append({key, conf.Value(key)});
-    return out;
-}
-
-// The stored value, or "<absent>".
-inline QString StoredValue(const QString& path, const QString& key)
-{
-    for (const auto& entry : ReadConf(path))
-        if (entry.first == key) return entry.second;
-    return QStringLiteral("<absent>");
 }
 
 inline QByteArray ReadBytes(const QString& path)

@@ -380,10 +380,7 @@ TEST(OptionStore, SettingsMessageListsItsFieldsInOrder)
 
     C_TRecordingAdminGUI gui;
     main->AttachGUI(&gui);
-    ASSERT_FALSE(gui.m_calls.isEmpty());
-    EXPECT_EQ(gui.m_calls[0].operation, QStringLiteral("MessageFromCore"));
-    EXPECT_EQ(gui.m_calls[0].code, 1);
-    EXPECT_EQ(gui.m_calls[0].value, 0);
+    ASSERT_TRUE(gui.FirstCallIsSettingsMessage());
     const QStringList fields = gui.m_calls[0].text.split(QStringLiteral("#|:|~"));
     // 24 fields, each followed by the separator; a negative option reads as 0.
     const QStringList expected = {"a@b", "ann", "06", "pw", "", "0", "11", "12", "3", "4", "de", "0", "0",

@@ -1,6 +1,5 @@
 // ctest: one process per case
 #include "c_taudiomanager.h"
-#include "c_tconffile.h"
 #include "c_tcontactmanager.h"
 #include "c_teventmanager.h"
 #include "c_tjournal.h"
@@ -14,6 +13,7 @@
 #include "c_ttestclock.h"
 #include "i_tserversmanager.h"
 #include "s_tsessionallowuser.h"
+#include "tconffiles.h"
 #include "testsupport.h"
 #include "tprotocolfields.h"
 
@@ -72,50 +72,16 @@ private:
 // The recording GUI that also writes each message into the placeholder journal, so that the
 // order of messages and manager calls can be read from one list, and that can react to a
 // message (as a window queueing a command from its handler would).
-class C_TJournalingGUI final : public I_TAdminGUI
+class C_TJournalingGUI final : public C_TRecordingAdminGUI
 {
 public:
-    void ShutGUI() override { m_rec.ShutGUI(); }
-    void CancelExitRequest() override { m_rec.CancelExitRequest(); }
-    void RestartApp() override { m_rec.RestartApp(); }
-    QMainWindow* GetMainWindow() override { return m_rec.GetMainWindow(); }
-    void MessageFromCoreForceAsynch(qint32 code, qint64 value, const QString& text) override
-    {
-        m_rec.MessageFromCoreForceAsynch(code, value, text);
-    }
-    void SaveScreenshot(qint32 action, const QPixmap& pixmap) override { m_rec.SaveScreenshot(action, pixmap); }
     void MessageFromCore(qint32 code, qint64 value, const QString& text) override
     {
-        m_rec.MessageFromCore(code, value, text);
+        C_TRecordingAdminGUI::MessageFromCore(code, value, text);
         C_TPlaceholderJournal::Record(QStringLiteral("GUI::MessageFromCore(%1,%2)").arg(code).arg(value));
         if (m_onMessage) m_onMessage(code);
     }
-    QSize GetWindowSize() override { return m_rec.GetWindowSize(); }
-    void AskShowFocusUI(bool maximise) override { m_rec.AskShowFocusUI(maximise); }
-    void AskHideUI() override { m_rec.AskHideUI(); }
-    void SelectFirstSavedMeeting() override { m_rec.SelectFirstSavedMeeting(); }
-    void StartHomePageCheckSaveToLoad() override { m_rec.StartHomePageCheckSaveToLoad(); }
-    bool IsContactPanelVisible() override { return m_rec.IsContactPanelVisible(); }
-    bool IsVideoVisible() override { return m_rec.IsVideoVisible(); }
-    void RefreshCenterPanel() override { m_rec.RefreshCenterPanel(); }
-    void ReloadTheme() override { m_rec.ReloadTheme(); }
-    C_TCaptureWindows* GetCaptureWindow() override { return nullptr; }
-    QWidget* GetParentWidget() override { return nullptr; }
-    C_TLoginPanel* GetLoginPanel() override { return nullptr; }
-    C_TContactPanel* GetContactPanel() override { return nullptr; }
-    C_TSettingsPanel* GetSettingsPanel() override { return nullptr; }
-    C_TCreateAccountPanel* GetCreateAccountPanel() override { return nullptr; }
-    C_TJoinPanel* GetJoinPanel() override { return nullptr; }
-    C_TEditPanel* GetEditPanel() override { return nullptr; }
-    C_TSavePanel* GetSavePanel() override { return nullptr; }
-    C_TWebcamPanel* GetWebcamPanel() override { return nullptr; }
-    C_TRightPanel* GetRightPanel() override { return nullptr; }
-    C_THeaderPanel* GetHeaderPanel() override { return nullptr; }
-    C_TRatingPanel* GetRatingPanel() override { return nullptr; }
-    QWidget* GetSpareWidget1() override { return nullptr; }
-    QWidget* GetSpareWidget2() override { return nullptr; }
 
-    C_TRecordingAdminGUI m_rec;
     std::function<void(qint32)> m_onMessage;
 };
 
@@ -142,7 +108,7 @@ protected:
 
     void ClearRecords()
     {
-        m_gui.m_rec.m_calls.clear();
+        m_gui.m_calls.clear();
         TestSupport::JournalClear();
         TestSupport::TakeLogLines();
         m_loggedBefore = m_backEnd->GetLoggedInfo().size();
@@ -156,15 +122,18 @@ protected:
     }
 
     // The value as the saved file holds it (read back as the next start would).
-    static QString Saved(const C_TConfFile& store, const QString& key)
+    QString SavedClient(const QString& key) { return TestSupport::StoredValue(m_main->GetClientConf().GetPath(), key); }
+    QString SavedCommon(const QString& key) { return TestSupport::StoredValue(m_main->GetCommonConf().GetPath(), key); }
+
+    // The audio manager and the save worker, the audio test's stops counted in m_audioStops.
+    void WatchAudioAndSaveWorker()
     {
-        C_TConfFile file;
-        file.SetPath(store.GetPath());
-        file.Load();
-        return file.Contains(key) ? file.Value(key) : QStringLiteral("<absent>");
+        m_audio = m_main->GetAudioManager();
+        m_worker = m_main->GetSaveAndExport();
+        ASSERT_NE(m_audio, nullptr);
+        ASSERT_NE(m_worker, nullptr);
+        QObject::connect(m_audio, &C_TAudioManager::S_StopAudio, [this] { ++m_audioStops; });
     }
-    QString SavedClient(const QString& key) { return Saved(m_main->GetClientConf(), key); }
-    QString SavedCommon(const QString& key) { return Saved(m_main->GetCommonConf(), key); }
 
     // Back-end event log entries since the last ClearRecords, as "key=value".
     QStringList LoggedInfo() const
@@ -178,6 +147,9 @@ protected:
     C_TScopedTestClock m_clock;
     C_TJournalingGUI m_gui;
     C_TMain* m_main = nullptr;
+    C_TAudioManager* m_audio = nullptr;
+    C_TSaveAndExport* m_worker = nullptr;
+    int m_audioStops = 0;
     C_TNoluBE* m_backEnd = nullptr;
     int m_loggedBefore = 0;
 };
@@ -214,7 +186,7 @@ TEST_F(GuiCommands, CommandQueuedByAHandlerRunsInTheSameDrain)
     Run({C_TCommand(72).Byte(1).U64(1), C_TCommand(72).Byte(1).U64(3)});
 
     QStringList texts;
-    for (const auto& call : m_gui.m_rec.Messages(72)) texts << call.text;
+    for (const auto& call : m_gui.Messages(72)) texts << call.text;
     EXPECT_EQ(texts, QStringList({"1", "3", "2"}));
 }
 
@@ -236,9 +208,9 @@ TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
         {0, ~0ULL, 0, ""},
     };
     for (const Case& c : cases) {
-        m_gui.m_rec.m_calls.clear();
+        m_gui.m_calls.clear();
         Run({C_TCommand(72).Byte(c.set).U64(c.id)});
-        const auto messages = m_gui.m_rec.Messages(72);
+        const auto messages = m_gui.Messages(72);
         ASSERT_EQ(messages.size(), 1) << c.id;
         EXPECT_EQ(messages[0].value, c.value) << c.id;
         EXPECT_EQ(messages[0].text, c.text) << c.id;
@@ -246,7 +218,7 @@ TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
 
     ClearRecords();
     Run({C_TCommand(91), C_TCommand(500).Text("x"), C_TCommand(2).U64(1), C_TCommand(89), C_TCommand(0xFFFF).Byte(1)});
-    EXPECT_TRUE(m_gui.m_rec.m_calls.isEmpty());
+    EXPECT_TRUE(m_gui.m_calls.isEmpty());
     EXPECT_TRUE(TestSupport::Journal().isEmpty());
     EXPECT_TRUE(Warnings(TestSupport::TakeLogLines()).isEmpty());
 }
@@ -316,7 +288,7 @@ TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
         Run({C_TCommand(25).Text("h").U16(3128).Text("u").Text("p").Byte(c.type).Byte(c.enabled).U16(8443)});
 
         EXPECT_EQ(TestSupport::JournalCount(c.managed), 1);
-        const auto proxyMessages = m_gui.m_rec.Messages(58);
+        const auto proxyMessages = m_gui.Messages(58);
         ASSERT_EQ(proxyMessages.size(), 1);
         EXPECT_EQ(proxyMessages[0].value, 0);
         EXPECT_EQ(proxyMessages[0].text, c.host + kSep + c.port);
@@ -443,7 +415,7 @@ TEST_F(GuiCommands, Command33RenamesAKnownContactAndStoresTheNicknameInEveryCase
     Run({C_TCommand(33).Text("Neo").Text("a@b"), C_TCommand(33).Text("Trin").Text("x@y")});
     EXPECT_EQ(contacts->m_contacts.value("a@b").m_nickname, "Neo");
     EXPECT_FALSE(contacts->m_contacts.contains("x@y"));
-    const auto messages = m_gui.m_rec.Messages(33);
+    const auto messages = m_gui.Messages(33);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].text, "a@b" + kSep + "Neo");
     EXPECT_EQ(messages[1].text, "x@y" + kSep + "Trin");
@@ -519,36 +491,26 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
 
 TEST_F(GuiCommands, Commands65And79DriveTheAudioTestAndTheSaveWorker)
 {
-    C_TAudioManager* audio = m_main->GetAudioManager();
-    C_TSaveAndExport* worker = m_main->GetSaveAndExport();
-    ASSERT_NE(audio, nullptr);
-    ASSERT_NE(worker, nullptr);
-    int stops = 0;
-    QObject::connect(audio, &C_TAudioManager::S_StopAudio, [&] { ++stops; });
+    ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
     Run({C_TCommand(65)});
-    EXPECT_EQ(stops, 1);
-    audio->m_sessionAudio = true;  // a session's audio is not the test's to stop
+    EXPECT_EQ(m_audioStops, 1);
+    m_audio->m_sessionAudio = true;  // a session's audio is not the test's to stop
     Run({C_TCommand(65)});
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(m_audioStops, 1);
 
     Run({C_TCommand(79).Byte(1).Byte(0)});
-    EXPECT_TRUE(worker->m_saveRequested);
-    EXPECT_FALSE(worker->m_exportRequested);
+    EXPECT_TRUE(m_worker->m_saveRequested);
+    EXPECT_FALSE(m_worker->m_exportRequested);
     Run({C_TCommand(79).Byte(0).Byte(2)});
-    EXPECT_FALSE(worker->m_saveRequested);
-    EXPECT_TRUE(worker->m_exportRequested);
+    EXPECT_FALSE(m_worker->m_saveRequested);
+    EXPECT_TRUE(m_worker->m_exportRequested);
 }
 
 // Every handled code, cut at every length: a command that misses a scalar field is dropped
 // with one WARNING naming the code and the length; one cut inside a text still runs.
 TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 {
-    C_TAudioManager* audio = m_main->GetAudioManager();
-    C_TSaveAndExport* worker = m_main->GetSaveAndExport();
-    ASSERT_NE(audio, nullptr);
-    ASSERT_NE(worker, nullptr);
-    int stops = 0;
-    QObject::connect(audio, &C_TAudioManager::S_StopAudio, [&] { ++stops; });
+    ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
 
     // A handler that ran leaves a journal entry unless a check says otherwise.
     const std::function<void()> none = [] {};
@@ -586,13 +548,13 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
         {C_TCommand(56).U16(1).U16(2).Byte(1), -1},
         {C_TCommand(61).Byte(1), -1},
         {C_TCommand(64), -1},
-        {C_TCommand(65), -1, [&] { stops = 0; }, [&] { return stops == 1; }},
+        {C_TCommand(65), -1, [&] { m_audioStops = 0; }, [&] { return m_audioStops == 1; }},
         {C_TCommand(72).Byte(1).U64(5), -1},
         {C_TCommand(76).Text("abc"), -1},
         {C_TCommand(78), -1},
         {C_TCommand(79).Byte(1).Byte(1), -1,
-         [worker] { worker->m_saveRequested = worker->m_exportRequested = false; },
-         [worker] { return worker->m_saveRequested && worker->m_exportRequested; }},
+         [this] { m_worker->m_saveRequested = m_worker->m_exportRequested = false; },
+         [this] { return m_worker->m_saveRequested && m_worker->m_exportRequested; }},
         {C_TCommand(90).Bytes("pw"), -1},
     };
     ASSERT_EQ(cases.size(), 30);
@@ -636,7 +598,7 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
         Run({full.left(length)});
         const QString nick = length >= rename.m_fieldEnds[0] ? "Nick" : "";
         const QString email = length >= rename.m_fieldEnds[1] ? "a@b" : "";
-        const auto messages = m_gui.m_rec.Messages(33);
+        const auto messages = m_gui.Messages(33);
         ASSERT_EQ(messages.size(), 1) << length;
         EXPECT_EQ(messages[0].text, email + kSep + nick) << length;
     }

@@ -18,6 +18,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tdeployment.h"
+#include "tinitlog.h"
 #include "tsystemutils.h"
 
 #include <QDir>
@@ -80,21 +81,7 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         before << "LOG1 " + kTag + QString("BACKEND_API_HOST_%1 = ").arg(n) +
                       QString::fromLatin1(TDeployment::kApiHosts[n - 1]);
     before << "LOG1 " + kTag + "BACKEND_API_HOST_6 = " + QString::fromLatin1(TDeployment::kLogHost);
-    // The room (25), the bandwidth-status manager (28) and the plug-in interface (31) log nothing.
-    for (const char* line : {"I_TMessageEmitter::Create()", "C_TBandwitdthManager::Create()", "C_TDataHolder::Create()",
-                             "I_TServersManager::Create()", "I_TPackageManager::Create()",
-                             "I_TResourceManager::Create()", "new C_TDropfile()"})
-        before << "LOG2 " + kTag + line;
-    before << "LOG2 C_TMain::Init() >I_TItemManager::Create()";
-    for (const char* line :
-         {"C_TRendererView2DM::Create()", "C_TInput::Create()",        "C_TClientSynchItem::Create()",
-          "C_TNoluBE::Create()",          "C_TLoginManager::Create()", "new C_TBitmapStreamManager()",
-          "new C_TTableChatManager()",    "new C_TChatManager()",      "new C_TContactManager()",
-          "new C_TSaveManager()",         "new C_TSaveAndExport()",    "new C_TNetworkManager()",
-          "new C_TNetworkState()",        "new C_TProxyManager()",     "new C_TThemesManager()",
-          "new C_TExternalHttp()",        "new C_TEventManager()",     "new m_custoManager()",
-          "new C_TAudioManager()",        "new C_TVideoManager()"})
-        before << "LOG2 " + kTag + line;
+    for (const QString& line : TestSupport::InitCreationLines()) before << "LOG2 " + line;
     ASSERT_EQ(before.size(), 22 + 28);
 
     const QStringList after{
@@ -157,13 +144,7 @@ TEST_F(C_TMainInitTest, InitCreatesTheManagersAndRunsTheLaterSteps)
     const QStringList order{"C_TInput::Init",         "C_TMirelCache::Init",    "C_TAudioManager::Init",
                             "C_TThemesManager::Init", "C_TCustoResMgr::Reload", "C_TMain::ExtractCusto(false)",
                             "C_TMain::InitAdmin",     "C_TMain::InitBox"};
-    int last = -1;
-    for (const QString& entry : order) {
-        const int at = TestSupport::JournalIndex(entry);
-        EXPECT_GT(at, last) << entry.toStdString();
-        EXPECT_EQ(Count(entry), 1) << entry.toStdString();
-        last = at;
-    }
+    EXPECT_TRUE(JournalInOrder(order, kEachOnce));
 }
 
 TEST_F(C_TMainInitTest, TextureBudgetIsTheAvailableMemoryOver24)
@@ -243,12 +224,13 @@ TEST_F(C_TMainInitTest, SetupMainWindowMakesTheDevToolsAndTheirShortcuts)
         EXPECT_EQ(shortcut->context(), Qt::ApplicationShortcut);
         TestSupport::JournalClear();
         emit shortcut->activated();
-        if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_D))
+        if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+D"))) {
             EXPECT_EQ(TestSupport::Journal(), QStringList{"C_TDevTools::show_hide"});
-        else if (shortcut->key() == QKeySequence(Qt::Key_F5))
+        } else if (shortcut->key() == QKeySequence(Qt::Key_F5)) {
             EXPECT_EQ(TestSupport::Journal(), QStringList{"C_TDevTools::shortcutF5"});
-        else
+        } else {
             ADD_FAILURE() << shortcut->key().toString().toStdString();
+        }
     }
 }
 
@@ -267,10 +249,7 @@ TEST_F(C_TMainInitTest, AttachGUISendsTheSettingsAndStartsTheElapsedClock)
     EXPECT_FALSE(m_main->IsStarted());
     m_main->AttachGUI(&m_gui, nullptr, true, false, true);
     EXPECT_TRUE(m_main->IsStarted());
-    ASSERT_FALSE(m_gui.m_calls.isEmpty());
-    EXPECT_EQ(m_gui.m_calls[0].operation, "MessageFromCore");
-    EXPECT_EQ(m_gui.m_calls[0].code, 1);
-    EXPECT_EQ(m_gui.m_calls[0].value, 0);
+    EXPECT_TRUE(m_gui.FirstCallIsSettingsMessage());
 
     m_clock->Advance(250);
     m_main->Update();

@@ -664,10 +664,7 @@ TEST(StartUpConf, FirstMessageOfAFreshStoreIsTheSettingsMessage)
     main->Init();
     C_TRecordingAdminGUI gui;
     main->AttachGUI(&gui);
-    ASSERT_FALSE(gui.m_calls.isEmpty());
-    EXPECT_EQ(gui.m_calls[0].operation, QStringLiteral("MessageFromCore"));
-    EXPECT_EQ(gui.m_calls[0].code, 1);
-    EXPECT_EQ(gui.m_calls[0].value, 0);
+    ASSERT_TRUE(gui.FirstCallIsSettingsMessage());
     EXPECT_EQ(gui.m_calls[0].text, QStringLiteral("#|:|~#|:|~#|:|~#|:|~#|:|~1#|:|~70#|:|~70#|:|~0#|:|~0#|:|~") + DefaultLanguage() +
                                        QStringLiteral("#|:|~1#|:|~1#|:|~10#|:|~#|:|~0#|:|~#|:|~#|:|~1#|:|~1#|:|~1#|:|~1#|:|~0#|:|~0#|:|~"));
     EXPECT_EQ(Mode(ClientPath()), 0600);

@@ -1,3 +1,4 @@
+// ctest: one process per case
 #include "c_tmain.h"
 #include "c_tnolube.h"
 

@@ -3,15 +3,16 @@
 #include "c_tcontrollertest.h"
 
 #include "c_taudiomanager.h"
-#include "c_tconffile.h"
 #include "c_tdesktoprecorder.h"
 #include "c_tdevtools.h"
+#include "c_tmirelcache.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
 #include "i_tmessageemitter.h"
 #include "c_tpackagemanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tconffiles.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -22,10 +23,8 @@ namespace {
 // A value of the saved "nolu.client.conf"; "<absent>" when it is not there.
 QString SavedValue(const QString& key)
 {
-    C_TConfFile file;
-    file.SetPath(C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("nolu.client.conf"));
-    if (!file.Load() || !file.Contains(key)) return QStringLiteral("<absent>");
-    return file.Value(key);
+    return TestSupport::StoredValue(
+        C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("nolu.client.conf"), key);
 }
 
 // The managers DeleteComponents deletes, in its order; the destructor entries of the
@@ -133,8 +132,12 @@ TEST_F(C_TMainShutdownTest, TwoStopRequestsEndTheLoopWithZero)
         if (steps > 20) QCoreApplication::exit(99);  // never ended: fail instead of hanging
         m_clock->Advance(30);
         m_main->Update();
-        if (steps == 1) EXPECT_TRUE(m_main->IsStopped());
-        if (steps == 2) EXPECT_TRUE(m_main->AreComponentsDeleted());
+        if (steps == 1) {
+            EXPECT_TRUE(m_main->IsStopped());
+        }
+        if (steps == 2) {
+            EXPECT_TRUE(m_main->AreComponentsDeleted());
+        }
     });
     tick.start(0);
     const int result = QCoreApplication::exec();
@@ -182,6 +185,7 @@ TEST_F(C_TMainShutdownTest, DeletionOrderAndTheManagersThatLive)
         EXPECT_EQ(Count(QString("%1::~%1").arg(owner)), 0) << owner;
     EXPECT_NE(m_main->GetNetworkManager(), nullptr);
     EXPECT_NE(m_main->GetAudioManager(), nullptr);
+    EXPECT_NE(C_TMirelCache::GetInstance(), nullptr);
 
     // The next step only ends the loop; a second deletion finds nothing to delete twice.
     const QStringList journal = TestSupport::Journal();
@@ -321,13 +325,7 @@ TEST_F(C_TMainShutdownTest, StopSequence)
                             "C_TProcotolServerManager::DisconnectAll",
                             "C_TPackageManager::StopPackage",
                             "C_TNetworkManager::Stop"};
-    int last = -1;
-    for (const QString& entry : order) {
-        const int at = TestSupport::JournalIndex(entry);
-        EXPECT_GT(at, last) << entry.toStdString();
-        EXPECT_EQ(Count(entry), 1) << entry.toStdString();
-        last = at;
-    }
+    EXPECT_TRUE(JournalInOrder(order, kEachOnce));
     EXPECT_EQ(I_TPackageManager::Get()->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(I_TPackageManager::Get()->IsPackageRunning());
     // The render operations do nothing once stopped.

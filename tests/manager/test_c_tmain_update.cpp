@@ -636,12 +636,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
                             "C_TMain::LoadMainPackage",
                             "C_TPackageManager::Load(Main)",
                             "C_TMain::StartOnline"};
-    int last = -1;
-    for (const QString& entry : order) {
-        const int at = TestSupport::JournalIndex(entry);
-        EXPECT_GT(at, last) << entry.toStdString();
-        last = at;
-    }
+    EXPECT_TRUE(JournalInOrder(order));
     // The online start's message 2 (1), then Start's own with 1 for a restarted program.
     const auto started = m_gui.Messages(2);
     ASSERT_EQ(started.size(), 2);

@@ -1,8 +1,9 @@
 // The client program as a user starts it: start-up, shutdown by signal, and the hand-over of
 // a second start to the running instance. Each case has a HOME and a runtime folder of its own.
-#include "c_tconffile.h"
 #include "c_tprogramrunner.h"
 #include "c_ttempfoldertest.h"
+#include "tconffiles.h"
+#include "tinitlog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,14 +29,6 @@ QList<int> PositionsInOrder(const QString& log, const QStringList& texts, QStrin
         from = at + text.size();
     }
     return positions;
-}
-
-QString ReadConf(const QString& path, const QString& key)
-{
-    C_TConfFile conf;
-    conf.SetPath(path);
-    if (!conf.Load() || !conf.Contains(key)) return QStringLiteral("<absent>");
-    return conf.Value(key);
 }
 
 class Qellan : public C_TTempFolderTest
@@ -69,19 +62,7 @@ TEST_F(Qellan, StartUpWritesItsLinesInOrderAndSigtermEndsItCleanly)
         "Qellan_Gorvane_WIN", "C_TMain::Init() > Init",
         "C_TMain::Init() > App version = 1.6.8.5679 protocol = 5.2", "C_TMain::Init() > Renderer Soft",
         "C_TMain::Init() > Nb Screen = 1", "C_TMain::Init() > Screen Index 0 width: 800 height: 600"};
-    for (const char* line : {"I_TMessageEmitter::Create()", "C_TBandwitdthManager::Create()", "C_TDataHolder::Create()",
-                             "I_TServersManager::Create()", "I_TPackageManager::Create()", "I_TResourceManager::Create()",
-                             "new C_TDropfile()"})
-        expected << QStringLiteral(" <LOG2> C_TMain::Init() > ") + line;
-    expected << " <LOG2> C_TMain::Init() >I_TItemManager::Create()";
-    for (const char* line : {"C_TRendererView2DM::Create()", "C_TInput::Create()", "C_TClientSynchItem::Create()",
-                             "C_TNoluBE::Create()", "C_TLoginManager::Create()", "new C_TBitmapStreamManager()",
-                             "new C_TTableChatManager()", "new C_TChatManager()", "new C_TContactManager()",
-                             "new C_TSaveManager()", "new C_TSaveAndExport()", "new C_TNetworkManager()",
-                             "new C_TNetworkState()", "new C_TProxyManager()", "new C_TThemesManager()",
-                             "new C_TExternalHttp()", "new C_TEventManager()", "new m_custoManager()",
-                             "new C_TAudioManager()", "new C_TVideoManager()"})
-        expected << QStringLiteral(" <LOG2> C_TMain::Init() > ") + line;
+    for (const QString& line : TestSupport::InitCreationLines()) expected << QStringLiteral(" <LOG2> ") + line;
     expected << "<CONF> C_TMain::InitConf() > CONF " << "C_TMain::InitConf() > OK"
              << "C_TMain::Init() > new C_TMirelCache()" << "C_TMain::Init() > C_TMirelCache Init OK"
              << "C_TMain::Init() > m_dropManager Init OK" << "C_TMain::Init() > m_audioManager Init OK"
@@ -110,7 +91,7 @@ TEST_F(Qellan, StartUpWritesItsLinesInOrderAndSigtermEndsItCleanly)
     EXPECT_GE(firstStars, 0);
     EXPECT_GT(log.indexOf(stars, firstStars + 47), firstStars);
     EXPECT_TRUE(log.contains(QString(59, '-') + "<<"));
-    EXPECT_EQ(ReadConf(ClientConf(), "#9#"), "1");
+    EXPECT_EQ(TestSupport::StoredValue(ClientConf(), "#9#"), "1");
     EXPECT_EQ(QFileInfo(ClientConf()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                                        QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
@@ -121,7 +102,7 @@ TEST_F(Qellan, SigintEndsItLikeSigterm)
     const int a = StartRunning();
     ASSERT_EQ(m_runner->Signal(a, SIGINT), 0);
     EXPECT_EQ(m_runner->ReadLog().count("C_TMain::DeleteComponents() Called"), 1);
-    EXPECT_EQ(ReadConf(ClientConf(), "#9#"), "1");
+    EXPECT_EQ(TestSupport::StoredValue(ClientConf(), "#9#"), "1");
 }
 
 TEST_F(Qellan, ThreeStartsCountTheLaunchAndKeepTheEarlierLogs)
@@ -130,7 +111,7 @@ TEST_F(Qellan, ThreeStartsCountTheLaunchAndKeepTheEarlierLogs)
     for (int run = 1; run <= 3; ++run) {
         const int index = StartRunning(run);
         ASSERT_EQ(m_runner->Signal(index, SIGTERM), 0);
-        EXPECT_EQ(ReadConf(ClientConf(), "#51#"), QString::number(run));
+        EXPECT_EQ(TestSupport::StoredValue(ClientConf(), "#51#"), QString::number(run));
         logs.prepend(m_runner->ReadLog());
     }
     EXPECT_EQ(m_runner->ReadLog(1), logs[1]);
@@ -139,13 +120,11 @@ TEST_F(Qellan, ThreeStartsCountTheLaunchAndKeepTheEarlierLogs)
 
 TEST_F(Qellan, ConfidentialSettingsNeverReachTheLog)
 {
-    C_TConfFile conf;
-    QDir().mkpath(m_runner->UserDataFolder());
-    conf.SetPath(ClientConf());
+    TestSupport::ConfEntries entries;
     for (const char* key : {"Pswd", "ProxyPswd", "RoomPswd", "PswdTmp", "CONTACT_PSEUDO_a@b", "h:1_ask_proxy_credentials_pwd"})
-        conf.Value(key) = QStringLiteral("secret-") + key;
-    conf.Value("Login") = "someone@example.org";
-    ASSERT_TRUE(conf.Save());
+        entries.append({key, QStringLiteral("secret-") + key});
+    entries.append({QStringLiteral("Login"), QStringLiteral("someone@example.org")});
+    ASSERT_TRUE(TestSupport::WriteConf(ClientConf(), entries));
 
     const int a = StartRunning();
     ASSERT_EQ(m_runner->Signal(a, SIGTERM), 0);

@@ -3,9 +3,11 @@
 
 #include <QList>
 #include <QPixmap>
+#include <gtest/gtest.h>
 
-// Records every call in order, in memory only (message texts may carry passwords).
-class C_TRecordingAdminGUI final : public I_TAdminGUI
+// Records every call in order, in memory only (message texts may carry passwords). A test
+// that needs more from one call derives and calls this class's version first.
+class C_TRecordingAdminGUI : public I_TAdminGUI
 {
 public:
     struct S_TCall
@@ -61,6 +63,18 @@ public:
         for (const S_TCall& call : m_calls)
             if (call.operation.startsWith(QLatin1String("MessageFromCore")) && call.code == code) out << call;
         return out;
+    }
+
+    // The first call is the settings message the controller sends when the GUI is attached:
+    // MessageFromCore with code 1 and value 0.
+    ::testing::AssertionResult FirstCallIsSettingsMessage() const
+    {
+        if (m_calls.isEmpty()) return ::testing::AssertionFailure() << "no call";
+        const S_TCall& first = m_calls.first();
+        if (first.operation == QLatin1String("MessageFromCore") && first.code == 1 && first.value == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the first call is " << first.operation.toStdString() << "("
+                                             << first.code << ", " << first.value << ")";
     }
 
     QList<S_TCall> m_calls;

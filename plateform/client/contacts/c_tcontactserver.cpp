@@ -2,20 +2,14 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TContactServer* g_contactServer = nullptr;  // nothing creates it yet
-}
-
 C_TContactServer* C_TContactServer::GetInstance()
 {
-    return g_contactServer;
+    return C_TSingleton<C_TContactServer>::Get();
 }
 
 void C_TContactServer::Delete()
 {
-    C_TContactServer* server = g_contactServer;
-    g_contactServer = nullptr;
-    delete server;
+    C_TSingleton<C_TContactServer>::Destroy();
 }
 
 C_TContactServer::~C_TContactServer()

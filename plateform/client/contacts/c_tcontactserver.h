@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tsingleton.h"
 
 // The connection to the user's own contact server, a process-wide object that exists while
 // the contact room is joined. The body is a stand-in until contacts are built: nothing makes
@@ -19,6 +20,8 @@ public:
     void SendMyStatus(int status);
 
 private:
+    friend class C_TSingleton<C_TContactServer>;
+
     C_TContactServer() = default;
     ~C_TContactServer();
 

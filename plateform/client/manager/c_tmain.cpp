@@ -69,8 +69,6 @@
 #include <cstdlib>
 
 namespace {
-C_TMain* g_main = nullptr;
-
 // Uptime base: the monotonic clock's reading when the first controller was constructed.
 bool g_uptimeBaseSet = false;
 qint64 g_uptimeBase = 0;
@@ -132,13 +130,12 @@ qint64 GetUptimeMs()
 
 C_TMain* C_TMain::Create()
 {
-    if (!g_main) g_main = new C_TMain();
-    return g_main;
+    return C_TSingleton<C_TMain>::Create();
 }
 
 C_TMain* C_TMain::Get()
 {
-    return g_main;
+    return C_TSingleton<C_TMain>::Get();
 }
 
 C_TMain::C_TMain()
@@ -1141,7 +1138,6 @@ void C_TMain::SetLinkToJoin(const QString& link, const QString& password)
         m_lastLinkInTableMs = now;
         return;
     }
-    m_lastLinkInTableMs = now;
     m_pendingLink = link;
     m_joinPassword = password;
     m_meetingRequestText.clear();

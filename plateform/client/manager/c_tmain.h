@@ -1,5 +1,6 @@
 #pragma once
 #include "c_tconffile.h"
+#include "c_tsingleton.h"
 #include "s_troominfo.h"
 
 #include <QByteArray>
@@ -147,6 +148,8 @@ public:
     QString GetPendingJoinCode() const { return m_pendingJoinCode; }
     void SetPendingJoinCode(const QString& code) { m_pendingJoinCode = code; }
     QString GetMeetingRequestPackage() const { return m_meetingRequestPackage; }
+    QString GetMeetingRequestText() const { return m_meetingRequestText; }
+    void SetMeetingRequestText(const QString& text) { m_meetingRequestText = text; }
     QString GetPendingProjectPath() const { return m_pendingProjectPath; }
 
     // ---- option store ------------------------------------------------------------------
@@ -261,6 +264,8 @@ public:
     QList<QPair<QString, QString>> GetBundleVersions() const { return m_bundleVersions; }
 
 private:
+    friend class C_TSingleton<C_TMain>;
+
     C_TMain();
 
     // Pieces of the update step (c_tmain.cpp). The branches return false when the step ends

@@ -1,29 +1,25 @@
 #include "c_tmessageemitter.h"
 
+#include "c_tsingleton.h"
 #include "i_tmessagereceiver.h"
 #include "s_tmessage.h"
 #include "tlog.h"
 
 #include <QSet>
 
-namespace {
-C_TMessageEmitter* g_emitter = nullptr;
-}
-
 void I_TMessageEmitter::Create()
 {
-    if (!g_emitter) g_emitter = new C_TMessageEmitter();
+    C_TSingleton<C_TMessageEmitter>::Create();
 }
 
 I_TMessageEmitter* I_TMessageEmitter::Get()
 {
-    return g_emitter;
+    return C_TSingleton<C_TMessageEmitter>::Get();
 }
 
 void I_TMessageEmitter::Delete()
 {
-    delete g_emitter;
-    g_emitter = nullptr;
+    C_TSingleton<C_TMessageEmitter>::Destroy();
 }
 
 C_TMessageEmitter::~C_TMessageEmitter()

@@ -3,8 +3,6 @@
 #include "c_tplaceholderjournal.h"
 
 namespace {
-C_TBandwitdthManager* g_bandwidthManager = nullptr;
-
 QString Pair(const char* method, int a, int b)
 {
     return QStringLiteral("C_TBandwitdthManager::%1(%2,%3)").arg(QLatin1String(method)).arg(a).arg(b);
@@ -13,19 +11,17 @@ QString Pair(const char* method, int a, int b)
 
 void C_TBandwitdthManager::Create()
 {
-    if (!g_bandwidthManager) g_bandwidthManager = new C_TBandwitdthManager();
+    C_TSingleton<C_TBandwitdthManager>::Create();
 }
 
 C_TBandwitdthManager* C_TBandwitdthManager::GetInstance()
 {
-    return g_bandwidthManager;
+    return C_TSingleton<C_TBandwitdthManager>::Get();
 }
 
 void C_TBandwitdthManager::Destroy()
 {
-    C_TBandwitdthManager* manager = g_bandwidthManager;
-    g_bandwidthManager = nullptr;
-    delete manager;
+    C_TSingleton<C_TBandwitdthManager>::Destroy();
 }
 
 C_TBandwitdthManager::~C_TBandwitdthManager()

@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tsingleton.h"
+
 #include <QString>
 
 // The bandwidth manager: per-step link statistics, regulation and the configured rates.
@@ -49,6 +51,8 @@ public:
     bool m_micBlocked = false;          // microphone muted by the regulation
 
 private:
+    friend class C_TSingleton<C_TBandwitdthManager>;
+
     C_TBandwitdthManager() = default;
     ~C_TBandwitdthManager();
 

@@ -2,25 +2,19 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TDataHolder* g_dataHolder = nullptr;
-}
-
 void C_TDataHolder::Create()
 {
-    if (!g_dataHolder) g_dataHolder = new C_TDataHolder();
+    C_TSingleton<C_TDataHolder>::Create();
 }
 
 C_TDataHolder* C_TDataHolder::GetInstance()
 {
-    return g_dataHolder;
+    return C_TSingleton<C_TDataHolder>::Get();
 }
 
 void C_TDataHolder::Destroy()
 {
-    C_TDataHolder* holder = g_dataHolder;
-    g_dataHolder = nullptr;
-    delete holder;
+    C_TSingleton<C_TDataHolder>::Destroy();
 }
 
 C_TDataHolder::~C_TDataHolder()

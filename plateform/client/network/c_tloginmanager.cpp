@@ -2,25 +2,19 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TLoginManager* g_loginManager = nullptr;
-}
-
 void C_TLoginManager::Create()
 {
-    if (!g_loginManager) g_loginManager = new C_TLoginManager();
+    C_TSingleton<C_TLoginManager>::Create();
 }
 
 C_TLoginManager* C_TLoginManager::GetInstance()
 {
-    return g_loginManager;
+    return C_TSingleton<C_TLoginManager>::Get();
 }
 
 void C_TLoginManager::Delete()
 {
-    C_TLoginManager* manager = g_loginManager;
-    g_loginManager = nullptr;
-    delete manager;
+    C_TSingleton<C_TLoginManager>::Destroy();
 }
 
 C_TLoginManager::~C_TLoginManager()

@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tsingleton.h"
+
 #include <QString>
 
 // The sign-in manager. The body is a stand-in until sign-in is built: it keeps the
@@ -20,6 +22,8 @@ public:
     void CancelLogin();
 
 private:
+    friend class C_TSingleton<C_TLoginManager>;
+
     C_TLoginManager() = default;
     ~C_TLoginManager();
 

@@ -5,8 +5,6 @@
 #include <QMutexLocker>
 
 namespace {
-C_TNoluBE* g_backEnd = nullptr;
-
 QString Entry(const char* method)
 {
     return QStringLiteral("C_TNoluBE::") + QLatin1String(method);
@@ -20,20 +18,17 @@ QString Entry(const char* method, const QString& args)
 
 C_TNoluBE* C_TNoluBE::Create()
 {
-    if (!g_backEnd) g_backEnd = new C_TNoluBE();
-    return g_backEnd;
+    return C_TSingleton<C_TNoluBE>::Create();
 }
 
 C_TNoluBE* C_TNoluBE::Get()
 {
-    return g_backEnd;
+    return C_TSingleton<C_TNoluBE>::Get();
 }
 
 void C_TNoluBE::Destroy()
 {
-    C_TNoluBE* backEnd = g_backEnd;
-    g_backEnd = nullptr;
-    delete backEnd;
+    C_TSingleton<C_TNoluBE>::Destroy();
 }
 
 C_TNoluBE::~C_TNoluBE()

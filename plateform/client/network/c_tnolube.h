@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tsingleton.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -82,6 +84,8 @@ public:
     int GetForcedServerPort() const { return m_forcedServerPort; }
 
 private:
+    friend class C_TSingleton<C_TNoluBE>;
+
     C_TNoluBE() = default;
     ~C_TNoluBE();
     // Records the entry and takes the armed answer of the method, 0 when none.

@@ -1,24 +1,19 @@
 #include "i_tserversmanager.h"
 
 #include "c_tprocotolservermanager.h"
-
-namespace {
-C_TProcotolServerManager* g_serversManager = nullptr;
-}
+#include "c_tsingleton.h"
 
 void I_TServersManager::Create()
 {
-    if (!g_serversManager) g_serversManager = new C_TProcotolServerManager();
+    C_TSingleton<C_TProcotolServerManager>::Create();
 }
 
 C_TProcotolServerManager* I_TServersManager::Get()
 {
-    return g_serversManager;
+    return C_TSingleton<C_TProcotolServerManager>::Get();
 }
 
 void I_TServersManager::Delete()
 {
-    C_TProcotolServerManager* manager = g_serversManager;
-    g_serversManager = nullptr;
-    delete manager;
+    C_TSingleton<C_TProcotolServerManager>::Destroy();
 }

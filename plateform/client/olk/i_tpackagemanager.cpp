@@ -1,24 +1,19 @@
 #include "i_tpackagemanager.h"
 
 #include "c_tpackagemanager.h"
-
-namespace {
-C_TPackageManager* g_packageManager = nullptr;
-}
+#include "c_tsingleton.h"
 
 void I_TPackageManager::Create()
 {
-    if (!g_packageManager) g_packageManager = new C_TPackageManager();
+    C_TSingleton<C_TPackageManager>::Create();
 }
 
 C_TPackageManager* I_TPackageManager::Get()
 {
-    return g_packageManager;
+    return C_TSingleton<C_TPackageManager>::Get();
 }
 
 void I_TPackageManager::Delete()
 {
-    C_TPackageManager* manager = g_packageManager;
-    g_packageManager = nullptr;
-    delete manager;
+    C_TSingleton<C_TPackageManager>::Destroy();
 }

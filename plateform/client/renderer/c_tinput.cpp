@@ -2,25 +2,19 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TInput* g_input = nullptr;
-}
-
 void C_TInput::Create()
 {
-    if (!g_input) g_input = new C_TInput();
+    C_TSingleton<C_TInput>::Create();
 }
 
 C_TInput* C_TInput::GetInstance()
 {
-    return g_input;
+    return C_TSingleton<C_TInput>::Get();
 }
 
 void C_TInput::Delete()
 {
-    C_TInput* input = g_input;
-    g_input = nullptr;
-    delete input;
+    C_TSingleton<C_TInput>::Destroy();
 }
 
 C_TInput::~C_TInput()

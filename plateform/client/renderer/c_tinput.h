@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tsingleton.h"
+
 #include <QString>
 
 // The input object: pointers, inactivity and the on-screen keyboard. The body is a stand-in
@@ -25,6 +27,8 @@ public:
     bool m_touchEnabled = false;
 
 private:
+    friend class C_TSingleton<C_TInput>;
+
     C_TInput() = default;
     ~C_TInput();
 

@@ -2,10 +2,6 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TRenderer2DQtSoft* g_renderer = nullptr;
-}
-
 C_TRenderer2DQtSoft::C_TRenderer2DQtSoft()
     : QWidget(nullptr, Qt::WindowOverridesSystemGestures)
 {
@@ -27,25 +23,22 @@ C_TRenderer2DQtSoft::C_TRenderer2DQtSoft()
 C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft()
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft"));
-    if (g_renderer == this) g_renderer = nullptr;
+    C_TSingleton<C_TRenderer2DQtSoft>::Forget(this);
 }
 
 C_TRenderer2DQtSoft* C_TRenderer2DQtSoft::Create()
 {
-    if (!g_renderer) g_renderer = new C_TRenderer2DQtSoft();
-    return g_renderer;
+    return C_TSingleton<C_TRenderer2DQtSoft>::Create();
 }
 
 C_TRenderer2DQtSoft* C_TRenderer2DQtSoft::GetInstance()
 {
-    return g_renderer;
+    return C_TSingleton<C_TRenderer2DQtSoft>::Get();
 }
 
 void C_TRenderer2DQtSoft::DeleteInstance()
 {
-    C_TRenderer2DQtSoft* renderer = g_renderer;
-    g_renderer = nullptr;
-    delete renderer;
+    C_TSingleton<C_TRenderer2DQtSoft>::Destroy();
 }
 
 void C_TRenderer2DQtSoft::CreatePainter()

@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tsingleton.h"
+
 #include <QRegion>
 #include <QWidget>
 
@@ -31,6 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class C_TSingleton<C_TRenderer2DQtSoft>;
+
     C_TRenderer2DQtSoft();
     ~C_TRenderer2DQtSoft() override;
 };

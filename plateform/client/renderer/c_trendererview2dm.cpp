@@ -2,25 +2,19 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TRendererView2DM* g_view = nullptr;
-}
-
 void C_TRendererView2DM::Create()
 {
-    if (!g_view) g_view = new C_TRendererView2DM();
+    C_TSingleton<C_TRendererView2DM>::Create();
 }
 
 C_TRendererView2DM* C_TRendererView2DM::GetInstance()
 {
-    return g_view;
+    return C_TSingleton<C_TRendererView2DM>::Get();
 }
 
 void C_TRendererView2DM::Delete()
 {
-    C_TRendererView2DM* view = g_view;
-    g_view = nullptr;
-    delete view;
+    C_TSingleton<C_TRendererView2DM>::Destroy();
 }
 
 // Recorded before the display's own destruction.

@@ -1,5 +1,6 @@
 #pragma once
 #include "c_trendererdisplay.h"
+#include "c_tsingleton.h"
 
 // The process-wide 2-D renderer view. The body is a stand-in until the scene engine is
 // built: it owns one display and records its calls in the placeholder journal.
@@ -18,6 +19,8 @@ public:
     C_TRendererDisplay* GetDisplay() { return &m_display; }
 
 private:
+    friend class C_TSingleton<C_TRendererView2DM>;
+
     C_TRendererView2DM() = default;
     ~C_TRendererView2DM();
 

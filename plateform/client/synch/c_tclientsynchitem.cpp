@@ -2,25 +2,19 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TClientSynchItem* g_clientSynchItem = nullptr;
-}
-
 void C_TClientSynchItem::Create()
 {
-    if (!g_clientSynchItem) g_clientSynchItem = new C_TClientSynchItem();
+    C_TSingleton<C_TClientSynchItem>::Create();
 }
 
 C_TClientSynchItem* C_TClientSynchItem::GetInstance()
 {
-    return g_clientSynchItem;
+    return C_TSingleton<C_TClientSynchItem>::Get();
 }
 
 void C_TClientSynchItem::Delete()
 {
-    C_TClientSynchItem* item = g_clientSynchItem;
-    g_clientSynchItem = nullptr;
-    delete item;
+    C_TSingleton<C_TClientSynchItem>::Destroy();
 }
 
 C_TClientSynchItem::~C_TClientSynchItem()

@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tsingleton.h"
 
 // The client's synchronised-item exchange. The body is a stand-in until the synchronisation
 // exchange is built.
@@ -10,6 +11,8 @@ public:
     static void Delete();
 
 private:
+    friend class C_TSingleton<C_TClientSynchItem>;
+
     C_TClientSynchItem() = default;
     ~C_TClientSynchItem();
 };

@@ -2,18 +2,14 @@
 
 #include "c_tplaceholderjournal.h"
 
-namespace {
-C_TMirelCache* g_mirelCache = nullptr;  // lives until the process ends
-}
-
 void C_TMirelCache::Create()
 {
-    if (!g_mirelCache) g_mirelCache = new C_TMirelCache();
+    C_TSingleton<C_TMirelCache>::Create();
 }
 
 C_TMirelCache* C_TMirelCache::GetInstance()
 {
-    return g_mirelCache;
+    return C_TSingleton<C_TMirelCache>::Get();
 }
 
 void C_TMirelCache::Init()

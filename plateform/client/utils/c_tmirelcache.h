@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tsingleton.h"
 
 // The process-wide disk cache. The body is a stand-in until the disk cache is built; it is
 // never deleted.
@@ -11,6 +12,8 @@ public:
     void Init();
 
 private:
+    friend class C_TSingleton<C_TMirelCache>;
+
     C_TMirelCache() = default;
     ~C_TMirelCache() = default;
 };

@@ -1,0 +1,86 @@
+#pragma once
+// What the benchmarks share: a process that writes only inside a temporary home and prints no
+// debug output, and the timing of a piece of work against a reference run in the same rounds.
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QtGlobal>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace BenchSupport {
+using Clock = std::chrono::steady_clock;
+
+// The debug output goes nowhere: the figures are the code's own cost, not the console's.
+inline void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Silences the debug output, points HOME, the XDG folders and the machine-wide folder into
+// `home`, names the application as the program does and makes the application object, which
+// lives until the process ends, like the controller.
+template <typename Application>
+Application* StartApplication(const QString& home)
+{
+    qInstallMessageHandler(QuietMessages);
+    const QByteArray root = home.toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("XDG_DOCUMENTS_DIR", root + "/Documents");
+    qputenv("XDG_PICTURES_DIR", root + "/Pictures");
+    qputenv("QELLAN_COMMON_APPDATA", root + "/common");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(home + QStringLiteral("/common"));
+    Application::setOrganizationName(QStringLiteral("Qellan"));
+    Application::setApplicationName(QStringLiteral("Qellan"));
+    // The application keeps references to both.
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    return new Application(argc, argv);
+}
+
+// The time of the work and that of its reference, summed over the rounds.
+struct S_TTimes
+{
+    // One round: `work`, then `reference`. The round's (manual) time is the work's, divided by
+    // the number of calls `work` makes when it batches them.
+    template <typename Work, typename Reference>
+    void Round(benchmark::State& state, Work&& work, Reference&& reference, int callsPerRound = 1)
+    {
+        const auto t0 = Clock::now();
+        work();
+        const auto t1 = Clock::now();
+        reference();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / callsPerRound);
+        m_work += t1 - t0;
+        m_reference += t2 - t1;
+    }
+
+    // Work time / reference time in the named counter; none when the reference took no time.
+    void SetRatio(benchmark::State& state, const char* counter) const
+    {
+        if (m_reference.count() > 0) state.counters[counter] = double(m_work.count()) / double(m_reference.count());
+    }
+
+    // The time of one of the operations each round's work makes, in Period units (std::nano ...).
+    template <typename Period>
+    double WorkPerOperation(const benchmark::State& state, double operationsPerRound) const
+    {
+        return std::chrono::duration<double, Period>(m_work).count() / (double(state.iterations()) * operationsPerRound);
+    }
+
+    // The same for the reference.
+    template <typename Period>
+    double ReferencePerOperation(const benchmark::State& state, double operationsPerRound) const
+    {
+        return std::chrono::duration<double, Period>(m_reference).count() /
+               (double(state.iterations()) * operationsPerRound);
+    }
+
+    Clock::duration m_work{};
+    Clock::duration m_reference{};
+};
+}  // namespace BenchSupport
