@@ -9,6 +9,7 @@
 #include "c_tsignalrelay.h"
 #include "s_tcommandline.h"
 #include "tfileutils.h"
+#include "tsystemutils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,15 +29,6 @@ QString ProgramFolder(const char* argv0)
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QString path = self.isEmpty() ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath() : self;
     return QFileInfo(path).absolutePath();
-}
-
-// Plug-in folders of the program, resolved against its own folder: relative to the current
-// directory, a "PlugIns" folder wherever the program is started from would load as Qt plug-ins.
-void AddLibraryPaths(const QString& folder)
-{
-    const char* const relative[] = {"./", "PlugIns", "PlugIns/platforms", "./PlugIns", "./PlugIns/platforms"};
-    for (const char* path : relative)
-        QCoreApplication::addLibraryPath(QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(path)));
 }
 
 // The machine-wide folder becomes the user data folder when its configuration asks for it.
@@ -78,7 +70,7 @@ bool HandOver(C_TInstanceChannel& channel, const S_TCommandLine& args, const QSt
 
 int main(int argc, char* argv[])
 {
-    AddLibraryPaths(ProgramFolder(argv[0]));
+    for (const QString& path : GetProgramLibraryPaths(ProgramFolder(argv[0]))) QCoreApplication::addLibraryPath(path);
 
     QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i) arguments << QByteArray(argv[i]);

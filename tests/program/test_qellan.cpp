@@ -156,6 +156,18 @@ TEST_F(Qellan, ASecondStartHandsItsLinkAndProjectToTheRunningInstance)
     EXPECT_FALSE(QFileInfo::exists(m_runner->LogFile(1)));
 }
 
+TEST_F(Qellan, ARestartedStartSkipsTheInstanceTestAndRunsItself)
+{
+    const int a = StartRunning();
+    // "/restart" (with "/hide") never hands over: it runs as an instance of its own.
+    const int b = m_runner->Start({"/hide", "/restart"});
+    EXPECT_TRUE(m_runner->WaitForLaunchLine(2, kStartEnd)) << m_runner->ReadLog().toStdString();
+    EXPECT_TRUE(m_runner->IsRunning(a));
+    EXPECT_TRUE(m_runner->IsRunning(b));
+    EXPECT_EQ(m_runner->Signal(b, SIGTERM), 0);
+    EXPECT_EQ(m_runner->Signal(a, SIGTERM), 0);
+}
+
 TEST_F(Qellan, AfterACrashTheNextStartIsTheFirstInstance)
 {
     const int a = StartRunning();

@@ -46,6 +46,14 @@ QByteArray ReadFile(const QString& path)
 
 // ---- text, numbers, identifiers --------------------------------------------------------
 
+TEST(SystemUtils, ProgramLibraryPathsStayInTheProgramFolder)
+{
+    const QStringList paths = GetProgramLibraryPaths(QStringLiteral("/opt/qellan/bin"));
+    EXPECT_EQ(paths, (QStringList{"/opt/qellan/bin", "/opt/qellan/bin/PlugIns", "/opt/qellan/bin/PlugIns/platforms",
+                                  "/opt/qellan/bin/PlugIns", "/opt/qellan/bin/PlugIns/platforms"}));
+    for (const QString& path : paths) EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
+}
+
 TEST(SystemUtils, Base64Encode)
 {
     const struct { QByteArray in; QString out; } cases[] = {

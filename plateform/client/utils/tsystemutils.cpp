@@ -7,6 +7,7 @@
 #include "tfileutils.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHostInfo>
@@ -329,4 +330,14 @@ bool UnregisterResourceFile(const QString& path)
     if (!released) QResource::unregisterResource(path, root);
     g_registeredBundles.insert(path, false);
     return released;
+}
+
+QStringList GetProgramLibraryPaths(const QString& programFolder)
+{
+    // Relative to the current directory, a "PlugIns" folder wherever the program is started
+    // from would load as Qt plug-ins.
+    static const char* const kRelative[] = {"./", "PlugIns", "PlugIns/platforms", "./PlugIns", "./PlugIns/platforms"};
+    QStringList paths;
+    for (const char* path : kRelative) paths << QDir::cleanPath(programFolder + QLatin1Char('/') + QLatin1String(path));
+    return paths;
 }

@@ -35,6 +35,9 @@ constexpr int kRunProcessFinishTimeoutMs = 30000;
 // truncated first, unless outputFile is empty.
 int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
                int startTimeoutMs = kRunProcessStartTimeoutMs, int finishTimeoutMs = kRunProcessFinishTimeoutMs);
+// The program's plug-in folders, resolved against its own folder rather than the current
+// directory, in the order the program adds them.
+QStringList GetProgramLibraryPaths(const QString& programFolder);
 bool StartDetached(const QString& program, const QStringList& arguments);
 bool StartDetached(const QString& program, const QString& argument);
 // False for an empty URL, else the answer of the system's handler.
