@@ -1,0 +1,6 @@
+#include "c_tcolor.h"
+
+void C_TColor::SetNamedColor(const QString& name)
+{
+    setNamedColor(name);
+}

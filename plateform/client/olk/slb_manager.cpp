@@ -1,0 +1,121 @@
+#include "slb_manager.h"
+
+#include "slb_classinfo.h"
+#include "tlog.h"
+
+#include <climits>
+#include <cstring>
+#include <lua.hpp>
+
+OLK::Manager::Manager() : m_globalNamespace(New<Namespace>())
+{
+}
+
+OLK::Manager* OLK::Manager::getInstance()
+{
+    // Reachable for the whole run; never freed, since Lua states may outlive any owner.
+    static Manager* s_instance = ::new (Malloc(sizeof(Manager))) Manager();
+    return s_instance;
+}
+
+OLK::Manager* OLK::Manager::fromLuaState(lua_State* L)
+{
+    lua_pushliteral(L, "OLK::Manager");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    Manager* manager = lua_islightuserdata(L, -1) ? static_cast<Manager*>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 1);
+    return manager;
+}
+
+void OLK::Manager::noteType(const TypeID& type)
+{
+    if (type.hash == 0) return;
+    auto it = m_typeNames.find(type.hash);
+    if (it == m_typeNames.end()) {
+        m_typeNames.emplace(type.hash, String(type.name));
+        return;
+    }
+    if (it->second == type.name) return;
+    if (!m_reportedNames.insert(String(type.name)).second) return;
+    ++m_collisions;
+    TLOG_ERROR(QStringLiteral("OLK::Manager::noteType() Two type names share the hash %1: %2 and %3")
+                   .arg(type.hash)
+                   .arg(QString::fromUtf8(it->second.c_str()), QString::fromUtf8(type.name)));
+}
+
+OLK::ClassInfo* OLK::Manager::getClass(const TypeID& type)
+{
+    auto it = m_classes.find(type);
+    if (it == m_classes.end()) return nullptr;
+    const char* known = it->second->classType().name;
+    // Name strings are one per type, so the pointers match unless two names share a hash.
+    if (known != type.name && std::strcmp(known, type.name) != 0) noteType(type);
+    return it->second.get();
+}
+
+OLK::ClassInfo* OLK::Manager::findOrCreateClass(const TypeID& type)
+{
+    noteType(type);
+    auto it = m_classes.find(type);
+    if (it != m_classes.end()) return it->second.get();
+    ClassInfo* classInfo = New<ClassInfo>(this, type);
+    if (!classInfo) return nullptr;
+    m_classes.emplace(type, ref_ptr<ClassInfo>(classInfo));
+    return classInfo;
+}
+
+void OLK::Manager::renameClass(ClassInfo* classInfo, const String& name)
+{
+    // Keeps the class alive while its namespace entry is replaced.
+    ref_ptr<ClassInfo> keep(classInfo);
+    auto it = m_names.find(classInfo->getName());
+    // Only when the old name is still this class's: a class that took the name over keeps it.
+    if (it != m_names.end() && it->second == classInfo->classType()) {
+        auto [table, key] = m_globalNamespace->resolvePath(it->first, true);
+        if (table) table->setEntry(key, nullptr);
+        m_names.erase(it);
+    }
+    m_globalNamespace->setByPath(name, classInfo);
+    auto named = m_names.find(name);
+    if (named == m_names.end()) named = m_names.emplace(name, kInvalidTypeID).first;
+    named->second = classInfo->classType();
+}
+
+void OLK::Manager::addConversion(const TypeID& source, const TypeID& target, T_Conversion conversion, bool chainable)
+{
+    noteType(source);
+    noteType(target);
+    m_conversions[T_Key(source.hash, target.hash)] = S_Conversion{conversion, chainable};
+}
+
+void* OLK::Manager::convert(const TypeID& source, const TypeID& target, void* pointer)
+{
+    if (source.hash == target.hash) return pointer;
+    auto direct = m_conversions.find(T_Key(source.hash, target.hash));
+    if (direct != m_conversions.end()) return direct->second.function(pointer);
+    if (!pointer) return nullptr;
+    std::set<int, std::less<>, Allocator<int>> path;
+    path.insert(source.hash);
+    return search(source.hash, kInvalidTypeID.hash, target.hash, pointer, path);
+}
+
+// Depth first over the conversion table in its order; never enters a type already on the
+// path, so it ends on any graph.
+void* OLK::Manager::search(int current, int from, int target, void* pointer, std::set<int, std::less<>, Allocator<int>>& path)
+{
+    const bool firstStep = from == kInvalidTypeID.hash;
+    for (auto it = m_conversions.lower_bound(T_Key(current, INT_MIN));
+         it != m_conversions.end() && it->first.first == current; ++it) {
+        const int next = it->first.second;
+        if (!firstStep && !it->second.chainable) continue;
+        if (next == target) return it->second.function(pointer);
+        if (next == from || path.count(next)) continue;
+        void* converted = it->second.function(pointer);
+        if (!converted) continue;
+        path.insert(next);
+        void* found = search(next, current, target, converted, path);
+        path.erase(next);
+        if (found) return found;
+    }
+    return nullptr;
+}

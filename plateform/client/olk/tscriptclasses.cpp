@@ -1,0 +1,164 @@
+#include "tscriptclasses.h"
+
+#include "c_olkpackagelist.h"
+#include "c_olkstringlist.h"
+#include "c_olksynchobjecthybridlist.h"
+#include "c_olkulong32list.h"
+#include "c_tcolor.h"
+#include "slb.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+
+namespace {
+// QList's append is overloaded (one element, or a whole list): the one-element form.
+template <class T>
+constexpr auto AppendOne()
+{
+    return static_cast<void (QList<T>::*)(const T&)>(&QList<T>::append);
+}
+
+void RegisterLists()
+{
+    using T_Strings = QList<QString>;
+    OLK::Class<C_OLKStringList>("StringList")
+        .constructor()
+        .object__index(&C_OLKStringList::GetAt)
+        .object__newindex(&C_OLKStringList::SetAt)
+        .set("at", &C_OLKStringList::At)
+        .set("takefirst", &C_OLKStringList::TakeFirst)
+        .set("append", AppendOne<QString>())
+        .set("clear", &T_Strings::clear)
+        .set("empty", &T_Strings::empty)
+        .set("length", &T_Strings::length)
+        .set("size", &T_Strings::size)
+        .set("takelast", &C_OLKStringList::TakeLast);
+
+    using T_Numbers = QList<quint32>;
+    OLK::Class<C_OLKULong32List>("ULong32List")
+        .constructor()
+        .object__index(&C_OLKULong32List::GetAt)
+        .object__newindex(&C_OLKULong32List::SetAt)
+        .set("at", &C_OLKULong32List::At)
+        .set("append", AppendOne<quint32>())
+        .set("clear", &T_Numbers::clear)
+        .set("empty", &T_Numbers::empty)
+        .set("removeAt", &C_OLKULong32List::RemoveAt)
+        .set("insert", &C_OLKULong32List::InsertAt)
+        .set("length", &T_Numbers::length)
+        .set("size", &T_Numbers::size)
+        .set("takefirst", &C_OLKULong32List::TakeFirst)
+        .set("takelast", &C_OLKULong32List::TakeLast)
+        .set("contains", &T_Numbers::contains);
+
+    using T_Packages = QList<C_OLKPackage*>;
+    OLK::Class<C_OLKPackageList>("PackageList")
+        .constructor()
+        .object__index(&C_OLKPackageList::GetAt)
+        .object__newindex(&C_OLKPackageList::SetAt)
+        .set("at", &C_OLKPackageList::At)
+        .set("takefirst", &C_OLKPackageList::TakeFirst)
+        .set("append", AppendOne<C_OLKPackage*>())
+        .set("clear", &T_Packages::clear)
+        .set("empty", &T_Packages::empty)
+        .set("length", &T_Packages::length)
+        .set("size", &T_Packages::size)
+        .set("takelast", &C_OLKPackageList::TakeLast)
+        // By identity: the list holds pointers.
+        .set("contains", &T_Packages::contains);
+
+    using T_Objects = QList<C_OLKSynchObjectHybrid*>;
+    OLK::Class<C_OLKSynchObjectHybridList>("SynchObjectList")
+        .constructor()
+        .object__index(&C_OLKSynchObjectHybridList::GetAt)
+        .object__newindex(&C_OLKSynchObjectHybridList::SetAt)
+        .set("at", &C_OLKSynchObjectHybridList::At)
+        .set("takefirst", &C_OLKSynchObjectHybridList::TakeFirst)
+        .set("append", AppendOne<C_OLKSynchObjectHybrid*>())
+        .set("clear", &T_Objects::clear)
+        .set("empty", &T_Objects::empty)
+        // Scripts call it by this spelling; the class has no "length".
+        .set("lenght", &T_Objects::length)
+        .set("size", &T_Objects::size)
+        .set("takelast", &C_OLKSynchObjectHybridList::TakeLast);
+}
+
+// The four geometry types are Qt's own, bound without a wrapper class.
+void RegisterGeometry()
+{
+    OLK::Class<QPointF>("PointF")
+        .constructor()
+        .set("SetX", &QPointF::setX)
+        .set("GetX", &QPointF::x)
+        .set("SetY", &QPointF::setY)
+        .set("GetY", &QPointF::y);
+    OLK::Class<QPoint>("Point")
+        .constructor()
+        .set("SetX", &QPoint::setX)
+        .set("GetX", &QPoint::x)
+        .set("SetY", &QPoint::setY)
+        .set("GetY", &QPoint::y);
+    OLK::Class<QRect>("Rect")
+        .constructor()
+        .set("SetX", &QRect::setX)
+        .set("GetX", &QRect::x)
+        .set("SetY", &QRect::setY)
+        .set("GetY", &QRect::y)
+        .set("SetWidth", &QRect::setWidth)
+        .set("GetWidth", &QRect::width)
+        .set("SetHeight", &QRect::setHeight)
+        .set("GetHeight", &QRect::height)
+        .set("SetTop", &QRect::setTop)
+        .set("GetTop", &QRect::top)
+        .set("SetBottom", &QRect::setBottom)
+        .set("GetBottom", &QRect::bottom)
+        .set("SetLeft", &QRect::setLeft)
+        .set("GetLeft", &QRect::left)
+        .set("SetRight", &QRect::setRight)
+        .set("GetRight", &QRect::right);
+    OLK::Class<QRectF>("RectF")
+        .constructor()
+        .set("SetX", &QRectF::setX)
+        .set("GetX", &QRectF::x)
+        .set("SetY", &QRectF::setY)
+        .set("GetY", &QRectF::y)
+        .set("SetWidth", &QRectF::setWidth)
+        .set("GetWidth", &QRectF::width)
+        .set("SetHeight", &QRectF::setHeight)
+        .set("GetHeight", &QRectF::height)
+        .set("SetTop", &QRectF::setTop)
+        .set("GetTop", &QRectF::top)
+        .set("SetBottom", &QRectF::setBottom)
+        .set("GetBottom", &QRectF::bottom)
+        .set("SetLeft", &QRectF::setLeft)
+        .set("GetLeft", &QRectF::left)
+        .set("SetRight", &QRectF::setRight)
+        .set("GetRight", &QRectF::right);
+}
+
+void RegisterColor()
+{
+    OLK::Class<C_TColor>("Color")
+        .constructor<int, int, int, int>()
+        .set("SetNamedColor", &C_TColor::SetNamedColor)
+        .set("GetRed", &QColor::red)
+        .set("GetGreen", &QColor::green)
+        .set("GetBlue", &QColor::blue)
+        .set("GetAlpha", &QColor::alpha)
+        .set("SetRed", &QColor::setRed)
+        .set("SetGreen", &QColor::setGreen)
+        .set("SetBlue", &QColor::setBlue)
+        .set("SetAlpha", &QColor::setAlpha);
+}
+}  // namespace
+
+void RegisterScriptClasses()
+{
+    RegisterLists();
+    RegisterGeometry();
+    // "Camera" and "Scene" come here once the scene engine exists.
+    RegisterColor();
+    // The registration functions of the other script classes follow here, in their order.
+}
