@@ -81,8 +81,7 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         before << "LOG1 " + kTag + QString("BACKEND_API_HOST_%1 = ").arg(n) +
                       QString::fromLatin1(TDeployment::kApiHosts[n - 1]);
     before << "LOG1 " + kTag + "BACKEND_API_HOST_6 = " + QString::fromLatin1(TDeployment::kLogHost);
-    for (const QString& line : TestSupport::InitCreationLines()) before << "LOG2 " + line;
-    ASSERT_EQ(before.size(), 22 + 28);
+    ASSERT_EQ(before.size(), 22);
 
     const QStringList after{
         "LOG2 C_TMain::Init() > new C_TMirelCache()",
@@ -93,11 +92,26 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         "LOG1 ",
     };
 
-    ASSERT_GE(lines.size(), before.size() + after.size());
+    ASSERT_GE(lines.size(), before.size() + 28 + after.size());
     EXPECT_EQ(lines.mid(0, before.size()), before);
     EXPECT_EQ(lines.mid(lines.size() - after.size()), after);
-    // Between the two: the configuration start-up's own lines.
-    const QStringList conf = lines.mid(before.size(), lines.size() - before.size() - after.size());
+
+    // The managers' creation: the 28 lines in table order, with the lines the managers write
+    // themselves as they come up (the bandwidth manager logs its default settings).
+    const QString lastMade = "LOG2 C_TMain::Init() > new C_TVideoManager()";
+    const int end = lines.indexOf(lastMade);
+    ASSERT_GT(end, before.size());
+    QStringList made;
+    for (const QString& line : lines.mid(before.size(), end + 1 - before.size())) {
+        if (line.startsWith("LOG2 C_TMain::Init() >"))
+            made << line.mid(5);
+        else
+            EXPECT_TRUE(line.startsWith("LOG1 C_TBandwitdthManager::")) << line.toStdString();
+    }
+    EXPECT_EQ(made, TestSupport::InitCreationLines());
+
+    // Between the creation and the end: the configuration start-up's own lines.
+    const QStringList conf = lines.mid(end + 1, lines.size() - (end + 1) - after.size());
     EXPECT_TRUE(TestSupport::AnyLineContains(conf, "C_TMain::InitConf() > OK"));
     // No audio device exists: no device lines.
     EXPECT_FALSE(TestSupport::AnyLineContains(lines, "Record Device : "));
@@ -141,7 +155,8 @@ TEST_F(C_TMainInitTest, InitCreatesTheManagersAndRunsTheLaterSteps)
 
     // The input is reset at creation; then the disk cache, the audio, the themes, the custom
     // resources, the customisation and the diagnostics, in this order.
-    const QStringList order{"C_TInput::Init",         "C_TMirelCache::Init",    "C_TAudioManager::Init",
+    // (The disk cache is real: its place in the order is checked by its log lines.)
+    const QStringList order{"C_TInput::Init",         "C_TAudioManager::Init",
                             "C_TThemesManager::Init", "C_TCustoResMgr::Reload", "C_TMain::ExtractCusto(false)",
                             "C_TMain::InitAdmin",     "C_TMain::InitBox"};
     EXPECT_TRUE(JournalInOrder(order, kEachOnce));

@@ -160,31 +160,31 @@ TEST(StartUpConf, ApplicationOverrideCorpus)
         const char* fps;
         int applyKbps;
     };
-    // Before each case: #29# "7", IS_MASTER "unset", ROTATE_WEBCAM_180 "true", max 9, audio 1/2,
-    // webcam 3/4, HD 5/6, 7 x 8, AUTO, -1, -1, 30 fps.
+    // Before each case (values inside the manager's bounds): #29# "7", IS_MASTER "unset",
+    // ROTATE_WEBCAM_180 "true", max 9, audio 6/7, webcam 8/9, HD 5/6, 170 x 130, AUTO, -1, 2, 30 fps.
     const Case cases[] = {
         {"the acceptance example",
          R"({"interface_size":"big","master":"yes","audio_bitrate":48,"audio_min_bitrate":10,"audio_max_bitrate":20})",
-         2, "2", "false", "false", "4", "<absent>", {48, 48}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 1},
-        {"no file", nullptr, -1, "7", "false", "false", "4", "<absent>", {1, 2}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 0},
-        {"an empty object", "{}", -1, "7", "false", "false", "4", "<absent>", {1, 2}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 1},
+         2, "2", "false", "false", "4", "<absent>", {48, 48}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 1},
+        {"no file", nullptr, -1, "7", "false", "false", "4", "<absent>", {6, 7}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 0},
+        {"an empty object", "{}", -1, "7", "false", "false", "4", "<absent>", {6, 7}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 1},
         {"flags as 1 and \"1\"", R"({"master":1,"flip_webcam_dedock_180":"1"})",
-         -1, "7", "true", "true", "4", "<absent>", {1, 2}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 1},
+         -1, "7", "true", "true", "4", "<absent>", {6, 7}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 1},
         {"other flag values write false", R"({"master":"yes","flip_webcam_dedock_180":"no","interface_size":"huge"})",
-         0, "0", "false", "false", "4", "<absent>", {1, 2}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 1},
+         0, "0", "false", "false", "4", "<absent>", {6, 7}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 1},
         {"half pairs configure nothing", R"({"audio_min_bitrate":10,"webcam_width":640,"video_hd_max_bitrate":900,"webcam_max_bitrate":1})",
-         -1, "7", "false", "false", "4", "<absent>", {1, 2}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 1},
+         -1, "7", "false", "false", "4", "<absent>", {6, 7}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 1},
         {"every rate member",
          R"({"audio_min_bitrate":10,"audio_max_bitrate":20,"webcam_min_bitrate":100,"webcam_max_bitrate":300,)"
          R"("webcam_bitrate":250,"video_hd_min_bitrate":500,"video_hd_max_bitrate":900,"webcam_width":640,)"
          R"("webcam_height":480,"webcam_fps":15,"document_format":"png","image_quality":80,"screen_sharing_quality":60})",
          -1, "7", "false", "false", "4", "<absent>", {10, 20}, {250, 250}, {500, 900}, {640, 480}, "PNG", 80, 60, "15", 1},
         {"HD single rate and an unknown format", R"({"video_hd_bitrate":700,"document_format":"gif","image_quality":"abc"})",
-         -1, "7", "false", "false", "4", "<absent>", {1, 2}, {3, 4}, {700, 700}, {7, 8}, "AUTO", 0, -1, "30", 1},
+         -1, "7", "false", "false", "4", "<absent>", {6, 7}, {8, 9}, {700, 700}, {170, 130}, "AUTO", 0, 2, "30", 1},
         // last: the only case that saves the client file
         {"flags true and a saved widget count",
          R"({"master":true,"flip_webcam_dedock_180":"TRUE","interface_size":"medium","max_video_widget":6})",
-         1, "1", "true", "true", "6", "6", {1, 2}, {3, 4}, {5, 6}, {7, 8}, "AUTO", -1, -1, "30", 1},
+         1, "1", "true", "true", "6", "6", {6, 7}, {8, 9}, {5, 6}, {170, 130}, "AUTO", -1, 2, "30", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,13 +195,13 @@ TEST(StartUpConf, ApplicationOverrideCorpus)
         main->SetConfString(QStringLiteral("ROTATE_WEBCAM_180"), QStringLiteral("true"));
         main->SetConfString(QStringLiteral("max_video_widget"), QStringLiteral("9"));
         main->SetConfString(QStringLiteral("#35#"), QStringLiteral("30"));
-        bw->ConfigureAudioKbps(1, 2);
-        bw->ConfigureWebcamKbps(3, 4);
+        bw->ConfigureAudioKbps(6, 7);
+        bw->ConfigureWebcamKbps(8, 9);
         bw->ConfigureHDVideoKbps(5, 6);
-        bw->ConfigureWebcamResolution(7, 8);
+        bw->ConfigureWebcamResolution(170, 130);
         bw->ConfigureDocumentFormat(QStringLiteral("AUTO"));
         bw->ConfigureImageCompression(-1);
-        bw->ConfigureScreenSharingCompression(-1);
+        bw->ConfigureScreenSharingCompression(2);
         TestSupport::JournalClear();
 
         main->OverwriteConfApplication();

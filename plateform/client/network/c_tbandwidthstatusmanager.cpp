@@ -4,5 +4,11 @@
 
 C_TBandwidthStatusManager::~C_TBandwidthStatusManager()
 {
+    // The controller's tests check through the journal that it lives until the process ends.
     C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwidthStatusManager::~C_TBandwidthStatusManager"));
+}
+
+void C_TBandwidthStatusManager::ReceiveMessage(S_TMessage* message)
+{
+    Q_UNUSED(message);
 }

@@ -1,10 +1,14 @@
 #pragma once
+#include "i_tmessagereceiver.h"
 
-// The bandwidth status manager kept by the controller for the whole process. The body is a
-// stand-in until the room-server transport is built.
-class C_TBandwidthStatusManager
+// Receiver of the servers' bandwidth status messages. It is subscribed to no message type and
+// ignores what it is given: the client acts on no bandwidth status. Owned by the controller
+// for the whole process.
+class C_TBandwidthStatusManager : public I_TMessageReceiver
 {
 public:
     C_TBandwidthStatusManager() = default;
-    ~C_TBandwidthStatusManager();
+    ~C_TBandwidthStatusManager() override;
+
+    void ReceiveMessage(S_TMessage* message) override;
 };

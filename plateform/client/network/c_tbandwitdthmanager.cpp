@@ -1,11 +1,61 @@
 #include "c_tbandwitdthmanager.h"
 
+#include "c_taudiomanager.h"
+#include "c_tclock.h"
+#include "c_teventmanager.h"
+#include "c_tmain.h"
+#include "c_tnetworkstate.h"
 #include "c_tplaceholderjournal.h"
+#include "s_tlimitbpemiter.h"
+#include "tevent.h"
+#include "tlog.h"
+#include "tsystemutils.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
-QString Pair(const char* method, int a, int b)
+// Option holding the microphone state saved while the regulation blocks it.
+constexpr int kSavedMicroOption = 54;
+// Script event telling the scripts that the server excluded or included a medium.
+constexpr int kUnsufficientBandwidthEvent = 64;
+constexpr quint32 kSegmentBytes = 1468;
+
+quint64 Now()
 {
-    return QStringLiteral("C_TBandwitdthManager::%1(%2,%3)").arg(QLatin1String(method)).arg(a).arg(b);
+    const qint64 now = C_TClock::MonotonicMs();
+    return now > 0 ? quint64(now) : 0;
+}
+
+quint32 Kbps(int kbps)
+{
+    return kbps > 0 ? quint32(kbps) * 125u : 0u;
+}
+
+quint32 WireSize(quint32 size, quint32 overheadPerSegment)
+{
+    const quint64 segments = size == kSegmentBytes ? 1 : size / kSegmentBytes + 1;
+    return quint32(std::min<quint64>(size + segments * overheadPerSegment, 0xFFFFFFFFu));
+}
+
+// "C_TBandwitdthManager::<setter>() > " and the values, "name value" pairs joined by " / ";
+// a value without a name stands alone.
+void LogSetting(const char* setter, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    QStringList parts;
+    for (const auto& value : values)
+        parts << (value.first ? QLatin1String(value.first) + QLatin1Char(' ') + value.second : value.second);
+    TLOG1(QStringLiteral("C_TBandwitdthManager::") + QLatin1String(setter) + QStringLiteral("() > ") +
+          parts.join(QStringLiteral(" / ")));
+}
+
+QString N(int value)
+{
+    return QString::number(value);
 }
 }
 
@@ -24,71 +74,564 @@ void C_TBandwitdthManager::Destroy()
     C_TSingleton<C_TBandwitdthManager>::Destroy();
 }
 
+C_TBandwitdthManager::C_TBandwitdthManager()
+{
+    // Bypassed until a real range is configured; the default webcam range is one.
+    m_bypassRegulation = true;
+    ConfigureScreenSharingCompression(92);
+    ConfigureImageCompression(92);
+    ConfigureAudioKbps(40, 40);
+    ConfigureWebcamKbps(80, 160);
+    ConfigureHDVideoKbps(300, 300);
+    ConfigureWebcamResolution(640, 480);
+    ConfigureWebcamShutdown(1500, 500);
+    ConfigureWebcamShutdownCPU();
+    ConfigureDocumentFormat(QStringLiteral("AUTO"));
+    ConfigreUDPMaxLossUp(15);
+    ConfigureTCPDrop(2500, 3500, 500, 5000);
+    ConfigureFileRttChanges(80, 1000, 2000);
+    ConfigureFileKbps(30, 16777);
+    ApplyKbps();
+}
+
 C_TBandwitdthManager::~C_TBandwitdthManager()
 {
+    // The controller's tests follow its shutdown order through the journal.
     C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager"));
 }
 
-void C_TBandwitdthManager::Reset()
+// ---- channels ------------------------------------------------------------------------
+
+C_TNetworkObserver* C_TBandwitdthManager::GetObserver(int channel)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::Reset"));
+    return At(channel);
 }
 
-void C_TBandwitdthManager::Regulate()
+const C_TNetworkObserver* C_TBandwitdthManager::At(int channel) const
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::Regulate"));
+    return channel >= 0 && channel < kChannelCount ? &m_observers[channel] : nullptr;
 }
 
-void C_TBandwitdthManager::ConfigureAudioKbps(int min, int max)
+C_TNetworkObserver* C_TBandwitdthManager::At(int channel)
 {
-    C_TPlaceholderJournal::Record(Pair("ConfigureAudioKbps", min, max));
-    m_audioMinKbps = min;
-    m_audioMaxKbps = max;
+    return channel >= 0 && channel < kChannelCount ? &m_observers[channel] : nullptr;
 }
 
-void C_TBandwitdthManager::ConfigureWebcamKbps(int min, int max)
+int C_TBandwitdthManager::ObserverIndexForKind(int kind)
 {
-    C_TPlaceholderJournal::Record(Pair("ConfigureWebcamKbps", min, max));
-    m_webcamMinKbps = min;
-    m_webcamMaxKbps = max;
+    switch (kind) {
+    case 0:
+    case 3:
+        return kLogical;
+    case 1:
+        return kAudio;
+    case 2:
+        return kVideo;
+    case 4:
+        return kFile;
+    case 5:
+        return kContact;
+    default:
+        return kHttp;
+    }
 }
 
-void C_TBandwitdthManager::ConfigureHDVideoKbps(int min, int max)
+quint32 C_TBandwitdthManager::GetMediaWireSize(quint32 size)
 {
-    C_TPlaceholderJournal::Record(Pair("ConfigureHDVideoKbps", min, max));
-    m_hdMinKbps = min;
-    m_hdMaxKbps = max;
+    return WireSize(size, 52);
 }
 
-void C_TBandwitdthManager::ApplyKbps()
+quint32 C_TBandwitdthManager::GetStreamWireSize(quint32 size)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::ApplyKbps"));
+    return WireSize(size, 64);
 }
 
-void C_TBandwitdthManager::ConfigureDocumentFormat(const QString& format)
+// ---- settings --------------------------------------------------------------------------
+
+void C_TBandwitdthManager::ConfigureScreenSharingCompression(int quality)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::ConfigureDocumentFormat(%1)").arg(format));
-    const QString upper = format.toUpper();
-    if (upper == QLatin1String("JPG") || upper == QLatin1String("PNG") || upper == QLatin1String("AUTO"))
-        m_documentFormat = upper;
+    m_screenSharingQuality = std::clamp(quality, 1, 100);
+    LogSetting("ConfigureScreenSharingCompression", {{nullptr, N(m_screenSharingQuality)}});
 }
 
 void C_TBandwitdthManager::ConfigureImageCompression(int quality)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::ConfigureImageCompression(%1)").arg(quality));
-    m_imageCompression = quality;
+    m_imageQuality = std::clamp(quality, -1, 100);
+    LogSetting("ConfigureImageCompression", {{nullptr, N(m_imageQuality)}});
 }
 
-void C_TBandwitdthManager::ConfigureScreenSharingCompression(int quality)
+void C_TBandwitdthManager::ConfigureAudioKbps(int min, int max)
 {
-    C_TPlaceholderJournal::Record(
-        QStringLiteral("C_TBandwitdthManager::ConfigureScreenSharingCompression(%1)").arg(quality));
-    m_screenSharingCompression = quality;
+    m_min_audio_kbps = std::clamp(min, 5, 1000);
+    m_max_audio_kbps = std::max(std::clamp(max, 5, 1000), m_min_audio_kbps);
+    if (m_min_audio_kbps != m_max_audio_kbps) m_bypassRegulation = false;
+    LogSetting("ConfigureAudioKbps", {{"m_min_audio_kbps", N(m_min_audio_kbps)}, {"m_max_audio_kbps", N(m_max_audio_kbps)}});
+}
+
+void C_TBandwitdthManager::ConfigureWebcamKbps(int min, int max)
+{
+    m_min_video_kbps = std::clamp(min, 5, 10000);
+    m_max_video_kbps = std::max(std::clamp(max, 5, 10000), m_min_video_kbps);
+    if (m_min_video_kbps != m_max_video_kbps) m_bypassRegulation = false;
+    LogSetting("ConfigureWebcamKbps", {{"m_min_video_kbps", N(m_min_video_kbps)}, {"m_max_video_kbps", N(m_max_video_kbps)}});
+}
+
+void C_TBandwitdthManager::ConfigureHDVideoKbps(int min, int max)
+{
+    m_min_videoHD_kbps = std::clamp(min, 5, 10000);
+    m_max_videoHD_kbps = std::max(std::clamp(max, 5, 10000), m_min_videoHD_kbps);
+    if (m_min_videoHD_kbps != m_max_videoHD_kbps) m_bypassRegulation = false;
+    LogSetting("ConfigureHDVideoKbps",
+               {{"m_min_videoHD_kbps", N(m_min_videoHD_kbps)}, {"m_max_videoHD_kbps", N(m_max_videoHD_kbps)}});
 }
 
 void C_TBandwitdthManager::ConfigureWebcamResolution(int width, int height)
 {
-    C_TPlaceholderJournal::Record(Pair("ConfigureWebcamResolution", width, height));
-    m_webcamWidth = width;
-    m_webcamHeight = height;
+    m_webcamWidth = std::clamp(width, 160, 4096);
+    m_webcamHeight = std::clamp(height, 120, 4096);
+    LogSetting("ConfigureWebcamResolution", {{"webcamWidth", N(m_webcamWidth)}, {"webcamHeight", N(m_webcamHeight)}});
+}
+
+void C_TBandwitdthManager::ConfigureWebcamShutdown(int rttStop, int rttRestart)
+{
+    m_rtt_stop = std::clamp(rttStop, 500, 10000);
+    m_rtt_restart = std::clamp(rttRestart, 25, 1000);
+    LogSetting("ConfigureWebcamShutdown", {{"rtt_stop", N(m_rtt_stop)}, {"rtt_restart", N(m_rtt_restart)}});
+}
+
+void C_TBandwitdthManager::ConfigureWebcamShutdownCPU()
+{
+    m_cpu_stop = 98;
+    m_cpu_slow = 90;
+    m_cpu_restart = 82;
+    LogSetting("ConfigureWebcamShutdownCPU",
+               {{"cpu_stop", N(m_cpu_stop)}, {"cpu_slow", N(m_cpu_slow)}, {"cpu_restart", N(m_cpu_restart)}});
+}
+
+void C_TBandwitdthManager::ConfigureDocumentFormat(const QString& format)
+{
+    const QString upper = format.toUpper();
+    if (upper == QLatin1String("JPG") || upper == QLatin1String("PNG") || upper == QLatin1String("AUTO"))
+        m_documentFormat = upper;
+    LogSetting("ConfigureDocumentFormat", {{nullptr, m_documentFormat}});
+}
+
+void C_TBandwitdthManager::ConfigreUDPMaxLossUp(int percent)
+{
+    m_udpMaxLossUp = std::clamp(percent, 1, 50);
+    LogSetting("ConfigreUDPMaxLossUp", {{nullptr, N(m_udpMaxLossUp)}});
+}
+
+void C_TBandwitdthManager::ConfigureTCPDrop(int rttStartDrop, int rttStop, int stopDuration, int resetPeriod)
+{
+    m_rtt_start_drop = std::clamp(rttStartDrop, 1000, 10000);
+    m_tcp_rtt_stop = std::clamp(rttStop, 1500, 15000);
+    m_stop_duration = std::clamp(stopDuration, 50, 2000);
+    m_reset_period = std::clamp(resetPeriod, 1000, 60000);
+    LogSetting("ConfigureTCPDrop", {{"rtt_start_drop", N(m_rtt_start_drop)},
+                                    {"rtt_stop", N(m_tcp_rtt_stop)},
+                                    {"stop_duration", N(m_stop_duration)},
+                                    {"reset_period", N(m_reset_period)}});
+}
+
+void C_TBandwitdthManager::ConfigureFileRttChanges(int rttVeryGood, int rttLow, int rttMax)
+{
+    m_rtt_very_good = std::clamp(rttVeryGood, 20, 10000);
+    m_rtt_low = std::clamp(rttLow, 500, 10000);
+    m_rtt_max = std::clamp(rttMax, 1500, 15000);
+    LogSetting("ConfigureFileRttChanges",
+               {{"rtt_very_good", N(m_rtt_very_good)}, {"rtt_low", N(m_rtt_low)}, {"rtt_max", N(m_rtt_max)}});
+}
+
+void C_TBandwitdthManager::ConfigureFileKbps(int min, int max)
+{
+    m_minFileKbps = std::clamp(min, 5, 10000);
+    m_maxFileKbps = std::max(std::clamp(max, 5, 25000), m_minFileKbps);
+}
+
+void C_TBandwitdthManager::GetWebcamResolution(int& width, int& height) const
+{
+    width = m_webcamWidth;
+    height = m_webcamHeight;
+}
+
+void C_TBandwitdthManager::GetTCPDrop(int& rttStartDrop, int& rttStop, int& stopDuration, int& resetPeriod) const
+{
+    rttStartDrop = m_rtt_start_drop;
+    rttStop = m_tcp_rtt_stop;
+    stopDuration = m_stop_duration;
+    resetPeriod = m_reset_period;
+}
+
+void C_TBandwitdthManager::GetWebcamShutdown(int& rttStop, int& rttRestart) const
+{
+    rttStop = m_rtt_stop;
+    rttRestart = m_rtt_restart;
+}
+
+void C_TBandwitdthManager::GetFileRttChanges(int& rttVeryGood, int& rttLow, int& rttMax) const
+{
+    rttVeryGood = m_rtt_very_good;
+    rttLow = m_rtt_low;
+    rttMax = m_rtt_max;
+}
+
+void C_TBandwitdthManager::GetCpuThresholds(int& stop, int& slow, int& restart) const
+{
+    stop = m_cpu_stop;
+    slow = m_cpu_slow;
+    restart = m_cpu_restart;
+}
+
+// ---- rates -----------------------------------------------------------------------------
+
+void C_TBandwitdthManager::ApplyKbps()
+{
+    // The controller's tests count the applications through the journal.
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::ApplyKbps"));
+    m_webcamRateShare = 1.0f;
+    m_otherVideoRateShare = 0.0f;
+    const auto apply = [this](int channel, int minKbps, int maxKbps) {
+        C_TNetworkObserver& observer = m_observers[channel];
+        const quint32 minimum = Kbps(minKbps);
+        const quint32 maximum = Kbps(maxKbps);
+        observer.SetMinBitrate(minimum);
+        observer.SetMaxBitrate(maximum);
+        observer.SetBitrate((minimum + maximum) / 2);
+    };
+    apply(kVideo, m_min_video_kbps, m_max_video_kbps);
+    apply(kAudio, m_min_audio_kbps, m_max_audio_kbps);
+    apply(kFile, m_minFileKbps, m_maxFileKbps);
+}
+
+void C_TBandwitdthManager::Reset()
+{
+    for (int channel = kLogical; channel <= kVideo; ++channel) m_observers[channel].Reset();
+    for (int channel : {int(kVideo), int(kAudio)}) {
+        C_TNetworkObserver& observer = m_observers[channel];
+        if (observer.GetMaxBitrate() < observer.GetMinBitrate()) observer.SetMaxBitrate(observer.GetMinBitrate());
+        if (observer.GetBitrate() < observer.GetMinBitrate()) observer.SetBitrate(observer.GetMinBitrate());
+    }
+    s_cpuSlow = false;
+    s_cpuStop = false;
+    m_webcamRateShare = 1.0f;
+    m_otherVideoRateShare = 0.0f;
+
+    // Video comes back toward the HD maximum; audio and file take the midpoint in kbps.
+    const quint32 videoMin = Kbps(m_min_video_kbps);
+    const quint32 videoMax = Kbps(m_max_videoHD_kbps);
+    MoveHalfwayBack(kVideo, videoMin, videoMax, (videoMin + videoMax) / 2);
+    MoveHalfwayBack(kAudio, Kbps(m_min_audio_kbps), Kbps(m_max_audio_kbps),
+                    Kbps((m_min_audio_kbps + m_max_audio_kbps) / 2));
+    MoveHalfwayBack(kFile, Kbps(m_minFileKbps), Kbps(m_maxFileKbps), Kbps((m_minFileKbps + m_maxFileKbps) / 2));
+
+    m_lastPeriodTime = 0;
+    m_previousLoss = 0.0f;
+    m_previousRtt = 0;
+    m_previousBad = false;
+    m_previousPreviousBad = false;
+    m_goodPeriods = 0;
+    m_skipFirstPeriod = true;
+    m_webcamStoppedByRtt = false;
+    m_webcamDisabled = false;
+    m_micBlocked = false;
+    m_restartCount = 0;
+    m_firstCpuSample = true;
+}
+
+void C_TBandwitdthManager::MoveHalfwayBack(int channel, quint32 minimum, quint32 maximum, quint32 midpoint)
+{
+    C_TNetworkObserver& observer = m_observers[channel];
+    const quint64 currentMin = observer.GetMinBitrate();
+    const quint64 currentMax = observer.GetMaxBitrate();
+    const quint64 currentTarget = observer.GetBitrate();
+    observer.SetMinBitrate(quint32((currentMin + minimum) / 2));
+    observer.SetMaxBitrate(quint32((currentMax + maximum) / 2));
+    observer.SetBitrate(quint32((currentTarget + midpoint) / 2));
+}
+
+void C_TBandwitdthManager::Update()
+{
+    ++m_updateCount;
+    for (C_TNetworkObserver& observer : m_observers) observer.Update();
+
+    C_TMain* main = C_TMain::Get();
+    if (!main || !main->IsTableRunning()) return;
+
+    const quint64 now = Now();
+    const quint64 sincePeriod = now > m_lastPeriodTime ? now - m_lastPeriodTime : 0;
+    // The microphone muted at a webcam shutdown comes back half a second later, unless the
+    // user had it off.
+    if (m_micBlocked && sincePeriod > kMicroReleaseMs && main->GetConfOption(kSavedMicroOption) != 0) {
+        C_TAudioManager* audio = main->GetAudioManager();
+        if (audio && audio->HasEngine()) emit audio->S_MuteMicro(false);
+        m_micBlocked = false;
+    }
+
+    if (sincePeriod <= kPeriodMs) return;
+    m_lastPeriodTime = now;
+    UpdateNetworkState();
+    // The first period after creation or a reset has no history to judge from.
+    if (m_skipFirstPeriod) {
+        m_skipFirstPeriod = false;
+        return;
+    }
+    Regulate();
+    UpdateFileRate();
+    CheckCpuLoad();
+}
+
+void C_TBandwitdthManager::UpdateNetworkState()
+{
+    C_TMain* main = C_TMain::Get();
+    C_TNetworkState* state = main ? main->GetNetworkState() : nullptr;
+    if (!state) return;
+    state->AddRtt(GetMeanRtt());
+    state->AddLoss((GetLossDown() * 0.5f + GetLossUp() * 0.5f) * 0.5f);
+    state->AddReceiveRate(GetBandwidthDownLastSecond());
+    state->AddSendRate(GetBandwidthUpLastSecond());
+}
+
+void C_TBandwitdthManager::UpdateFileRate()
+{
+    C_TNetworkObserver& file = m_observers[kFile];
+    const qint32 rtt = file.GetRtt();
+    const double minimum = file.GetMinBitrate();
+    const double maximum = file.GetMaxBitrate();
+    double target;
+    if (rtt > m_rtt_max)
+        target = minimum;
+    else if (rtt > m_rtt_low)  // here m_rtt_low < rtt <= m_rtt_max: no division by zero
+        target = (3.0 - double(rtt - m_rtt_low) / double(m_rtt_max - m_rtt_low)) * minimum;
+    else if (rtt < m_rtt_very_good)
+        target = maximum;
+    else
+        target = (minimum + maximum) * 0.5;
+    file.SetBitrate(quint32(target));
+}
+
+void C_TBandwitdthManager::Regulate()
+{
+    // Loss and round-trip regulation of the media rates comes with the media channels.
+}
+
+void C_TBandwitdthManager::CheckCpuLoad()
+{
+    // Shares its previous sample with the controller's own processor-load reading.
+    const int load = GetCPUUsage();
+    if (m_firstCpuSample) {
+        m_firstCpuSample = false;
+        return;
+    }
+    if (load > m_cpu_stop) {
+        s_cpuStop = true;
+    } else if (load > m_cpu_slow) {
+        s_cpuSlow = true;
+    } else if (load < m_cpu_restart) {
+        s_cpuSlow = false;
+        s_cpuStop = false;
+    }
+}
+
+void C_TBandwitdthManager::ReceiveServerLimitRate(const S_TLimitBPEmiter* message)
+{
+    if (!message || m_bypassRegulation) return;
+    ApplyServerInclusion(message);
+    const double limitBP = message->m_targetBP;
+    if (!(limitBP > 0.0)) return;
+    const bool audio = message->m_senderId == 1;
+    if (!std::isfinite(limitBP)) {
+        TLOG_WARNING(QStringLiteral("C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit ") +
+                     QString::number(limitBP));
+        return;
+    }
+
+    C_TNetworkObserver& observer = m_observers[audio ? kAudio : kVideo];
+    const int minKbps = audio ? m_min_audio_kbps : m_min_video_kbps;
+    const int maxKbps = audio ? m_max_audio_kbps : m_max_video_kbps;
+    // Below its minimum the medium sends too little for the cap to say anything (and the
+    // minimum is at least 625 bytes per second, so the division below is safe).
+    const float sending = observer.GetSmoothedBandwidthUp();
+    if (sending < float(Kbps(minKbps))) return;
+
+    const double limit = double(observer.GetBitrate()) * (limitBP / double(sending));
+    TLOG1(QStringLiteral("C_TBandwitdthManager::ReceiveServerLimitRate() Server limit ") +
+          (audio ? QStringLiteral("audio") : QStringLiteral("video")) + QStringLiteral(" bitrate to ") +
+          QString::number(limit, 'g', 6) + QStringLiteral(" byte/s"));
+    const double rate = std::min(double(maxKbps) * 1000.0 * 0.125, std::max(double(observer.GetMinBitrate()), limit));
+    observer.SetMaxBitrate(quint32(rate));
+}
+
+void C_TBandwitdthManager::ApplyServerInclusion(const S_TLimitBPEmiter* message)
+{
+    const double limitBP = message->m_targetBP;
+    const bool excluded = limitBP == -1.0;
+    if (!excluded && limitBP != 0.0) return;
+    const bool audio = message->m_senderId == 1;
+    const QString medium = audio ? QStringLiteral("audio") : QStringLiteral("video");
+    TLOG_SIGNIFICANT((excluded ? QStringLiteral("Exclude by server for receiving ")
+                               : QStringLiteral("Include by server for receiving ")) +
+                     medium);
+
+    C_TMain* main = C_TMain::Get();
+    C_TEventManager* events = main ? main->GetEventManager() : nullptr;
+    if (!events) return;
+    TEvent event;
+    event.m_type = kUnsufficientBandwidthEvent;
+    event.m_int = audio ? 1 : 10;
+    event.m_values = QVariantList{excluded};
+    events->PostEvent(event);
+}
+
+// ---- per-channel access ----------------------------------------------------------------
+
+void C_TBandwitdthManager::AddDataUp(int channel, quint32 size, quint32 duration)
+{
+    if (C_TNetworkObserver* o = At(channel)) o->AddDataUp(size, 1, duration);
+}
+
+void C_TBandwitdthManager::AddDataDown(int channel, quint32 size, quint32 duration)
+{
+    if (C_TNetworkObserver* o = At(channel)) o->AddDataDown(size, 1, duration);
+}
+
+void C_TBandwitdthManager::SetRtt(int channel, qint32 ms)
+{
+    if (C_TNetworkObserver* o = At(channel)) o->SetRtt(ms);
+}
+
+qint32 C_TBandwitdthManager::GetRtt(int channel) const
+{
+    const C_TNetworkObserver* o = At(channel);
+    return o ? o->GetRtt() : -1;
+}
+
+#define QELLAN_BW_SETTER(Name, Type)                                          \
+    void C_TBandwitdthManager::Name(int channel, Type value)                  \
+    {                                                                         \
+        if (C_TNetworkObserver* o = At(channel)) o->Name(value);              \
+    }
+#define QELLAN_BW_GETTER(Name, Type)                                          \
+    Type C_TBandwitdthManager::Name(int channel) const                        \
+    {                                                                         \
+        const C_TNetworkObserver* o = At(channel);                            \
+        return o ? o->Name() : Type(0);                                       \
+    }
+
+QELLAN_BW_SETTER(SetLossUp, float)
+QELLAN_BW_GETTER(GetLossUp, float)
+QELLAN_BW_GETTER(GetLossUpAverage, float)
+QELLAN_BW_SETTER(SetLossDown, float)
+QELLAN_BW_GETTER(GetLossDown, float)
+QELLAN_BW_GETTER(GetLossDownAverage, float)
+QELLAN_BW_SETTER(SetJitterUp, qint32)
+QELLAN_BW_GETTER(GetJitterUp, qint32)
+QELLAN_BW_SETTER(SetJitterDown, qint32)
+QELLAN_BW_GETTER(GetJitterDown, qint32)
+QELLAN_BW_SETTER(SetMinBitrate, quint32)
+QELLAN_BW_GETTER(GetMinBitrate, quint32)
+QELLAN_BW_SETTER(SetBitrate, quint32)
+QELLAN_BW_GETTER(GetBitrate, quint32)
+QELLAN_BW_SETTER(SetMaxBitrate, quint32)
+QELLAN_BW_GETTER(GetMaxBitrate, quint32)
+QELLAN_BW_GETTER(GetBandwidthUpLastSecond, float)
+QELLAN_BW_GETTER(GetBandwidthUp, float)
+QELLAN_BW_GETTER(GetPeakBandwidthUp, float)
+QELLAN_BW_GETTER(GetSmoothedBandwidthUp, float)
+QELLAN_BW_GETTER(GetBandwidthDownLastSecond, float)
+QELLAN_BW_GETTER(GetBandwidthDown, float)
+QELLAN_BW_GETTER(GetPeakBandwidthDown, float)
+QELLAN_BW_GETTER(GetTotalBytesUp, quint32)
+QELLAN_BW_GETTER(GetTotalBytesDown, quint32)
+QELLAN_BW_GETTER(GetPacketRateUp, float)
+QELLAN_BW_GETTER(GetPacketRateDown, float)
+QELLAN_BW_GETTER(GetBytesUpLastSecond, quint32)
+QELLAN_BW_GETTER(GetBytesDownLastSecond, quint32)
+QELLAN_BW_GETTER(IsUpLongStarted, bool)
+QELLAN_BW_GETTER(IsDownLongStarted, bool)
+QELLAN_BW_SETTER(SetExtra1, qint32)
+QELLAN_BW_GETTER(GetExtra1, qint32)
+QELLAN_BW_SETTER(SetExtra2, qint32)
+QELLAN_BW_GETTER(GetExtra2, qint32)
+
+#undef QELLAN_BW_SETTER
+#undef QELLAN_BW_GETTER
+
+// ---- sums ------------------------------------------------------------------------------
+
+namespace {
+template <typename T, typename F>
+T Sum(const C_TNetworkObserver* observers, int count, F value)
+{
+    T total = 0;
+    for (int channel = 0; channel < count; ++channel) total += value(observers[channel]);
+    return total;
+}
+}
+
+quint32 C_TBandwitdthManager::GetBytesUpLastSecond() const
+{
+    return Sum<quint32>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetBytesUpLastSecond(); });
+}
+
+quint32 C_TBandwitdthManager::GetBytesDownLastSecond() const
+{
+    return Sum<quint32>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetBytesDownLastSecond(); });
+}
+
+float C_TBandwitdthManager::GetBandwidthUp() const
+{
+    return Sum<float>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetBandwidthUp(); });
+}
+
+float C_TBandwitdthManager::GetBandwidthDown() const
+{
+    return Sum<float>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetBandwidthDown(); });
+}
+
+float C_TBandwitdthManager::GetBandwidthUpLastSecond() const
+{
+    return Sum<float>(m_observers, kChannelCount,
+                      [](const C_TNetworkObserver& o) { return o.GetBandwidthUpLastSecond(); });
+}
+
+float C_TBandwitdthManager::GetBandwidthDownLastSecond() const
+{
+    return Sum<float>(m_observers, kChannelCount,
+                      [](const C_TNetworkObserver& o) { return o.GetBandwidthDownLastSecond(); });
+}
+
+float C_TBandwitdthManager::GetPeakBandwidthUp() const
+{
+    return Sum<float>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetPeakBandwidthUp(); });
+}
+
+float C_TBandwitdthManager::GetPeakBandwidthDown() const
+{
+    return Sum<float>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetPeakBandwidthDown(); });
+}
+
+quint64 C_TBandwitdthManager::GetTotalBytesUp() const
+{
+    return Sum<quint64>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetTotalBytesUp(); });
+}
+
+quint64 C_TBandwitdthManager::GetTotalBytesDown() const
+{
+    return Sum<quint64>(m_observers, kChannelCount, [](const C_TNetworkObserver& o) { return o.GetTotalBytesDown(); });
+}
+
+float C_TBandwitdthManager::GetLossUp() const
+{
+    return Sum<float>(m_observers, kPing, [](const C_TNetworkObserver& o) { return o.GetLossUp(); });
+}
+
+float C_TBandwitdthManager::GetLossDown() const
+{
+    return Sum<float>(m_observers, kPing, [](const C_TNetworkObserver& o) { return o.GetLossDown(); });
+}
+
+float C_TBandwitdthManager::GetMeanRtt() const
+{
+    return Sum<float>(m_observers, kPing, [](const C_TNetworkObserver& o) { return float(o.GetRtt()); }) / 5.0f;
 }

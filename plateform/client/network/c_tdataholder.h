@@ -1,8 +1,10 @@
 #pragma once
 #include "c_tsingleton.h"
 
-// The process-wide data holder of the transport. The body is a stand-in until the
-// room-server transport is built; it records its destruction in the placeholder journal.
+#include <QtGlobal>
+
+// The frame-rate counter of the table view: every repaint counts a frame; the rate is the
+// frames per second of the current one-second span. GUI thread only.
 class C_TDataHolder
 {
 public:
@@ -10,9 +12,16 @@ public:
     static C_TDataHolder* GetInstance();
     static void Destroy();
 
+    void AddFrame();
+    double GetFrameRate() const { return m_frameRate; }
+
 private:
     friend class C_TSingleton<C_TDataHolder>;
 
-    C_TDataHolder() = default;
-    ~C_TDataHolder();
+    C_TDataHolder();
+    virtual ~C_TDataHolder();
+
+    quint64 m_startTime = 0;  // monotonic ms at the start of the span
+    quint64 m_frameCount = 0;
+    double m_frameRate = 0.0;
 };

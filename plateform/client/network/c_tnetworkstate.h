@@ -1,15 +1,74 @@
 #pragma once
+#include "s_tserverstatus.h"
+
+#include <QList>
 #include <QString>
 
-// The controller's network state: the in-table flag and the proxy text. The body is a
-// stand-in until the room-server transport is built.
+#include <mutex>
+
+// What the client knows of its link to the servers, for display and diagnosis: the servers
+// tried and whether each answered, four link figures averaged over the current table, whether
+// media gave up UDP, and the proxy in use.
+//
+// Threads: the server list is also written from connection threads and is guarded by its
+// own lock; everything else belongs to the GUI thread.
 class C_TNetworkState
 {
 public:
-    C_TNetworkState() = default;
-    ~C_TNetworkState();
+    C_TNetworkState();
+    virtual ~C_TNetworkState();
+    C_TNetworkState(const C_TNetworkState&) = delete;
+    C_TNetworkState& operator=(const C_TNetworkState&) = delete;
 
+    // Empties the server list, the current values and sample counts, and the UDP flag; the
+    // means stay until the next sample replaces them. The in-table flag is left alone.
+    void Reset();
+
+    // Updates the first entry of that address, else appends one. Any thread.
+    void SetServerStatus(const S_TServerStatus& status);
+    void SetServerStatus(const QString& address, bool connected);
+    QList<S_TServerStatus> GetServerStatuses() const;
+
+    // One sample of a metric; the running mean over the table's samples.
+    void AddSendRate(float bytesPerSecond);
+    void AddReceiveRate(float bytesPerSecond);
+    void AddLoss(float percent);  // a mean below 0.0001 is stored as 0
+    void AddRtt(float ms);
+    float GetSendRate() const { return m_sendRate.m_mean; }
+    float GetReceiveRate() const { return m_receiveRate.m_mean; }
+    float GetLoss() const { return m_loss.m_mean; }
+    float GetRtt() const { return m_rtt.m_mean; }
+    // Samples since the last Reset.
+    float GetSendRateSamples() const { return m_sendRate.m_count; }
+    float GetReceiveRateSamples() const { return m_receiveRate.m_count; }
+    float GetLossSamples() const { return m_loss.m_count; }
+    float GetRttSamples() const { return m_rtt.m_count; }
+
+    bool IsUdpDisabled() const { return m_udpDisabled; }
+    // Only Reset clears it.
+    void SetUdpDisabled() { m_udpDisabled = true; }
+
+    QString GetProxyText() const { return m_proxyText; }
+    void SetProxyText(const QString& text) { m_proxyText = text; }
+
+    // Set while the controller is in a table.
     bool m_inTable = false;
-    // host + ":" + port while a proxy is in use, empty otherwise.
+
+private:
+    struct S_TMetric
+    {
+        float m_mean = 0.0f;
+        float m_current = 0.0f;
+        float m_count = 0.0f;
+    };
+    static void AddSample(S_TMetric& metric, float value);
+
     QString m_proxyText;
+    QList<S_TServerStatus> m_serverStatuses;  // guarded by m_statusMutex, in order of first report
+    mutable std::mutex m_statusMutex;
+    bool m_udpDisabled = false;
+    S_TMetric m_sendRate;
+    S_TMetric m_receiveRate;
+    S_TMetric m_loss;
+    S_TMetric m_rtt;
 };
