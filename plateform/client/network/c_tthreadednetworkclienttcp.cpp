@@ -1,0 +1,970 @@
+#include "c_tthreadednetworkclienttcp.h"
+
+#include "c_tclock.h"
+#include "c_tconnectionhost.h"
+#include "c_tmessagelogger.h"
+#include "c_trtt.h"
+#include "i_tsequencerclient.h"
+#include "s_tmessage.h"
+#include "s_tserveraskconnect.h"
+#include "s_tsessionaskdisconnect.h"
+#include "s_tsessionupdatefromtoken.h"
+#include "tdatetimeutils.h"
+#include "tinstancecounters.h"
+#include "tlog.h"
+#include "tsystemutils.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+namespace {
+constexpr int kWaitForSendRounds = 100;
+constexpr int kWaitForSendStepMs = 12;
+constexpr qint64 kBadStatusEndMs = 5000;
+constexpr qint64 kIdleGraceAfterConnectMs = 20000;
+constexpr qint64 kBadLinkSilenceMs = 10000;
+constexpr qint32 kBadLinkRttMs = 1500;
+constexpr int kScriptEventNetworkProblem = 63;
+constexpr int kDestructorPollMs = 66;
+constexpr int kTypeOfService = 160;
+constexpr qint32 kContactKind = 5;
+constexpr qint32 kFileKind = 4;
+constexpr int kOptionLockRoom = 37;
+constexpr int kOptionLockRoomPassword = 43;
+
+bool IsMediaKind(qint32 kind)
+{
+    return kind == 1 || kind == 2;
+}
+
+QString KindNameOf(qint32 kind)
+{
+    switch (kind) {
+    case 0: return QStringLiteral("serverLogical");
+    case 1: return QStringLiteral("serverAudio");
+    case 2: return QStringLiteral("serverVideo");
+    case 3: return QStringLiteral("serverApplication");
+    case 4: return QStringLiteral("serverFile");
+    case 5: return QStringLiteral("serverContact");
+    default: return QStringLiteral("serverUnknown");
+    }
+}
+}  // namespace
+
+C_TThreadedNetworkClientTCP::C_TThreadedNetworkClientTCP()
+{
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    m_thread.setObjectName(QStringLiteral("C_TThreadedNetworkClientTCP"));
+}
+
+C_TThreadedNetworkClientTCP::~C_TThreadedNetworkClientTCP()
+{
+    {
+        QMutexLocker sendLock(&m_sendMutex);
+        QMutexLocker tcpLock(&m_tcpMutex);
+        QMutexLocker udpLock(&m_udpMutex);
+
+        const QString name = KindNameCache();
+        C_TMessageLogger::LogEndStatus(this, name);
+        TLOG1(name + QStringLiteral(" Last packet send ") + DateTimeToLogString(m_lastSend.load(), true)
+              + QStringLiteral(" Last packet receive ") + DateTimeToLogString(m_lastReceive.load(), true));
+
+        m_sequencer = nullptr;
+        m_idleTimer.stop();
+        m_idleTimer.disconnect();
+        emit Ended();  // queued to m_thread, where Stop quits it
+
+        m_tcpReceiveBuffer.clear();
+        m_udpReceiveBuffer.clear();
+        m_sendBuffer.clear();
+        m_rtt.reset();
+    }
+    // The thread's last act is Stop; its sockets are deleted there.
+    while (m_thread.isRunning()) m_thread.wait(kDestructorPollMs);
+}
+
+// ---- identity and names ------------------------------------------------------------------
+
+void C_TThreadedNetworkClientTCP::SetAuthorization(const QString& authorization)
+{
+    m_authorization = authorization;
+}
+
+QString C_TThreadedNetworkClientTCP::GetAuthorization() const
+{
+    return m_authorization;
+}
+
+void C_TThreadedNetworkClientTCP::SetIPv4(quint32 address)
+{
+    QMutexLocker lock(&m_portMutex);
+    m_ipv4 = address;
+}
+
+quint32 C_TThreadedNetworkClientTCP::GetIPv4() const
+{
+    QMutexLocker lock(&m_portMutex);
+    return m_ipv4;
+}
+
+void C_TThreadedNetworkClientTCP::SetPort(quint16 port)
+{
+    QMutexLocker lock(&m_portMutex);
+    m_port = port;
+}
+
+quint16 C_TThreadedNetworkClientTCP::GetPort() const
+{
+    QMutexLocker lock(&m_portMutex);
+    return m_port;
+}
+
+void C_TThreadedNetworkClientTCP::SetPorts(const QList<quint16>& ports)
+{
+    QMutexLocker lock(&m_portMutex);
+    m_ports = ports;
+}
+
+QList<quint16> C_TThreadedNetworkClientTCP::GetPorts() const
+{
+    QMutexLocker lock(&m_portMutex);
+    return m_ports;
+}
+
+QString C_TThreadedNetworkClientTCP::GetKindName()
+{
+    QMutexLocker lock(&m_kindNameMutex);
+    if (!m_kindName.isEmpty()) return m_kindName;
+    const qint32 kind = m_kind.load();
+    if (kind < 0 || kind > 5) return KindNameOf(kind);
+    m_kindName = KindNameOf(kind);
+    return m_kindName;
+}
+
+QString C_TThreadedNetworkClientTCP::KindNameCache() const
+{
+    QMutexLocker lock(&m_kindNameMutex);
+    return m_kindName;
+}
+
+QString C_TThreadedNetworkClientTCP::Prefix()
+{
+    return QStringLiteral("C_TThreadedNetworkClientTCP-") + GetKindName();
+}
+
+QString C_TThreadedNetworkClientTCP::UserIdHex() const
+{
+    return QString::number(GetUserID(), 16);
+}
+
+QString C_TThreadedNetworkClientTCP::AddressTextLocked() const
+{
+    return IPv4ToString(m_ipv4) + QLatin1Char(':') + QString::number(m_port);
+}
+
+QString C_TThreadedNetworkClientTCP::GetAddressText() const
+{
+    QMutexLocker lock(&m_portMutex);
+    return AddressTextLocked();
+}
+
+QString C_TThreadedNetworkClientTCP::StatusName(qint32 status)
+{
+    static const char* const kNames[] = {"unknown",   "disconnecting", "disconnected",
+                                         "connecting", "connected",     "logging",
+                                         "logged",    "reconnecting",  "tabbled"};
+    if (status < 0 || status > 8) return QString();
+    return QString::fromLatin1(kNames[status]);
+}
+
+QString C_TThreadedNetworkClientTCP::GetStatusText() const
+{
+    return StatusName(GetStatusValue());
+}
+
+qint64 C_TThreadedNetworkClientTCP::Now()
+{
+    return C_TClock::WallMs();
+}
+
+void C_TThreadedNetworkClientTCP::PostToGuiThread(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+I_TConnectionHost* C_TThreadedNetworkClientTCP::Host()
+{
+    return C_TConnectionHost::Get();
+}
+
+// ---- configuration and start -------------------------------------------------------------
+
+void C_TThreadedNetworkClientTCP::Configure(quint32 ipv4, const QList<quint16>& ports, qint32 kind)
+{
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        m_kind = kind;
+        bool changed = false;
+        QString current;
+        {
+            QMutexLocker portLock(&m_portMutex);
+            changed = ipv4 != m_ipv4 || ports != m_ports;
+            current = AddressTextLocked();
+        }
+        if (m_tcpSocket && GetStatus() != 2 && changed) {
+            TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Configure() Current ") + current
+                  + QStringLiteral(" attemp to reconfigure a connected socket new IPv4=") + IPv4ToString(ipv4));
+            // The socket belongs to m_thread: the abort runs there.
+            QTcpSocket* socket = m_tcpSocket;
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket] {
+                    QMutexLocker lock(&m_tcpMutex);
+                    if (m_tcpSocket == socket) m_tcpSocket->abort();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    {
+        QMutexLocker portLock(&m_portMutex);
+        m_ipv4 = ipv4;
+        m_ports = ports;
+    }
+    GetKindName();
+
+    const QList<quint16> failing = Host()->GetFailedPorts();
+    {
+        QMutexLocker portLock(&m_portMutex);
+        m_failedPorts = failing;
+    }
+
+    // AddMessage counts into the probe under the send lock, from media senders too.
+    I_TNetworkObserver* observer = Host()->GetObserver(kind);
+    QMutexLocker sendLock(&m_sendMutex);
+    m_rtt.reset();
+    m_rtt = std::make_unique<C_TRtt>(this, observer, kProbeIntervalMs);
+}
+
+void C_TThreadedNetworkClientTCP::Start()
+{
+    TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP::Start()"));
+    if (m_thread.isRunning()) return;  // the sockets exist already
+    m_started = true;
+    Init();
+}
+
+void C_TThreadedNetworkClientTCP::Init()
+{
+    m_lastSend = Now();
+    const qint32 kind = m_kind.load();
+
+    if (IsMediaKind(kind)) {
+        QMutexLocker udpLock(&m_udpMutex);
+        m_udpSocket = new QUdpSocket(this);
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        if (!(proxy.capabilities() & QNetworkProxy::UdpTunnelingCapability))
+            m_udpSocket->setProxy(QNetworkProxy::NoProxy);
+        CountInstanceCreated(QStringLiteral("QUdpSocket"));
+        m_udpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(m_udpSocket, &QObject::destroyed, this, &C_TThreadedNetworkClientTCP::UdpSocketDestroyed,
+                Qt::DirectConnection);
+        connect(m_udpSocket, &QUdpSocket::readyRead, this, &C_TThreadedNetworkClientTCP::readUdpData);
+        connect(this, &C_TThreadedNetworkClientTCP::DataReaded, this, &C_TThreadedNetworkClientTCP::ProcessData);
+        if (!m_udpSocket->bind(QHostAddress(QHostAddress::Any), 0))
+            TLOG_WARNING(QStringLiteral("C_TThreadedNetworkClientTCP::Init() >  UDP SOCKET NOT CREATED"));
+    }
+
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        m_tcpSocket = new QTcpSocket(this);
+        CountInstanceCreated(QStringLiteral("C_TTcpSocket"));
+        if (kind != kFileKind) {
+            m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_tcpSocket->setSocketOption(QAbstractSocket::TypeOfServiceOption, kTypeOfService);
+        }
+        m_tcpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        m_tcpState = QAbstractSocket::UnconnectedState;
+    }
+
+    {
+        QMutexLocker sendLock(&m_sendMutex);
+        QMutexLocker tcpLock(&m_tcpMutex);
+        QMutexLocker udpLock(&m_udpMutex);
+        m_tcpReceiveBuffer.clear();
+        m_udpReceiveBuffer.clear();
+        m_sendBuffer.clear();
+    }
+
+    connect(m_tcpSocket, &QTcpSocket::connected, this, &C_TThreadedNetworkClientTCP::Connected);
+    connect(m_tcpSocket, &QTcpSocket::disconnected, this, &C_TThreadedNetworkClientTCP::Disconnected);
+    connect(m_tcpSocket, &QObject::destroyed, this, &C_TThreadedNetworkClientTCP::TcpSocketDestroyed,
+            Qt::DirectConnection);
+    connect(m_tcpSocket, &QTcpSocket::readyRead, this, &C_TThreadedNetworkClientTCP::readTcpData);
+    connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this, &C_TThreadedNetworkClientTCP::Error);
+    // The GUI thread asks the socket's state through this copy, never the socket itself.
+    connect(m_tcpSocket, &QAbstractSocket::stateChanged, this,
+            [this](QAbstractSocket::SocketState state) { m_tcpState = state; });
+    connect(this, &C_TThreadedNetworkClientTCP::StatusChanged, this, &C_TThreadedNetworkClientTCP::DoActionOnStatus);
+    connect(this, &C_TThreadedNetworkClientTCP::DataAdded, this, &C_TThreadedNetworkClientTCP::SendData);
+    connect(this, &C_TThreadedNetworkClientTCP::Ended, this, &C_TThreadedNetworkClientTCP::Stop);
+
+    m_idleLimit = 0;
+    m_lastReceive = 0;
+    m_lastSend = Now();
+    m_idleTimer.setInterval(kIdleCheckPeriodMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &C_TThreadedNetworkClientTCP::CheckIdle);
+    m_idleTimer.start();
+
+    moveToThread(&m_thread);
+    m_thread.start(QThread::InheritPriority);
+    TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP m_thread start"));
+}
+
+// ---- status ------------------------------------------------------------------------------
+
+qint32 C_TThreadedNetworkClientTCP::GetStatus()
+{
+    if (Host()->IsUnpluggedMode()) return GetStatusValue();
+    if (m_tcpState.load() != QAbstractSocket::ConnectedState) return 2;
+    return GetStatusValue();
+}
+
+void C_TThreadedNetworkClientTCP::SetStatus(qint32 status)
+{
+    const qint32 previous = GetStatusValue();
+    if (status == 2 && previous != 1 && previous != 6 && previous != 8) SetPortError();
+    SetStatusValue(status);
+    TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP::") + KindNameCache() + QStringLiteral(" SetStatus ")
+          + StatusName(status));
+}
+
+// ---- connecting and ports ----------------------------------------------------------------
+
+bool C_TThreadedNetworkClientTCP::Connect()
+{
+    m_portError = false;
+    I_TConnectionHost* host = Host();
+    if (host->IsUnpluggedMode()) {
+        SetStatus(4);
+        SetUserID(1);
+        return true;
+    }
+
+    SetStatus(3);
+    emit StatusChanged();
+
+    // The connection thread answers by changing the status; the caller's events keep
+    // running meanwhile. The wait's limit is on the project clock, so tests move it.
+    const qint64 start = C_TClock::MonotonicMs();
+    QEventLoop loop;
+    auto pump = [&loop] {
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    while (GetStatusValue() == 3 && C_TClock::MonotonicMs() < start + kConnectTimeoutMs) pump();
+
+    // One reading decides: a connection that lands after it is aborted by the status 2 below.
+    const qint32 status = GetStatusValue();
+    const bool result = status == 4;
+    host->SetServerStatus(GetAddressText(), result);
+
+    if (status == 3) {
+        TLOG_ERROR(Prefix() + QStringLiteral("::Connect() >  TIMEOUT for ") + GetAddressText());
+        SetStatus(2);
+        emit StatusChanged();
+        for (;;) {
+            const int state = m_tcpState.load();
+            if (state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState) break;
+            pump();
+        }
+    }
+    return result;
+}
+
+bool C_TThreadedNetworkClientTCP::Disconnect()
+{
+    if (I_TSequencerClient* sequencer = m_sequencer.exchange(nullptr)) sequencer->Detach();
+    SetStatus(1);
+    emit StatusChanged();
+    return true;
+}
+
+bool C_TThreadedNetworkClientTCP::ChooseAPort()
+{
+    bool reset = false;
+    bool result = true;
+    quint16 port = 0;
+    {
+        QMutexLocker lock(&m_portMutex);
+        if (m_ports.isEmpty()) return false;
+        if (m_ports.size() == 1) {
+            m_port = m_ports.first();
+            return false;
+        }
+        QList<quint16> candidates;
+        for (quint16 p : m_ports)
+            if (!m_failedPorts.contains(p)) candidates.append(p);
+        if (candidates.isEmpty()) {
+            reset = true;
+            m_failedPorts.clear();
+            candidates = m_ports;
+            result = false;
+        }
+        m_port = candidates.first();
+        port = m_port;
+    }
+    if (reset) Host()->ResetFailedPorts();
+    TLOG1(QStringLiteral("<NETWORK> C_TThreadedNetworkClientTCP::ChooseAPort() ") + GetKindName()
+          + QStringLiteral(" choose port ") + QString::number(port));
+    return result;
+}
+
+void C_TThreadedNetworkClientTCP::SetPortError()
+{
+    m_portError = true;
+    I_TConnectionHost* host = Host();
+    QString address;
+    quint16 port = 0;
+    bool single = false;
+    bool added = false;
+    bool allFailed = false;
+    {
+        QMutexLocker lock(&m_portMutex);
+        address = AddressTextLocked();
+        port = m_port;
+        single = m_ports.size() == 1;
+        if (!single) {
+            if (!m_failedPorts.contains(port)) {
+                m_failedPorts.append(port);
+                added = true;
+            }
+            allFailed = m_failedPorts.size() >= m_ports.size();
+        }
+    }
+    host->SetServerStatus(address, false);
+    if (single) return;
+    if (added)
+        TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetPortError() port ") + QString::number(port)
+                   + QStringLiteral(" failed."));
+    host->AddFailedPort(port);
+    if (allFailed) TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetPortError() All ports failed."));
+}
+
+// ---- connection thread slots -------------------------------------------------------------
+
+void C_TThreadedNetworkClientTCP::DoActionOnStatus()
+{
+    const qint32 status = GetStatusValue();
+    if (status == 1) {
+        {
+            QMutexLocker sendLock(&m_sendMutex);
+            m_sendBuffer.clear();
+            ++m_sendGeneration;
+        }
+        {
+            QMutexLocker tcpLock(&m_tcpMutex);
+            if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
+        }
+        {
+            QMutexLocker udpLock(&m_udpMutex);
+            if (m_udpSocket) m_udpSocket->disconnectFromHost();
+        }
+        if (I_TSequencerClient* sequencer = m_sequencer.load()) {
+            TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::DoActionOnStatus() disconnecting, sequencer not NULL, stop it"));
+            sequencer->Detach();
+        }
+        return;
+    }
+    if (status == 2) {
+        {
+            QMutexLocker tcpLock(&m_tcpMutex);
+            if (m_tcpSocket) m_tcpSocket->abort();
+        }
+        QMutexLocker udpLock(&m_udpMutex);
+        if (m_udpSocket) m_udpSocket->abort();
+        return;
+    }
+    if (status != 3) return;
+
+    bool configured = false;
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        QMutexLocker portLock(&m_portMutex);
+        configured = m_ipv4 != 0 && !m_ports.isEmpty() && m_tcpSocket;
+    }
+    if (!configured) {
+        TLOG_ERROR(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() not configured ")
+                   + GetAddressText());
+        SetStatusValue(2);
+        return;
+    }
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        const QAbstractSocket::SocketState state = m_tcpSocket->state();
+        const QString head = QStringLiteral("<NETWORK> ") + Prefix();
+        if (state == QAbstractSocket::HostLookupState) {
+            TLOG1(head + QStringLiteral("::Connect() > HostLookupState ") + GetAddressText());
+            return;
+        }
+        if (state == QAbstractSocket::ConnectingState) {
+            TLOG1(head + QStringLiteral("::Connect() > already connecting ") + GetAddressText());
+            return;
+        }
+        if (state == QAbstractSocket::ConnectedState) {
+            TLOG1(head + QStringLiteral("::Connect() > already connected ") + GetAddressText());
+            SetStatus(4);
+            return;
+        }
+    }
+    ChooseAPort();
+    TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() >  Try to connect to ")
+          + GetAddressText() + QStringLiteral("  with a timeout of ") + QString::number(kConnectTimeoutMs)
+          + QStringLiteral(" ms"));
+    QMutexLocker tcpLock(&m_tcpMutex);
+    if (m_tcpSocket) m_tcpSocket->connectToHost(QHostAddress(GetIPv4()), GetPort(), QIODevice::ReadWrite);
+}
+
+void C_TThreadedNetworkClientTCP::Connected()
+{
+    TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() >  Connected to ") + GetAddressText());
+    if (GetStatusValue() != 3) {
+        // Connect gave up on this attempt already (its time-out marked the port failed):
+        // a late connection must not leave a live socket behind a failed Connect.
+        QMutexLocker tcpLock(&m_tcpMutex);
+        if (m_tcpSocket) m_tcpSocket->abort();
+        return;
+    }
+    SetStatus(4);
+    m_connectedAt = Now();
+}
+
+void C_TThreadedNetworkClientTCP::Disconnected()
+{
+    const qint32 previous = GetStatusValue();
+    SetStatus(2);
+    if (m_kind.load() != kContactKind && previous != 1 && previous != 2)
+        PostToGuiThread([] { Host()->RequestDisconnectionEnd(); });
+}
+
+void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
+{
+    if (GetStatusValue() == 1) return;
+
+    QMutexLocker tcpLock(&m_tcpMutex);
+    QMutexLocker udpLock(&m_udpMutex);
+    if (!m_tcpSocket) return;
+
+    if (code == QAbstractSocket::ConnectionRefusedError) SetPortError();
+    const QString codeText = QString::number(static_cast<int>(code));
+    const QString address = GetAddressText();
+    const QString errorText = m_tcpSocket->errorString();
+    TLOG_SIGNIFICANT(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Error(") + codeText
+                     + QStringLiteral(") > ") + address + QLatin1Char(' ') + errorText);
+    const QString value = GetKindName() + QStringLiteral("::Error(") + codeText + QStringLiteral(") > ") + address
+                          + QLatin1Char(' ') + errorText + QLatin1Char(' ') + C_TMessageLogger::GetRttText(this)
+                          + QStringLiteral(" Last packet send ") + DateTimeToLogString(m_lastSend.load(), true)
+                          + QStringLiteral(" Last packet receive ")
+                          + DateTimeToLogString(m_lastReceive.load(), true);
+    PostToGuiThread([value] { Host()->LogInfo(QStringLiteral("CONNECTION_CLOSED"), value); });
+
+    m_tcpSocket->abort();
+    if (m_udpSocket) m_udpSocket->abort();
+    if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
+    if (m_udpSocket) m_udpSocket->disconnectFromHost();
+    if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->Detach();
+    SetStatusValue(2);
+}
+
+void C_TThreadedNetworkClientTCP::TcpSocketDestroyed()
+{
+    QMutexLocker tcpLock(&m_tcpMutex);
+    m_tcpSocket = nullptr;
+    m_tcpState = -1;
+}
+
+void C_TThreadedNetworkClientTCP::UdpSocketDestroyed()
+{
+    QMutexLocker udpLock(&m_udpMutex);
+    m_udpSocket = nullptr;
+}
+
+void C_TThreadedNetworkClientTCP::CheckIdle()
+{
+    I_TConnectionHost* host = Host();
+    const qint64 idleLimit = m_idleLimit.load();
+    const qint64 lastReceive = m_lastReceive.load();
+    const qint64 connectedAt = m_connectedAt.load();
+    if (idleLimit == 0 || lastReceive == 0 || connectedAt == 0 || GetStatusValue() != 8) return;
+    if (host->IsUnpluggedMode()) return;
+    const qint64 now = Now();
+    if (now - connectedAt < kIdleGraceAfterConnectMs) return;
+
+    const qint32 kind = m_kind.load();
+    const bool bad = now - lastReceive > kBadLinkSilenceMs || host->GetObserverRtt(kind) > kBadLinkRttMs;
+    host->PostScriptEvent(kScriptEventNetworkProblem, bad ? 1 : 0, kind);
+
+    if (now - lastReceive <= idleLimit) return;
+    if (!host->IsLeavingTable() && host->IsInAMeeting()) {
+        TLOG1(QStringLiteral("<NETWORK> ") + Prefix()
+              + QStringLiteral("::CheckIdle() detect a to long inanctivity > close socket"));
+        PostToGuiThread([] { Host()->ReCheckNetwork(); });
+        PostToGuiThread([] { Host()->RequestDisconnectionEnd(); });
+    }
+    Disconnect();
+}
+
+void C_TThreadedNetworkClientTCP::StartCheckingIdle(qint32 ms)
+{
+    TLOG1(Prefix() + QStringLiteral("::StartCheckingIdle()"));
+    m_idleLimit = ms;
+    m_lastReceive = Now();
+}
+
+void C_TThreadedNetworkClientTCP::Stop()
+{
+    TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP::Stop()"));
+    m_started = false;
+
+    disconnect();
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        if (m_tcpSocket) m_tcpSocket->disconnect();
+    }
+    {
+        QMutexLocker udpLock(&m_udpMutex);
+        if (m_udpSocket) m_udpSocket->disconnect();
+    }
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        if (m_tcpSocket) m_tcpSocket->abort();
+        m_tcpState = -1;
+    }
+    {
+        QMutexLocker udpLock(&m_udpMutex);
+        if (m_udpSocket) m_udpSocket->abort();
+    }
+
+    m_thread.quit();
+    TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP m_thread quit"));
+
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        if (m_tcpSocket) {
+            m_tcpSocket->deleteLater();
+            CountInstanceDeleted(QStringLiteral("C_TTcpSocket"));
+            m_tcpSocket = nullptr;
+        }
+    }
+    {
+        QMutexLocker udpLock(&m_udpMutex);
+        if (m_udpSocket) {
+            m_udpSocket->deleteLater();
+            CountInstanceDeleted(QStringLiteral("QUdpSocket"));
+            m_udpSocket = nullptr;
+        }
+    }
+    // The timer lives in the owner's thread; the destructor has stopped it already.
+    if (m_idleTimer.thread() == QThread::currentThread()) m_idleTimer.stop();
+}
+
+void C_TThreadedNetworkClientTCP::ProcessData()
+{
+    if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->UpdateFrame(true);
+}
+
+// ---- sending -----------------------------------------------------------------------------
+
+bool C_TThreadedNetworkClientTCP::AddMessage(S_TMessage* message)
+{
+    if (!message) {
+        TLOG_ERROR(Prefix() + QStringLiteral("::AddMessage() > ") + GetAddressText() + QStringLiteral("user ID=0x")
+                   + UserIdHex() + QStringLiteral(" data null"));
+        return false;
+    }
+    message->m_cipher = &m_cipher;
+    if (message->m_senderId == 0) message->m_senderId = GetUserID();
+    const QByteArray frame = S_TMessage::ToByte(message);
+    if (frame.isEmpty()) return false;  // the codec logged why
+    C_TMessageLogger::LogMessage(this, GetKindName(), message, false);
+
+    QMutexLocker sendLock(&m_sendMutex);
+    m_sendBuffer.append(frame);
+    m_sendPending = true;
+    m_sendComplete = false;
+    // Counted under the send lock: media senders add from their own threads.
+    if (m_rtt) m_rtt->CountSent(Host()->GetStreamWireSize(static_cast<quint32>(frame.size())));
+    return true;
+}
+
+bool C_TThreadedNetworkClientTCP::AddData(const QByteArray& bytes)
+{
+    QMutexLocker sendLock(&m_sendMutex);
+    m_sendBuffer.append(bytes);
+    m_sendPending = true;
+    m_sendComplete = false;
+    return true;
+}
+
+int C_TThreadedNetworkClientTCP::GetSendBufferSize()
+{
+    QMutexLocker sendLock(&m_sendMutex);
+    return m_sendBuffer.size();
+}
+
+void C_TThreadedNetworkClientTCP::ClearSendBuffer()
+{
+    QMutexLocker sendLock(&m_sendMutex);
+    m_sendBuffer.clear();
+    ++m_sendGeneration;
+}
+
+bool C_TThreadedNetworkClientTCP::SendAll()
+{
+    {
+        QMutexLocker sendLock(&m_sendMutex);
+        if (m_sendBuffer.isEmpty()) return true;
+    }
+    I_TConnectionHost* host = Host();
+    if (host->IsUnpluggedMode()) {
+        QMutexLocker sendLock(&m_sendMutex);
+        m_sendBuffer.clear();
+        ++m_sendGeneration;
+        return true;
+    }
+    if (CanSend(GetStatus())) {
+        emit DataAdded();
+        return true;
+    }
+    if (!host->IsLeavingTable()) {
+        TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText()
+              + QStringLiteral("user ID=0x") + UserIdHex() + QStringLiteral(" bad status to send data"));
+        const qint64 now = C_TClock::MonotonicMs();
+        if (!m_badStatusStarted) {
+            m_badStatusStarted = true;
+            m_badStatusSince = now;
+        } else if (now - m_badStatusSince > kBadStatusEndMs && !m_badStatusReported) {
+            host->RequestDisconnectionEnd();
+            m_badStatusReported = true;
+        }
+    }
+    m_sendPending = false;
+    m_sendComplete = false;
+    return false;
+}
+
+void C_TThreadedNetworkClientTCP::SendData()
+{
+    quint64 generation = 0;
+    {
+        QMutexLocker sendLock(&m_sendMutex);
+        if (m_sendBuffer.isEmpty()) {
+            m_sendComplete = true;
+            m_sendPending = false;
+            m_sendDone.wakeAll();
+            return;
+        }
+        if (!CanSend(GetStatusValue())) {
+            m_sendPending = false;
+            m_sendDone.wakeAll();
+            return;
+        }
+    }
+
+    const qint32 kind = m_kind.load();
+    qint64 n = 0;
+    qint64 written = 0;
+    {
+        QMutexLocker sendLock(&m_sendMutex);
+        QMutexLocker tcpLock(&m_tcpMutex);
+        n = m_sendBuffer.size();
+        generation = m_sendGeneration;
+        written = m_tcpSocket ? m_tcpSocket->write(m_sendBuffer) : 0;
+        sendLock.unlock();
+        if (IsMediaKind(kind) && m_tcpSocket) m_tcpSocket->flush();
+    }
+
+    TLOG3(Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText() + QStringLiteral("server ")
+          + QString::number(kind) + QStringLiteral(" : ") + QString::number(written) + QStringLiteral(" bytes sent"));
+    m_lastSend = Now();
+
+    if (written == n) {
+        m_sendComplete = CanSend(GetStatusValue());
+    } else {
+        {
+            QMutexLocker tcpLock(&m_tcpMutex);
+            const QString sizes = QStringLiteral(" try to write size=") + QString::number(n)
+                                  + QStringLiteral(" and wrote size=") + QString::number(written);
+            const QString head = QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText();
+            if (m_tcpSocket && m_tcpSocket->state() == QAbstractSocket::ConnectedState)
+                TLOG_ERROR(head + QStringLiteral("user ID=0x") + UserIdHex() + sizes);
+            else
+                TLOG1(head + QStringLiteral("write on closed socket, user ID=0x") + UserIdHex() + sizes);
+        }
+        if (written < 0) {
+            TLOG_ERROR(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText()
+                       + QStringLiteral("write -1"));
+            SetStatus(2);
+            QMutexLocker sendLock(&m_sendMutex);
+            m_sendPending = false;
+            m_sendDone.wakeAll();
+            return;
+        }
+        m_sendComplete = false;
+    }
+
+    QMutexLocker sendLock(&m_sendMutex);
+    // Bytes added meanwhile stay behind the unwritten tail; a clear meanwhile took ours.
+    if (written > 0 && generation == m_sendGeneration) m_sendBuffer.remove(0, static_cast<int>(written));
+    m_sendPending = false;
+    m_sendDone.wakeAll();
+}
+
+bool C_TThreadedNetworkClientTCP::WaitForSend()
+{
+    if (Host()->IsUnpluggedMode()) return true;
+    {
+        // Sleeps without processing events; the connection thread wakes it at the end of
+        // each write attempt.
+        QMutexLocker sendLock(&m_sendMutex);
+        for (int i = 0; i < kWaitForSendRounds && m_sendPending.load(); ++i)
+            m_sendDone.wait(&m_sendMutex, kWaitForSendStepMs);
+    }
+    if (!m_sendComplete.load()) TLOG_ERROR(Prefix() + QStringLiteral("::WaitForSend() send failed"));
+    return true;
+}
+
+// ---- receiving ---------------------------------------------------------------------------
+
+void C_TThreadedNetworkClientTCP::readTcpData()
+{
+    if (!m_started.load()) return;
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        if (m_tcpSocket) m_tcpReceiveBuffer.append(m_tcpSocket->readAll());
+        m_lastReceive = Now();
+    }
+    const qint32 status = GetStatusValue();
+    if (status != 1 && status != 2) emit DataReaded();
+}
+
+void C_TThreadedNetworkClientTCP::readUdpData()
+{
+    if (!m_started.load()) return;
+    {
+        QMutexLocker udpLock(&m_udpMutex);
+        if (m_udpSocket && m_udpSocket->hasPendingDatagrams()) {
+            const qint64 size = m_udpSocket->pendingDatagramSize();
+            QByteArray datagram(static_cast<int>(qMax<qint64>(0, size)), Qt::Uninitialized);
+            const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size());
+            if (read > 0) m_udpReceiveBuffer.append(datagram.constData(), static_cast<int>(read));
+        }
+        m_lastReceive = Now();
+    }
+    const qint32 status = GetStatusValue();
+    if (status != 1 && status != 2) emit DataReaded();
+}
+
+bool C_TThreadedNetworkClientTCP::ReadTcpData(QByteArray& out)
+{
+    if (!m_tcpMutex.tryLock()) return false;
+    if (m_tcpReceiveBuffer.isEmpty()) {
+        m_tcpMutex.unlock();
+        return false;
+    }
+    out.append(m_tcpReceiveBuffer);
+    m_tcpReceiveBuffer.clear();
+    m_tcpMutex.unlock();
+    return true;
+}
+
+bool C_TThreadedNetworkClientTCP::ReadUdpData(QByteArray& out)
+{
+    if (!m_udpMutex.tryLock()) return false;
+    if (m_udpReceiveBuffer.isEmpty()) {
+        m_udpMutex.unlock();
+        return false;
+    }
+    out.append(m_udpReceiveBuffer);
+    m_udpReceiveBuffer.clear();
+    m_udpMutex.unlock();
+    return true;
+}
+
+QUdpSocket* C_TThreadedNetworkClientTCP::GetUdpSocket() const
+{
+    return m_udpSocket;
+}
+
+// ---- session operations ------------------------------------------------------------------
+
+void C_TThreadedNetworkClientTCP::SetCryptKey(const QByteArray& hexKey)
+{
+    m_cipher.SetKey(QString::fromUtf8(hexKey));
+}
+
+bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QString& authorization)
+{
+    SetTokenBO(token);
+    SetAuthorization(authorization);
+    I_TConnectionHost* host = Host();
+    const QString head = QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::LogToSession() > ");
+
+    const qint32 status = GetStatus();
+    if (status == 8) {
+        S_TSessionUpdateFromToken update;
+        update.client_token = token;
+        TLOG1(head + GetAddressText() + QStringLiteral(" Send ") + update.ToString());
+        return AddMessage(&update);
+    }
+    if (status != 4) {
+        TLOG_ERROR(head + GetAddressText() + QStringLiteral(" network not in connected state"));
+        SetStatus(2);
+        return false;
+    }
+    if (host->IsUnpluggedMode()) {
+        if (m_kind.load() != 0) return true;
+        return host->OpenLocalTable();
+    }
+
+    SetStatus(5);
+    S_TServerAskConnect ask;
+    ask.m_tokenBO = token;
+    ask.m_authorization = authorization;
+    ask.m_roomOpen = host->GetConfOption(kOptionLockRoom) == 0;
+    ask.m_roomPwdLock = host->GetConfOption(kOptionLockRoomPassword) != 0;
+    ask.m_roomPassword = host->GetConfString(QStringLiteral("RoomPswd")).toUtf8();
+    TLOG_SIGNIFICANT(QStringLiteral("Loging to ") + GetKindName());
+    TLOG1(head + GetAddressText() + QStringLiteral(" Send ") + ask.ToString());
+    AddMessage(&ask);
+    SendAll();
+    return WaitForSend();
+}
+
+bool C_TThreadedNetworkClientTCP::DisconnectFromSession()
+{
+    const qint32 status = GetStatus();
+    if (status != 4 && status != 8) {
+        TLOG1(QStringLiteral("<NETWORK> C_TProcotolServerManager::AskSessionDisconnect() > ") + GetAddressText()
+              + QStringLiteral(" network not connected"));
+        return false;
+    }
+    S_TSessionAskDisconnect ask;
+    ask.session_id = GetSessionID();
+    ask.m_info = 0;
+    TLOG1(QStringLiteral("C_TProcotolServerManager-") + KindNameCache() + QStringLiteral("::DisconnectFromSession() > ")
+          + GetAddressText() + QStringLiteral("Send ") + ask.ToString());
+    return AddMessage(&ask);
+}
+
+bool C_TThreadedNetworkClientTCP::ConnectAndLogToSession()
+{
+    if (!Connect()) return false;
+    return LogToSession(GetTokenBO(), GetAuthorization());
+}

@@ -1,0 +1,216 @@
+#pragma once
+#include "c_taescipher.h"
+#include "i_tnetworkserver.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class C_TRtt;
+class I_TConnectionHost;
+class I_TSequencerClient;
+class QTcpSocket;
+class QUdpSocket;
+class S_TMessage;
+
+// The client's connection to one server: a TCP socket to one IPv4 address and a port chosen
+// from a list, plus a UDP socket for the audio and video channels. The sockets live in the
+// connection's own thread; the rest of the client exchanges bytes with them through three
+// buffers under three locks, always taken in the order send, TCP, UDP.
+//
+// Threads: the owner (the GUI thread) constructs, configures, starts, connects, sends,
+// reads and deletes; every slot runs in m_thread. The GUI thread touches the sockets only
+// through queued signals, and reads their state from an atomic copy the connection thread
+// keeps. Values both threads read and write are atomics.
+//
+// Status: 0 unknown, 1 disconnecting, 2 disconnected, 3 connecting, 4 connected, 5 logging,
+// 6 logged, 7 reconnecting, 8 in a table ("tabbled").
+class C_TThreadedNetworkClientTCP : public QObject, public I_TNetworkServer
+{
+    Q_OBJECT
+    Q_INTERFACES(I_TNetworkServer)
+
+public:
+    // Connect's wait for the socket.
+    static constexpr qint64 kConnectTimeoutMs = 10000;
+    // Period of the idle check.
+    static constexpr int kIdleCheckPeriodMs = 5000;
+    // Round-trip probe period.
+    static constexpr quint64 kProbeIntervalMs = 2500;
+
+    C_TThreadedNetworkClientTCP();
+    ~C_TThreadedNetworkClientTCP() override;
+    C_TThreadedNetworkClientTCP(const C_TThreadedNetworkClientTCP&) = delete;
+    C_TThreadedNetworkClientTCP& operator=(const C_TThreadedNetworkClientTCP&) = delete;
+
+    // The session token that LogToSession stores and ConnectAndLogToSession sends again.
+    virtual void SetAuthorization(const QString& authorization);
+    virtual QString GetAuthorization() const;
+    // Server address (host byte order), port list and channel kind. A changed address or
+    // list aborts an open socket. Also takes the ports recorded as failing and makes the
+    // connection's round-trip probe.
+    virtual void Configure(quint32 ipv4, const QList<quint16>& ports, qint32 kind);
+
+    // ---- I_TNetwork ----------------------------------------------------------------------
+    // Blocks the caller for at most kConnectTimeoutMs while processing its events.
+    bool Connect() override;
+    bool Disconnect() override;
+    qint32 GetStatus() override;
+    // Entering 2 from a status other than 1, 6 or 8 marks the current port failed.
+    void SetStatus(qint32 status) override;
+    void Unused1() override {}
+    bool Unused2() override { return false; }
+    qint32 GetKind() const override { return m_kind.load(); }
+    void SetKind(qint32 kind) override { m_kind = kind; }
+
+    // ---- I_TNetworkMessaging and I_TMessageSender ----------------------------------------
+    bool AddMessage(S_TMessage* message) override;
+    bool AddData(const QByteArray& bytes) override;
+    bool SendAll() override;
+    bool TSendMessage(S_TMessage* message) override { return AddMessage(message); }
+
+    // ---- I_TNetworkServer ----------------------------------------------------------------
+    void SetFileBlockSize(qint32 size) override { m_fileBlockSize = size; }
+    qint32 GetFileBlockSize() const { return m_fileBlockSize; }
+    void SetCryptKey(const QByteArray& hexKey) override;
+    C_TAESCipher* GetCryptKey() override { return &m_cipher; }
+    void SetUserValue(qint32 value) override { m_userValue = value; }
+    qint32 GetUserValue() const override { return m_userValue; }
+    // Filled on first use and never changed: after a change of kind the first name stays.
+    QString GetKindName() override;
+    bool ConnectAndLogToSession() override;
+    bool LogToSession(const QString& token, const QString& authorization) override;
+    bool DisconnectFromSession() override;
+
+    // ---- I_TMessageReader ----------------------------------------------------------------
+    bool ReadTcpData(QByteArray& out) override;
+    bool ReadUdpData(QByteArray& out) override;
+    void ClearSendBuffer() override;
+
+    // ---- I_TClient: the server address and ports, read by the connection thread too -----
+    void SetIPv4(quint32 address) override;
+    quint32 GetIPv4() const override;
+    void SetPort(quint16 port) override;
+    quint16 GetPort() const override;
+    void SetPorts(const QList<quint16>& ports) override;
+    QList<quint16> GetPorts() const override;
+
+    // Makes the sockets and starts m_thread; once in the connection's life.
+    void Start();
+    // Picks the first configured port that has not failed; false when the list held one
+    // port, or when every port had failed and the records were cleared (the first port is
+    // then current again).
+    bool ChooseAPort();
+    void SetPortError();
+    bool HasPortError() const { return m_portError.load(); }
+    // Disconnects when nothing arrived for ms while in a table.
+    void StartCheckingIdle(qint32 ms);
+    // Waits at most 1200 ms for the connection thread's write; always true.
+    bool WaitForSend();
+    // "a.b.c.d:port" of the current server.
+    QString GetAddressText() const;
+    QString GetStatusText() const;
+    static QString StatusName(qint32 status);
+    // Null unless the kind has one (1 and 2). Owned by the connection; lives in m_thread.
+    QUdpSocket* GetUdpSocket() const;
+    QThread* GetThread() { return &m_thread; }
+
+    // The channel client that ProcessData updates on data arrival (the media clients
+    // register here); not owned.
+    void SetSequencer(I_TSequencerClient* sequencer) { m_sequencer = sequencer; }
+    I_TSequencerClient* GetSequencer() const { return m_sequencer.load(); }
+    // The round-trip probe made by Configure; owned.
+    C_TRtt* GetRtt() const { return m_rtt.get(); }
+    qint64 GetConnectedAt() const { return m_connectedAt.load(); }
+    qint64 GetLastSend() const { return m_lastSend.load(); }
+    qint64 GetLastReceive() const { return m_lastReceive.load(); }
+    qint64 GetIdleLimit() const { return m_idleLimit.load(); }
+    bool IsStarted() const { return m_started.load(); }
+    bool IsSendPending() const { return m_sendPending.load(); }
+    bool IsSendComplete() const { return m_sendComplete.load(); }
+    int GetSendBufferSize();
+
+signals:
+    void StatusChanged();
+    void DataAdded();
+    void DataReaded();
+    void Ended();
+
+public slots:
+    void Error(QAbstractSocket::SocketError code);
+    void Connected();
+    void Disconnected();
+    void TcpSocketDestroyed();
+    void UdpSocketDestroyed();
+    void readTcpData();
+    void readUdpData();
+    void DoActionOnStatus();
+    void SendData();
+    void Stop();
+    void CheckIdle();
+    void ProcessData();
+
+private:
+    void Init();
+    bool CanSend(qint32 status) const { return status == 4 || status == 5 || status == 6 || status == 8; }
+    QString AddressTextLocked() const;  // m_portMutex held
+    QString Prefix();                   // "C_TThreadedNetworkClientTCP-" + kind name
+    QString KindNameCache() const;
+    QString UserIdHex() const;
+    static qint64 Now();                // epoch ms
+    // Runs fn on the GUI thread later, without waiting.
+    static void PostToGuiThread(std::function<void()> fn);
+    static I_TConnectionHost* Host();
+
+    // ---- locks: taken in this order, each released on every path -------------------------
+    QMutex m_sendMutex;  // guards m_sendBuffer and m_sendGeneration
+    QMutex m_tcpMutex;   // guards m_tcpSocket, m_tcpReceiveBuffer and every call on the TCP socket
+    QMutex m_udpMutex;   // guards m_udpSocket, m_udpReceiveBuffer and every call on the UDP socket
+    // Guards the address, the current port, the port list and the failed-port list; taken
+    // after the three above.
+    mutable QMutex m_portMutex;
+    QWaitCondition m_sendDone;  // with m_sendMutex: a write attempt ended
+
+    QThread m_thread;
+    std::atomic<bool> m_started{false};
+    std::atomic<I_TSequencerClient*> m_sequencer{nullptr};
+    std::atomic<qint32> m_kind{0};
+    QList<quint16> m_failedPorts;  // guarded by m_portMutex
+    QTcpSocket* m_tcpSocket = nullptr;  // child; guarded by m_tcpMutex
+    QUdpSocket* m_udpSocket = nullptr;  // child; guarded by m_udpMutex
+    // The TCP socket's state as the connection thread last saw it; -1 without a socket.
+    std::atomic<int> m_tcpState{-1};
+    QByteArray m_sendBuffer;
+    quint64 m_sendGeneration = 0;  // counts ClearSendBuffer, so a write removes only its own bytes
+    std::atomic<bool> m_sendPending{false};
+    std::atomic<bool> m_sendComplete{false};
+    qint32 m_fileBlockSize = -1;
+    std::atomic<bool> m_portError{false};
+    QByteArray m_tcpReceiveBuffer;
+    QByteArray m_udpReceiveBuffer;
+    QTimer m_idleTimer;  // no parent: stays in the creating thread
+    // Bad-status stopwatch of SendAll (GUI thread only).
+    qint64 m_badStatusSince = 0;  // monotonic ms
+    bool m_badStatusStarted = false;
+    bool m_badStatusReported = false;
+    std::atomic<qint64> m_connectedAt{0};  // epoch ms of the last connection
+    std::atomic<qint64> m_lastReceive{0};  // epoch ms
+    std::atomic<qint64> m_lastSend{0};     // epoch ms
+    std::atomic<qint64> m_idleLimit{0};    // ms; 0 = off
+    qint32 m_userValue = 0;
+    C_TAESCipher m_cipher;
+    std::unique_ptr<C_TRtt> m_rtt;
+    mutable QMutex m_kindNameMutex;  // guards m_kindName
+    QString m_kindName;
+    QString m_authorization;
+};

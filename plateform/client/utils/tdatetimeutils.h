@@ -1,0 +1,9 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// "yyyy.MM.dd hh:mm:ss.zzz" with milliseconds, "yyyy.MM.dd hh:mm:ss" without; local time.
+QString DateTimeToLogString(const QDateTime& dateTime, bool withMilliseconds);
+// The same for milliseconds since the epoch.
+QString DateTimeToLogString(qint64 msSinceEpoch, bool withMilliseconds);

@@ -1,0 +1,1 @@
+"""Tests of the room-server test peer process."""

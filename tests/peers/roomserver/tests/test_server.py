@@ -1,0 +1,445 @@
+"""The room-server test peer as a process: its start line, login, session, frames,
+probes, faults and record, seen through plain sockets and the peer codec."""
+
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+from ..codec import (AesCipher, create_message, encode_frame, read_from_byte)
+from ..codec.aes import KEYLESS
+
+PEERS_DIR = Path(__file__).resolve().parents[2]
+KEY = "00112233445566778899aabbccddeeff"
+TIMEOUT = 10.0
+
+
+class PeerProcess:
+    def __init__(self, *args):
+        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        self.proc = subprocess.Popen([sys.executable, "-m", "roomserver", *args], cwd=PEERS_DIR,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError("the peer did not start")
+        self.info = json.loads(line)
+        self.control_sock = socket.create_connection(("127.0.0.1", self.info["control"]),
+                                                     timeout=TIMEOUT)
+        self.control_file = self.control_sock.makefile("rwb")
+
+    def ports(self, channel):
+        return self.info["ports"][str(channel)]
+
+    def cmd(self, **command):
+        self.control_file.write(json.dumps(command).encode() + b"\n")
+        self.control_file.flush()
+        return json.loads(self.control_file.readline())
+
+    def records(self, event="frame", **match):
+        out = []
+        for r in self.cmd(cmd="records")["records"]:
+            if r.get("event") != event:
+                continue
+            if all(r.get(k) == v for k, v in match.items()):
+                out.append(r)
+        return out
+
+    def wait_records(self, count, event="frame", **match):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            found = self.records(event, **match)
+            if len(found) >= count:
+                return found
+            time.sleep(0.01)
+        raise AssertionError("fewer than %d %s records matching %r: %r"
+                             % (count, event, match, self.records(event)))
+
+    def close(self):
+        try:
+            self.control_file.close()
+            self.control_sock.close()
+        finally:
+            self.proc.stdin.close()  # the peer ends when its input closes
+            try:
+                self.proc.wait(TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+            self.proc.stdout.close()
+
+
+class Client:
+    """A bare protocol client: frames out, frames in, decoded with the codec."""
+
+    def __init__(self, port, key=""):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.cipher = AesCipher(key) if key else KEYLESS
+        self.buf = bytearray()
+        self.user_id = 0
+
+    def send(self, msg, sender=None):
+        msg.sender_id = self.user_id if sender is None else sender
+        self.sock.sendall(encode_frame(msg, cipher=self.cipher))
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def receive(self, code=None):
+        """The next message (of that code, skipping others)."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            while self.buf:
+                res = read_from_byte(self.buf, self.cipher)
+                if res.result in (0, 1):
+                    if code is None or res.message.code == code:
+                        return res.message
+                    continue
+                if res.result == 3:
+                    raise AssertionError("bad frame from the peer: %s" % res.reason)
+                break
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no message %r from the peer" % (code,))
+            self.sock.settimeout(left)
+            data = self.sock.recv(65536)
+            if not data:
+                raise ConnectionError("the peer closed the connection")
+            self.buf += data
+
+    def login(self, token, authorization=""):
+        ask = create_message(42)
+        ask.m_tokenBO = token
+        ask.m_authorization = authorization
+        ask.room_open = True
+        self.send(ask, sender=0)
+        answer = self.receive(43)
+        self.user_id = answer.sender_id
+        return answer
+
+    def close(self):
+        self.sock.close()
+
+
+def dispatch(text):
+    msg = create_message(100)
+    msg.data = text.encode()
+    return msg
+
+
+class PeerTestCase(unittest.TestCase):
+    args = ("--rtt-ms", "0", "--frame-ms", "0")
+
+    def setUp(self):
+        self.peer = PeerProcess(*self.args)
+        self.clients = []
+
+    def tearDown(self):
+        for c in self.clients:
+            c.close()
+        self.peer.close()
+
+    def client(self, channel=0, port_index=0, key=""):
+        c = Client(self.peer.ports(channel)[port_index], key)
+        self.clients.append(c)
+        return c
+
+
+class StartTest(PeerTestCase):
+    args = ("--channels", "0,4", "--ports", "3", "--rtt-ms", "0", "--frame-ms", "0")
+
+    def test_start_line_lists_every_port_and_the_control_port(self):
+        info = self.peer.info
+        self.assertEqual(sorted(info["ports"]), ["0", "4"])
+        ports = info["ports"]["0"] + info["ports"]["4"] + [info["control"]]
+        self.assertEqual(len(ports), 7)
+        self.assertEqual(len(set(ports)), 7)
+        self.assertEqual(info["pid"], self.peer.proc.pid)
+        self.assertEqual(self.peer.cmd(cmd="ping"), {"ok": True})
+
+    def test_bad_control_lines_get_an_error_and_the_peer_goes_on(self):
+        for line in (b"not json\n", b"[1, 2]\n", b'{"cmd": "nothing"}\n',
+                     b'{"cmd": "close", "client": 99}\n', b'{"cmd": "refuse", "port": 1}\n',
+                     b'{"cmd": "inject", "channel": 0}\n'):
+            self.peer.control_file.write(line)
+            self.peer.control_file.flush()
+            reply = json.loads(self.peer.control_file.readline())
+            self.assertFalse(reply["ok"], line)
+            self.assertIn("error", reply)
+        self.assertTrue(self.peer.cmd(cmd="ping")["ok"])
+
+    def test_the_peer_ends_when_its_input_closes(self):
+        self.peer.proc.stdin.close()
+        self.assertEqual(self.peer.proc.wait(TIMEOUT), 0)
+
+
+class LoginTest(PeerTestCase):
+    def test_one_user_id_per_token_on_every_channel(self):
+        a0, a1 = self.client(0), self.client(1)
+        b0 = self.client(0)
+        ua0, ua1, ub0 = a0.login("tokenA"), a1.login("tokenA"), b0.login("tokenB")
+        self.assertEqual(ua0.sender_id, ua1.sender_id)
+        self.assertNotEqual(ua0.sender_id, ub0.sender_id)
+        self.assertNotEqual(ua0.sender_id, 0)
+        self.assertEqual(ua0.m_error_id, 0)
+        self.assertTrue(ua0.m_authorization)
+        self.assertEqual(ua0.m_authorization, ua1.m_authorization)
+        asks = self.peer.wait_records(3, type=42)
+        self.assertEqual([r["fields"]["m_tokenBO"] for r in asks], ["tokenA", "tokenA", "tokenB"])
+        self.assertTrue(all(r["aes"] is False for r in asks))
+
+    def test_the_status_set_for_a_channel_is_answered_and_no_session_follows(self):
+        self.peer.cmd(cmd="set", login_status={"2": 1})
+        video = self.client(2)
+        self.assertEqual(video.login("tok").m_error_id, 1)
+        logical = self.client(0)
+        self.assertEqual(logical.login("tok").m_error_id, 0)
+        self.assertEqual(logical.receive().code, 62)
+        self.assertEqual(self.peer.cmd(cmd="session")["session"]["users"][0]["slot"], 0)
+        clients = {c["channel"]: c for c in self.peer.cmd(cmd="clients")["clients"]}
+        self.assertFalse(clients[2]["in_session"])
+        self.assertTrue(clients[0]["in_session"])
+
+
+class KeyTest(PeerTestCase):
+    args = ("--key", KEY, "--rtt-ms", "0", "--frame-ms", "0")
+
+    def test_frames_are_recorded_with_their_aes_step_and_length(self):
+        keyed = self.client(0, key=KEY)
+        keyed.login("tok")
+        keyed.send(create_message(116))
+        plain = self.client(1)
+        plain.send(create_message(116))
+        records = self.peer.wait_records(2, type=116)
+        by_channel = {r["channel"]: r for r in records}
+        self.assertEqual((by_channel[0]["aes"], by_channel[0]["length"]), (True, 28))
+        self.assertEqual((by_channel[1]["aes"], by_channel[1]["length"]), (False, 22))
+        login = self.peer.records(type=42)[0]
+        self.assertFalse(login["aes"])
+
+    def test_the_peer_answers_under_the_session_key(self):
+        c = self.client(0, key=KEY)
+        c.login("tok")
+        created = c.receive()  # decoded under the key: it took the AES step
+        self.assertEqual(created.code, 62)
+
+
+class SessionTest(PeerTestCase):
+    def test_creator_then_joiner_with_descriptions(self):
+        a = self.client(0)
+        a.login("A")
+        created = a.receive()
+        self.assertEqual(created.code, 62)
+        self.assertNotEqual(created.session_id, 0)
+        desc = a.receive()
+        self.assertEqual((desc.code, desc.owner_id), (60, a.user_id))
+        self.assertEqual(a.receive(67).m_user_ids, a.user_id)
+
+        b = self.client(0)
+        b.login("B")
+        joined = b.receive()
+        self.assertEqual((joined.code, joined.session_id, joined.error_id, joined.slot_id),
+                         (44, created.session_id, 0, 1))
+        self.assertEqual(b.receive().code, 60)
+        seen = {b.receive(67).m_user_ids, b.receive(67).m_user_ids}
+        self.assertEqual(seen, {a.user_id, b.user_id})
+        self.assertEqual(a.receive(67).m_user_ids, b.user_id)
+
+        # A later channel of the joiner joins the same session, without user descriptions.
+        b4 = self.client(4)
+        b4.login("B")
+        self.assertEqual(b4.receive().code, 44)
+        self.assertEqual(b4.receive().code, 60)
+
+    def test_a_joiner_gets_the_session_connect_the_test_set(self):
+        self.client(0).login("A")
+        self.peer.cmd(cmd="set", session_connect={"error": 1, "slot": 5})
+        b = self.client(0)
+        b.login("B")
+        joined = b.receive(44)
+        self.assertEqual((joined.error_id, joined.slot_id), (1, 5))
+        self.peer.cmd(cmd="set", session_connect={"session_id": 0})
+        c = self.client(1)
+        c.login("C")
+        self.assertEqual(c.receive(44).session_id, 0)
+        # The refused user took no slot: the next free one went to C, the one after to D.
+        self.peer.cmd(cmd="set", session_connect=None)
+        d = self.client(0)
+        d.login("D")
+        self.assertEqual(d.receive(44).slot_id, 2)
+        slots = {u["token"]: u["slot"] for u in self.peer.cmd(cmd="session")["session"]["users"]}
+        self.assertEqual(slots, {"A": 0, "C": 1, "D": 2})
+
+
+class FrameTest(PeerTestCase):
+    def test_logical_messages_of_all_users_in_one_numbered_frame_in_arrival_order(self):
+        a, b = self.client(0), self.client(0)
+        a.login("A")
+        b.login("B")
+        a.send(dispatch("a1"))
+        self.peer.wait_records(1, type=100)
+        b.send(dispatch("b1"))
+        self.peer.wait_records(2, type=100)
+        a.send(create_message(116))   # recorded, never framed
+        a.send(create_message(118))
+        a.send(dispatch("a2"))
+        self.peer.wait_records(3, type=100)
+        self.peer.wait_records(1, type=118)
+        self.assertEqual(self.peer.cmd(cmd="frame")["frame"], 1)
+        self.assertEqual(self.peer.cmd(cmd="frame")["frame"], 2)
+        for c in (a, b):
+            first = c.receive(87)
+            self.assertEqual(first.frame.frame_id, 1)
+            self.assertEqual([(m.code, m.data) for m in first.frame.messages],
+                             [(100, b"a1"), (100, b"b1"), (100, b"a2")])
+            self.assertEqual([m.sender_id for m in first.frame.messages],
+                             [a.user_id, b.user_id, a.user_id])
+            second = c.receive(87)
+            self.assertEqual((second.frame.frame_id, second.frame.messages), (2, []))
+
+    def test_a_channel_stalled_for_frames_gets_none(self):
+        a, b = self.client(0), self.client(0)
+        a.login("A")
+        b.login("B")
+        clients = self.peer.cmd(cmd="clients")["clients"]
+        self.peer.cmd(cmd="stall", mode="frames", client=clients[0]["client"])
+        self.peer.cmd(cmd="frame")
+        self.peer.cmd(cmd="resume", mode="frames", client=clients[0]["client"])
+        self.peer.cmd(cmd="frame")
+        self.assertEqual(a.receive(87).frame.frame_id, 2)
+        self.assertEqual(b.receive(87).frame.frame_id, 1)
+
+
+class PeriodicTest(PeerTestCase):
+    args = ("--frame-ms", "20", "--rtt-ms", "100")
+
+    def test_frames_and_probes_arrive_on_their_own(self):
+        a = self.client(0)
+        a.login("A")
+        numbers = [a.receive(87).frame.frame_id for _ in range(3)]
+        self.assertEqual(numbers, [numbers[0], numbers[0] + 1, numbers[0] + 2])
+        probe = a.receive(130)
+        self.assertFalse(probe.m_ack)
+        answer = probe.clone()
+        answer.m_ack = True
+        a.send(answer)
+        record = self.peer.wait_records(1, type=130)[0]
+        self.assertTrue(record["fields"]["m_ack"])
+        self.assertGreaterEqual(record["rtt_ms"], 0)
+
+
+class RttTest(PeerTestCase):
+    def test_requests_are_answered_with_an_acknowledged_copy(self):
+        c = self.client(1)
+        for counter in (7, 8):
+            probe = create_message(130)
+            probe.send_time, probe.m_packet_size, probe.message_count = 1234, 5000, 3
+            probe.counter = counter
+            c.send(probe)
+            answer = c.receive(130)
+            self.assertTrue(answer.m_ack)
+            self.assertEqual((answer.send_time, answer.m_packet_size, answer.message_count,
+                              answer.counter), (1234, 5000, 3, counter))
+            if counter == 7:
+                self.assertEqual(answer.m_timeBetweenTwoMessage, 0)
+
+    def test_own_request_on_command_counts_what_the_peer_sent(self):
+        c = self.client(0)
+        c.login("A")
+        self.peer.cmd(cmd="rtt", channel=0)
+        first = c.receive(130)
+        self.assertFalse(first.m_ack)
+        self.assertGreater(first.m_packet_size, 0)  # the login answer and the session
+        self.assertGreaterEqual(first.message_count, 3)
+        self.peer.cmd(cmd="rtt", channel=0)
+        second = c.receive(130)
+        self.assertEqual(second.counter, first.counter + 1)
+
+
+class FaultTest(PeerTestCase):
+    args = ("--ports", "2", "--rtt-ms", "0", "--frame-ms", "0")
+
+    def test_refuse_hold_and_serve_a_port(self):
+        port = self.peer.ports(0)[0]
+        self.assertEqual(self.peer.cmd(cmd="refuse", port=port)["state"], "refuse")
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.assertEqual(self.peer.cmd(cmd="hold", port=port)["state"], "hold")
+        with self.assertRaises(socket.timeout):
+            socket.create_connection(("127.0.0.1", port), timeout=0.3)
+        self.assertEqual(self.peer.cmd(cmd="serve", port=port)["state"], "serve")
+        self.client(0).login("A")
+        # The other port of the channel was never touched.
+        self.client(0, 1).login("B")
+
+    def test_close_a_client(self):
+        c = self.client(0)
+        c.login("A")
+        client_id = self.peer.cmd(cmd="clients")["clients"][0]["client"]
+        self.assertEqual(self.peer.cmd(cmd="close", client=client_id)["closed"], [client_id])
+        with self.assertRaises(ConnectionError):
+            while True:
+                c.receive()
+        self.peer.wait_records(1, event="close", client=client_id)
+
+    def test_stall_holds_reading_and_sending(self):
+        c = self.client(0)
+        c.login("A")
+        c.receive(67)
+        self.peer.cmd(cmd="stall", channel=0)
+        c.send(create_message(116))
+        self.peer.cmd(cmd="rtt", channel=0)
+        c.sock.settimeout(0.3)
+        with self.assertRaises(socket.timeout):
+            c.sock.recv(1)
+        self.assertEqual(self.peer.records(type=116), [])
+        self.peer.cmd(cmd="resume", channel=0)
+        self.assertEqual(c.receive(130).code, 130)
+        self.peer.wait_records(1, type=116)
+
+    def test_inject_message_raw_and_built_frames(self):
+        c = self.client(0)
+        c.login("A")
+        c.receive(67)
+        self.peer.cmd(cmd="inject", channel=0, message={
+            "code": 44, "sender": "5", "fields": {"session_id": "77", "error_id": 0, "slot_id": 9}})
+        joined = c.receive()
+        self.assertEqual((joined.code, joined.sender_id, joined.session_id, joined.slot_id),
+                         (44, 5, 77, 9))
+        self.peer.cmd(cmd="inject", channel=0, raw="00ff")
+        self.assertEqual(bytes(c.sock.recv(2)), b"\x00\xff")
+
+        cases = {
+            "wrong constant": ({"code": 116, "protocol_constant": 1}, "Header Invalid"),
+            "wrong end marker": ({"code": 116, "end_marker": 1}, "tail invalid"),
+            "unknown code": ({"code": 58}, "Unknown ID : 58"),
+        }
+        for name, (spec, line) in cases.items():
+            with self.subTest(name):
+                self.peer.cmd(cmd="inject", channel=0, build=spec)
+                buf = bytearray()
+                while len(buf) < 22:
+                    buf += c.sock.recv(22 - len(buf))
+                res = read_from_byte(buf)
+                self.assertEqual(res.result, 3)
+                self.assertTrue(any(line in l for l in res.lines), res.lines)
+        self.peer.cmd(cmd="inject", channel=0, build={"code": 116, "length": 0x7FFFFFF0})
+        buf = bytearray()
+        while len(buf) < 22:
+            buf += c.sock.recv(22 - len(buf))
+        self.assertEqual(struct.unpack_from("<I", buf, 0)[0], 0x7FFFFFF0)
+
+    def test_malformed_bytes_from_a_client_are_recorded_and_later_frames_read(self):
+        c = self.client(0)
+        c.send_raw(b"\x30\x00\x00\x00" + bytes(40))   # a header that is not a frame's
+        self.peer.wait_records(1, event="bad")
+        c.send(create_message(116))
+        self.peer.wait_records(1, type=116)
+
+
+if __name__ == "__main__":
+    unittest.main()

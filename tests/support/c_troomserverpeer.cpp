@@ -1,0 +1,189 @@
+#include "c_troomserverpeer.h"
+
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+QString PeersDir()
+{
+    const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
+    if (!source.isEmpty()) return source + QStringLiteral("/tests/peers");
+    // This file sits in tests/support of the source tree.
+    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    dir.cdUp();
+    return dir.absoluteFilePath(QStringLiteral("peers"));
+}
+
+// Waits for real time to pass while this thread's events run.
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+}  // namespace
+
+C_TRoomServerPeer::~C_TRoomServerPeer()
+{
+    Stop();
+}
+
+bool C_TRoomServerPeer::Start(const QStringList& arguments)
+{
+    QStringList args{QStringLiteral("-m"), QStringLiteral("roomserver"), QStringLiteral("--frame-ms"),
+                     QStringLiteral("0"), QStringLiteral("--rtt-ms"), QStringLiteral("0")};
+    args << arguments;
+    const QString home = TestSupport::HomeDir();
+    if (!home.isEmpty())
+        args << QStringLiteral("--record") << home + QStringLiteral("/roomserver-record-")
+                                                  + QString::number(QCoreApplication::applicationPid())
+                                                  + QStringLiteral(".jsonl");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(PeersDir());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!m_process.waitForStarted(kTimeoutMs)) {
+        m_error = QStringLiteral("the peer did not start: ") + m_process.errorString();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_process.canReadLine()) {
+        if (timer.elapsed() > kTimeoutMs || m_process.state() != QProcess::Running) {
+            m_error = QStringLiteral("no start line from the peer");
+            return false;
+        }
+        m_process.waitForReadyRead(100);
+    }
+    const QJsonObject info = QJsonDocument::fromJson(m_process.readLine()).object();
+    m_ports = info.value(QStringLiteral("ports")).toObject();
+    m_controlPort = static_cast<quint16>(info.value(QStringLiteral("control")).toInt());
+    if (m_controlPort == 0 || m_ports.isEmpty()) {
+        m_error = QStringLiteral("the peer's start line holds no ports");
+        return false;
+    }
+    m_control.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
+    if (!m_control.waitForConnected(kTimeoutMs)) {
+        m_error = QStringLiteral("no control connection: ") + m_control.errorString();
+        return false;
+    }
+    return true;
+}
+
+void C_TRoomServerPeer::Stop()
+{
+    m_control.abort();
+    if (m_process.state() == QProcess::NotRunning) return;
+    // The peer ends when its input closes; it is killed if it does not.
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QList<quint16> C_TRoomServerPeer::Ports(int channel) const
+{
+    QList<quint16> out;
+    for (const QJsonValue& v : m_ports.value(QString::number(channel)).toArray())
+        out << static_cast<quint16>(v.toInt());
+    return out;
+}
+
+quint16 C_TRoomServerPeer::Port(int channel, int index) const
+{
+    const QList<quint16> ports = Ports(channel);
+    return index >= 0 && index < ports.size() ? ports[index] : 0;
+}
+
+QJsonObject C_TRoomServerPeer::Command(const QJsonObject& command)
+{
+    if (m_control.state() != QAbstractSocket::ConnectedState)
+        return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not started")}};
+    m_control.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    m_control.flush();
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_control.canReadLine()) {
+        if (timer.elapsed() > kTimeoutMs || m_control.state() != QAbstractSocket::ConnectedState)
+            return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no reply")}};
+        m_control.waitForReadyRead(100);
+    }
+    return QJsonDocument::fromJson(m_control.readLine()).object();
+}
+
+QJsonObject C_TRoomServerPeer::Command(const QString& name, QJsonObject arguments)
+{
+    arguments.insert(QStringLiteral("cmd"), name);
+    return Command(arguments);
+}
+
+bool C_TRoomServerPeer::Ok(const QString& name, QJsonObject arguments)
+{
+    return Command(name, std::move(arguments)).value(QStringLiteral("ok")).toBool();
+}
+
+QList<QJsonObject> C_TRoomServerPeer::Records()
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : Command(QStringLiteral("records")).value(QStringLiteral("records")).toArray())
+        out << v.toObject();
+    return out;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::Frames(int type, int channel)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& r : Records()) {
+        if (r.value(QStringLiteral("event")).toString() != QLatin1String("frame")) continue;
+        if (type >= 0 && r.value(QStringLiteral("type")).toInt() != type) continue;
+        if (channel >= 0 && r.value(QStringLiteral("channel")).toInt() != channel) continue;
+        out << r;
+    }
+    return out;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::WaitForFrames(int count, int type, int channel)
+{
+    QList<QJsonObject> found;
+    WaitUntil([&] {
+        found = Frames(type, channel);
+        return found.size() >= count;
+    });
+    return found;
+}
+
+bool C_TRoomServerPeer::WaitForEvent(const QString& event, int channel, int count)
+{
+    return WaitUntil([&] {
+        int n = 0;
+        for (const QJsonObject& r : Records())
+            if (r.value(QStringLiteral("event")).toString() == event
+                && (channel < 0 || r.value(QStringLiteral("channel")).toInt() == channel))
+                ++n;
+        return n >= count;
+    });
+}
+
+bool C_TRoomServerPeer::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        Pump(5);
+    }
+    return true;
+}
