@@ -335,7 +335,8 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
 {
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     ASSERT_NE(servers, nullptr);
-    servers->SetSessionID(0x1122334455667788ULL);
+    // Without an open channel the session id is the facade's "none".
+    const quint64 session = servers->GetSessionID();
     Run({C_TCommand(19).U64(0x0102030405060708ULL).Byte(1), C_TCommand(90).Bytes("typed pw"),
          C_TCommand(19).U64(9).Byte(0)});
 
@@ -344,7 +345,7 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
     const auto* allow = dynamic_cast<const S_TSessionAllowUser*>(sent[0]);
     ASSERT_NE(allow, nullptr);
     EXPECT_EQ(allow->GetType(), 70);
-    EXPECT_EQ(allow->session_id, 0x1122334455667788ULL);
+    EXPECT_EQ(allow->session_id, session);
     EXPECT_EQ(allow->user_id, 0x0102030405060708ULL);
     EXPECT_EQ(allow->answer, 1);
     EXPECT_TRUE(allow->m_data.isEmpty());

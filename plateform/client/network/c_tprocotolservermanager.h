@@ -1,59 +1,230 @@
 #pragma once
-#include "i_tmessagesender.h"
+#include "i_tmessagereceiver.h"
+#include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
-class I_TClient;
+class I_TSequencerClient;
 class S_TMessage;
+class S_TNewUserDescription;
+class S_TSessionDescription;
+class S_TUserInformations;
 
-// The room-server manager: the session's channels and their sequencers. The body is a
-// stand-in until the room-server connections are built: it keeps a copy of every message
-// handed to it and records its calls in the placeholder journal.
-class C_TProcotolServerManager : public I_TServersManager, public I_TMessageSender
+// The one object through which the client reaches the room servers of the current session:
+// per channel (0 logical, 1 audio, 2 video, 3 reserved, 4 file) one connection with its own
+// thread and one channel client, the routing of outgoing messages, the update of the channels
+// from the controller's tick, and the local client's identity as one record backed by the
+// records of its connections. The session half keeps what the servers said of the session.
+//
+// Threads: every operation runs on the GUI thread. m_channelMutex guards the connection
+// pointers while connections are created, deleted, sent through or inspected; the media
+// clients are also entered from their connections' threads, which is why a media channel's
+// connection (and so its thread) goes before its client.
+class C_TProcotolServerManager : public I_TServersManager, public I_TMessageReceiver
 {
 public:
-    C_TProcotolServerManager() = default;
+    static constexpr int kChannelCount = 5;
+    static constexpr qint64 kSendPeriodMs = 40;
+    static constexpr qint32 kDisconnected = 1;
+    static constexpr qint32 kConnected = 3;
+    static constexpr quint32 kEndCodeTimeOver = 13;
+
+    C_TProcotolServerManager();
     ~C_TProcotolServerManager() override;
     C_TProcotolServerManager(const C_TProcotolServerManager&) = delete;
     C_TProcotolServerManager& operator=(const C_TProcotolServerManager&) = delete;
 
-    // Keeps a copy and records "C_TProcotolServerManager::TSendMessage(<type>)"; a null
-    // message is refused.
+    // ---- routing ------------------------------------------------------------------------
+    // 70 to every open connection directly, 180 to channel 2, 170 to channel 1, the rest to
+    // channel 0 through its client. The caller keeps the message.
     bool TSendMessage(S_TMessage* message) override;
-    // The copies of the messages sent so far, in order; owned by the manager.
-    const QList<S_TMessage*>& GetSentMessages() const { return m_sent; }
+    // Copies of the room-entry answers (ALLOW_USER_ENTER) handed over, in order; owned.
+    const QList<S_TMessage*>& GetSentMessages() const { return m_sentAllowUser; }
 
-    // Counted, not journaled: both run in every online step.
+    // ---- channels -----------------------------------------------------------------------
+    // Channels 0 to 4: host as IPv4 text (0 when it does not parse) and ports; an open
+    // channel's connection is reconfigured at once.
+    void SetServerConfig(int channel, const QString& host, const QList<quint16>& ports);
+    // The session key (hexadecimal text) the back end gave for the session; empty for a
+    // session without AES.
+    void SetSessionKey(const QByteArray& hexKey) { m_sessionKey = hexKey; }
+    QByteArray GetSessionKey() const { return m_sessionKey; }
+    bool ConnectAll(bool unplugged);
+    bool Authenticate(const QString& token);
+    bool DisconnectAll();
+    bool DestroySession();
+    void Reset();
+    bool OnSessionLost();
+    bool HasLostConnection() const { return m_lostConnection; }
+    qint32 GetConnectionState() const { return m_connectionState; }
+    void SetConnectionState(qint32 state) { m_connectionState = state; }
+    void FlushChannels();
+    bool AreAllInTable();
+    void SendAckAllTable();
+    // No range check beyond 0 to 4 (null outside).
+    I_TNetworkServer* GetNetwork(int channel);
+    I_TSequencerClient* GetSequencerClient(int channel);
     bool Update(bool sendStep);
     bool UpdateSequencers(bool sendStep);
-    int GetUpdateCount() const { return m_updateCount; }
-    int GetSequencerCount() const { return m_sequencerCount; }
+    quint32 GetServerHost(int channel) const;
+    QList<quint16> GetServerPorts(int channel) const;
+    bool IsSessionEnded() const { return m_sessionEnded; }
+    bool IsDisconnectedFlag() const { return m_disconnectedFlag; }
+    bool IsConnecting() const { return m_connecting; }
+    bool IsUnplugged() const { return m_unplugged; }
 
-    bool HasLostConnection() const { return m_lostConnection; }
-    // Records, clears the lost connection; true.
-    bool OnSessionLost();
+    // The session id of channel 0 in lower-case hexadecimal ("0" without one).
+    QString GetSessionText() const;
 
-    // No channel exists here.
-    I_TClient* GetNetwork(int channel);
-    quint64 GetSessionID() const { return m_sessionId; }
-    void SetSessionID(quint64 id) { m_sessionId = id; }
-    QString GetSessionText() const { return m_sessionText; }
-    bool AreAllInTable() { return false; }
-    void SendAckAllTable();
-    void Reset();
-    void DestroySession();
-    void DisconnectAll();
+    // ---- unused slots of the interface ----------------------------------------------------
+    quint64 GetSessionConnectedClientID();
+    quint64 GetSessionConnectedUserID();
+    I_TClient* GetSessionConnectedClient(I_TClient* client);
 
-    // Set by tests.
+    // ---- session half -------------------------------------------------------------------
+    void SetSessionToken(const QString& token) { m_sessionToken = token; }
+    QString GetSessionToken() const { return m_sessionToken; }
+    void SetTimeOver() { m_endCode = kEndCodeTimeOver; }
+    quint32 GetEndCode() const { return m_endCode; }
+    qint64 GetRoomOwnerID() const { return m_ownerId; }
+    void SetRoomOwnerID(qint64 id) { m_ownerId = id; }
+    qint32 GetMaxUser() const { return m_maxUser; }
+    void SetMaxUser(quint32 maxUser) { m_maxUser = static_cast<qint32>(maxUser); }
+    qint32 GetDuration() const { return m_duration; }
+    void SetDuration(qint32 seconds) { m_duration = seconds; }
+    bool IsFirstDescription() const { return m_firstDescription; }
+    // 255 for an id no user description gave.
+    quint8 GetUserSlot(quint64 userId) const;
+    QString GetUserName(quint64 userId) const { return m_names.value(userId); }
+    void OnSessionDescription(S_TSessionDescription* description);
+    void OnNewUserDescription(S_TNewUserDescription* description);
+    void OnUserInformations(S_TUserInformations* informations);
+    void UpdateRemainingTime(bool sendStep);
+    void ResetSessionItems();
+    // SESSION_DESCRIPTION and NEW_USER_DESCRIPTION; other types are ignored.
+    void ReceiveMessage(S_TMessage* message) override;
+
+    // ---- I_TClient: the identity of channel 0 (zones: channels 0 and 1 / 0 and 2) --------
+    void SetClientID(qint32 id) override;
+    qint32 GetClientID() const override;
+    void SetUserID(quint64 id) override;
+    quint64 GetUserID() const override;
+    void SetExtraText1(const QString& text) override;
+    QString GetExtraText1() const override;
+    // Reaches no connection: the slot is the room item's (not built yet).
+    void SetUserSlot(quint8 slot) override;
+    quint8 GetUserSlot() const override;
+    void SetSessionID(quint64 id) override;
+    quint64 GetSessionID() const override;
+    void SetExtraText2(const QString& text) override;
+    QString GetExtraText2() const override;
+    void SetExtraText3(const QString& text) override;
+    QString GetExtraText3() const override;
+    void SetExtraValue1(quint32 value) override;
+    quint32 GetExtraValue1() const override;
+    void SetExtraValue2(qint32 value) override;
+    qint32 GetExtraValue2() const override;
+    void SetIPv4(quint32 address) override;
+    quint32 GetIPv4() const override;
+    void SetPort(quint16 port) override;
+    quint16 GetPort() const override;
+    void SetPorts(const QList<quint16>& ports) override;
+    QList<quint16> GetPorts() const override;
+    void SetStatusValue(qint32 status) override;
+    qint32 GetStatusValue() const override;
+    void SetTokenBO(const QString& token) override;
+    QString GetTokenBO() const override;
+    void SetListeningZone(int index, quint8 zone) override;
+    quint32 GetListeningZones() const override;
+    void SetSpeakingZone(int index, quint8 zone) override;
+    quint32 GetSpeakingZones() const override;
+    void SetVideoZone(quint8 zone) override;
+    quint8 GetVideoZone() const override;
+    void SetVideoShowZone(quint8 zone) override;
+    quint8 GetVideoShowZone() const override;
+    void SetVideoReceiveZone(quint8 zone) override;
+    quint8 GetVideoReceiveZone() const override;
+    void SetActionZone(quint8 zone) override;
+    quint8 GetActionZone() const override;
+    void SetExtraFlag2(quint8 flag) override;
+    quint8 GetExtraFlag2() const override;
+    void SetWebcamID(qint32 id) override;
+    qint32 GetWebcamID() const override;
+    void SetExtraFlag3(quint8 flag) override;
+    quint8 GetExtraFlag3() const override;
+    void SetExtraFlag4(quint8 flag) override;
+    quint8 GetExtraFlag4() const override;
+    void SetExtraFlag5(quint8 flag) override;
+    quint8 GetExtraFlag5() const override;
+    void SetExtraFlag6(quint8 flag) override;
+    quint8 GetExtraFlag6() const override;
+    quint8 GetExtraFlag7() const override;
+    void SetExtraFlag7(quint8 flag) override;
+    void SetOption1(quint8 value) override;
+    quint8 GetOption1() const override;
+    void SetOption2(quint8 value) override;
+    quint8 GetOption2() const override;
+    void SetOption3(quint8 value) override;
+    quint8 GetOption3() const override;
+    void SetOption4(quint8 value) override;
+    quint8 GetOption4() const override;
+    void SetOption5(quint8 value) override;
+    quint8 GetOption5() const override;
+    void SetOption6(quint8 value) override;
+    quint8 GetOption6() const override;
+    void SetOption7(quint8 value) override;
+    quint8 GetOption7() const override;
+    // The manager's own mark; B is never set.
+    bool IsMarkedA() const override { return m_markedA; }
+    void MarkA() override { m_markedA = true; }
+    bool IsMarkedB() const override { return false; }
+    void MarkB() override {}
+
+    // The loss-handling flag: true only while OnSessionLost runs (tests may set it to have
+    // the controller's step call OnSessionLost).
     bool m_lostConnection = false;
-    quint64 m_sessionId = 0;
+    // Shown in place of the session id when not empty (tests of the controller's messages).
     QString m_sessionText;
 
 private:
-    QList<S_TMessage*> m_sent;  // owned
-    int m_updateCount = 0;
-    int m_sequencerCount = 0;
+    I_TNetworkServer* Channel(int channel) const;
+    I_TSequencerClient* MakeSequencerClient(int channel);
+    // Deletes one channel's client and connection (counted); a media channel's connection
+    // goes first so that its thread is stopped before its client is gone.
+    void DeleteChannel(int channel);
+    // Tries the next ports of a channel whose Connect failed; false when none is left.
+    bool ConnectWithFailover(I_TNetworkServer* network);
+
+    I_TNetworkServer* m_network[kChannelCount] = {};  // owned; guarded by m_channelMutex
+    quint32 m_serverHost[kChannelCount] = {};
+    QList<quint16> m_serverPorts[kChannelCount];
+    I_TSequencerClient* m_sequencers[kChannelCount] = {};  // owned
+    qint32 m_connectionState = kDisconnected;
+    bool m_sessionEnded = false;
+    bool m_unplugged = false;
+    bool m_connecting = false;
+    bool m_disconnectedFlag = true;
+    qint64 m_lastSendMs = 0;  // monotonic; 0 before the first send
+    qint64 m_currentMs = 0;
+    bool m_hasSent = false;
+    mutable QMutex m_channelMutex;
+    QByteArray m_sessionKey;
+    bool m_markedA = false;
+    QList<S_TMessage*> m_sentAllowUser;  // owned
+
+    // ---- session half ----
+    quint32 m_endCode = 0;
+    QString m_sessionToken;
+    qint32 m_maxUser = 1;
+    qint64 m_ownerId = -1;
+    qint32 m_duration = 86400;
+    QMap<quint64, QString> m_names;
+    QMap<quint64, quint8> m_slots;
+    bool m_firstDescription = true;
 };

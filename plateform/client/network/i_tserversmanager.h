@@ -1,12 +1,15 @@
 #pragma once
+#include "i_tclient.h"
+#include "i_tsessionmanager.h"
 
 class C_TProcotolServerManager;
 
-// Creation and process-wide access of the room-server manager.
-class I_TServersManager
+// The room servers of the current session as one sender and one client identity, with the
+// process-wide access to the one manager.
+class I_TServersManager : public I_TSessionManager, public I_TClient
 {
 public:
-    virtual ~I_TServersManager() = default;
+    ~I_TServersManager() override = default;
 
     // Makes the room-server manager when none exists.
     static void Create();

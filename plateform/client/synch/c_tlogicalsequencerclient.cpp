@@ -1,0 +1,235 @@
+#include "c_tlogicalsequencerclient.h"
+
+#include "c_teventmanager.h"
+#include "c_tframe.h"
+#include "c_tclock.h"
+#include "c_tmain.h"
+#include "c_tmessagelogger.h"
+#include "c_tpackagemanager.h"
+#include "c_tprocotolservermanager.h"
+#include "c_trtt.h"
+#include "i_tmessageemitter.h"
+#include "i_tnetworkserver.h"
+#include "i_tpackagemanager.h"
+#include "i_tserversmanager.h"
+#include "s_taskinittable.h"
+#include "s_tendinittable.h"
+#include "s_tlogicalframeserver.h"
+#include "s_tmessage.h"
+#include "s_tnewuserdescription.h"
+#include "s_trtt.h"
+#include "s_tserveraskconnect.h"
+#include "s_tserverconnect.h"
+#include "s_tsessionconnect.h"
+#include "s_tsessioncreate.h"
+#include "s_tsessiondescription.h"
+#include "s_tsessiondisconnect.h"
+#include "s_tsocketstatus.h"
+#include "s_tuserinformations.h"
+#include "tlog.h"
+
+#include <memory>
+
+namespace {
+constexpr quint16 kServerAskConnect = 42;
+constexpr quint16 kUserRights = 69;
+constexpr qint32 kGuiEnterRequest = 19;
+constexpr qint32 kSocketGone = 2;
+constexpr int kFileChannel = 4;
+
+void Emit(S_TMessage* message)
+{
+    if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Emit(message);
+}
+}  // namespace
+
+C_TLogicalSequencerClient::C_TLogicalSequencerClient(I_TNetworkServer* network)
+    : C_TSequencerClientConnect(network, true)
+{
+}
+
+C_TLogicalSequencerClient::~C_TLogicalSequencerClient() = default;
+
+void C_TLogicalSequencerClient::ReceiveMessage(S_TMessage* message)
+{
+    if (!message) return;
+    TLOG3(QStringLiteral("C_TLogicalSequencerClient::ReceiveMessage() > Receive ") + message->ToString());
+}
+
+qint32 C_TLogicalSequencerClient::GetFrame(qint64& ms)
+{
+    ms = m_clockStarted ? C_TClock::MonotonicMs() - m_frameArrival : 0;
+    return m_frame;
+}
+
+quint64 C_TLogicalSequencerClient::GetFrameTime(bool)
+{
+    qint64 ms = 0;
+    const qint32 frame = GetFrame(ms);
+    return static_cast<quint64>(qMax<qint64>(0, qint64(frame) * kFrameMs + ms));
+}
+
+void C_TLogicalSequencerClient::StartFrameClock()
+{
+    m_frameArrival = C_TClock::MonotonicMs();
+    m_clockStarted = true;
+}
+
+bool C_TLogicalSequencerClient::TSendMessage(S_TMessage* message)
+{
+    I_TNetworkServer* network = m_network.load();
+    if (!network || !message) return false;
+    return network->TSendMessage(message);
+}
+
+void C_TLogicalSequencerClient::AskInitTable()
+{
+    // A creator builds its table itself when the description arrives.
+    if (m_sessionCreator) return;
+    S_TAskInitTable ask;
+    TSendMessage(&ask);
+}
+
+void C_TLogicalSequencerClient::SendRtt()
+{
+    I_TNetworkServer* network = m_network.load();
+    C_TMain* main = C_TMain::Get();
+    if (!network || !main || !main->IsTableRunning()) return;
+    if (C_TRtt* rtt = RttOf(network)) rtt->Update();
+}
+
+bool C_TLogicalSequencerClient::UpdateFrame(bool)
+{
+    I_TNetworkServer* network = m_network.load();
+    if (!network) return false;
+    network->ReadTcpData(m_receiveBuffer);
+    if (!m_network.load()) return false;
+    bool delivered = false;
+    // A receiver may delete this client (a stop reached from a script): nothing of it is
+    // touched after that.
+    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
+    const bool result = ProcessMessageList(m_receiveBuffer, delivered);
+    if (!alive->load()) return result;
+    SendRtt();
+    return result;
+}
+
+bool C_TLogicalSequencerClient::ProcessMessageList(QByteArray& buffer, bool& frameDelivered)
+{
+    frameDelivered = false;
+    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
+    int offset = 0;
+    while (m_network.load()) {
+        S_TMessage* read = nullptr;
+        I_TNetworkServer* network = m_network.load();
+        const int result = S_TMessage::ReadFromByte(buffer, offset, read, network->GetCryptKey());
+        if (result == S_TMessage::kReadWait || result == S_TMessage::kReadRejected) break;
+        std::unique_ptr<S_TMessage> message(read);
+        if (!message) break;
+        C_TMessageLogger::LogMessage(network, network->GetKindName(), message.get(), true);
+        const bool goOn = Dispatch(message.get(), frameDelivered);
+        message.reset();
+        if (!alive->load()) return true;
+        if (!goOn || result == S_TMessage::kReadLast) break;
+    }
+    // One removal for the whole pass: a backlog of many frames is not shifted frame by frame.
+    if (offset > 0) buffer.remove(0, offset);
+    return true;
+}
+
+bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDelivered)
+{
+    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    switch (message->GetType()) {
+    case kServerAskConnect: {
+        auto* ask = static_cast<S_TServerAskConnect*>(message);
+        // Without a contact book the address stands for the name.
+        const QString email = ask->m_tokenBO;
+        if (C_TMain* main = C_TMain::Get())
+            main->SendToGUI(kGuiEnterRequest, static_cast<qint64>(ask->m_senderId),
+                            email + QStringLiteral(" (") + email + QLatin1Char(')'));
+        break;
+    }
+    case S_TServerConnect::kType: ServerConnect(static_cast<S_TServerConnect*>(message)); break;
+    case S_TSessionConnect::kType: SessionConnect(static_cast<S_TSessionConnect*>(message)); break;
+    case S_TSessionDescription::kType: OnDescription(message); break;
+    case S_TSessionCreate::kType: SessionCreate(static_cast<S_TSessionCreate*>(message)); break;
+    case S_TSessionDisconnect::kType: SessionDisconnect(static_cast<S_TSessionDisconnect*>(message)); break;
+    case S_TNewUserDescription::kType:
+        if (servers) servers->OnNewUserDescription(static_cast<S_TNewUserDescription*>(message));
+        break;
+    case S_TUserInformations::kType:
+        if (servers) servers->OnUserInformations(static_cast<S_TUserInformations*>(message));
+        break;
+    case kUserRights:
+        // The room model's rights handler comes with the room.
+        break;
+    case S_TSocketStatus::kType:
+        if (static_cast<S_TSocketStatus*>(message)->socket_status == kSocketGone) {
+            Detach();
+            return false;
+        }
+        break;
+    case S_TLogicalFrameServer::kType: OnFrame(message, frameDelivered); break;
+    case S_TRtt::kType:
+        if (C_TRtt* rtt = RttOf(m_network.load())) rtt->OnRtt(static_cast<S_TRtt*>(message));
+        break;
+    default: Emit(message); break;
+    }
+    return alive->load() && m_network.load() != nullptr;
+}
+
+void C_TLogicalSequencerClient::OnFrame(S_TMessage* message, bool& frameDelivered)
+{
+    auto* frameMessage = static_cast<S_TLogicalFrameServer*>(message);
+    C_TFrame* frame = frameMessage->m_frame;
+    if (!frame) {
+        TLOG_ERROR(QStringLiteral("C_TLogicalSequencerClient::ProcessMessageList() > NULL frame"));
+        return;
+    }
+    const qint64 number = frame->m_frameID;
+    if (number <= m_frame) return;
+    m_frame = static_cast<qint32>(number);
+    m_frameArrival = C_TClock::MonotonicMs();
+    m_clockStarted = true;
+    TLOG3(QStringLiteral("C_TLogicalSequencerClient::ProcessMessageList() frame ") + QString::number(number));
+    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
+    for (S_TMessage* inner : frame->m_messages) {
+        Emit(inner);
+        if (!alive->load()) return;
+    }
+    frameDelivered = true;
+}
+
+void C_TLogicalSequencerClient::OnDescription(S_TMessage* message)
+{
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    if (servers) servers->OnSessionDescription(static_cast<S_TSessionDescription*>(message));
+    C_TPackageManager* packages = I_TPackageManager::Get();
+    if (!m_tableInitPending || !packages || !packages->GetCurrentPackage()) return;
+    BuildTable();
+}
+
+void C_TLogicalSequencerClient::BuildTable()
+{
+    // The save's load flag, the package's global resources and globals, the resource and
+    // item loads and the room chat come with their own subsystems; the steps that exist run
+    // in their order.
+    m_tableInitPending = false;
+    C_TMain* main = C_TMain::Get();
+    if (main) main->SetProgress(60);
+    if (main) main->SetProgress(65);
+    if (main) {
+        if (C_TEventManager* events = main->GetEventManager()) events->Update();
+    }
+    if (main) main->SetProgress(80);
+
+    S_TEndInitTable end;
+    TSendMessage(&end);
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    if (I_TSequencerClient* file = servers ? servers->GetSequencerClient(kFileChannel) : nullptr) {
+        S_TEndInitTable copy;
+        file->TSendMessage(&copy);
+    }
+}

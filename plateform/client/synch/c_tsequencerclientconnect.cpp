@@ -1,0 +1,311 @@
+#include "c_tsequencerclientconnect.h"
+
+#include "c_tmain.h"
+#include "c_tnolube.h"
+#include "c_tpackagemanager.h"
+#include "c_tprocotolservermanager.h"
+#include "c_trtt.h"
+#include "c_tthreadednetworkclienttcp.h"
+#include "i_tnetworkserver.h"
+#include "i_tpackagemanager.h"
+#include "i_tserversmanager.h"
+#include "s_tmessage.h"
+#include "s_tserverconnect.h"
+#include "s_tsessionconnect.h"
+#include "s_tsessioncreate.h"
+#include "s_tsessiondescription.h"
+#include "s_tsessiondisconnect.h"
+#include "tlog.h"
+#include "tresulttext.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr int kStatusAdmitted = 0;
+constexpr int kStatusSessionFull = 1;
+constexpr int kStatusSlotsFull = 2;
+constexpr int kStatusBanned = 4;
+constexpr int kStatusNoValidSession = 8;
+constexpr int kStatusMaxSession = 13;
+constexpr int kStatusContactFailed = 15;
+constexpr int kStatusWaitOwner = 28;
+constexpr int kStatusWaitPassword = 29;
+constexpr int kStatusSessionClosed = 99;
+constexpr quint32 kDisconnectShutdown = 16;
+constexpr quint32 kDisconnectKick = 4;
+
+constexpr qint32 kConnectionLogged = 6;
+constexpr qint32 kConnectionInTable = 8;
+
+constexpr qint32 kGuiJoinState = 87;
+constexpr qint32 kGuiAskPassword = 90;
+
+QString Hex(quint64 value)
+{
+    return QString::number(value, 16);
+}
+}  // namespace
+
+C_TSequencerClientConnect::C_TSequencerClientConnect(I_TNetworkServer* network, bool logical)
+    : m_network(network), m_logical(logical), m_alive(std::make_shared<std::atomic<bool>>(true))
+{
+}
+
+C_TSequencerClientConnect::~C_TSequencerClientConnect()
+{
+    m_alive->store(false);
+}
+
+void C_TSequencerClientConnect::ClearCreator()
+{
+    // Only the logical client keeps the creator mark for the table build.
+    if (m_logical) m_sessionCreator = false;
+}
+
+void C_TSequencerClientConnect::Detach()
+{
+    m_network = nullptr;
+}
+
+void C_TSequencerClientConnect::AskInitTable() {}
+
+void C_TSequencerClientConnect::CheckQuit()
+{
+    // The controller's session-ready check is not reachable from here yet: nothing to repeat.
+}
+
+int C_TSequencerClientConnect::EndReasonForStatus(int status, QString* reportText)
+{
+    QString text;
+    int reason = kEndCannotConnect;
+    switch (status) {
+    case kStatusSessionFull:
+    case kStatusSlotsFull:
+        text = QStringLiteral("RoomFull");
+        reason = kEndRoomFull;
+        break;
+    case kStatusSessionClosed:
+        text = QStringLiteral("RoomClose");
+        reason = kEndRoomClose;
+        break;
+    case kStatusMaxSession:
+        text = QStringLiteral("CannotConnectMaxSession");
+        reason = kEndMaxSession;
+        break;
+    case kStatusBanned:
+        reason = kEndBanned;
+        break;
+    default:
+        text = QStringLiteral("CannotConnect");
+        break;
+    }
+    if (reportText) *reportText = text;
+    return reason;
+}
+
+int C_TSequencerClientConnect::EndReasonForDisconnect(quint32 reason, QString* reportText)
+{
+    QString text = QStringLiteral("EndByOwner");
+    int end = kEndEndByOwner;
+    if (reason == kDisconnectShutdown) {
+        text = QStringLiteral("SessionTimeOver");
+        end = kEndSessionTimeOver;
+    } else if (reason == kDisconnectKick) {
+        text = QStringLiteral("KickByOwner");
+        end = kEndKickByOwner;
+    }
+    if (reportText) *reportText = text;
+    return end;
+}
+
+void C_TSequencerClientConnect::EndTable(int reason, const QString& reportText)
+{
+    // The controller offers no disconnection report yet: the text is not sent anywhere.
+    Q_UNUSED(reportText);
+    C_TMain* main = C_TMain::Get();
+    if (!main) return;
+    main->SetPendingEndReason(reason);
+    main->SetDisconnectionTime(0);
+}
+
+C_TRtt* C_TSequencerClientConnect::RttOf(I_TNetworkServer* network)
+{
+    auto* threaded = dynamic_cast<C_TThreadedNetworkClientTCP*>(network);
+    return threaded ? threaded->GetRtt() : nullptr;
+}
+
+// ---- handshake ---------------------------------------------------------------------------
+
+void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
+{
+    I_TNetworkServer* network = m_network.load();
+    if (!network || !message) return;
+    C_TMain* main = C_TMain::Get();
+    const QString name = GetClassName();
+
+    network->SetStatus(kConnectionLogged);
+    network->SetUserID(message->m_senderId);
+    const int status = message->m_error_id;
+    const QString user = QStringLiteral("::ServerConnect() > user 0x0") + Hex(message->m_senderId);
+
+    if (status == kStatusWaitOwner) {
+        TLOG1(name + QStringLiteral("::ServerConnect() > Waiting for owner authorisation"));
+        if (m_logical && main) main->SendToGUI(kGuiJoinState, 2, QString());
+        return;
+    }
+    if (status == kStatusWaitPassword) {
+        TLOG1(name + QStringLiteral("::ServerConnect() > Waiting for password"));
+        if (m_logical && main) main->SendToGUI(kGuiAskPassword, 1, QString());
+        return;
+    }
+    switch (status) {
+    case kStatusNoValidSession:
+        TLOG_ERROR(name + QStringLiteral("::ServerConnect() > No valid session with this token"));
+        break;
+    case kStatusSessionClosed:
+        TLOG1(name + QStringLiteral("::ServerConnect() > Session closed, user not allowed to enter"));
+        break;
+    case kStatusMaxSession:
+        TLOG1(name + QStringLiteral("::ServerConnect() > max session reached"));
+        break;
+    case kStatusContactFailed:
+        TLOG1(name + QStringLiteral("::ServerConnect() > server communation with contact failed - cannot allow"));
+        break;
+    default:
+        break;
+    }
+    if (status == kStatusAdmitted) {
+        if (m_logical) TLOG_SIGNIFICANT(QStringLiteral("Connected on logical server"));
+        TLOG1(name + user + QStringLiteral(" connected."));
+        if (C_TProcotolServerManager* servers = I_TServersManager::Get())
+            servers->SetSessionToken(message->m_authorization);
+        if (m_logical && main) {
+            main->SendToGUI(kGuiJoinState, 3, QString());
+            main->SetProgress(50);
+        }
+        return;
+    }
+    TLOG2(name + user + QStringLiteral(" discconnected from server with error ") + ProtocolInfoToString(status));
+    QString report;
+    const int reason = EndReasonForStatus(status, &report);
+    EndTable(reason, report);
+}
+
+void C_TSequencerClientConnect::SessionCreate(S_TSessionCreate* message)
+{
+    if (!message) return;
+    const QString name = GetClassName();
+    if (message->session_id == 0) {
+        TLOG_ERROR(name + QStringLiteral("::SessionCreate() > created bad session ID=0"));
+        return;
+    }
+    if (m_sessionCreator) {
+        TLOG_ERROR(name + QStringLiteral("::SessionCreate() > m_sessionCreator not false ?"));
+        return;
+    }
+    I_TNetworkServer* network = m_network.load();
+    if (!network) return;
+    network->SetSessionID(message->session_id);
+    network->SetUserSlot(0);
+    network->SetStatus(kConnectionInTable);
+    m_sessionCreator = true;
+    m_tableInitPending = true;
+}
+
+void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
+{
+    if (!message) return;
+    const QString name = GetClassName();
+    I_TNetworkServer* network = m_network.load();
+    if (!network) {
+        EndTable(kEndCannotConnect, QStringLiteral("CannotConnect"));
+        return;
+    }
+    C_TPackageManager* packages = I_TPackageManager::Get();
+    C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
+    if (!package) {
+        TLOG_ERROR(name + QStringLiteral("::SessionConnect() CRITICAL ERROR : no package load"));
+        EndTable(kEndCannotConnect, QStringLiteral("CannotConnect"));
+        return;
+    }
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TMain* main = C_TMain::Get();
+    if (message->error_id != 0) {
+        if (m_logical)
+            TLOG_SIGNIFICANT(name + QStringLiteral("::SessionConnect() > error ") + ProtocolInfoToString(message->error_id));
+        QString report;
+        const int reason = EndReasonForStatus(message->error_id, &report);
+        EndTable(reason, report);
+        if (!m_logical && servers) {
+            if (I_TNetworkServer* logical = servers->GetNetwork(0)) logical->Disconnect();
+        }
+        if (servers) servers->SetTimeOver();
+        return;
+    }
+    if (message->session_id == 0) {
+        TLOG_ERROR(name + QStringLiteral("::SessionConnect() > connect to bad session ID=0"));
+        EndTable(kEndCannotConnect, QStringLiteral("CannotConnect"));
+        return;
+    }
+    network->SetSessionID(message->session_id);
+    network->SetUserSlot(message->slot_id);
+    network->SetStatus(kConnectionInTable);
+    TLOG1(name + QStringLiteral("::SessionConnect() > user slot ") + QString::number(message->slot_id)
+          + QStringLiteral(" start session"));
+    if (m_logical) {
+        TLOG_SIGNIFICANT(QStringLiteral("Server logical start session"));
+        if (C_TNoluBE* backEnd = C_TNoluBE::Get())
+            backEnd->LogInfo(QStringLiteral("SESSION"), Hex(message->session_id), false);
+        if (servers) servers->SetUserSlot(message->slot_id);
+        if (main) main->SetProgress(55);
+    }
+    AskInitTable();
+}
+
+void C_TSequencerClientConnect::SessionDisconnect(S_TSessionDisconnect* message)
+{
+    if (!message) return;
+    if (m_logical) TLOG_SIGNIFICANT(QStringLiteral("Session logical disconnect"));
+    m_sessionCreator = false;
+    I_TNetworkServer* network = m_network.load();
+    if (!network) return;
+    network->SetSessionID(0);
+    network->SetStatus(kConnectionLogged);
+    if (!m_logical) return;
+    C_TMain* main = C_TMain::Get();
+    if (main && main->IsTableEnded()) return;
+    QString report;
+    const int reason = EndReasonForDisconnect(message->m_info, &report);
+    EndTable(reason, report);
+}
+
+// ---- handshake from a connection thread --------------------------------------------------
+
+bool C_TSequencerClientConnect::HandleHandshake(S_TMessage* message)
+{
+    if (!message) return false;
+    switch (message->GetType()) {
+    case S_TServerConnect::kType: ServerConnect(static_cast<S_TServerConnect*>(message)); return true;
+    case S_TSessionConnect::kType: SessionConnect(static_cast<S_TSessionConnect*>(message)); return true;
+    case S_TSessionCreate::kType: SessionCreate(static_cast<S_TSessionCreate*>(message)); return true;
+    case S_TSessionDisconnect::kType: SessionDisconnect(static_cast<S_TSessionDisconnect*>(message)); return true;
+    case S_TSessionDescription::kType: CheckQuit(); return true;
+    default: return false;
+    }
+}
+
+void C_TSequencerClientConnect::PostHandshake(const S_TMessage* message)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!message || !app) return;
+    std::shared_ptr<S_TMessage> copy(S_TMessage::Clone(message));
+    if (!copy) return;
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    // Queued calls to one receiver run in posting order, so the handshake keeps its order.
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, copy] {
+            if (alive->load()) HandleHandshake(copy.get());
+        },
+        Qt::QueuedConnection);
+}

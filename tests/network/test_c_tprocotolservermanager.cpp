@@ -1,0 +1,398 @@
+// ctest: one process per case
+#include "c_tmain.h"
+#include "c_tjournal.h"
+#include "c_tpackagemanager.h"
+#include "c_tprocotolservermanager.h"
+#include "c_trecordingadmingui.h"
+#include "c_troomserverpeer.h"
+#include "c_ttestclock.h"
+#include "c_tthreadednetworkclienttcp.h"
+#include "i_tpackagemanager.h"
+#include "i_tsequencerclient.h"
+#include "i_tserversmanager.h"
+#include "s_tdispatchmessage.h"
+#include "s_tsessionallowuser.h"
+#include "s_tsoundbuffer.h"
+#include "s_tvideobuffer.h"
+#include "testsupport.h"
+#include "tinstancecounters.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+const QList<int> kChannels{0, 1, 2, 4};
+const QStringList kCounters{"C_TThreadedNetworkClientTCP", "C_TSequencerClient", "C_TTcpSocket", "QUdpSocket"};
+
+class RoomServerManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_main = C_TMain::Create();
+        m_main->Init();
+        m_main->AttachGUI(&m_gui);
+        I_TPackageManager::Get()->Load(QStringLiteral("Main"));
+        m_servers = I_TServersManager::Get();
+        ASSERT_NE(m_servers, nullptr);
+        TestSupport::TakeLogLines();
+    }
+
+    bool StartPeer(const QStringList& arguments = {})
+    {
+        if (!m_peer.Start(arguments)) {
+            ADD_FAILURE() << m_peer.ErrorText().toStdString();
+            return false;
+        }
+        for (int c : kChannels) m_servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), m_peer.Ports(c));
+        return true;
+    }
+
+    // The controller's two calls of every tick, until the condition holds.
+    bool Tick(const std::function<bool()>& condition)
+    {
+        return C_TRoomServerPeer::WaitUntil([&] {
+            m_servers->Update(true);
+            m_servers->UpdateSequencers(true);
+            return condition();
+        });
+    }
+
+    bool JoinAsCreator()
+    {
+        if (!m_servers->ConnectAll(false)) return false;
+        if (!m_servers->Authenticate(QStringLiteral("token-of-a"))) return false;
+        // In the table on every channel, and the session described on the logical one.
+        return Tick([&] { return m_servers->AreAllInTable() && !m_servers->IsFirstDescription(); });
+    }
+
+    C_TThreadedNetworkClientTCP* Connection(int channel)
+    {
+        return static_cast<C_TThreadedNetworkClientTCP*>(m_servers->GetNetwork(channel));
+    }
+
+    QStringList Log()
+    {
+        static const QRegularExpression format(QStringLiteral(
+            "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
+        for (const QString& line : TestSupport::TakeLogLines()) {
+            const QRegularExpressionMatch match = format.match(line);
+            m_log << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
+        }
+        return m_log;
+    }
+    int LogCount(const QString& levelAndText) { return Log().count(levelAndText); }
+
+    static void ExpectCountersBalance()
+    {
+        for (const QString& name : kCounters)
+            EXPECT_EQ(GetInstanceCreatedCount(name), GetInstanceDeletedCount(name)) << name.toStdString();
+    }
+
+    C_TMain* m_main = nullptr;
+    C_TProcotolServerManager* m_servers = nullptr;
+    C_TRecordingAdminGUI m_gui;
+    C_TRoomServerPeer m_peer;
+    QStringList m_log;
+};
+
+// ---- without connections -----------------------------------------------------------------
+
+TEST_F(RoomServerManager, WithoutConnectionsTheFacadeGivesItsDefaults)
+{
+    EXPECT_EQ(m_servers->GetSpeakingZones(), quint32(-1));
+    EXPECT_EQ(m_servers->GetListeningZones(), quint32(-1));
+    EXPECT_EQ(m_servers->GetExtraValue1(), 11184810u);
+    EXPECT_EQ(m_servers->GetStatusValue(), 2);
+    EXPECT_EQ(m_servers->GetVideoZone(), 1);
+    EXPECT_EQ(m_servers->GetVideoShowZone(), 1);
+    EXPECT_EQ(m_servers->GetVideoReceiveZone(), 1);
+    EXPECT_EQ(m_servers->GetActionZone(), 1);
+    EXPECT_EQ(m_servers->GetOption4(), 1);
+    EXPECT_EQ(m_servers->GetUserID(), 0u);
+    EXPECT_EQ(m_servers->GetSessionID(), 0u);
+    EXPECT_TRUE(m_servers->GetPorts().isEmpty());
+    m_servers->SetSessionID(5);  // nowhere to go
+    EXPECT_EQ(m_servers->GetSessionID(), 0u);
+    EXPECT_FALSE(m_servers->IsMarkedA());
+    m_servers->MarkA();
+    EXPECT_TRUE(m_servers->IsMarkedA());
+    m_servers->MarkB();
+    EXPECT_FALSE(m_servers->IsMarkedB());
+
+    EXPECT_EQ(m_servers->GetSessionConnectedClientID(), 0u);
+    EXPECT_EQ(m_servers->GetSessionConnectedUserID(), 0u);
+    EXPECT_EQ(m_servers->GetSessionConnectedClient(m_servers), nullptr);
+    EXPECT_EQ(LogCount("ERROR C_TProcotolServerManager::GetSessionConnectedClientID() UNUSED"), 1);
+    EXPECT_EQ(LogCount("ERROR C_TProcotolServerManager::GetSessionConnectedUserID() UNUSED"), 1);
+    EXPECT_EQ(LogCount("ERROR C_TProcotolServerManager::GetSessionConnectedClient(I_TClient*) UNUSED"), 1);
+
+    // Channel 5 does not exist; a host that does not parse reads 0.
+    m_servers->SetServerConfig(5, QStringLiteral("127.0.0.1"), {1});
+    EXPECT_EQ(m_servers->GetServerHost(5), 0u);
+    m_servers->SetServerConfig(0, QStringLiteral("not a host"), {7000, 7001});
+    EXPECT_EQ(m_servers->GetServerHost(0), 0u);
+    EXPECT_EQ(m_servers->GetServerPorts(0), (QList<quint16>{7000, 7001}));
+    m_servers->SetServerConfig(0, QStringLiteral("10.1.2.3"), {7000});
+    EXPECT_EQ(m_servers->GetServerHost(0), 0x0A010203u);
+
+    S_TDispatchMessage dispatch;
+    EXPECT_FALSE(m_servers->TSendMessage(&dispatch));
+    EXPECT_EQ(LogCount("ERROR Connect::TSendMessage() > no network created"), 1);
+    EXPECT_FALSE(m_servers->TSendMessage(nullptr));
+    S_TSessionAllowUser allow;
+    EXPECT_TRUE(m_servers->TSendMessage(&allow));  // to every open connection: none
+
+    // Nothing open: nothing to disconnect, and true.
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    EXPECT_EQ(m_servers->GetConnectionState(), 1);
+    EXPECT_EQ(LogCount("LOG1 <NETWORK> C_TProcotolServerManager::DisconnectAll() > try to disconnect ..."), 0);
+    EXPECT_TRUE(m_servers->Update(true));
+    EXPECT_EQ(m_servers->GetUserSlot(quint64(12345)), 255);
+}
+
+TEST_F(RoomServerManager, ConnectAllAfterTheSessionEndedTouchesNothing)
+{
+    m_servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {1});
+    EXPECT_TRUE(m_servers->DestroySession());
+    EXPECT_TRUE(m_servers->ConnectAll(false));
+    EXPECT_EQ(m_servers->GetNetwork(0), nullptr);
+    EXPECT_EQ(m_servers->GetConnectionState(), 1);
+    // A reset forgets the ports and ends the ended state.
+    m_servers->Reset();
+    EXPECT_FALSE(m_servers->IsSessionEnded());
+    EXPECT_TRUE(m_servers->GetServerPorts(0).isEmpty());
+    EXPECT_EQ(m_servers->GetServerHost(0), 0x7F000001u);
+}
+
+// ---- against the room-server peer ----------------------------------------------------------
+
+TEST_F(RoomServerManager, EveryChannelLogsInAndTheCreatorBuildsTheTable)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    EXPECT_EQ(m_servers->GetConnectionState(), 3);
+    EXPECT_EQ(LogCount("LOG1 C_TProcotolServerManager::ConnectAll() session Nolu-encrypted"), 1);
+    for (int c : kChannels) {
+        ASSERT_NE(m_servers->GetNetwork(c), nullptr) << c;
+        EXPECT_NE(m_servers->GetSequencerClient(c), nullptr) << c;
+        EXPECT_EQ(LogCount("LOG1 <NETWORK> C_TProcotolServerManager::ConnectAll m_network[" + QString::number(c)
+                           + "])->Start()"),
+                  1);
+    }
+    EXPECT_EQ(m_servers->GetNetwork(3), nullptr);
+    EXPECT_EQ(m_servers->GetSequencerClient(3), nullptr);
+    EXPECT_TRUE(m_servers->GetSequencerClient(1)->IsMedia());
+    EXPECT_FALSE(m_servers->GetSequencerClient(4)->IsMedia());
+    EXPECT_EQ(Connection(4)->GetFileBlockSize(), 8192);
+
+    // A second ConnectAll leaves the connected channels alone.
+    C_TThreadedNetworkClientTCP* logical = Connection(0);
+    I_TSequencerClient* logicalClient = m_servers->GetSequencerClient(0);
+    const int created = GetInstanceCreatedCount("C_TThreadedNetworkClientTCP");
+    EXPECT_TRUE(m_servers->ConnectAll(false));
+    EXPECT_EQ(LogCount("LOG1 <NETWORK> Network 0 Already Connected"), 1);
+    EXPECT_EQ(Connection(0), logical);
+    EXPECT_EQ(m_servers->GetSequencerClient(0), logicalClient);
+    EXPECT_EQ(GetInstanceCreatedCount("C_TThreadedNetworkClientTCP"), created);
+
+    ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+    ASSERT_TRUE(Tick([&] { return m_servers->AreAllInTable() && !m_servers->IsFirstDescription(); }));
+    for (int c : kChannels) EXPECT_EQ(m_peer.Frames(42, c).size(), 1) << c;
+
+    // The first user created the session and built the table: END_INIT_TABLE on the logical
+    // and the file channel, no request for the table.
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(119).size() == 2; }));
+    EXPECT_EQ(m_peer.Frames(119, 0).size(), 1);
+    EXPECT_EQ(m_peer.Frames(119, 4).size(), 1);
+    EXPECT_TRUE(m_peer.Frames(116).isEmpty());
+    EXPECT_EQ(m_main->GetProgress(), 80);
+    EXPECT_NE(m_servers->GetUserID(), 0u);
+    EXPECT_EQ(m_servers->GetRoomOwnerID(), static_cast<qint64>(m_servers->GetUserID()));
+    EXPECT_FALSE(m_servers->GetSessionToken().isEmpty());
+    EXPECT_NE(m_servers->GetSessionID(), 0u);
+    EXPECT_EQ(m_servers->GetSessionText(), QString::number(m_servers->GetSessionID(), 16));
+
+    // The session becomes ready: ACK_ALL_TABLE on every channel and the idle limits set.
+    m_servers->SendAckAllTable();
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(118).size() == 4; }));
+    for (int c : kChannels) EXPECT_EQ(Connection(c)->GetIdleLimit(), 60000) << c;
+}
+
+TEST_F(RoomServerManager, MessagesAreRoutedByType)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+
+    S_TDispatchMessage dispatch;
+    EXPECT_TRUE(m_servers->TSendMessage(&dispatch));
+    S_TSoundBuffer sound;
+    EXPECT_TRUE(m_servers->TSendMessage(&sound));
+    S_TVideoBuffer video;
+    EXPECT_TRUE(m_servers->TSendMessage(&video));
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(100).size() == 1 && m_peer.Frames(170).size() == 1
+                                  && m_peer.Frames(180).size() == 1; }));
+    EXPECT_EQ(m_peer.Frames(100, 0).size(), 1);
+    EXPECT_EQ(m_peer.Frames(170, 1).size(), 1);
+    EXPECT_EQ(m_peer.Frames(180, 2).size(), 1);
+
+    // The room-entry answer goes to every open connection, also without channel 0's client.
+    m_servers->GetSequencerClient(0)->Detach();
+    S_TSessionAllowUser allow;
+    allow.user_id = 9;
+    EXPECT_TRUE(m_servers->TSendMessage(&allow));
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(70).size() == 4; }));
+    for (int c : kChannels) EXPECT_EQ(m_peer.Frames(70, c).size(), 1) << c;
+    // Channel 0's detached client takes nothing more.
+    EXPECT_FALSE(m_servers->TSendMessage(&dispatch));
+}
+
+TEST_F(RoomServerManager, BuffersAreFlushedAtMostOncePer40Ms)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_TRUE(Tick([&] { return Connection(0)->GetSendBufferSize() == 0; }));
+
+    C_TScopedTestClock clock;
+    S_TDispatchMessage dispatch;
+    EXPECT_TRUE(m_servers->UpdateSequencers(true));  // due: the clock went back
+    ASSERT_TRUE(m_servers->TSendMessage(&dispatch));
+    const int queued = Connection(0)->GetSendBufferSize();
+    ASSERT_GT(queued, 0);
+
+    // 40 ms later nothing is due: the bytes wait.
+    clock->Advance(30);
+    EXPECT_TRUE(m_servers->UpdateSequencers(true));
+    clock->Advance(10);
+    EXPECT_TRUE(m_servers->UpdateSequencers(true));
+    EXPECT_EQ(Connection(0)->GetSendBufferSize(), queued);
+    // 41 ms after the last send they leave.
+    clock->Advance(1);
+    EXPECT_TRUE(m_servers->UpdateSequencers(true));
+    EXPECT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return Connection(0)->GetSendBufferSize() == 0; }));
+    EXPECT_EQ(m_peer.WaitForFrames(1, 100, 0).size(), 1);
+}
+
+TEST_F(RoomServerManager, LeavingDestroysTheSessionThenDisconnectAllStopsEverything)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_EQ(m_servers->GetRoomOwnerID(), static_cast<qint64>(m_servers->GetUserID()));
+    const quint64 session = m_servers->GetSessionID();
+
+    EXPECT_TRUE(m_servers->DestroySession());
+    EXPECT_EQ(LogCount("SIGNIFICANT C_TProcotolServerManager::DestroySession()"), 1);
+    EXPECT_EQ(LogCount("LOG1 C_TProcotolServerManager::DestroySession() Send Destruction Message !"), 4);
+    const QList<QJsonObject> destroy = m_peer.WaitForFrames(4, 65);
+    ASSERT_EQ(destroy.size(), 4);
+    for (const QJsonObject& record : destroy)
+        EXPECT_EQ(record.value("fields").toObject().value("session_id").toVariant().toString(), QString::number(session));
+    EXPECT_EQ(m_peer.WaitForFrames(4, 63).size(), 4);
+    for (int c : kChannels) EXPECT_EQ(m_servers->GetSequencerClient(c)->UpdateFrame(true), false) << c;
+
+    // Ended: ConnectAll touches nothing.
+    const int created = GetInstanceCreatedCount("C_TThreadedNetworkClientTCP");
+    EXPECT_TRUE(m_servers->ConnectAll(false));
+    EXPECT_EQ(GetInstanceCreatedCount("C_TThreadedNetworkClientTCP"), created);
+
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    EXPECT_EQ(m_servers->GetConnectionState(), 1);
+    for (int c : kChannels) {
+        EXPECT_EQ(m_servers->GetNetwork(c), nullptr);
+        EXPECT_EQ(m_servers->GetSequencerClient(c), nullptr);
+        EXPECT_TRUE(m_peer.WaitForEvent("close", c)) << c;
+    }
+    ExpectCountersBalance();
+    EXPECT_TRUE(m_servers->DisconnectAll());
+}
+
+TEST_F(RoomServerManager, ANonOwnerLeavesWithoutDestroyingTheSession)
+{
+    // The peer names another user as the room's owner.
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(m_peer.Ok("set", {{"owner_id", "12345"}}));
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_EQ(m_servers->GetRoomOwnerID(), 12345);
+    EXPECT_TRUE(m_servers->DestroySession());
+    EXPECT_EQ(m_peer.WaitForFrames(4, 63).size(), 4);
+    EXPECT_TRUE(m_peer.Frames(65).isEmpty());
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+TEST_F(RoomServerManager, AChannelWithoutAnyServedPortFailsTheLoginOfTheChannelsAfterIt)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(m_peer.Ok("refuse", {{"port", m_peer.Port(2)}}));
+    EXPECT_TRUE(m_servers->ConnectAll(false));
+    ASSERT_NE(m_servers->GetNetwork(2), nullptr);
+    EXPECT_NE(Connection(2)->GetStatus(), 4);
+    EXPECT_FALSE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+    ASSERT_EQ(m_peer.WaitForFrames(2, 42).size(), 2);
+    EXPECT_EQ(m_peer.Frames(42, 0).size(), 1);
+    EXPECT_EQ(m_peer.Frames(42, 1).size(), 1);
+    EXPECT_TRUE(m_peer.Frames(42, 4).isEmpty());
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+TEST_F(RoomServerManager, WithASessionKeyFramesAfterTheLoginAreAesEncrypted)
+{
+    const QString key = QStringLiteral("00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(StartPeer({QStringLiteral("--key"), key}));
+    m_servers->SetSessionKey(key.toLatin1());
+    ASSERT_TRUE(JoinAsCreator());
+    EXPECT_EQ(LogCount("LOG1 C_TProcotolServerManager::ConnectAll() session encrypted in AES 128"), 1);
+    for (const QJsonObject& login : m_peer.Frames(42)) EXPECT_FALSE(login.value("aes").toBool());
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(119).size() == 2; }));
+    const QList<QJsonObject> end = m_peer.Frames(119);
+    for (const QJsonObject& record : end) EXPECT_TRUE(record.value("aes").toBool());
+    EXPECT_TRUE(m_servers->DisconnectAll());
+}
+
+// A refusal on one channel ends the table with its reason, whichever channel it is.
+TEST_F(RoomServerManager, ARefusedVideoChannelEndsTheTableAsRoomFull)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(m_peer.Ok("set", {{"login_status", QJsonObject{{"2", 1}}}}));
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+    ASSERT_TRUE(Tick([&] { return m_main->GetPendingEndReason() != 0; }));
+    EXPECT_EQ(m_main->GetPendingEndReason(), 7);
+    EXPECT_FALSE(m_servers->AreAllInTable());
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// The mended stop: state 1 with connections (unplugged, or after a failed ConnectAll) still
+// deletes them.
+TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisconnect)
+{
+    for (int c : kChannels) m_servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), {1});
+    m_main->SetUnpluggedMode(true);
+    C_TScopedTestClock clock;
+    ASSERT_TRUE(m_servers->ConnectAll(true));
+    EXPECT_EQ(m_servers->GetConnectionState(), 1);
+    for (int c : kChannels) {
+        ASSERT_NE(Connection(c), nullptr);
+        EXPECT_EQ(Connection(c)->GetStatus(), 4) << c;
+        EXPECT_EQ(Connection(c)->GetUserID(), 1u) << c;
+    }
+    I_TSequencerClient* logical = m_servers->GetSequencerClient(0);
+    const quint64 before = logical->GetFrameTime(true);
+    clock->Advance(250);
+    EXPECT_EQ(logical->GetFrameTime(true), before + 250);
+
+    EXPECT_TRUE(m_servers->Authenticate(QStringLiteral("offline")));
+    EXPECT_TRUE(m_main->IsTableRunning());
+
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    for (int c : kChannels) EXPECT_EQ(m_servers->GetNetwork(c), nullptr) << c;
+    ExpectCountersBalance();
+}
+
+}  // namespace

@@ -1,0 +1,490 @@
+// ctest: one process per case
+#include "c_tfakechannel.h"
+
+#include "c_tfilesequencerclient.h"
+#include "c_tframe.h"
+#include "c_tjournal.h"
+#include "c_tlogicalsequencerclient.h"
+#include "c_tmain.h"
+#include "c_tpackagemanager.h"
+#include "c_tprocotolservermanager.h"
+#include "c_trecordingadmingui.h"
+#include "c_ttestclock.h"
+#include "i_tmessageemitter.h"
+#include "i_tmessagereceiver.h"
+#include "i_tpackagemanager.h"
+#include "i_tserversmanager.h"
+#include "s_taskinittable.h"
+#include "s_tdispatchmessage.h"
+#include "s_tendinittable.h"
+#include "s_tlogicalframeserver.h"
+#include "s_tserverconnect.h"
+#include "s_tsessionconnect.h"
+#include "s_tsessioncreate.h"
+#include "s_tsessiondescription.h"
+#include "s_tsessiondisconnect.h"
+#include "s_tsocketstatus.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+// The sender ids of the messages the emitter hands out, in order.
+class C_TRecordingReceiver final : public I_TMessageReceiver
+{
+public:
+    void ReceiveMessage(S_TMessage* message) override { m_senders << message->m_senderId; }
+    QList<quint64> m_senders;
+};
+
+S_TDispatchMessage Dispatch(quint64 sender)
+{
+    S_TDispatchMessage message;
+    message.m_senderId = sender;
+    return message;
+}
+
+// A logical frame whose messages carry the senders given.
+QByteArray FrameBytes(quint32 number, const QList<quint64>& senders)
+{
+    auto* frame = new C_TFrame(number);
+    for (quint64 sender : senders) {
+        S_TDispatchMessage message = Dispatch(sender);
+        frame->m_messages << S_TMessage::Clone(&message);
+    }
+    S_TLogicalFrameServer server;
+    server.SetFrame(frame);
+    return S_TMessage::ToByte(&server);
+}
+
+QByteArray Bytes(const S_TMessage& message)
+{
+    return S_TMessage::ToByte(&message);
+}
+
+S_TServerConnect ServerConnect(int status, quint64 user = 0x7A1000000001ULL)
+{
+    S_TServerConnect message;
+    message.m_senderId = user;
+    message.m_error_id = static_cast<quint8>(status);
+    message.m_authorization = QStringLiteral("peer-session-token");
+    return message;
+}
+
+S_TSessionConnect SessionConnect(quint64 session, int error, int slot)
+{
+    S_TSessionConnect message;
+    message.session_id = session;
+    message.error_id = static_cast<quint8>(error);
+    message.slot_id = static_cast<quint8>(slot);
+    return message;
+}
+
+class SequencerClients : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_main = C_TMain::Create();
+        m_main->Init();
+        m_main->AttachGUI(&m_gui);
+        I_TPackageManager::Get()->Load(QStringLiteral("Main"));
+        I_TMessageEmitter::Get()->Subscribe(&m_receiver, S_TDispatchMessage::kType);
+        TestSupport::TakeLogLines();
+        TestSupport::JournalClear();
+    }
+    void TearDown() override
+    {
+        if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(&m_receiver);
+    }
+
+    // Log lines as "LEVEL text", without the time stamp.
+    bool Logged(const QString& levelAndText)
+    {
+        static const QRegularExpression format(QStringLiteral(
+            "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
+        for (const QString& line : TestSupport::TakeLogLines()) {
+            const QRegularExpressionMatch match = format.match(line);
+            m_log << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
+        }
+        return m_log.contains(levelAndText);
+    }
+
+    C_TScopedTestClock m_clock;
+    C_TMain* m_main = nullptr;
+    C_TRecordingAdminGUI m_gui;
+    C_TRecordingReceiver m_receiver;
+    C_TFakeChannel m_channel;
+    QStringList m_log;
+};
+
+// ---- logical frames ----------------------------------------------------------------------
+
+TEST_F(SequencerClients, FramesAreDeliveredOnlyInIncreasingOrderWithTheirMessagesInListOrder)
+{
+    C_TLogicalSequencerClient client(&m_channel);
+    QByteArray all;
+    for (quint32 number : {5u, 6u, 6u, 4u, 7u}) all += FrameBytes(number, {number * 10 + 1, number * 10 + 2});
+    m_channel.Queue(all);
+    EXPECT_TRUE(client.UpdateFrame(true));
+    EXPECT_EQ(m_receiver.m_senders, (QList<quint64>{51, 52, 61, 62, 71, 72}));
+    qint64 ms = -1;
+    EXPECT_EQ(client.GetFrame(ms), 7);
+    EXPECT_EQ(ms, 0);
+}
+
+TEST_F(SequencerClients, AnIncompleteFrameWaitsForTheNextTick)
+{
+    C_TLogicalSequencerClient client(&m_channel);
+    const QByteArray third = FrameBytes(3, {31});
+    const int half = third.size() / 2;
+    m_channel.Queue(FrameBytes(1, {11}) + FrameBytes(2, {21}) + third.left(half));
+    EXPECT_TRUE(client.UpdateFrame(true));
+    EXPECT_EQ(m_receiver.m_senders, (QList<quint64>{11, 21}));
+    EXPECT_EQ(client.GetPendingBytes(), half);
+
+    m_channel.Queue(third.mid(half));
+    EXPECT_TRUE(client.UpdateFrame(true));
+    EXPECT_EQ(m_receiver.m_senders, (QList<quint64>{11, 21, 31}));
+    EXPECT_EQ(client.GetPendingBytes(), 0);
+}
+
+TEST_F(SequencerClients, FrameTimeIsSixtyMsAFramePlusTheTimeSinceTheLastFrame)
+{
+    C_TLogicalSequencerClient client(&m_channel);
+    EXPECT_EQ(client.GetFrameTime(true), 0u);  // no clock yet
+    client.StartFrameClock();
+    m_clock->Advance(25);
+    EXPECT_EQ(client.GetFrameTime(true), 25u);
+
+    m_channel.Queue(FrameBytes(10, {}));
+    client.UpdateFrame(true);
+    EXPECT_EQ(client.GetFrameTime(true), 600u);
+    m_clock->Advance(37);
+    EXPECT_EQ(client.GetFrameTime(true), 637u);
+}
+
+TEST_F(SequencerClients, SocketStatusTwoDetachesAtOnce)
+{
+    C_TLogicalSequencerClient client(&m_channel);
+    S_TSocketStatus gone;
+    gone.socket_status = 2;
+    S_TSocketStatus other;
+    other.socket_status = 4;
+    m_channel.Queue(FrameBytes(1, {11}) + Bytes(other) + Bytes(gone) + FrameBytes(2, {21}));
+    EXPECT_TRUE(client.UpdateFrame(true));
+    EXPECT_EQ(m_receiver.m_senders, QList<quint64>{11});
+    EXPECT_EQ(client.GetConnection(), nullptr);
+
+    m_channel.Queue(FrameBytes(3, {31}));
+    EXPECT_FALSE(client.UpdateFrame(true));
+    S_TAskInitTable ask;
+    EXPECT_FALSE(client.TSendMessage(&ask));
+    EXPECT_TRUE(m_channel.m_sent.isEmpty());
+    EXPECT_EQ(m_receiver.m_senders, QList<quint64>{11});
+}
+
+// Damaged bytes (bit flips, truncations, splices) cost at most what they hold: no crash, no
+// buffer that grows, and a valid frame read once the damage is gone from the buffer.
+TEST_F(SequencerClients, MutatedBytesNeitherCrashNorGrowTheBufferNorStopLaterFrames)
+{
+    const QByteArray good = FrameBytes(1, {11, 12}) + FrameBytes(2, {21}) + Bytes(Dispatch(5));
+    QRandomGenerator random(1234);
+    int checked = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bad = good;
+        switch (round % 3) {
+        case 0:
+            for (int i = 0; i < 3; ++i) bad.data()[random.bounded(bad.size())] ^= char(1 << random.bounded(8));
+            break;
+        case 1: bad.truncate(random.bounded(bad.size())); break;
+        default: bad = good.left(random.bounded(good.size())) + good.mid(random.bounded(good.size())); break;
+        }
+        C_TFakeChannel logicalChannel;
+        C_TFakeChannel fileChannel;
+        C_TLogicalSequencerClient logical(&logicalChannel);
+        C_TFileSequencerClient file(&fileChannel);
+        logicalChannel.Queue(bad);
+        fileChannel.Queue(bad);
+        logical.UpdateFrame(true);
+        file.UpdateFrame(true);
+        // What waits is at most the incomplete rest of the bytes given.
+        EXPECT_LE(logical.GetPendingBytes(), bad.size()) << round;
+        EXPECT_LE(file.GetPendingBytes(), bad.size()) << round;
+        if (logical.GetPendingBytes() != 0) continue;
+        m_receiver.m_senders.clear();
+        // Above any frame number a flipped bit can have given.
+        logicalChannel.Queue(FrameBytes(0x7FFFFFFF, {999}));
+        logical.UpdateFrame(true);
+        ASSERT_EQ(m_receiver.m_senders, QList<quint64>{999}) << "round " << round;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+}
+
+// A valid frame after garbage in the same read: the garbage is dropped, and the frame is
+// read then or on the next tick.
+TEST_F(SequencerClients, AFrameAfterGarbageIsStillRead)
+{
+    C_TLogicalSequencerClient logical(&m_channel);
+    m_channel.Queue(QByteArray(50, '\x11'));
+    logical.UpdateFrame(true);
+    EXPECT_EQ(logical.GetPendingBytes(), 0);
+    m_channel.Queue(FrameBytes(1, {11}));
+    logical.UpdateFrame(true);
+    EXPECT_EQ(m_receiver.m_senders, QList<quint64>{11});
+}
+
+// ---- the handshake -----------------------------------------------------------------------
+
+struct S_TStatusCase
+{
+    bool logical;
+    int status;
+    int endReason;  // 0: none
+    int guiCode;    // 0: none
+    int guiValue;
+};
+
+TEST_F(SequencerClients, ServerConnectStatusesGiveTheirEndReasonsAndMessages)
+{
+    const S_TStatusCase cases[] = {
+        {false, 1, 7, 0, 0},  {false, 2, 7, 0, 0},  {true, 99, 8, 0, 0}, {true, 13, 11, 0, 0},
+        {true, 4, 12, 0, 0},  {true, 8, 9, 0, 0},   {true, 77, 9, 0, 0}, {false, 77, 9, 0, 0},
+        {true, 28, 0, 87, 2}, {false, 28, 0, 0, 0}, {true, 29, 0, 90, 1}, {false, 29, 0, 0, 0},
+    };
+    for (const S_TStatusCase& c : cases) {
+        const std::string where = "status " + std::to_string(c.status) + (c.logical ? " logical" : " file");
+        m_main->SetPendingEndReason(0);
+        C_TFakeChannel channel;
+        std::unique_ptr<I_TSequencerClient> client;
+        if (c.logical)
+            client = std::make_unique<C_TLogicalSequencerClient>(&channel);
+        else
+            client = std::make_unique<C_TFileSequencerClient>(&channel);
+        const int before87 = m_gui.Messages(87).size();
+        const int before90 = m_gui.Messages(90).size();
+        channel.Queue(Bytes(ServerConnect(c.status)));
+        client->UpdateFrame(true);
+
+        EXPECT_EQ(channel.GetStatusValue(), 6) << where;
+        EXPECT_EQ(channel.GetUserID(), 0x7A1000000001ULL) << where;
+        EXPECT_EQ(m_main->GetPendingEndReason(), c.endReason) << where;
+        const int new87 = m_gui.Messages(87).size() - before87;
+        const int new90 = m_gui.Messages(90).size() - before90;
+        EXPECT_EQ(new87, c.guiCode == 87 ? 1 : 0) << where;
+        EXPECT_EQ(new90, c.guiCode == 90 ? 1 : 0) << where;
+        if (c.guiCode == 87) EXPECT_EQ(m_gui.Messages(87).last().value, c.guiValue) << where;
+        if (c.guiCode == 90) EXPECT_EQ(m_gui.Messages(90).last().value, c.guiValue) << where;
+    }
+    EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::ServerConnect() > No valid session with this token")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > Session closed, user not allowed to enter")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > max session reached")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TFileSequencerClient::ServerConnect() > Waiting for owner authorisation")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > Waiting for password")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG2 C_TLogicalSequencerClient::ServerConnect() > user 0x07a1000000001"
+                                      " discconnected from server with error INFO_USER_BANNED code(4)")));
+}
+
+TEST_F(SequencerClients, AdmissionStoresTheSessionTokenAndRaisesTheProgress)
+{
+    C_TLogicalSequencerClient client(&m_channel);
+    m_channel.Queue(Bytes(ServerConnect(0)));
+    client.UpdateFrame(true);
+    EXPECT_EQ(m_channel.GetStatusValue(), 6);
+    EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT Connected on logical server")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > user 0x07a1000000001 connected.")));
+    EXPECT_EQ(I_TServersManager::Get()->GetSessionToken(), QStringLiteral("peer-session-token"));
+    ASSERT_EQ(m_gui.Messages(87).size(), 1);
+    EXPECT_EQ(m_gui.Messages(87)[0].value, 3);
+    EXPECT_EQ(m_main->GetProgress(), 50);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+
+    // A media or file channel's admission does no session-level work.
+    m_main->SetProgress(0);
+    C_TFakeChannel fileChannel;
+    C_TFileSequencerClient file(&fileChannel);
+    fileChannel.Queue(Bytes(ServerConnect(0)));
+    file.UpdateFrame(true);
+    EXPECT_EQ(m_gui.Messages(87).size(), 1);
+    EXPECT_EQ(m_main->GetProgress(), 0);
+    EXPECT_EQ(fileChannel.GetStatusValue(), 6);
+}
+
+TEST_F(SequencerClients, JoinerEntersTheSessionAndAsksForTheTableOnTheLogicalChannelOnly)
+{
+    C_TLogicalSequencerClient logical(&m_channel);
+    C_TFakeChannel fileChannel;
+    C_TFileSequencerClient file(&fileChannel);
+    m_channel.Queue(Bytes(SessionConnect(0xABC123, 0, 5)));
+    fileChannel.Queue(Bytes(SessionConnect(0xABC123, 0, 5)));
+    logical.UpdateFrame(true);
+    file.UpdateFrame(true);
+
+    for (C_TFakeChannel* channel : {&m_channel, &fileChannel}) {
+        EXPECT_EQ(channel->GetStatusValue(), 8);
+        EXPECT_EQ(channel->GetUserSlot(), 5);
+        EXPECT_EQ(channel->GetSessionID(), 0xABC123u);
+    }
+    EXPECT_EQ(m_channel.SentTypes(), QList<quint16>{S_TAskInitTable::kType});
+    EXPECT_TRUE(fileChannel.SentTypes().isEmpty());
+    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TNoluBE::LogInfo(SESSION,abc123,0)")), 1);
+    EXPECT_EQ(m_main->GetProgress(), 55);
+    EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT Server logical start session")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::SessionConnect() > user slot 5 start session")));
+    EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TFileSequencerClient::SessionConnect() > user slot 5 start session")));
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+}
+
+TEST_F(SequencerClients, SessionConnectRefusals)
+{
+    {
+        // An error on the file channel ends the table with its reason and the time-over code.
+        C_TFileSequencerClient file(&m_channel);
+        m_channel.Queue(Bytes(SessionConnect(7, 1, 0)));
+        file.UpdateFrame(true);
+        EXPECT_EQ(m_main->GetPendingEndReason(), 7);
+        EXPECT_EQ(I_TServersManager::Get()->GetEndCode(), 13u);
+        EXPECT_NE(m_channel.GetStatusValue(), 8);
+    }
+    {
+        m_main->SetPendingEndReason(0);
+        C_TFakeChannel channel;
+        C_TLogicalSequencerClient logical(&channel);
+        channel.Queue(Bytes(SessionConnect(0, 0, 3)));
+        logical.UpdateFrame(true);
+        EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::SessionConnect() > connect to bad session ID=0")));
+        EXPECT_EQ(m_main->GetPendingEndReason(), 9);
+        EXPECT_TRUE(channel.SentTypes().isEmpty());
+    }
+    {
+        m_main->SetPendingEndReason(0);
+        I_TPackageManager::Get()->Unload();
+        C_TFakeChannel channel;
+        C_TLogicalSequencerClient logical(&channel);
+        channel.Queue(Bytes(SessionConnect(5, 0, 3)));
+        logical.UpdateFrame(true);
+        EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::SessionConnect() CRITICAL ERROR : no package load")));
+        EXPECT_EQ(m_main->GetPendingEndReason(), 9);
+        EXPECT_EQ(channel.GetSessionID(), 0u);
+    }
+}
+
+TEST_F(SequencerClients, SessionDisconnectReasons)
+{
+    const struct {
+        quint32 info;
+        int reason;
+    } cases[] = {{16, 6}, {4, 3}, {0, 2}, {99, 2}};
+    for (const auto& c : cases) {
+        m_main->SetPendingEndReason(0);
+        C_TFakeChannel channel;
+        channel.SetSessionID(44);
+        channel.SetStatusValue(8);
+        C_TLogicalSequencerClient logical(&channel);
+        S_TSessionDisconnect disconnect;
+        disconnect.session_id = 44;
+        disconnect.m_info = c.info;
+        channel.Queue(Bytes(disconnect));
+        logical.UpdateFrame(true);
+        EXPECT_EQ(m_main->GetPendingEndReason(), c.reason) << c.info;
+        EXPECT_EQ(channel.GetStatusValue(), 6) << c.info;
+        EXPECT_EQ(channel.GetSessionID(), 0u) << c.info;
+    }
+    EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT Session logical disconnect")));
+
+    // While the controller leaves its table nothing more is asked.
+    m_main->SetPendingEndReason(0);
+    m_main->SetTableEnded(true);
+    C_TLogicalSequencerClient logical(&m_channel);
+    S_TSessionDisconnect disconnect;
+    m_channel.Queue(Bytes(disconnect));
+    logical.UpdateFrame(true);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+}
+
+TEST_F(SequencerClients, CreatorBuildsTheTableOnceAndNeverAsksForIt)
+{
+    C_TLogicalSequencerClient logical(&m_channel);
+    S_TSessionCreate create;
+    create.session_id = 0x55;
+    m_channel.Queue(Bytes(create));
+    logical.UpdateFrame(true);
+    EXPECT_TRUE(logical.IsSessionCreator());
+    EXPECT_TRUE(logical.IsTableInitPending());
+    EXPECT_EQ(m_channel.GetStatusValue(), 8);
+    EXPECT_EQ(m_channel.GetUserSlot(), 0);
+    EXPECT_EQ(m_channel.GetSessionID(), 0x55u);
+
+    // A second creation changes nothing.
+    S_TSessionCreate again;
+    again.session_id = 0x66;
+    m_channel.Queue(Bytes(again));
+    logical.UpdateFrame(true);
+    EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::SessionCreate() > m_sessionCreator not false ?")));
+    EXPECT_EQ(m_channel.GetSessionID(), 0x55u);
+
+    S_TSessionDescription description;
+    description.session_id = 0x55;
+    description.owner_id = 0x77;
+    description.max_user = 3;
+    description.duration = 100;
+    m_channel.Queue(Bytes(description));
+    logical.UpdateFrame(true);
+    EXPECT_FALSE(logical.IsTableInitPending());
+    EXPECT_EQ(m_main->GetProgress(), 80);
+    // No file channel is open: one END_INIT_TABLE, on this channel; never an ASK_INIT_TABLE.
+    EXPECT_EQ(m_channel.SentTypes(), QList<quint16>{S_TEndInitTable::kType});
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    EXPECT_EQ(servers->GetRoomOwnerID(), 0x77);
+    EXPECT_EQ(servers->GetMaxUser(), 3);
+    EXPECT_EQ(servers->GetDuration(), 100);
+    EXPECT_FALSE(servers->IsFirstDescription());
+
+    m_channel.Queue(Bytes(description));
+    logical.UpdateFrame(true);
+    EXPECT_EQ(m_channel.SentTypes(), QList<quint16>{S_TEndInitTable::kType});
+}
+
+TEST_F(SequencerClients, SessionCreateWithIdZeroIsRefused)
+{
+    C_TLogicalSequencerClient logical(&m_channel);
+    S_TSessionCreate create;
+    m_channel.Queue(Bytes(create));
+    logical.UpdateFrame(true);
+    EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::SessionCreate() > created bad session ID=0")));
+    EXPECT_FALSE(logical.IsSessionCreator());
+}
+
+// ---- the file channel --------------------------------------------------------------------
+
+TEST_F(SequencerClients, FileClientHandsOtherMessagesToTheEmitterAndWarnsOnBadBytes)
+{
+    C_TFileSequencerClient file(&m_channel);
+    m_channel.Queue(Bytes(Dispatch(41)) + Bytes(Dispatch(42)));
+    EXPECT_TRUE(file.UpdateFrame(true));
+    EXPECT_EQ(m_receiver.m_senders, (QList<quint64>{41, 42}));
+
+    m_channel.Queue(QByteArray(64, '\x5A'));
+    EXPECT_TRUE(file.UpdateFrame(true));
+    EXPECT_TRUE(Logged(QStringLiteral("WARNING C_TFileSequencerClient::UpdateFrame() > READ_INVALID_FORMAT")));
+    m_channel.Queue(Bytes(Dispatch(43)));
+    file.UpdateFrame(true);
+    EXPECT_EQ(m_receiver.m_senders, (QList<quint64>{41, 42, 43}));
+
+    // Its frame time is the time since its clock started; frames never move it.
+    file.StartFrameClock();
+    m_clock->Advance(90);
+    EXPECT_EQ(file.GetFrameTime(true), 90u);
+    file.Detach();
+    EXPECT_FALSE(file.UpdateFrame(true));
+    EXPECT_FALSE(file.TSendMessage(nullptr));
+}
+
+}  // namespace
