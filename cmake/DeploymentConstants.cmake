@@ -31,15 +31,20 @@ foreach(_i RANGE 0 30 2)
   string(APPEND QELLAN_AES_IV_BYTES "0x${_b}, ")
 endforeach()
 
-# Back-end hosts: exactly six API host names and the log host, plain DNS names.
+# Back end: 1 to 10 API hosts (a name or an IP literal, optionally ":port") and the log host;
+# the API credential of every request's Basic header; an extra CA file that TLS trusts
+# besides the system's (empty: none). The run-time loader applies the same rules to the
+# file that QELLAN_DEPLOYMENT_JSON names.
 string(JSON _nhosts LENGTH "${_dep}" api_hosts)
-if(NOT _nhosts EQUAL 6)
-  message(FATAL_ERROR "deployment.json: api_hosts must hold six host names")
+if(_nhosts LESS 1 OR _nhosts GREATER 10)
+  message(FATAL_ERROR "deployment.json: api_hosts must hold 1 to 10 host names")
 endif()
+math(EXPR _last "${_nhosts} - 1")
+set(QELLAN_API_HOST_COUNT ${_nhosts})
 set(QELLAN_API_HOSTS "")
-foreach(_i RANGE 0 5)
+foreach(_i RANGE 0 ${_last})
   string(JSON _h GET "${_dep}" api_hosts ${_i})
-  if(NOT _h MATCHES "^[A-Za-z0-9.-]+$")
+  if(NOT _h MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
     message(FATAL_ERROR "deployment.json: api_hosts[${_i}] is not a host name")
   endif()
   string(APPEND QELLAN_API_HOSTS "\"${_h}\", ")
@@ -47,6 +52,20 @@ endforeach()
 string(JSON QELLAN_LOG_HOST GET "${_dep}" log_host)
 if(NOT QELLAN_LOG_HOST MATCHES "^[A-Za-z0-9.-]+$")
   message(FATAL_ERROR "deployment.json: log_host is not a host name")
+endif()
+string(JSON QELLAN_API_USER GET "${_dep}" api_user)
+string(JSON QELLAN_API_PASSWORD GET "${_dep}" api_password)
+string(JSON QELLAN_EXTRA_CA_FILE GET "${_dep}" extra_ca_file)
+# Printable ASCII without the quote and the backslash, so each value is a plain C literal; a
+# colon would split the user from the password in the Basic header.
+if(NOT QELLAN_API_USER MATCHES "^[]^-~ !#-[]+$" OR QELLAN_API_USER MATCHES ":")
+  message(FATAL_ERROR "deployment.json: api_user must be printable ASCII without a quote, a backslash or a colon")
+endif()
+if(NOT QELLAN_API_PASSWORD MATCHES "^[]^-~ !#-[]*$")
+  message(FATAL_ERROR "deployment.json: api_password must be printable ASCII without a quote or a backslash")
+endif()
+if(NOT QELLAN_EXTRA_CA_FILE MATCHES "^[]^-~ !#-[]*$")
+  message(FATAL_ERROR "deployment.json: extra_ca_file must be printable ASCII without a quote or a backslash")
 endif()
 
 set(QELLAN_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)

@@ -1,31 +1,56 @@
 #include "tapihostpool.h"
 
+#include "c_tdeploymentsettings.h"
 #include "tdeployment.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <random>
+
 namespace {
 constexpr int kSlotCount = 10;
-constexpr int kDefaultCount = int(sizeof(TDeployment::kApiHosts) / sizeof(TDeployment::kApiHosts[0]));
-static_assert(kDefaultCount <= kSlotCount, "more default hosts than slots");
 
 struct S_HostPool
 {
     QMutex mutex;
     // guarded by mutex
     int count = 0;
+    int current = -1;
     QString hosts[kSlotCount];
     bool failed[kSlotCount] = {};
+    std::mt19937 random{std::random_device{}()};
 
     S_HostPool() { Reset(); }
+
     void Reset()
     {
+        const QStringList defaults = C_TDeploymentSettings::GetApiHosts();
         for (int i = 0; i < kSlotCount; ++i) {
-            hosts[i] = i < kDefaultCount ? QString::fromLatin1(TDeployment::kApiHosts[i]) : QString();
+            hosts[i] = i < defaults.size() ? defaults[i] : QString();
             failed[i] = false;
         }
-        count = kDefaultCount;
+        count = qMin(int(defaults.size()), kSlotCount);
+        current = -1;
+    }
+
+    int Draw() { return count > 0 ? int(random() % quint32(count)) : 0; }
+
+    int Choose()
+    {
+        int i = Draw();
+        if (failed[i]) i = Draw();
+        if (!failed[i]) return i;
+        for (int slot = 0; slot < count; ++slot)
+            if (!failed[slot]) return slot;
+        for (int slot = 0; slot < count; ++slot) failed[slot] = false;
+        return Draw();
+    }
+
+    QString Current()
+    {
+        if (current < 0 || failed[current]) current = Choose();
+        return hosts[current];
     }
 };
 
@@ -40,7 +65,7 @@ bool IsSlot(int slot)
 {
     return slot >= 0 && slot < kSlotCount;
 }
-}
+}  // namespace
 
 int GetApiHostCount()
 {
@@ -70,6 +95,46 @@ QString GetLogHost()
     return QString::fromLatin1(TDeployment::kLogHost);
 }
 
+int ChooseApiHost()
+{
+    S_HostPool& p = Pool();
+    QMutexLocker lock(&p.mutex);
+    return p.Choose();
+}
+
+QString CurrentHost()
+{
+    S_HostPool& p = Pool();
+    QMutexLocker lock(&p.mutex);
+    return p.Current();
+}
+
+QString GetApiPingUrl()
+{
+    return CurrentHost() + QStringLiteral("/assets/ping.txt");
+}
+
+bool IsCurrentHostUsable()
+{
+    S_HostPool& p = Pool();
+    QMutexLocker lock(&p.mutex);
+    return p.current >= 0 && !p.failed[p.current];
+}
+
+void MarkCurrentHostFailed()
+{
+    S_HostPool& p = Pool();
+    QMutexLocker lock(&p.mutex);
+    if (p.current >= 0) p.failed[p.current] = true;
+}
+
+int GetCurrentApiHostIndex()
+{
+    S_HostPool& p = Pool();
+    QMutexLocker lock(&p.mutex);
+    return p.current;
+}
+
 bool SetApiHosts(const QStringList& hosts)
 {
     if (hosts.isEmpty() || hosts.size() > kSlotCount) return false;
@@ -79,8 +144,17 @@ bool SetApiHosts(const QStringList& hosts)
         p.hosts[i] = hosts[i];
         p.failed[i] = false;
     }
-    p.count = hosts.size();
+    p.count = int(hosts.size());
+    // A current slot beyond the new count would keep sending to a host no longer listed.
+    if (p.current >= p.count) p.current = -1;
     return true;
+}
+
+void SeedApiHostPool(quint32 seed)
+{
+    S_HostPool& p = Pool();
+    QMutexLocker lock(&p.mutex);
+    p.random.seed(seed);
 }
 
 void ResetApiHostsToDefaults()

@@ -1,0 +1,871 @@
+#!/usr/bin/python3
+"""Fake back end of the client's tests: the HTTPS JSON API on 127.0.0.1, answered from a
+small world, with scripts per endpoint and a record of every request.
+
+Start:  /usr/bin/python3 tests/peers/backend.py --dir D [--world W] [--keep-stdin]
+
+It makes a test CA and a server certificate for 127.0.0.1 (SAN IP and CN) in D
+(ca.pem, server.pem, server.key), serves HTTPS on a free port of 127.0.0.1 (each
+connection on a thread of its own, TLS handshake included, so one stalled request
+blocks no other) and a plain-HTTP control port, and then writes D/backend.json:
+
+    {"https_port": P, "control_port": C, "ca": "D/ca.pem", "pid": 1234, "dir": "D"}
+
+It ends when its standard input closes (unless --keep-stdin) or on SIGTERM.
+
+The deployment settings (QELLAN_DEPLOYMENT_JSON, else config/deployment.json of this
+tree) give the API credential; each recorded request says whether its Basic
+credential matched ("auth_ok").
+
+World (--world W: a JSON file; the built-in world W1 otherwise). Top-level keys:
+  accounts  [{email, password, id, key, token, nickname, firstname, lastname, society,
+              phone, contact_room, confirmed_at, confirmation_sent_at, u_conf (text),
+              dev_mode, user_rights, sendlog, bot, public_key, device_owner_key,
+              updaters [keys], contact_token, contact_cryptkey, contacts [{contact_room,
+              contact_id, nickname, pending, blacklist}]}]
+  rooms     [{id, name, kind, password (the join password, "" none), description,
+              email, phone, logo (picture), logo_sha, pdf_logo (picture), pdf_logo_sha,
+              meeting_code, package_key, session_key, session_package_key, catalog [..],
+              rights {opener, enterer, room_owner, admin, create_link, animator},
+              users [{user_key, nickname, avatar_sha, webcam_sha}], r_conf (text),
+              owner_id}]
+  avatars, webcams  {user key in hex: picture}
+  catalogs  {name: [{id, package_key, name, description, desc_package_version,
+              description_resource_url}]}
+  meetings  [{id, code, package_key, guests}]
+  publics   [room objects as rooms/publics lists them]
+  files     {"/assets/x" or "/files/x": picture or content}
+  servers   {logical|audio|video|application|file|contact: {ip_address, port}}
+  contact_server  {ip_address, port}
+A picture (or file content) is {"png": [r, g, b]} (a 4x4 PNG), {"text": "..."} or
+{"base64": "..."}. A missing logo_sha is the SHA-1 hex of the logo's bytes.
+
+Control (plain HTTP on 127.0.0.1, JSON bodies and answers):
+  GET  /record[?since=N]  -> {"requests": [...], "tls_errors": [...], "next": n}
+  POST /reset             clears the record and the scripts, releases stalls
+  POST /reset_world       the world back to its start
+  GET  /world             the current world
+  POST /world             {key: value}: replaces those top-level keys of the world
+  POST /script            {"endpoint": pattern, "method": optional, "steps": [...]}
+  POST /release           releases every stalled request
+  GET  /stalled           -> {"stalled": number of requests held now}
+An endpoint is the path below "/api/" as it arrived ("users/login",
+"meetings/1%2Fx/prepare"), or the whole path for others ("/assets/ping.txt"); the
+pattern may use "*" and "?". Steps are answered in order, before the default answer
+takes over again. A step is {"status": n, "json": v | "text": s | "base64": b,
+"headers": {..}} to answer, with optional "delay_ms": n first, "stall": true (held
+until released, then its answer, or the default one without "status"), "drop": true
+(the connection closes without a status) and "repeat": n (the step serves n requests).
+
+Record entry: {"seq", "method", "path", "endpoint", "query" (raw text), "args" (the
+query's values), "headers" {name: value}, "body" (text), "body_base64", "json" (when
+the body parses), "auth_ok", "scripted"}.
+"""
+
+import argparse
+import base64
+import copy
+import datetime
+import fnmatch
+import hashlib
+import http.server
+import ipaddress
+import json
+import os
+import signal
+import socket
+import ssl
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+import zlib
+from pathlib import Path
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+PROTOCOL = "5.2"
+CHANNELS = ("logical", "audio", "video", "application", "file", "contact")
+
+
+# ---------------------------------------------------------------------------------------
+# Certificates, pictures, deployment
+
+
+def make_certificates(folder):
+    """Writes ca.pem, server.pem and server.key; returns (ca path, cert path, key path)."""
+    now = datetime.datetime.utcnow()
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Qellan test CA")])
+    ca_cert = (
+        x509.CertificateBuilder()
+        .subject_name(ca_name)
+        .issuer_name(ca_name)
+        .public_key(ca_key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(days=1))
+        .not_valid_after(now + datetime.timedelta(days=30))
+        .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+        .add_extension(
+            x509.KeyUsage(
+                digital_signature=False, content_commitment=False, key_encipherment=False,
+                data_encipherment=False, key_agreement=False, key_cert_sign=True, crl_sign=True,
+                encipher_only=False, decipher_only=False),
+            critical=True)
+        .add_extension(x509.SubjectKeyIdentifier.from_public_key(ca_key.public_key()), critical=False)
+        .sign(ca_key, hashes.SHA256())
+    )
+    key = ec.generate_private_key(ec.SECP256R1())
+    cert = (
+        x509.CertificateBuilder()
+        .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]))
+        .issuer_name(ca_name)
+        .public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(days=1))
+        .not_valid_after(now + datetime.timedelta(days=30))
+        .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
+                       critical=False)
+        .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+        .add_extension(
+            x509.KeyUsage(
+                digital_signature=True, content_commitment=False, key_encipherment=False,
+                data_encipherment=False, key_agreement=True, key_cert_sign=False, crl_sign=False,
+                encipher_only=False, decipher_only=False),
+            critical=True)
+        .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
+        .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False)
+        .sign(ca_key, hashes.SHA256())
+    )
+    folder = Path(folder)
+    paths = (folder / "ca.pem", folder / "server.pem", folder / "server.key")
+    paths[0].write_bytes(ca_cert.public_bytes(serialization.Encoding.PEM))
+    paths[1].write_bytes(cert.public_bytes(serialization.Encoding.PEM))
+    paths[2].write_bytes(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                           serialization.NoEncryption()))
+    os.chmod(paths[2], 0o600)
+    return tuple(str(p) for p in paths)
+
+
+def png(rgb, size=4):
+    """A small opaque PNG of one colour."""
+    r, g, b = (int(v) & 0xFF for v in rgb)
+    raw = b"".join(b"\x00" + bytes((r, g, b)) * size for _ in range(size))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+def content_bytes(item):
+    """The bytes of a picture or file description; None when there is none."""
+    if item is None:
+        return None
+    if isinstance(item, str):
+        return item.encode("utf-8")
+    if "png" in item:
+        return png(item["png"])
+    if "base64" in item:
+        return base64.b64decode(item["base64"])
+    if "text" in item:
+        return item["text"].encode("utf-8")
+    return None
+
+
+def deployment_path():
+    override = os.environ.get("QELLAN_DEPLOYMENT_JSON")
+    if override:
+        return Path(override)
+    return Path(__file__).resolve().parents[2] / "config" / "deployment.json"
+
+
+def expected_authorization():
+    with open(deployment_path(), encoding="utf-8") as f:
+        data = json.load(f)
+    credential = "%s:%s" % (data["api_user"], data["api_password"])
+    return "Basic " + base64.b64encode(credential.encode("utf-8")).decode("ascii")
+
+
+# ---------------------------------------------------------------------------------------
+# The built-in world W1
+
+
+def default_world():
+    return {
+        "accounts": [
+            {
+                "email": "ann@example.test", "password": "Secret12", "id": "u1", "key": "1a2b",
+                "token": "tok-1", "nickname": "ann", "firstname": "Ann", "lastname": "Lee",
+                "society": "Acme", "phone": "0102030405", "contact_room": "CR-ann",
+                "confirmed_at": "2024-01-02T10:00:00Z", "confirmation_sent_at": "2024-01-01T10:00:00Z",
+                "dev_mode": "0", "user_rights": "0", "sendlog": "0", "bot": "0", "public_key": "",
+                "device_owner_key": "", "updaters": [],
+                "contact_token": "ctok-ann-5f1e", "contact_cryptkey": "ckey-ann-77b2",
+                "contacts": [
+                    {"contact_room": "CR-bob", "contact_id": "2c3d", "nickname": "bob",
+                     "pending": "0", "blacklist": "0"},
+                ],
+            },
+            {
+                "email": "bob@example.test", "password": "Secret34", "id": "u2", "key": "2c3d",
+                "token": "tok-2", "nickname": "bob", "firstname": "Bob", "lastname": "Ray",
+                "society": "", "phone": "", "contact_room": "CR-bob",
+                "confirmed_at": "2024-01-02T10:00:00Z", "confirmation_sent_at": "2024-01-01T10:00:00Z",
+                "dev_mode": "0", "user_rights": "0", "sendlog": "0", "bot": "0", "public_key": "",
+                "device_owner_key": "", "updaters": [],
+                "contact_token": "ctok-bob-9a0c", "contact_cryptkey": "ckey-bob-3d44", "contacts": [],
+            },
+        ],
+        "rooms": [
+            {"id": "7", "name": "Room 7", "kind": "0", "password": "", "logo": {"png": [200, 40, 40]},
+             "logo_sha": "s7", "rights": {"room_owner": "1", "opener": "1", "enterer": "1"},
+             "users": [{"user_key": "1a2b", "nickname": "ann", "avatar_sha": "av1", "webcam_sha": ""}],
+             "catalog": ["NoluFree"], "owner_id": "u1"},
+            {"id": "8", "name": "Room 8", "kind": "0", "password": "", "logo": {"png": [40, 200, 40]},
+             "logo_sha": "s8", "rights": {"enterer": "1"}, "users": [], "owner_id": "u2"},
+            {"id": "9", "name": "Room 9", "kind": "0", "password": "", "logo": {"png": [40, 40, 200]},
+             "logo_sha": "s9", "rights": {"enterer": "1"}, "users": [], "owner_id": "u2"},
+        ],
+        "avatars": {"1a2b": {"png": [250, 200, 10]}},
+        "webcams": {},
+        "catalogs": {
+            "NoluFree": [
+                {"id": "1", "package_key": "P1", "name": "Package one", "description": "The first package",
+                 "desc_package_version": "1.0.0", "description_resource_url": "/files/P1.rcc"},
+            ],
+        },
+        "meetings": [{"id": "1", "code": "M1", "package_key": "P1", "guests": "2"}],
+        "publics": [
+            {"room": {"name": "Public 1", "description": "Open room", "logo_sha": "p1",
+                      "tags": ["open"], "catalog": ["NoluFree"], "package_key": "P1"}},
+        ],
+        "files": {"/assets/ping.txt": {"text": "pong"}},
+        "servers": {name: {"ip_address": "127.0.0.1", "port": str(9100 + i)} for i, name in enumerate(CHANNELS)},
+        "contact_server": {"ip_address": "127.0.0.1", "port": "9200"},
+    }
+
+
+# ---------------------------------------------------------------------------------------
+# The back end's answers
+
+
+class Answer:
+    def __init__(self, status, body=b"", content_type="application/json", headers=None):
+        self.status = status
+        self.body = body
+        self.content_type = content_type
+        self.headers = headers or {}
+
+
+def json_answer(status, value):
+    return Answer(status, json.dumps(value).encode("utf-8"))
+
+
+def bytes_answer(status, data, content_type="application/octet-stream"):
+    return Answer(status, data, content_type)
+
+
+NOT_FOUND = object()
+
+
+class World:
+    """The back end's data and its default answers; every method runs under the app lock."""
+
+    def __init__(self, data):
+        self.data = data
+        self.links = {}
+        self.next_id = 100
+
+    def _account_by(self, field, value):
+        for account in self.data.get("accounts", []):
+            if value and account.get(field) == value:
+                return account
+        return None
+
+    def _room(self, room_id):
+        for room in self.data.get("rooms", []):
+            if str(room.get("id")) == str(room_id):
+                return room
+        return None
+
+    def _fresh(self, prefix):
+        self.next_id += 1
+        return "%s%d" % (prefix, self.next_id)
+
+    @staticmethod
+    def _user_fields(account, with_email):
+        user = {
+            "id": account.get("id", ""), "key": account.get("key", ""),
+            "device_owner_key": account.get("device_owner_key", ""), "auth_token": account.get("token", ""),
+            "nickname": account.get("nickname", ""), "firstname": account.get("firstname", ""),
+            "lastname": account.get("lastname", ""), "society": account.get("society", ""),
+            "phone": account.get("phone", ""), "contact_room": account.get("contact_room", ""),
+            "sendlog": account.get("sendlog", "0"), "dev_mode": account.get("dev_mode", "0"),
+            "user_rights": account.get("user_rights", "0"), "public_key": account.get("public_key", ""),
+            "confirmed_at": account.get("confirmed_at", ""),
+            "confirmation_sent_at": account.get("confirmation_sent_at", ""),
+            "updater": [{"key": k} for k in account.get("updaters", [])],
+        }
+        if "u_conf" in account:
+            user["u_conf"] = account["u_conf"]
+        if with_email:
+            user["email"] = account.get("email", "")
+        return {"user": user, "u_rights": {"bot": account.get("bot", "0")}}
+
+    def room_object(self, room):
+        rights = room.get("rights", {})
+        obj = {
+            "id": str(room.get("id", "")), "name": room.get("name", ""), "kind": str(room.get("kind", "0")),
+            "password": "1" if room.get("password") else "0",
+            "description": room.get("description", ""), "description2": room.get("description2", ""),
+            "description3": room.get("description3", ""), "email": room.get("email", ""),
+            "phone": room.get("phone", ""), "logo_sha": self.logo_sha(room, "logo"),
+            "pdf_logo_sha": self.logo_sha(room, "pdf_logo"),
+            "meeting_code": room.get("meeting_code", ""), "package_key": room.get("package_key", ""),
+            "active": room.get("active", "1"), "room_user_count": str(len(room.get("users", []))),
+            "room_user_list": [dict(u) for u in room.get("users", [])],
+            "catalog": list(room.get("catalog", [])),
+            "session": {"key": room.get("session_key", ""), "package_key": room.get("session_package_key", "")},
+            "user_rights": {k: rights.get(k, "0") for k in
+                            ("opener", "enterer", "room_owner", "admin", "create_link", "animator")},
+        }
+        return obj
+
+    @staticmethod
+    def logo_sha(room, field):
+        sha = room.get(field + "_sha")
+        if sha is not None:
+            return sha
+        data = content_bytes(room.get(field))
+        return hashlib.sha1(data).hexdigest() if data is not None else ""
+
+    def join_answer(self, room, session_code=""):
+        servers = self.data.get("servers", {})
+        answer = {
+            "token": "session-%s-%s" % (room.get("id", ""), self._fresh("")),
+            "cryptkey": room.get("cryptkey", "crypt-%s" % room.get("id", "")),
+            "session": {
+                "key": room.get("session_key", "sk-%s" % room.get("id", "")),
+                "code": session_code or room.get("meeting_code", ""),
+                "guests": str(room.get("guests", "0")),
+                "owner_id": room.get("owner_id", ""),
+                "package_key": room.get("session_package_key", "") or room.get("package_key", ""),
+            },
+            "room": {"name": room.get("name", ""), "kind": str(room.get("kind", "0"))},
+        }
+        if "r_conf" in room:
+            answer["room"]["r_conf"] = room["r_conf"]
+        for name in CHANNELS:
+            channel = servers.get(name, {})
+            answer[name] = {"ip_address": channel.get("ip_address", ""), "port": str(channel.get("port", ""))}
+        return answer
+
+    @staticmethod
+    def user_code(text):
+        try:
+            return "%x" % int(text or "", 16)
+        except ValueError:
+            return None
+
+    def picture(self, table, code):
+        key = self.user_code(code)
+        if key is None:
+            return None
+        for name, item in self.data.get(table, {}).items():
+            if self.user_code(name) == key:
+                return content_bytes(item)
+        return None
+
+    def answer(self, method, endpoint, path, args, body):
+        """The default answer of one request; body is the parsed JSON object (or {})."""
+        if not endpoint.startswith("/"):
+            return self.api(method, endpoint, args, body)
+        data = content_bytes(self.data.get("files", {}).get(path))
+        if method in ("GET", "HEAD") and data is not None:
+            return bytes_answer(200, data)
+        return json_answer(404, {"error": "no such file"})
+
+    def api(self, method, endpoint, args, body):
+        def value(key):
+            v = body.get(key) if isinstance(body, dict) else None
+            return v if isinstance(v, str) else (args.get(key) if v is None else str(v))
+
+        def inner(obj, key):
+            o = body.get(obj) if isinstance(body, dict) else None
+            v = o.get(key) if isinstance(o, dict) else None
+            return v if isinstance(v, str) else ""
+
+        token = value("auth_token")
+        account = self._account_by("token", token)
+        # A request that carries a token must carry a known one.
+        if token is not None and account is None:
+            return json_answer(401, {"error": "invalid token"})
+        parts = endpoint.split("/")
+        route = (method, endpoint)
+
+        if route == ("POST", "users/login"):
+            found = self._account_by("email", inner("user", "email"))
+            if not found or found.get("password") != inner("user", "password"):
+                return json_answer(401, {"error": "Invalid email or password"})
+            return json_answer(200, self._user_fields(found, False))
+        if route == ("POST", "users"):
+            email = value("email") or ""
+            if not email or self._account_by("email", email):
+                return json_answer(422, {"errors": {"email": ["has already been taken"]}})
+            created = {"email": email, "password": value("password") or "", "id": self._fresh("u"),
+                       "key": "%x" % (0x5000 + self.next_id), "token": self._fresh("tok-"),
+                       "nickname": value("nickname") or "", "firstname": value("firstname") or "",
+                       "lastname": value("lastname") or "", "society": value("society") or "",
+                       "phone": value("phone") or "", "contact_room": "", "contacts": []}
+            self.data.setdefault("accounts", []).append(created)
+            return json_answer(201, {"user": {"id": created["id"], "key": created["key"],
+                                              "auth_token": created["token"]}})
+        if route == ("PUT", "users"):
+            if account is None:
+                return json_answer(401, {"error": "invalid token"})
+            for key in ("email", "nickname", "firstname", "lastname", "society", "phone"):
+                if value(key):
+                    account[key] = value(key)
+            return json_answer(200, {})
+        if route == ("GET", "users/readaccount"):
+            if account is None:
+                return json_answer(401, {"error": "invalid token"})
+            return json_answer(200, self._user_fields(account, True))
+        if route == ("POST", "users/password"):
+            if self._account_by("email", inner("user", "email")) is None:
+                return json_answer(404, {"error": "unknown e-mail"})
+            return json_answer(200, {})
+        if route == ("POST", "reconfirm/"):
+            return json_answer(200 if account else 401, {})
+        if route == ("POST", "gettemptoken"):
+            if account is None:
+                return json_answer(401, {"error": "invalid token"})
+            return json_answer(200, {"user": {"temp_auth_token": "temp-" + account.get("id", "")}})
+        if route == ("POST", "users/exists"):
+            found = self._account_by("email", value("email"))
+            if found is None:
+                return json_answer(404, {"error": "unknown user"})
+            return json_answer(200, {"meeting": {"owner_nickname": found.get("nickname", ""),
+                                                 "owner_id": found.get("id", "")}})
+        if method == "POST" and len(parts) == 3 and parts[0] == "users" and parts[1] in ("avatar", "webcam"):
+            data = self.picture("avatars" if parts[1] == "avatar" else "webcams", parts[2])
+            return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
+        if route == ("POST", "users/joincontact"):
+            if account is None:
+                return json_answer(401, {"error": "invalid token"})
+            server = self.data.get("contact_server", {})
+            contacts = [{"user": {"contact_room": c.get("contact_room", ""), "contact_id": c.get("contact_id", ""),
+                                  "nickname": c.get("nickname", "")},
+                         "pending": c.get("pending", "0"), "blacklist": c.get("blacklist", "0")}
+                        for c in account.get("contacts", [])]
+            return json_answer(200, {"contact_token": account.get("contact_token", ""),
+                                     "contact_cryptkey": account.get("contact_cryptkey", ""),
+                                     "contact_server": {"ip_address": server.get("ip_address", ""),
+                                                        "port": str(server.get("port", ""))},
+                                     "contacts": contacts})
+        if route == ("POST", "users/banish"):
+            return json_answer(200 if account else 401, {})
+        if method == "POST" and endpoint in ("friendships/add", "friendships/confirm", "friendships/delete"):
+            if account is None:
+                return json_answer(401, {"error": "invalid token"})
+            if self._account_by("email", value("email")) is None:
+                return json_answer(404, {"error": "unknown user"})
+            return json_answer(200, {})
+        if route == ("POST", "rooms/list"):
+            if account is None:
+                return json_answer(401, {"error": "invalid token"})
+            return json_answer(200, {"rooms": [self.room_object(r) for r in self.data.get("rooms", [])]})
+        if route == ("GET", "rooms/publics"):
+            return json_answer(200, copy.deepcopy(self.data.get("publics", [])))
+        if route == ("POST", "rooms/get"):
+            room = self._room(value("id"))
+            return json_answer(200, self.room_object(room)) if room else json_answer(404, {})
+        if method == "POST" and endpoint in ("rooms/getroomlogo", "rooms/getroompdflogo"):
+            room = self._room(value("id"))
+            field = "logo" if endpoint == "rooms/getroomlogo" else "pdf_logo"
+            data = content_bytes(room.get(field)) if room else None
+            return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
+        if route == ("POST", "rooms/getuseravatar"):
+            data = self.picture("avatars", value("user_code"))
+            return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
+        if method == "POST" and endpoint in ("rooms/join", "rooms/sessioncodejoin", "rooms/linkjoin"):
+            if value("protocol") != PROTOCOL:
+                return json_answer(505, {"error": "protocol differs"})
+            code = ""
+            if endpoint == "rooms/join":
+                room = self._room(value("room_id"))
+            elif endpoint == "rooms/sessioncodejoin":
+                code = value("code") or ""
+                room = next((r for r in self.data.get("rooms", []) if code and r.get("meeting_code") == code), None)
+            else:
+                link = self.links.get(value("link") or "")
+                room = self._room(link) if link else None
+            if room is None:
+                return json_answer(404, {"error": "no such room"})
+            if room.get("password") and value("password") != room.get("password"):
+                return json_answer(405, {"error": "wrong password"})
+            return json_answer(200, self.join_answer(room, code))
+        if route == ("POST", "rooms/linkcreate"):
+            if self._room(value("room_id")) is None:
+                return json_answer(404, {"error": "no such room"})
+            link = "https://127.0.0.1/link/" + self._fresh("L")
+            self.links[link] = value("room_id")
+            return json_answer(200, {"link": link})
+        if route == ("POST", "meetings"):
+            meeting = body.get("meeting") if isinstance(body, dict) else None
+            meeting = meeting if isinstance(meeting, dict) else {}
+            created = {"id": self._fresh(""), "code": meeting.get("code") or self._fresh("MC"),
+                       "package_key": meeting.get("package_key", ""), "guests": "0"}
+            self.data.setdefault("meetings", []).append(created)
+            return json_answer(201, {"meeting": {"code": created["code"], "id": created["id"]}})
+        if route == ("GET", "meetings/list"):
+            key = args.get("package_key", "")
+            found = [{"code": m.get("code", ""), "package_key": m.get("package_key", "")}
+                     for m in self.data.get("meetings", []) if not key or m.get("package_key") == key]
+            return json_answer(200, {"meetings": found})
+        if method == "GET" and len(parts) == 3 and parts[0] == "meetings" and parts[2] == "prepare":
+            wanted = urllib.parse.unquote(parts[1])
+            meeting = next((m for m in self.data.get("meetings", []) if m.get("id") == wanted), None)
+            if meeting is None:
+                return json_answer(404, {"error": "no such meeting"})
+            return json_answer(200, {"meeting": {"package_key": meeting.get("package_key", ""),
+                                                 "guests": str(meeting.get("guests", "0"))}})
+        if method == "GET" and len(parts) == 2 and parts[0] == "catalogs":
+            packages = self.data.get("catalogs", {}).get(urllib.parse.unquote(parts[1]))
+            if packages is None:
+                return json_answer(404, {"error": "no such catalogue"})
+            return json_answer(200, {"catalog": {"packages": copy.deepcopy(packages)}})
+        if method == "POST" and endpoint in ("logs", "logs/disconnectlog"):
+            return json_answer(200, {})
+        return json_answer(404, {"error": "unknown endpoint"})
+
+
+# ---------------------------------------------------------------------------------------
+# The peer: state shared by the HTTPS and the control servers
+
+
+class Peer:
+    def __init__(self, world_data, authorization):
+        self.lock = threading.Lock()
+        self.initial_world = copy.deepcopy(world_data)
+        self.world = World(copy.deepcopy(world_data))
+        self.authorization = authorization
+        self.records = []
+        self.tls_errors = []
+        self.scripts = []  # [{"pattern", "method", "steps": [...]}]
+        self.stalls = []   # events of the requests held now
+        self.stopping = threading.Event()
+
+    def take_step(self, method, endpoint):
+        with self.lock:
+            for script in self.scripts:
+                if script["method"] and script["method"] != method:
+                    continue
+                if not fnmatch.fnmatchcase(endpoint, script["pattern"]) or not script["steps"]:
+                    continue
+                step = script["steps"][0]
+                step["_served"] = step.get("_served", 0) + 1
+                if step["_served"] >= int(step.get("repeat", 1)):
+                    script["steps"].pop(0)
+                return step
+        return None
+
+    def release(self):
+        with self.lock:
+            stalls, self.stalls = self.stalls, []
+        for event in stalls:
+            event.set()
+
+    def reset(self):
+        with self.lock:
+            self.records = []
+            self.tls_errors = []
+            self.scripts = []
+        self.release()
+
+
+def scripted_answer(step):
+    status = int(step["status"])
+    headers = dict(step.get("headers", {}))
+    if "json" in step:
+        return Answer(status, json.dumps(step["json"]).encode("utf-8"), "application/json", headers)
+    if "base64" in step:
+        return Answer(status, base64.b64decode(step["base64"]), "application/octet-stream", headers)
+    if "text" in step:
+        return Answer(status, step["text"].encode("utf-8"), "text/plain; charset=utf-8", headers)
+    return Answer(status, b"", "application/json", headers)
+
+
+class ApiHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QellanFakeBackend/1"
+
+    def log_message(self, fmt, *args):  # quiet
+        pass
+
+    def handle_one_request(self):
+        # A client that holds its body back until the headers are acknowledged (Nagle) would
+        # otherwise wait for the delayed acknowledgement on every request.
+        try:
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+        except (OSError, AttributeError):
+            pass
+        super().handle_one_request()
+
+    def do_GET(self):
+        self.serve("GET")
+
+    def do_POST(self):
+        self.serve("POST")
+
+    def do_PUT(self):
+        self.serve("PUT")
+
+    def do_DELETE(self):
+        self.serve("DELETE")
+
+    def do_HEAD(self):
+        self.serve("HEAD")
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def serve(self, method):
+        peer = self.server.peer
+        raw = self.read_body()
+        path, _, query = self.path.partition("?")
+        endpoint = path[len("/api/"):] if path.startswith("/api/") else path
+        args = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+        parsed = None
+        try:
+            parsed = json.loads(raw.decode("utf-8")) if raw else None
+        except (ValueError, UnicodeDecodeError):
+            parsed = None
+        step = peer.take_step(method, endpoint)
+        record = {
+            "method": method, "path": path, "endpoint": endpoint, "query": query, "args": args,
+            "headers": {k: v for k, v in self.headers.items()},
+            "body": raw.decode("utf-8", errors="replace"), "body_base64": base64.b64encode(raw).decode("ascii"),
+            "auth_ok": self.headers.get("Authorization") == peer.authorization,
+            "scripted": step is not None,
+        }
+        if parsed is not None:
+            record["json"] = parsed
+        with peer.lock:
+            record["seq"] = len(peer.records)
+            peer.records.append(record)
+
+        if step is not None:
+            if step.get("delay_ms"):
+                time.sleep(int(step["delay_ms"]) / 1000.0)
+            if step.get("stall"):
+                event = threading.Event()
+                with peer.lock:
+                    peer.stalls.append(event)
+                while not event.wait(0.05):
+                    if peer.stopping.is_set():
+                        return self.drop()
+            if step.get("drop"):
+                return self.drop()
+        if step is not None and "status" in step:
+            answer = scripted_answer(step)
+        else:
+            with peer.lock:
+                answer = peer.world.answer(method, endpoint, path, args, parsed if isinstance(parsed, dict) else {})
+        self.send(answer, method == "HEAD")
+
+    def drop(self):
+        # No status line: the connection just closes.
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def send(self, answer, head_only):
+        try:
+            self.send_response(answer.status)
+            self.send_header("Content-Type", answer.content_type)
+            self.send_header("Content-Length", str(len(answer.body)))
+            for name, value in answer.headers.items():
+                self.send_header(name, value)
+            self.end_headers()
+            if not head_only:
+                self.wfile.write(answer.body)
+            self.wfile.flush()
+        except OSError:
+            self.close_connection = True
+
+
+class TlsServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, context, peer):
+        self.context = context
+        self.peer = peer
+        super().__init__(address, ApiHandler)
+
+    def finish_request(self, request, client_address):
+        # On the connection's own thread: a client that never completes its handshake holds
+        # only its own thread.
+        try:
+            # Headers and body go out in separate writes: without this the client's delayed
+            # acknowledgement holds every answer back by tens of milliseconds.
+            request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            tls = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError) as error:
+            with self.peer.lock:
+                self.peer.tls_errors.append(str(error))
+            return
+        try:
+            ApiHandler(tls, client_address, self)
+        finally:
+            try:
+                tls.close()
+            except OSError:
+                pass
+
+    def handle_error(self, request, client_address):
+        pass  # a client that went away mid-request is not the peer's fault
+
+
+class ControlHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def reply(self, value, status=200):
+        body = json.dumps(value).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def request_json(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length) if length > 0 else b""
+        return json.loads(raw.decode("utf-8")) if raw else {}
+
+    def do_GET(self):
+        peer = self.server.peer
+        path, _, query = self.path.partition("?")
+        args = {k: v[0] for k, v in urllib.parse.parse_qs(query).items()}
+        if path == "/record":
+            since = int(args.get("since", "0") or 0)
+            with peer.lock:
+                return self.reply({"requests": peer.records[since:], "tls_errors": list(peer.tls_errors),
+                                   "next": len(peer.records)})
+        if path == "/world":
+            with peer.lock:
+                return self.reply(peer.world.data)
+        if path == "/stalled":
+            with peer.lock:
+                return self.reply({"stalled": len(peer.stalls)})
+        return self.reply({"ok": False, "error": "unknown"}, 404)
+
+    def do_POST(self):
+        peer = self.server.peer
+        try:
+            value = self.request_json()
+        except ValueError:
+            return self.reply({"ok": False, "error": "not JSON"}, 400)
+        if self.path == "/reset":
+            peer.reset()
+        elif self.path == "/reset_world":
+            with peer.lock:
+                peer.world = World(copy.deepcopy(peer.initial_world))
+        elif self.path == "/world":
+            if not isinstance(value, dict):
+                return self.reply({"ok": False, "error": "an object is needed"}, 400)
+            with peer.lock:
+                peer.world.data.update(copy.deepcopy(value))
+        elif self.path == "/script":
+            steps = value.get("steps") if isinstance(value, dict) else None
+            if not isinstance(steps, list) or not value.get("endpoint"):
+                return self.reply({"ok": False, "error": "endpoint and steps are needed"}, 400)
+            with peer.lock:
+                peer.scripts.append({"pattern": value["endpoint"], "method": value.get("method", ""),
+                                     "steps": [dict(s) for s in steps]})
+        elif self.path == "/release":
+            peer.release()
+        else:
+            return self.reply({"ok": False, "error": "unknown"}, 404)
+        return self.reply({"ok": True})
+
+
+class ControlServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, peer):
+        self.peer = peer
+        super().__init__(address, ControlHandler)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Fake back end of the client's tests")
+    parser.add_argument("--dir", required=True, help="folder for the certificates and backend.json")
+    parser.add_argument("--world", help="world file (JSON); the built-in world otherwise")
+    parser.add_argument("--keep-stdin", action="store_true", help="do not end when standard input closes")
+    options = parser.parse_args(argv)
+
+    folder = Path(options.dir)
+    folder.mkdir(parents=True, exist_ok=True)
+    world = default_world()
+    if options.world:
+        with open(options.world, encoding="utf-8") as f:
+            world = json.load(f)
+    ca_path, cert_path, key_path = make_certificates(folder)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_path, key_path)
+
+    peer = Peer(world, expected_authorization())
+    https = TlsServer(("127.0.0.1", 0), context, peer)
+    control = ControlServer(("127.0.0.1", 0), peer)
+    for server in (https, control):
+        threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+
+    info = {"https_port": https.server_address[1], "control_port": control.server_address[1],
+            "ca": ca_path, "pid": os.getpid(), "dir": str(folder)}
+    temporary = folder / "backend.json.tmp"
+    temporary.write_text(json.dumps(info), encoding="utf-8")
+    os.replace(temporary, folder / "backend.json")  # readers never see half a file
+    print(json.dumps(info), flush=True)
+
+    done = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: done.set())
+    if not options.keep_stdin:
+        def watch_stdin():
+            # The bare descriptor: a daemon thread blocked inside a buffered reader would stop
+            # the interpreter's exit.
+            try:
+                while os.read(sys.stdin.fileno(), 4096):
+                    pass
+            except (OSError, ValueError):
+                pass
+            done.set()
+        threading.Thread(target=watch_stdin, daemon=True).start()
+    try:
+        while not done.wait(0.2):
+            pass
+    except KeyboardInterrupt:
+        pass
+    peer.stopping.set()
+    peer.release()
+    https.shutdown()
+    control.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,269 @@
+"""Self-test of the fake back end (backend.py): started as a child process, spoken to over
+TLS with its test CA verified, scripted and read back through its control port."""
+
+import base64
+import http.client
+import json
+import os
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+BACKEND = HERE / "backend.py"
+DEPLOYMENT = HERE.parents[1] / "config" / "deployment.json"
+TIMEOUT = 15
+
+
+def basic_credential():
+    with open(os.environ.get("QELLAN_DEPLOYMENT_JSON") or DEPLOYMENT, encoding="utf-8") as f:
+        data = json.load(f)
+    text = "%s:%s" % (data["api_user"], data["api_password"])
+    return "Basic " + base64.b64encode(text.encode()).decode()
+
+
+class Backend:
+    def __init__(self, *arguments):
+        self.folder = tempfile.TemporaryDirectory(prefix="backend-selftest-")
+        self.process = subprocess.Popen(
+            [sys.executable, str(BACKEND), "--dir", self.folder.name, *arguments],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        info_path = Path(self.folder.name) / "backend.json"
+        deadline = time.monotonic() + TIMEOUT
+        while not info_path.exists():
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise RuntimeError("the back end did not start")
+            time.sleep(0.02)
+        self.info = json.loads(info_path.read_text())
+        self.context = ssl.create_default_context(cafile=self.info["ca"])
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(TIMEOUT)
+        self.process.stdout.close()
+        self.folder.cleanup()
+
+    def api(self, method, path, body=None, headers=None, timeout=TIMEOUT):
+        connection = http.client.HTTPSConnection("127.0.0.1", self.info["https_port"], context=self.context,
+                                                 timeout=timeout)
+        all_headers = {"Authorization": basic_credential(), "Content-Type": "application/json"}
+        all_headers.update(headers or {})
+        data = json.dumps(body).encode() if isinstance(body, (dict, list)) else body
+        try:
+            connection.request(method, path, body=data, headers=all_headers)
+            response = connection.getresponse()
+            return response.status, response.read(), dict(response.getheaders())
+        finally:
+            connection.close()
+
+    def control(self, method, path, body=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.info["control_port"], timeout=TIMEOUT)
+        try:
+            connection.request(method, path, body=json.dumps(body).encode() if body is not None else None)
+            return json.loads(connection.getresponse().read())
+        finally:
+            connection.close()
+
+    def record(self):
+        return self.control("GET", "/record")["requests"]
+
+
+class BackendTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.backend = Backend()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.close()
+
+    def setUp(self):
+        self.backend.control("POST", "/reset")
+        self.backend.control("POST", "/reset_world")
+
+    def test_start_file_and_certificate(self):
+        info = self.backend.info
+        self.assertEqual(info["pid"], self.backend.process.pid)
+        self.assertTrue(Path(info["ca"]).is_file())
+        # The handshake verified the name 127.0.0.1 against the certificate's SAN IP; the CN
+        # holds it too.
+        with socket.create_connection(("127.0.0.1", info["https_port"]), timeout=TIMEOUT) as raw:
+            with self.backend.context.wrap_socket(raw, server_hostname="127.0.0.1") as tls:
+                subject = dict(x[0] for x in tls.getpeercert()["subject"])
+                san = tls.getpeercert()["subjectAltName"]
+        self.assertEqual(subject["commonName"], "127.0.0.1")
+        self.assertIn(("IP Address", "127.0.0.1"), san)
+
+    def test_an_untrusting_client_fails_the_handshake_and_the_peer_notes_it(self):
+        connection = http.client.HTTPSConnection("127.0.0.1", self.backend.info["https_port"],
+                                                 context=ssl.create_default_context(), timeout=TIMEOUT)
+        with self.assertRaises(ssl.SSLError):
+            connection.request("GET", "/assets/ping.txt")
+        connection.close()
+        self.assertEqual(self.backend.record(), [])
+        deadline = time.monotonic() + TIMEOUT
+        while not self.backend.control("GET", "/record")["tls_errors"] and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertTrue(self.backend.control("GET", "/record")["tls_errors"])
+
+    def test_login(self):
+        cases = [
+            ("Secret12", 200, None),
+            ("wrong", 401, "Invalid email or password"),
+        ]
+        for password, status, error in cases:
+            with self.subTest(password=password):
+                code, body, _ = self.backend.api(
+                    "POST", "/api/users/login", {"user": {"email": "ann@example.test", "password": password}})
+                self.assertEqual(code, status)
+                answer = json.loads(body)
+                if error:
+                    self.assertEqual(answer["error"], error)
+                else:
+                    self.assertEqual(answer["user"]["auth_token"], "tok-1")
+                    self.assertEqual(answer["user"]["id"], "u1")
+                    self.assertEqual(answer["user"]["contact_room"], "CR-ann")
+        code, body, _ = self.backend.api("GET", "/api/users/readaccount?auth_token=tok-1")
+        self.assertEqual((code, json.loads(body)["user"]["email"]), (200, "ann@example.test"))
+        code, _, _ = self.backend.api("GET", "/api/users/readaccount?auth_token=nope")
+        self.assertEqual(code, 401)
+
+    def test_default_answers_of_the_world(self):
+        code, body, headers = self.backend.api("POST", "/api/rooms/list", {"auth_token": "tok-1", "product": "Qellan"})
+        rooms = json.loads(body)["rooms"]
+        self.assertEqual([r["id"] for r in rooms], ["7", "8", "9"])
+        self.assertEqual(rooms[0]["logo_sha"], "s7")
+        self.assertEqual(rooms[0]["room_user_list"][0]["avatar_sha"], "av1")
+        self.assertEqual(rooms[0]["user_rights"]["room_owner"], "1")
+        code, logo, headers = self.backend.api("POST", "/api/rooms/getroomlogo", {"auth_token": "tok-1", "id": "7"})
+        self.assertEqual(code, 200)
+        self.assertTrue(logo.startswith(b"\x89PNG\r\n\x1a\n"))
+        code, avatar, _ = self.backend.api(
+            "POST", "/api/rooms/getuseravatar", {"auth_token": "tok-1", "user_code": "0000000000001a2b", "room_id": "7"})
+        self.assertEqual(code, 200)
+        self.assertTrue(avatar.startswith(b"\x89PNG"))
+        code, body, _ = self.backend.api("GET", "/api/catalogs/NoluFree?auth_token=tok-1")
+        self.assertEqual(json.loads(body)["catalog"]["packages"][0]["package_key"], "P1")
+        code, body, _ = self.backend.api(
+            "POST", "/api/rooms/join",
+            {"auth_token": "tok-1", "room_id": "7", "protocol": "5.2", "device_uuid": "0" * 32})
+        join = json.loads(body)
+        self.assertEqual(code, 200)
+        self.assertTrue(join["token"])
+        for channel in ("logical", "audio", "video", "application", "file", "contact"):
+            self.assertEqual(join[channel]["ip_address"], "127.0.0.1")
+        code, body, _ = self.backend.api("POST", "/api/users/joincontact",
+                                         {"auth_token": "tok-1", "protocol": "5.2", "crypt": "1"})
+        self.assertEqual(json.loads(body)["contacts"][0]["user"]["contact_room"], "CR-bob")
+        self.assertEqual(self.backend.api("HEAD", "/assets/ping.txt")[0], 200)
+        self.assertEqual(self.backend.api("GET", "/assets/ping.txt")[1], b"pong")
+        self.assertEqual(self.backend.api("GET", "/files/none")[0], 404)
+        self.assertEqual(self.backend.api("POST", "/api/no/such", {})[0], 404)
+        self.assertEqual(self.backend.api("POST", "/api/rooms/list", {"auth_token": "unknown"})[0], 401)
+        # A reserved character stays encoded in the endpoint and is read back decoded.
+        code, body, _ = self.backend.api("GET", "/api/meetings/1/prepare?auth_token=tok-1")
+        self.assertEqual(json.loads(body)["meeting"]["package_key"], "P1")
+        self.assertEqual(self.backend.api("GET", "/api/meetings/1%2F..%2Fx/prepare?auth_token=tok-1")[0], 404)
+        self.assertEqual(self.backend.record()[-1]["endpoint"], "meetings/1%2F..%2Fx/prepare")
+
+    def test_scripts_run_in_order_then_the_default_answers(self):
+        self.backend.control("POST", "/script", {"endpoint": "users/log*", "steps": [
+            {"status": 500, "text": "down"},
+            {"status": 201, "json": {"x": "1"}, "headers": {"X-Test": "yes"}},
+            {"status": 200, "base64": base64.b64encode(b"\x00\x01").decode(), "repeat": 2},
+        ]})
+        body = {"user": {"email": "ann@example.test", "password": "Secret12"}}
+        results = [self.backend.api("POST", "/api/users/login", body) for _ in range(5)]
+        self.assertEqual([r[0] for r in results], [500, 201, 200, 200, 200])
+        self.assertEqual(results[0][1], b"down")
+        self.assertEqual((json.loads(results[1][1]), results[1][2]["X-Test"]), ({"x": "1"}, "yes"))
+        self.assertEqual(results[2][1], b"\x00\x01")
+        self.assertEqual(json.loads(results[4][1])["user"]["auth_token"], "tok-1")
+        self.assertEqual([r["scripted"] for r in self.backend.record()], [True] * 4 + [False])
+
+    def test_a_stall_holds_only_its_own_request_until_released(self):
+        self.backend.control("POST", "/script", {"endpoint": "x", "steps": [{"stall": True, "status": 204}]})
+        result = {}
+
+        def stalled():
+            result["status"] = self.backend.api("POST", "/api/x", {})[0]
+
+        thread = threading.Thread(target=stalled)
+        thread.start()
+        deadline = time.monotonic() + TIMEOUT
+        while self.backend.control("GET", "/stalled")["stalled"] != 1 and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(self.backend.control("GET", "/stalled")["stalled"], 1)
+        # Another connection is answered meanwhile.
+        self.assertEqual(self.backend.api("GET", "/assets/ping.txt")[0], 200)
+        self.assertNotIn("status", result)
+        self.backend.control("POST", "/release")
+        thread.join(TIMEOUT)
+        self.assertEqual(result["status"], 204)
+
+    def test_a_delayed_answer_and_a_client_time_out(self):
+        self.backend.control("POST", "/script", {"endpoint": "x", "steps": [{"delay_ms": 1500}]})
+        with self.assertRaises((socket.timeout, TimeoutError)):
+            self.backend.api("POST", "/api/x", {}, timeout=0.2)
+
+    def test_a_drop_closes_without_a_status(self):
+        self.backend.control("POST", "/script", {"endpoint": "x", "steps": [{"drop": True}]})
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionError, ssl.SSLError)):
+            self.backend.api("POST", "/api/x", {})
+        self.assertEqual(self.backend.api("POST", "/api/x", {})[0], 404)
+
+    def test_the_record(self):
+        self.backend.api("POST", "/api/logs", {"did": "d", "log": {"key": "K"}}, headers={"X-Extra": "1"})
+        self.backend.api("GET", "/api/users/readaccount?auth_token=tok-1", headers={"Authorization": "Basic bad"})
+        self.backend.api("PUT", "/api/users", b"not json")
+        first, second, third = self.backend.record()
+        self.assertEqual((first["seq"], first["method"], first["path"], first["endpoint"]),
+                         (0, "POST", "/api/logs", "logs"))
+        self.assertEqual(first["json"], {"did": "d", "log": {"key": "K"}})
+        self.assertEqual(json.loads(first["body"]), first["json"])
+        self.assertEqual(first["headers"]["X-Extra"], "1")
+        self.assertTrue(first["auth_ok"])
+        self.assertEqual((second["query"], second["args"], second["body"]), ("auth_token=tok-1", {"auth_token": "tok-1"}, ""))
+        self.assertFalse(second["auth_ok"])
+        self.assertNotIn("json", third)
+        self.assertEqual(base64.b64decode(third["body_base64"]), b"not json")
+        self.assertEqual(self.backend.control("GET", "/record?since=2")["requests"], [third])
+        self.backend.control("POST", "/reset")
+        self.assertEqual(self.backend.record(), [])
+
+    def test_world_changes_and_reset(self):
+        self.backend.control("POST", "/world", {"rooms": []})
+        self.assertEqual(json.loads(self.backend.api("POST", "/api/rooms/list", {"auth_token": "tok-1"})[1]),
+                         {"rooms": []})
+        self.backend.control("POST", "/reset_world")
+        rooms = json.loads(self.backend.api("POST", "/api/rooms/list", {"auth_token": "tok-1"})[1])["rooms"]
+        self.assertEqual(len(rooms), 3)
+
+
+class LifecycleTest(unittest.TestCase):
+    def test_ends_when_its_input_closes_and_on_sigterm(self):
+        for how in ("stdin", "sigterm"):
+            with self.subTest(how=how):
+                backend = Backend()
+                if how == "stdin":
+                    backend.process.stdin.close()
+                else:
+                    backend.process.send_signal(signal.SIGTERM)
+                self.assertEqual(backend.process.wait(TIMEOUT), 0)
+                backend.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,256 @@
+#include "c_tbackendpeer.h"
+
+#include "c_tdeploymentsettings.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+QString SourceDir()
+{
+    const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
+    if (!source.isEmpty()) return source;
+    // This file sits in tests/support of the source tree.
+    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    dir.cdUp();
+    dir.cdUp();
+    return dir.absolutePath();
+}
+
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QJsonObject Failure(const QString& error)
+{
+    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+}  // namespace
+
+C_TBackendPeer::~C_TBackendPeer()
+{
+    Stop();
+    if (m_deploymentSet) RestoreDeployment();
+}
+
+bool C_TBackendPeer::Start(const QString& worldFile)
+{
+    static std::atomic<int> s_count{0};
+    m_folder = TestSupport::HomeDir() + QStringLiteral("/backend-") + QString::number(QCoreApplication::applicationPid())
+               + QLatin1Char('-') + QString::number(++s_count);
+    QDir().mkpath(m_folder);
+    const QString info = m_folder + QStringLiteral("/backend.json");
+    QFile::remove(info);
+
+    QStringList args{SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), m_folder};
+    if (!worldFile.isEmpty()) args << QStringLiteral("--world") << worldFile;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!m_process.waitForStarted(kTimeoutMs)) {
+        m_error = QStringLiteral("the back end did not start: ") + m_process.errorString();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(info)) {
+        if (timer.elapsed() > kTimeoutMs || m_process.state() != QProcess::Running) {
+            m_error = QStringLiteral("the back end wrote no backend.json");
+            return false;
+        }
+        m_process.waitForReadyRead(20);
+    }
+    QFile file(info);
+    file.open(QIODevice::ReadOnly);
+    const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object();
+    m_httpsPort = quint16(values.value(QStringLiteral("https_port")).toInt());
+    m_controlPort = quint16(values.value(QStringLiteral("control_port")).toInt());
+    m_caPath = values.value(QStringLiteral("ca")).toString();
+    m_pid = qint64(values.value(QStringLiteral("pid")).toDouble());
+    if (m_httpsPort == 0 || m_controlPort == 0 || m_caPath.isEmpty() || m_pid <= 0) {
+        m_error = QStringLiteral("backend.json lacks its ports, CA or pid");
+        return false;
+    }
+    return true;
+}
+
+void C_TBackendPeer::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    if (m_pid > 0) ::kill(pid_t(m_pid), SIGTERM);
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString C_TBackendPeer::Host() const
+{
+    return QStringLiteral("127.0.0.1:") + QString::number(m_httpsPort);
+}
+
+QString C_TBackendPeer::Url(const QString& path) const
+{
+    return QStringLiteral("https://") + Host() + path;
+}
+
+QJsonObject C_TBackendPeer::SourceDeployment()
+{
+    QFile file(SourceDir() + QStringLiteral("/config/deployment.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QByteArray C_TBackendPeer::ExpectedAuthorization()
+{
+    const QJsonObject d = SourceDeployment();
+    const QByteArray credential = d.value(QStringLiteral("api_user")).toString().toUtf8() + ':'
+                                  + d.value(QStringLiteral("api_password")).toString().toUtf8();
+    return "Basic " + credential.toBase64();
+}
+
+QString C_TBackendPeer::UseDeploymentCopy(bool trustPeer, const QJsonObject& overrides)
+{
+    QJsonObject settings = SourceDeployment();
+    settings.insert(QStringLiteral("extra_ca_file"), trustPeer ? m_caPath : QString());
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) settings.insert(it.key(), it.value());
+    const QString path = m_folder + QStringLiteral("/deployment.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    file.write(QJsonDocument(settings).toJson());
+    file.close();
+    qputenv(C_TDeploymentSettings::kOverrideVariable, path.toUtf8());
+    C_TDeploymentSettings::Reload();
+    m_deploymentSet = true;
+    return path;
+}
+
+void C_TBackendPeer::RestoreDeployment()
+{
+    qunsetenv(C_TDeploymentSettings::kOverrideVariable);
+    C_TDeploymentSettings::Reload();
+}
+
+QJsonObject C_TBackendPeer::Control(const QByteArray& method, const QString& path, const QJsonValue& body)
+{
+    if (m_controlPort == 0) return Failure(QStringLiteral("not started"));
+    QByteArray payload;
+    if (body.isObject()) payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    if (body.isArray()) payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
+    if (!socket.waitForConnected(kTimeoutMs)) return Failure(QStringLiteral("no control connection"));
+    socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                 + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
+                 + "\r\n\r\n" + payload);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < kTimeoutMs) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    const int split = answer.indexOf("\r\n\r\n");
+    if (split < 0) return Failure(QStringLiteral("no answer"));
+    const QJsonDocument document = QJsonDocument::fromJson(answer.mid(split + 4));
+    if (!document.isObject()) return Failure(QStringLiteral("answer is not JSON"));
+    return document.object();
+}
+
+bool C_TBackendPeer::Script(const QString& endpoint, const QJsonArray& steps, const QString& method)
+{
+    QJsonObject body{{QStringLiteral("endpoint"), endpoint}, {QStringLiteral("steps"), steps}};
+    if (!method.isEmpty()) body.insert(QStringLiteral("method"), method);
+    return Control("POST", QStringLiteral("/script"), body).value(QStringLiteral("ok")).toBool();
+}
+
+bool C_TBackendPeer::Reset()
+{
+    return Control("POST", QStringLiteral("/reset")).value(QStringLiteral("ok")).toBool();
+}
+
+bool C_TBackendPeer::ResetWorld()
+{
+    return Control("POST", QStringLiteral("/reset_world")).value(QStringLiteral("ok")).toBool();
+}
+
+bool C_TBackendPeer::SetWorld(const QJsonObject& keys)
+{
+    return Control("POST", QStringLiteral("/world"), keys).value(QStringLiteral("ok")).toBool();
+}
+
+bool C_TBackendPeer::Release()
+{
+    return Control("POST", QStringLiteral("/release")).value(QStringLiteral("ok")).toBool();
+}
+
+int C_TBackendPeer::Stalled()
+{
+    return Control("GET", QStringLiteral("/stalled")).value(QStringLiteral("stalled")).toInt(-1);
+}
+
+QList<QJsonObject> C_TBackendPeer::Record()
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : Control("GET", QStringLiteral("/record")).value(QStringLiteral("requests")).toArray())
+        out << v.toObject();
+    return out;
+}
+
+QList<QJsonObject> C_TBackendPeer::Requests(const QString& endpoint, const QString& method)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& r : Record()) {
+        if (r.value(QStringLiteral("endpoint")).toString() != endpoint) continue;
+        if (!method.isEmpty() && r.value(QStringLiteral("method")).toString() != method) continue;
+        out << r;
+    }
+    return out;
+}
+
+QStringList C_TBackendPeer::TlsErrors()
+{
+    QStringList out;
+    for (const QJsonValue& v : Control("GET", QStringLiteral("/record")).value(QStringLiteral("tls_errors")).toArray())
+        out << v.toString();
+    return out;
+}
+
+QList<QJsonObject> C_TBackendPeer::WaitForRequests(const QString& endpoint, int count)
+{
+    QList<QJsonObject> found;
+    WaitUntil([&] {
+        found = Requests(endpoint);
+        return found.size() >= count;
+    });
+    return found;
+}
+
+bool C_TBackendPeer::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        Pump(5);
+    }
+    return true;
+}

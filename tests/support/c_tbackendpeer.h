@@ -1,0 +1,80 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The fake back end (tests/peers/backend.py) as a child process: started with QProcess in a
+// folder of the test HOME, its ports and CA read from the backend.json it writes, scripted
+// and read back through its control port, and ended by its own process id.
+class C_TBackendPeer
+{
+public:
+    // Generous: a peer answer or a start, never a timing assertion.
+    static constexpr int kTimeoutMs = 15000;
+
+    C_TBackendPeer() = default;
+    ~C_TBackendPeer();
+    C_TBackendPeer(const C_TBackendPeer&) = delete;
+    C_TBackendPeer& operator=(const C_TBackendPeer&) = delete;
+
+    // An empty world file: the built-in world. False with ErrorText().
+    bool Start(const QString& worldFile = QString());
+    void Stop();
+    QString ErrorText() const { return m_error; }
+    qint64 ProcessId() const { return m_pid; }
+    quint16 HttpsPort() const { return m_httpsPort; }
+    quint16 ControlPort() const { return m_controlPort; }
+    QString CaPath() const { return m_caPath; }
+    QString Folder() const { return m_folder; }
+    // "127.0.0.1:P", as the host pool holds it.
+    QString Host() const;
+    // "https://127.0.0.1:P" + path.
+    QString Url(const QString& path) const;
+
+    // Writes a copy of the source tree's deployment settings whose extra CA file is the
+    // peer's (or none), with the top-level overrides laid over it, points
+    // QELLAN_DEPLOYMENT_JSON at it and makes this process read the settings again. The path.
+    QString UseDeploymentCopy(bool trustPeer = true, const QJsonObject& overrides = {});
+    // Back to the built-in settings.
+    static void RestoreDeployment();
+    // The source tree's config/deployment.json, parsed.
+    static QJsonObject SourceDeployment();
+    // "Basic " + Base64 of the deployment's user:password.
+    static QByteArray ExpectedAuthorization();
+
+    // One control request; the answer, or {"ok": false, "error": ...} when none came.
+    QJsonObject Control(const QByteArray& method, const QString& path, const QJsonValue& body = QJsonValue());
+    bool Script(const QString& endpoint, const QJsonArray& steps, const QString& method = QString());
+    bool Reset();
+    bool ResetWorld();
+    bool SetWorld(const QJsonObject& keys);
+    bool Release();
+    int Stalled();
+
+    // Every request recorded so far, in arrival order.
+    QList<QJsonObject> Record();
+    // The recorded requests of one endpoint ("users/login", "/assets/ping.txt"), and method.
+    QList<QJsonObject> Requests(const QString& endpoint, const QString& method = QString());
+    QStringList TlsErrors();
+    // Waits (processing this thread's events) until count requests of the endpoint are in.
+    QList<QJsonObject> WaitForRequests(const QString& endpoint, int count);
+
+    // Processes this thread's events until the condition holds; false on time-out.
+    static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs);
+
+private:
+    QProcess m_process;
+    QString m_folder;
+    QString m_caPath;
+    quint16 m_httpsPort = 0;
+    quint16 m_controlPort = 0;
+    qint64 m_pid = 0;
+    QString m_error;
+    bool m_deploymentSet = false;
+};
