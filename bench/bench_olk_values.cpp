@@ -70,9 +70,9 @@ void BM_ColoursFromScript(benchmark::State& state)
                     benchmark::DoNotOptimize(colour);
                     OLK::Delete(colour);
                 }
-            },
-            kColours);
+            });
     }
+    // An iteration is one round of kColours; the rate counts colours.
     state.SetItemsProcessed(int64_t(state.iterations()) * kColours);
     times.SetRatio(state, "x_cpp");
 }
