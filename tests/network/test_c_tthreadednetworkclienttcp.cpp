@@ -23,6 +23,7 @@
 #include "s_tsessionaskdisconnect.h"
 #include "testsupport.h"
 #include "tinstancecounters.h"
+#include "tloglevellines.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -96,12 +97,7 @@ protected:
     // "LEVEL text" of the lines logged since the last call, added to m_log.
     QStringList Log()
     {
-        static const QRegularExpression format(QStringLiteral(
-            "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
-        for (const QString& line : TestSupport::TakeLogLines()) {
-            const QRegularExpressionMatch match = format.match(line);
-            m_log << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-        }
+        m_log << TestLogLines::TakeLevelAndText();
         return m_log;
     }
     int LogCount(const QString& levelAndText) { return Log().count(levelAndText); }

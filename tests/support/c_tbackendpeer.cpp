@@ -2,39 +2,21 @@
 
 #include "c_tdeploymentsettings.h"
 #include "testsupport.h"
+#include "tpeerprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcessEnvironment>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <atomic>
 #include <csignal>
 
 namespace {
-QString SourceDir()
-{
-    const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
-    if (!source.isEmpty()) return source;
-    // This file sits in tests/support of the source tree.
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    dir.cdUp();
-    dir.cdUp();
-    return dir.absolutePath();
-}
-
-void Pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using TPeerProcess::SourceDir;
 
 QJsonObject Failure(const QString& error)
 {
@@ -59,13 +41,9 @@ bool C_TBackendPeer::Start(const QString& worldFile)
 
     QStringList args{SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), m_folder};
     if (!worldFile.isEmpty()) args << QStringLiteral("--world") << worldFile;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    m_process.setProcessEnvironment(env);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(kTimeoutMs)) {
-        m_error = QStringLiteral("the back end did not start: ") + m_process.errorString();
+    QString startError;
+    if (!TPeerProcess::StartPython(m_process, args, kTimeoutMs, startError)) {
+        m_error = QStringLiteral("the back end did not start: ") + startError;
         return false;
     }
     QElapsedTimer timer;
@@ -95,10 +73,7 @@ void C_TBackendPeer::Stop()
 {
     if (m_process.state() == QProcess::NotRunning) return;
     if (m_pid > 0) ::kill(pid_t(m_pid), SIGTERM);
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    TPeerProcess::Finish(m_process);
 }
 
 QString C_TBackendPeer::Host() const
@@ -246,11 +221,5 @@ QList<QJsonObject> C_TBackendPeer::WaitForRequests(const QString& endpoint, int 
 
 bool C_TBackendPeer::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        Pump(5);
-    }
-    return true;
+    return TPeerProcess::WaitUntil(condition, timeoutMs);
 }

@@ -1,36 +1,12 @@
 #include "c_troomserverpeer.h"
 
 #include "testsupport.h"
+#include "tpeerprocess.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QProcessEnvironment>
 #include <QThread>
-#include <QTimer>
-
-namespace {
-QString PeersDir()
-{
-    const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
-    if (!source.isEmpty()) return source + QStringLiteral("/tests/peers");
-    // This file sits in tests/support of the source tree.
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    dir.cdUp();
-    return dir.absoluteFilePath(QStringLiteral("peers"));
-}
-
-// Waits for real time to pass while this thread's events run.
-void Pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-}  // namespace
 
 C_TRoomServerPeer::~C_TRoomServerPeer()
 {
@@ -48,14 +24,10 @@ bool C_TRoomServerPeer::Start(const QStringList& arguments)
                                                   + QString::number(QCoreApplication::applicationPid())
                                                   + QStringLiteral(".jsonl");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    m_process.setProcessEnvironment(env);
-    m_process.setWorkingDirectory(PeersDir());
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(kTimeoutMs)) {
-        m_error = QStringLiteral("the peer did not start: ") + m_process.errorString();
+    m_process.setWorkingDirectory(TPeerProcess::SourceDir() + QStringLiteral("/tests/peers"));
+    QString startError;
+    if (!TPeerProcess::StartPython(m_process, args, kTimeoutMs, startError)) {
+        m_error = QStringLiteral("the peer did not start: ") + startError;
         return false;
     }
     QElapsedTimer timer;
@@ -88,10 +60,7 @@ void C_TRoomServerPeer::Stop()
     if (m_process.state() == QProcess::NotRunning) return;
     // The peer ends when its input closes; it is killed if it does not.
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    TPeerProcess::Finish(m_process);
 }
 
 QList<quint16> C_TRoomServerPeer::Ports(int channel) const
@@ -179,11 +148,5 @@ bool C_TRoomServerPeer::WaitForEvent(const QString& event, int channel, int coun
 
 bool C_TRoomServerPeer::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        Pump(5);
-    }
-    return true;
+    return TPeerProcess::WaitUntil(condition, timeoutMs);
 }

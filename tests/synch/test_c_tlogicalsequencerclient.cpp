@@ -25,11 +25,11 @@
 #include "s_tsessiondisconnect.h"
 #include "s_tsocketstatus.h"
 #include "testsupport.h"
+#include "tloglevellines.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -107,12 +107,7 @@ protected:
     // Log lines as "LEVEL text", without the time stamp.
     bool Logged(const QString& levelAndText)
     {
-        static const QRegularExpression format(QStringLiteral(
-            "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
-        for (const QString& line : TestSupport::TakeLogLines()) {
-            const QRegularExpressionMatch match = format.match(line);
-            m_log << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-        }
+        m_log << TestLogLines::TakeLevelAndText();
         return m_log.contains(levelAndText);
     }
 
@@ -280,8 +275,12 @@ TEST_F(SequencerClients, ServerConnectStatusesGiveTheirEndReasonsAndMessages)
         const int new90 = m_gui.Messages(90).size() - before90;
         EXPECT_EQ(new87, c.guiCode == 87 ? 1 : 0) << where;
         EXPECT_EQ(new90, c.guiCode == 90 ? 1 : 0) << where;
-        if (c.guiCode == 87) EXPECT_EQ(m_gui.Messages(87).last().value, c.guiValue) << where;
-        if (c.guiCode == 90) EXPECT_EQ(m_gui.Messages(90).last().value, c.guiValue) << where;
+        if (c.guiCode == 87) {
+            EXPECT_EQ(m_gui.Messages(87).last().value, c.guiValue) << where;
+        }
+        if (c.guiCode == 90) {
+            EXPECT_EQ(m_gui.Messages(90).last().value, c.guiValue) << where;
+        }
     }
     EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::ServerConnect() > No valid session with this token")));
     EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > Session closed, user not allowed to enter")));

@@ -156,10 +156,9 @@ I_TNetworkObserver* C_TConnectionHost::GetObserver(qint32 kind)
 
 qint32 C_TConnectionHost::GetObserverRtt(qint32 kind)
 {
+    // Every kind maps to an existing channel, so the manager's "no channel" answer never shows.
     C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
-    C_TNetworkObserver* observer =
-        bandwidth ? bandwidth->GetObserver(C_TBandwitdthManager::ObserverIndexForKind(kind)) : nullptr;
-    return observer ? observer->GetRtt() : 0;
+    return bandwidth ? bandwidth->GetRtt(C_TBandwitdthManager::ObserverIndexForKind(kind)) : 0;
 }
 
 quint32 C_TConnectionHost::GetStreamWireSize(quint32 frameBytes)

@@ -21,8 +21,6 @@
 namespace {
 constexpr const char* kProtocolVersion = "5.2";
 constexpr int kPollMs = 25;
-constexpr qint64 kSegmentBytes = 1468;
-constexpr qint64 kSegmentOverhead = 64;
 constexpr qint64 kProgressMinimumTotal = 10000;
 const QString kSeparator = QStringLiteral("#|:|~");
 
@@ -65,6 +63,11 @@ void SetUploadProgress(bool shown, double ratio)
 {
     if (C_TMain* main = C_TMain::Get()) main->SendToGUI(45, shown ? 1 : 0, QString::number(ratio, 'g', 6));
 }
+
+quint32 Clamp32(qint64 value)
+{
+    return quint32(qBound<qint64>(0, value, std::numeric_limits<quint32>::max()));
+}
 }  // namespace
 
 C_THttp::C_THttp(QObject* parent)
@@ -92,8 +95,7 @@ QByteArray C_THttp::UserAgent()
 
 qint64 C_THttp::EstimateTraffic(qint64 size)
 {
-    const qint64 segments = size == kSegmentBytes ? 1 : size / kSegmentBytes + 1;
-    return size + kSegmentOverhead * segments;
+    return C_TBandwitdthManager::GetStreamWireSize(Clamp32(size));
 }
 
 bool C_THttp::HasFullNetworkAccess()
@@ -137,11 +139,6 @@ I_TNetworkObserver* HttpObserver()
 {
     C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
     return bandwidth ? bandwidth->GetObserver(C_TBandwitdthManager::kHttp) : nullptr;
-}
-
-quint32 Clamp32(qint64 value)
-{
-    return quint32(qBound<qint64>(0, value, std::numeric_limits<quint32>::max()));
 }
 }  // namespace
 

@@ -45,7 +45,7 @@ public:
 
     QHash<QByteArray, QByteArray> GetDefaultHeaders() const { return m_defaultHeaders; }
     static QByteArray UserAgent();
-    // Bytes a transfer of size bytes is reported as: 64 more per started 1468-byte segment.
+    // Bytes a transfer of size bytes is reported as: its TCP wire size, at most 2^32 - 1.
     static qint64 EstimateTraffic(qint64 size);
 
     // The network check's four access flags, all true; also true while no check exists yet.

@@ -2,20 +2,16 @@
 
 #include "c_tclock.h"
 #include "c_tmain.h"
-#include "c_tmessagelogger.h"
 #include "c_trtt.h"
 #include "i_tmessageemitter.h"
 #include "i_tnetworkserver.h"
 #include "s_tmessage.h"
-#include "s_trtt.h"
 #include "s_tserverconnect.h"
 #include "s_tsessionconnect.h"
 #include "s_tsessioncreate.h"
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
 #include "tlog.h"
-
-#include <memory>
 
 C_TFileSequencerClient::C_TFileSequencerClient(I_TNetworkServer* network)
     : C_TSequencerClientConnect(network, false)
@@ -68,39 +64,22 @@ bool C_TFileSequencerClient::UpdateFrame(bool)
 {
     I_TNetworkServer* network = m_network.load();
     if (!network) return false;
-    network->ReadTcpData(m_receiveBuffer);
-
-    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
-    int offset = 0;
-    while ((network = m_network.load()) != nullptr) {
-        S_TMessage* read = nullptr;
-        const int result = S_TMessage::ReadFromByte(m_receiveBuffer, offset, read, network->GetCryptKey());
-        if (result == S_TMessage::kReadRejected) {
-            TLOG_WARNING(QStringLiteral("C_TFileSequencerClient::UpdateFrame() > READ_INVALID_FORMAT"));
-            break;
-        }
-        if (result == S_TMessage::kReadWait) break;
-        std::unique_ptr<S_TMessage> message(read);
-        if (!message) break;
-        C_TMessageLogger::LogMessage(network, network->GetKindName(), message.get(), true);
+    const auto handle = [this](S_TMessage* message) {
         switch (message->GetType()) {
-        case S_TServerConnect::kType: ServerConnect(static_cast<S_TServerConnect*>(message.get())); break;
-        case S_TSessionConnect::kType: SessionConnect(static_cast<S_TSessionConnect*>(message.get())); break;
+        case S_TServerConnect::kType: ServerConnect(static_cast<S_TServerConnect*>(message)); break;
+        case S_TSessionConnect::kType: SessionConnect(static_cast<S_TSessionConnect*>(message)); break;
         case S_TSessionDescription::kType: CheckQuit(); break;
-        case S_TSessionCreate::kType: SessionCreate(static_cast<S_TSessionCreate*>(message.get())); break;
-        case S_TSessionDisconnect::kType: SessionDisconnect(static_cast<S_TSessionDisconnect*>(message.get())); break;
-        case S_TRtt::kType:
-            if (C_TRtt* rtt = RttOf(network)) rtt->OnRtt(static_cast<S_TRtt*>(message.get()));
-            break;
+        case S_TSessionCreate::kType: SessionCreate(static_cast<S_TSessionCreate*>(message)); break;
+        case S_TSessionDisconnect::kType: SessionDisconnect(static_cast<S_TSessionDisconnect*>(message)); break;
         default:
-            if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Emit(message.get());
+            if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Emit(message);
             break;
         }
-        message.reset();
-        if (!alive->load()) return true;
-        if (result == S_TMessage::kReadLast) break;
-    }
-    if (offset > 0) m_receiveBuffer.remove(0, offset);
+    };
+    const ReadEnd end = ReadMessages(network, m_receiveBuffer, handle);
+    if (end == ReadEnd::kGone) return true;  // nothing more of the client is touched
+    if (end == ReadEnd::kRejected)
+        TLOG_WARNING(QStringLiteral("C_TFileSequencerClient::UpdateFrame() > READ_INVALID_FORMAT"));
     SendRtt();
     return true;
 }

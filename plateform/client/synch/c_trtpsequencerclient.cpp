@@ -1,12 +1,9 @@
 #include "c_trtpsequencerclient.h"
 
 #include "c_tclock.h"
-#include "c_tmessagelogger.h"
-#include "c_trtt.h"
 #include "c_tthreadednetworkclienttcp.h"
 #include "i_tnetworkserver.h"
 #include "s_tmessage.h"
-#include "s_trtt.h"
 #include "tlog.h"
 
 #include <QCoreApplication>
@@ -92,24 +89,8 @@ void C_TRTPSequencerClient::ProcessReceived()
 {
     I_TNetworkServer* network = m_network.load();
     if (!network) return;
-    network->ReadTcpData(m_receiveBuffer);
-    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
-    int offset = 0;
-    while ((network = m_network.load()) != nullptr) {
-        S_TMessage* read = nullptr;
-        const int result = S_TMessage::ReadFromByte(m_receiveBuffer, offset, read, network->GetCryptKey());
-        if (result == S_TMessage::kReadWait || result == S_TMessage::kReadRejected) break;
-        std::unique_ptr<S_TMessage> message(read);
-        if (!message) break;
-        C_TMessageLogger::LogMessage(network, network->GetKindName(), message.get(), true);
-        if (message->GetType() == S_TRtt::kType) {
-            if (C_TRtt* rtt = RttOf(network)) rtt->OnRtt(static_cast<S_TRtt*>(message.get()));
-        } else if (!HandleHandshake(message.get())) {
+    ReadMessages(network, m_receiveBuffer, [this](S_TMessage* message) {
+        if (!HandleHandshake(message))
             TLOG3(GetClassName() + QStringLiteral("::ProcessData() > drop ") + message->ToString());
-        }
-        message.reset();
-        if (!alive->load()) return;
-        if (result == S_TMessage::kReadLast) break;
-    }
-    if (offset > 0) m_receiveBuffer.remove(0, offset);
+    });
 }

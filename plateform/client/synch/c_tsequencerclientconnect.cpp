@@ -1,6 +1,7 @@
 #include "c_tsequencerclientconnect.h"
 
 #include "c_tmain.h"
+#include "c_tmessagelogger.h"
 #include "c_tnolube.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
@@ -10,6 +11,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "s_tmessage.h"
+#include "s_trtt.h"
 #include "s_tserverconnect.h"
 #include "s_tsessionconnect.h"
 #include "s_tsessioncreate.h"
@@ -132,6 +134,37 @@ C_TRtt* C_TSequencerClientConnect::RttOf(I_TNetworkServer* network)
 {
     auto* threaded = dynamic_cast<C_TThreadedNetworkClientTCP*>(network);
     return threaded ? threaded->GetRtt() : nullptr;
+}
+
+C_TSequencerClientConnect::ReadEnd C_TSequencerClientConnect::ReadMessages(
+    I_TNetworkServer* network, QByteArray& buffer, const std::function<void(S_TMessage*)>& handle)
+{
+    ReadEnd end = ReadEnd::kDone;
+    network->ReadTcpData(buffer);
+    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
+    int offset = 0;
+    while ((network = m_network.load()) != nullptr) {
+        S_TMessage* read = nullptr;
+        const int result = S_TMessage::ReadFromByte(buffer, offset, read, network->GetCryptKey());
+        if (result == S_TMessage::kReadRejected) {
+            end = ReadEnd::kRejected;
+            break;
+        }
+        if (result == S_TMessage::kReadWait) break;
+        std::unique_ptr<S_TMessage> message(read);
+        if (!message) break;
+        C_TMessageLogger::LogMessage(network, network->GetKindName(), message.get(), true);
+        if (message->GetType() == S_TRtt::kType) {
+            if (C_TRtt* rtt = RttOf(network)) rtt->OnRtt(static_cast<S_TRtt*>(message.get()));
+        } else {
+            handle(message.get());
+        }
+        message.reset();
+        if (!alive->load()) return ReadEnd::kGone;
+        if (result == S_TMessage::kReadLast) break;
+    }
+    if (offset > 0) buffer.remove(0, offset);
+    return end;
 }
 
 // ---- handshake ---------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #pragma once
 #include "i_tsequencerclient.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class I_TNetworkServer;
@@ -12,7 +14,8 @@ class S_TMessage;
 
 // The common base of the channel clients: the session handshake of one channel (admission,
 // creating or joining the session, its end) and the end reasons it gives the controller.
-// The reading, sending, frame clock and class name belong to each kind.
+// The sending, frame clock and class name belong to each kind; the reading loop is shared,
+// what is done with each message belongs to each kind.
 //
 // Threads: the handlers touch the manager, the controller and the GUI, so they run on the
 // GUI thread only. A client that reads in its connection's thread hands its handshake
@@ -69,6 +72,14 @@ protected:
     void EndTable(int reason, const QString& reportText);
     // The connection's round-trip probe, when it is a threaded connection that made one.
     static class C_TRtt* RttOf(I_TNetworkServer* network);
+    // How a reading pass ended: all whole messages taken, stopped at rejected bytes, or the
+    // client destroyed by a handler (neither it nor its buffer may be touched then).
+    enum class ReadEnd { kDone, kRejected, kGone };
+    // Appends what the connection holds to buffer and takes every whole message off it: each
+    // is logged, a round-trip answer goes to the probe, any other to handle. Ends early when
+    // the client is detached or a message is rejected.
+    ReadEnd ReadMessages(I_TNetworkServer* network, QByteArray& buffer,
+                         const std::function<void(S_TMessage*)>& handle);
     // Holds true until the client is destroyed: a loop that calls out checks it before
     // touching the client again.
     std::shared_ptr<std::atomic<bool>> AliveToken() const { return m_alive; }

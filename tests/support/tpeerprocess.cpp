@@ -1,0 +1,61 @@
+#include "tpeerprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+namespace {
+constexpr int kFinishMs = 5000;
+
+// Waits for real time to pass while this thread's events run.
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+}  // namespace
+
+QString TPeerProcess::SourceDir()
+{
+    const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
+    if (!source.isEmpty()) return source;
+    // This file sits in tests/support of the source tree.
+    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    dir.cdUp();
+    dir.cdUp();
+    return dir.absolutePath();
+}
+
+bool TPeerProcess::StartPython(QProcess& process, const QStringList& arguments, int timeoutMs, QString& error)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (process.waitForStarted(timeoutMs)) return true;
+    error = process.errorString();
+    return false;
+}
+
+void TPeerProcess::Finish(QProcess& process)
+{
+    if (process.waitForFinished(kFinishMs)) return;
+    process.kill();
+    process.waitForFinished(kFinishMs);
+}
+
+bool TPeerProcess::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        Pump(5);
+    }
+    return true;
+}

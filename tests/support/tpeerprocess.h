@@ -1,0 +1,20 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the Python test peers have in common as child processes: where the source tree is,
+// how they are started and ended, and waiting on them while this thread's events run.
+namespace TPeerProcess {
+// The source tree: QELLAN_SOURCE_DIR, else the folder two above this file.
+QString SourceDir();
+// Starts /usr/bin/python3 with the arguments, no byte-code files, its errors on ours.
+// False when it did not start, the process's error text in error.
+bool StartPython(QProcess& process, const QStringList& arguments, int timeoutMs, QString& error);
+// Waits for a process already asked to end; kills it if it does not.
+void Finish(QProcess& process);
+// Processes this thread's events until the condition holds; false on time-out.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+}  // namespace TPeerProcess
