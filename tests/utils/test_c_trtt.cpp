@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -131,6 +133,35 @@ TEST_F(RttProbe, TheProbeItselfCountsTowardTheNextOne)
     ASSERT_EQ(m_sender.sent.size(), 2u);
     EXPECT_EQ(m_sender.sent[1].m_packet_size, 105u);
     EXPECT_EQ(m_sender.sent[1].m_messageCount, 1);
+}
+
+TEST_F(RttProbe, CountsFromTheConnectionThreadAreNeverLostBetweenProbes)
+{
+    C_TRtt rtt(&m_sender, &m_observer);
+    SendFirstProbe(rtt);
+    // The connection thread counts while the GUI thread takes probes: every byte and message
+    // lands in exactly one probe.
+    constexpr int kCounts = 20000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kCounts; ++i) rtt.CountSent(3);
+        done = true;
+    });
+    while (!done) {
+        m_clock->Advance(2501);
+        rtt.Update();
+    }
+    writer.join();
+    m_clock->Advance(2501);
+    rtt.Update();
+    quint64 bytes = 0;
+    quint64 messages = 0;
+    for (size_t i = 1; i < m_sender.sent.size(); ++i) {
+        bytes += m_sender.sent[i].m_packet_size;
+        messages += m_sender.sent[i].m_messageCount;
+    }
+    EXPECT_EQ(bytes, 3ull * kCounts);
+    EXPECT_EQ(messages, quint64(kCounts));  // fewer than 2^16 in any probe: nothing cut
 }
 
 TEST_F(RttProbe, UdpDatagramsAreTotalledAndReportedInTheNextProbe)

@@ -23,8 +23,8 @@ quint32 C_TRtt::ProbeClockMs()
 
 void C_TRtt::CountSent(quint32 bytes)
 {
-    m_bytesSinceProbe += bytes;
-    ++m_messagesSinceProbe;
+    m_bytesSinceProbe.fetch_add(bytes, std::memory_order_relaxed);
+    m_messagesSinceProbe.fetch_add(1, std::memory_order_relaxed);
 }
 
 void C_TRtt::CountUdpSent(quint32 bytes)
@@ -62,17 +62,18 @@ void C_TRtt::Update()
         m_udpDatagramsAtProbe = m_udpDatagrams;
     }
 
+    // Taken and cleared in one step: the probe itself, queued below, counts towards the next.
+    const quint32 bytes = m_bytesSinceProbe.exchange(0, std::memory_order_relaxed);
+    const quint32 messages = m_messagesSinceProbe.exchange(0, std::memory_order_relaxed);
+
     S_TRtt probe;
     probe.m_sendTime = now;
     probe.m_timeBetweenTwoMessage = 0;
-    probe.m_packet_size = m_bytesSinceProbe + udpBytes;
-    probe.m_messageCount = static_cast<quint16>(m_messagesSinceProbe + udpDatagrams);
+    probe.m_packet_size = bytes + udpBytes;
+    probe.m_messageCount = static_cast<quint16>(messages + udpDatagrams);
     probe.counter = m_probeCounter++;
     probe.m_ack = false;
     probe.m_senderId = 0;
-    // Cleared before sending: the connection counts the probe itself as it queues it.
-    m_bytesSinceProbe = 0;
-    m_messagesSinceProbe = 0;
     m_sender->TSendMessage(&probe);
     m_lastProbeSent = now;
 }

@@ -2,6 +2,8 @@
 #include <QMutex>
 #include <QtGlobal>
 
+#include <atomic>
+
 class I_TMessageSender;
 class I_TNetworkObserver;
 class S_TRtt;
@@ -42,8 +44,9 @@ public:
 private:
     I_TMessageSender* m_sender;
     I_TNetworkObserver* m_observer;
-    quint32 m_bytesSinceProbe = 0;
-    quint32 m_messagesSinceProbe = 0;
+    // Counted by the connection thread as it queues, taken by the probe on the GUI thread.
+    std::atomic<quint32> m_bytesSinceProbe{0};
+    std::atomic<quint32> m_messagesSinceProbe{0};
     quint32 m_lastProbeReceived = 0;  // probe clock
     bool m_hasReceivedProbe = false;
     quint64 m_interval;
