@@ -1,5 +1,8 @@
 #pragma once
 #include "c_tsingleton.h"
+#include "s_tbeconf.h"
+#include "s_troominfo.h"
+#include "s_tsessioninfo.h"
 
 #include <QHash>
 #include <QList>
@@ -8,6 +11,8 @@
 #include <QString>
 
 #include <functional>
+
+struct cJSON;
 
 // The back-end client. The body is a stand-in until the back-end client is built: it keeps
 // the account members and the event log entries, every request answers 0 (or what a test
@@ -82,6 +87,40 @@ public:
     QMap<QString, QString> GetRedirections() const { return m_redirections; }
     void SetForcedServerPort(int port) { m_forcedServerPort = port; }
     int GetForcedServerPort() const { return m_forcedServerPort; }
+    // Every port any join answer advertised, each once.
+    QList<quint16> GetAdvertisedPorts() const { return m_advertisedPorts; }
+
+    // Readers of the back end's answers.
+    // Fills the record from one room object; missing keys read as empty, 0 or false.
+    void ParseRoomInfo(const cJSON* room, s_TRoomInfo& info);
+    // Fills the session members and the session descriptor from a join answer.
+    void ParseJoinAnswer(const cJSON* answer, QString& packageKey, QString& roomName, qint32& roomKind,
+                         QString& sessionKey);
+    // The channel's host and port text under the prefix, after the redirection map.
+    void ReadChannelAddress(const QHash<QString, QString>& hash, const QString& prefix, QString& host,
+                            QString& ports) const;
+    // Appends the usable ports of an "@"-separated port text to the target.
+    void ParsePortList(const QString& portText, QList<quint16>& target);
+    // Updates the room record (room set) or the user record from a JSON text.
+    void ApplyBEConf(const QString& text, bool room);
+    // The room record while the controller is in a table, the user record otherwise.
+    s_TBEConf GetBEConf() const;
+    s_TBEConf GetUserBEConf() const { return m_userConf; }
+    s_TBEConf GetRoomBEConf() const { return m_roomConf; }
+    s_TSessionInfo GetSessionInfo() const { return m_sessionInfo; }
+    // Empties the session token, the joined room, the meeting package key, the guests and
+    // the session descriptor.
+    void ClearSession();
+
+    QString GetSessionToken() const { return m_sessionToken; }
+    QString GetSessionKey() const { return m_sessionKey; }
+    QString GetSessionCode() const { return m_sessionCode; }
+    QString GetSessionCryptKey() const { return m_sessionCryptKey; }
+    qint32 GetNumberOfGuests() const { return m_numberOfGuests; }
+    QString GetJoinedRoomId() const { return m_joinedRoomId; }
+    void SetJoinedRoomId(const QString& id) { m_joinedRoomId = id; }
+    QString GetMeetingPackageKey() const { return m_meetingPackageKey; }
+    void SetMeetingPackageKey(const QString& key) { m_meetingPackageKey = key; }
 
 private:
     friend class C_TSingleton<C_TNoluBE>;
@@ -108,4 +147,17 @@ private:
     QList<quint16> m_allowedPorts;
     QMap<QString, QString> m_redirections;
     int m_forcedServerPort = 0;
+    QList<quint16> m_advertisedPorts;
+
+    QString m_sessionCryptKey;
+    QString m_sessionToken;
+    QString m_joinedRoomId;
+    QString m_sessionKey;
+    QString m_sessionCode;
+    s_TSessionInfo m_sessionInfo;
+    QString m_meetingPackageKey;
+    qint32 m_numberOfGuests = 0;
+
+    s_TBEConf m_userConf;
+    s_TBEConf m_roomConf;
 };
