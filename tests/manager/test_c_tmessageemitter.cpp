@@ -81,6 +81,19 @@ TEST(MessageEmitter, ChangesDuringDeliveryNeitherSkipNorRepeatReceivers)
     b.m_onReceive = [&] { emitter.Unsubscribe(&c); };
     emitter.Emit(&m);
     EXPECT_EQ(journal, QStringList({"b:113", "late:113"}));
+
+    journal.clear();
+    // b leaves and comes back behind late: called once, late still called.
+    b.m_onReceive = [&] {
+        emitter.Unsubscribe(&b);
+        emitter.Subscribe(&b, 113);
+    };
+    emitter.Emit(&m);
+    EXPECT_EQ(journal, QStringList({"b:113", "late:113"}));
+    journal.clear();
+    b.m_onReceive = nullptr;
+    emitter.Emit(&m);
+    EXPECT_EQ(journal, QStringList({"late:113", "b:113"}));
 }
 
 TEST(MessageEmitter, SingletonLifecycle)

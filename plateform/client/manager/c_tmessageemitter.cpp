@@ -5,7 +5,7 @@
 #include "s_tmessage.h"
 #include "tlog.h"
 
-#include <QSet>
+#include <QVarLengthArray>
 
 void I_TMessageEmitter::Create()
 {
@@ -31,13 +31,15 @@ void C_TMessageEmitter::Subscribe(I_TMessageReceiver* receiver, quint16 type)
 {
     if (!receiver) return;
     QList<I_TMessageReceiver*>& list = m_receivers[type];
-    if (!list.contains(receiver)) list.append(receiver);
+    if (list.contains(receiver)) return;
+    list.append(receiver);
+    ++m_generation;
 }
 
 void C_TMessageEmitter::Unsubscribe(I_TMessageReceiver* receiver)
 {
     for (auto it = m_receivers.begin(); it != m_receivers.end();) {
-        it->removeOne(receiver);
+        if (it->removeOne(receiver)) ++m_generation;
         if (it->isEmpty())
             it = m_receivers.erase(it);
         else
@@ -50,21 +52,31 @@ void C_TMessageEmitter::Emit(S_TMessage* message)
     if (!message) return;
     const quint16 type = message->GetType();
     if (!m_receivers.contains(type)) return;
-    // Receivers may subscribe or unsubscribe while they handle the message. The list is read
-    // afresh each time: one that joins is still called, one that leaves is not, and removing
-    // a receiver never makes the next one miss the message (as walking by position would).
-    QSet<I_TMessageReceiver*> called;
+    // Receivers may subscribe or unsubscribe while they handle the message: one that joins is
+    // still called, one that leaves is not, and removing a receiver never makes the next one
+    // miss the message (as walking by position would). While nobody changes the lists, the
+    // walk goes by position; after a change it looks for the first receiver not yet called.
+    QVarLengthArray<I_TMessageReceiver*, 16> called;
+    int position = 0;
+    bool changed = false;
     for (;;) {
         auto it = m_receivers.constFind(type);
         if (it == m_receivers.constEnd()) return;
         I_TMessageReceiver* next = nullptr;
-        for (I_TMessageReceiver* receiver : *it)
-            if (!called.contains(receiver)) {
-                next = receiver;
-                break;
-            }
-        if (!next) return;
-        called.insert(next);
+        if (!changed) {
+            if (position >= it->size()) return;
+            next = it->at(position++);
+        } else {
+            for (I_TMessageReceiver* receiver : *it)
+                if (!called.contains(receiver)) {
+                    next = receiver;
+                    break;
+                }
+            if (!next) return;
+        }
+        called.append(next);
+        const quint64 generation = m_generation;
         next->ReceiveMessage(message);
+        if (m_generation != generation) changed = true;
     }
 }

@@ -21,4 +21,5 @@ public:
 
 private:
     QMap<quint16, QList<I_TMessageReceiver*>> m_receivers;  // not owned
+    quint64 m_generation = 0;  // counts changes of the lists, so a delivery sees them
 };
