@@ -1,5 +1,8 @@
 #pragma once
+#include <QString>
 #include <QtGlobal>
+
+class S_TMessage;
 
 // The chats. The body is a stand-in until chat is built: it records its calls in the
 // placeholder journal.
@@ -11,4 +14,10 @@ public:
 
     void UserLeaveMeeting(quint64 userId, int a, int b);
     void LeaveMeeting();
+    // The room chat of a table loaded from a save: the message to send to the server, or
+    // none (the caller deletes it). Records "C_TChatManager::LoadRoomChatFromSave(<folder>)".
+    S_TMessage* LoadRoomChatFromSave(const QString& folder);
+    // The room chat from an ALL_CHAT message; none gives an empty chat. Records
+    // "C_TChatManager::LoadRoomChatFromServer(<type or none>)"; true.
+    bool LoadRoomChatFromServer(S_TMessage* allChat);
 };

@@ -2,6 +2,7 @@
 
 #include "c_tmain.h"
 #include "c_tplaceholderjournal.h"
+#include "tlog.h"
 
 C_TContactManager::~C_TContactManager()
 {
@@ -49,4 +50,22 @@ void C_TContactManager::QueueConfirmation(const QString& email)
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::QueueConfirmation(%1)").arg(email));
     if (!m_confirmQueue.contains(email)) m_confirmQueue.append(email);
+}
+
+void C_TContactManager::ContactsLoaded()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::ContactsLoaded"));
+    TLOG1(QStringLiteral("ContactsLoaded - GO"));
+    TLOG1(QStringLiteral("ContactsLoaded - END"));
+}
+
+void C_TContactManager::ClearAll()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::ClearAll"));
+    m_contacts.clear();
+    m_invitations.clear();
+    m_confirmQueue.clear();
+    m_requestQueue.clear();
+    m_texts.clear();
+    m_connected = false;
 }

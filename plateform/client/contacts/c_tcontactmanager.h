@@ -37,12 +37,25 @@ public:
     // Counted, not journaled: it runs in every step while the contact server is joined.
     void Update() { ++m_updateCount; }
     int GetUpdateCount() const { return m_updateCount; }
+    // Rebuilds the lists after the back end's contact list arrived; logs "ContactsLoaded - GO"
+    // and "ContactsLoaded - END".
+    void ContactsLoaded();
+    // The logout: contacts, invitations, request queues, texts and the connected flag.
+    void ClearAll();
+    // The display name for an address; without a contact book, the address itself.
+    QString GetNickByEmail(const QString& email) const { return email; }
+
+    bool IsConnected() const { return m_connected; }
+    void SetConnected(bool connected) { m_connected = connected; }
 
     QMap<QString, S_TContact> m_contacts;  // by e-mail
     QStringList m_invitations;             // "INVITE_1" .. "INVITE_n" of the configuration
     QStringList m_confirmQueue;
     QStringList m_requestQueue;
 
+    QStringList m_texts;
+
 private:
     int m_updateCount = 0;
+    bool m_connected = false;
 };

@@ -2,6 +2,38 @@
 
 #include "c_tplaceholderjournal.h"
 
+#include <QHostAddress>
+#include <QStringList>
+
+namespace {
+constexpr int kAuthenticated = 6;
+constexpr int kConnected = 3;
+
+bool g_connectAnswer = false;
+bool g_authenticateAnswer = false;
+
+QString PortsText(const QList<quint16>& ports)
+{
+    QStringList texts;
+    for (quint16 port : ports) texts << QString::number(port);
+    return texts.join(QLatin1Char('@'));
+}
+
+void Record(const QString& entry)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::") + entry);
+}
+}
+
+C_TContactServer* C_TContactServer::CreateMyContactServer(quint32 address, const QList<quint16>& ports)
+{
+    Record(QStringLiteral("CreateMyContactServer(%1,%2)").arg(QHostAddress(address).toString(), PortsText(ports)));
+    C_TContactServer* server = C_TSingleton<C_TContactServer>::Create();
+    server->m_address = address;
+    server->m_ports = ports;
+    return server;
+}
+
 C_TContactServer* C_TContactServer::GetInstance()
 {
     return C_TSingleton<C_TContactServer>::Get();
@@ -14,26 +46,87 @@ void C_TContactServer::Delete()
 
 C_TContactServer::~C_TContactServer()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::~C_TContactServer"));
+    Record(QStringLiteral("~C_TContactServer"));
 }
 
 bool C_TContactServer::ChooseAPort()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::ChooseAPort"));
+    Record(QStringLiteral("ChooseAPort"));
     return false;
 }
 
 void C_TContactServer::Update()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::Update"));
+    Record(QStringLiteral("Update"));
 }
 
 void C_TContactServer::SendPendingMessages()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::SendPendingMessages"));
+    Record(QStringLiteral("SendPendingMessages"));
 }
 
 void C_TContactServer::SendMyStatus(int status)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::SendMyStatus(%1)").arg(status));
+    Record(QStringLiteral("SendMyStatus(%1)").arg(status));
+}
+
+void C_TContactServer::Configure(quint32 address, const QList<quint16>& ports, const QString& key)
+{
+    Record(QStringLiteral("Configure(%1,%2,%3)")
+               .arg(QHostAddress(address).toString(), PortsText(ports),
+                    key.isEmpty() ? QStringLiteral("plain") : QStringLiteral("AES")));
+    m_address = address;
+    m_ports = ports;
+}
+
+void C_TContactServer::SetMyContact(const QString& nickname, const QString& idText)
+{
+    Record(QStringLiteral("SetMyContact(%1,%2)").arg(nickname, idText));
+    m_nickname = nickname;
+    if (idText.isEmpty()) return;
+    // The first and the last 8 characters, read as one hexadecimal number.
+    bool ok = false;
+    const quint64 id = (idText.left(8) + idText.right(8)).toULongLong(&ok, 16);
+    m_myContactId = ok ? id : 0;
+}
+
+bool C_TContactServer::Connect()
+{
+    Record(QStringLiteral("Connect"));
+    if (g_connectAnswer) m_state = kConnected;
+    return g_connectAnswer;
+}
+
+bool C_TContactServer::Authenticate(const QString&)
+{
+    Record(QStringLiteral("Authenticate"));
+    if (g_authenticateAnswer) m_state = kAuthenticated;
+    return g_authenticateAnswer;
+}
+
+void C_TContactServer::StartCheckingIdle(qint64 ms)
+{
+    Record(QStringLiteral("StartCheckingIdle(%1)").arg(ms));
+}
+
+void C_TContactServer::SetMode(int mode)
+{
+    Record(QStringLiteral("SetMode(%1)").arg(mode));
+    m_mode = mode;
+}
+
+void C_TContactServer::Disconnect()
+{
+    Record(QStringLiteral("Disconnect"));
+    m_state = 0;
+}
+
+void C_TContactServer::SetConnectAnswer(bool answer)
+{
+    g_connectAnswer = answer;
+}
+
+void C_TContactServer::SetAuthenticateAnswer(bool answer)
+{
+    g_authenticateAnswer = answer;
 }

@@ -16,3 +16,9 @@ void C_TDropfile::DropImage(const QImage& image, bool fromPaste)
                                       .arg(image.height())
                                       .arg(C_TPlaceholderJournal::Bool(fromPaste)));
 }
+
+void C_TDropfile::CancelConversion(quint32 itemId)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TDropfile::CancelConversion(%1)").arg(itemId));
+    m_cancelled.append(itemId);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPixmap>
 
 class QImage;
@@ -18,9 +19,14 @@ public:
     // Records "C_TDropfile::DropImage(<width>x<height>,<fromPaste>)".
     void DropImage(const QImage& image, bool fromPaste);
 
+    // Drops the item's pending conversions; records "C_TDropfile::CancelConversion(<id>)".
+    void CancelConversion(quint32 itemId);
+    const QList<quint32>& GetCancelledConversions() const { return m_cancelled; }
+
     // The current captured picture.
     QPixmap m_pixmap;
 
 private:
     int m_processCount = 0;
+    QList<quint32> m_cancelled;
 };

@@ -1,4 +1,12 @@
 #pragma once
+#include "s_troominfo.h"
+
+#include <QtGlobal>
+
+class S_TMessage;
+class S_TNewUserDescription;
+class S_TSessionDescription;
+class S_TUserInformations;
 
 // The room model: the current room's users and settings. The body is a stand-in until rooms
 // are built: no users, and its calls recorded in the placeholder journal.
@@ -14,9 +22,27 @@ public:
     int GetUpdateCount() const { return m_updateCount; }
     void Reset();
 
+    // The room's part of the session messages; each records its call until rooms are built.
+    // CreateSelfUser puts the local user into slot 0 as the owner.
+    void CreateSelfUser();
+    void UserRights(S_TMessage* message);
+    void OnSessionDescription(S_TSessionDescription* description);
+    void OnNewUser(S_TNewUserDescription* description);
+    void UserInformations(S_TUserInformations* informations);
+
     int GetUserCount() const { return m_userCount; }
     // Whether the user count includes the local user.
     bool CountsLocalUser() const { return m_countsLocalUser; }
+
+    // The information record of the current room, and its id as the back end numbers it.
+    const s_TRoomInfo& GetRoomInfo() const { return m_roomInfo; }
+    void SetRoomInfo(const s_TRoomInfo& info) { m_roomInfo = info; }
+    qint64 GetRoomId() const { return m_roomId; }
+    void SetRoomId(qint64 id) { m_roomId = id; }
+
+    // The table's magnet-grid switch.
+    bool GetMagnet() const { return m_magnet; }
+    void SetMagnet(bool on) { m_magnet = on; }
 
     // Set by tests.
     int m_userCount = 0;
@@ -24,4 +50,7 @@ public:
 
 private:
     int m_updateCount = 0;
+    s_TRoomInfo m_roomInfo;
+    qint64 m_roomId = 0;
+    bool m_magnet = false;
 };

@@ -1,4 +1,7 @@
 #pragma once
+#include "s_tcatalogpackage.h"
+
+#include <QList>
 
 // The theme manager. The body is a stand-in until themes are built.
 class C_TThemesManager
@@ -8,4 +11,10 @@ public:
     ~C_TThemesManager();
 
     void Init();
+    // Records "C_TThemesManager::UpdateThemes(<key>,<key>,...)" and keeps the list.
+    void UpdateThemes(const QList<s_TCatalogPackage>& packages);
+    QList<s_TCatalogPackage> GetLastPackages() const { return m_lastPackages; }
+
+private:
+    QList<s_TCatalogPackage> m_lastPackages;
 };

@@ -15,6 +15,8 @@ public:
 
     // The four access flags.
     bool HasFullAccess() const { return m_networkOK && m_dnsOK && m_httpOK && m_httpsOK; }
+    // Full access, as the scripts ask for it.
+    bool IsOnline() const { return HasFullAccess(); }
     // Tests: sets the four access flags.
     void SetAllAccess(bool ok);
 

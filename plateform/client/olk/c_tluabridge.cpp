@@ -33,3 +33,19 @@ void C_TLUABridge::ProjectorUpdate(int x, int y, bool shown)
                                       .arg(y)
                                       .arg(C_TPlaceholderJournal::Bool(shown)));
 }
+
+void C_TLUABridge::SessionError(int code)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::SessionError(%1)").arg(code));
+}
+
+bool C_TLUABridge::CallPropertyEvent(const QString& function, quint32 itemId)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::CallPropertyEvent(%1,%2)").arg(function).arg(itemId));
+    return m_propertyEventAnswer;
+}
+
+void C_TLUABridge::SetGlobal()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::SetGlobal"));
+}

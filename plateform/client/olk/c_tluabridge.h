@@ -1,18 +1,30 @@
 #pragma once
+#include "i_tscriptbridge.h"
+
 #include <QString>
 #include <QVariantList>
 
 // A package's bridge to its scripts. The body is a stand-in until the script host is
 // built: it records its calls in the placeholder journal, the values joined with ",".
-class C_TLUABridge
+class C_TLUABridge : public I_TScriptBridge
 {
 public:
     C_TLUABridge() = default;
-    ~C_TLUABridge();
+    ~C_TLUABridge() override;
 
     void Start();
     // Records "C_TLUABridge::PlateformCallBack(<name>,<value>,...)".
     void PlateformCallBack(const QString& name, const QVariantList& values);
     void TryToQuit(bool quit);
     void ProjectorUpdate(int x, int y, bool shown);
+    // Records "C_TLUABridge::SessionError(<code>)".
+    void SessionError(int code);
+    // The session has started: the bridge becomes global. Records "C_TLUABridge::SetGlobal".
+    void SetGlobal();
+    // Records "C_TLUABridge::CallPropertyEvent(<function>,<item id>)"; answers
+    // m_propertyEventAnswer.
+    bool CallPropertyEvent(const QString& function, quint32 itemId) override;
+
+    // Set by tests.
+    bool m_propertyEventAnswer = true;
 };

@@ -23,4 +23,15 @@ bool C_TPackage::AreItemForAllLocked()
 void C_TPackage::Start()
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::Start"));
+    m_started = true;
+}
+
+void C_TPackage::InitGlobalRes(bool tableLoaded)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::InitGlobalRes(%1)").arg(tableLoaded ? 1 : 0));
+}
+
+void C_TPackage::InitGlobal(bool tableLoaded)
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::InitGlobal(%1)").arg(tableLoaded ? 1 : 0));
 }

@@ -16,9 +16,17 @@ public:
     bool AreItemForAllLocked();
     void ArmItemsLocked() { m_itemsLockedArmed = true; }
     void Start();
+    // True once the package has started; Start sets it, tests may too.
+    bool IsStarted() const { return m_started; }
+    void SetStarted(bool started) { m_started = started; }
+    // The package's global resources, then its globals, for a table built or loaded here;
+    // each records "C_TPackage::InitGlobalRes(<0|1>)" / "C_TPackage::InitGlobal(<0|1>)".
+    void InitGlobalRes(bool tableLoaded);
+    void InitGlobal(bool tableLoaded);
 
 private:
     QString m_name;
     C_TLUABridge m_bridge;
     bool m_itemsLockedArmed = false;
+    bool m_started = false;
 };

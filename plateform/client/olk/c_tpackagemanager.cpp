@@ -19,6 +19,7 @@ bool C_TPackageManager::Load(const QString& name)
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
     DropPackage();
+    if (!m_loadAnswer) return false;
     m_current = new C_TPackage(name);
     m_running = true;
     return true;

@@ -19,16 +19,22 @@ public:
     // Null while no package is loaded. Owned by the manager.
     C_TPackage* GetCurrentPackage() { return m_current; }
     bool IsPackageRunning() const { return m_running; }
-    bool IsLoading() const { return false; }
+    // A load in progress; set by tests.
+    bool IsLoading() const { return m_loading; }
     // Counted, not journaled: it runs in every step while a package runs.
     void FrameUpdate(bool sendStep, bool scriptsPaused);
     int GetFrameUpdateCount() const { return m_frameUpdates; }
     bool GetLastScriptsPaused() const { return m_lastScriptsPaused; }
 
-    // Records "C_TPackageManager::Load(<name>)", replaces the current package; true.
+    // Records "C_TPackageManager::Load(<name>)" and drops the current package; with the set
+    // answer true (the default) the named package becomes current and running.
     bool Load(const QString& name);
     bool Unload();
     bool StopPackage();
+
+    // Set by tests.
+    bool m_loading = false;
+    bool m_loadAnswer = true;
 
 private:
     // Deletes the current package; nothing runs afterwards.

@@ -6,6 +6,9 @@
 struct TEvent
 {
     int m_type = 0;
+    quint32 m_itemID = 0;
+    quint64 m_value64 = 0;   // the owner or locker of events 31 and 36
+    qint32 m_pointerID = 0;  // the child of events 7 and 8
     int m_subKind = 0;
     int m_int = 0;
     int m_int2 = 0;

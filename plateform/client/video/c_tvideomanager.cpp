@@ -45,3 +45,13 @@ void C_TVideoManager::RefreshRenders()
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::RefreshRenders"));
 }
+
+void C_TVideoManager::CreateMyWebcamResId()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::CreateMyWebcamResId"));
+}
+
+void C_TVideoManager::ClearPendingItems()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::ClearPendingItems"));
+}

@@ -22,6 +22,10 @@ public:
     int GetConfDeviceType(int kind);
     void SetVideoSourceDevice(int kind, const QString& device);
     void RefreshRenders();
+    // Makes (or reuses) the resource id of the local webcam stream of the current room.
+    void CreateMyWebcamResId();
+    // Empties the list of pending items.
+    void ClearPendingItems();
 
     // Kinds with a capture device; set by tests.
     QSet<int> m_devices;

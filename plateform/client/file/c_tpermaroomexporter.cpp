@@ -1,0 +1,17 @@
+#include "c_tpermaroomexporter.h"
+
+#include "c_tplaceholderjournal.h"
+
+C_TPermaRoomExporter::C_TPermaRoomExporter(const QString& path, const QString& title, const QString& name)
+    : m_path(path)
+    , m_title(title)
+    , m_name(name)
+{
+}
+
+bool C_TPermaRoomExporter::Export()
+{
+    C_TPlaceholderJournal::Record(
+        QStringLiteral("C_TPermaRoomExporter::Export(%1,%2,%3)").arg(m_path, m_title, m_name));
+    return true;
+}

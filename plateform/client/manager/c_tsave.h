@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+// One saved table. The body is a stand-in until saving is built: its flags are set by tests.
+class C_TSave
+{
+public:
+    C_TSave() = default;
+    ~C_TSave();
+
+    QString m_firstId;
+    QString m_secondId;
+    QString m_name;
+    QString m_package;
+    bool m_project = false;
+    bool m_reopenAfterRestart = false;
+    bool m_autosaveAllowed = false;
+    // The save's id, its flag that asks to load the table from it, and its stored folder
+    // (may be empty).
+    quint64 m_id = 0;
+    quint8 m_loadTable = 0;
+    QString m_folder;
+    // The folder built from the save time; tests set it.
+    QString m_timeFolder;
+    QString GetFolder() const { return m_timeFolder; }
+};

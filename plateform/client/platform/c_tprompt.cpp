@@ -1,0 +1,29 @@
+#include "c_tprompt.h"
+
+#include <QMessageBox>
+#include <atomic>
+
+namespace {
+class C_TSystemPrompt final : public I_TPrompt
+{
+public:
+    void Critical(const QString& title, const QString& text) override
+    {
+        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    }
+};
+
+std::atomic<I_TPrompt*> g_prompt{nullptr};
+}
+
+I_TPrompt* C_TPrompt::Get()
+{
+    static C_TSystemPrompt system;
+    I_TPrompt* prompt = g_prompt.load();
+    return prompt ? prompt : &system;
+}
+
+void C_TPrompt::Set(I_TPrompt* prompt)
+{
+    g_prompt.store(prompt);
+}
