@@ -1,27 +1,39 @@
 #include "c_tnolube.h"
 
+#include "c_thttp.h"
+#include "c_tloginmanager.h"
 #include "c_tmain.h"
 #include "c_tmirelcache.h"
+#include "c_tclock.h"
 #include "c_tplaceholderjournal.h"
+#include "s_thttprequest.h"
+#include "s_thttpresult.h"
 #include "tjsonutils.h"
 #include "tlog.h"
+#include "tsystemutils.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QThread>
+#include <QUrl>
 
 #include <cjson/cJSON.h>
 
 namespace {
-QString Entry(const char* method)
-{
-    return QStringLiteral("C_TNoluBE::") + QLatin1String(method);
-}
+constexpr int kMaxRetiredHttp = 10;
+constexpr quint64 kLogWindowMs = 86400000;
+constexpr int kLogBudget = 100;
+constexpr int kLogTimeoutMs = 10000;
+constexpr int kLogValueLength = 255;
 
-QString Entry(const char* method, const QString& args)
+// The callers' threads: only the GUI thread may use the HTTP objects and the log counters.
+bool OnGuiThread()
 {
-    return Entry(method) + QLatin1Char('(') + args + QLatin1Char(')');
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
 }
-}
+}  // namespace
 
 C_TNoluBE* C_TNoluBE::Create()
 {
@@ -41,94 +53,265 @@ void C_TNoluBE::Destroy()
 C_TNoluBE::~C_TNoluBE()
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::~C_TNoluBE"));
+    QMutexLocker lock(&m_httpMutex);
+    if (m_currentHttp) m_retiredHttp.append(m_currentHttp);
+    m_currentHttp = nullptr;
+    for (C_THttp* http : qAsConst(m_retiredHttp)) {
+        // One with a call inside is still on the stack of that call.
+        if (http->GetRunningCalls() == 0)
+            delete http;
+        else
+            http->deleteLater();
+    }
+    m_retiredHttp.clear();
 }
+
+void C_TNoluBE::ClearSession()
+{
+    m_sessionToken.clear();
+    m_joinedRoomId.clear();
+    m_meetingPackageKey.clear();
+    m_numberOfGuests = 0;
+    m_sessionInfo = s_TSessionInfo();
+}
+
+void C_TNoluBE::SetUserKey(const QString& key)
+{
+    m_userKey = key;
+    m_userKeyValue = key.toULongLong(nullptr, 16);  // not hexadecimal: 0
+}
+
+// ---- transport -----------------------------------------------------------------------------
 
 void C_TNoluBE::Stop()
 {
-    C_TPlaceholderJournal::Record(Entry("Stop"));
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::Stop"));
+    QMutexLocker lock(&m_httpMutex);
+    m_stopping = true;
+    if (!m_currentHttp) return;
+    m_currentHttp->Cancel();
+    m_retiredHttp.append(m_currentHttp);
+    m_currentHttp = nullptr;
 }
 
-int C_TNoluBE::Answer(const QString& method, const QString& entry)
+bool C_TNoluBE::IsStopping() const
 {
-    C_TPlaceholderJournal::Record(entry);
-    QMutexLocker lock(&m_mutex);
-    return m_nextResults.take(method);  // 0 when nothing is armed
+    QMutexLocker lock(&m_httpMutex);
+    return m_stopping;
 }
 
-void C_TNoluBE::SetNextResult(const QString& method, int result)
+C_THttp* C_TNoluBE::GetHttp()
 {
-    QMutexLocker lock(&m_mutex);
-    m_nextResults.insert(method, result);
+    QMutexLocker lock(&m_httpMutex);
+    if (m_stopping) return nullptr;
+    if (!m_currentHttp) m_currentHttp = new C_THttp();
+    return m_currentHttp;
+}
+
+void C_TNoluBE::RetireHttp()
+{
+    QMutexLocker lock(&m_httpMutex);
+    if (!m_currentHttp) return;
+    m_currentHttp->Cancel();
+    m_retiredHttp.append(m_currentHttp);
+    m_currentHttp = nullptr;
+    // Oldest first, and only objects no call runs inside: the others stay until theirs end.
+    for (int i = 0; m_retiredHttp.size() > kMaxRetiredHttp && i < m_retiredHttp.size();) {
+        if (m_retiredHttp.at(i)->GetRunningCalls() == 0)
+            m_retiredHttp.takeAt(i)->deleteLater();
+        else
+            ++i;
+    }
+}
+
+int C_TNoluBE::GetRetiredHttpCount() const
+{
+    QMutexLocker lock(&m_httpMutex);
+    return m_retiredHttp.size();
+}
+
+QString C_TNoluBE::ProductName()
+{
+    return QStringLiteral("Qellan");
+}
+
+QString C_TNoluBE::EncodeUrlText(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+void C_TNoluBE::AddCredential(FlatHash& body) const
+{
+    if (!m_authToken.isEmpty())
+        body.insert(QStringLiteral("auth_token"), m_authToken);
+    else
+        body.insert(QStringLiteral("device_token"), m_deviceToken);
+}
+
+QByteArray C_TNoluBE::TokenQuery() const
+{
+    return "?auth_token=" + EncodeUrlText(m_authToken).toLatin1();
+}
+
+int C_TNoluBE::Execute(int method, const QString& path, const FlatHash& body, const QByteArray& query,
+                       int timeoutMs, bool async, std::unique_ptr<s_THttpResult>* answer, bool raw)
+{
+    C_THttp* http = GetHttp();
+    if (!http) return 666;
+    std::unique_ptr<s_THttpRequest> request;
+    if (method == s_THttpRequest::kGet)
+        request = std::make_unique<s_THttpRequest>(path, query);
+    else
+        request = std::make_unique<s_THttpRequest>(method, path, body.isEmpty() ? nullptr : HashToJSON(body, QString()));
+    std::unique_ptr<s_THttpResult> result(http->ExecRequest(*request, async, timeoutMs, raw));
+    const int code = result ? result->GetCode() : 666;
+    if (answer) *answer = std::move(result);
+    return code;
+}
+
+int C_TNoluBE::RequestRaw(const QString& path, const FlatHash& body, QByteArray& bytes)
+{
+    bytes.clear();
+    std::unique_ptr<s_THttpResult> answer;
+    const int code = Execute(s_THttpRequest::kPost, path, body, QByteArray(), 35000, false, &answer, true);
+    if (code != 0) return code;
+    if (answer) bytes = answer->GetBytes();
+    return bytes.isEmpty() ? 404 : 0;
+}
+
+int C_TNoluBE::MapResult(int status, int kind)
+{
+    C_TMain* main = C_TMain::Get();
+    if (main && main->IsUnpluggedMode()) return 0;
+    if (kind == kKindLogin && status == 401) return 100;
+    if (status == 0 || status == 200 || status == 201) return 0;
+    if (status == 403) return 403;
+    if (status == 502 || status == 503) {
+        if (main) main->SetMaintenanceMode(true);
+        return 503;
+    }
+    if (status == 401) {
+        if (C_TLoginManager* login = C_TLoginManager::GetInstance()) login->Logout();
+        return 106;
+    }
+    if (status == 402 && kind != kKindLogin) return ReLogin() == 0 ? 6 : 100;
+
+    switch (kind) {
+    case 1:
+    case 5:
+    case 26: return 100;
+    case 2: return 105;
+    case 3:
+    case 6:
+    case 8:
+    case 17:
+    case 21:
+    case 22:
+    case 23:
+    case 24: return 666;
+    case 4: return 200;
+    case 7: return status == 204 ? 0 : 404;
+    case 9:
+    case 11:
+    case 15:
+    case 16: return status == 404 ? 202 : 666;
+    case 12: return status == 422 ? 108 : status;
+    case 13:
+    case 14:
+        switch (status) {
+        case 404: return 202;
+        case 405: return 103;
+        case 406: return 216;
+        case 407: return 209;
+        case 410: return 206;
+        case 504: return 203;
+        case 505: return 204;
+        case 506: return 205;
+        default: return 208;
+        }
+    default: return status;  // 0, 10, 25, kinds no request uses, and above 26
+    }
+}
+
+// ---- device identity and the event log ----------------------------------------------------
+
+void C_TNoluBE::EnsureDeviceUID()
+{
+    C_TMain* main = C_TMain::Get();
+    if (m_deviceUID.isEmpty() && main) m_deviceUID = main->GetConfString(QStringLiteral("DeviceUID"));
+    if (!m_deviceUID.isEmpty()) return;
+    m_deviceUID = CreateUUID();
+    if (main) main->SetConfString(QStringLiteral("DeviceUID"), m_deviceUID, false);
 }
 
 int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
 {
-    const QString kept = value.left(255);
     {
-        QMutexLocker lock(&m_mutex);
-        m_logged.append({key, kept, async});
+        QMutexLocker lock(&m_recordMutex);
+        m_logged.append({key, value.left(kLogValueLength), async});
     }
-    const int result = Answer(QStringLiteral("LogInfo"),
-                              Entry("LogInfo", key + QLatin1Char(',') + kept + QLatin1Char(',') +
-                                                   (async ? QLatin1Char('1') : QLatin1Char('0'))));
-    // Outside the lock: the hook may log, and logging may reach LogInfo again.
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') +
+                                  value.left(kLogValueLength) + QLatin1Char(',') +
+                                  (async ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')'));
+    int result = 0;
+    if (OnGuiThread()) {
+        result = SendLogEntry(key, value, async);
+    } else {
+        // An engine thread reporting: the entry goes out from the GUI thread, which owns the
+        // HTTP objects and the budget.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [key, value, async] {
+                if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SendLogEntry(key, value, async);
+            },
+            Qt::QueuedConnection);
+    }
     if (m_hook) m_hook();
     return result;
 }
 
+int C_TNoluBE::SendLogEntry(const QString& key, const QString& value, bool async)
+{
+    if (async && (!m_userConf.m_logInfo || !m_roomConf.m_logInfo)) return 0;
+
+    const qint64 now = C_TClock::MonotonicMs();
+    if (m_logOrigin < 0) m_logOrigin = now;
+    const quint64 sinceOrigin = quint64(now - m_logOrigin);
+    if (sinceOrigin - m_logWindowStart > kLogWindowMs) {
+        m_logWindowStart = sinceOrigin;
+        m_logCount = 0;
+    }
+    if (m_logCount == kLogBudget - 1 && !m_logLimitReached) {
+        m_logLimitReached = true;
+        SendLogEntry(QStringLiteral("LOG_LIMIT"), QStringLiteral("reached, stop logging"), true);
+    }
+    if (m_logCount == 0 && m_logLimitReached) {
+        m_logLimitReached = false;
+        SendLogEntry(QStringLiteral("LOG_LIMIT"), QStringLiteral("reset, start logging"), true);
+    }
+    if (++m_logCount > kLogBudget) return 0;
+
+    EnsureDeviceUID();
+    if (m_logId.isEmpty()) m_logId = CreateUUID();
+    TLOG1(QStringLiteral("C_TNoluBE::LogInfo() > DEVICE_ID : ") + m_deviceUID + QStringLiteral(" > ") + key +
+          QStringLiteral(" = ") + value);
+
+    C_TMain* main = C_TMain::Get();
+    FlatHash body;
+    body.insert(QStringLiteral("did"), m_deviceUID);
+    body.insert(QStringLiteral("uid"), main ? main->GetConfString(QStringLiteral("uid")) : QString());
+    body.insert(QStringLiteral("log"), QStringLiteral("{}"));
+    body.insert(QStringLiteral("_log_log_id"), m_logId);
+    body.insert(QStringLiteral("_log_key"), key);
+    body.insert(QStringLiteral("_log_value"), value.left(kLogValueLength));
+    const int code = Execute(s_THttpRequest::kPost, QStringLiteral("logs"), body, QByteArray(), kLogTimeoutMs, async);
+    return MapResult(code, kKindLog);
+}
+
 QList<C_TNoluBE::S_LogEntry> C_TNoluBE::GetLoggedInfo() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_recordMutex);
     return m_logged;
-}
-
-int C_TNoluBE::ReadAccount()
-{
-    return Answer(QStringLiteral("ReadAccount"), Entry("ReadAccount"));
-}
-
-int C_TNoluBE::ReLogin()
-{
-    return Answer(QStringLiteral("ReLogin"), Entry("ReLogin"));
-}
-
-int C_TNoluBE::CreateAccount(const QString& email, const QString&, const QString&, const QString&,
-                             const QString&, const QString&, const QString&, const QString&)
-{
-    return Answer(QStringLiteral("CreateAccount"), Entry("CreateAccount", email));
-}
-
-int C_TNoluBE::UpdateAccount(const QString& email, const QString& language, const QString& nickname,
-                             const QString& firstName, const QString& lastName, const QString& society,
-                             const QString& phone)
-{
-    const QStringList args{email, language, nickname, firstName, lastName, society, phone};
-    return Answer(QStringLiteral("UpdateAccount"), Entry("UpdateAccount", args.join(QLatin1Char(','))));
-}
-
-int C_TNoluBE::ResetPassword(const QString& email)
-{
-    return Answer(QStringLiteral("ResetPassword"), Entry("ResetPassword", email));
-}
-
-int C_TNoluBE::ResendConfirmation()
-{
-    return Answer(QStringLiteral("ResendConfirmation"), Entry("ResendConfirmation"));
-}
-
-int C_TNoluBE::AddFriendship(const QString& email, const QString& message)
-{
-    return Answer(QStringLiteral("AddFriendship"), Entry("AddFriendship", email + QLatin1Char(',') + message));
-}
-
-int C_TNoluBE::ConfirmFriendship(const QString& email)
-{
-    return Answer(QStringLiteral("ConfirmFriendship"), Entry("ConfirmFriendship", email));
-}
-
-int C_TNoluBE::AddFriendshipConfirmed(const QString& email)
-{
-    return Answer(QStringLiteral("AddFriendshipConfirmed"), Entry("AddFriendshipConfirmed", email));
 }
 
 // ---- Readers of the back end's answers ----
@@ -261,6 +444,7 @@ void C_TNoluBE::ParseRoomInfo(const cJSON* room, s_TRoomInfo& info)
             user.m_webcamSha = hash.value(prefix + QLatin1String("webcam_sha"));
             // A key that is not hexadecimal reads as 0.
             const quint64 userId = user.m_userKey.toULongLong(nullptr, 16);
+            RefreshUserPictures(userId, info.m_roomId, user.m_avatarSha, user.m_webcamSha);
             if (cache) user.m_pictureFile = cache->GetUserFile(userId);
             info.m_users.append(user);
         }
@@ -268,6 +452,22 @@ void C_TNoluBE::ParseRoomInfo(const cJSON* room, s_TRoomInfo& info)
 
     info.m_catalogs = cJSON_IsObject(room) ? StringMembers(cJSON_GetObjectItemCaseSensitive(room, "catalog"))
                                            : QStringList();
+}
+
+void C_TNoluBE::RefreshUserPictures(quint64 userId, const QString& roomId, const QString& avatarSha,
+                                    const QString& webcamSha)
+{
+    C_TMirelCache* cache = C_TMirelCache::GetInstance();
+    if (!cache) return;
+    const C_TMain* main = C_TMain::Get();
+    QByteArray bytes;
+    // The stores keep only bytes that decode as an image.
+    if (main && main->IsInTable() && !webcamSha.isEmpty() && cache->GetWebcamVersion(userId) != webcamSha) {
+        if (GetUserWebcamPicture(userId, bytes) == 0) cache->StoreWebcam(userId, bytes, webcamSha);
+    }
+    if (!avatarSha.isEmpty() && cache->GetUserVersion(userId) != avatarSha) {
+        if (GetUserAvatar(userId, roomId, bytes) == 0) cache->StoreUser(userId, bytes, avatarSha);
+    }
 }
 
 void C_TNoluBE::ParseJoinAnswer(const cJSON* answer, QString& packageKey, QString& roomName, qint32& roomKind,
@@ -374,13 +574,4 @@ s_TBEConf C_TNoluBE::GetBEConf() const
 {
     const C_TMain* main = C_TMain::Get();
     return (main && main->IsInTable()) ? m_roomConf : m_userConf;
-}
-
-void C_TNoluBE::ClearSession()
-{
-    m_sessionToken.clear();
-    m_joinedRoomId.clear();
-    m_meetingPackageKey.clear();
-    m_numberOfGuests = 0;
-    m_sessionInfo = s_TSessionInfo();
 }
