@@ -1,31 +1,79 @@
 #pragma once
 #include "c_tsingleton.h"
+#include "i_tlogincallback.h"
 
 #include <QString>
 
-// The sign-in manager. The body is a stand-in until sign-in is built: it keeps the
-// logged-in flag and records its calls (never a password) in the placeholder journal.
-class C_TLoginManager
+// The sign-in of the user and whether the user is signed in. A sign-in is one fixed
+// sequence on the GUI thread (account, room list, room logos into the disk cache, the free
+// catalogue, the themes, then the controller's post-login work), followed by a progress bar
+// (messages 44); its end reaches the scripts (event 66) and the main window (message 5)
+// through the callback, which the first AutoLogin sets to the manager itself.
+// GUI thread only. Pending events run inside the sequence, so GUI commands and timers may
+// run in the middle of a sign-in.
+class C_TLoginManager : public I_TLoginCallBack
 {
 public:
+    // Login statuses carried by script event 66.
+    enum E_Status
+    {
+        kStatusFailed = 0,
+        kStatusSignedIn = 1,
+        kStatusNoCredentials = 2,
+        kStatusLoggedOut = 3,
+        kStatusStarting = 4,
+        kStatusCreateFailed = 5,
+    };
+
     static void Create();
     static C_TLoginManager* GetInstance();
     static void Delete();
 
+    bool IsLogged() const { return m_loggedIn; }
     bool IsLoggedIn() const { return m_loggedIn; }
     void SetLoggedIn(bool loggedIn) { m_loggedIn = loggedIn; }
+    // The result code of the last failed step of the last sign-in, 0 after a success.
+    int GetLastResult() const { return m_lastResult; }
+    I_TLoginCallBack* GetCallBack() const { return m_callBack; }
 
-    // Records "C_TLoginManager::RequestLogin(<login>)".
-    void RequestLogin(const QString& login, const QString& password);
+    // The sign-in sequence with its fixed progress.
+    void RequestLogin(const QString& email, const QString& password);
+    // The sign-in from the stored "Login" and "Pswd" (or the password kept from an earlier
+    // sign-in of this run).
     void AutoLogin();
+    // Event 66 (1 or 0), then message 5 with the last result and the account fields, or 777
+    // without full network access.
+    void LoginResult(bool loggedIn) override;
+    // The back end ended the account's sign-in (status 401): leaves a running table and logs
+    // out keeping the stored credentials. Nothing while not signed in.
     void Logout();
+    // Part of the controller's logout: the tokens go, signed in is cleared, event 66 (0).
+    void ForgetLogin();
+    // The main window gave up waiting for a sign-in.
     void CancelLogin();
+    // Forwards to the back-end client; message 6 with its result, event 66 (5) on failure.
+    void CreateAccount(const QString& email, const QString& nickname, const QString& firstName,
+                       const QString& lastName, const QString& society, const QString& phone,
+                       const QString& password, const QString& confirmation);
 
 private:
     friend class C_TSingleton<C_TLoginManager>;
 
     C_TLoginManager() = default;
-    ~C_TLoginManager();
+    ~C_TLoginManager() override;
+
+    // Message 44 with the value, then the pending events once. False when the manager was
+    // deleted meanwhile (the program shut down inside the sign-in).
+    bool Progress(int value);
+    // The sign-in steps after the account, up to the post-login work; false when the manager
+    // was deleted meanwhile.
+    bool RunSequence(const QString& email, const QString& password);
+    void Announce();
+    // Still the process's manager: a shutdown that ran inside a request deleted it otherwise.
+    bool Alive() const { return GetInstance() == this; }
 
     bool m_loggedIn = false;
+    I_TLoginCallBack* m_callBack = nullptr;  // not owned
+    int m_lastResult = 0;
+    bool m_inSequence = false;  // a sign-in runs; a nested request is refused
 };
