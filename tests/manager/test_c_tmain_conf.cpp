@@ -7,6 +7,7 @@
 #include "c_tjournal.h"
 #include "c_tloginmanager.h"
 #include "c_tmain.h"
+#include "c_tnolube.h"
 #include "c_trecordingadmingui.h"
 #include "tconftesthelpers.h"
 
@@ -359,6 +360,8 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     EXPECT_EQ(TestSupport::Journal(), QStringList{notify.arg("en")}) << "nobody logged in: no account update";
 
     C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    // The account update is the back end's own business; here only that it is asked.
+    C_TNoluBE::Get()->SetNextResult(QStringLiteral("UpdateAccount"), 0);
     TestSupport::JournalClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("de"));
     main->SetConfString(QStringLiteral("Login"), QStringLiteral("a@b"));

@@ -312,7 +312,7 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
     ASSERT_NE(events, nullptr);
     for (int result : {103, 0}) {
         ClearRecords();
-        if (result) m_backEnd->SetNextResult("CreateAccount", result);
+        m_backEnd->SetNextResult("CreateAccount", result);
         Run({C_TCommand(6).Text("e@x").Text("nick").Text("f").Text("l").Text("s").Text("ph").Text("pw").Text("pw")});
 
         EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::CreateAccount(e@x)"), 1);
@@ -458,7 +458,10 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         // No package runs yet: no projector update, but showing stops the screen share.
         {C_TCommand(56).U16(10).U16(20).Byte(1), {"C_TBitmapStream::Stop(1)"}},
         {C_TCommand(56).U16(10).U16(20).Byte(0), {}},
-        {C_TCommand(10), {"C_TMain::LoadMainPackage", "C_TPackageManager::Load(Main)"}},
+        {C_TCommand(10),
+         {"C_TMain::LoadMainPackage", "C_TMain::UpdateCustoPackage", "C_TResourceManager::ReleaseAllResources",
+          "C_TPackageManager::StopPackage", "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
+          "GUI::MessageFromCore(17,6)", "C_TRendererView2DM::OnHomeShown"}},
         {C_TCommand(56).U16(10).U16(20).Byte(1),
          {"C_TLUABridge::ProjectorUpdate(10,20,true)", "C_TBitmapStream::Stop(1)"}},
         {C_TCommand(56).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
@@ -485,6 +488,9 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
     };
     for (const Case& c : cases) {
         ClearRecords();
+        // The requests' own answers are the back end's business; here only that they are asked.
+        m_backEnd->SetNextResult("ResendConfirmation", 0);
+        m_backEnd->SetNextResult("UpdateAccount", 0);
         Run({c.command});
         EXPECT_EQ(TestSupport::Journal(), c.journal) << c.command.toHex().toStdString();
     }
@@ -610,6 +616,7 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
     forged.append("\xff\x00", 2);        // first name: 255 bytes announced
     forged.append("\x02\x00" "ab", 4);   // would read as a last name "ab"
     ClearRecords();
+    m_backEnd->SetNextResult("UpdateAccount", 0);
     Run({forged});
     EXPECT_EQ(TestSupport::Journal(), QStringList({"C_TNoluBE::UpdateAccount(,,n,,,,)", "GUI::MessageFromCore(35,0)"}));
 }

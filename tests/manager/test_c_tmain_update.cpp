@@ -141,6 +141,7 @@ TEST_F(C_TMainUpdateTest, AccountReReadComesOnlyPastTheCountdown)
 TEST_F(C_TMainUpdateTest, UpgradeChecksEvery900SecondsOutsideATable)
 {
     StartOnline();
+    TestSupport::JournalClear();  // the start's own return to "Main" refreshes the customisation
     StepFor(1850000, 1000);
     EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 2);
     EXPECT_EQ(Count("C_TMain::UpdateCustoPackage"), 2);
@@ -196,7 +197,9 @@ TEST_F(C_TMainUpdateTest, PendingTableEnd)
 {
     StartOnline();
 
-    // A reason without a pending end is dropped, and the step goes on.
+    // A reason without a pending end is dropped, and the step goes on. (Loading "Main" at the
+    // start set end pending.)
+    m_main->SetEndPending(false);
     m_main->SetPendingEndReason(3);
     int bandwidth = BandwidthUpdates();
     Step(30);
@@ -226,6 +229,8 @@ TEST_F(C_TMainUpdateTest, PendingTableEnd)
 
     // After a first end, the second is not asked.
     m_main->SetTableEnded(true);
+    m_main->SetPendingEndReason(4);
+    m_main->SetEndPending(true);
     Step(30);
     EXPECT_EQ(Count("C_TMain::EndTable(false)"), 1);
 }
@@ -307,6 +312,7 @@ TEST_F(C_TMainUpdateTest, OnlineMeansFullAccessOrUnpluggedAndNoMaintenance)
 TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
 {
     StartOnline();
+    TestSupport::JournalClear();  // the start's sign-in leaves unplugged mode too
     TakeLog();
     m_main->SetUnpluggedMode(true);
     m_main->SetUnpluggedMode(false);
@@ -325,8 +331,10 @@ TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
     StepFor((2 * 60 + 1) * 60 * 1000, 1000);
     EXPECT_EQ(Count(entry), 2);
 
-    // Back online, the offline time starts again from zero.
+    // Back online, the offline time starts again from zero (the first online step only runs
+    // the online start).
     Network()->SetAllAccess(true);
+    Step(1000);
     Step(1000);
     Network()->SetAllAccess(false);
     StepFor(3590 * 1000, 1000);
@@ -504,6 +512,8 @@ TEST_F(C_TMainUpdateTest, MarkRendererDirtyTouchesOnlyTheWidget)
     StartOnline();
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     widget->m_partialRenderCount = 5;
+    m_main->SetRendererReady(false);  // "Main" loaded at the start made it ready
+    widget->m_fullRenderRequest = false;
     m_main->MarkRendererDirty();  // not ready: nothing
     EXPECT_FALSE(widget->m_fullRenderRequest);
     m_main->SetRendererReady(true);

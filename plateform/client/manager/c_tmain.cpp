@@ -978,34 +978,7 @@ bool C_TMain::IsInPackageDev(const QString&)
     return false;
 }
 
-// ---- placeholders of the session, save, diagnostics and upgrade work ---------------------
-
-void C_TMain::LoadMainPackage()
-{
-    RecordCall(QStringLiteral("LoadMainPackage"));
-    C_TPackageManager* packages = I_TPackageManager::Get();
-    if (packages && !packages->IsPackageRunning()) packages->Load(QStringLiteral("Main"));
-}
-
-void C_TMain::ProcessPendingJoins()
-{
-    RecordCall(QStringLiteral("ProcessPendingJoins"));
-}
-
-void C_TMain::JoinMyContactServer(bool delayed)
-{
-    RecordCall(QStringLiteral("JoinMyContactServer"), {Bool(delayed)});
-}
-
-void C_TMain::EndTable(bool ask)
-{
-    RecordCall(QStringLiteral("EndTable"), {Bool(ask)});
-}
-
-void C_TMain::RejoinRoom(const QString& roomReference)
-{
-    RecordCall(QStringLiteral("RejoinRoom"), {roomReference});
-}
+// ---- placeholders of the save, diagnostics and upgrade work ------------------------------
 
 void C_TMain::InternalLoadProject(int projectId)
 {
@@ -1017,9 +990,10 @@ void C_TMain::SendLog(const QString& comment, bool automatic)
     RecordCall(QStringLiteral("SendLog"), {comment, Bool(automatic)});
 }
 
-void C_TMain::TestCrash(bool send, bool remove)
+bool C_TMain::TestCrash(bool send, bool remove)
 {
     RecordCall(QStringLiteral("TestCrash"), {Bool(send), Bool(remove)});
+    return true;
 }
 
 void C_TMain::EnableWebcam(bool on, int device, int width, int height)
@@ -1038,16 +1012,46 @@ void C_TMain::DeletePackageFiles()
     RecordCall(QStringLiteral("DeletePackageFiles"));
 }
 
-void C_TMain::StartOnline()
-{
-    RecordCall(QStringLiteral("StartOnline"));
-    m_onlineStarted = true;
-    SendToGUI(2, 1, QString());
-}
-
-void C_TMain::TestUpgradeApplication()
+bool C_TMain::TestUpgradeApplication()
 {
     RecordCall(QStringLiteral("TestUpgradeApplication"));
+    return false;
+}
+
+void C_TMain::UpdateAudioMute(bool inTable)
+{
+    RecordCall(QStringLiteral("UpdateAudioMute"), {Bool(inTable)});
+}
+
+void C_TMain::StartAutosave()
+{
+    RecordCall(QStringLiteral("StartAutosave"));
+}
+
+void C_TMain::UnloadPackageFiles()
+{
+    RecordCall(QStringLiteral("UnloadPackageFiles"));
+}
+
+void C_TMain::SetVideoRender(int userSlot, I_TVideoRender* render)
+{
+    RecordCall(QStringLiteral("SetVideoRender"), {QString::number(userSlot)});
+    m_videoRenders.insert(userSlot, render);
+}
+
+void C_TMain::SetMyVideoRender(I_TVideoRender* render)
+{
+    RecordCall(QStringLiteral("SetMyVideoRender"));
+    m_ownVideoRender = render;
+}
+
+void C_TMain::RemoveVideoRender(I_TVideoRender* render)
+{
+    RecordCall(QStringLiteral("RemoveVideoRender"));
+    for (auto it = m_videoRenders.begin(); it != m_videoRenders.end();)
+        it = it.value() == render ? m_videoRenders.erase(it) : it + 1;
+    if (m_ownVideoRender == render) m_ownVideoRender = nullptr;
+    if (m_previewVideoRender == render) m_previewVideoRender = nullptr;
 }
 
 void C_TMain::UpdateCustoPackage()

@@ -236,21 +236,69 @@ public:
     void SetGraceFlag(bool grace) { m_graceFlag = grace; }
     void SetAutoSave(C_TAutoSave* worker) { m_autoSave = worker; }
 
-    // ---- operations of the session, save, diagnostics and upgrade work ------------------
-    // Placeholders until that work lands: each records its call in the placeholder journal.
-    void LoadMainPackage();
-    void ProcessPendingJoins();
-    void JoinMyContactServer(bool delayed);
+    // ---- session lifecycle (c_tmain_session.cpp) ---------------------------------------
+    // The two halves of a table's start, in any order; the second one starts the table.
+    void SetSessionReady();
+    void SetRoomReady();
+    void StartTable();
+    // A table end for the next update step; reason 4 not immediate only starts the grace.
+    void RequestEndTable(int reason, bool immediate);
     void EndTable(bool ask);
+    // Back to the idle state after a table (or a failed join).
+    void Reset();
+    bool LoadPackage(const QString& name);
+    void LoadMainPackage();
+    bool IsMainPackageLoaded();
+    void ProcessPendingJoins();
+    void SetRoomToJoin(const s_TRoomInfo& room, const QString& package, const QString& password);
     void RejoinRoom(const QString& roomReference);
+    void CreateAMeeting(const QString& package);
+    // The meeting code of the user's own meeting for the package, created when none exists;
+    // empty when the creation fails.
+    QString CreateMyPrivateRoom(const QString& packageKey);
+    QString GetMyMeetingRoomId();
+    void LoginOK();
+    void Logout(bool keepCredentials);
+    void JoinMyContactServer(bool retry);
+    // The online start: the sign-in from stored credentials, then online-started.
+    void StartOnline();
+    C_TRoomConnector* GetRoomConnector() const { return m_roomConnector; }
+    const s_TRoomInfo& GetRoomToJoin() const { return m_roomToJoin; }
+    QString GetRoomToJoinPackage() const { return m_roomToJoinPackage; }
+    const s_TRoomInfo& GetOwnRoom() const { return m_ownRoom; }
+    bool IsTableShown() const { return m_tableShown; }
+    bool IsRoomReady() const { return m_roomReady; }
+    bool IsSessionReadyRequested() const { return m_sessionReadyRequest; }
+    bool IsSessionReady() const { return m_sessionReady; }
+    bool IsPackageLoaded() const { return m_packageLoaded; }
+    int GetEndDetail() const { return m_endDetail; }
+    int GetMeetingReconnectCount() const { return m_meetingReconnectCount; }
+    bool IsLoggedOut() const { return m_loggedOut; }
+    qint64 GetContactRetryCountdown() const { return m_contactRetryCountdown; }
+    qint64 GetContactFailedAttempts() const { return m_contactFailedAttempts; }
+    QString GetExportPath() const { return m_exportPath; }
+
+    // ---- operations of the save, diagnostics and upgrade work -------------------------
+    // Placeholders until that work lands: each records its call in the placeholder journal.
     void InternalLoadProject(int projectId);
     void SendLog(const QString& comment, bool automatic);
-    void TestCrash(bool send, bool remove);
+    // True when no crash report was left to send.
+    bool TestCrash(bool send, bool remove);
     void EnableWebcam(bool on, int device, int width, int height);
     void SetGuiScale(int scale);
     void DeletePackageFiles();
-    void StartOnline();
-    void TestUpgradeApplication();
+    // False: no upgrade stops the caller.
+    bool TestUpgradeApplication();
+    void UpdateAudioMute(bool inTable);
+    void StartAutosave();
+    void UnloadPackageFiles();
+    // The video renders by user slot and the own render, not owned; a widget that goes away
+    // removes itself. Showing the cached pictures comes with the media controls.
+    void SetVideoRender(int userSlot, I_TVideoRender* render);
+    void SetMyVideoRender(I_TVideoRender* render);
+    void RemoveVideoRender(I_TVideoRender* render);
+    I_TVideoRender* GetVideoRender(int userSlot) const { return m_videoRenders.value(userSlot, nullptr); }
+    I_TVideoRender* GetMyVideoRender() const { return m_ownVideoRender; }
     void UpdateCustoPackage();
     void ExtractCusto(bool force);
     void InitAdmin();
@@ -277,6 +325,16 @@ private:
     void WatchContactConnection();
     void HandOverSaveData();
     void Repaint(qint64 now);
+
+    // Session lifecycle internals (c_tmain_session.cpp).
+    void UpdateRatingState();
+    // One attempt at the own contact server; true when this call has nothing more to do.
+    bool TryJoinMyContactServer(int& result);
+    // The new connector becomes the controller's; the previous one is deleted through the
+    // event loop, and never while a JoinTheRoom of its own is still running.
+    void ReplaceRoomConnector(C_TRoomConnector* connector);
+    bool RunJoin(C_TRoomConnector* connector, const QString& argument);
+    void DeleteRetiredConnectors();
 
     // Option store internals (the store's own file).
     void ApplyOptionEffects(int& n, int value);
@@ -390,6 +448,9 @@ private:
     qint64 m_contactRetryCountdown = 0;
     qint64 m_contactFailedAttempts = 0;
     int m_contactRetryTimer = -1;
+    qint64 m_contactTimerMs = 0;  // monotonic ms of the retry timer's last restart
+    QList<C_TRoomConnector*> m_retiredConnectors;  // owned, waiting for their deletion
+    QList<C_TRoomConnector*> m_runningJoins;       // not owned: connectors inside JoinTheRoom
     int m_pendingProjectId = 0;
     int m_showWindowCountdown = 3;
     QMap<QString, QString> m_pendingLogs;  // guarded by m_infoMapMutex

@@ -1,0 +1,746 @@
+// The controller's session lifecycle: the two halves of a table's start, the end of a table
+// with its reason, the reset back to the home package, logout, the pending joins and the join
+// of the user's own contact server.
+#include "c_tmain.h"
+
+#include "c_taudiomanager.h"
+#include "c_tautosave.h"
+#include "c_tbandwitdthmanager.h"
+#include "c_tbitmapstreammanager.h"
+#include "c_tchatmanager.h"
+#include "c_tclock.h"
+#include "c_tcontactmanager.h"
+#include "c_tcontactserver.h"
+#include "c_tdesktop.h"
+#include "c_teventmanager.h"
+#include "c_tinput.h"
+#include "c_tloginmanager.h"
+#include "c_tluabridge.h"
+#include "c_tnetworkmanager.h"
+#include "c_tnetworkstate.h"
+#include "c_tnolube.h"
+#include "c_tpackage.h"
+#include "c_tpackagemanager.h"
+#include "c_tpathmanager.h"
+#include "c_tpermaroomexporter.h"
+#include "c_tplaceholderjournal.h"
+#include "c_tprocotolservermanager.h"
+#include "c_tprompt.h"
+#include "c_tproperty.h"
+#include "c_trendererview2dm.h"
+#include "c_troom.h"
+#include "c_troomconnector.h"
+#include "c_tsave.h"
+#include "c_tsavemanager.h"
+#include "c_tvideomanager.h"
+#include "i_tadmingui.h"
+#include "i_tnetworkserver.h"
+#include "i_tpackagemanager.h"
+#include "i_tresourcemanager.h"
+#include "i_tserversmanager.h"
+#include "tlog.h"
+#include "tsystemutils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QLocale>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+const QString kMainPackage = QStringLiteral("Main");
+const QString kAppVersion = QStringLiteral("1.6.8.5679");
+const QString kReconnectReference = QStringLiteral("#room_reconnect#");
+const QString kContactPackage = QStringLiteral("CONTACT");
+// "RateDate" is written and read with English names whatever the system's language.
+const QString kRateDateFormat = QStringLiteral("ddd MMM d yyyy");
+
+constexpr int kProgressSessionReady = 90;
+constexpr int kProgressRoomReady = 95;
+constexpr int kProgressTableStarted = 100;
+constexpr qint32 kChannelReady = 8;
+constexpr int kSessionErrorBase = 100;
+constexpr int kMaxMeetingReconnects = 10;
+constexpr int kRatePromptDays = 30;
+constexpr quint32 kPrivateMeetingDuration = 1073741824;
+
+constexpr int kOptionRememberPassword = 8;
+constexpr int kOptionDevMode = 18;
+constexpr int kOptionThemeCustom = 20;
+constexpr int kOptionMeetingCount = 27;
+constexpr int kOptionPackageCustom = 34;
+
+constexpr int kContactStatusAvailable = 1;
+constexpr int kContactModeOutsideTable = 1;
+constexpr int kContactModeInTable = 3;
+constexpr qint64 kContactIdleLimitMs = 180000;
+constexpr qint64 kContactRetryTickMs = 1000;
+constexpr qint64 kContactDelayAfterLoss = 10;
+constexpr qint64 kContactBackOffSteps = 5;
+constexpr qint64 kContactLongBackOffSteps = 1000;
+constexpr qint64 kContactMaxAttempts = 2;
+constexpr int kResultVersionDiffers = 205;
+constexpr int kResultNoRoomServer = 203;
+constexpr int kResultMaintenance = 503;
+
+enum E_EndReason
+{
+    kSelfQuit = 1,
+    kEndByOwner = 2,
+    kKickByOwner = 3,
+    kDisconnect = 4,
+    kTimeout = 5,
+};
+
+// The reason's text in EndTable's log line and in the END_TABLE entry.
+QString EndText(int reason)
+{
+    switch (reason) {
+    case 1: return QStringLiteral("SelfQuit");
+    case 2: return QStringLiteral("EndByOwner");
+    case 3: return QStringLiteral("KickByOwner");
+    case 4: return QStringLiteral("Disconnect");
+    case 5: return QStringLiteral("Timeout");
+    case 6: return QStringLiteral("Max_Time_Reached");
+    case 7: return QStringLiteral("RoomFull");
+    case 8: return QStringLiteral("RoomClose");
+    case 9: return QStringLiteral("CannotConnect");
+    case 11: return QStringLiteral("CannotConnectMaxSession");
+    default: return QStringLiteral("error");
+    }
+}
+
+// The reason's text in the disconnect report; empty for the reasons that are not reported.
+QString DisconnectText(int reason)
+{
+    switch (reason) {
+    case 6: return QStringLiteral("SessionTimeOver");
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 11: return EndText(reason);
+    default: return QString();
+    }
+}
+
+// The update step's tests follow the controller's own calls through the journal.
+void Trace(const QString& name, const QStringList& arguments = QStringList())
+{
+    QString entry = QStringLiteral("C_TMain::") + name;
+    if (!arguments.isEmpty()) entry += QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+    C_TPlaceholderJournal::Record(entry);
+}
+
+C_TPackage* CurrentPackage()
+{
+    C_TPackageManager* packages = I_TPackageManager::Get();
+    return packages ? packages->GetCurrentPackage() : nullptr;
+}
+
+bool IsOwnMeetingRoom(const s_TRoomInfo& room)
+{
+    return room.m_kind == 0 && room.m_rightRoomOwner;
+}
+
+QDate Today()
+{
+    return QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs()).date();
+}
+
+// Takes the text out, leaving it empty.
+QString Take(QString& text)
+{
+    QString value = text;
+    text.clear();
+    return value;
+}
+}
+
+// ---- the start of a table ----------------------------------------------------------------
+
+void C_TMain::SetSessionReady()
+{
+    m_sessionReadyRequest = true;
+    if (m_sessionReady) return;
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    // Asked again by the channels once the rest of the table has arrived.
+    if (!servers || !servers->AreAllInTable()) return;
+
+    m_sessionReady = true;
+    SetProgress(kProgressSessionReady);
+    if (m_eventManager) m_eventManager->Update();
+    if (I_TNetworkServer* first = servers->GetNetwork(0)) first->SetStatusValue(kChannelReady);
+    if (C_TPackage* package = CurrentPackage()) package->Start();
+    servers->SendAckAllTable();
+    if (m_roomReady) StartTable();
+}
+
+void C_TMain::SetRoomReady()
+{
+    if (!m_roomReady) {
+        m_roomReady = true;
+        SetProgress(kProgressRoomReady);
+        UpdateAudioMute(true);
+        if (m_videoManager) m_videoManager->CreateMyWebcamResId();
+    }
+    if (m_roomReady && m_sessionReady) StartTable();
+}
+
+void C_TMain::StartTable()
+{
+    if (m_tableRunning) return;
+    // Marked first: the progress turns the event loop, and a start reached from there must
+    // find the table started.
+    m_tableRunning = true;
+    m_tableShown = true;
+    SetProgress(kProgressTableStarted);
+    if (m_networkState) m_networkState->m_inTable = true;
+    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->OnTableStarted();
+    C_TSave* save = m_saveManager ? m_saveManager->GetCurrentSave() : nullptr;
+    if (save && save->m_project) StartAutosave();
+}
+
+// ---- the end of a table ------------------------------------------------------------------
+
+void C_TMain::RequestEndTable(int reason, bool immediate)
+{
+    if (m_graceFlag) {
+        m_graceFlag = false;
+        const QString report = DisconnectText(reason);
+        C_TNoluBE* backEnd = C_TNoluBE::Get();
+        if (!report.isEmpty() && backEnd && backEnd->GetUserBEConf().m_logInfo) backEnd->DisconnectLog(report);
+    }
+    if (immediate) {
+        m_pendingEndReason = reason;
+        return;
+    }
+    if (reason == kDisconnect) {
+        // A second loss report within the grace keeps the first time.
+        if (m_pendingEndReason == 0 && m_disconnectionTime == 0)
+            m_disconnectionTime = qMax<qint64>(1, m_lastStepTime);
+        return;
+    }
+    m_disconnectionTime = 0;
+    m_pendingEndReason = reason;
+}
+
+void C_TMain::EndTable(bool ask)
+{
+    Trace(QStringLiteral("EndTable"), {C_TPlaceholderJournal::Bool(ask)});
+    const int reason = m_pendingEndReason;
+    if (C_TPackage* package = CurrentPackage())
+        if (C_TLUABridge* bridge = package->GetScriptBridge()) bridge->SessionError(reason + kSessionErrorBase);
+
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (m_tableRunning) {
+        const QString text = EndText(reason);
+        if (reason == kKickByOwner) {
+            if (backEnd) backEnd->BanishUser();
+            // Put out by the owner: there is nothing to ask.
+            ask = false;
+            SendToGUI(21, kKickByOwner, QString());
+        }
+        TLOG1(QStringLiteral("C_TMain::EndTable() > endTable : ") + text +
+              (ask ? QStringLiteral(" ask true") : QStringLiteral(" ask false")));
+        if (backEnd) {
+            backEnd->ResetLogCount();
+            if (!m_tableEnded) {
+                C_TProcotolServerManager* servers = I_TServersManager::Get();
+                const QString session = servers ? servers->GetSessionText() : QString();
+                backEnd->LogInfo(QStringLiteral("END_TABLE"), session + QLatin1Char(' ') + text, true);
+            }
+        }
+        m_endDetail = reason;
+    }
+
+    m_tableEnded = true;
+    m_endPending = false;
+    m_disconnectionTime = 0;
+    if (!ask) {
+        m_tableRunning = false;
+        m_roomReady = false;
+        m_sessionReadyRequest = false;
+        m_sessionReady = false;
+    }
+    if (!ask || reason == kDisconnect) {
+        if (m_audioManager && m_audioManager->HasEngine()) {
+            emit m_audioManager->S_MuteMicro(true);
+            emit m_audioManager->S_MuteSpeaker(true);
+        }
+        if (m_videoManager) m_videoManager->StopAll();
+        if (m_bitmapStreamManager) m_bitmapStreamManager->StopAll();
+    }
+    if (m_networkState) m_networkState->m_inTable = false;
+
+    if (!ask) {
+        if (reason == kSelfQuit || reason == kTimeout)
+            if (C_TProcotolServerManager* servers = I_TServersManager::Get()) servers->DestroySession();
+        if (m_chatManager) m_chatManager->LeaveMeeting();
+    } else if (reason != kSelfQuit && m_chatManager) {
+        m_chatManager->LeaveMeeting();
+    }
+
+    if (ask) {
+        // The GUI asks the user how to go on.
+        SendToGUI(21, reason, QString());
+    } else {
+        if (!m_exportTitle.isEmpty()) {
+            C_TPathManager* paths = C_TPathManager::GetInstance();
+            m_exportPath = paths ? paths->GetExportFolder() : QString();
+            C_TPermaRoomExporter(m_exportPath, m_exportTitle, m_exportName).Export();
+            C_TDesktop::Get()->OpenUrl(QUrl::fromLocalFile(m_exportPath));
+        }
+        if (backEnd && backEnd->GetSendLog()) SendLog(QStringLiteral("Automatic sendlog"), true);
+    }
+    m_pendingEndReason = 0;
+}
+
+void C_TMain::Reset()
+{
+    TLOG_SIGNIFICANT(QStringLiteral("C_TMain::Reset()"));
+    if (m_inTable) {
+        if (m_endDetail == kDisconnect) {
+            // A reconnection is expected; after ten in a row the home package comes back.
+            if (++m_meetingReconnectCount > kMaxMeetingReconnects) m_meetingReconnectCount = 0;
+        } else {
+            m_meetingReconnectCount = 0;
+            if (m_endDetail == kSelfQuit || m_endDetail == kEndByOwner) UpdateRatingState();
+        }
+        if (m_autoSave) m_autoSave->StopAndWait();
+        if (m_room) m_room->Reset();
+        if (m_audioManager) {
+            emit m_audioManager->S_StopAudio();
+            m_audioManager->m_sessionAudio = false;
+        }
+        if (m_chatManager) m_chatManager->LeaveMeeting();
+        if (m_saveManager) m_saveManager->ForgetCurrentSave();
+        if (C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance()) bandwidth->Reset();
+    }
+
+    C_TInput* input = C_TInput::GetInstance();
+    SetConfString(QStringLiteral("Touch_Enabled"),
+                  input && input->m_touchEnabled ? QStringLiteral("true") : QStringLiteral("false"), true);
+
+    DisconnectAll();
+    m_disconnectionTime = 0;
+    if (m_eventManager) m_eventManager->Reset();
+    if (m_videoManager) {
+        m_videoManager->ClearPendingItems();
+        m_videoManager->StopAll();
+    }
+    C_TProperty::ClearPropertyNames();
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->ClearSession();
+    if (C_TPackageManager* packages = I_TPackageManager::Get()) packages->Unload();
+    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Reset();
+    if (C_TProcotolServerManager* servers = I_TServersManager::Get()) servers->Reset();
+
+    m_rendererReady = false;
+    m_tableEnded = false;
+    m_tableRunning = false;
+    m_tableShown = false;
+    m_roomReady = false;
+    m_sessionReadyRequest = false;
+    m_sessionReady = false;
+    if (m_networkState) m_networkState->m_inTable = false;
+    m_pendingEndReason = 0;
+    m_lifecycleText1.clear();
+    m_lifecycleText2.clear();
+    m_graceFlag = true;
+    m_lifecycleFlag4 = true;
+
+    if (C_TContactServer* contact = C_TContactServer::GetInstance()) contact->SendMyStatus(kContactStatusAvailable);
+
+    if (m_inTable) {
+        m_inTable = false;
+        SendToGUI(16, 0, QString());
+        if (m_meetingReconnectCount == 0) LoadMainPackage();
+    }
+
+    m_videoRenders.clear();
+    m_ownVideoRender = nullptr;
+    m_previewVideoRender = nullptr;
+    m_previewKind = false;
+    m_exportTitle.clear();
+    m_exportName.clear();
+    m_lifecycleText3.clear();
+    C_TAutoSave* autoSave = m_autoSave;
+    m_autoSave = nullptr;
+    delete autoSave;
+
+    if (m_loggedOut) {
+        Logout(m_logoutKeep);
+        m_loggedOut = false;
+    }
+}
+
+void C_TMain::UpdateRatingState()
+{
+    if (GetConfString(QStringLiteral("RateVersion")) != kAppVersion) {
+        SetConfString(QStringLiteral("RateVersion"), kAppVersion);
+        SetConfOption(kOptionMeetingCount, 0);
+    }
+    const quint32 count = GetConfOption(kOptionMeetingCount);
+    SetConfOption(kOptionMeetingCount, static_cast<int>(count + 1));
+
+    const QDate today = Today();
+    // A date that does not parse counts as absent.
+    const QDate last = QLocale::c().toDate(GetConfString(QStringLiteral("RateDate")), kRateDateFormat);
+    const bool prompt = (last.isValid() && last.daysTo(today) >= kRatePromptDays) || count == 0 || count == 4;
+    if (prompt) {
+        SetConfString(QStringLiteral("RateMeeting"), QStringLiteral("true"));
+        SetConfString(QStringLiteral("RateDate"), QLocale::c().toString(today, kRateDateFormat));
+    } else {
+        SetConfString(QStringLiteral("RateMeeting"), QStringLiteral("false"));
+    }
+    SaveConf();
+}
+
+// ---- packages ----------------------------------------------------------------------------
+
+bool C_TMain::LoadPackage(const QString& name)
+{
+    C_TPackageManager* packages = I_TPackageManager::Get();
+    if (!packages) return false;
+    if (packages->IsLoading()) return true;
+
+    bool released = m_resourceManager ? m_resourceManager->ReleaseAllResources() : true;
+    released = packages->StopPackage() && released;
+    // A long load must not starve the contact connection.
+    if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
+        contact->Update();
+        if (C_TContactServer* still = C_TContactServer::GetInstance()) still->SendPendingMessages();
+    }
+    const bool loaded = released && packages->Load(name);
+    m_rendererReady = true;
+    m_packageLoaded = true;
+    m_endPending = true;
+    return loaded;
+}
+
+void C_TMain::LoadMainPackage()
+{
+    Trace(QStringLiteral("LoadMainPackage"));
+    if (m_stopRequested) return;
+    C_TSave* save = m_saveManager ? m_saveManager->GetCurrentSave() : nullptr;
+    if (save && save->m_reopenAfterRestart) {
+        m_meetingRequestPackage = save->m_package;
+        m_meetingRequestText.clear();
+        SendToGUI(17, 5, QString());
+        return;
+    }
+    if (!IsMainPackageLoaded()) {
+        UpdateCustoPackage();
+        LoadPackage(kMainPackage);
+        UnloadPackageFiles();
+        if (m_gui) m_gui->SelectFirstSavedMeeting();
+    }
+    SendToGUI(17, 6, QString());
+    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->OnHomeShown();
+    m_lifecycleFlag2 = false;
+}
+
+bool C_TMain::IsMainPackageLoaded()
+{
+    C_TPackage* package = CurrentPackage();
+    return package && package->GetName() == kMainPackage;
+}
+
+// ---- joins -------------------------------------------------------------------------------
+
+void C_TMain::ReplaceRoomConnector(C_TRoomConnector* connector)
+{
+    C_TRoomConnector* previous = m_roomConnector;
+    m_roomConnector = connector;
+    if (!previous || previous == connector) return;
+    m_retiredConnectors.append(previous);
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { DeleteRetiredConnectors(); });
+}
+
+bool C_TMain::RunJoin(C_TRoomConnector* connector, const QString& argument)
+{
+    m_runningJoins.append(connector);
+    const bool started = connector->JoinTheRoom(argument);
+    m_runningJoins.removeOne(connector);
+    if (m_retiredConnectors.contains(connector))
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] { DeleteRetiredConnectors(); });
+    return started;
+}
+
+void C_TMain::DeleteRetiredConnectors()
+{
+    // A join's requests turn the event loop: a connector replaced from there is still inside
+    // its JoinTheRoom and waits for the next round.
+    for (int i = m_retiredConnectors.size() - 1; i >= 0; --i) {
+        C_TRoomConnector* connector = m_retiredConnectors[i];
+        if (m_runningJoins.contains(connector)) continue;
+        m_retiredConnectors.removeAt(i);
+        delete connector;
+    }
+}
+
+void C_TMain::ProcessPendingJoins()
+{
+    Trace(QStringLiteral("ProcessPendingJoins"));
+    // Each value is taken before its join runs: a join turns the event loop, and a value
+    // handed over meanwhile is for the next step, not to be cleared unseen.
+    if (!m_meetingRequestPackage.isEmpty()) CreateAMeeting(Take(m_meetingRequestPackage));
+
+    if (!m_roomToJoin.m_name.isEmpty()) {
+        const s_TRoomInfo room = m_roomToJoin;
+        m_roomToJoin = s_TRoomInfo();
+        const QString package = Take(m_roomToJoinPackage);
+        const QString password = Take(m_joinPassword);
+        if (m_gui) m_gui->AskShowFocusUI(m_maximise);
+        auto* connector = new C_TRoomConnector(room, package, QString(), password);
+        ReplaceRoomConnector(connector);
+        RunJoin(connector, password);
+    }
+
+    if (!m_pendingLink.isEmpty() && !m_inTable) {
+        const QString link = Take(m_pendingLink);
+        const QString password = Take(m_joinPassword);
+        if (m_gui) m_gui->AskShowFocusUI(m_maximise);
+        auto* connector = new C_TRoomConnector(s_TRoomInfo(), QString(), link, password);
+        ReplaceRoomConnector(connector);
+        RunJoin(connector, password);
+    }
+
+    if (!m_pendingJoinCode.isEmpty() && !m_inTable) {
+        const QString code = Take(m_pendingJoinCode);
+        const QString password = Take(m_joinPassword);
+        if (m_gui) m_gui->AskShowFocusUI(m_maximise);
+        C_TRoomConnector* connector = C_TRoomConnector::CreateFromCode(code);
+        ReplaceRoomConnector(connector);
+        RunJoin(connector, password);
+    }
+}
+
+void C_TMain::SetRoomToJoin(const s_TRoomInfo& room, const QString& package, const QString& password)
+{
+    m_roomToJoin = room;
+    const bool customPackage = GetConfOption(kOptionDevMode) != 0 && GetConfOption(kOptionPackageCustom) != 0;
+    m_roomToJoinPackage =
+        room.m_kind == 0 && customPackage ? GetConfString(QStringLiteral("CurrentPackagECustom")) : package;
+    m_joinPassword = password;
+}
+
+void C_TMain::RejoinRoom(const QString& roomReference)
+{
+    Trace(QStringLiteral("RejoinRoom"), {roomReference});
+    if (m_inTable || roomReference != kReconnectReference || !m_roomConnector) return;
+    C_TRoomConnector* connector = m_roomConnector;
+    connector->m_reconnect = true;
+    bool joined = RunJoin(connector, connector->m_roomReference);
+    if (!joined && m_networkManager && m_networkManager->HasFullAccess())
+        joined = RunJoin(connector, connector->m_roomReference);
+    if (!joined) LoadMainPackage();
+}
+
+void C_TMain::CreateAMeeting(const QString& package)
+{
+    if (m_inTable) return;
+    TLOG1(QStringLiteral("C_TMain::CreateAMeeting() > ") + package);
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (!backEnd) return;
+    for (const s_TRoomInfo& room : backEnd->GetRooms()) {
+        if (!IsOwnMeetingRoom(room)) continue;
+        SetRoomToJoin(room, package, QString());
+        return;
+    }
+}
+
+QString C_TMain::GetMyMeetingRoomId()
+{
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (m_meetingRoomId.isEmpty() && backEnd) {
+        for (const s_TRoomInfo& room : backEnd->GetRooms()) {
+            if (!IsOwnMeetingRoom(room)) continue;
+            m_meetingRoomId = room.m_roomId;
+            break;
+        }
+    }
+    return m_meetingRoomId;
+}
+
+QString C_TMain::CreateMyPrivateRoom(const QString& packageKey)
+{
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (!backEnd) return QString();
+    const auto takeFirst = [this](const QList<s_TRoomInfo>& meetings, const std::function<bool(const s_TRoomInfo&)>& fits,
+                                  QString& code) {
+        for (const s_TRoomInfo& meeting : meetings) {
+            if (!fits(meeting)) continue;
+            m_ownRoom = meeting;
+            code = meeting.m_meetingCode;
+            return true;
+        }
+        return false;
+    };
+    const auto samePackage = [&packageKey](const s_TRoomInfo& meeting) { return meeting.m_packageKey == packageKey; };
+    const auto notContact = [](const s_TRoomInfo& meeting) { return meeting.m_packageKey != kContactPackage; };
+
+    QString code;
+    const QList<s_TRoomInfo> meetings = backEnd->GetCreatedMeetings();
+    if (takeFirst(meetings, samePackage, code) || takeFirst(meetings, notContact, code)) return code;
+
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs());
+    if (backEnd->CreateMeeting(QString(), packageKey, now, kPrivateMeetingDuration, QString(), QString()) != 0)
+        return QString();
+    if (takeFirst(backEnd->GetCreatedMeetings(), notContact, code)) return code;
+    return m_ownRoom.m_meetingCode;
+}
+
+// ---- sign-in and logout ------------------------------------------------------------------
+
+void C_TMain::LoginOK()
+{
+    if (!TestCrash(false, false)) TLOG_ERROR(QStringLiteral("C_TMain::LoginOK() Crash detect but not send"));
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (backEnd) {
+        backEnd->ReadAccount();
+        m_ownContactRoomId = backEnd->GetContactRoom();
+    }
+    const qint32 right = backEnd ? backEnd->GetDevMode() : 0;
+    if (right == 0) {
+        if (GetConfOption(kOptionDevMode) > 0) SetConfOption(kOptionDevMode, 0, true);
+        if (GetConfOption(kOptionThemeCustom) != 0 || GetConfOption(kOptionPackageCustom) != 0) {
+            TLOG_ERROR(QStringLiteral(
+                "/!\\ /!\\ /!\\ Exit Application because developer mode is not allowed on this account"));
+            C_TPrompt::Get()->Critical(
+                QStringLiteral("Restarting application"),
+                QStringLiteral("Developer mod is not allowed on this account, application must be restarted."));
+            SendToGUI(0, 0, QString());
+        }
+    } else {
+        SetConfOption(kOptionDevMode, right, true);
+        ExtractCusto(false);
+    }
+    m_pendingEndReason = 0;
+    m_loggedOut = false;
+}
+
+void C_TMain::Logout(bool keepCredentials)
+{
+    m_loggedOut = true;
+    m_logoutKeep = keepCredentials;
+    // Completed by the Reset at the end of the table.
+    if (!keepCredentials && m_tableRunning) {
+        SendToGUI(20, 0, QString());
+        return;
+    }
+
+    if (C_TLoginManager* login = C_TLoginManager::GetInstance()) {
+        // The tokens, the signed-in state and the scripts' login status 0.
+        login->ForgetLogin();
+    } else if (C_TNoluBE* backEnd = C_TNoluBE::Get()) {
+        backEnd->SetAuthToken(QString());
+        backEnd->SetDeviceToken(QString());
+    }
+
+    if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
+        contact->Disconnect();
+        C_TContactServer::Delete();
+    }
+    m_contactServerJoined = false;
+    m_ownContactRoomId.clear();
+    if (m_contactManager) m_contactManager->ClearAll();
+
+    if (!keepCredentials) {
+        SendToGUI(73, 0, QString());
+        SetConfString(QStringLiteral("Login"), QString());
+        SetConfString(QStringLiteral("Pswd"), QString());
+        SetConfOption(kOptionRememberPassword, 0, true);
+        if (m_gui) m_gui->RestartApp();
+    }
+}
+
+void C_TMain::StartOnline()
+{
+    Trace(QStringLiteral("StartOnline"));
+    // The version report and the upgrade check come with the upgrade work.
+    if (C_TLoginManager* login = C_TLoginManager::GetInstance()) login->AutoLogin();
+    m_onlineStarted = m_networkManager && m_networkManager->HasFullAccess();
+    SendToGUI(2, 1, QString());
+}
+
+// ---- the user's own contact server -------------------------------------------------------
+
+void C_TMain::JoinMyContactServer(bool retry)
+{
+    Trace(QStringLiteral("JoinMyContactServer"), {C_TPlaceholderJournal::Bool(retry)});
+    if (!m_networkManager || !m_networkManager->HasFullAccess()) return;
+
+    int result = 0;
+    if (TryJoinMyContactServer(result)) return;
+    // A first failure is tried once more at once.
+    if (!retry && TryJoinMyContactServer(result)) return;
+
+    if (result == kResultVersionDiffers) SendToGUI(9, 3, QString());
+    ++m_contactFailedAttempts;
+    TLOG_ERROR(QStringLiteral("C_TMain::JoinMyContactServer() Cannot join self contact room ") + m_ownContactRoomId);
+    m_contactRetryCountdown += result == kResultNoRoomServer || result == kResultMaintenance
+                                   ? kContactLongBackOffSteps
+                                   : kContactBackOffSteps;
+    m_contactTimerMs = C_TClock::MonotonicMs();
+    if (m_contactFailedAttempts > kContactMaxAttempts) SendToGUI(9, 2, QString());
+}
+
+bool C_TMain::TryJoinMyContactServer(int& result)
+{
+    const qint64 now = C_TClock::MonotonicMs();
+    if (m_contactRetryCountdown > 0) {
+        // The back-off runs down by one for each step that comes more than 1000 ms later.
+        if (now - m_contactTimerMs > kContactRetryTickMs) {
+            --m_contactRetryCountdown;
+            m_contactTimerMs = now;
+        }
+        return true;
+    }
+    if (m_contactFailedAttempts > kContactMaxAttempts) return true;
+    if (m_unpluggedMode) {
+        SendToGUI(9, 0, QString());
+        m_contactFailedAttempts = 0;
+        m_contactServerJoined = true;
+        return true;
+    }
+
+    LogUI(QStringLiteral("JoinMyContactServer - GO"));
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    result = backEnd ? backEnd->JoinContact() : 666;
+    if (result != 0) return false;
+
+    if (m_joinDelayRequest) {
+        // Joined again right after a lost connection: give the server time first.
+        m_joinDelayRequest = false;
+        m_contactRetryCountdown = kContactDelayAfterLoss;
+        m_contactTimerMs = now;
+        return true;
+    }
+
+    const QHostAddress address = ResolveHostAddress(backEnd->GetContactServerHost());
+    const quint32 ipv4 = address.toIPv4Address();
+    const QList<quint16> ports = backEnd->GetContactServerPorts();
+    C_TContactServer* contact = C_TContactServer::GetInstance();
+    if (!contact) contact = C_TContactServer::CreateMyContactServer(ipv4, ports);
+    contact->SetMyContact(backEnd->GetContactNickname(), backEnd->GetContactUserKey());
+    contact->Configure(ipv4, ports, backEnd->GetContactCryptKey());
+    if (contact->Connect() && contact->Authenticate(backEnd->GetContactToken())) {
+        m_contactServerJoined = true;
+        m_tolerateContactFailure = true;
+        m_contactFailedAttempts = 0;
+        contact->SetMode(m_tableRunning ? kContactModeInTable : kContactModeOutsideTable);
+        contact->StartCheckingIdle(kContactIdleLimitMs);
+        if (m_contactManager) m_contactManager->SetConnected(true);
+        SendToGUI(9, 1, QString());
+        ForceNewRender();
+        LogUI(QStringLiteral("JoinMyContactServer - END"));
+        return true;
+    }
+    if (contact->GetPorts().size() > 1) contact->ChooseAPort();
+    return false;
+}
