@@ -1,12 +1,19 @@
 // ctest: one process per case
+#include "c_tclock.h"
+#include "c_teventmanager.h"
+#include "c_tlogfile.h"
 #include "c_tmain.h"
 #include "c_tjournal.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
+#include "c_tsave.h"
+#include "c_tsavemanager.h"
 #include "c_troomserverpeer.h"
 #include "c_ttestclock.h"
 #include "c_tthreadednetworkclienttcp.h"
+#include "i_tmessageemitter.h"
+#include "i_tmessagereceiver.h"
 #include "i_tpackagemanager.h"
 #include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
@@ -18,6 +25,7 @@
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +33,20 @@
 namespace {
 
 const QList<int> kChannels{0, 1, 2, 4};
+
+// The sender ids of the messages the emitter hands out, in order.
+class C_TSenderRecorder final : public I_TMessageReceiver
+{
+public:
+    void ReceiveMessage(S_TMessage* message) override { m_senders << message->m_senderId; }
+    QList<quint64> m_senders;
+};
+
+QJsonObject Dispatch(quint64 sender)
+{
+    return QJsonObject{{"code", 100}, {"sender", QString::number(sender)},
+                       {"fields", QJsonObject{{"data", "616263"}}}};
+}
 const QStringList kCounters{"C_TThreadedNetworkClientTCP", "C_TSequencerClient", "C_TTcpSocket", "QUdpSocket"};
 
 class RoomServerManager : public ::testing::Test
@@ -204,17 +226,30 @@ TEST_F(RoomServerManager, EveryChannelLogsInAndTheCreatorBuildsTheTable)
     EXPECT_EQ(m_peer.Frames(119, 0).size(), 1);
     EXPECT_EQ(m_peer.Frames(119, 4).size(), 1);
     EXPECT_TRUE(m_peer.Frames(116).isEmpty());
-    EXPECT_EQ(m_main->GetProgress(), 80);
+    EXPECT_GE(m_main->GetProgress(), 80);
     EXPECT_NE(m_servers->GetUserID(), 0u);
     EXPECT_EQ(m_servers->GetRoomOwnerID(), static_cast<qint64>(m_servers->GetUserID()));
     EXPECT_FALSE(m_servers->GetSessionToken().isEmpty());
     EXPECT_NE(m_servers->GetSessionID(), 0u);
     EXPECT_EQ(m_servers->GetSessionText(), QString::number(m_servers->GetSessionID(), 16));
 
-    // The session becomes ready: ACK_ALL_TABLE on every channel and the idle limits set.
-    m_servers->SendAckAllTable();
-    ASSERT_TRUE(Tick([&] { return m_peer.Frames(118).size() == 4; }));
-    for (int c : kChannels) EXPECT_EQ(Connection(c)->GetIdleLimit(), 60000) << c;
+    // Once the last channel's description is in, the session becomes ready: ACK_ALL_TABLE
+    // once on every channel and the idle limits set.
+    ASSERT_TRUE(Tick([&] { return m_main->IsSessionReady() && m_peer.Frames(118).size() >= 4; }));
+    for (int c : kChannels) {
+        EXPECT_EQ(m_peer.Frames(118, c).size(), 1) << c;
+        EXPECT_EQ(Connection(c)->GetIdleLimit(), 60000) << c;
+    }
+    EXPECT_EQ(m_main->GetProgress(), 90);
+    // A second description builds nothing and announces nothing.
+    ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 0}, {"message", QJsonObject{{"code", 60}}}}));
+    ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 0}, {"message", Dispatch(1)}}));
+    C_TSenderRecorder receiver;
+    I_TMessageEmitter::Get()->Subscribe(&receiver, S_TDispatchMessage::kType);
+    ASSERT_TRUE(Tick([&] { return receiver.m_senders == QList<quint64>{1}; }));
+    I_TMessageEmitter::Get()->Unsubscribe(&receiver);
+    EXPECT_EQ(m_peer.Frames(119).size(), 2);
+    EXPECT_EQ(m_peer.Frames(118).size(), 4);
 }
 
 TEST_F(RoomServerManager, MessagesAreRoutedByType)
@@ -381,11 +416,223 @@ TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisco
     clock->Advance(250);
     EXPECT_EQ(logical->GetFrameTime(true), before + 250);
 
+    // The logical channel's login opens the saved table here, once; the others just agree.
+    auto* save = new C_TSave();
+    save->m_id = 0xfeed;
+    save->m_loadTable = 1;
+    save->m_timeFolder = QStringLiteral("/saves/offline");
+    m_main->GetSaveManager()->SetCurrentSave(save);
+    TestSupport::JournalClear();
     EXPECT_TRUE(m_servers->Authenticate(QStringLiteral("offline")));
     EXPECT_TRUE(m_main->IsTableRunning());
+    EXPECT_EQ(m_main->GetPendingLogs().value(QStringLiteral("LOAD_TABLE")), QStringLiteral("feed"));
+    const int globalRes = TestSupport::JournalIndex(QStringLiteral("C_TPackage::InitGlobalRes(1)"));
+    const int self = TestSupport::JournalIndex(QStringLiteral("C_TRoom::CreateSelfUser"));
+    const int global = TestSupport::JournalIndex(QStringLiteral("C_TPackage::InitGlobal(1)"));
+    EXPECT_GE(globalRes, 0);
+    EXPECT_LT(globalRes, self);
+    EXPECT_LT(self, global);
+    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::CreateSelfUser")), 1);
+    EXPECT_EQ(m_main->GetProgress(), 100);
 
     EXPECT_TRUE(m_servers->DisconnectAll());
     for (int c : kChannels) EXPECT_EQ(m_servers->GetNetwork(c), nullptr) << c;
+    ExpectCountersBalance();
+}
+
+// ---- media channels, port failover at login, flushing and the idle check ----------------------
+
+// The media channels' client takes part in the handshake on the GUI thread, answers the
+// probe, drops every other message and never ends the table for a session's end.
+TEST_F(RoomServerManager, MediaClientsTakeTheHandshakeAnswerTheProbeAndDropTheRest)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+    for (int c : {1, 2}) {
+        EXPECT_TRUE(m_servers->GetSequencerClient(c)->IsMedia()) << c;
+        EXPECT_EQ(Connection(c)->GetSequencer(), m_servers->GetSequencerClient(c)) << c;
+        EXPECT_EQ(Connection(c)->GetStatusValue(), 8) << c;
+        EXPECT_EQ(Connection(c)->GetSessionID(), Connection(0)->GetSessionID()) << c;
+    }
+    C_TLogFile::GetInstance()->EnableLog3(true);
+    C_TSenderRecorder receiver;
+    I_TMessageEmitter::Get()->Subscribe(&receiver, S_TDispatchMessage::kType);
+
+    ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 1}, {"message", Dispatch(5)}}));
+    ASSERT_TRUE(Tick([&] {
+        for (const QString& line : Log())
+            if (line.startsWith("LOG3 C_TRTPSequencerClient::ProcessData() > drop DISPATCH_MESSAGE")) return true;
+        return false;
+    }));
+    EXPECT_TRUE(receiver.m_senders.isEmpty());
+
+    // The peer's probe request is answered on the same channel.
+    ASSERT_TRUE(m_peer.Ok("rtt", {{"channel", 2}}));
+    ASSERT_TRUE(Tick([&] { return !m_peer.Frames(130, 2).isEmpty(); }));
+    const QList<QJsonObject> answers = m_peer.Frames(130, 2);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0].value("fields").toObject().value("m_ack").toBool());
+
+    // The end of the session on a media channel: back to logged in, no end of the table.
+    const QJsonObject end{{"code", 64}, {"fields", QJsonObject{{"session_id", "1"}, {"info", 4}}}};
+    ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 1}, {"message", end}}));
+    ASSERT_TRUE(Tick([&] { return Connection(1)->GetStatusValue() == 6; }));
+    EXPECT_EQ(Connection(1)->GetSessionID(), 0u);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+    EXPECT_EQ(Connection(0)->GetStatusValue(), 8);
+
+    // A refusal on a media channel ends the table like any other channel's.
+    const QJsonObject refused{{"code", 43}, {"sender", "77"}, {"fields", QJsonObject{{"m_error_id", 1}}}};
+    ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 2}, {"message", refused}}));
+    ASSERT_TRUE(Tick([&] { return m_main->GetPendingEndReason() != 0; }));
+    EXPECT_EQ(m_main->GetPendingEndReason(), 7);
+    I_TMessageEmitter::Get()->Unsubscribe(&receiver);
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// A channel whose socket went away before its login moves on to its next port.
+TEST_F(RoomServerManager, AuthenticateLogsInOnTheNextPortWhenTheCurrentOneIsLost)
+{
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--ports", "2"})) << m_peer.ErrorText().toStdString();
+    const quint16 a = m_peer.Port(0, 0), b = m_peer.Port(0, 1);
+    m_servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {a, b});
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    ASSERT_EQ(Connection(0)->GetPort(), a);
+    ASSERT_TRUE(m_peer.WaitForEvent("accept", 0));
+    ASSERT_TRUE(m_peer.Ok("refuse", {{"port", a}}));
+    ASSERT_TRUE(m_peer.Ok("close", {{"channel", 0}}));
+    ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return Connection(0)->GetStatusValue() == 2; }));
+
+    EXPECT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+    EXPECT_EQ(LogCount("ERROR <NETWORK> C_TThreadedNetworkClientTCP-serverLogical::LogToSession() > 127.0.0.1:"
+                       + QString::number(a) + " network not in connected state"),
+              1);
+    EXPECT_EQ(Connection(0)->GetPort(), b);
+    const QList<QJsonObject> logins = m_peer.WaitForFrames(1, 42, 0);
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(logins[0].value("port").toInt(), b);
+    ASSERT_TRUE(Tick([&] { return Connection(0)->GetStatusValue() == 8; }));
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+TEST_F(RoomServerManager, FlushChannelsDropsTheUnsentBytesOfAllButTheMediaChannels)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_TRUE(Tick([&] {
+        for (int c : kChannels)
+            if (Connection(c)->GetSendBufferSize() != 0) return false;
+        return true;
+    }));
+    const int before = m_peer.Frames(100).size();
+    for (int c : kChannels) {
+        S_TDispatchMessage message;
+        message.m_senderId = 100 + c;
+        ASSERT_TRUE(Connection(c)->AddMessage(&message)) << c;
+    }
+    m_servers->FlushChannels();
+    for (int c : kChannels) EXPECT_EQ(Connection(c)->GetSendBufferSize() == 0, c == 0 || c == 4) << c;
+
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(100).size() == before + 2; }));
+    EXPECT_EQ(m_peer.Frames(100, 1).size(), 1);
+    EXPECT_EQ(m_peer.Frames(100, 2).size(), 1);
+    EXPECT_TRUE(m_peer.Frames(100, 0).isEmpty());
+    EXPECT_TRUE(m_peer.Frames(100, 4).isEmpty());
+    EXPECT_TRUE(m_servers->DisconnectAll());
+}
+
+// The idle limits the ready session sets, on the test clock: a silent logical channel first
+// reports a bad link, then past the limit closes and asks the controller to end the table.
+TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheController)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+    m_main->SetInTable(true);
+    C_TScopedTestClock clock(C_TClock::WallMs());
+    m_servers->SendAckAllTable();
+    ASSERT_EQ(Connection(0)->GetIdleLimit(), 60000);
+    ASSERT_TRUE(m_peer.Ok("stall", {{"channel", 0}, {"mode", "frames"}}));
+    C_TEventManager* events = m_main->GetEventManager();
+    ASSERT_NE(events, nullptr);
+    TestSupport::JournalClear();
+    auto checkIdle = [&] {
+        QMetaObject::invokeMethod(Connection(0), "CheckIdle", Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+
+    clock->Advance(25000);
+    const int posted = events->GetPosted().size();
+    checkIdle();
+    ASSERT_EQ(events->GetPosted().size(), posted + 1);
+    EXPECT_EQ(events->GetPosted().last().m_type, 63);
+    EXPECT_EQ(events->GetPosted().last().m_int, 1);
+    EXPECT_EQ(events->GetPosted().last().m_int2, 0);
+    EXPECT_EQ(Connection(0)->GetStatusValue(), 8);
+    EXPECT_EQ(m_main->GetDisconnectionTime(), 0);
+
+    clock->Advance(36001);
+    checkIdle();
+    EXPECT_EQ(LogCount("LOG1 <NETWORK> C_TThreadedNetworkClientTCP-serverLogical::CheckIdle() detect a to long "
+                       "inanctivity > close socket"),
+              1);
+    ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return m_main->GetDisconnectionTime() != 0; }));
+    EXPECT_EQ(TestSupport::JournalCount("C_TNetworkManager::ReCheckNow"), 1);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);  // reason 4 after the grace period
+    EXPECT_TRUE(m_peer.WaitForEvent("close", 0));
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// A creator whose session has no file channel announces its table on the logical channel
+// alone, and a table loaded from the save also sends its room chat load from the save.
+TEST_F(RoomServerManager, WithoutAFileChannelTheTableIsAnnouncedOnTheLogicalChannelOnly)
+{
+    ASSERT_TRUE(m_peer.Start({"--channels", "0"})) << m_peer.ErrorText().toStdString();
+    m_servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), m_peer.Ports(0));
+    auto* save = new C_TSave();
+    save->m_id = 0x1234;
+    save->m_loadTable = 1;
+    save->m_folder = QStringLiteral("/saves/room");
+    m_main->GetSaveManager()->SetCurrentSave(save);
+    TestSupport::JournalClear();
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_TRUE(Tick([&] { return m_main->IsSessionReady() && !m_peer.Frames(118).isEmpty(); }));
+    EXPECT_EQ(m_peer.Frames(119).size(), 1);
+    EXPECT_EQ(m_peer.Frames(119, 0).size(), 1);
+    EXPECT_EQ(m_peer.Frames(118, 0).size(), 1);
+    EXPECT_TRUE(m_peer.Frames(116).isEmpty());
+    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TChatManager::LoadRoomChatFromSave(/saves/room)")), 1);
+    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::CreateSelfUser")), 1);
+    EXPECT_EQ(m_main->GetPendingLogs().value(QStringLiteral("LOAD_TABLE")), QStringLiteral("1234"));
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// The server closing a channel of a running session: the connection reports it and the
+// controller starts its grace period for reason 4, taking the disconnection report once;
+// a second lost channel changes nothing more.
+TEST_F(RoomServerManager, ALostChannelStartsTheControllersGracePeriodOnce)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_TRUE(m_main->GetGraceFlag());
+    ASSERT_EQ(m_main->GetDisconnectionTime(), 0);
+    ASSERT_TRUE(m_peer.Ok("close", {{"channel", 0}}));
+    ASSERT_TRUE(Tick([&] { return m_main->GetDisconnectionTime() != 0; }));
+    const qint64 lost = m_main->GetDisconnectionTime();
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+    EXPECT_FALSE(m_main->GetGraceFlag());
+    EXPECT_EQ(Connection(0)->GetStatusValue(), 2);
+    EXPECT_FALSE(Connection(0)->HasPortError());
+
+    ASSERT_TRUE(m_peer.Ok("close", {{"channel", 4}}));
+    ASSERT_TRUE(Tick([&] { return Connection(4)->GetStatusValue() == 2; }));
+    for (int i = 0; i < 5; ++i) Tick([] { return true; });
+    EXPECT_EQ(m_main->GetDisconnectionTime(), lost);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+    EXPECT_TRUE(m_servers->DisconnectAll());
     ExpectCountersBalance();
 }
 

@@ -31,6 +31,7 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -732,7 +733,22 @@ TEST_F(ThreadedConnectionTest, WaitForSendGivesUpAfter1200msAndStillAnswersTrue)
 {
     auto connection = Make({7001});
     connection->AddData(QByteArrayLiteral("never sent"));
-    EXPECT_TRUE(connection->WaitForSend());
+    // The 1200 ms pass on the test clock, moved by a helper while the wait runs.
+    C_TScopedTestClock clock;
+    const qint64 start = clock->MonotonicMs();
+    std::atomic<bool> waiting{true};
+    std::thread mover([&] {
+        while (waiting.load()) {
+            clock->Advance(10);
+            std::this_thread::yield();
+        }
+    });
+    const bool answer = connection->WaitForSend();
+    waiting = false;
+    mover.join();
+    EXPECT_TRUE(answer);
+    EXPECT_GE(clock->MonotonicMs() - start, 1200);
+    EXPECT_TRUE(connection->IsSendPending());
     EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TThreadedNetworkClientTCP-serverLogical::WaitForSend() send failed")));
     connection->ClearSendBuffer();
     EXPECT_EQ(connection->GetSendBufferSize(), 0);

@@ -2,6 +2,8 @@
 #include "c_tfakechannel.h"
 
 #include "c_tfilesequencerclient.h"
+#include "c_tsave.h"
+#include "c_tsavemanager.h"
 #include "c_tframe.h"
 #include "c_tjournal.h"
 #include "c_tlogicalsequencerclient.h"
@@ -86,6 +88,29 @@ S_TSessionConnect SessionConnect(quint64 session, int error, int slot)
     return message;
 }
 
+// Journals each progress value the GUI is given, so the table build's steps can be placed
+// between them.
+class C_TProgressJournalGUI final : public C_TRecordingAdminGUI
+{
+public:
+    void MessageFromCore(qint32 code, qint64 value, const QString& text) override
+    {
+        C_TRecordingAdminGUI::MessageFromCore(code, value, text);
+        if (code == 44) C_TPlaceholderJournal::Record(QStringLiteral("progress ") + QString::number(value + 1));
+    }
+};
+
+// The progress reached when the journal entry was made; -1 when it is not there.
+int ProgressAt(const QString& entry)
+{
+    int progress = 0;
+    for (const QString& e : TestSupport::Journal()) {
+        if (e.startsWith(QStringLiteral("progress "))) progress = e.mid(9).toInt();
+        if (e == entry) return progress;
+    }
+    return -1;
+}
+
 class SequencerClients : public ::testing::Test
 {
 protected:
@@ -113,7 +138,7 @@ protected:
 
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;
-    C_TRecordingAdminGUI m_gui;
+    C_TProgressJournalGUI m_gui;
     C_TRecordingReceiver m_receiver;
     C_TFakeChannel m_channel;
     QStringList m_log;
@@ -437,18 +462,25 @@ TEST_F(SequencerClients, CreatorBuildsTheTableOnceAndNeverAsksForIt)
     m_channel.Queue(Bytes(description));
     logical.UpdateFrame(true);
     EXPECT_FALSE(logical.IsTableInitPending());
-    EXPECT_EQ(m_main->GetProgress(), 80);
-    // No file channel is open: one END_INIT_TABLE, on this channel; never an ASK_INIT_TABLE.
-    EXPECT_EQ(m_channel.SentTypes(), QList<quint16>{S_TEndInitTable::kType});
+    // The table is announced through the item exchange on the manager's channel 0, which
+    // this lone client is not: nothing goes out here, and never an ASK_INIT_TABLE.
+    EXPECT_TRUE(m_channel.SentTypes().isEmpty());
+    // The session-ready check ran; with no channel open every channel is in the table.
+    EXPECT_TRUE(m_main->IsSessionReadyRequested());
+    EXPECT_TRUE(m_main->IsSessionReady());
+    EXPECT_EQ(m_main->GetProgress(), 90);
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     EXPECT_EQ(servers->GetRoomOwnerID(), 0x77);
     EXPECT_EQ(servers->GetMaxUser(), 3);
     EXPECT_EQ(servers->GetDuration(), 100);
     EXPECT_FALSE(servers->IsFirstDescription());
 
+    TestSupport::JournalClear();
     m_channel.Queue(Bytes(description));
     logical.UpdateFrame(true);
-    EXPECT_EQ(m_channel.SentTypes(), QList<quint16>{S_TEndInitTable::kType});
+    EXPECT_TRUE(m_channel.SentTypes().isEmpty());
+    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::CreateSelfUser")), 0);
+    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::OnSessionDescription")), 1);
 }
 
 TEST_F(SequencerClients, SessionCreateWithIdZeroIsRefused)
@@ -484,6 +516,131 @@ TEST_F(SequencerClients, FileClientHandsOtherMessagesToTheEmitterAndWarnsOnBadBy
     file.Detach();
     EXPECT_FALSE(file.UpdateFrame(true));
     EXPECT_FALSE(file.TSendMessage(nullptr));
+}
+
+// ---- the creator's table -----------------------------------------------------------------
+
+TEST_F(SequencerClients, CreatorBuildsItsTableFromTheSaveOrStartsAnEmptyRoomChat)
+{
+    const struct {
+        const char* name;
+        bool load;
+        QString storedFolder;
+        QString folder;  // the one loaded
+    } cases[] = {
+        {"no load flag", false, QString(), QString()},
+        {"load flag, folder from the save time", true, QString(), QStringLiteral("/saves/from-time")},
+        {"load flag, stored folder", true, QStringLiteral("/saves/stored"), QStringLiteral("/saves/stored")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_main->SetProgress(0);
+        m_main->GetPendingLogs();
+        auto* save = new C_TSave();
+        save->m_id = 0xabc123;
+        save->m_loadTable = c.load ? 1 : 0;
+        save->m_folder = c.storedFolder;
+        save->m_timeFolder = QStringLiteral("/saves/from-time");
+        m_main->GetSaveManager()->SetCurrentSave(save);
+        TestSupport::JournalClear();
+
+        C_TFakeChannel channel;
+        C_TLogicalSequencerClient logical(&channel);
+        S_TSessionCreate create;
+        create.session_id = 0x55;
+        S_TSessionDescription description;
+        description.session_id = 0x55;
+        channel.Queue(Bytes(create) + Bytes(description));
+        logical.UpdateFrame(true);
+
+        const QString flag = c.load ? QStringLiteral("1") : QStringLiteral("0");
+        EXPECT_EQ(ProgressAt("C_TPackage::InitGlobalRes(" + flag + ")"), 60);
+        if (c.load) {
+            EXPECT_EQ(ProgressAt("C_TChatManager::LoadRoomChatFromSave(" + c.folder + ")"), 70);
+            EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(none)")), 0);
+            EXPECT_EQ(m_main->GetPendingLogs().value(QStringLiteral("LOAD_TABLE")), QStringLiteral("abc123"));
+        } else {
+            EXPECT_EQ(ProgressAt(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(none)")), 65);
+            EXPECT_FALSE(m_main->GetPendingLogs().contains(QStringLiteral("LOAD_TABLE")));
+        }
+        const int before = c.load ? 75 : 65;
+        EXPECT_EQ(ProgressAt(QStringLiteral("C_TRoom::CreateSelfUser")), before);
+        EXPECT_EQ(ProgressAt("C_TPackage::InitGlobal(" + flag + ")"), before);
+        EXPECT_LT(TestSupport::JournalIndex(QStringLiteral("C_TRoom::CreateSelfUser")),
+                  TestSupport::JournalIndex("C_TPackage::InitGlobal(" + flag + ")"));
+        // Then 80, the announcement and the session-ready check.
+        EXPECT_GE(m_main->GetProgress(), 80);
+        EXPECT_TRUE(m_main->IsSessionReadyRequested());
+        EXPECT_TRUE(channel.SentTypes().isEmpty());
+    }
+}
+
+// The media and file clients repeat the controller's session-ready check when their
+// channel's description arrives, and only when that check was asked for and found a
+// channel not yet in the table.
+TEST_F(SequencerClients, CheckQuitRepeatsOnlyASessionReadyCheckThatWasAsked)
+{
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    m_main->SetUnpluggedMode(true);
+    servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {1});
+    ASSERT_TRUE(servers->ConnectAll(true));
+    ASSERT_FALSE(servers->AreAllInTable());  // connected, not in a table
+    S_TSessionDescription description;
+    C_TFakeChannel fileChannel;
+    C_TFileSequencerClient file(&fileChannel);
+
+    // Not asked yet: the description does nothing.
+    servers->GetNetwork(0)->SetStatusValue(8);
+    fileChannel.Queue(Bytes(description));
+    file.UpdateFrame(true);
+    EXPECT_FALSE(m_main->IsSessionReadyRequested());
+    EXPECT_FALSE(m_main->IsSessionReady());
+
+    // Asked while a channel is out: pending until a description comes in.
+    servers->GetNetwork(0)->SetStatusValue(6);
+    m_main->SetSessionReady();
+    EXPECT_TRUE(m_main->IsSessionReadyRequested());
+    EXPECT_FALSE(m_main->IsSessionReady());
+    servers->GetNetwork(0)->SetStatusValue(8);
+    EXPECT_FALSE(m_main->IsSessionReady());
+    fileChannel.Queue(Bytes(description));
+    file.UpdateFrame(true);
+    EXPECT_TRUE(m_main->IsSessionReady());
+    EXPECT_TRUE(servers->DisconnectAll());
+}
+
+// A failed handshake ends the table through the controller, which takes the disconnection
+// report once: later failures change the reason but report nothing more.
+TEST_F(SequencerClients, HandshakeFailuresEndTheTableAndTakeTheReportOnce)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int reason;
+    } steps[] = {
+        {"room full", Bytes(ServerConnect(1)), 7},
+        {"kicked", [] {
+             S_TSessionDisconnect end;
+             end.m_info = 4;
+             return Bytes(end);
+         }(), 3},
+        {"banned", Bytes(ServerConnect(4)), 12},
+    };
+    ASSERT_TRUE(m_main->GetGraceFlag());
+    C_TLogicalSequencerClient logical(&m_channel);
+    for (const auto& step : steps) {
+        m_channel.Queue(step.bytes);
+        logical.UpdateFrame(true);
+        EXPECT_EQ(m_main->GetPendingEndReason(), step.reason) << step.name;
+        EXPECT_EQ(m_main->GetDisconnectionTime(), 0) << step.name;
+        EXPECT_FALSE(m_main->GetGraceFlag()) << step.name;
+    }
+    // Banned alone still takes the report, and sends none.
+    m_main->SetGraceFlag(true);
+    m_channel.Queue(Bytes(ServerConnect(4)));
+    logical.UpdateFrame(true);
+    EXPECT_FALSE(m_main->GetGraceFlag());
+    EXPECT_EQ(m_main->GetPendingEndReason(), 12);
 }
 
 }  // namespace

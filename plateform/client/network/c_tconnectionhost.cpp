@@ -7,6 +7,15 @@
 #include "c_tnetworkobserver.h"
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
+#include "c_tpackage.h"
+#include "c_tpackagemanager.h"
+#include "c_troom.h"
+#include "c_tsave.h"
+#include "c_tsavemanager.h"
+#include "c_tsynchcommonmanager.h"
+#include "i_titemmanager.h"
+#include "i_tpackagemanager.h"
+#include "i_tresourcemanager.h"
 #include "tevent.h"
 #include "tlog.h"
 
@@ -68,11 +77,8 @@ QString C_TConnectionHost::GetConfString(const QString& key)
 
 void C_TConnectionHost::RequestDisconnectionEnd()
 {
-    // The controller's disconnection grace period: the loss time takes the current tick
-    // time unless an end is already recorded or a loss is already counting.
-    C_TMain* main = C_TMain::Get();
-    if (!main || main->GetPendingEndReason() != 0 || main->GetDisconnectionTime() != 0) return;
-    main->SetDisconnectionTime(qMax<qint64>(1, main->GetLast40msMark()));
+    // Reason 4, not immediate: the controller's grace period starts unless an end is pending.
+    if (C_TMain* main = C_TMain::Get()) main->RequestEndTable(4, false);
 }
 
 void C_TConnectionHost::LogInfo(const QString& key, const QString& value)
@@ -168,7 +174,29 @@ quint32 C_TConnectionHost::GetStreamWireSize(quint32 frameBytes)
 
 bool C_TConnectionHost::OpenLocalTable()
 {
-    // Starting the table is what the controller offers of the local opening so far.
-    if (C_TMain* main = C_TMain::Get()) main->SetTableRunning(true);
+    // The saved table opened here instead of fetched: the package's globals around the
+    // resource and item loads of the save, the local user in the room, then the table runs.
+    C_TMain* main = C_TMain::Get();
+    if (!main) return true;
+    C_TSaveManager* saves = main->GetSaveManager();
+    C_TSave* save = saves ? saves->GetCurrentSave() : nullptr;  // none: the default, no table saved
+    const bool saved = save && save->m_loadTable != 0;
+    C_TPackageManager* packages = I_TPackageManager::Get();
+    C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
+    auto* resources = dynamic_cast<C_TSynchCommonManager*>(main->GetResourceManager());
+    auto* items = dynamic_cast<C_TSynchCommonManager*>(main->GetItemManager());
+
+    if (package) package->InitGlobalRes(saved);
+    if (resources) resources->ProcessPendingItems();
+    if (saved) {
+        main->SetPendingLog(QStringLiteral("LOAD_TABLE"), QString::number(save->m_id, 16));
+        const QString folder = save->m_folder.isEmpty() ? save->GetFolder() : save->m_folder;
+        if (resources) resources->Load(folder);
+        if (items) items->Load(folder);
+    }
+    if (C_TRoom* room = main->GetRoom()) room->CreateSelfUser();
+    if (package) package->InitGlobal(saved);
+    if (items) items->ProcessPendingItems();
+    main->StartTable();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
 #include "c_tplaceholderjournal.h"
+#include "c_troom.h"
 #include "c_trtpsequencerclient.h"
 #include "c_tthreadednetworkclienttcp.h"
 #include "s_tackalltable.h"
@@ -40,6 +41,12 @@ const QString kSequencerCounter = QStringLiteral("C_TSequencerClient");
 C_TThreadedNetworkClientTCP* Tcp(I_TNetworkServer* network)
 {
     return static_cast<C_TThreadedNetworkClientTCP*>(network);
+}
+
+C_TRoom* Room()
+{
+    C_TMain* main = C_TMain::Get();
+    return main ? main->GetRoom() : nullptr;
 }
 
 void Journal(const char* method)
@@ -332,8 +339,9 @@ bool C_TProcotolServerManager::DestroySession()
     m_sessionEnded = true;
     m_lostConnection = false;
 
-    // The room record of the room model gives kind 0 until the room is built: never 2.
-    const int roomKind = 0;
+    C_TMain* main = C_TMain::Get();
+    C_TRoom* room = main ? main->GetRoom() : nullptr;
+    const int roomKind = room ? room->GetRoomInfo().m_kind : 0;
     if (static_cast<qint64>(GetUserID()) == GetRoomOwnerID() && roomKind != kRoomKindNoDestroy) {
         S_TSessionAskDestroy destroy;
         destroy.session_id = GetSessionID();
@@ -405,9 +413,8 @@ bool C_TProcotolServerManager::OnSessionLost()
     if (!m_connecting && !m_sessionEnded && !m_disconnectedFlag) {
         m_lostConnection = true;
         C_TMain* main = C_TMain::Get();
-        // The disconnection report has no sender yet; only the grace period starts.
-        if (main && !main->IsTableEnded() && main->GetPendingEndReason() == 0)
-            main->SetDisconnectionTime(qMax<qint64>(1, main->GetLast40msMark()));
+        // The controller reports the loss once and starts its grace period.
+        if (main && !main->IsTableEnded()) main->RequestEndTable(4, false);
     }
     m_lostConnection = false;
     return true;
@@ -452,6 +459,7 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
     SetDuration(static_cast<qint32>(description->duration));
     m_names.clear();
     m_firstDescription = false;
+    if (C_TRoom* room = Room()) room->OnSessionDescription(description);
 }
 
 void C_TProcotolServerManager::OnNewUserDescription(S_TNewUserDescription* description)
@@ -459,9 +467,15 @@ void C_TProcotolServerManager::OnNewUserDescription(S_TNewUserDescription* descr
     if (!description) return;
     m_names.insert(description->m_user_ids, description->name);
     m_slots.insert(description->m_user_ids, description->slot);
+    if (C_TRoom* room = Room()) room->OnNewUser(description);
 }
 
-void C_TProcotolServerManager::OnUserInformations(S_TUserInformations*) {}
+void C_TProcotolServerManager::OnUserInformations(S_TUserInformations* informations)
+{
+    // The user items come with the session items; the room hears of it now.
+    if (!informations) return;
+    if (C_TRoom* room = Room()) room->UserInformations(informations);
+}
 
 void C_TProcotolServerManager::UpdateRemainingTime(bool) {}
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QMutexLocker>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -831,9 +832,11 @@ bool C_TThreadedNetworkClientTCP::WaitForSend()
     if (Host()->IsUnpluggedMode()) return true;
     {
         // Sleeps without processing events; the connection thread wakes it at the end of
-        // each write attempt.
+        // each write attempt. The limit holds on the project clock too, so a test clock that
+        // moves past it ends the wait without the real 1200 ms.
+        const qint64 deadline = C_TClock::MonotonicMs() + qint64(kWaitForSendRounds) * kWaitForSendStepMs;
         QMutexLocker sendLock(&m_sendMutex);
-        for (int i = 0; i < kWaitForSendRounds && m_sendPending.load(); ++i)
+        for (int i = 0; i < kWaitForSendRounds && m_sendPending.load() && C_TClock::MonotonicMs() < deadline; ++i)
             m_sendDone.wait(&m_sendMutex, kWaitForSendStepMs);
     }
     if (!m_sendComplete.load()) TLOG_ERROR(Prefix() + QStringLiteral("::WaitForSend() send failed"));
@@ -906,7 +909,18 @@ QUdpSocket* C_TThreadedNetworkClientTCP::GetUdpSocket() const
 
 void C_TThreadedNetworkClientTCP::SetCryptKey(const QByteArray& hexKey)
 {
-    m_cipher.SetKey(QString::fromUtf8(hexKey));
+    const QString text = QString::fromUtf8(hexKey);
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]*$"));
+    if (!hexDigits.match(text).hasMatch()) {
+        // A key that is not hexadecimal must not leave the frames in the clear: the context
+        // gets a key whose bytes never match its length, so every AES step fails and the
+        // codec drops the frame.
+        TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetCryptKey() > session key of ")
+                   + QString::number(text.size()) + QStringLiteral(" characters is not hexadecimal"));
+        m_cipher.SetKey(QString(qMax(3, text.size() | 1), QLatin1Char('0')));
+        return;
+    }
+    m_cipher.SetKey(text);
 }
 
 bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QString& authorization)

@@ -1,6 +1,15 @@
 #include "c_tclientsynchitem.h"
 
 #include "c_tplaceholderjournal.h"
+#include "c_tprocotolservermanager.h"
+#include "i_tsequencerclient.h"
+#include "i_tserversmanager.h"
+#include "s_tendinittable.h"
+
+namespace {
+constexpr int kLogicalChannel = 0;
+constexpr int kFileChannel = 4;
+}  // namespace
 
 void C_TClientSynchItem::Create()
 {
@@ -20,4 +29,14 @@ void C_TClientSynchItem::Delete()
 C_TClientSynchItem::~C_TClientSynchItem()
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TClientSynchItem::~C_TClientSynchItem"));
+}
+
+bool C_TClientSynchItem::SendEndInitTable(int channel)
+{
+    if (channel != kLogicalChannel && channel != kFileChannel) return true;
+    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TSequencerClient* client = servers ? servers->GetSequencerClient(channel) : nullptr;
+    if (!client) return false;
+    S_TEndInitTable end;
+    return client->TSendMessage(&end);
 }

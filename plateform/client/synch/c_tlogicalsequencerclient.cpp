@@ -1,14 +1,24 @@
 #include "c_tlogicalsequencerclient.h"
 
+#include "c_tchatmanager.h"
+#include "c_tclientsynchitem.h"
+#include "c_tclock.h"
+#include "c_tcontactmanager.h"
 #include "c_teventmanager.h"
 #include "c_tframe.h"
-#include "c_tclock.h"
 #include "c_tmain.h"
 #include "c_tmessagelogger.h"
+#include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
+#include "c_troom.h"
 #include "c_trtt.h"
+#include "c_tsave.h"
+#include "c_tsavemanager.h"
+#include "c_tsynchcommonmanager.h"
+#include "i_titemmanager.h"
 #include "i_tmessageemitter.h"
+#include "i_tresourcemanager.h"
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
@@ -40,6 +50,17 @@ constexpr int kFileChannel = 4;
 void Emit(S_TMessage* message)
 {
     if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Emit(message);
+}
+
+// The resource and item managers share their loading and pending-item steps.
+C_TSynchCommonManager* Managed(I_TResourceManager* resources)
+{
+    return dynamic_cast<C_TSynchCommonManager*>(resources);
+}
+
+C_TSynchCommonManager* Managed(I_TItemManager* items)
+{
+    return dynamic_cast<C_TSynchCommonManager*>(items);
 }
 }  // namespace
 
@@ -144,11 +165,13 @@ bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDeliver
     switch (message->GetType()) {
     case kServerAskConnect: {
         auto* ask = static_cast<S_TServerAskConnect*>(message);
-        // Without a contact book the address stands for the name.
         const QString email = ask->m_tokenBO;
-        if (C_TMain* main = C_TMain::Get())
+        if (C_TMain* main = C_TMain::Get()) {
+            C_TContactManager* contacts = main->GetContactManager();
+            const QString name = contacts ? contacts->GetNickByEmail(email) : email;
             main->SendToGUI(kGuiEnterRequest, static_cast<qint64>(ask->m_senderId),
-                            email + QStringLiteral(" (") + email + QLatin1Char(')'));
+                            name + QStringLiteral(" (") + email + QLatin1Char(')'));
+        }
         break;
     }
     case S_TServerConnect::kType: ServerConnect(static_cast<S_TServerConnect*>(message)); break;
@@ -163,7 +186,8 @@ bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDeliver
         if (servers) servers->OnUserInformations(static_cast<S_TUserInformations*>(message));
         break;
     case kUserRights:
-        // The room model's rights handler comes with the room.
+        if (C_TMain* main = C_TMain::Get())
+            if (C_TRoom* room = main->GetRoom()) room->UserRights(message);
         break;
     case S_TSocketStatus::kType:
         if (static_cast<S_TSocketStatus*>(message)->socket_status == kSocketGone) {
@@ -206,30 +230,69 @@ void C_TLogicalSequencerClient::OnDescription(S_TMessage* message)
 {
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     if (servers) servers->OnSessionDescription(static_cast<S_TSessionDescription*>(message));
+    C_TMain* main = C_TMain::Get();
+    C_TSaveManager* saves = main ? main->GetSaveManager() : nullptr;
+    // Without a current save the default one applies: nothing to load.
+    const C_TSave* save = saves ? saves->GetCurrentSave() : nullptr;
+    const bool loadTable = save && save->m_loadTable != 0;
     C_TPackageManager* packages = I_TPackageManager::Get();
     if (!m_tableInitPending || !packages || !packages->GetCurrentPackage()) return;
-    BuildTable();
+    // Taken now: the save may be replaced while the build turns the event loop.
+    const quint64 saveId = save ? save->m_id : 0;
+    const QString folder = !save ? QString() : save->m_folder.isEmpty() ? save->GetFolder() : save->m_folder;
+    BuildTable(loadTable, saveId, folder);
 }
 
-void C_TLogicalSequencerClient::BuildTable()
+void C_TLogicalSequencerClient::BuildTable(bool loadTable, quint64 saveId, const QString& folder)
 {
-    // The save's load flag, the package's global resources and globals, the resource and
-    // item loads and the room chat come with their own subsystems; the steps that exist run
-    // in their order.
+    // The progress steps turn the event loop and the other steps may reach scripts: a
+    // receiver may end the session there, and nothing of this client is touched once it is
+    // gone.
+    std::shared_ptr<std::atomic<bool>> alive = AliveToken();
     m_tableInitPending = false;
     C_TMain* main = C_TMain::Get();
-    if (main) main->SetProgress(60);
-    if (main) main->SetProgress(65);
-    if (main) {
-        if (C_TEventManager* events = main->GetEventManager()) events->Update();
-    }
-    if (main) main->SetProgress(80);
+    C_TSynchCommonManager* resources = main ? Managed(main->GetResourceManager()) : nullptr;
+    C_TSynchCommonManager* items = main ? Managed(main->GetItemManager()) : nullptr;
+    C_TChatManager* chat = main ? main->GetChatManager() : nullptr;
+    const auto progress = [&](int percent) {
+        if (main) main->SetProgress(percent);
+        return alive->load();
+    };
+    // Looked up at each use: a script may change the package between the steps.
+    const auto package = [] {
+        C_TPackageManager* packages = I_TPackageManager::Get();
+        return packages ? packages->GetCurrentPackage() : nullptr;
+    };
+    if (!progress(60)) return;
 
-    S_TEndInitTable end;
-    TSendMessage(&end);
+    if (C_TPackage* current = package()) current->InitGlobalRes(loadTable);
+    if (resources) resources->ProcessPendingItems();
+    if (!progress(65)) return;
+
+    if (loadTable) {
+        if (main) main->SetPendingLog(QStringLiteral("LOAD_TABLE"), QString::number(saveId, 16));
+        if (resources) resources->Load(folder);
+        if (!progress(70)) return;
+        if (items) items->Load(folder);
+        std::unique_ptr<S_TMessage> roomChat(chat ? chat->LoadRoomChatFromSave(folder) : nullptr);
+        if (!progress(75)) return;
+        if (roomChat) TSendMessage(roomChat.get());
+    } else if (chat) {
+        chat->LoadRoomChatFromServer(nullptr);
+    }
+
+    if (C_TEventManager* events = main ? main->GetEventManager() : nullptr) events->Update();
+    if (!alive->load()) return;
+    if (C_TRoom* room = main ? main->GetRoom() : nullptr) room->CreateSelfUser();
+    if (C_TPackage* current = package()) current->InitGlobal(loadTable);
+    if (!progress(80)) return;
+    if (items) items->ProcessPendingItems();
+
+    if (C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance()) synch->SendEndInitTable(0);
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     if (I_TSequencerClient* file = servers ? servers->GetSequencerClient(kFileChannel) : nullptr) {
-        S_TEndInitTable copy;
-        file->TSendMessage(&copy);
+        S_TEndInitTable end;
+        file->TSendMessage(&end);
     }
+    if (main) main->SetSessionReady();
 }

@@ -2,6 +2,8 @@
 #include "c_tsequencerclientconnect.h"
 
 #include <QByteArray>
+#include <QString>
+
 
 // The client of channel 0, the logical channel: the session handshake, the users, the
 // table's start and the server's numbered logical frames, whose messages it delivers
@@ -41,7 +43,8 @@ private:
     bool Dispatch(S_TMessage* message, bool& frameDelivered);
     void OnFrame(S_TMessage* message, bool& frameDelivered);
     void OnDescription(S_TMessage* message);
-    void BuildTable();
+    // The creator's table: built or loaded from the save, announced, the session made ready.
+    void BuildTable(bool loadTable, quint64 saveId, const QString& folder);
 
     qint32 m_frame = 0;
     qint64 m_frameArrival = 0;  // monotonic ms

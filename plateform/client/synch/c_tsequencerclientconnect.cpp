@@ -2,7 +2,9 @@
 
 #include "c_tmain.h"
 #include "c_tmessagelogger.h"
+#include "c_tluabridge.h"
 #include "c_tnolube.h"
+#include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trtt.h"
@@ -73,7 +75,9 @@ void C_TSequencerClientConnect::AskInitTable() {}
 
 void C_TSequencerClientConnect::CheckQuit()
 {
-    // The controller's session-ready check is not reachable from here yet: nothing to repeat.
+    // A check that found a channel not yet in the table is repeated; none asked, none made.
+    C_TMain* main = C_TMain::Get();
+    if (main && main->IsSessionReadyRequested()) main->SetSessionReady();
 }
 
 int C_TSequencerClientConnect::EndReasonForStatus(int status, QString* reportText)
@@ -120,14 +124,11 @@ int C_TSequencerClientConnect::EndReasonForDisconnect(quint32 reason, QString* r
     return end;
 }
 
-void C_TSequencerClientConnect::EndTable(int reason, const QString& reportText)
+void C_TSequencerClientConnect::EndTable(int reason)
 {
-    // The controller offers no disconnection report yet: the text is not sent anywhere.
-    Q_UNUSED(reportText);
-    C_TMain* main = C_TMain::Get();
-    if (!main) return;
-    main->SetPendingEndReason(reason);
-    main->SetDisconnectionTime(0);
+    // The controller records the reason, clears the loss time and sends the disconnection
+    // report once, with the text of the reason.
+    if (C_TMain* main = C_TMain::Get()) main->RequestEndTable(reason, false);
 }
 
 C_TRtt* C_TSequencerClientConnect::RttOf(I_TNetworkServer* network)
@@ -219,9 +220,7 @@ void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
         return;
     }
     TLOG2(name + user + QStringLiteral(" discconnected from server with error ") + ProtocolInfoToString(status));
-    QString report;
-    const int reason = EndReasonForStatus(status, &report);
-    EndTable(reason, report);
+    EndTable(EndReasonForStatus(status, nullptr));
 }
 
 void C_TSequencerClientConnect::SessionCreate(S_TSessionCreate* message)
@@ -251,14 +250,14 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
     const QString name = GetClassName();
     I_TNetworkServer* network = m_network.load();
     if (!network) {
-        EndTable(kEndCannotConnect, QStringLiteral("CannotConnect"));
+        EndTable(kEndCannotConnect);
         return;
     }
     C_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     if (!package) {
         TLOG_ERROR(name + QStringLiteral("::SessionConnect() CRITICAL ERROR : no package load"));
-        EndTable(kEndCannotConnect, QStringLiteral("CannotConnect"));
+        EndTable(kEndCannotConnect);
         return;
     }
     C_TProcotolServerManager* servers = I_TServersManager::Get();
@@ -266,9 +265,7 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
     if (message->error_id != 0) {
         if (m_logical)
             TLOG_SIGNIFICANT(name + QStringLiteral("::SessionConnect() > error ") + ProtocolInfoToString(message->error_id));
-        QString report;
-        const int reason = EndReasonForStatus(message->error_id, &report);
-        EndTable(reason, report);
+        EndTable(EndReasonForStatus(message->error_id, nullptr));
         if (!m_logical && servers) {
             if (I_TNetworkServer* logical = servers->GetNetwork(0)) logical->Disconnect();
         }
@@ -277,7 +274,7 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
     }
     if (message->session_id == 0) {
         TLOG_ERROR(name + QStringLiteral("::SessionConnect() > connect to bad session ID=0"));
-        EndTable(kEndCannotConnect, QStringLiteral("CannotConnect"));
+        EndTable(kEndCannotConnect);
         return;
     }
     network->SetSessionID(message->session_id);
@@ -290,6 +287,8 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
         if (C_TNoluBE* backEnd = C_TNoluBE::Get())
             backEnd->LogInfo(QStringLiteral("SESSION"), Hex(message->session_id), false);
         if (servers) servers->SetUserSlot(message->slot_id);
+        if (C_TPackage* current = packages->GetCurrentPackage())
+            if (C_TLUABridge* bridge = current->GetScriptBridge()) bridge->SetGlobal();
         if (main) main->SetProgress(55);
     }
     AskInitTable();
@@ -307,9 +306,7 @@ void C_TSequencerClientConnect::SessionDisconnect(S_TSessionDisconnect* message)
     if (!m_logical) return;
     C_TMain* main = C_TMain::Get();
     if (main && main->IsTableEnded()) return;
-    QString report;
-    const int reason = EndReasonForDisconnect(message->m_info, &report);
-    EndTable(reason, report);
+    EndTable(EndReasonForDisconnect(message->m_info, nullptr));
 }
 
 // ---- handshake from a connection thread --------------------------------------------------

@@ -67,9 +67,8 @@ public:
 
 protected:
     // Ends the table through the controller: the end reason for the next update step, the
-    // loss time cleared, and the disconnection report taken once. An empty text reports
-    // nothing but still takes the report.
-    void EndTable(int reason, const QString& reportText);
+    // loss time cleared, and the disconnection report (its text the reason's) taken once.
+    void EndTable(int reason);
     // The connection's round-trip probe, when it is a threaded connection that made one.
     static class C_TRtt* RttOf(I_TNetworkServer* network);
     // How a reading pass ended: all whole messages taken, stopped at rejected bytes, or the
