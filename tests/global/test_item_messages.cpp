@@ -89,13 +89,32 @@ T* As(S_TMessage* message)
     return typed;
 }
 
+// A plain item of exactly size record bytes (31 at least): item 3355443 owned by user 5;
+// from 35 bytes on, one data block of the given fill makes up the rest, below that a name.
+void FillItem(C_TSynchItem& item, int size, int fill = 1)
+{
+    item.SetID(3355443);
+    item.Acquire(5);
+    if (size >= 35)
+        item.SetData(7, QByteArray(size - 35, char(fill)));
+    else if (size > 31)
+        item.SetName(QString(size - 31, QLatin1Char('n')));
+}
+
+QByteArray Record(int size, int fill = 1)
+{
+    C_TSynchItem item;
+    FillItem(item, size, fill);
+    return item.Serialize();
+}
+
 // An item the message owns, as a reader or a sender handing it over would leave it.
 void GiveItem(S_TMessage* message, const QByteArray& record)
 {
     S_TItemMessage* m = As<S_TItemMessage>(message);
     if (!m) return;
     C_TSynchItem* item = new C_TSynchItem();
-    item->SetRecordBytes(record);
+    EXPECT_TRUE(item->Deserialize(record));
     m->m_item = item;
     m->m_mustDelete = true;
 }
@@ -239,7 +258,7 @@ std::vector<Case> Cases()
                      }),
                      "00000000" "00" "0100" "ffffffff"});
     cases.push_back({"release", 105, "ASK_RELEASE", 53, false,
-                     Make<S_TAskRelease>([](S_TAskRelease& m) { GiveItem(&m, Pattern(31)); })});
+                     Make<S_TAskRelease>([](S_TAskRelease& m) { GiveItem(&m, Record(31)); })});
     cases.push_back({"release no item", 105, "ASK_RELEASE", 22, false, Make<S_TAskRelease>([](S_TAskRelease&) {}),
                      "0000"});
     cases.push_back({"ret release", 106, "RET_RELEASE", 36, false, Make<S_TRetRelease>([](S_TRetRelease& r) {
@@ -257,7 +276,7 @@ std::vector<Case> Cases()
     cases.push_back({"ret lock none", 109, "S_TRetLock", 26, false,
                      Make<S_TRetLock>([](S_TRetLock& r) { r.m_itemID = 9; }), "09000000" "0000"});
     cases.push_back({"add item", 110, "ASK_ADD_ITEM", 222, false,
-                     Make<S_TAskAddItem>([](S_TAskAddItem& m) { GiveItem(&m, Pattern(200, 3)); })});
+                     Make<S_TAskAddItem>([](S_TAskAddItem& m) { GiveItem(&m, Record(200, 3)); })});
     cases.push_back({"ret add item", 111, "RET_ADD_ITEM", 22 + 65535, false,
                      Make<S_TRetAddItem>([](S_TRetAddItem& m) { m.m_buff = Pattern(65535); })});
     cases.push_back({"update item", 112, "ASK_UPDATE_ITEM", 126, false, Make<S_TAskUpdateItem>([](S_TAskUpdateItem& u) {
@@ -297,8 +316,8 @@ std::vector<Case> Cases()
                          u.m_buff = Pattern(6);
                          u.m_itemID = 9;
                      })});
-    cases.push_back({"add resource", 140, "ASK_ADD_ITEM", 23, false,
-                     Make<S_TAskAddItem>(140, [](S_TAskAddItem& m) { GiveItem(&m, Pattern(1)); })});
+    cases.push_back({"add resource", 140, "ASK_ADD_ITEM", 53, false,
+                     Make<S_TAskAddItem>(140, [](S_TAskAddItem& m) { GiveItem(&m, Record(31, 2)); })});
     cases.push_back({"ret add resource", 141, "RET_ADD_ITEM", 26, false,
                      Make<S_TRetAddItem>(141, [](S_TRetAddItem& m) { m.m_buff = Pattern(4); })});
     cases.push_back({"remove resource", 142, "REMOVE_RES", 24, true,
@@ -343,7 +362,7 @@ TEST(ItemMessages, SizesOfFilledMessages)
 
     S_TAskRelease release;
     C_TSynchItem item;
-    item.SetRecordBytes(Pattern(31));
+    FillItem(item, 31);
     release.m_item = &item;
     EXPECT_EQ(release.GetSize(), 53u);
     EXPECT_EQ(S_TMessage::ToByte(&release).size(), 55);
@@ -554,27 +573,26 @@ TEST(ItemMessages, WritersRefuseWhatTheirLengthsCannotSay)
 
 // ---- item-carrying messages
 
-TEST(ItemMessages, PlaceholderItemHoldsOpaqueRecords)
+TEST(ItemMessages, PlainItemReadsAndWritesItsRecord)
 {
     C_TSynchItem item;
-    EXPECT_EQ(item.GetSerializedSize(), 0u);
-    EXPECT_TRUE(item.Serialize().isEmpty());
+    EXPECT_EQ(item.GetSerializedSize(), 31u);
     EXPECT_FALSE(item.Deserialize(QByteArray()));
-    EXPECT_TRUE(item.Deserialize("abc"));
-    EXPECT_EQ(item.Serialize(), QByteArray("abc"));
-    EXPECT_EQ(item.GetSerializedSize(), 3u);
-    EXPECT_FALSE(item.Deserialize(QByteArray()));
-    EXPECT_EQ(item.Serialize(), QByteArray("abc")) << "a refused record keeps the previous one";
+    EXPECT_TRUE(item.Deserialize(Record(40)));
+    EXPECT_EQ(item.Serialize(), Record(40));
+    EXPECT_EQ(item.GetSerializedSize(), 40u);
+    EXPECT_FALSE(item.Deserialize("abc"));
+    EXPECT_EQ(item.Serialize(), Record(40)) << "a refused record keeps the previous state";
     std::unique_ptr<I_TSerialize> copy(item.Clone());
     ASSERT_NE(dynamic_cast<C_TSynchItem*>(copy.get()), nullptr);
-    item.SetRecordBytes("changed");
-    EXPECT_EQ(copy->Serialize(), QByteArray("abc"));
+    item.SetData(7, "changed");
+    EXPECT_EQ(copy->Serialize(), Record(40));
 }
 
 TEST(ItemMessages, SenderKeepsItsItem)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Pattern(31));
+    FillItem(item, 31);
     {
         S_TAskAddItem add;
         add.m_item = &item;
@@ -583,16 +601,16 @@ TEST(ItemMessages, SenderKeepsItsItem)
         EXPECT_EQ(add.GetSize(), 53u);
         EXPECT_TRUE(add.IsSizeComputed());
         EXPECT_EQ(add.ToString(), QStringLiteral("ASK_ADD_ITEM m_sizeCompute(true) m_mustDelete(false) "));
-        EXPECT_EQ(Body(add), Hex("1f00") + Pattern(31));
+        EXPECT_EQ(Body(add), Hex("1f00") + Record(31));
     }
     // The message is gone, the sender's item is not.
-    EXPECT_EQ(item.Serialize(), Pattern(31));
+    EXPECT_EQ(item.Serialize(), Record(31));
 }
 
 TEST(ItemMessages, ReceivedMessageOwnsTheItemItRead)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Pattern(40));
+    FillItem(item, 40);
     S_TAskRelease sent;
     sent.m_item = &item;
     QByteArray buffer = S_TMessage::ToByte(&sent);
@@ -603,19 +621,19 @@ TEST(ItemMessages, ReceivedMessageOwnsTheItemItRead)
     EXPECT_NE(received->m_item, &item);
     EXPECT_TRUE(received->m_mustDelete);
     EXPECT_NE(dynamic_cast<C_TSynchItem*>(received->m_item), nullptr);
-    EXPECT_EQ(received->m_item->Serialize(), Pattern(40));
+    EXPECT_EQ(received->m_item->Serialize(), Record(40));
 
     // Reading again replaces the owned item.
-    EXPECT_EQ(ReadBody(*received, Hex("0200 abcd")), 24);
+    EXPECT_EQ(ReadBody(*received, Hex("1f00") + Record(31)), 53);
     ASSERT_NE(received->m_item, nullptr);
-    EXPECT_EQ(received->m_item->Serialize(), Hex("abcd"));
-    EXPECT_EQ(received->GetSize(), 24u);
+    EXPECT_EQ(received->m_item->Serialize(), Record(31));
+    EXPECT_EQ(received->GetSize(), 53u);
 }
 
 TEST(ItemMessages, CloneOwnsACloneOfTheItem)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Pattern(31));
+    FillItem(item, 31);
     S_TAskRelease source;
     source.m_item = &item;
     {
@@ -624,11 +642,11 @@ TEST(ItemMessages, CloneOwnsACloneOfTheItem)
         ASSERT_NE(release->m_item, nullptr);
         EXPECT_NE(release->m_item, &item);
         EXPECT_TRUE(release->m_mustDelete);
-        EXPECT_EQ(release->m_item->Serialize(), Pattern(31));
+        EXPECT_EQ(release->m_item->Serialize(), Record(31));
         EXPECT_EQ(S_TMessage::ToByte(copy.get()), S_TMessage::ToByte(&source));
     }
     EXPECT_EQ(source.m_item, &item);
-    EXPECT_EQ(item.Serialize(), Pattern(31));
+    EXPECT_EQ(item.Serialize(), Record(31));
 
     // A received message's item survives the copy's destruction too.
     QByteArray buffer = S_TMessage::ToByte(&source);
@@ -638,7 +656,7 @@ TEST(ItemMessages, CloneOwnsACloneOfTheItem)
     Message copy(S_TMessage::Clone(read.message.get()));
     EXPECT_NE(As<S_TItemMessage>(copy.get())->m_item, received);
     copy.reset();
-    EXPECT_EQ(received->Serialize(), Pattern(31));
+    EXPECT_EQ(received->Serialize(), Record(31));
 
     // A clone of a message without an item has none.
     S_TAskRelease empty;
@@ -650,35 +668,35 @@ TEST(ItemMessages, CloneOwnsACloneOfTheItem)
 TEST(ItemMessages, ItemChangedAfterSizingIsRefused)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Pattern(31));
+    FillItem(item, 40);
     S_TAskRelease release;
     release.m_item = &item;
-    ASSERT_EQ(release.GetSize(), 53u);
+    ASSERT_EQ(release.GetSize(), 62u);
     // The size is kept, so the item's growth does not show in it.
-    item.SetRecordBytes(Pattern(32));
-    EXPECT_EQ(release.GetSize(), 53u);
+    item.SetData(7, QByteArray(6, 1));
+    EXPECT_EQ(release.GetSize(), 62u);
     TestSupport::TakeLogLines();
     EXPECT_TRUE(S_TMessage::ToByte(&release).isEmpty());
     QStringList lines = TestSupport::TakeLogLines();
-    EXPECT_TRUE(HasError(lines, QStringLiteral("S_TItemMessage::ChildToByte() item changed after its size was taken: 32 bytes instead of 31, type 105")))
+    EXPECT_TRUE(HasError(lines, QStringLiteral("S_TItemMessage::ChildToByte() item changed after its size was taken: 41 bytes instead of 40, type 105")))
         << lines.join(QString()).toStdString();
     EXPECT_GE(CountErrors(lines), 2) << "ToByte names the refused frame too";
 
     // Shrinking is refused the same way.
-    item.SetRecordBytes(Pattern(30));
+    item.SetData(7, QByteArray(4, 1));
     EXPECT_TRUE(S_TMessage::ToByte(&release).isEmpty());
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(),
-                         QStringLiteral("S_TItemMessage::ChildToByte() item changed after its size was taken: 30 bytes instead of 31, type 105")));
+                         QStringLiteral("S_TItemMessage::ChildToByte() item changed after its size was taken: 39 bytes instead of 40, type 105")));
 
     // Back to the size taken, the frame is written.
-    item.SetRecordBytes(Pattern(31, 9));
-    EXPECT_EQ(S_TMessage::ToByte(&release).size(), 55);
+    item.SetData(7, QByteArray(5, 9));
+    EXPECT_EQ(S_TMessage::ToByte(&release).size(), 64);
 }
 
 TEST(ItemMessages, ItemRecordOverShortArrayIsRefused)
 {
     C_TSynchItem item;
-    item.SetRecordBytes(Pattern(65536));
+    FillItem(item, 65536);
     S_TAskAddItem add(140);
     add.m_item = &item;
     EXPECT_EQ(add.GetSize(), 22u + 65536);
@@ -687,7 +705,7 @@ TEST(ItemMessages, ItemRecordOverShortArrayIsRefused)
     EXPECT_TRUE(HasError(TestSupport::TakeLogLines(),
                          QStringLiteral("S_TItemMessage::ChildToByte() item record too large: 65536 bytes, type 140")));
 
-    item.SetRecordBytes(Pattern(65535));
+    item.SetData(7, QByteArray(65535 - 35, 1));
     S_TAskAddItem fits(140);
     fits.m_item = &item;
     EXPECT_EQ(S_TMessage::ToByte(&fits).size(), 22 + 65535 + 2);

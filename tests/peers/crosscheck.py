@@ -49,6 +49,7 @@ from roomserver.codec import (CodecError, create_message, key_from_selector,  # 
 from roomserver.codec.aes import as_cipher  # noqa: E402
 from roomserver.codec.constants import MAX_FRAME_LENGTH  # noqa: E402
 from roomserver.codec.cframe import C_TFrame  # noqa: E402
+import item_records  # noqa: E402
 from roomserver.codec.tests import cases as pycases  # noqa: E402
 from roomserver.codec.tests.helpers import (EM, PC, raw_keyed_frame, ref_aes,  # noqa: E402
                                             ref_scramble_frame, ref_unscramble_frame)
@@ -247,6 +248,31 @@ def protocol_lines(lines, client):
                 line = line.split("> ", 1)[1]
         if line.startswith("S_TMessage::"):
             out.append(line)
+    return out
+
+
+ITEM_MESSAGE_CODES = (105, 110, 140)
+
+
+def without_unreadable_items(py, c):
+    """The client reads the record an item-carrying message holds and keeps no item when the
+    record does not read (size 22); the Python codec carries records opaquely. Where the
+    client dropped a record that the peers' item codec refuses too, Python's step is made to
+    match."""
+    out = json.loads(json.dumps(py))
+    for ps, cs in zip(out, c):
+        pm, cm = ps.get("message"), cs.get("message")
+        if not pm or not cm or pm.get("code") not in ITEM_MESSAGE_CODES:
+            continue
+        record = pm["fields"].get("item")
+        if record is None or cm["fields"].get("item") is not None:
+            continue
+        try:
+            item_records.decode_record(bytes.fromhex(record))
+            continue
+        except item_records.RecordError:
+            pm["fields"]["item"] = None
+            pm["size"] = cm["size"]
     return out
 
 
@@ -622,6 +648,8 @@ class CrossCheck:
             return
         py = comparable_steps(py_decode(entry), client=False)
         c = comparable_steps(result["steps"], client=True)
+        if tolerate:
+            py = without_unreadable_items(py, c)
         self.r.check(py == c or not diff(py, c, tolerate_replacement=tolerate),
                      "both read alike: " + label, lambda: diff(py, c)[:40])
         if expect is not None:

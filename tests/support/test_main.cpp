@@ -47,6 +47,10 @@ int main(int argc, char** argv)
     qputenv("XDG_PICTURES_DIR", (g_home + QStringLiteral("/Pictures")).toUtf8());
     qputenv("QELLAN_COMMON_APPDATA", TestSupport::CommonAppDataDir().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef QELLAN_TEST_SOURCE_DIR
+    if (qEnvironmentVariableIsEmpty("QELLAN_SOURCE_DIR")) qputenv("QELLAN_SOURCE_DIR", QELLAN_TEST_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR")) qputenv("QELLAN_BINARY_DIR", QELLAN_TEST_BINARY_DIR);
+#endif
     QDir().mkpath(g_home + QStringLiteral("/Documents"));
     QDir().mkpath(g_home + QStringLiteral("/Pictures"));
     QDir().mkpath(TestSupport::CommonAppDataDir());

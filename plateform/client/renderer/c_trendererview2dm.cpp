@@ -1,6 +1,9 @@
 #include "c_trendererview2dm.h"
 
+#include "c_titem.h"
 #include "c_tplaceholderjournal.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
 
 void C_TRendererView2DM::Create()
 {
@@ -17,10 +20,32 @@ void C_TRendererView2DM::Delete()
     C_TSingleton<C_TRendererView2DM>::Destroy();
 }
 
+C_TRendererView2DM::C_TRendererView2DM()
+{
+    for (int i = 0; i < kSceneCount; ++i) m_scenes[i] = new C_TScene(i);
+}
+
 // Recorded before the display's own destruction.
 C_TRendererView2DM::~C_TRendererView2DM()
 {
     C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::~C_TRendererView2DM"));
+    for (C_TScene* scene : m_scenes) delete scene;
+}
+
+C_TScene* C_TRendererView2DM::GetScene(int index) const
+{
+    return index >= 0 && index < kSceneCount ? m_scenes[index] : nullptr;
+}
+
+void C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
+{
+    C_TSceneObject* object = item ? item->GetSceneObject() : nullptr;
+    if (!object) return;
+    ++m_removedSceneObjects;
+    if (C_TScene* scene = object->GetScene()) {
+        scene->RemoveChildren(object);
+        scene->RemoveObject(object);
+    }
 }
 
 void C_TRendererView2DM::Init()
@@ -32,4 +57,19 @@ void C_TRendererView2DM::Update(int stepMs)
 {
     ++m_updateCount;
     m_lastStepMs = stepMs;
+}
+
+void C_TRendererView2DM::OnTableStarted()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::OnTableStarted"));
+}
+
+void C_TRendererView2DM::OnHomeShown()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::OnHomeShown"));
+}
+
+void C_TRendererView2DM::Reset()
+{
+    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::Reset"));
 }

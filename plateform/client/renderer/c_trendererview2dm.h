@@ -2,6 +2,9 @@
 #include "c_trendererdisplay.h"
 #include "c_tsingleton.h"
 
+class C_TItem;
+class C_TScene;
+
 // The process-wide 2-D renderer view. The body is a stand-in until the scene engine is
 // built: it owns one display and records its calls in the placeholder journal.
 class C_TRendererView2DM
@@ -17,14 +20,27 @@ public:
     int GetUpdateCount() const { return m_updateCount; }
     int GetLastStepMs() const { return m_lastStepMs; }
     C_TRendererDisplay* GetDisplay() { return &m_display; }
+    void OnTableStarted();
+    void OnHomeShown();
+    // Resets and clears the view after a table.
+    void Reset();
+
+    static constexpr int kSceneCount = 16;
+    // Scene i shows item 50 + i; null outside 0 to 15. Owned by the view.
+    C_TScene* GetScene(int index) const;
+    // The item is being destroyed: its scene object leaves its scene (counted).
+    void RemoveSceneObject(C_TItem* item);
+    int GetRemovedSceneObjectCount() const { return m_removedSceneObjects; }
 
 private:
     friend class C_TSingleton<C_TRendererView2DM>;
 
-    C_TRendererView2DM() = default;
+    C_TRendererView2DM();
     ~C_TRendererView2DM();
 
     C_TRendererDisplay m_display;
     int m_updateCount = 0;
     int m_lastStepMs = 0;
+    C_TScene* m_scenes[kSceneCount] = {};
+    int m_removedSceneObjects = 0;
 };

@@ -10,4 +10,6 @@ public:
     virtual QByteArray Clone() = 0;
     // False as soon as one resource is in a state that does not allow saving.
     virtual bool CanSaveResources() = 0;
+    // Releases every resource of the table before another package loads; true on success.
+    virtual bool ReleaseAllResources() = 0;
 };

@@ -47,6 +47,12 @@ Record: one JSON line per received frame (in the record file and in memory):
  "name", "sender", "aes", "length", "fields"}; undecodable bytes give
 "event": "bad" with the reader's lines; "accept" and "close" events mark the
 connections; "error" records a fault of the peer itself.
+
+Items: an ASK_ADD_ITEM (110) on channel 0 is read with the peers' own item codec
+(item_records.py); its decoded fields are recorded as {"event": "item", "type": 110,
+"channel", "client", "item": fields, "same": the re-encoding equals the received
+record} ("error" instead of "item" for a record the codec refuses), and the item,
+written again by that codec, goes back as RET_ADD_ITEM (111) in the next logical frame.
 """
 
 import argparse
@@ -67,12 +73,20 @@ from .codec import scrambler
 from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
 
+try:
+    import item_records
+except ImportError:  # started from elsewhere: the codec sits next to this package
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    import item_records
+
 DEFAULT_CHANNELS = (0, 1, 2, 4)
 LOGICAL_CHANNEL = 0
 # Received on channel 0 but never put into a logical frame: the handshake, the table
 # start and end requests, leaving, room entry, probes and the UDP upkeep.
 NOT_FRAMED = frozenset((41, 42, 57, 59, 63, 65, 70, 88, 116, 118, 119, 130, 200, 201))
 MAX_USERS = 120
+ASK_ADD_ITEM = 110
+RET_ADD_ITEM = 111
 
 
 def _u64(value, what="value"):
@@ -436,11 +450,35 @@ class Peer:
         elif code == 130:
             if not msg.m_ack:
                 self.answer_rtt(conn, msg)
+        elif (code == ASK_ADD_ITEM and conn.channel == LOGICAL_CHANNEL and conn.in_session
+              and self.session is not None):
+            self.add_item(conn, msg)
         elif (conn.channel == LOGICAL_CHANNEL and code not in NOT_FRAMED and conn.in_session
               and self.session is not None):
             copy = msg.clone()
             copy.cipher = KEYLESS
             self.session.pending.append(copy)
+
+    def add_item(self, conn, msg):
+        """Reads the item with the peers' own codec and answers it, written again by that
+        codec, as RET_ADD_ITEM in the next logical frame."""
+        record = bytes(msg.item or b"")
+        entry = {"event": "item", "type": ASK_ADD_ITEM, "channel": conn.channel, "client": conn.client_id}
+        try:
+            fields = item_records.decode_record(record)
+            again = item_records.encode_record(fields)
+        except item_records.RecordError as e:
+            entry["error"] = str(e)
+            self.record(entry)
+            return
+        entry["item"] = fields
+        entry["same"] = again == record
+        self.record(entry)
+        answer = create_message(RET_ADD_ITEM)
+        answer.sender_id = msg.sender_id
+        answer.data = again
+        answer.cipher = KEYLESS
+        self.session.pending.append(answer)
 
     # -- login and session -----------------------------------------------------
     def user_for(self, token):

@@ -27,7 +27,10 @@ def _max_value(code, name, kind):
     if kind == "clear":
         return bytes((i * 7) & 0xFF for i in range(160))
     if kind == "item":
-        return bytes(range(1, 32))
+        # The smallest item record (version 3), every fixed field at its maximum: the
+        # client reads the records it carries and drops one it cannot read.
+        return (b"\x03" + b"\xff" * 5 + b"\x00" * 4 + b"\xff" * 8 + b"\x00" * 4
+                + b"\xff" * 5 + b"\x00" * 4)
     if kind == "parts":
         return [{"format": 1, "tile_index": 0xFFFF, "bytes": b"\x89PNG" * 25},
                 {"format": 2, "tile_index": 0, "bytes": bytes(200)}]

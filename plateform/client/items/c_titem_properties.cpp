@@ -1,0 +1,527 @@
+// The item's properties: creation, lookup, the value forms, and what a change does to the
+// scene object, the scene camera and the room-server identity.
+#include "c_titem.h"
+
+#include "c_titemlinesprite.h"
+#include "c_titemmanager.h"
+#include "c_titemtextsprite.h"
+#include "c_tprocotolservermanager.h"
+#include "c_tproperty.h"
+#include "c_trendererview2dm.h"
+#include "c_tresource.h"
+#include "c_tresourcefont.h"
+#include "c_tresourcemanager.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
+#include "c_tsceneobjectannotation.h"
+#include "c_tsceneobjectimage.h"
+#include "c_tsceneobjectlinkline.h"
+#include "c_tsceneobjectstabiline.h"
+#include "c_tsceneobjecttext.h"
+#include "i_tserversmanager.h"
+#include "titemnumbers.h"
+#include "tlog.h"
+
+// ---- properties
+
+C_TProperty* C_TItem::CreateProperty(quint16 id, qint32 type, quint16 count, bool local)
+{
+    if (!local && !CanWrite()) return nullptr;
+    QMap<quint16, C_TProperty*>& map = local ? m_localProperties : m_globalProperties;
+    if (map.contains(id)) return nullptr;
+    C_TProperty* property = new C_TProperty(id, this, type, count, local);
+    map.insert(id, property);
+    if (!local) MarkPropertyChanged(id);
+    return property;
+}
+
+bool C_TItem::DeleteProperty(quint16 id)
+{
+    if (!CanWrite()) return false;
+    MarkPropertyChanged(id);
+    if (C_TProperty* p = m_globalProperties.take(id)) {
+        delete p;
+        return true;
+    }
+    if (C_TProperty* p = m_localProperties.take(id)) {
+        delete p;
+        return true;
+    }
+    TLOG_ERROR(QStringLiteral("C_TItem::DeleteProperty() > property name=ID#") + QString::number(id)
+               + QStringLiteral(" cannot be delete for item id=") + QString::number(m_id));
+    return false;
+}
+
+C_TProperty* C_TItem::FindProperty(quint16 id) const
+{
+    if (C_TProperty* p = m_globalProperties.value(id)) return p;
+    return m_localProperties.value(id);
+}
+
+QList<quint16> C_TItem::GetPropertyIDs() const
+{
+    return m_globalProperties.keys() + m_localProperties.keys();
+}
+
+void C_TItem::MarkPropertyChanged(quint16 id)
+{
+    m_modified = true;
+    if (!m_changedPropertyIDs.contains(id)) m_changedPropertyIDs.append(id);
+}
+
+void C_TItem::Dump(QString& text, quint16 id) const
+{
+    text += QStringLiteral(" ID=") + QString::number(m_id) + QStringLiteral("     checkCode=0x")
+            + QString::number(m_checkCode, 16);
+    for (const C_TProperty* p : m_localProperties) {
+        if (id != 0 && p->GetID() != id) continue;
+        text += QStringLiteral("\r\n    property local ");
+        p->Dump(text);
+    }
+    for (const C_TProperty* p : m_globalProperties) {
+        if (id != 0 && p->GetID() != id) continue;
+        text += QStringLiteral("\r\n    property global ");
+        p->Dump(text);
+    }
+}
+
+// ---- the value forms
+
+namespace {
+QString Missing(const char* operation, quint16 id, quint32 item)
+{
+    return QStringLiteral("C_TItem::") + QLatin1String(operation) + QStringLiteral("() property ") + QString::number(id)
+           + QStringLiteral(" does not exist on item ") + QString::number(item);
+}
+}  // namespace
+
+#define TITEM_SET_FORM(Type, Setter)                                                    \
+    bool C_TItem::SetPropertyValue(quint16 id, qint32 index, Type value, bool silent)   \
+    {                                                                                   \
+        C_TProperty* p = FindProperty(id);                                              \
+        if (!p) {                                                                       \
+            TLOG_ERROR(Missing("SetPropertyValue", id, m_id));                          \
+            return false;                                                               \
+        }                                                                               \
+        return p->Setter(index, value, silent);                                         \
+    }
+#define TITEM_GET_FORM(Type, Getter)                                                    \
+    bool C_TItem::GetPropertyValue(quint16 id, qint32 index, Type& out) const           \
+    {                                                                                   \
+        const C_TProperty* p = FindProperty(id);                                        \
+        if (!p) {                                                                       \
+            TLOG_ERROR(Missing("GetPropertyValue", id, m_id));                          \
+            return false;                                                               \
+        }                                                                               \
+        return p->Getter(index, out);                                                   \
+    }
+
+TITEM_SET_FORM(const QString&, SetString)
+TITEM_SET_FORM(float, SetDouble)
+TITEM_SET_FORM(bool, SetBool)
+TITEM_SET_FORM(qint32, SetLong)
+TITEM_GET_FORM(QString, GetString)
+TITEM_GET_FORM(float, GetDouble)
+TITEM_GET_FORM(bool, GetBool)
+TITEM_GET_FORM(qint32, GetLong)
+
+#undef TITEM_SET_FORM
+#undef TITEM_GET_FORM
+
+// ---- element readers that never meet the access check's errors
+
+bool C_TItem::ReadInt(quint16 id, int index, qint32& out) const
+{
+    const C_TProperty* p = FindProperty(id);
+    if (!p || index < 0 || index >= p->GetSize()) return false;
+    switch (p->GetType()) {
+    case I_TProperty::TLong: return p->GetLong(index, out);
+    case I_TProperty::TDouble: {
+        float f = 0;
+        if (!p->GetDouble(index, f)) return false;
+        out = TItemNumbers::ToInt(f);
+        return true;
+    }
+    case I_TProperty::TBool: {
+        bool b = false;
+        if (!p->GetBool(index, b)) return false;
+        out = b ? 1 : 0;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool C_TItem::ReadFloat(quint16 id, int index, float& out) const
+{
+    const C_TProperty* p = FindProperty(id);
+    if (!p || index < 0 || index >= p->GetSize()) return false;
+    if (p->GetType() == I_TProperty::TDouble) return p->GetDouble(index, out);
+    qint32 l = 0;
+    if (p->GetType() == I_TProperty::TLong && p->GetLong(index, l)) {
+        out = float(l);
+        return true;
+    }
+    return false;
+}
+
+bool C_TItem::ReadBool(quint16 id, int index, bool& out) const
+{
+    const C_TProperty* p = FindProperty(id);
+    if (!p || index < 0 || index >= p->GetSize()) return false;
+    if (p->GetType() == I_TProperty::TBool) return p->GetBool(index, out);
+    qint32 l = 0;
+    if (!ReadInt(id, index, l)) return false;
+    out = l != 0;
+    return true;
+}
+
+// ---- what a property does to the scene object (shared by the change paths)
+
+void C_TItem::ApplyMargins()
+{
+    qint32 v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!ReadInt(I_TProperty::PROPERTY_POSITION_MARGIN, i, v[i])) return;
+    m_sceneObject->SetMarginRect(v[0], v[1], v[2], v[3]);
+}
+
+void C_TItem::ApplySize()
+{
+    float w = 0, h = 0;
+    if (!ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) || !ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h)) return;
+    m_sceneObject->SetSize(w, h);
+    if (dynamic_cast<C_TSceneObjectText*>(m_sceneObject)) m_sceneObject->SetSize(w, h);
+}
+
+void C_TItem::ApplyColor()
+{
+    qint32 r = 0, g = 0, b = 0, a = 255;
+    if (!ReadInt(I_TProperty::PROPERTY_COLOR, 0, r) || !ReadInt(I_TProperty::PROPERTY_COLOR, 1, g)
+        || !ReadInt(I_TProperty::PROPERTY_COLOR, 2, b))
+        return;
+    const C_TProperty* p = FindProperty(I_TProperty::PROPERTY_COLOR);
+    if (p->GetSize() > 3 && !ReadInt(I_TProperty::PROPERTY_COLOR, 3, a)) return;
+    m_sceneObject->SetColorRGBA(r, g, b, a);
+}
+
+void C_TItem::ApplyHighlightColor()
+{
+    constexpr quint16 kHighlightColor = 41;
+    qint32 r = 0, g = 0, b = 0, a = 255;
+    if (!ReadInt(kHighlightColor, 0, r) || !ReadInt(kHighlightColor, 1, g) || !ReadInt(kHighlightColor, 2, b)) return;
+    ReadInt(kHighlightColor, 3, a);
+    m_sceneObject->SetHighlightColor(QColor(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
+}
+
+void C_TItem::ApplyTextRange()
+{
+    constexpr quint16 kTextRange = 42;
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    qint32 first = 0, count = 0;
+    if (!text || !ReadInt(kTextRange, 0, first) || !ReadInt(kTextRange, 1, count)) return;
+    if (first == text->m_firstLine && count == text->m_lineCount) return;
+    text->m_firstLine = first;
+    text->m_lineCount = count;
+    text->ApplyTextRange();
+}
+
+void C_TItem::ApplyTextAlign()
+{
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    if (!text) return;
+    qint32 h = 1, v = 1;
+    ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 0, h);
+    ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 1, v);
+    int flags = 0;
+    switch (h) {
+    case 0: flags |= 0x1; break;
+    case 1: flags |= 0x4; break;
+    case 2: flags |= 0x2; break;
+    case 3: flags |= 0x8; break;
+    default: break;
+    }
+    switch (v) {
+    case 0: flags |= 0x20; break;
+    case 1: flags |= 0x80; break;
+    case 2: flags |= 0x40; break;
+    default: break;
+    }
+    C_TItemTextSprite* sprite = text->GetTextSprite();
+    if (sprite->m_alignFlags == flags) return;
+    sprite->m_alignFlags = flags;
+    sprite->m_needLayout = true;
+    sprite->m_needRedraw = true;
+}
+
+void C_TItem::ApplyWordWrap()
+{
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    bool on = false;
+    if (!text || !ReadBool(I_TProperty::PROPERTY_TEXT_WORDWRAP, 0, on)) return;
+    C_TItemTextSprite* sprite = text->GetTextSprite();
+    if (on)
+        sprite->m_textFlags |= C_TItemTextSprite::kWordWrap;
+    else
+        sprite->m_textFlags &= ~C_TItemTextSprite::kWordWrap;
+    sprite->m_needLayout = true;
+    sprite->m_needRedraw = true;
+}
+
+void C_TItem::ApplyTextStyle(quint16 id)
+{
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    bool on = false;
+    if (!text || !ReadBool(id, 0, on)) return;
+    C_TItemTextSprite* sprite = text->GetTextSprite();
+    if (id == I_TProperty::PROPERTY_TEXT_ITALIC) sprite->m_italic = on;
+    if (id == I_TProperty::PROPERTY_TEXT_UNDERLINE) sprite->m_underline = on;
+    if (id == I_TProperty::PROPERTY_TEXT_BOLD) sprite->m_bold = on;
+}
+
+void C_TItem::ApplyStabilinePoints()
+{
+    constexpr quint16 kEnds = 90;
+    C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject);
+    float e[4];
+    if (!line) return;
+    for (int i = 0; i < 4; ++i)
+        if (!ReadFloat(kEnds, i, e[i])) return;
+    line->SetStartPoint(e[0], e[1]);
+    line->SetEndPoint(e[2], e[3]);
+}
+
+void C_TItem::ApplyLinkTarget(bool buildTarget)
+{
+    constexpr quint16 kTarget = 91;
+    C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject);
+    if (!link) return;
+    qint32 id = 0;
+    C_TItem* target = ReadInt(kTarget, 0, id) ? FetchItem(quint32(id)) : nullptr;
+    if (target && target != this && buildTarget) target->CreateSceneObject(true, true);
+    link->SetTarget(target && target != this ? target->GetSceneObject() : nullptr);
+}
+
+bool C_TItem::ApplyFont(bool building)
+{
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    if (!text) return true;
+    QString name;
+    const C_TProperty* p = FindProperty(I_TProperty::PROPERTY_TEXT_FONT_NAME);
+    if (p && p->GetType() == I_TProperty::TString && p->GetSize() > 0) p->GetString(0, name);
+    C_TResourceManager* resources = Resources();
+    C_TResource* resource = resources && p ? resources->GetResourceByName(name) : nullptr;
+    const C_TResourceFont* font = dynamic_cast<const C_TResourceFont*>(resource);
+    const bool isFont = resource && resource->GetType() == C_TResource::TFont && font;
+    if (!isFont || (building && !font->GetFont())) {
+        // Building tells a missing font from a resource of another type.
+        const bool otherType = resource && resource->GetType() != C_TResource::TFont;
+        if (building && !otherType)
+            TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid resource font for item ID = ")
+                         + QString::number(m_id));
+        else
+            TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid resource type (!font) for item ID = ")
+                         + QString::number(m_id));
+        return false;
+    }
+    if (font->GetFont()) text->GetTextSprite()->SetFont(*font->GetFont());
+    return true;
+}
+
+// ---- local change
+
+bool C_TItem::ChangeProperty(quint16 id, qint32 index, const QString& value, bool local)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(value);
+    if (!local) MarkPropertyChanged(id);
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    if (!text || text->GetKind() != TypeText) return true;
+    if (id == I_TProperty::PROPERTY_RESSOURCE_VALUE) text->SetText(GetText());
+    if (id == I_TProperty::PROPERTY_TEXT_FONT_NAME) return ApplyFont(false);
+    return true;
+}
+
+bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
+{
+    if (!local) MarkPropertyChanged(id);
+    if (IsSceneItem() && (id == I_TProperty::PROPERTY_POSITION_VALUE || id == I_TProperty::PROPERTY_SIZE_VALUE)) {
+        C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+        C_TScene* scene = view ? view->GetScene(int(m_id - ItemSceneFirst)) : nullptr;
+        if (!scene) return true;
+        C_TCamera* camera = scene->GetCamera();
+        if (id == I_TProperty::PROPERTY_POSITION_VALUE) {
+            float x = 0, y = 0, z = 0, angle = 0;
+            switch (index) {
+            case 0:
+            case 1:
+                if (GetPosAngle(x, y, z, angle)) return camera->SetPosition(x, y);
+                break;
+            case 2: return camera->SetScale(value);
+            case 3:
+                if (camera->m_angle != value) {
+                    camera->m_angle = value;
+                    camera->m_angleChanged = true;
+                }
+                break;
+            case 4:
+                camera->m_viewValue = value;
+                camera->m_viewValueChanged = true;
+                break;
+            default: break;
+            }
+            return true;
+        }
+        float w = 0, h = 0;
+        if (ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) && ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h))
+            scene->SetSize(TItemNumbers::ToInt(w), TItemNumbers::ToInt(h));
+        return true;
+    }
+    if (!m_sceneObject) return true;
+    constexpr quint16 kPenWidth = 7;
+    constexpr quint16 kEnds = 90;
+    if (id == I_TProperty::PROPERTY_POSITION_VALUE) {
+        float x = 0, y = 0, z = 0, angle = 0;
+        if (GetPosAngle(x, y, z, angle)) {
+            m_sceneObject->SetPos(x, y);
+            m_sceneObject->SetZ(TItemNumbers::ToInt(z));
+            m_sceneObject->SetAngle(angle);
+        }
+    } else if (id == kPenWidth && m_type == TypeLinkline) {
+        if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
+            link->GetLineSprite()->m_width = value;
+    } else if (id == I_TProperty::PROPERTY_SIZE_VALUE) {
+        ApplySize();
+    } else if (id == kEnds && m_type == TypeStabiline) {
+        ApplyStabilinePoints();
+    }
+    return true;
+}
+
+bool C_TItem::ChangeProperty(quint16 id, qint32 index, bool value, bool local)
+{
+    Q_UNUSED(index);
+    if (!local) MarkPropertyChanged(id);
+    if (IsSceneItem()) {
+        C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+        if (C_TScene* scene = view ? view->GetScene(int(m_id - ItemSceneFirst)) : nullptr) {
+            if (id == I_TProperty::PROPERTY_SCENE_VISIBLE) {
+                scene->SetVisible(value);
+                scene->SetInteractive(value);
+            } else if (id == I_TProperty::PROPERTY_SCENE_INTERACTIVE) {
+                scene->SetInteractive(value);
+            } else if (id == I_TProperty::PROPERTY_SCENE_FIXE) {
+                for (bool& lock : scene->GetCamera()->m_locks) lock = !value;
+            }
+        }
+    }
+    // Property 68 (hand up) of a user item changes nothing outside the item: the client
+    // identity has no hand-up field.
+    constexpr quint16 kSwitch1 = 92, kSwitch2 = 94;
+    if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
+        if (id == kSwitch1) link->GetLineSprite()->m_switch1 = value;
+        if (id == kSwitch2) link->GetLineSprite()->m_switch2 = value;
+    }
+    return true;
+}
+
+bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
+{
+    if (!local) MarkPropertyChanged(id);
+    if (IsUserItem()) {
+        // Only the local seat's own item speaks for the local client.
+        C_TProcotolServerManager* servers = I_TServersManager::Get();
+        const quint8 slot = servers ? servers->GetUserSlot() : 255;
+        if (servers && slot < C_TSynchCommonManager::kMaxClient && m_id == ItemGuestID + slot) {
+            if (id == I_TProperty::PROPERTY_USER_LISTEN_ZONE) servers->SetListeningZone(index, quint8(value));
+            if (id == I_TProperty::PROPERTY_USER_TALK_ZONE) servers->SetSpeakingZone(index, quint8(value));
+            if (id == I_TProperty::PROPERTY_USER_WEBCAMID) servers->SetWebcamID(value);
+        }
+    }
+    if (!m_sceneObject) return true;
+    switch (id) {
+    case I_TProperty::PROPERTY_POSITION_DOCK: m_sceneObject->SetDock(value); break;
+    case I_TProperty::PROPERTY_POSITION_MARGIN: ApplyMargins(); break;
+    case I_TProperty::PROPERTY_RESSOURCE_VALUE:
+    case I_TProperty::PROPERTY_RESSOURCE_INDEX: return ReloadResource(QStringLiteral("C_TItem::ChangeProperty()"));
+    case I_TProperty::PROPERTY_RESSOURCE_HIGHLIGHT_VALUE: return ApplyHighlight(QStringLiteral("C_TItem::ChangeProperty()"));
+    case I_TProperty::PROPERTY_TEXT_ITALIC:
+    case I_TProperty::PROPERTY_TEXT_UNDERLINE:
+    case I_TProperty::PROPERTY_TEXT_BOLD: ApplyTextStyle(id); break;
+    case I_TProperty::PROPERTY_TEXT_ALIGN: ApplyTextAlign(); break;
+    case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
+    case I_TProperty::PROPERTY_TEXT_WORDWRAP: ApplyWordWrap(); break;
+    case 41: ApplyHighlightColor(); break;
+    case 42: ApplyTextRange(); break;
+    case 46: {
+        qint32 x = 0, y = 0;
+        if (ReadInt(46, 0, x) && ReadInt(46, 1, y)) m_sceneObject->SetMagnetSteps(x, y);
+        break;
+    }
+    case 91:
+        if (m_type == TypeLinkline) ApplyLinkTarget(false);
+        break;
+    case 95:
+        if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
+            if (m_type == TypeLinkline) link->GetLineSprite()->m_value = float(value);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+// ---- remote replacement
+
+void C_TItem::OnPropertyChanged(quint16 id)
+{
+    if (id == I_TProperty::PROPERTY_RESSOURCE_TYPE) {
+        qint32 resourceType = 0;
+        if (ReadInt(id, 0, resourceType)) {
+            const quint8 type = TItemNumbers::ItemTypeForResourceType(resourceType);
+            if (type != 0) SetType(type);
+        }
+    }
+    if (!m_sceneObject) return;
+    const QString path = QStringLiteral("C_TItem::OnPropertyChanged()");
+    switch (id) {
+    case I_TProperty::PROPERTY_POSITION_VALUE: {
+        float x = 0, y = 0, z = 0, angle = 0;
+        if (GetPosAngle(x, y, z, angle)) {
+            m_sceneObject->StartMoveTo(x, y, 60);
+            m_sceneObject->SetZ(TItemNumbers::ToInt(z));
+            if (angle != m_sceneObject->GetAngle()) m_sceneObject->StartRotateTo(angle);
+        }
+        break;
+    }
+    case I_TProperty::PROPERTY_POSITION_DOCK: {
+        TLOG3(QStringLiteral("OnPropertyChanged PROPERTY_POSITION_DOCK on item ") + QString::number(m_id));
+        qint32 dock = 0;
+        if (ReadInt(id, 0, dock)) m_sceneObject->SetDock(dock);
+        break;
+    }
+    case I_TProperty::PROPERTY_POSITION_MARGIN: ApplyMargins(); break;
+    case I_TProperty::PROPERTY_RESSOURCE_VALUE:
+    case I_TProperty::PROPERTY_RESSOURCE_INDEX:
+        if (!ReloadResource(path)) return;
+        break;
+    case I_TProperty::PROPERTY_SIZE_VALUE: ApplySize(); break;
+    case I_TProperty::PROPERTY_RESSOURCE_HIGHLIGHT_VALUE:
+        if (!ApplyHighlight(path)) return;
+        break;
+    case I_TProperty::PROPERTY_TEXT_FONT_NAME:
+        if (!ApplyFont(false)) return;
+        break;
+    case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
+    case 41: ApplyHighlightColor(); break;
+    case 42: ApplyTextRange(); break;
+    default: break;
+    }
+    if (m_type == TypeSpline && id >= 101 && id <= 298) {
+        if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject))
+            annotation->UpdateSpline(id - 100);
+    } else if (m_type == TypeStabiline && id == 90) {
+        ApplyStabilinePoints();
+    } else if (m_type == TypeLinkline && id == 91) {
+        ApplyLinkTarget(false);
+    }
+}

@@ -1,0 +1,633 @@
+// The item's scene object (built from type, parent chain, properties, flags and resources)
+// and the resource it shows.
+#include "c_titem.h"
+
+#include "c_titembitmapsprite.h"
+#include "c_titemlinesprite.h"
+#include "c_titemmanager.h"
+#include "c_titemtextsprite.h"
+#include "c_tproperty.h"
+#include "c_trendererview2dm.h"
+#include "c_tresource.h"
+#include "c_tresourcefont.h"
+#include "c_tresourceimage.h"
+#include "c_tresourcemanager.h"
+#include "c_tresourcestream.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
+#include "c_tsceneobjectannotation.h"
+#include "c_tsceneobjectimage.h"
+#include "c_tsceneobjectlinkline.h"
+#include "c_tsceneobjectstabiline.h"
+#include "c_tsceneobjectstreamimage.h"
+#include "c_tsceneobjecttext.h"
+#include "titemnumbers.h"
+#include "tlog.h"
+
+#include <QSet>
+
+namespace {
+// The items whose scene object is being built, innermost last; a build that reaches one of
+// them again has met a cycle of parent ids. GUI thread only.
+QList<const C_TItem*> g_building;
+
+class C_BuildMark
+{
+public:
+    explicit C_BuildMark(const C_TItem* item) { g_building.append(item); }
+    ~C_BuildMark() { g_building.removeLast(); }
+};
+
+QString Id(quint32 id)
+{
+    return QString::number(id);
+}
+}  // namespace
+
+C_TScene* C_TItem::SceneForParent(quint32 id)
+{
+    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+    if (!view) return nullptr;
+    if (id >= ItemSceneFirst && id <= ItemSceneLast) return view->GetScene(int(id - ItemSceneFirst));
+    if (id == ItemHiddenParent) return view->GetScene(2);
+    return nullptr;
+}
+
+// ---- building
+
+bool C_TItem::CreateSceneObject(bool createParents, bool force)
+{
+    if (GetFlag(FLAG_HIDE) && !force) return true;
+    if (m_type == TypeNone) return false;
+    if (m_sceneObject) return true;
+    if (g_building.contains(this)) return false;
+    C_BuildMark mark(this);
+    if (!NewSceneObject(createParents, force)) return false;
+    if (!PosSceneObject()) {
+        TLOG_ERROR(QStringLiteral("C_TItem::CreateSceneObject() > no position for item ID=") + Id(m_id));
+        DeleteSceneObject();
+        return false;
+    }
+    if (!ResSceneObject()) {
+        TLOG_ERROR(QStringLiteral("C_TItem::CreateSceneObject() > no ressource for item ID=") + Id(m_id));
+        DeleteSceneObject();
+        return false;
+    }
+    if (!ApplySceneProperties()) return false;
+    for (C_TItem* member : qAsConst(m_members))
+        if (!member->CreateSceneObject(false, false)) return false;
+    if (m_parentID == ItemHiddenParent) OnParentChanged(ItemSceneFirst + 2, false);
+    return true;
+}
+
+bool C_TItem::NewSceneObject(bool createParents, bool force)
+{
+    C_TItem* parent = FetchItem(m_parentID);
+    if (!parent) {
+        TLOG_WARNING(QStringLiteral("C_TItem::NewSceneObject()  >  item ") + m_className + QStringLiteral(" ID = ") + Id(m_id)
+                     + QStringLiteral(" has no parent"));
+        return false;
+    }
+    const QString noScene = QStringLiteral("C_TItem::NewSceneObject()  >  item ") + m_className + QStringLiteral(" ID = ")
+                            + Id(m_id) + QStringLiteral(" has no scene");
+    C_TScene* scene = SceneForParent(m_parentID);
+    const bool cycle = g_building.contains(parent);
+    if (!scene && !cycle) {
+        if (!parent->GetSceneObject() && createParents) parent->CreateSceneObject(createParents, force);
+        if (parent->GetSceneObject()) scene = parent->GetSceneObject()->GetScene();
+    }
+    if (!scene && !cycle) {
+        // Upwards; an ancestor met twice ends the walk.
+        QSet<const C_TItem*> path{this};
+        for (const C_TItem* a = parent; a && !path.contains(a); a = FetchItem(a->m_parentID)) {
+            path.insert(a);
+            if ((scene = SceneForParent(a->m_id))) break;
+            if (a->GetFlag(FLAG_HIDE) && !force) return true;
+        }
+    }
+    if (!scene) {
+        TLOG_WARNING(noScene);
+        return false;
+    }
+    C_TSceneObject* object = nullptr;
+    float refW = 0, refH = 0;
+    constexpr quint16 kOriginSize = 14;
+    switch (m_type) {
+    case TypeSprite: object = new C_TSceneObjectImage(scene, this); break;
+    case TypeSpriteStream:
+    case TypeSpriteStream2: object = new C_TSceneObjectStreamImage(scene, this); break;
+    case TypeText: object = new C_TSceneObjectText(scene, this); break;
+    case TypeLayer:
+        object = new C_TSceneObject(scene, this);
+        object->CreateDummySprite(0, 0);
+        break;
+    case TypeSpline:
+        ReadFloat(kOriginSize, 0, refW);
+        ReadFloat(kOriginSize, 1, refH);
+        object = new C_TSceneObjectAnnotation(scene, this, refW, refH);
+        break;
+    case TypeStabiline:
+        ReadFloat(kOriginSize, 0, refW);
+        ReadFloat(kOriginSize, 1, refH);
+        object = new C_TSceneObjectStabiline(scene, this, refW, refH);
+        break;
+    case TypeLinkline: object = new C_TSceneObjectLinkLine(scene, this, 0, 0); break;
+    default: return false;
+    }
+    m_sceneObject = object;
+    object->SetKind(m_type);
+    C_TSceneObject* parentObject = parent->GetSceneObject();
+    if (parentObject && !IsOwnSceneDescendant(parentObject)) object->SetParentObject(parentObject, true);
+    return true;
+}
+
+bool C_TItem::GetPosAngle(float& x, float& y, float& z, float& angle) const
+{
+    if (!FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) {
+        TLOG_ERROR(QStringLiteral("C_TItem::GetPosAngle() > property PROPERTY_POSITION_VALUE missing for itemID=") + Id(m_id));
+        return false;
+    }
+    float v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!ReadFloat(I_TProperty::PROPERTY_POSITION_VALUE, i, v[i])) {
+            TLOG_ERROR(QStringLiteral("C_TItem::PosSceneObject() > property PROPERTY_POSITION_VALUE missing a value for itemID=")
+                       + Id(m_id));
+            return false;
+        }
+    }
+    x = v[0];
+    y = v[1];
+    z = v[2];
+    angle = v[3];
+    return true;
+}
+
+bool C_TItem::PosSceneObject()
+{
+    if (!m_sceneObject) return true;
+    float x = 0, y = 0, z = 0, angle = 0;
+    if (!GetPosAngle(x, y, z, angle)) return false;
+    constexpr quint16 kMagnetSteps = 46;
+    qint32 stepX = 0, stepY = 0;
+    if (ReadInt(kMagnetSteps, 0, stepX) && ReadInt(kMagnetSteps, 1, stepY)) m_sceneObject->SetMagnetSteps(stepX, stepY);
+    // MoveTo snaps to the grid itself when the room's magnet is on.
+    m_sceneObject->MoveTo(x, y);
+    m_sceneObject->SetZ(TItemNumbers::ToInt(z));
+    m_sceneObject->SetAngle(angle);
+    ApplyMargins();
+    qint32 dock = 0;
+    if (ReadInt(I_TProperty::PROPERTY_POSITION_DOCK, 0, dock)) m_sceneObject->SetDock(dock);
+    return true;
+}
+
+namespace {
+// The colour of a resource with the item's alpha; white when the resource has none.
+QColor SpriteColor(const C_TResource* resource, int alpha)
+{
+    if (!resource->m_color.isValid()) return QColor(255, 255, 255, 255);
+    QColor c = resource->m_color;
+    c.setAlpha(qBound(0, alpha, 255));
+    return c;
+}
+
+QPixmap PixmapOf(const C_TResource* resource)
+{
+    if (const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource)) {
+        if (resource->m_parentImage) return resource->m_parentImage->GetPixmap();
+        return image->GetPixmap();
+    }
+    return QPixmap();
+}
+
+QBitmap MaskOf(const C_TResource* resource)
+{
+    if (resource->m_parentImage) return resource->m_parentImage->GetBitMask();
+    if (const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource)) return image->GetBitMask();
+    return QBitmap();
+}
+
+int WidthOf(const C_TResource* resource)
+{
+    const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource);
+    return image ? image->GetWidth() : 0;
+}
+
+int HeightOf(const C_TResource* resource)
+{
+    const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource);
+    return image ? image->GetHeight() : 0;
+}
+}  // namespace
+
+bool C_TItem::ResSceneObject()
+{
+    if (!m_sceneObject) return true;
+    const QString itemId = Id(m_id);
+    float w = 0, h = 0;
+    const bool hasSize =
+        ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) && ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h);
+    switch (m_type) {
+    case TypeSprite: {
+        C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+        constexpr quint16 kAdjustToBitmap = 70;
+        bool adjust = false;
+        if (ReadBool(kAdjustToBitmap, 0, adjust)) m_sceneObject->m_adjustToBitmap = adjust;
+        C_TResource* resource = GetResource();
+        if (!image || !resource || resource->GetType() != C_TResource::TImage) {
+            TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject()  > invalid resource type (!bitmap) for item ID = ") + itemId);
+            return false;
+        }
+        m_resourceReady = resource->GetLoadedFlag() != 0;
+        m_resourceState = resource->GetInUseFlag();
+        qint32 refW = 0, refH = 0;
+        constexpr quint16 kOriginSize = 14;
+        if (!ReadInt(kOriginSize, 0, refW) || !ReadInt(kOriginSize, 1, refH)) {
+            refW = WidthOf(resource);
+            refH = HeightOf(resource);
+        }
+        if (!hasSize) {
+            w = WidthOf(resource);
+            h = HeightOf(resource);
+        }
+        bool accepted = false;
+        if (!resource->m_parentImage)
+            accepted = image->SetImage(PixmapOf(resource), MaskOf(resource), refW, refH);
+        else if (resource->m_frameIndex < 0)
+            accepted = image->SetImage(PixmapOf(resource), MaskOf(resource),
+                                       QRect(resource->m_rectX, resource->m_rectY, refW, refH));
+        else
+            accepted = image->SetImage(PixmapOf(resource), MaskOf(resource),
+                                       QRect(resource->m_rectX, resource->m_rectY, refW, refH), resource->m_frameValues[0],
+                                       resource->m_frameValues[1], resource->m_frameValues[2]);
+        if (!accepted) return false;
+        const QColor color = SpriteColor(resource, GetColorAlpha());
+        image->SetColorRGBA(color.red(), color.green(), color.blue(), color.alpha());
+        if (image->GetSprite()) image->GetSprite()->SetColor(color);
+        if (!GetFlag(FLAG_HIDE)) resource->MarkSeen();
+        image->SetDisplayOption(resource->m_displayOption);
+        image->SetSize(w, h);
+        if (FindProperty(I_TProperty::PROPERTY_RESSOURCE_PRIVATE_VALUE)) {
+            qint32 privateId = 0;
+            ReadInt(I_TProperty::PROPERTY_RESSOURCE_PRIVATE_VALUE, 0, privateId);
+            if (privateId == 0) {
+                TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid private resource ID = 0 for item ID = ") + itemId);
+                return false;
+            }
+            C_TResource* privateImage = Resources() ? Resources()->GetResource(quint32(privateId)) : nullptr;
+            if (!privateImage || privateImage->GetType() != C_TResource::TImage) {
+                TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid private resource type (!bitmap) for item ID = ")
+                             + itemId);
+                return false;
+            }
+            C_TItemBitmapSprite* sprite = image->GetBitmapSprite();
+            sprite->m_privateImage = PixmapOf(privateImage);
+            if (privateImage->m_parentImage)
+                sprite->SetPrivateSrcRect(privateImage->m_rectX, privateImage->m_rectY, WidthOf(privateImage),
+                                          HeightOf(privateImage));
+            else
+                sprite->SetPrivateSrcRect(0, 0, WidthOf(privateImage), HeightOf(privateImage));
+        }
+        if (FindProperty(I_TProperty::PROPERTY_RESSOURCE_HIGHLIGHT_VALUE))
+            return ApplyHighlight(QStringLiteral("C_TItem::ResSceneObject()"));
+        return true;
+    }
+    case TypeSpriteStream:
+    case TypeSpriteStream2:
+        if (C_TResource* resource = ResolveResource()) {
+            m_resourceReady = resource->GetLoadedFlag() != 0;
+            m_resourceState = resource->GetInUseFlag();
+        }
+        if (hasSize) m_sceneObject->SetSize(w, h);
+        return true;
+    case TypeText: {
+        C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+        if (!text) return true;
+        const QString content = GetText();
+        if (!ApplyFont(true)) return false;
+        text->Setup(text->GetTextSprite()->m_font, hasSize ? TItemNumbers::ToInt(w) : 0,
+                    hasSize ? TItemNumbers::ToInt(h) : 0, content);
+        ApplyTextAlign();
+        ApplyTextRange();
+        ApplyWordWrap();
+        ApplyTextStyle(I_TProperty::PROPERTY_TEXT_UNDERLINE);
+        ApplyTextStyle(I_TProperty::PROPERTY_TEXT_ITALIC);
+        ApplyTextStyle(I_TProperty::PROPERTY_TEXT_BOLD);
+        return true;
+    }
+    case TypeLayer:
+        if (hasSize) m_sceneObject->SetSize(w, h);
+        return true;
+    default: return true;
+    }
+}
+
+bool C_TItem::ApplySceneProperties()
+{
+    if (!m_sceneObject) return true;
+    ApplyFlagsToSceneObject();
+    QString callback;
+    const C_TProperty* click = FindProperty(I_TProperty::PROPERTY_CLIC_CALLBACK);
+    if (click && click->GetType() == I_TProperty::TString && click->GetSize() > 0 && click->GetString(0, callback))
+        SetClickCallback(callback);
+    ApplyColor();
+    ApplyHighlightColor();
+    const int kind = m_sceneObject->GetKind();
+    C_TItemSprite* sprite = m_sceneObject->GetSprite();
+    if (kind == TypeSprite || kind == TypeSpriteStream || kind == TypeSpriteStream2) {
+        qint32 ox = 0, oy = 0;
+        if (sprite && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 0, ox)
+            && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 1, oy)) {
+            if (sprite->m_originX != ox || sprite->m_originY != oy) sprite->m_originChanged = true;
+            sprite->m_originX = ox;
+            sprite->m_originY = oy;
+        }
+        C_TItemBitmapSprite* bitmap = dynamic_cast<C_TItemBitmapSprite*>(sprite);
+        if (GetFlag(FLAG_3D_ISO) && bitmap) {
+            const C_TProperty* values = FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
+            const int count = values ? values->GetSize() : 0;
+            for (int i = 0; i < count; ++i) {
+                qint32 id = 0;
+                ReadInt(I_TProperty::PROPERTY_RESSOURCE_VALUE, i, id);
+                if (id == 0) {
+                    TLOG_WARNING(QStringLiteral("C_TItem::GetResource()  > invalid resource (ID = 0) at index ") + QString::number(i)
+                                 + QStringLiteral(" for item ID = ") + Id(m_id));
+                    return false;
+                }
+                C_TResource* resource = Resources() ? Resources()->GetResource(quint32(id)) : nullptr;
+                if (!resource) {
+                    TLOG_WARNING(QStringLiteral("C_TItem::GetResource()  > resource NULL at index ") + QString::number(i)
+                                 + QStringLiteral(" for item ID = ") + Id(m_id));
+                    return false;
+                }
+                if (i < 9) {
+                    bitmap->m_views[i].pixmap = PixmapOf(resource);
+                    bitmap->m_views[i].mask = MaskOf(resource);
+                    bitmap->m_views[i].rect = QRect(resource->m_rectX, resource->m_rectY, WidthOf(resource), HeightOf(resource));
+                    bitmap->m_viewCount = i + 1;
+                }
+            }
+        }
+    }
+    m_sceneObject->m_handLayout = GetFlag(FLAG_HAND_LAYOUT);
+    m_sceneObject->m_3DIso = GetFlag(FLAG_3D_ISO);
+    if (sprite) {
+        sprite->m_handLayout = m_sceneObject->m_handLayout;
+        sprite->m_3DIso = m_sceneObject->m_3DIso;
+    }
+    constexpr quint16 kPenWidth = 7;
+    float width = 0;
+    const bool hasWidth = ReadFloat(kPenWidth, 0, width);
+    if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) {
+        if (hasWidth) {
+            annotation->m_penWidth = width;
+            annotation->GetAnnotationSprite()->m_penWidth = width;
+        }
+        if (FindProperty(I_TProperty::PROPERTY_SPLINE)) annotation->SplinesAdded();
+    } else if (C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject)) {
+        if (hasWidth) {
+            line->m_lineWidth = width;
+            line->GetLineSprite()->m_width = width;
+        }
+        ApplyStabilinePoints();
+    } else if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
+        C_TItemLineSprite* lineSprite = link->GetLineSprite();
+        if (hasWidth) lineSprite->m_width = width;
+        bool on = false;
+        if (ReadBool(92, 0, on)) lineSprite->m_switch1 = on;
+        if (ReadBool(94, 0, on)) lineSprite->m_switch2 = on;
+        float value = 0;
+        if (ReadFloat(95, 0, value)) lineSprite->m_value = value;
+        ApplyLinkTarget(true);
+    }
+    m_sceneObject->UpdateVisibility();
+    if (sprite) sprite->Update();
+    return true;
+}
+
+void C_TItem::ApplyFlagsToSceneObject()
+{
+    if (!m_sceneObject) return;
+    C_TSceneObject* o = m_sceneObject;
+    o->m_focus = GetFlag(FLAG_FOCUS);
+    o->m_move = GetFlag(FLAG_MOVE);
+    o->m_container = GetFlag(FLAG_CONTAINER);
+    o->m_linkable = GetFlag(FLAG_LINKABLE);
+    const bool noScale = GetFlag(FLAG_NO_SCALE_RENDER);
+    const bool noScaleChanged = o->m_noScaleRender != noScale;
+    o->m_noScaleRender = noScale;
+    o->m_noRotateRender = GetFlag(FLAG_NO_ROTATE_RENDER);
+    o->m_releaseOnTop = GetFlag(FLAG_RELEASE_ON_TOP);
+    o->SetPrivateZone(GetFlag(FLAG_PRIVATE_ZONE));
+    o->SetHidingZone(GetFlag(FLAG_HIDING_ZONE));
+    o->m_keepOwnership = GetFlag(FLAG_KEEP_OWNERSHIP);
+    o->m_scalesChildren = !GetFlag(FLAG_NO_SCALE_CHILDREN);
+    o->SetVisible(!(GetFlag(FLAG_HIDE) || m_parentID == ItemHiddenParent));
+    if (noScaleChanged && o->m_dock != 0) o->SetDock(o->m_dock);
+    if (o->GetSprite()) o->GetSprite()->m_shadow = GetFlag(FLAG_SHADOW);
+}
+
+// ---- the shown resource
+
+C_TResource* C_TItem::ResolveResource() const
+{
+    C_TResourceManager* resources = Resources();
+    qint32 index = 0, id = 0;
+    ReadInt(I_TProperty::PROPERTY_RESSOURCE_INDEX, 0, index);
+    if (!resources || !ReadInt(I_TProperty::PROPERTY_RESSOURCE_VALUE, index, id) || id == 0) return nullptr;
+    return resources->GetResource(quint32(id));
+}
+
+C_TResource* C_TItem::GetResource() const
+{
+    if (!FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE)) {
+        TLOG_WARNING(QStringLiteral("C_TItem::GetResource() > property PROPERTY_RESSOURCE_VALUE missing for itemID=") + Id(m_id));
+        return nullptr;
+    }
+    qint32 index = 0, id = 0;
+    ReadInt(I_TProperty::PROPERTY_RESSOURCE_INDEX, 0, index);
+    if (!ReadInt(I_TProperty::PROPERTY_RESSOURCE_VALUE, index, id) || id == 0) {
+        TLOG_WARNING(QStringLiteral("C_TItem::GetResource()  > invalid resource (ID = 0) at index ") + QString::number(index)
+                     + QStringLiteral(" for item ID = ") + Id(m_id));
+        return nullptr;
+    }
+    return Resources() ? Resources()->GetResource(quint32(id)) : nullptr;
+}
+
+QString C_TItem::GetText() const
+{
+    const C_TProperty* p = FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
+    if (!p) {
+        TLOG_WARNING(QStringLiteral("C_TItem::GetText() > property PROPERTY_RESSOURCE_VALUE missing for itemID=") + Id(m_id));
+        return QString();
+    }
+    qint32 index = 0;
+    ReadInt(I_TProperty::PROPERTY_RESSOURCE_INDEX, 0, index);
+    QString text;
+    if (p->GetType() == I_TProperty::TString && index >= 0 && index < p->GetSize()) p->GetString(index, text);
+    return text;
+}
+
+int C_TItem::GetColorAlpha() const
+{
+    const C_TProperty* p = FindProperty(I_TProperty::PROPERTY_COLOR);
+    qint32 alpha = 255;
+    if (p && p->GetSize() > 3 && ReadInt(I_TProperty::PROPERTY_COLOR, 3, alpha)) return alpha;
+    return 255;
+}
+
+bool C_TItem::LoadSpriteImage(C_TResource* resource)
+{
+    C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+    if (!image) return false;
+    resource->RequestData();
+    m_resourceReady = resource->GetLoadedFlag() != 0;
+    if (!resource->IsReady()) return false;
+    if (resource->m_parentImage)
+        image->SetImage(PixmapOf(resource), MaskOf(resource),
+                        QRect(resource->m_rectX, resource->m_rectY, WidthOf(resource), HeightOf(resource)));
+    else
+        image->SetImage(PixmapOf(resource), MaskOf(resource), WidthOf(resource), HeightOf(resource));
+    const QColor color = SpriteColor(resource, GetColorAlpha());
+    image->SetColorRGBA(color.red(), color.green(), color.blue(), color.alpha());
+    if (image->GetSprite()) image->GetSprite()->SetColor(color);
+    float w = 0, h = 0;
+    if (!ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) || !ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h))
+        image->SetSize(WidthOf(resource), HeightOf(resource));
+    return true;
+}
+
+bool C_TItem::LoadStream(C_TResource* resource)
+{
+    C_TSceneObjectStreamImage* stream = dynamic_cast<C_TSceneObjectStreamImage*>(m_sceneObject);
+    C_TResourceStream* source = dynamic_cast<C_TResourceStream*>(resource);
+    if (!stream) return false;
+    resource->RequestData();
+    m_resourceReady = resource->GetLoadedFlag() != 0;
+    if (!resource->IsReady()) return false;
+    const QPixmap texture = source ? source->GetTexture() : QPixmap();
+    stream->SetImage(texture, QBitmap(), texture.width(), texture.height());
+    if (resource->GetType() == C_TResource::TFramedStream) {
+        stream->GetBitmapSprite()->m_frames = resource->m_frames;
+        stream->GetBitmapSprite()->m_framesChanged = true;
+    } else {
+        stream->Invalidate();
+    }
+    return true;
+}
+
+bool C_TItem::UpdateSceneObject()
+{
+    if (!m_sceneObject) return false;
+    if (m_type == TypeSprite) {
+        C_TResource* resource = GetResource();
+        if (!resource) {
+            m_resourceReady = false;
+            m_resourceState = 0;
+            return false;
+        }
+        if (resource->GetType() != C_TResource::TImage) {
+            TLOG_WARNING(QStringLiteral("C_TItem::UpdateSceneObject()  > invalid resource type (!bitmap) for item ID = ") + Id(m_id));
+            return false;
+        }
+        return LoadSpriteImage(resource);
+    }
+    if (m_type == TypeSpriteStream || m_type == TypeSpriteStream2) {
+        C_TResource* resource = GetResource();
+        if (!resource) {
+            m_resourceReady = false;
+            m_resourceState = 0;
+            return false;
+        }
+        if (resource->GetType() != C_TResource::TStream && resource->GetType() != C_TResource::TFramedStream) {
+            TLOG_WARNING(QStringLiteral("C_TItem::UpdateSceneObject()  > invalid resource type (!stream) for item ID = ") + Id(m_id));
+            return false;
+        }
+        return LoadStream(resource);
+    }
+    return false;
+}
+
+bool C_TItem::ReloadResource(const QString& path)
+{
+    if (!m_sceneObject) return true;
+    if (m_type == TypeSprite) {
+        C_TResource* resource = GetResource();
+        if (!resource || resource->GetType() != C_TResource::TImage) {
+            TLOG_WARNING(path + QStringLiteral("  > invalid resource type (!bitmap) for item ID = ") + Id(m_id));
+            return false;
+        }
+        // A resource still loading is shown once it is ready (the item manager's pass).
+        LoadSpriteImage(resource);
+        return true;
+    }
+    if (C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject)) {
+        text->SetText(GetText());
+        return true;
+    }
+    if (m_type == TypeSpriteStream || m_type == TypeSpriteStream2) {
+        C_TResource* resource = ResolveResource();
+        if (!resource) {
+            m_resourceReady = false;
+            m_resourceState = 0;
+            return false;
+        }
+        if (resource->GetType() != C_TResource::TStream && resource->GetType() != C_TResource::TFramedStream) {
+            TLOG_WARNING(QStringLiteral("C_TItem::OnPropertyChanged()  > invalid resource type (!stream) for item ID = ") + Id(m_id));
+            return false;
+        }
+        LoadStream(resource);
+        return true;
+    }
+    return true;
+}
+
+bool C_TItem::ApplyHighlight(const QString& path)
+{
+    C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+    if (!image || m_type != TypeSprite) return true;
+    qint32 id = 0;
+    ReadInt(I_TProperty::PROPERTY_RESSOURCE_HIGHLIGHT_VALUE, 0, id);
+    if (id == 0) {
+        TLOG_WARNING(path + QStringLiteral(" > invalid highlight resource ID = 0 for item ID = ") + Id(m_id));
+        return false;
+    }
+    C_TResource* resource = Resources() ? Resources()->GetResource(quint32(id)) : nullptr;
+    if (!resource || resource->GetType() != C_TResource::TImage) {
+        TLOG_WARNING(path + QStringLiteral(" > invalid highlight resource type (!bitmap) for item ID = ") + Id(m_id));
+        return false;
+    }
+    image->SetHighlightImage(PixmapOf(resource), MaskOf(resource));
+    if (resource->m_parentImage)
+        image->SetHighLightSrcRect(resource->m_rectX, resource->m_rectY, WidthOf(resource), HeightOf(resource));
+    if (resource->m_color.isValid()) image->SetHighlightColor(resource->m_color);
+    return true;
+}
+
+bool C_TItem::IsSceneObjectReady() const
+{
+    return m_sceneObject && m_sceneObject->IsVisible() && m_resourceReady;
+}
+
+void C_TItem::RefreshResourceState()
+{
+    if (m_type != TypeSprite) return;
+    if (C_TResource* resource = ResolveResource()) {
+        resource->RefreshInUseFlag();
+        m_resourceState = resource->GetInUseFlag();
+    } else {
+        m_resourceReady = false;
+        m_resourceState = 0;
+    }
+}
+
+void C_TItem::DeleteSceneObject()
+{
+    if (m_sceneObject && m_sceneObject->GetScene()) {
+        C_TScene* scene = m_sceneObject->GetScene();
+        scene->RemoveChildren(m_sceneObject);
+        scene->RemoveObject(m_sceneObject);
+        m_sceneObject->DropChildren();
+        m_sceneObject->SetParentObject(nullptr, false);
+    }
+    m_sceneObject = nullptr;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "c_titemannotationsprite.h"
+#include "c_tsceneobject.h"
+
+#include <QList>
+
+// The scene object of a Spline item: strokes at a reference size.
+class C_TSceneObjectAnnotation : public C_TSceneObject
+{
+public:
+    C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
+        : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
+    {
+        SetSprite(new C_TItemAnnotationSprite());
+    }
+    C_TItemAnnotationSprite* GetAnnotationSprite() const { return static_cast<C_TItemAnnotationSprite*>(GetSprite()); }
+
+    void SplinesAdded() { ++m_splinesAdded; }
+    void UpdateSpline(int stroke) { m_updatedStrokes.append(stroke); }
+
+    float m_refWidth;
+    float m_refHeight;
+    float m_penWidth = 0;
+    int m_splinesAdded = 0;
+    QList<int> m_updatedStrokes;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// The world a table item lives in for a test: the controller with its managers (the item
+// manager, the resource manager, the drop object, the event queue, the renderer view with
+// its 16 scenes), the "Main" package current but not started, and the local identity (user
+// id and slot of channel 0) once SetLocalUser is called. Items made with Make are owned by
+// the item manager.
+#include "c_olksynchobject.h"
+#include "c_teventmanager.h"
+#include "c_titem.h"
+#include "c_titemmanager.h"
+#include "c_tlocalidentity.h"
+#include "c_tmain.h"
+#include "c_tpackage.h"
+#include "c_tpackagemanager.h"
+#include "c_tproperty.h"
+#include "c_trendererview2dm.h"
+#include "c_tresourcemanager.h"
+#include "c_tscene.h"
+#include "i_tpackagemanager.h"
+#include "testsupport.h"
+#include "tpeerprocess.h"
+#include "tloglevellines.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class C_TItemWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A case run in a process of its own may miss the environment of its program.
+        if (qEnvironmentVariableIsEmpty("QELLAN_SOURCE_DIR"))
+            qputenv("QELLAN_SOURCE_DIR", TPeerProcess::SourceDir().toUtf8());
+        m_main = C_TMain::Create();
+        m_main->Init();
+        ASSERT_TRUE(I_TPackageManager::Get()->Load(QStringLiteral("Main")));
+        m_manager = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
+        ASSERT_NE(m_manager, nullptr);
+        m_resources = m_manager->GetResourceManager();
+        ASSERT_NE(m_resources, nullptr);
+        ASSERT_NE(C_TRendererView2DM::GetInstance(), nullptr);
+        m_eventBase = Events()->GetPosted().size();
+        C_TLogFile::GetInstance()->EnableLog3(true);
+        TestLogLines::TakeLevelAndText();
+    }
+
+    void SetLocalUser(quint64 userId, quint8 slot)
+    {
+        if (!m_identity)
+            m_identity = std::make_unique<C_TLocalIdentity>(userId, slot);
+        else
+            m_identity->Set(userId, slot);
+    }
+    void StartPackage() { I_TPackageManager::Get()->GetCurrentPackage()->SetStarted(true); }
+
+    // A live item of the manager.
+    C_TItem* Make(quint32 id, quint8 type = 0, quint64 owner = 0, const QString& className = QString())
+    {
+        C_TItem* item = new C_TItem(m_manager, id);
+        item->SetType(type);
+        item->SetClass(className);
+        if (owner) item->TryAcquire(owner);
+        EXPECT_TRUE(m_manager->AddItem(item));
+        return item;
+    }
+    // The scene items 50 to 65 with their hidden parent 99, as the system items give them.
+    void MakeScenes()
+    {
+        for (quint32 id = 50; id <= 65; ++id) Make(id);
+        Make(99);
+    }
+
+    static C_TProperty* Longs(C_TItem* item, quint16 id, const QList<qint32>& values, bool local = false)
+    {
+        C_TProperty* p = item->CreateProperty(id, I_TProperty::TLong, quint16(values.size()), local);
+        EXPECT_NE(p, nullptr);
+        if (p)
+            for (int i = 0; i < values.size(); ++i) p->SetLong(i, values[i], true);
+        return p;
+    }
+    static C_TProperty* Floats(C_TItem* item, quint16 id, const QList<float>& values, bool local = false)
+    {
+        C_TProperty* p = item->CreateProperty(id, I_TProperty::TDouble, quint16(values.size()), local);
+        EXPECT_NE(p, nullptr);
+        if (p)
+            for (int i = 0; i < values.size(); ++i) p->SetDouble(i, values[i], true);
+        return p;
+    }
+    static C_TProperty* Texts(C_TItem* item, quint16 id, const QStringList& values, bool local = false)
+    {
+        C_TProperty* p = item->CreateProperty(id, I_TProperty::TString, quint16(values.size()), local);
+        EXPECT_NE(p, nullptr);
+        if (p)
+            for (int i = 0; i < values.size(); ++i) p->SetString(i, values[i], true);
+        return p;
+    }
+
+    C_TEventManager* Events() const { return m_main->GetEventManager(); }
+    // Events posted since the set-up (or the last call).
+    QList<TEvent> TakeEvents()
+    {
+        const QList<TEvent> all = Events()->GetPosted();
+        const QList<TEvent> fresh = all.mid(m_eventBase);
+        m_eventBase = all.size();
+        return fresh;
+    }
+    static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
+    static C_TScene* Scene(int index) { return C_TRendererView2DM::GetInstance()->GetScene(index); }
+
+    C_TMain* m_main = nullptr;
+    C_TItemManager* m_manager = nullptr;
+    C_TResourceManager* m_resources = nullptr;
+    std::unique_ptr<C_TLocalIdentity> m_identity;
+    int m_eventBase = 0;
+};
