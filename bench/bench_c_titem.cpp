@@ -89,6 +89,22 @@ struct S_TDrag
     QByteArray records[2];
 };
 
+// The receiver applies the two drag records in turn, one a round, against the reference
+// given the same record.
+template <typename Reference>
+BenchSupport::S_TTimes ApplyDragRounds(benchmark::State& state, S_TDrag& drag, Reference reference)
+{
+    BenchSupport::S_TTimes times;
+    int turn = 0;
+    for (auto _ : state) {
+        const QByteArray& record = drag.records[turn++ & 1];
+        times.Round(
+            state, [&] { benchmark::DoNotOptimize(drag.receiver->Deserialize(record)); },
+            [&] { reference(record); });
+    }
+    return times;
+}
+
 void BM_ApplyDragAgainstMemcpy(benchmark::State& state)
 {
     S_TWorld world;
@@ -98,18 +114,11 @@ void BM_ApplyDragAgainstMemcpy(benchmark::State& state)
         return;
     }
     QByteArray copy(drag.records[0].size(), '\0');
-    BenchSupport::S_TTimes times;
-    int turn = 0;
-    for (auto _ : state) {
-        const QByteArray& record = drag.records[turn++ & 1];
-        times.Round(
-            state, [&] { benchmark::DoNotOptimize(drag.receiver->Deserialize(record)); },
-            [&] {
-                std::memcpy(copy.data(), record.constData(), size_t(record.size()));
-                benchmark::DoNotOptimize(copy.data());
-                benchmark::ClobberMemory();
-            });
-    }
+    const BenchSupport::S_TTimes times = ApplyDragRounds(state, drag, [&](const QByteArray& record) {
+        std::memcpy(copy.data(), record.constData(), size_t(record.size()));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    });
     times.SetRatio(state, "x_memcpy");
     state.counters["apply_us"] = times.WorkPerOperation<std::micro>(state, 1);
 }
@@ -120,14 +129,8 @@ void BM_ApplyDragAgainstSynchItem(benchmark::State& state)
     S_TDrag drag(world);
     C_TSynchItem plain;
     plain.Deserialize(drag.records[0]);
-    BenchSupport::S_TTimes times;
-    int turn = 0;
-    for (auto _ : state) {
-        const QByteArray& record = drag.records[turn++ & 1];
-        times.Round(
-            state, [&] { benchmark::DoNotOptimize(drag.receiver->Deserialize(record)); },
-            [&] { benchmark::DoNotOptimize(plain.Deserialize(record)); });
-    }
+    const BenchSupport::S_TTimes times = ApplyDragRounds(
+        state, drag, [&](const QByteArray& record) { benchmark::DoNotOptimize(plain.Deserialize(record)); });
     times.SetRatio(state, "x_synchitem");
 }
 

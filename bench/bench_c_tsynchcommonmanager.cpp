@@ -60,23 +60,25 @@ const QByteArray& List()
     return list;
 }
 
-// Resident peak in KiB since the last reset of the peak.
-qint64 PeakKiB()
+// A KiB figure of the process status ("VmRSS:" ...); 0 when it cannot be read.
+qint64 StatusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
     return 0;
+}
+
+// Resident peak in KiB since the last reset of the peak.
+qint64 PeakKiB()
+{
+    return StatusKiB("VmHWM:");
 }
 
 qint64 ResidentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
+    return StatusKiB("VmRSS:");
 }
 
 void ResetPeak()

@@ -178,7 +178,9 @@ TEST_F(ItemPeer, PeerRecordsReadIntoBothItemClasses)
         EXPECT_EQ(plain.GetZone(), row.zone);
         EXPECT_EQ(plain.GetAllMembers().size(), row.members);
         EXPECT_EQ(plain.GetData(8), item.GetData(8));
-        if (row.fields.value("version").toInt() == 3) EXPECT_EQ(plain.Serialize(), bytes);
+        if (row.fields.value("version").toInt() == 3) {
+            EXPECT_EQ(plain.Serialize(), bytes);
+        }
     }
 }
 

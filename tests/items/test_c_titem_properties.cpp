@@ -11,6 +11,8 @@
 #include "c_tsceneobjecttext.h"
 #include "i_tserversmanager.h"
 
+#include <limits>
+
 namespace {
 constexpr quint32 kCard = 3355443;
 }
@@ -259,6 +261,37 @@ TEST_F(ItemProperties, SceneItemsDriveTheirCamera)
     visible->SetBool(0, false);
     EXPECT_FALSE(Scene(2)->IsVisible());
     EXPECT_FALSE(Scene(2)->IsInteractive());
+}
+
+TEST_F(ItemProperties, SceneSizesBecomeIntegersWithoutUndefinedCasts)
+{
+    MakeScenes();
+    constexpr int kMax = std::numeric_limits<qint32>::max();
+    constexpr int kMin = std::numeric_limits<qint32>::min();
+    const struct
+    {
+        const char* what;
+        float value;
+        int size;
+    } rows[] = {
+        {"a decimal", 640.7f, 640},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
+        {"1e20", 1e20f, kMax},
+        {"-1e20", -1e20f, kMin},
+        {"minus infinity", -std::numeric_limits<float>::infinity(), kMin},
+        {"a negative decimal", -3.9f, -3},
+    };
+    for (quint32 id : {50u, 57u, 65u}) {
+        C_TItem* scene = m_manager->GetTableItem(id);
+        C_TScene* shown = Scene(int(id - 50));
+        C_TProperty* size = Floats(scene, 8, {1, 1});
+        for (const auto& row : rows) {
+            size->SetDouble(0, row.value);
+            size->SetDouble(1, row.value);
+            EXPECT_EQ(shown->GetWidth(), row.size) << "item " << id << ", " << row.what;
+            EXPECT_EQ(shown->GetHeight(), row.size) << "item " << id << ", " << row.what;
+        }
+    }
 }
 
 TEST_F(ItemProperties, OnlyTheLocalSeatSpeaksForTheLocalClient)

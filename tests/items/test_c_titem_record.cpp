@@ -106,7 +106,9 @@ TEST_F(ItemRecord, LengthsAndVersions)
         C_TItem item(m_manager, 0);
         item.SetZone(7);
         EXPECT_EQ(item.Deserialize(row.bytes), row.ok) << row.what;
-        if (row.ok) EXPECT_EQ(item.GetZone(), row.zone) << row.what;
+        if (row.ok) {
+            EXPECT_EQ(item.GetZone(), row.zone) << row.what;
+        }
     }
 
     C_TItem star(m_manager, kCard);
@@ -297,6 +299,96 @@ TEST_F(ItemRecord, EntriesTooLongForTheirLengthAreLeftOut)
     const quint32 changeSize = item->GetChangeRecordSize();
     const QByteArray change = item->SerializeChangeRecord();
     EXPECT_EQ(quint32(change.size()), changeSize);
+}
+
+TEST_F(ItemRecord, LongClassAndNameTextsAreCutAtAWholeCharacter)
+{
+    for (const LongText& row : LongTexts()) {
+        const QString kept = row.text.left(row.keptUnits);
+        ASSERT_EQ(kept.toUtf8().size(), row.keptBytes) << row.what;
+        for (bool asName : {false, true}) {
+            const std::string what = std::string(row.what) + (asName ? " (name)" : " (class)");
+            C_TItem item(m_manager, kCard);
+            ASSERT_TRUE(asName ? item.SetName(row.text) : item.SetClass(row.text)) << what;
+            const quint32 fullSize = item.GetFullRecordSize();
+            const QByteArray full = item.SerializeFullRecord();
+            EXPECT_EQ(full.size(), 31 + row.keptBytes) << what;
+            EXPECT_EQ(fullSize, quint32(full.size())) << what;
+            const quint32 changeSize = item.GetChangeRecordSize();
+            EXPECT_EQ(changeSize, quint32(item.SerializeChangeRecord().size())) << what;
+            EXPECT_EQ(changeSize, quint32(full.size())) << what << ": nothing else changed";
+
+            C_TItem copy(m_manager, 0);
+            ASSERT_TRUE(copy.Deserialize(full)) << what;
+            EXPECT_EQ(copy.GetID(), kCard) << what;
+            EXPECT_EQ(asName ? copy.GetName() : copy.GetClass(), kept) << what;
+            EXPECT_EQ(copy.SerializeFullRecord(), full) << what;
+            C_TSynchItem plain;
+            ASSERT_TRUE(plain.Deserialize(full)) << what;
+            EXPECT_EQ(asName ? plain.GetName() : plain.GetClass(), kept) << what;
+        }
+    }
+}
+
+TEST_F(ItemRecord, AMemberTooLongForItsLengthIsLeftOut)
+{
+    C_TItem* box = Make(kCard);
+    C_TItem* big = Make(kCard + 1);
+    C_TItem* small = Make(kCard + 2);
+    // Each property fits its own length; together they do not fit the member's.
+    ASSERT_NE(big->CreateProperty(300, I_TProperty::TLong, 10000, false), nullptr);
+    ASSERT_NE(big->CreateProperty(301, I_TProperty::TLong, 10000, false), nullptr);
+    Floats(small, 8, {1, 2});
+    ASSERT_TRUE(box->AddMember(big));
+    ASSERT_TRUE(box->AddMember(small));
+    ASSERT_EQ(big->GetFullRecordSize(), 80047u);
+    const QString line = "ERROR C_TItem::Serialize() > Item  ID 3355443 type 0 class  member Item  ID 3355444 type 0 "
+                         "class  is 80047 bytes, too long for its record: left out";
+    Log();
+
+    const quint32 fullSize = box->GetFullRecordSize();
+    const QByteArray full = box->SerializeFullRecord();
+    EXPECT_EQ(quint32(full.size()), fullSize);
+    EXPECT_EQ(full.size(), 31 + 2 + int(small->GetFullRecordSize()));
+    EXPECT_TRUE(Log().contains(line));
+    // Read outside this manager, which holds both members under their ids already.
+    C_TSynchItem copy;
+    ASSERT_TRUE(copy.Deserialize(full));
+    ASSERT_EQ(copy.GetMemberIDs(), QList<quint32>{kCard + 2});
+    EXPECT_EQ(copy.GetAllMembers().first()->GetData(8), small->GetData(8));
+
+    ASSERT_TRUE(box->AreAllMembersChanged());
+    ASSERT_GT(big->GetChangeRecordSize(), 0xFFFFu);
+    const quint32 changeSize = box->GetChangeRecordSize();
+    const QByteArray change = box->SerializeChangeRecord();
+    EXPECT_EQ(quint32(change.size()), changeSize);
+    EXPECT_TRUE(Log().contains(line));
+    C_TSynchItem plain;
+    ASSERT_TRUE(plain.Deserialize(change));
+    EXPECT_EQ(plain.GetMemberIDs(), QList<quint32>{kCard + 2});
+}
+
+TEST_F(ItemRecord, MembersNestAsDeepAsARecordAllows)
+{
+    const QByteArray deep = Nested(kCard, kDeepestNesting);
+    ASSERT_LE(deep.size(), 0xFFFF);
+    C_TItem item(m_manager, 0);
+    ASSERT_TRUE(item.Deserialize(deep));
+    int depth = 1;
+    for (const C_TItem* level = &item; level->GetMemberCount() == 1; ++depth) {
+        level = level->GetMember(kCard + quint32(depth));
+        ASSERT_NE(level, nullptr) << "level " << depth;
+    }
+    EXPECT_EQ(depth, kDeepestNesting);
+    EXPECT_EQ(item.GetFullRecordSize(), quint32(deep.size()));
+    EXPECT_EQ(item.SerializeFullRecord(), deep);
+
+    // Known members read again, all the way down.
+    ASSERT_TRUE(item.Deserialize(deep));
+    EXPECT_EQ(item.SerializeFullRecord(), deep);
+    C_TSynchItem plain;
+    ASSERT_TRUE(plain.Deserialize(deep));
+    EXPECT_EQ(plain.Serialize(), deep);
 }
 
 TEST_F(ItemRecord, CutFlippedAndRaisedRecordsAreAnsweredSafely)

@@ -14,6 +14,9 @@
 #include "c_tsceneobjecttext.h"
 #include "titemrecordsamples.h"
 
+#include <functional>
+#include <limits>
+
 using namespace TItemRecordSamples;
 
 namespace {
@@ -199,6 +202,39 @@ TEST_F(ItemScene, TextsNeedAFont)
     EXPECT_EQ(object->m_text, "hi");
 }
 
+TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
+{
+    m_resources->AddResource(new C_TResourceFont(kImage + 1, "Sans"));
+    constexpr int kMax = std::numeric_limits<qint32>::max();
+    constexpr int kMin = std::numeric_limits<qint32>::min();
+    const struct
+    {
+        const char* what;
+        float value;
+        int size;
+    } rows[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
+        {"1e20", 1e20f, kMax},
+        {"-1e20", -1e20f, kMin},
+        {"infinity", std::numeric_limits<float>::infinity(), kMax},
+        {"a decimal", 120.6f, 120},
+        {"a negative decimal", -7.9f, -7},
+    };
+    quint32 id = kCard;
+    for (const auto& row : rows) {
+        C_TItem* text = Placed(id++, 9);
+        Texts(text, 5, {"hi"});
+        Texts(text, 15, {"Sans"});
+        Floats(text, 8, {row.value, row.value});
+        ASSERT_TRUE(text->CreateSceneObject(false, false)) << row.what;
+        auto* object = dynamic_cast<C_TSceneObjectText*>(text->GetSceneObject());
+        ASSERT_NE(object, nullptr) << row.what;
+        EXPECT_TRUE(object->m_isSetup) << row.what;
+        EXPECT_EQ(object->m_setupWidth, row.size) << row.what;
+        EXPECT_EQ(object->m_setupHeight, row.size) << row.what;
+    }
+}
+
 TEST_F(ItemScene, ReadinessFollowsTheResource)
 {
     auto* loading = new C_TResourceImage(kImage + 1, QPixmap(4, 4));
@@ -262,6 +298,157 @@ TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
     for (int i = 0; i < 4; ++i) record[23 + i] = char(((kCard + 3) >> (8 * i)) & 0xFF);
     ASSERT_TRUE(below->Deserialize(record));
     EXPECT_NE(below->GetSceneObject()->GetParentObject(), below->GetSceneObject());
+}
+
+TEST_F(ItemScene, ASelfParentedItemHasNoScene)
+{
+    // Only a record can give an item its own id as parent.
+    for (bool createParents : {true, false}) {
+        const quint32 id = createParents ? kCard : kCard + 1;
+        C_TItem* self = Placed(id, 10);
+        ASSERT_TRUE(self->Deserialize(WithParent(self->SerializeFullRecord(), id)));
+        ASSERT_EQ(self->GetParentID(), id);
+        EXPECT_TRUE(self->IsOutOfScene());
+        const int objects = Scene(0)->GetObjects().size();
+        Log();
+        EXPECT_FALSE(self->CreateSceneObject(createParents, false));
+        EXPECT_EQ(Log(), QStringList{QStringLiteral("WARNING C_TItem::NewSceneObject()  >  item  ID = ")
+                                     + QString::number(id) + QStringLiteral(" has no scene")})
+            << "createParents " << createParents;
+        EXPECT_EQ(self->GetSceneObject(), nullptr);
+        EXPECT_EQ(Scene(0)->GetObjects().size(), objects);
+    }
+}
+
+namespace {
+// The scene object's switches that follow one flag each, read as "the flag is set".
+struct FlagSwitch
+{
+    const char* what;
+    quint16 bit;
+    std::function<bool(C_TSceneObject*)> on;
+};
+QList<FlagSwitch> FlagSwitches()
+{
+    return {
+        {"focus", C_TItem::FLAG_FOCUS, [](C_TSceneObject* o) { return o->m_focus; }},
+        {"move", C_TItem::FLAG_MOVE, [](C_TSceneObject* o) { return o->m_move; }},
+        {"container", C_TItem::FLAG_CONTAINER, [](C_TSceneObject* o) { return o->m_container; }},
+        {"hide", C_TItem::FLAG_HIDE, [](C_TSceneObject* o) { return !o->IsVisible(); }},
+        {"release on top", C_TItem::FLAG_RELEASE_ON_TOP, [](C_TSceneObject* o) { return o->m_releaseOnTop; }},
+        {"linkable", C_TItem::FLAG_LINKABLE, [](C_TSceneObject* o) { return o->m_linkable; }},
+        {"no scale render", C_TItem::FLAG_NO_SCALE_RENDER, [](C_TSceneObject* o) { return o->m_noScaleRender; }},
+        {"private zone", C_TItem::FLAG_PRIVATE_ZONE, [](C_TSceneObject* o) { return o->m_privateZone; }},
+        {"keep ownership", C_TItem::FLAG_KEEP_OWNERSHIP, [](C_TSceneObject* o) { return o->m_keepOwnership; }},
+        {"shadow", C_TItem::FLAG_SHADOW, [](C_TSceneObject* o) { return o->GetSprite()->m_shadow; }},
+        {"no rotate render", C_TItem::FLAG_NO_ROTATE_RENDER, [](C_TSceneObject* o) { return o->m_noRotateRender; }},
+        {"hiding zone", C_TItem::FLAG_HIDING_ZONE, [](C_TSceneObject* o) { return o->IsHidingZone(); }},
+        {"no scale children", C_TItem::FLAG_NO_SCALE_CHILDREN, [](C_TSceneObject* o) { return !o->m_scalesChildren; }},
+    };
+}
+}  // namespace
+
+TEST_F(ItemScene, EachFlagDrivesItsOwnSwitch)
+{
+    const QList<FlagSwitch> switches = FlagSwitches();
+    quint32 id = kCard;
+    for (const FlagSwitch& row : switches) {
+        C_TItem* sprite = Placed(id++, 1);
+        ASSERT_TRUE(sprite->CreateSceneObject(false, false)) << row.what;
+        C_TSceneObject* o = sprite->GetSceneObject();
+        ASSERT_NE(o->GetSprite(), nullptr);
+        for (const FlagSwitch& other : switches) EXPECT_FALSE(other.on(o)) << other.what << " before any flag";
+        // Set after the build, then cleared: only its own switch follows.
+        ASSERT_TRUE(sprite->SetFlag(row.bit, true)) << row.what;
+        for (const FlagSwitch& other : switches)
+            EXPECT_EQ(other.on(o), other.bit == row.bit) << "flag " << row.what << ", switch " << other.what;
+        ASSERT_TRUE(sprite->SetFlag(row.bit, false)) << row.what;
+        for (const FlagSwitch& other : switches)
+            EXPECT_FALSE(other.on(o)) << "flag " << row.what << " cleared, switch " << other.what;
+    }
+
+    // Set before the build; and brought by a record.
+    C_TItem* flagged = Placed(id++, 1);
+    C_TItem* remote = Placed(id++, 1);
+    ASSERT_TRUE(remote->CreateSceneObject(false, false));
+    // Not hidden, so that it is built; no private zone, which would keep its shadow off.
+    auto setBefore = [](quint16 bit) { return bit != C_TItem::FLAG_HIDE && bit != C_TItem::FLAG_PRIVATE_ZONE; };
+    for (const FlagSwitch& row : switches)
+        if (setBefore(row.bit)) flagged->SetFlag(row.bit, true);
+    ASSERT_TRUE(flagged->CreateSceneObject(false, false));
+    QByteArray record = flagged->SerializeFullRecord();
+    for (int i = 0; i < 4; ++i) record[1 + i] = char((remote->GetID() >> (8 * i)) & 0xFF);
+    ASSERT_TRUE(remote->Deserialize(record));
+    for (C_TItem* item : {flagged, remote})
+        for (const FlagSwitch& row : switches)
+            EXPECT_EQ(row.on(item->GetSceneObject()), setBefore(row.bit))
+                << "item " << item->GetID() << ", switch " << row.what;
+}
+
+TEST_F(ItemScene, PrivateZonesCastNoShadow)
+{
+    C_TItem* sprite = Placed(kCard, 1);
+    ASSERT_TRUE(sprite->CreateSceneObject(false, false));
+    C_TItemSprite* drawn = sprite->GetSceneObject()->GetSprite();
+    ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, true));
+    ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_SHADOW, true));
+    EXPECT_FALSE(drawn->m_shadow);
+    ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, false));
+    EXPECT_TRUE(drawn->m_shadow) << "no longer a private zone";
+    ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, true));
+    EXPECT_TRUE(drawn->m_shadow) << "a private zone leaves the switch as it was";
+}
+
+TEST_F(ItemScene, NoScaleRenderDocksADockedObjectAgain)
+{
+    C_TItem* docked = Placed(kCard, 1);
+    Longs(docked, 2, {5});
+    C_TItem* free = Placed(kCard + 1, 1);
+    ASSERT_TRUE(docked->CreateSceneObject(false, false));
+    ASSERT_TRUE(free->CreateSceneObject(false, false));
+    C_TSceneObject* o = docked->GetSceneObject();
+    ASSERT_EQ(o->m_dock, 5);
+    const int docks = o->m_dockCount;
+    const struct
+    {
+        quint16 bit;
+        bool on;
+        int docksAfter;
+    } steps[] = {
+        {C_TItem::FLAG_NO_SCALE_RENDER, true, docks + 1},
+        {C_TItem::FLAG_MOVE, true, docks + 1},  // another flag: no-scale-render unchanged
+        {C_TItem::FLAG_NO_SCALE_RENDER, true, docks + 1},  // already set
+        {C_TItem::FLAG_NO_SCALE_RENDER, false, docks + 2},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(docked->SetFlag(step.bit, step.on));
+        EXPECT_EQ(o->m_dockCount, step.docksAfter) << "bit " << step.bit << " " << step.on;
+        EXPECT_EQ(o->m_dock, 5);
+    }
+    const int freeDocks = free->GetSceneObject()->m_dockCount;
+    ASSERT_TRUE(free->SetFlag(C_TItem::FLAG_NO_SCALE_RENDER, true));
+    EXPECT_EQ(free->GetSceneObject()->m_dockCount, freeDocks) << "not docked";
+}
+
+TEST_F(ItemScene, HandLayoutAndIsoFromTheFlagsWhenBuilt)
+{
+    const struct
+    {
+        bool hand;
+        bool iso;
+    } rows[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    quint32 id = kCard;
+    for (const auto& row : rows) {
+        C_TItem* sprite = Placed(id++, 1);
+        if (row.hand) sprite->SetFlag(C_TItem::FLAG_HAND_LAYOUT, true);
+        if (row.iso) sprite->SetFlag(C_TItem::FLAG_3D_ISO, true);
+        ASSERT_TRUE(sprite->CreateSceneObject(false, false));
+        C_TSceneObject* o = sprite->GetSceneObject();
+        EXPECT_EQ(o->m_handLayout, row.hand) << row.hand << row.iso;
+        EXPECT_EQ(o->m_3DIso, row.iso) << row.hand << row.iso;
+        EXPECT_EQ(o->GetSprite()->m_handLayout, row.hand) << row.hand << row.iso;
+        EXPECT_EQ(o->GetSprite()->m_3DIso, row.iso) << row.hand << row.iso;
+    }
 }
 
 TEST_F(ItemScene, DeletionAndDestructionLeaveTheScene)

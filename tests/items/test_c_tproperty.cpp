@@ -28,11 +28,6 @@ QByteArray Hex(const char* text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
-QString Errors(const QStringList& lines)
-{
-    return lines.join(QLatin1Char('\n'));
-}
-
 class PropertyTest : public ::testing::Test
 {
 protected:
@@ -704,7 +699,9 @@ TEST_F(PropertyTest, ReaderSurvivesCutFlippedAndRandomForms)
     };
     auto check = [](const QByteArray& bytes, C_TProperty& into) {
         const bool ok = into.Deserialize(bytes);
-        if (bytes.size() < 4) EXPECT_FALSE(ok);
+        if (bytes.size() < 4) {
+            EXPECT_FALSE(ok);
+        }
         const QByteArray written = into.Serialize();
         EXPECT_EQ(quint32(written.size()), into.GetSerializedSize());
         C_TProperty back(1, nullptr, C_TProperty::TUnset, 0, true);

@@ -394,6 +394,94 @@ TEST(SynchItem, DataThatDoesNotFitIsLeftOutOfTheRecord)
     EXPECT_TRUE(copy.GetData(8).isEmpty());
 }
 
+TEST(SynchItem, LongClassAndNameTextsAreCutAtAWholeCharacter)
+{
+    for (const LongText& row : LongTexts()) {
+        const QString kept = row.text.left(row.keptUnits);
+        ASSERT_EQ(kept.toUtf8().size(), row.keptBytes) << row.what;
+        for (bool asName : {false, true}) {
+            const std::string what = std::string(row.what) + (asName ? " (name)" : " (class)");
+            C_TSynchItem item(asName ? QString() : row.text);
+            item.SetID(12);
+            if (asName) item.SetName(row.text);
+            const QByteArray record = item.Serialize();
+            EXPECT_EQ(record.size(), 31 + row.keptBytes) << what;
+            EXPECT_EQ(item.GetSerializedSize(), quint32(record.size())) << what;
+            C_TSynchItem copy;
+            ASSERT_TRUE(copy.Deserialize(record)) << what;
+            EXPECT_EQ(copy.GetID(), 12u) << what;
+            EXPECT_EQ(asName ? copy.GetName() : copy.GetClass(), kept) << what;
+            EXPECT_TRUE((asName ? copy.GetClass() : copy.GetName()).isEmpty()) << what;
+        }
+    }
+}
+
+TEST(SynchItem, AMemberTooLongForItsLengthIsLeftOut)
+{
+    auto box = Owned(10, A);
+    auto big = Owned(11, A);
+    big->SetData(8, QByteArray(40000, 1));
+    big->SetData(9, QByteArray(40000, 2));
+    auto small = Owned(12, A);
+    small->SetData(8, "kept");
+    ASSERT_TRUE(box->AddMember(big.release()));
+    ASSERT_TRUE(box->AddMember(small.release()));
+    TestLogLines::TakeLevelAndText();
+    const QByteArray record = box->Serialize();
+    EXPECT_EQ(box->GetSerializedSize(), quint32(record.size()));
+    EXPECT_EQ(record.size(), 31 + 2 + 39);
+    EXPECT_EQ(TestLogLines::TakeLevelAndText(),
+              QStringList{"ERROR C_TSynchItem::Serialize() > Item  ID 10 type 0 class  member 11 of 80039 bytes does "
+                          "not fit its record, left out"});
+    C_TSynchItem copy;
+    ASSERT_TRUE(copy.Deserialize(record));
+    EXPECT_EQ(copy.GetMemberIDs(), QList<quint32>{12});
+}
+
+TEST(SynchItem, MemberIdsOfTheItemOrItsContainersAreRefused)
+{
+    // A's record carrying a member A.
+    auto a = Owned(10, A);
+    EXPECT_FALSE(a->Deserialize(WithMembers(10, A, {Bare(10, 0, A)})));
+    EXPECT_EQ(a->GetMemberCount(), 0);
+    EXPECT_FALSE(a->DeserializeMember(Bare(10, 0, A)));
+    EXPECT_EQ(a->GetMemberCount(), 0);
+
+    // A, a member of B, reading a record that carries a member B.
+    auto b = Owned(11, A);
+    C_TSynchItem* member = a.get();
+    ASSERT_TRUE(b->AddMember(a.release()));
+    EXPECT_FALSE(member->Deserialize(WithMembers(10, A, {Bare(11, 0, A)})));
+    EXPECT_EQ(member->GetMemberCount(), 0);
+    EXPECT_EQ(member->GetMemberOf(), b.get());
+
+    // Deeper, through a fresh member and through a known one: B reading a record whose
+    // member carries B.
+    EXPECT_FALSE(b->Deserialize(WithMembers(11, A, {WithMembers(12, A, {Bare(11, 0, A)})})));
+    EXPECT_EQ(b->GetMemberIDs(), QList<quint32>{10}) << "the refused member is not kept";
+    EXPECT_FALSE(b->Deserialize(WithMembers(11, A, {WithMembers(10, A, {Bare(11, 0, A)})})));
+    EXPECT_EQ(b->GetMemberIDs(), QList<quint32>{10});
+    EXPECT_EQ(member->GetMemberCount(), 0);
+
+    // Other ids still nest.
+    EXPECT_TRUE(b->Deserialize(WithMembers(11, A, {WithMembers(10, A, {Bare(13, 0, A)})})));
+    EXPECT_EQ(member->GetMemberIDs(), QList<quint32>{13});
+}
+
+TEST(SynchItem, MembersNestAsDeepAsARecordAllows)
+{
+    const QByteArray deep = Nested(100, kDeepestNesting);
+    ASSERT_LE(deep.size(), 0xFFFF);
+    C_TSynchItem item;
+    ASSERT_TRUE(item.Deserialize(deep));
+    EXPECT_EQ(item.GetMemberIDs(), QList<quint32>{101});
+    // Written back byte for byte, so every level is there.
+    EXPECT_EQ(item.GetSerializedSize(), quint32(deep.size()));
+    EXPECT_EQ(item.Serialize(), deep);
+    std::unique_ptr<C_TSynchItem> copy(item.Clone());
+    EXPECT_EQ(copy->Serialize(), deep);
+}
+
 // ---- bad input
 
 namespace {

@@ -67,6 +67,41 @@ inline QByteArray WithMembers(quint32 id, quint64 owner, const QList<QByteArray>
     return r;
 }
 
+// Bare records nested depth deep, the outermost with the given id, each member one id
+// above its container.
+inline QByteArray Nested(quint32 id, int depth)
+{
+    QByteArray r = Bare(id + quint32(depth) - 1);
+    for (int level = depth - 2; level >= 0; --level) r = WithMembers(id + quint32(level), 0, {r});
+    return r;
+}
+// The deepest nesting of bare records whose outermost record still fits a u16 length.
+constexpr int kDeepestNesting = 1 + (0xFFFF - 31) / 33;
+
+// Class or name texts longer than a u16 length, and the whole characters a record keeps of
+// them: the first keptUnits UTF-16 units, keptBytes in UTF-8.
+struct LongText
+{
+    const char* what;
+    QString text;
+    int keptBytes;
+    int keptUnits;
+};
+inline QList<LongText> LongTexts()
+{
+    const QString euro = QString::fromUtf8("\u20ac");
+    const QString acute = QString::fromUtf8("\u00e9");
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    return {
+        {"65535 ASCII bytes fit", QString(65535, 'a'), 65535, 65535},
+        {"70000 ASCII", QString(70000, 'a'), 65535, 65535},
+        {"70000 euro signs end on a character", euro.repeated(70000), 65535, 21845},
+        {"a cut inside a euro sign", QStringLiteral("a") + euro.repeated(30000), 65533, 21845},
+        {"a cut inside a two-byte character", acute.repeated(40000), 65534, 32767},
+        {"a cut inside a four-byte character", QStringLiteral("a") + smile.repeated(20000), 65533, 1 + 2 * 16383},
+    };
+}
+
 // The record with a different parent id (version 3).
 inline QByteArray WithParent(QByteArray record, quint32 parent, int zoneAt = 22)
 {

@@ -74,7 +74,7 @@ quint32 C_TItem::GetFullRecordSize() const
         const quint32 size = member->GetFullRecordSize();
         if (size <= kMaxEntry) members += 2 + quint64(size);
     }
-    return TItemRecord::SizeOf(m_className.toUtf8().size(), m_name.toUtf8().size(), m_lockers.size(),
+    return TItemRecord::SizeOf(TItemRecord::TextSize(m_className), TItemRecord::TextSize(m_name), m_lockers.size(),
                                m_flagWords.size(), entries, members);
 }
 
@@ -108,7 +108,7 @@ quint32 C_TItem::GetChangeRecordSize() const
         const quint32 size = member->GetChangeRecordSize();
         if (size <= kMaxEntry) members += 2 + quint64(size);
     }
-    return TItemRecord::SizeOf(m_className.toUtf8().size(), m_name.toUtf8().size(), 0,
+    return TItemRecord::SizeOf(TItemRecord::TextSize(m_className), TItemRecord::TextSize(m_name), 0,
                                m_flagsChanged ? m_flagWords.size() : 0, entries, members);
 }
 

@@ -423,7 +423,8 @@ void C_TItem::ApplyFlagsToSceneObject()
     o->m_scalesChildren = !GetFlag(FLAG_NO_SCALE_CHILDREN);
     o->SetVisible(!(GetFlag(FLAG_HIDE) || m_parentID == ItemHiddenParent));
     if (noScaleChanged && o->m_dock != 0) o->SetDock(o->m_dock);
-    if (o->GetSprite()) o->GetSprite()->m_shadow = GetFlag(FLAG_SHADOW);
+    // A private zone draws no shadow: its sprite's switch is left as it is.
+    if (o->GetSprite() && !o->m_privateZone) o->GetSprite()->m_shadow = GetFlag(FLAG_SHADOW);
 }
 
 // ---- the shown resource

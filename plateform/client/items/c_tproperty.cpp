@@ -1,6 +1,7 @@
 #include "c_tproperty.h"
 
 #include "i_titem.h"
+#include "titemnumbers.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tprotocolfields.h"
@@ -113,22 +114,6 @@ const S_TBuiltInTable& BuiltInNames()
 {
     static const S_TBuiltInTable table;
     return table;
-}
-
-// Item type given by a resource type written into PROPERTY_RESSOURCE_TYPE.
-quint8 ItemTypeForResourceType(qint32 resourceType)
-{
-    switch (resourceType) {
-    case 1: return 1;
-    case 2: return 9;
-    case 3: return 7;
-    case 6: return 5;
-    case 8: return 10;
-    case 9: return 11;
-    case 10: return 12;
-    case 11: return 13;
-    default: return 0;
-    }
 }
 
 // UTF-8 bytes a UTF-16 unit sequence takes; a lone surrogate is counted as the 3-byte
@@ -277,6 +262,16 @@ QString C_TProperty::CutText(const QString& text)
     return units == text.size() ? text : text.left(units);
 }
 
+template <typename T, typename Restore>
+void C_TProperty::Announce(qint32 index, const T& value, bool silent, Restore restore)
+{
+    if (!silent) {
+        if (m_item && !m_item->ChangeProperty(m_id, index, value, m_local)) restore();
+    } else if (!m_local && m_item) {
+        m_item->MarkPropertyChanged(m_id);
+    }
+}
+
 bool C_TProperty::SetString(qint32 index, const QString& text, bool silent)
 {
     if (!CanOwnerWrite()) return false;
@@ -290,11 +285,7 @@ bool C_TProperty::SetString(qint32 index, const QString& text, bool silent)
     if (*cell.s == value) return true;
     const QString old = *cell.s;
     *cell.s = value;
-    if (!silent) {
-        if (m_item && !m_item->ChangeProperty(m_id, index, value, m_local)) *m_cells[index].s = old;
-    } else if (!m_local && m_item) {
-        m_item->MarkPropertyChanged(m_id);
-    }
+    Announce(index, value, silent, [&] { *m_cells[index].s = old; });
     return true;
 }
 
@@ -305,11 +296,7 @@ bool C_TProperty::SetDouble(qint32 index, float value, bool silent)
     const float old = m_cells[index].d;
     m_cells[index].d = value;
     if (old == value) return true;  // IEEE: a NaN is always a change
-    if (!silent) {
-        if (m_item && !m_item->ChangeProperty(m_id, index, value, m_local)) m_cells[index].d = old;
-    } else if (!m_local && m_item) {
-        m_item->MarkPropertyChanged(m_id);
-    }
+    Announce(index, value, silent, [&] { m_cells[index].d = old; });
     return true;
 }
 
@@ -320,11 +307,7 @@ bool C_TProperty::SetBool(qint32 index, bool value, bool silent)
     const bool old = m_cells[index].b;
     m_cells[index].b = value;
     if (old == value) return true;
-    if (!silent) {
-        if (m_item && !m_item->ChangeProperty(m_id, index, value, m_local)) m_cells[index].b = old;
-    } else if (!m_local && m_item) {
-        m_item->MarkPropertyChanged(m_id);
-    }
+    Announce(index, value, silent, [&] { m_cells[index].b = old; });
     return true;
 }
 
@@ -333,15 +316,11 @@ bool C_TProperty::SetLong(qint32 index, qint32 value, bool silent)
     if (!CanOwnerWrite()) return false;
     if (!CheckPropertyValue(TLong, index, true)) return false;
     // The resource type decides the item type; the item refuses a second, different one.
-    if (m_id == PROPERTY_RESSOURCE_TYPE && m_item) m_item->SetType(ItemTypeForResourceType(value));
+    if (m_id == PROPERTY_RESSOURCE_TYPE && m_item) m_item->SetType(TItemNumbers::ItemTypeForResourceType(value));
     const qint32 old = m_cells[index].l;
     m_cells[index].l = value;
     if (old == value) return true;
-    if (!silent) {
-        if (m_item && !m_item->ChangeProperty(m_id, index, value, m_local)) m_cells[index].l = old;
-    } else if (!m_local && m_item) {
-        m_item->MarkPropertyChanged(m_id);
-    }
+    Announce(index, value, silent, [&] { m_cells[index].l = old; });
     return true;
 }
 

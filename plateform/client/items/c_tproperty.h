@@ -101,6 +101,10 @@ private:
     void FreeTexts(int from);
     // The text that a setter stores, after both cuts.
     static QString CutText(const QString& text);
+    // A setter's changed value goes to the item, which may refuse it (`restore` then puts the
+    // old one back); a silent change only marks a shared property as changed.
+    template <typename T, typename Restore>
+    void Announce(qint32 index, const T& value, bool silent, Restore restore);
 
     I_TItem* m_item;        // not owned
     qint32 m_type;

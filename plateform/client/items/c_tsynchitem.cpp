@@ -205,12 +205,21 @@ bool C_TSynchItem::DeserializeMember(const QByteArray& bytes)
 {
     const quint32 id = TItemRecord::ReadRecordID(bytes);
     if (id == 0) return false;
+    // A member with the id of this item or of one of its containers would hold an item
+    // inside itself.
+    for (const I_TSynchItem* c = this; c; c = c->GetMemberOf())
+        if (c->GetID() == id) return false;
     if (I_TSynchItem* member = m_members.value(id)) {
         I_TSerialize* reader = dynamic_cast<I_TSerialize*>(member);
         return reader && reader->Deserialize(bytes);
     }
     C_TSynchItem* fresh = new C_TSynchItem();
-    if (!fresh->Deserialize(bytes) || m_members.contains(fresh->GetID()) || fresh->GetID() == 0) {
+    // The container chain is in place while the member reads, so that its own members meet
+    // the test above too.
+    fresh->m_memberOf = this;
+    const bool read = fresh->Deserialize(bytes);
+    fresh->m_memberOf = nullptr;
+    if (!read || m_members.contains(fresh->GetID()) || fresh->GetID() == 0) {
         delete fresh;
         return false;
     }
@@ -269,8 +278,8 @@ quint32 C_TSynchItem::GetSerializedSize() const
         const quint32 size = member->GetSerializedSize();
         if (size <= quint32(TItemRecord::kMaxEntrySize)) members += 2 + quint64(size);
     }
-    return TItemRecord::SizeOf(m_class.toUtf8().size(), m_name.toUtf8().size(), m_lockers.size(), m_flags.size(),
-                               entries, members);
+    return TItemRecord::SizeOf(TItemRecord::TextSize(m_class), TItemRecord::TextSize(m_name), m_lockers.size(),
+                               m_flags.size(), entries, members);
 }
 
 bool C_TSynchItem::Deserialize(const QByteArray& bytes)

@@ -145,6 +145,22 @@ bool Read(const QByteArray& bytes, S_TItemRecord& out)
     return true;
 }
 
+QByteArray TextBytes(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= kMaxEntrySize) return bytes;
+    // The first byte left out may continue a character begun inside: drop that one too.
+    int cut = kMaxEntrySize;
+    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80) --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
+
+int TextSize(const QString& text)
+{
+    return TextBytes(text).size();
+}
+
 quint32 SizeOf(int classBytes, int nameBytes, int lockers, int flagWords, quint64 entriesBytes,
                quint64 membersBytes)
 {
@@ -158,14 +174,14 @@ quint32 WrittenSize(const S_TItemRecord& r)
     quint64 entries = 0, members = 0;
     for (const auto& e : r.m_entries) entries += 4 + quint64(e.second.size());
     for (const QByteArray& m : r.m_members) members += 2 + quint64(m.size());
-    return SizeOf(r.m_className.toUtf8().size(), r.m_name.toUtf8().size(), r.m_lockers.size(), r.m_flagWords.size(),
+    return SizeOf(TextSize(r.m_className), TextSize(r.m_name), r.m_lockers.size(), r.m_flagWords.size(),
                   entries, members);
 }
 
 QByteArray Write(const S_TItemRecord& r)
 {
-    const QByteArray className = r.m_className.toUtf8().left(kMaxEntrySize);
-    const QByteArray name = r.m_name.toUtf8().left(kMaxEntrySize);
+    const QByteArray className = TextBytes(r.m_className);
+    const QByteArray name = TextBytes(r.m_name);
     const int lockers = qMin(r.m_lockers.size(), kMaxEntrySize);
     const int words = qMin(r.m_flagWords.size(), kMaxEntrySize);
     const int entries = qMin(r.m_entries.size(), kMaxEntrySize);

@@ -28,12 +28,19 @@ quint32 ReadRecordID(const QByteArray& bytes, qint32 offset = 0);
 // shorter than its version's minimum, gives false and leaves out as it was. Logs nothing.
 bool Read(const QByteArray& bytes, S_TItemRecord& out);
 
-// The version-3 record of the fields (entries and members written as given: the caller
-// leaves out what does not fit a u16 length).
+// The UTF-8 bytes of a class or name text as the record carries them: cut at the last whole
+// character within a u16 length.
+QByteArray TextBytes(const QString& text);
+// Their count, what a record of that text spends on it besides the length field.
+int TextSize(const QString& text);
+
+// The version-3 record of the fields (class and name through TextBytes; entries and members
+// written as given: the caller leaves out what does not fit a u16 length).
 QByteArray Write(const S_TItemRecord& record);
 // Its exact length.
 quint32 WrittenSize(const S_TItemRecord& record);
-// The length of a version-3 record with these parts, without building it.
+// The length of a version-3 record with these parts, without building it (texts counted
+// with TextSize).
 quint32 SizeOf(int classBytes, int nameBytes, int lockers, int flagWords, quint64 entriesBytes,
                quint64 membersBytes);
 

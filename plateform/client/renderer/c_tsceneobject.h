@@ -49,7 +49,11 @@ public:
     float GetAngle() const { return m_angle; }
     void StartMoveTo(float x, float y, int ms);
     void StartRotateTo(float angle);
-    void SetDock(int code) { m_dock = code; }
+    void SetDock(int code)
+    {
+        m_dock = code;
+        ++m_dockCount;
+    }
     void SetMarginRect(int left, int right, int top, int bottom)
     {
         m_margins = QRect(left, top, right, bottom);
