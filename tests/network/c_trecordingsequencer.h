@@ -13,7 +13,7 @@ public:
     void ReceiveMessage(S_TMessage*) override {}
     bool TSendMessage(S_TMessage*) override { return false; }
     bool IsMedia() override { return true; }
-    qint32 GetFrame(qint64& ms) override
+    quint32 GetFrame(qint64& ms) override
     {
         ms = 0;
         return 0;

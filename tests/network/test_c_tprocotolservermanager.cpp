@@ -5,6 +5,7 @@
 #include "c_tmain.h"
 #include "c_tjournal.h"
 #include "c_tpackagemanager.h"
+#include "c_troomserverfixture.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_tsave.h"
@@ -26,13 +27,12 @@
 #include "tloglevellines.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-const QList<int> kChannels{0, 1, 2, 4};
 
 // The sender ids of the messages the emitter hands out, in order.
 class C_TSenderRecorder final : public I_TMessageReceiver
@@ -49,40 +49,9 @@ QJsonObject Dispatch(quint64 sender)
 }
 const QStringList kCounters{"C_TThreadedNetworkClientTCP", "C_TSequencerClient", "C_TTcpSocket", "QUdpSocket"};
 
-class RoomServerManager : public ::testing::Test
+class RoomServerManager : public C_TRoomServerFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_main = C_TMain::Create();
-        m_main->Init();
-        m_main->AttachGUI(&m_gui);
-        I_TPackageManager::Get()->Load(QStringLiteral("Main"));
-        m_servers = I_TServersManager::Get();
-        ASSERT_NE(m_servers, nullptr);
-        TestSupport::TakeLogLines();
-    }
-
-    bool StartPeer(const QStringList& arguments = {})
-    {
-        if (!m_peer.Start(arguments)) {
-            ADD_FAILURE() << m_peer.ErrorText().toStdString();
-            return false;
-        }
-        for (int c : kChannels) m_servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), m_peer.Ports(c));
-        return true;
-    }
-
-    // The controller's two calls of every tick, until the condition holds.
-    bool Tick(const std::function<bool()>& condition)
-    {
-        return C_TRoomServerPeer::WaitUntil([&] {
-            m_servers->Update(true);
-            m_servers->UpdateSequencers(true);
-            return condition();
-        });
-    }
-
     bool JoinAsCreator()
     {
         if (!m_servers->ConnectAll(false)) return false;
@@ -91,16 +60,6 @@ protected:
         return Tick([&] { return m_servers->AreAllInTable() && !m_servers->IsFirstDescription(); });
     }
 
-    C_TThreadedNetworkClientTCP* Connection(int channel)
-    {
-        return static_cast<C_TThreadedNetworkClientTCP*>(m_servers->GetNetwork(channel));
-    }
-
-    QStringList Log()
-    {
-        m_log << TestLogLines::TakeLevelAndText();
-        return m_log;
-    }
     int LogCount(const QString& levelAndText) { return Log().count(levelAndText); }
 
     static void ExpectCountersBalance()
@@ -108,12 +67,6 @@ protected:
         for (const QString& name : kCounters)
             EXPECT_EQ(GetInstanceCreatedCount(name), GetInstanceDeletedCount(name)) << name.toStdString();
     }
-
-    C_TMain* m_main = nullptr;
-    C_TProcotolServerManager* m_servers = nullptr;
-    C_TRecordingAdminGUI m_gui;
-    C_TRoomServerPeer m_peer;
-    QStringList m_log;
 };
 
 // ---- without connections -----------------------------------------------------------------
@@ -547,7 +500,9 @@ TEST_F(RoomServerManager, FlushChannelsDropsTheUnsentBytesOfAllButTheMediaChanne
 // reports a bad link, then past the limit closes and asks the controller to end the table.
 TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheController)
 {
-    ASSERT_TRUE(StartPeer());
+    // Without the peer's own real-time RTT requests, which would refresh the link between the
+    // clock move and the check.
+    ASSERT_TRUE(StartPeer({"--rtt-ms", "0"}));
     ASSERT_TRUE(JoinAsCreator());
     m_main->SetInTable(true);
     C_TScopedTestClock clock(C_TClock::WallMs());
@@ -632,6 +587,175 @@ TEST_F(RoomServerManager, ALostChannelStartsTheControllersGracePeriodOnce)
     for (int i = 0; i < 5; ++i) Tick([] { return true; });
     EXPECT_EQ(m_main->GetDisconnectionTime(), lost);
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// ---- the session token, leaving, the file channel's refusal, a waiting media channel ----------
+
+// The session token set on the manager goes into every channel's login; in the table a login
+// again is a SESSION_UPDATE whose log line shows the token masked.
+TEST_F(RoomServerManager, TheSessionTokenReachesEveryLoginAndAnUpdateInTheTableIsMasked)
+{
+    ASSERT_TRUE(StartPeer());
+    m_servers->SetSessionToken(QStringLiteral("x"));
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+    ASSERT_EQ(m_peer.WaitForFrames(4, 42).size(), 4);
+    for (int c : kChannels) {
+        const QList<QJsonObject> asks = m_peer.Frames(42, c);
+        ASSERT_EQ(asks.size(), 1) << c;
+        const QJsonObject fields = asks[0].value("fields").toObject();
+        EXPECT_EQ(fields.value("m_authorization").toString(), QStringLiteral("x")) << c;
+        EXPECT_EQ(fields.value("m_tokenBO").toString(), QStringLiteral("token-of-a")) << c;
+    }
+    ASSERT_TRUE(Tick([&] { return m_servers->AreAllInTable(); }));
+    // The admission replaced it by the server's own.
+    EXPECT_NE(m_servers->GetSessionToken(), QStringLiteral("x"));
+
+    const QMap<int, QString> kinds{{0, "serverLogical"}, {1, "serverAudio"}, {2, "serverVideo"}, {4, "serverFile"}};
+    m_log.clear();
+    TestLogLines::TakeLevelAndText();
+    ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("renewedtoken789")));
+    for (int c : kChannels) {
+        EXPECT_EQ(LogCount("LOG1 <NETWORK> C_TThreadedNetworkClientTCP-" + kinds.value(c) + "::LogToSession() > 127.0.0.1:"
+                           + QString::number(Connection(c)->GetPort())
+                           + " Send SESSION_UPDATE client_token(ren..789) "),
+                  1)
+            << c << ": " << Log().join(" | ").toStdString();
+        EXPECT_EQ(Connection(c)->GetStatusValue(), 8) << c;
+    }
+    for (const QString& line : Log()) EXPECT_FALSE(line.contains("renewedtoken789")) << line.toStdString();
+    ASSERT_TRUE(Tick([&] { return m_peer.Frames(57).size() == 4; }));
+    for (int c : kChannels) {
+        const QList<QJsonObject> updates = m_peer.Frames(57, c);
+        ASSERT_EQ(updates.size(), 1) << c;
+        EXPECT_EQ(updates[0].value("fields").toObject().value("client_token").toString(),
+                  QStringLiteral("renewedtoken789"))
+            << c;
+    }
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// What each channel says when leaving, in order: the owner's SESSION_ASK_DESTROY first, then
+// SESSION_ASK_DISCONNECT, both with the session's id; a non-owner only the second.
+TEST_F(RoomServerManager, LeavingSendsDestroyThenDisconnectWithTheSessionOnEachChannel)
+{
+    const struct {
+        const char* name;
+        bool owner;
+        QList<int> types;  // on each channel, in order
+    } cases[] = {{"owner", true, {65, 63}}, {"not the owner", false, {63}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_TRoomServerPeer peer;
+        ASSERT_TRUE(peer.Start()) << peer.ErrorText().toStdString();
+        if (!c.owner) {
+            ASSERT_TRUE(peer.Ok("set", {{"owner_id", "12345"}}));
+        }
+        for (int channel : kChannels) m_servers->SetServerConfig(channel, QStringLiteral("127.0.0.1"), peer.Ports(channel));
+        ASSERT_TRUE(m_servers->ConnectAll(false));
+        ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+        ASSERT_TRUE(Tick([&] { return m_servers->AreAllInTable() && !m_servers->IsFirstDescription(); }));
+        const quint64 session = m_servers->GetSessionID();
+        ASSERT_NE(session, 0u);
+
+        EXPECT_TRUE(m_servers->DestroySession());
+        ASSERT_EQ(peer.WaitForFrames(4, 63).size(), 4);
+        for (int channel : kChannels) {
+            QList<int> types;
+            for (const QJsonObject& record : peer.Frames(-1, channel)) {
+                const int type = record.value("type").toInt();
+                if (type != 63 && type != 65) continue;
+                types << type;
+                const QJsonObject fields = record.value("fields").toObject();
+                EXPECT_EQ(fields.value("session_id").toVariant().toString(), QString::number(session)) << channel;
+                if (type == 63) {
+                    EXPECT_EQ(fields.value("info").toInt(-1), 0) << channel;
+                }
+            }
+            EXPECT_EQ(types, c.types) << channel;
+        }
+        EXPECT_TRUE(m_servers->DisconnectAll());
+        ExpectCountersBalance();
+        m_servers->Reset();
+    }
+}
+
+// State 1 with live connections, as a ConnectAll that gave up before it set its state leaves
+// them: DisconnectAll still stops and deletes every one.
+TEST_F(RoomServerManager, DisconnectAllInStateOneStillClosesTheLiveConnections)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    for (int c : kChannels) ASSERT_TRUE(m_peer.WaitForEvent("accept", c)) << c;
+    m_servers->SetConnectionState(1);
+    m_log.clear();
+    TestLogLines::TakeLevelAndText();
+
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    EXPECT_EQ(LogCount("LOG1 <NETWORK> C_TProcotolServerManager::DisconnectAll() > try to disconnect ..."), 1);
+    for (int c : kChannels) {
+        EXPECT_EQ(m_servers->GetNetwork(c), nullptr) << c;
+        EXPECT_EQ(m_servers->GetSequencerClient(c), nullptr) << c;
+        EXPECT_TRUE(m_peer.WaitForEvent("close", c)) << c;
+    }
+    ExpectCountersBalance();
+    // Nothing left: true, and nothing more to stop.
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    EXPECT_EQ(LogCount("LOG1 <NETWORK> C_TProcotolServerManager::DisconnectAll() > try to disconnect ..."), 1);
+}
+
+// The file channel refused entry into the session: the table ends as room full with the
+// time-over code, and the logical channel's connection is closed as asked, not as a loss.
+TEST_F(RoomServerManager, AFileChannelRefusedEntryClosesTheLogicalChannel)
+{
+    ASSERT_TRUE(StartPeer({"--rtt-ms", "0"}));
+    ASSERT_TRUE(JoinAsCreator());
+    ASSERT_EQ(m_main->GetPendingEndReason(), 0);
+    const QJsonObject refused{{"code", 44},
+                              {"fields", QJsonObject{{"session_id", QString::number(m_servers->GetSessionID())},
+                                                     {"error_id", 1},
+                                                     {"slot_id", 0}}}};
+    ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 4}, {"message", refused}}));
+    ASSERT_TRUE(Tick([&] { return m_main->GetPendingEndReason() != 0; }));
+    EXPECT_EQ(m_main->GetPendingEndReason(), 7);
+    EXPECT_EQ(m_servers->GetEndCode(), 13u);
+    EXPECT_TRUE(m_peer.WaitForEvent("close", 0));
+    ASSERT_TRUE(Tick([&] { return Connection(0)->GetStatusValue() == 2; }));
+    EXPECT_EQ(Connection(0)->GetSequencer(), nullptr);
+    EXPECT_FALSE(Connection(0)->HasPortError());
+    EXPECT_EQ(m_main->GetDisconnectionTime(), 0);
+    EXPECT_EQ(m_main->GetPendingEndReason(), 7);
+    EXPECT_TRUE(m_servers->DisconnectAll());
+    ExpectCountersBalance();
+}
+
+// A media channel told to wait for the owner only logs it: the GUI hears nothing of it and
+// the table goes on.
+TEST_F(RoomServerManager, AMediaChannelWaitingForTheOwnerOnlyLogsIt)
+{
+    ASSERT_TRUE(m_peer.Start({"--channels", "0,1", "--rtt-ms", "0"})) << m_peer.ErrorText().toStdString();
+    for (int c : {0, 1}) m_servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), m_peer.Ports(c));
+    ASSERT_TRUE(m_peer.Ok("set", {{"login_status", QJsonObject{{"1", 28}}}}));
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
+    const QString waiting = QStringLiteral("LOG1 C_TRTPSequencerClient::ServerConnect() > Waiting for owner authorisation");
+    ASSERT_TRUE(Tick([&] { return Log().contains(waiting) && Connection(0)->GetStatusValue() == 8; }));
+    // A few more ticks: anything the answer set off has happened.
+    for (int i = 0; i < 5; ++i) Tick([] { return true; });
+
+    QStringList media;
+    for (const QString& line : Log())
+        if (line.contains(QStringLiteral("C_TRTPSequencerClient::ServerConnect()"))) media << line;
+    EXPECT_EQ(media, QStringList{waiting});
+    EXPECT_EQ(Connection(1)->GetStatusValue(), 6);
+    QList<qint64> values;
+    for (const auto& call : m_gui.Messages(87)) values << call.value;
+    EXPECT_EQ(values, QList<qint64>{3});  // the logical channel's admission alone
+    EXPECT_EQ(m_main->GetPendingEndReason(), 0);
+    EXPECT_EQ(m_main->GetDisconnectionTime(), 0);
     EXPECT_TRUE(m_servers->DisconnectAll());
     ExpectCountersBalance();
 }

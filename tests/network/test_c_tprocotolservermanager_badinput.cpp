@@ -4,6 +4,7 @@
 // and a valid message sent after it is still read. Then the handshake's odd values and the
 // session keys that cannot work.
 #include "c_tframe.h"
+#include "c_troomserverfixture.h"
 #include "c_tmain.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QList<int> kChannels{0, 1, 2, 4};
 const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff");
 const QString kOtherKey = QStringLiteral("ffeeddccbbaa99887766554433221100");
 // A DISPATCH_MESSAGE body: data "abc" (u32 length + bytes), message id 7, zone 255.
@@ -79,17 +79,13 @@ QJsonObject Dispatch(quint64 sender)
                        {"fields", QJsonObject{{"data", "78797a"}}}};
 }
 
-class RoomServerBadInput : public ::testing::Test
+class RoomServerBadInput : public C_TRoomServerFixture
 {
 protected:
     void SetUp() override
     {
-        m_main = C_TMain::Create();
-        m_main->Init();
-        m_main->AttachGUI(&m_gui);
-        I_TPackageManager::Get()->Load(QStringLiteral("Main"));
-        m_servers = I_TServersManager::Get();
-        ASSERT_NE(m_servers, nullptr);
+        C_TRoomServerFixture::SetUp();
+        if (HasFatalFailure()) return;
         I_TMessageEmitter::Get()->Subscribe(&m_receiver, S_TDispatchMessage::kType);
         TestSupport::TakeLogLines();
     }
@@ -97,26 +93,6 @@ protected:
     void TearDown() override
     {
         if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(&m_receiver);
-    }
-
-    bool StartPeer(const QStringList& arguments = {})
-    {
-        if (!m_peer.Start(arguments)) {
-            ADD_FAILURE() << m_peer.ErrorText().toStdString();
-            return false;
-        }
-        for (int c : kChannels) m_servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), m_peer.Ports(c));
-        return true;
-    }
-
-    // The controller's two calls of every tick, until the condition holds.
-    bool Tick(const std::function<bool()>& condition)
-    {
-        return C_TRoomServerPeer::WaitUntil([&] {
-            m_servers->Update(true);
-            m_servers->UpdateSequencers(true);
-            return condition();
-        });
     }
 
     // A keyed session this client created, every channel in the table.
@@ -135,23 +111,7 @@ protected:
         return reply.value("ok").toBool();
     }
 
-    QStringList Log()
-    {
-        m_log << TestLogLines::TakeLevelAndText();
-        return m_log;
-    }
-
-    C_TThreadedNetworkClientTCP* Connection(int channel)
-    {
-        return static_cast<C_TThreadedNetworkClientTCP*>(m_servers->GetNetwork(channel));
-    }
-
-    C_TMain* m_main = nullptr;
-    C_TProcotolServerManager* m_servers = nullptr;
-    C_TRecordingAdminGUI m_gui;
-    C_TRoomServerPeer m_peer;
     C_TDispatchReceiver m_receiver;
-    QStringList m_log;
 };
 
 struct S_TBadFrame
@@ -224,7 +184,7 @@ TEST_F(RoomServerBadInput, LogicalFramesThatDoNotParseAreSkippedWhole)
     ASSERT_TRUE(JoinKeyedSession());
     I_TSequencerClient* logical = m_servers->GetSequencerClient(0);
     qint64 ms = 0;
-    const qint32 before = logical->GetFrame(ms);
+    const quint32 before = logical->GetFrame(ms);
     const struct {
         const char* name;
         QByteArray frame;
@@ -348,8 +308,8 @@ TEST_F(RoomServerBadInput, ASessionKeyThatIsNotAnAesKeyFailsEveryAesStep)
             << where;
         EXPECT_TRUE(m_servers->DisconnectAll()) << where;
     }
-    for (const QString& name : {"C_TThreadedNetworkClientTCP", "C_TSequencerClient", "C_TTcpSocket"})
-        EXPECT_EQ(GetInstanceCreatedCount(name), GetInstanceDeletedCount(name)) << name.toStdString();
+    for (const char* name : {"C_TThreadedNetworkClientTCP", "C_TSequencerClient", "C_TTcpSocket"})
+        EXPECT_EQ(GetInstanceCreatedCount(name), GetInstanceDeletedCount(name)) << name;
 }
 
 // SOCKET_STATUS 2 from the server: the logical client lets go of its connection at once, so

@@ -42,9 +42,9 @@ public:
         C_TProcotolServerManager* servers = I_TServersManager::Get();
         I_TSequencerClient* logical = servers ? servers->GetSequencerClient(0) : nullptr;
         qint64 ms = 0;
-        const qint32 frame = logical ? logical->GetFrame(ms) : -1;
+        const long long frame = logical ? static_cast<long long>(logical->GetFrame(ms)) : -1;
         const auto* dispatch = static_cast<S_TDispatchMessage*>(message);
-        std::printf("R %d %llx %u\n", frame, static_cast<unsigned long long>(message->m_senderId),
+        std::printf("R %lld %llx %u\n", frame, static_cast<unsigned long long>(message->m_senderId),
                     static_cast<unsigned>(dispatch->m_messageID));
         std::fflush(stdout);
         ++m_count;

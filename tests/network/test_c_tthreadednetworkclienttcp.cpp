@@ -503,6 +503,42 @@ TEST_F(ThreadedConnectionTest, AnAskedDisconnectionEndsQuietly)
     EXPECT_FALSE(connection->HasPortError());
 }
 
+// Once the disconnection is asked (status 1), a socket error is the end we asked for: no
+// error line, no report to the back end, no end request, and the error keeps the status.
+TEST_F(ThreadedConnectionTest, AnErrorAfterAnAskedDisconnectionIsIgnored)
+{
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--rtt-ms", "0"})) << m_peer.ErrorText().toStdString();
+    const quint16 port = m_peer.Port(0);
+    auto connection = Make({port});
+    ASSERT_TRUE(connection->Connect());
+    ASSERT_TRUE(m_peer.WaitForEvent(QStringLiteral("accept"), 0));
+    connection->SetStatus(8);
+    // Asked, and the thread has not closed the socket yet.
+    connection->SetStatusValue(1);
+    m_host->ClearCalls();
+    Log();
+    m_log.clear();
+
+    // The handler itself, in the connection's thread.
+    QMetaObject::invokeMethod(connection.get(), "Error", Qt::BlockingQueuedConnection,
+                              Q_ARG(QAbstractSocket::SocketError, QAbstractSocket::RemoteHostClosedError));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connection->GetStatusValue(), 1);
+    EXPECT_EQ(connection->GetStatus(), 1);  // the socket was left connected
+
+    // The peer's close: the error it raises is ignored as well; the close itself ends in 2.
+    ASSERT_TRUE(m_peer.Ok(QStringLiteral("close"), {{"client", ClientOf(0)}}));
+    ASSERT_TRUE(WaitForStatus(*connection, 2));
+    QCoreApplication::processEvents();
+    for (const QString& line : Log()) EXPECT_FALSE(line.contains(QStringLiteral("::Error("))) << line.toStdString();
+    for (const QString& call : m_host->Calls()) {
+        EXPECT_FALSE(call.startsWith(QStringLiteral("LogInfo"))) << call.toStdString();
+        EXPECT_FALSE(call.startsWith(QStringLiteral("RequestDisconnectionEnd"))) << call.toStdString();
+    }
+    EXPECT_FALSE(connection->HasPortError());
+}
+
 TEST_F(ThreadedConnectionTest, ReconfiguringAConnectedSocketAbortsIt)
 {
     ASSERT_TRUE(m_peer.Start({"--channels", "0", "--ports", "2"})) << m_peer.ErrorText().toStdString();
@@ -528,7 +564,9 @@ TEST_F(ThreadedConnectionTest, ReconfiguringAConnectedSocketAbortsIt)
 
 TEST_F(ThreadedConnectionTest, IdleCheckReportsTheLinkAndClosesASilentTable)
 {
-    ASSERT_TRUE(m_peer.Start({"--channels", "0"})) << m_peer.ErrorText().toStdString();
+    // The peer's own RTT requests are real-time: one landing between a clock move and the
+    // check would count as fresh data.
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--rtt-ms", "0"})) << m_peer.ErrorText().toStdString();
     C_TScopedTestClock clock;
     auto connection = Make({m_peer.Port(0)});
     ASSERT_TRUE(connection->Connect());
@@ -562,7 +600,9 @@ TEST_F(ThreadedConnectionTest, IdleCheckReportsTheLinkAndClosesASilentTable)
 
 TEST_F(ThreadedConnectionTest, IdleCheckJudgesFreshLinksByTheirRoundTripAndEndsOnlyInAMeeting)
 {
-    ASSERT_TRUE(m_peer.Start({"--channels", "0"})) << m_peer.ErrorText().toStdString();
+    // The peer's own RTT requests are real-time: one landing between a clock move and the
+    // check would count as fresh data.
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--rtt-ms", "0"})) << m_peer.ErrorText().toStdString();
     C_TScopedTestClock clock;
     {
         auto connection = Make({m_peer.Port(0)});
@@ -843,7 +883,8 @@ TEST_F(ThreadedConnectionTest, UnpluggedConnectionsTouchNoNetwork)
 
 TEST_F(ThreadedConnectionTest, LogToSessionSendsTheLoginWithTheRoomOptionsAndMasksItsSecrets)
 {
-    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--ports", "2"})) << m_peer.ErrorText().toStdString();
+    // One port per login: the first row logs in twice, the second row once.
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--ports", "3"})) << m_peer.ErrorText().toStdString();
     const QString token = QStringLiteral("tokenABCDEF123456");
     const QString authorization = QStringLiteral("authXYZ987654");
     const QString password = QStringLiteral("s\u00e9cret-pw");
@@ -924,7 +965,6 @@ TEST_F(ThreadedConnectionTest, LogToSessionSendsTheLoginWithTheRoomOptionsAndMas
             EXPECT_EQ(again[1].value("fields").toObject().value("m_tokenBO").toString(), QStringLiteral("newtoken123"));
             EXPECT_EQ(again[1].value("fields").toObject().value("m_authorization").toString(), authorization);
             login = 2;
-            break;
         }
     }
 }

@@ -155,8 +155,41 @@ TEST_F(SequencerClients, FramesAreDeliveredOnlyInIncreasingOrderWithTheirMessage
     EXPECT_TRUE(client.UpdateFrame(true));
     EXPECT_EQ(m_receiver.m_senders, (QList<quint64>{51, 52, 61, 62, 71, 72}));
     qint64 ms = -1;
-    EXPECT_EQ(client.GetFrame(ms), 7);
+    EXPECT_EQ(client.GetFrame(ms), 7u);
     EXPECT_EQ(ms, 0);
+}
+
+TEST_F(SequencerClients, FrameIdsPastTwoToTheThirtyOneStayOrderedUnsigned)
+{
+    // Each frame carries one message whose sender is the frame's place in the stream, so
+    // the delivered list tells which frames got through.
+    const quint32 kHalf = 0x80000000u;
+    const struct {
+        const char* name;
+        QList<quint32> ids;
+        QList<quint64> delivered;  // places in ids
+        quint32 last;
+    } cases[] = {
+        {"crossing 2^31, then repeats and older ones", {kHalf - 2, kHalf - 1, kHalf, kHalf - 1, kHalf, 7, kHalf + 1},
+         {0, 1, 2, 6}, kHalf + 1},
+        {"starting above 2^31, a small id is older", {kHalf + 5, 1, kHalf + 4, kHalf + 5, kHalf + 6}, {0, 4}, kHalf + 6},
+        {"the largest id takes nothing after it", {0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFEu, 3}, {0, 1},
+         0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        m_receiver.m_senders.clear();
+        C_TFakeChannel channel;
+        C_TLogicalSequencerClient client(&channel);
+        QByteArray all;
+        for (int i = 0; i < c.ids.size(); ++i) all += FrameBytes(c.ids[i], {quint64(i)});
+        channel.Queue(all);
+        EXPECT_TRUE(client.UpdateFrame(true)) << c.name;
+        EXPECT_EQ(m_receiver.m_senders, c.delivered) << c.name;
+        qint64 ms = -1;
+        EXPECT_EQ(client.GetFrame(ms), c.last) << c.name;
+        // The session time keeps the full number: 60 ms a frame, no wrap to negative.
+        EXPECT_EQ(client.GetFrameTime(true), quint64(c.last) * 60u) << c.name;
+    }
 }
 
 TEST_F(SequencerClients, AnIncompleteFrameWaitsForTheNextTick)
@@ -239,8 +272,8 @@ TEST_F(SequencerClients, MutatedBytesNeitherCrashNorGrowTheBufferNorStopLaterFra
         EXPECT_LE(file.GetPendingBytes(), bad.size()) << round;
         if (logical.GetPendingBytes() != 0) continue;
         m_receiver.m_senders.clear();
-        // Above any frame number a flipped bit can have given.
-        logicalChannel.Queue(FrameBytes(0x7FFFFFFF, {999}));
+        // Above any frame number three flipped bits can have given.
+        logicalChannel.Queue(FrameBytes(0xFFFFFFFFu, {999}));
         logical.UpdateFrame(true);
         ASSERT_EQ(m_receiver.m_senders, QList<quint64>{999}) << "round " << round;
         ++checked;

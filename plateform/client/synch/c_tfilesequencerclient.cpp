@@ -26,7 +26,7 @@ void C_TFileSequencerClient::ReceiveMessage(S_TMessage* message)
     TLOG3(QStringLiteral("C_TFileSequencerClient::ReceiveMessage() > Receive ") + message->ToString());
 }
 
-qint32 C_TFileSequencerClient::GetFrame(qint64& ms)
+quint32 C_TFileSequencerClient::GetFrame(qint64& ms)
 {
     ms = m_clockStarted ? C_TClock::MonotonicMs() - m_frameArrival : 0;
     return m_frame;
@@ -35,7 +35,7 @@ qint32 C_TFileSequencerClient::GetFrame(qint64& ms)
 quint64 C_TFileSequencerClient::GetFrameTime(bool)
 {
     qint64 ms = 0;
-    const qint32 frame = GetFrame(ms);
+    const quint32 frame = GetFrame(ms);
     return static_cast<quint64>(qMax<qint64>(0, qint64(frame) * 60 + ms));
 }
 

@@ -15,7 +15,7 @@ public:
 
     void ReceiveMessage(S_TMessage* message) override;
     bool IsMedia() override { return false; }
-    qint32 GetFrame(qint64& ms) override;
+    quint32 GetFrame(qint64& ms) override;
     quint64 GetFrameTime(bool sendStep) override;
     bool UpdateFrame(bool sendStep) override;
     void ClearCreator() override {}
@@ -28,7 +28,7 @@ public:
     int GetPendingBytes() const { return m_receiveBuffer.size(); }
 
 private:
-    qint32 m_frame = 0;         // never changes: the file channel has no frames
+    quint32 m_frame = 0;        // never changes: the file channel has no frames
     qint64 m_frameArrival = 0;  // monotonic ms
     bool m_clockStarted = false;
     QByteArray m_receiveBuffer;

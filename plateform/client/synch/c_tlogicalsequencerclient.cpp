@@ -77,7 +77,7 @@ void C_TLogicalSequencerClient::ReceiveMessage(S_TMessage* message)
     TLOG3(QStringLiteral("C_TLogicalSequencerClient::ReceiveMessage() > Receive ") + message->ToString());
 }
 
-qint32 C_TLogicalSequencerClient::GetFrame(qint64& ms)
+quint32 C_TLogicalSequencerClient::GetFrame(qint64& ms)
 {
     ms = m_clockStarted ? C_TClock::MonotonicMs() - m_frameArrival : 0;
     return m_frame;
@@ -86,7 +86,7 @@ qint32 C_TLogicalSequencerClient::GetFrame(qint64& ms)
 quint64 C_TLogicalSequencerClient::GetFrameTime(bool)
 {
     qint64 ms = 0;
-    const qint32 frame = GetFrame(ms);
+    const quint32 frame = GetFrame(ms);
     return static_cast<quint64>(qMax<qint64>(0, qint64(frame) * kFrameMs + ms));
 }
 
@@ -212,9 +212,11 @@ void C_TLogicalSequencerClient::OnFrame(S_TMessage* message, bool& frameDelivere
         TLOG_ERROR(QStringLiteral("C_TLogicalSequencerClient::ProcessMessageList() > NULL frame"));
         return;
     }
-    const qint64 number = frame->m_frameID;
+    // The server numbers frames with the full 32 bits: compared unsigned, an id past 2^31
+    // stays above the older ones instead of letting them in again.
+    const quint32 number = frame->m_frameID;
     if (number <= m_frame) return;
-    m_frame = static_cast<qint32>(number);
+    m_frame = number;
     m_frameArrival = C_TClock::MonotonicMs();
     m_clockStarted = true;
     TLOG3(QStringLiteral("C_TLogicalSequencerClient::ProcessMessageList() frame ") + QString::number(number));

@@ -20,7 +20,7 @@ public:
     // ---- I_TSequencerClient ----
     void ReceiveMessage(S_TMessage* message) override;
     bool IsMedia() override { return false; }
-    qint32 GetFrame(qint64& ms) override;
+    quint32 GetFrame(qint64& ms) override;
     quint64 GetFrameTime(bool sendStep) override;
     bool UpdateFrame(bool sendStep) override;
     void AskInitTable() override;
@@ -46,7 +46,7 @@ private:
     // The creator's table: built or loaded from the save, announced, the session made ready.
     void BuildTable(bool loadTable, quint64 saveId, const QString& folder);
 
-    qint32 m_frame = 0;
+    quint32 m_frame = 0;
     qint64 m_frameArrival = 0;  // monotonic ms
     bool m_clockStarted = false;
     QByteArray m_receiveBuffer;

@@ -36,7 +36,7 @@ void C_TRTPSequencerClient::ReceiveMessage(S_TMessage* message)
     TLOG3(QStringLiteral("C_TRTPSequencerClient::ReceiveMessage() > Receive ") + message->ToString());
 }
 
-qint32 C_TRTPSequencerClient::GetFrame(qint64& ms)
+quint32 C_TRTPSequencerClient::GetFrame(qint64& ms)
 {
     const qint64 arrival = m_frameArrival.load();
     ms = m_clockStarted.load() ? C_TClock::MonotonicMs() - arrival : 0;

@@ -20,7 +20,7 @@ public:
 
     void ReceiveMessage(S_TMessage* message) override;
     bool IsMedia() override { return true; }
-    qint32 GetFrame(qint64& ms) override;
+    quint32 GetFrame(qint64& ms) override;
     quint64 GetFrameTime(bool sendStep) override;
     // Any thread: the reading is done by a pass on the GUI thread.
     bool UpdateFrame(bool sendStep) override;

@@ -21,7 +21,7 @@ public:
     virtual bool IsMedia() = 0;
     // The current frame number; ms = milliseconds since that frame arrived (0 while the
     // frame clock has not started).
-    virtual qint32 GetFrame(qint64& ms) = 0;
+    virtual quint32 GetFrame(qint64& ms) = 0;
     // Frame number x 60 + the milliseconds of GetFrame: the session time of the frame clock.
     virtual quint64 GetFrameTime(bool sendStep) = 0;
     // Reads and processes the received bytes.
