@@ -8,73 +8,28 @@
 #include "tapihostpool.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
 
-#include <csignal>
-
 namespace {
-QString SourceDir()
-{
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    dir.cdUp();
-    return dir.absolutePath();
-}
-
 struct S_Setup
 {
     S_Setup()
     {
         app = BenchSupport::StartApplication<QCoreApplication>(dir.path());
-        const QString folder = dir.path() + QStringLiteral("/backend");
-        peer.start(QStringLiteral("/usr/bin/python3"),
-                   {SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), folder});
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFileInfo::exists(folder + QStringLiteral("/backend.json")) && timer.elapsed() < 15000)
-            QThread::msleep(20);
-        QFile file(folder + QStringLiteral("/backend.json"));
-        file.open(QIODevice::ReadOnly);
-        const QJsonObject info = QJsonDocument::fromJson(file.readAll()).object();
-        host = QStringLiteral("127.0.0.1:") + QString::number(info.value(QStringLiteral("https_port")).toInt());
-        pid = qint64(info.value(QStringLiteral("pid")).toDouble());
-
-        // A copy of the settings that trusts the peer's test CA.
-        QFile source(SourceDir() + QStringLiteral("/config/deployment.json"));
-        source.open(QIODevice::ReadOnly);
-        QJsonObject settings = QJsonDocument::fromJson(source.readAll()).object();
-        settings.insert(QStringLiteral("extra_ca_file"), info.value(QStringLiteral("ca")).toString());
-        QFile copy(folder + QStringLiteral("/deployment.json"));
-        copy.open(QIODevice::WriteOnly);
-        copy.write(QJsonDocument(settings).toJson());
-        copy.close();
-        qputenv(C_TDeploymentSettings::kOverrideVariable, copy.fileName().toUtf8());
-        C_TDeploymentSettings::Reload();
+        backend.Start(dir.path() + QStringLiteral("/backend"));
+        host = backend.host;
         SetApiHosts({host});
         http = new C_THttp();
     }
-    ~S_Setup()
-    {
-        if (pid > 0) ::kill(pid_t(pid), SIGTERM);
-        peer.waitForFinished(5000);
-    }
     QTemporaryDir dir;
     QCoreApplication* app = nullptr;
-    QProcess peer;
+    BenchSupport::S_TBackendPeer backend;
     QString host;
-    qint64 pid = 0;
     C_THttp* http = nullptr;
 };
 

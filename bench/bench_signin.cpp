@@ -20,34 +20,19 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
 
-#include <csignal>
-
 namespace {
-QString SourceDir()
-{
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    dir.cdUp();
-    return dir.absolutePath();
-}
-
 QByteArray Png(int seed)
 {
     QImage image(4, 4, QImage::Format_RGB32);
@@ -69,32 +54,10 @@ struct S_Setup
     S_Setup()
     {
         app = BenchSupport::StartApplication<QApplication>(dir.path());
-        const QString folder = dir.path() + QStringLiteral("/backend");
-        peer.start(QStringLiteral("/usr/bin/python3"),
-                   {SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), folder});
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFileInfo::exists(folder + QStringLiteral("/backend.json")) && timer.elapsed() < 15000)
-            QThread::msleep(20);
-        QFile file(folder + QStringLiteral("/backend.json"));
-        file.open(QIODevice::ReadOnly);
-        const QJsonObject info = QJsonDocument::fromJson(file.readAll()).object();
-        host = QStringLiteral("127.0.0.1:") + QString::number(info.value(QStringLiteral("https_port")).toInt());
+        backend.Start(dir.path() + QStringLiteral("/backend"));
+        host = backend.host;
         control = QStringLiteral("http://127.0.0.1:") +
-                  QString::number(info.value(QStringLiteral("control_port")).toInt());
-        pid = qint64(info.value(QStringLiteral("pid")).toDouble());
-
-        // A copy of the settings that trusts the peer's test CA.
-        QFile source(SourceDir() + QStringLiteral("/config/deployment.json"));
-        source.open(QIODevice::ReadOnly);
-        QJsonObject settings = QJsonDocument::fromJson(source.readAll()).object();
-        settings.insert(QStringLiteral("extra_ca_file"), info.value(QStringLiteral("ca")).toString());
-        QFile copy(folder + QStringLiteral("/deployment.json"));
-        copy.open(QIODevice::WriteOnly);
-        copy.write(QJsonDocument(settings).toJson());
-        copy.close();
-        qputenv(C_TDeploymentSettings::kOverrideVariable, copy.fileName().toUtf8());
-        C_TDeploymentSettings::Reload();
+                  QString::number(backend.info.value(QStringLiteral("control_port")).toInt());
 
         main = C_TMain::Create();
         main->Init();
@@ -106,15 +69,11 @@ struct S_Setup
                               C_TDeploymentSettings::GetExtraCaCertificates());
         plainRequest.setSslConfiguration(tls);
         plainRequest.setRawHeader("Content-Type", "application/json");
+        const QJsonObject& settings = backend.settings;
         plainRequest.setRawHeader("Authorization", "Basic " + (settings.value("api_user").toString() + ":" +
                                                                settings.value("api_password").toString())
                                                                   .toUtf8()
                                                                   .toBase64());
-    }
-    ~S_Setup()
-    {
-        if (pid > 0) ::kill(pid_t(pid), SIGTERM);
-        peer.waitForFinished(5000);
     }
 
     // One request to the control port; the answer's JSON.
@@ -181,10 +140,9 @@ struct S_Setup
 
     QTemporaryDir dir;
     QApplication* app = nullptr;
-    QProcess peer;
+    BenchSupport::S_TBackendPeer backend;
     QString host;
     QString control;
-    qint64 pid = 0;
     C_TMain* main = nullptr;
     QNetworkAccessManager controlAccess;
     QNetworkAccessManager plainAccess;

@@ -1,13 +1,23 @@
 #pragma once
 // What the benchmarks share: a process that writes only inside a temporary home and prints no
 // debug output, and the timing of a piece of work against a reference run in the same rounds.
+#include "c_tdeploymentsettings.h"
+
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <csignal>
 
 namespace BenchSupport {
 using Clock = std::chrono::steady_clock;
@@ -82,5 +92,56 @@ struct S_TTimes
 
     Clock::duration m_work{};
     Clock::duration m_reference{};
+};
+
+// The source tree's root (this header lives one level below it).
+inline QString SourceDir()
+{
+    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    dir.cdUp();
+    return dir.absolutePath();
+}
+
+// The fake back end (tests/peers/backend.py) as a child process, ended with the object.
+struct S_TBackendPeer
+{
+    // Starts the peer in `folder`, waits up to 15 s for its "backend.json", and points the
+    // deployment settings at a copy of the built-in ones that trusts the peer's test CA.
+    void Start(const QString& folder)
+    {
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), folder});
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(folder + QStringLiteral("/backend.json")) && timer.elapsed() < 15000)
+            QThread::msleep(20);
+        QFile file(folder + QStringLiteral("/backend.json"));
+        file.open(QIODevice::ReadOnly);
+        info = QJsonDocument::fromJson(file.readAll()).object();
+        host = QStringLiteral("127.0.0.1:") + QString::number(info.value(QStringLiteral("https_port")).toInt());
+        pid = qint64(info.value(QStringLiteral("pid")).toDouble());
+
+        QFile source(SourceDir() + QStringLiteral("/config/deployment.json"));
+        source.open(QIODevice::ReadOnly);
+        settings = QJsonDocument::fromJson(source.readAll()).object();
+        settings.insert(QStringLiteral("extra_ca_file"), info.value(QStringLiteral("ca")).toString());
+        QFile copy(folder + QStringLiteral("/deployment.json"));
+        copy.open(QIODevice::WriteOnly);
+        copy.write(QJsonDocument(settings).toJson());
+        copy.close();
+        qputenv(C_TDeploymentSettings::kOverrideVariable, copy.fileName().toUtf8());
+        C_TDeploymentSettings::Reload();
+    }
+    ~S_TBackendPeer()
+    {
+        if (pid > 0) ::kill(pid_t(pid), SIGTERM);
+        process.waitForFinished(5000);
+    }
+
+    QProcess process;
+    QJsonObject info;      // the peer's "backend.json": ports, pid, CA file
+    QJsonObject settings;  // the settings copy in use
+    QString host;          // "127.0.0.1:" and the HTTPS port
+    qint64 pid = 0;
 };
 }  // namespace BenchSupport

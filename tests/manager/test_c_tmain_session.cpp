@@ -26,6 +26,7 @@
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tlocalports.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,15 +34,7 @@
 #include <QTcpServer>
 
 namespace {
-// A port of 127.0.0.1 with nothing listening.
-quint16 ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
+using TestSupport::ClosedPort;
 
 QList<qint64> Range(qint64 from, qint64 to)
 {
@@ -644,6 +637,42 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     Step(30);
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(,,https://link/5)"), 1);
     EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pw5");
+}
+
+// A code handed over while a join runs: the room and link joins come before the code's, so
+// their pass joins it; one that arrives inside the code's own join waits, still pending, for
+// the next step.
+TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
+{
+    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    const struct
+    {
+        const char* name;
+        std::function<void()> pending;
+        bool sameStep;
+    } cases[] = {
+        {"inside a room join", [&] { m_main->SetRoomToJoin(Room("7", "Room 7"), QString(), QString()); }, true},
+        {"inside a link join", [&] { m_main->SetLinkToJoin(QStringLiteral("https://link/1"), QString()); }, true},
+        {"inside a code join", [&] { m_main->SetPendingJoinCode(QStringLiteral("C1")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int hooks = 0;
+        C_TRoomConnector::SetJoinHook([&](C_TRoomConnector*) {
+            if (++hooks == 1) m_main->SetPendingJoinCode(QStringLiteral("C2"));
+        });
+        c.pending();
+        TestSupport::JournalClear();
+        Step(30);
+        EXPECT_EQ(Count("C_TRoomConnector::CreateFromCode(C2)"), c.sameStep ? 1 : 0);
+        EXPECT_EQ(m_main->GetPendingJoinCode(), c.sameStep ? "" : "C2");
+        C_TRoomConnector::SetJoinHook(nullptr);
+        Step(30);
+        EXPECT_EQ(Count("C_TRoomConnector::CreateFromCode(C2)"), 1);
+        EXPECT_TRUE(m_main->GetPendingJoinCode().isEmpty());
+        ASSERT_NE(m_main->GetRoomConnector(), nullptr);
+        EXPECT_EQ(m_main->GetRoomConnector()->m_joinText, "C2");
+    }
 }
 
 // A connector replaced while its own join still runs (the join turns the event loop) is

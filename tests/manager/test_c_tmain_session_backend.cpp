@@ -25,13 +25,6 @@
 #include <memory>
 
 namespace {
-QJsonArray Steps(std::initializer_list<QJsonObject> steps)
-{
-    QJsonArray out;
-    for (const QJsonObject& s : steps) out << s;
-    return out;
-}
-
 QJsonObject Status(int status, int repeat = 1)
 {
     return QJsonObject{{"status", status}, {"json", QJsonObject{}}, {"repeat", repeat}};
@@ -201,7 +194,8 @@ TEST_F(C_TMainSessionBackendTest, AContactMeetingIsNotAPrivateRoom)
 
 TEST_F(C_TMainSessionBackendTest, AFailedCreationGivesNoCode)
 {
-    ASSERT_TRUE(m_peer.Script(QStringLiteral("meetings"), Steps({Status(500)}), QStringLiteral("POST")));
+    ASSERT_TRUE(
+        m_peer.Script(QStringLiteral("meetings"), C_TBackendPeer::Steps({Status(500)}), QStringLiteral("POST")));
     EXPECT_EQ(m_main->CreateMyPrivateRoom(QStringLiteral("P1")), "");
     EXPECT_EQ(m_peer.Requests(QStringLiteral("meetings"), QStringLiteral("POST")).size(), 1);
 }
@@ -278,7 +272,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinGivesUpAfterThreeAttempts)
 TEST_F(C_TMainSessionBackendTest, ContactJoinBackOffByAnswer)
 {
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
-    ASSERT_TRUE(m_peer.Script(QStringLiteral("users/joincontact"), Steps({Status(506, 2)})));
+    ASSERT_TRUE(m_peer.Script(QStringLiteral("users/joincontact"), C_TBackendPeer::Steps({Status(506, 2)})));
     m_main->JoinMyContactServer(false);
     EXPECT_EQ(Values(9), QList<qint64>{3});
     EXPECT_EQ(m_main->GetContactRetryCountdown(), 5);
@@ -294,7 +288,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinBackOffByAnswer)
         m_main->JoinMyContactServer(false);
     }
     ASSERT_TRUE(m_peer.Reset());
-    ASSERT_TRUE(m_peer.Script(QStringLiteral("users/joincontact"), Steps({Status(503, 2)})));
+    ASSERT_TRUE(m_peer.Script(QStringLiteral("users/joincontact"), C_TBackendPeer::Steps({Status(503, 2)})));
     m_main->JoinMyContactServer(false);
     ASSERT_EQ(m_peer.Requests(QStringLiteral("users/joincontact")).size(), 2);
     EXPECT_EQ(m_main->GetContactRetryCountdown(), 1000);

@@ -11,6 +11,8 @@
 #include "c_trecordingadmingui.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tlocalports.h"
+#include "tloglevellines.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,21 +33,7 @@ using Result = std::unique_ptr<s_THttpResult>;
 // "LEVEL text" of each log line.
 QStringList Logged()
 {
-    static const QRegularExpression format(
-        QStringLiteral("^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
-    QStringList out;
-    for (const QString& line : TestSupport::TakeLogLines()) {
-        const QRegularExpressionMatch match = format.match(line);
-        out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-    }
-    return out;
-}
-
-QJsonArray Steps(std::initializer_list<QJsonObject> steps)
-{
-    QJsonArray out;
-    for (const QJsonObject& s : steps) out << s;
-    return out;
+    return TestLogLines::TakeLevelAndText();
 }
 
 QString Header(const QJsonObject& record, const QString& name)
@@ -68,15 +56,7 @@ QByteArray Bytes(int size)
     return bytes;
 }
 
-// A port of 127.0.0.1 with nothing listening.
-quint16 ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
+using TestSupport::ClosedPort;
 }  // namespace
 
 class C_THttpTest : public ::testing::Test
@@ -86,10 +66,7 @@ protected:
     {
         m_main = C_TMain::Create();
         m_main->Init();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         m_http = std::make_unique<C_THttp>();
         Logged();
         TestSupport::JournalClear();
@@ -179,17 +156,22 @@ TEST_F(C_THttpTest, PeerAnswersGiveTheirResults)
         {"404", QJsonObject{{"status", 404}, {"json", QJsonObject{}}}, 404, true, false, 0},
         {"500", QJsonObject{{"status", 500}, {"text", "down"}}, 500, false, false, 0},
         {"501", QJsonObject{{"status", 501}}, 501, false, true, 1},
+        // 1000 bytes announced, 21 sent, then the connection closes: as a drop.
+        {"200 cut off", QJsonObject{{"status", 200}, {"text", QString(1000, 'a')}, {"cut", 21}}, 1, false, true, 1},
+        {"500 cut off", QJsonObject{{"status", 500}, {"text", QString(1000, 'a')}, {"cut", 21}}, 1, false, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         TestSupport::JournalClear();
-        ASSERT_TRUE(m_peer.Script("x", Steps({c.step})));
+        ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({c.step})));
         const Result result = Post(QStringLiteral("x"));
         EXPECT_EQ(result->GetCode(), c.code);
         EXPECT_EQ(result->GetJSON() != nullptr, c.tree);
         EXPECT_EQ(IsApiHostFailed(0), c.hostFailed);
         EXPECT_EQ(ReChecks(), c.reChecks);
+        EXPECT_EQ(m_peer.Requests("x").size(), 1);
+        ASSERT_TRUE(m_peer.Reset());
     }
     const Result tree = Post(QStringLiteral("users/exists"), R"({"email":"ann@example.test"})");
     ASSERT_NE(tree->GetJSON(), nullptr);
@@ -200,7 +182,7 @@ TEST_F(C_THttpTest, PeerAnswersGiveTheirResults)
 TEST_F(C_THttpTest, AStallPastTheTimeOutGives2AndMarksTheHost)
 {
     SpendFirstReply();
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"stall", true}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
     s_THttpRequest request(QStringLiteral("x"), "?auth_token=tok-secret");
     const Result result = Exec(request, 300);
     EXPECT_EQ(result->GetCode(), 2);
@@ -217,7 +199,7 @@ TEST_F(C_THttpTest, ADropGives1AndMarksTheHost)
 {
     SpendFirstReply();
     // The HTTP stack sends a request again on a connection that closed unanswered.
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"drop", true}, {"repeat", 5}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 5}}})));
     const Result result = Post(QStringLiteral("x"));
     EXPECT_EQ(result->GetCode(), 1);
     EXPECT_TRUE(IsApiHostFailed(0));
@@ -282,7 +264,7 @@ TEST_F(C_THttpTest, ACancelledObjectEndsEveryCallWith666)
 {
     SpendFirstReply();
     // Cancelled while a request waits on a stalled answer, from the events the wait runs.
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"stall", true}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
     int runningInside = -1;
     QTimer::singleShot(200, [&] {
         runningInside = m_http->GetRunningCalls();
@@ -304,7 +286,7 @@ TEST_F(C_THttpTest, ACancelledObjectEndsEveryCallWith666)
 TEST_F(C_THttpTest, ADownloadCancelledDuringItsGetGives666)
 {
     SpendFirstReply();
-    ASSERT_TRUE(m_peer.Script("/assets/ping.txt", Steps({QJsonObject{{"stall", true}}}), "GET"));
+    ASSERT_TRUE(m_peer.Script("/assets/ping.txt", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}}), "GET"));
     QTimer::singleShot(200, [&] { m_http->Cancel(); });
     const QString url = m_peer.Url("/assets/ping.txt");
     EXPECT_EQ(m_http->DownloadFile(url, TestSupport::HomeDir() + "/cancelled", false, 10000), 666);
@@ -314,7 +296,7 @@ TEST_F(C_THttpTest, ADownloadCancelledDuringItsGetGives666)
 TEST_F(C_THttpTest, AnAsynchronousRequestReturns0WhileThePeerStalls)
 {
     SpendFirstReply();
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"stall", true}, {"status", 200}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}, {"status", 200}}})));
     s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("x"), cJSON_Parse(R"({"k":"v"})"));
     const Result result = Exec(request, 10000, true);
     EXPECT_EQ(result->GetCode(), 0);
@@ -370,7 +352,8 @@ TEST_F(C_THttpTest, RawResultsKeepTheBytesAndDeepJsonIsRefused)
 {
     SpendFirstReply();
     const QByteArray picture("\x89PNG\r\n\x1a\n\x00\x01\x02", 11);
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"status", 200}, {"base64", QString(picture.toBase64())}}})));
+    ASSERT_TRUE(m_peer.Script(
+        "x", C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"base64", QString(picture.toBase64())}}})));
     const Result raw = Post(QStringLiteral("x"), "{}", 10000, true);
     EXPECT_EQ(raw->GetCode(), 0);
     EXPECT_EQ(raw->GetBytes(), picture);
@@ -378,7 +361,7 @@ TEST_F(C_THttpTest, RawResultsKeepTheBytesAndDeepJsonIsRefused)
 
     // Nested past the parser's limit: an answer without a tree, nothing else.
     const QString deep = QString(10000, '[') + QString(10000, ']');
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"status", 200}, {"text", deep}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"text", deep}}})));
     const Result nested = Post(QStringLiteral("x"));
     EXPECT_EQ(nested->GetCode(), 0);
     EXPECT_EQ(nested->GetJSON(), nullptr);
@@ -456,12 +439,13 @@ TEST_F(C_THttpTest, DownloadFileResults)
         ASSERT_TRUE(m_peer.Reset());
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         CurrentHost();
-        ASSERT_TRUE(m_peer.Script(c.endpoint, Steps({c.step}), c.method));
+        ASSERT_TRUE(m_peer.Script(c.endpoint, C_TBackendPeer::Steps({c.step}), c.method));
         EXPECT_EQ(m_http->DownloadFile(url, target, false, 10000), c.result);
         EXPECT_EQ(IsApiHostFailed(0), c.hostFailed);
     }
     // An error status leaves the error page in the file.
-    ASSERT_TRUE(m_peer.Script("/assets/ping.txt", Steps({QJsonObject{{"status", 404}, {"text", "missing"}}}), "GET"));
+    ASSERT_TRUE(m_peer.Script("/assets/ping.txt",
+                              C_TBackendPeer::Steps({QJsonObject{{"status", 404}, {"text", "missing"}}}), "GET"));
     m_http->DownloadFile(url, target, false, 10000);
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -486,7 +470,7 @@ TEST_F(C_THttpTest, DownloadFileFailuresAndTheirLines)
     for (const auto& s : stalls) {
         SCOPED_TRACE(s.method);
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-        ASSERT_TRUE(m_peer.Script("/assets/ping.txt", Steps({QJsonObject{{"stall", true}}}), s.method));
+        ASSERT_TRUE(m_peer.Script("/assets/ping.txt", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}}), s.method));
         // One budget for both requests: long enough for the HEAD to be answered first.
         EXPECT_EQ(m_http->DownloadFile(url, TestSupport::HomeDir() + "/stalled", false, 1000), 2);
         EXPECT_TRUE(IsApiHostFailed(0));
@@ -545,7 +529,7 @@ TEST_F(C_THttpTest, TheFirstRequestWithoutStatusMarksItsHostWhateverTheNetworkSa
         QTimer::singleShot(0, [&] { Network()->SetAllAccess(false); });
         return Post(QStringLiteral("x"))->GetCode();
     };
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"drop", true}, {"repeat", 20}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 20}}})));
     EXPECT_EQ(dropWithAccessLost(), 1);
     EXPECT_TRUE(IsApiHostFailed(0));
     EXPECT_EQ(ReChecks(), 0);
@@ -559,7 +543,7 @@ TEST_F(C_THttpTest, AFirstRequestWithAStatusSpendsTheFirstReplyRule)
 {
     ASSERT_EQ(Post(QStringLiteral("x"))->GetCode(), 404);
     EXPECT_FALSE(IsApiHostFailed(0));
-    ASSERT_TRUE(m_peer.Script("x", Steps({QJsonObject{{"stall", true}}})));
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
     Network()->SetAllAccess(true);
     QTimer::singleShot(0, [&] { Network()->SetAllAccess(false); });
     EXPECT_EQ(Post(QStringLiteral("x"), "{}", 300)->GetCode(), 2);
@@ -569,7 +553,7 @@ TEST_F(C_THttpTest, AFirstRequestWithAStatusSpendsTheFirstReplyRule)
 TEST_F(C_THttpTest, ADownloadStartedInsideAnotherOnTheSameObjectIsRefused)
 {
     SpendFirstReply();
-    ASSERT_TRUE(m_peer.Script("/assets/ping.txt", Steps({QJsonObject{{"delay_ms", 600}}}), "GET"));
+    ASSERT_TRUE(m_peer.Script("/assets/ping.txt", C_TBackendPeer::Steps({QJsonObject{{"delay_ms", 600}}}), "GET"));
     int inner = -1;
     QTimer::singleShot(200, [&] {
         inner = m_http->DownloadFile(m_peer.Url("/assets/ping.txt"), TestSupport::HomeDir() + "/inner", false, 5000);

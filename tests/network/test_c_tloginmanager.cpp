@@ -36,13 +36,6 @@ QByteArray LoginCommand(const QString& email, const QString& password, quint8 re
     return bytes;
 }
 
-QJsonArray Steps(std::initializer_list<QJsonObject> steps)
-{
-    QJsonArray out;
-    for (const QJsonObject& s : steps) out << s;
-    return out;
-}
-
 QJsonObject Status(int status, int repeat = 1)
 {
     return QJsonObject{{"status", status}, {"text", "failed"}, {"repeat", repeat}};
@@ -72,10 +65,7 @@ protected:
     void SetUp() override
     {
         CreateAndInit();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         ASSERT_TRUE(m_peer.SetWorld(TestSupport::SignInWorld()));
         Attach();
         TakeLog();
@@ -232,7 +222,8 @@ TEST_F(C_TLoginManagerTest, PicturesAreFetchedOnlyWhenTheirStampChanged)
 {
     FirstAutoLogin();
     // Room 7's logo comes back as bytes that are no picture: nothing of it is cached.
-    ASSERT_TRUE(m_peer.Script("rooms/getroomlogo", Steps({QJsonObject{{"status", 200}, {"text", "not a picture"}}})));
+    ASSERT_TRUE(m_peer.Script("rooms/getroomlogo",
+                              C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"text", "not a picture"}}})));
     SignIn();
     EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
     C_TMirelCache* cache = C_TMirelCache::GetInstance();
@@ -297,7 +288,7 @@ TEST_F(C_TLoginManagerTest, AFailedAccountStepEndsTheSignInBeforeAnyOtherRequest
         {"6-character password", "Abc123", {}, 100, 2},
         {"answer without a token",
          kPassword,
-         Steps({QJsonObject{{"status", 200},
+         C_TBackendPeer::Steps({QJsonObject{{"status", 200},
                             {"json", QJsonObject{{"user", QJsonObject{{"id", "u1"}, {"key", "1a2b"}}}}},
                             {"repeat", 2}}}),
          100,
@@ -306,7 +297,9 @@ TEST_F(C_TLoginManagerTest, AFailedAccountStepEndsTheSignInBeforeAnyOtherRequest
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_peer.Reset());
-        if (!c.loginSteps.isEmpty()) ASSERT_TRUE(m_peer.Script("users/login", c.loginSteps));
+        if (!c.loginSteps.isEmpty()) {
+            ASSERT_TRUE(m_peer.Script("users/login", c.loginSteps));
+        }
         m_gui.m_calls.clear();
         TakeLog();
         SignIn(kEmail, c.password);
@@ -319,8 +312,9 @@ TEST_F(C_TLoginManagerTest, AFailedAccountStepEndsTheSignInBeforeAnyOtherRequest
         EXPECT_EQ(Login()->GetLastResult(), c.result);
         // Nothing but the sign-in and its failure entries.
         EXPECT_EQ(Requests(), Repeated(c.loginRequests, "POST users/login"));
-        if (c.loginRequests > 0)
+        if (c.loginRequests > 0) {
             EXPECT_TRUE(C_TBackendPeer::WaitUntil([&] { return LogEntries().size() >= c.loginRequests; }));
+        }
         EXPECT_EQ(LogEntries(), Repeated(c.loginRequests, "LOGIN_FAILED=ann@example.test"));
         // The account never reached the configuration.
         for (const char* key : {"uid", "Login", "Pswd"}) EXPECT_EQ(Stored(key), "<absent>") << key;
@@ -341,9 +335,12 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
         const char* error;  // the ERROR line, or null
         QStringList absent; // endpoints not asked for
         bool themes;
+        bool cut = false;   // the answers break off mid-body instead of being 500
     } cases[] = {
         {"room list down", "rooms/list", 3, 3, 2, nullptr,
          {"rooms/getroomlogo", "rooms/getuseravatar", "catalogs/NoluFree", "users/readaccount"}, false},
+        {"room list cut off", "rooms/list", 3, 3, 2, nullptr,
+         {"rooms/getroomlogo", "rooms/getuseravatar", "catalogs/NoluFree", "users/readaccount"}, false, true},
         {"catalogue down", "catalogs/NoluFree", 2, 2, 2,
          "ERROR C_TLoginManager::RequestLogin() > Not logged because of catalogs", {"users/readaccount"}, true},
         {"account once", "users/login", 1, 2, 0, nullptr, {}, true},
@@ -353,7 +350,8 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_peer.Reset());
-        ASSERT_TRUE(m_peer.Script(c.endpoint, Steps({Status(500, c.failures)})));
+        const QJsonObject cutOff{{"status", 200}, {"text", QString(1000, 'a')}, {"cut", 21}, {"repeat", c.failures}};
+        ASSERT_TRUE(m_peer.Script(c.endpoint, C_TBackendPeer::Steps({c.cut ? cutOff : Status(500, c.failures)})));
         m_gui.m_calls.clear();
         TestSupport::JournalClear();
         const int postedBefore = Posted().size();
@@ -373,7 +371,9 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
         EXPECT_EQ(TestSupport::JournalCount("C_TThemesManager::UpdateThemes()") +
                       TestSupport::JournalCount("C_TThemesManager::UpdateThemes(P1)"),
                   c.themes ? 1 : 0);
-        if (c.result != 0) EXPECT_EQ(Progress().last(), c.themes ? 90 : 41);
+        if (c.result != 0) {
+            EXPECT_EQ(Progress().last(), c.themes ? 90 : 41);
+        }
     }
 }
 
@@ -501,7 +501,7 @@ TEST_F(C_TLoginManagerTest, TheBackEndEndingTheSessionLogsOutOnce)
     ASSERT_TRUE(Login()->IsLogged());
     const int posted = Posted().size();
     m_gui.m_calls.clear();
-    ASSERT_TRUE(m_peer.Script("users/readaccount", Steps({Status(401, 2)})));
+    ASSERT_TRUE(m_peer.Script("users/readaccount", C_TBackendPeer::Steps({Status(401, 2)})));
 
     EXPECT_EQ(C_TNoluBE::Get()->ReadAccount(), 106);
     EXPECT_FALSE(Login()->IsLogged());

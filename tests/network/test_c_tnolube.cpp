@@ -2,17 +2,21 @@
 // The back-end client's frame against the fake back end: result mapping, the HTTP object's
 // life, the stop and unplugged rules, the wire format of every request and the event log
 // with its daily budget. Each case runs in a process of its own with a fresh controller.
+#include "c_tbackendclientfixture.h"
 #include "c_tbackendpeer.h"
+#include "c_tconffile.h"
 #include "c_thttp.h"
 #include "c_tjournal.h"
 #include "c_tloginmanager.h"
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
+#include "c_tpathmanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_ttestclock.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tloglevellines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,13 +33,6 @@
 #include <memory>
 
 namespace {
-QJsonArray Steps(std::initializer_list<QJsonObject> steps)
-{
-    QJsonArray out;
-    for (const QJsonObject& s : steps) out << s;
-    return out;
-}
-
 QJsonObject Status(int status, const QJsonObject& json = QJsonObject())
 {
     return QJsonObject{{"status", status}, {"json", json}};
@@ -79,29 +76,19 @@ void RunDeferredDeletes()
 }
 }  // namespace
 
-class C_TNoluBETest : public ::testing::Test
+class C_TNoluBETest : public C_TBackEndClientFixture
 {
 protected:
     void SetUp() override
     {
-        m_main = C_TMain::Create();
-        m_main->Init();
-        m_main->AttachGUI(&m_gui);
-        m_be = C_TNoluBE::Get();
-        ASSERT_NE(m_be, nullptr);
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-        m_be->SetAuthToken(QStringLiteral("tok-1"));
+        C_TBackEndClientFixture::SetUp();
+        if (HasFatalFailure()) return;
         m_main->SetConfString(QStringLiteral("uid"), QStringLiteral("u1"));
         C_TLoginManager::GetInstance()->SetLoggedIn(true);
         TestSupport::JournalClear();
         TestSupport::TakeLogLines();
         m_gui.m_calls.clear();
     }
-
-    void TearDown() override { C_TBackendPeer::RestoreDeployment(); }
 
     // The login manager's logout reports itself with message 3 (0).
     int Logouts() const { return m_gui.Messages(3).size(); }
@@ -164,10 +151,42 @@ protected:
         };
     }
 
-    C_TMain* m_main = nullptr;
-    C_TNoluBE* m_be = nullptr;
-    C_TRecordingAdminGUI m_gui;
-    C_TBackendPeer m_peer;
+    // One request of each account and contact request, signed in as ann (the account
+    // creation last: it takes the new account's token).
+    QList<S_Op> AccountOperations()
+    {
+        static QString text;
+        static QString other;
+        static QByteArray bytes;
+        return {
+            {"Login", [this] { return m_be->Login("ann@example.test", "Secret12"); }},
+            {"ReadAccount", [this] { return m_be->ReadAccount(); }},
+            {"UpdateAccount", [this] { return m_be->UpdateAccount("", "en", "ann", "Ann", "", "", ""); }},
+            {"ResetPassword", [this] { return m_be->ResetPassword("ann@example.test"); }},
+            {"ResendConfirmation", [this] { return m_be->ResendConfirmation(); }},
+            {"GetTempToken", [this] { return m_be->GetTempToken(text); }},
+            {"UserExists", [this] { return m_be->UserExists("bob@example.test", text, other); }},
+            {"GetUserAvatar in a room", [this] { return m_be->GetUserAvatar(0x1a2b, "7", bytes); }},
+            {"GetUserAvatar in a table",
+             [this] {
+                 m_main->SetInTable(true);
+                 const int result = m_be->GetUserAvatar(0x1a2b, "7", bytes);
+                 m_main->SetInTable(false);
+                 return result;
+             }},
+            {"GetUserWebcamPicture", [this] { return m_be->GetUserWebcamPicture(0x1a2b, bytes); }},
+            {"JoinContact", [this] { return m_be->JoinContact(); }},
+            {"AddFriendship", [this] { return m_be->AddFriendship("bob@example.test", "hello"); }},
+            {"AddFriendshipConfirmed",
+             [this] { return m_be->AddFriendshipConfirmed("bob@example.test", true, text, other); }},
+            {"ConfirmFriendship", [this] { return m_be->ConfirmFriendship("bob@example.test", text, other); }},
+            {"DeleteFriendship", [this] { return m_be->DeleteFriendship("bob@example.test"); }},
+            {"CreateAccount",
+             [this] {
+                 return m_be->CreateAccount("cid@example.test", "cid", "Cid", "Orr", "", "", "abcd1234", "abcd1234");
+             }},
+        };
+    }
 };
 
 TEST_F(C_TNoluBETest, MapResultTable)
@@ -270,7 +289,7 @@ TEST_F(C_TNoluBETest, Status501MarksTheHostAndRechecksOnce)
     ASSERT_EQ(m_be->ListMeetings("P1"), 0);
     ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
     TestSupport::JournalClear();
-    ASSERT_TRUE(m_peer.Script("rooms/list", Steps({Status(501)})));
+    ASSERT_TRUE(m_peer.Script("rooms/list", C_TBackendPeer::Steps({Status(501)})));
     EXPECT_EQ(m_be->ListRooms(), 501);
     EXPECT_TRUE(IsApiHostFailed(0));
     EXPECT_EQ(ReChecks(), 1);
@@ -320,13 +339,25 @@ TEST_F(C_TNoluBETest, WithoutNetworkAccessNothingReachesThePeer)
 
 TEST_F(C_TNoluBETest, EveryRequestCarriesTheHeadersAndStringLeaves)
 {
+    ASSERT_TRUE(m_peer.SetWorld({{"webcams", QJsonObject{{"1a2b", QJsonObject{{"png", QJsonArray{1, 2, 3}}}}}}}));
     for (const S_Op& op : EveryOperation()) op.run();
+    for (const S_Op& op : AccountOperations()) EXPECT_EQ(op.run(), 0) << op.name;
     // The asynchronous ones arrive in their own time.
     const QList<QJsonObject> logs = m_peer.WaitForRequests("logs", 1);
     ASSERT_FALSE(logs.isEmpty());
     m_peer.WaitForRequests("logs/disconnectlog", 1);
+    m_peer.WaitForRequests("users/password", 1);
     const QList<QJsonObject> record = m_peer.Record();
     ASSERT_GE(record.size(), 18);
+    // Every account and contact endpoint was among them.
+    QSet<QString> endpoints;
+    for (const QJsonObject& r : record) endpoints << r.value("method").toString() + " " + r.value("endpoint").toString();
+    for (const char* endpoint :
+         {"POST users/login", "POST users", "PUT users", "GET users/readaccount", "POST users/password",
+          "POST reconfirm/", "POST gettemptoken", "POST users/exists", "POST rooms/getuseravatar",
+          "POST users/avatar/0000000000001a2b", "POST users/webcam/0000000000001a2b", "POST users/joincontact",
+          "POST friendships/add", "POST friendships/confirm", "POST friendships/delete"})
+        EXPECT_TRUE(endpoints.contains(QLatin1String(endpoint))) << endpoint;
     const QRegularExpression agent(QStringLiteral("^GORVANE_[^ ]+_5\\.2$"));
     for (const QJsonObject& r : record) {
         SCOPED_TRACE(r.value("endpoint").toString().toStdString());
@@ -384,6 +415,44 @@ TEST_F(C_TNoluBETest, TextsTakenIntoPathsAndQueriesArePercentEncoded)
     EXPECT_EQ(record[3].value("args").toObject().value("auth_token").toString(), "t?k&a=b");
 }
 
+// "." and ".." survive the encoding unchanged and the URL parser folds them away, so the
+// request would reach /api/prepare or /api/: they are refused before anything is sent.
+TEST_F(C_TNoluBETest, DotSegmentsTakenIntoPathsAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        std::function<int()> run;
+        const char* line;
+    } cases[] = {
+        {"meeting .", [this] { return m_be->GetMeetingInfo("."); },
+         "ERROR C_TNoluBE::GetMeetingInfo() > refused path segment \".\""},
+        {"meeting ..", [this] { return m_be->GetMeetingInfo(".."); },
+         "ERROR C_TNoluBE::GetMeetingInfo() > refused path segment \"..\""},
+        {"catalogue .", [this] { return m_be->GetCatalog(".", false); },
+         "ERROR C_TNoluBE::GetCatalog() > refused path segment \".\""},
+        {"catalogue ..", [this] { return m_be->GetCatalog("..", true); },
+         "ERROR C_TNoluBE::GetCatalog() > refused path segment \"..\""},
+        {"catalogue list", [this] { return m_be->ListCatalogs({".."}); },
+         "ERROR C_TNoluBE::GetCatalog() > refused path segment \"..\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLogLines::TakeLevelAndText();
+        EXPECT_EQ(c.run(), 666);
+        EXPECT_EQ(TestLogLines::TakeLevelAndText(), QStringList{c.line});
+    }
+    EXPECT_TRUE(m_peer.Record().isEmpty());
+
+    // Dots inside a longer text are an ordinary segment.
+    EXPECT_EQ(m_be->GetMeetingInfo("..1"), 202);
+    EXPECT_EQ(m_be->GetCatalog("...", false), 666);
+    const QList<QJsonObject> record = m_peer.Record();
+    ASSERT_EQ(record.size(), 2);
+    EXPECT_EQ(record[0].value("path").toString(), "/api/meetings/..1/prepare");
+    EXPECT_EQ(record[1].value("path").toString(), "/api/catalogs/...");
+}
+
 TEST_F(C_TNoluBETest, RetiredHttpObjectsAreTrimmedOnlyWhenIdle)
 {
     QList<QPointer<C_THttp>> made;
@@ -405,7 +474,7 @@ TEST_F(C_TNoluBETest, RetiredHttpObjectsAreTrimmedOnlyWhenIdle)
 TEST_F(C_TNoluBETest, AnObjectWithACallInsideOutlivesTheTrim)
 {
     QPointer<C_THttp> busy = m_be->GetHttp();
-    ASSERT_TRUE(m_peer.Script("rooms/list", Steps({QJsonObject{{"stall", true}}})));
+    ASSERT_TRUE(m_peer.Script("rooms/list", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
     bool aliveInside = false;
     int countInside = 0;
     // Runs while the request waits: the network check retires the object under it.
@@ -531,6 +600,11 @@ TEST_F(C_TNoluBETest, TheDeviceIdIsMadeOnceAndKept)
     const QString made = m_be->GetDeviceUID();
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(made).hasMatch()) << made.toStdString();
     EXPECT_EQ(m_main->GetConfString("DeviceUID"), made);
+    // On disk at once, for the next run.
+    C_TConfFile reread;
+    reread.SetPath(C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("nolu.client.conf"));
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.Value(QStringLiteral("DeviceUID")), made);
 
     // The next client (a next run reads the same configuration) keeps it.
     C_TNoluBE::Destroy();

@@ -13,6 +13,7 @@
 #include "c_ttestclock.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tloglevellines.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -42,14 +43,7 @@ QByteArray Text(const QJsonObject& object)
 // "LEVEL text" of each log line.
 QStringList Logged()
 {
-    static const QRegularExpression format(
-        QStringLiteral("^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
-    QStringList out;
-    for (const QString& line : TestSupport::TakeLogLines()) {
-        const QRegularExpressionMatch match = format.match(line);
-        out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-    }
-    return out;
+    return TestLogLines::TakeLevelAndText();
 }
 
 QJsonObject Step(int status, const QJsonValue& json)
@@ -93,10 +87,7 @@ protected:
     {
         m_main = C_TMain::Create();
         m_main->Init();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         m_be = C_TNoluBE::Get();
         ASSERT_NE(m_be, nullptr);
         Logged();
@@ -213,7 +204,9 @@ TEST_F(C_TNoluBEAccountTest, FailedSignInsWriteNoConfiguration)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_peer.Reset());
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-        if (!c.step.isEmpty()) ASSERT_TRUE(m_peer.Script("users/login", QJsonArray{c.step}));
+        if (!c.step.isEmpty()) {
+            ASSERT_TRUE(m_peer.Script("users/login", QJsonArray{c.step}));
+        }
         const int before = LogEntries("LOGIN_FAILED").size();
         EXPECT_EQ(m_be->Login(QStringLiteral("ann@example.test"), c.password), c.result);
         if (c.requests >= 0)
@@ -383,7 +376,9 @@ TEST_F(C_TNoluBEAccountTest, ReadAccountReadsBadAnswersSafely)
         EXPECT_EQ(m_be->ReadAccount(), c.result);
         EXPECT_EQ(Conf("Login"), c.login);
         EXPECT_EQ(m_be->GetNickname(), c.nickname);
-        if (c.result == 0) EXPECT_EQ(m_be->GetDevMode(), 0);
+        if (c.result == 0) {
+            EXPECT_EQ(m_be->GetDevMode(), 0);
+        }
     }
     EXPECT_EQ(m_be->GetUserKeyValue(), 0u);
     EXPECT_EQ(m_be->GetUserRights(), 7);
@@ -617,7 +612,10 @@ TEST_F(C_TNoluBEAccountTest, JoinContactWithoutTokenStillReadsTheAnswer)
                                 contact("CR-new", "ABC", "newbie", "1", "1"), contact(QJsonValue(), "33", "x", "0", "0"),
                                 QJsonValue(5), contact("CR-new", "44", "again", "0", "0")}}};
     ASSERT_TRUE(m_peer.Script("users/joincontact", QJsonArray{Step(200, answer)}));
+    TestSupport::JournalClear();
     EXPECT_EQ(m_be->JoinContact(), 208);
+    // The list is taken in, and announced, even without the token.
+    EXPECT_EQ(TestSupport::JournalCount("C_TContactManager::ContactsLoaded"), 1);
     EXPECT_EQ(LogEntries("JOIN_CONTACT_FAILED"), QStringList{"JOIN_CONTACT_FAILED=Err 422"});
     EXPECT_EQ(m_be->GetContactToken(), "");
     EXPECT_EQ(m_be->GetContactCryptKey(), "ck2");
@@ -949,7 +947,9 @@ TEST_F(C_TNoluBEReaderTest, AccountReadersTakeEveryMutatedAnswer)
         EXPECT_EQ(m_be->GetSendLog(), FlatText(readUser.value("sendlog")).toInt() != 0);
         EXPECT_TRUE(m_be->HasBotRights());
         const QString confirmedAt = FlatText(readUser.value("confirmed_at"));
-        if (!confirmedAt.isEmpty() && confirmedAt != "null") EXPECT_EQ(m_be->GetDaysLeftToConfirm(), -1);
+        if (!confirmedAt.isEmpty() && confirmedAt != "null") {
+            EXPECT_EQ(m_be->GetDaysLeftToConfirm(), -1);
+        }
 
         QStringList updaters{"before"};
         if (readUser.value("updater").isArray()) {

@@ -2,7 +2,9 @@
 // The back-end client's room, session, meeting and catalogue requests against the fake back
 // end: what they send, what they read into the client, the cached pictures, the answers of
 // a wrong shape, and a seeded random walk through the readers.
+#include "c_tbackendclientfixture.h"
 #include "c_tbackendpeer.h"
+#include "c_tconffile.h"
 #include "c_tjournal.h"
 #include "c_tmain.h"
 #include "c_tmirelcache.h"
@@ -12,12 +14,14 @@
 #include "c_ttestclock.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tloglevellines.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -31,13 +35,6 @@
 
 namespace {
 using Tree = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-QJsonArray Steps(std::initializer_list<QJsonObject> steps)
-{
-    QJsonArray out;
-    for (const QJsonObject& s : steps) out << s;
-    return out;
-}
 
 QStringList Keys(const QJsonObject& object)
 {
@@ -100,6 +97,30 @@ QString Print(const cJSON* tree)
     return text;
 }
 
+// The cache folder's entries with a digest of their bytes, then the client configuration as
+// saved and as held: what a failed answer must leave alone.
+QStringList StoredState(C_TMain* main)
+{
+    QStringList state;
+    const QDir cache(C_TMirelCache::GetCacheFolder());
+    for (const QFileInfo& entry : cache.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        state << entry.fileName() + "=" +
+                     QCryptographicHash::hash(ReadFile(entry.filePath()), QCryptographicHash::Sha1).toHex();
+    C_TConfFile& conf = main->GetClientConf();
+    state << "saved=" + QCryptographicHash::hash(ReadFile(conf.GetPath()), QCryptographicHash::Sha1).toHex();
+    for (const QString& key : conf.GetKeys()) state << "held " + key + "=" + conf.Value(key);
+    return state;
+}
+
+// The ERROR lines logged since the last call, as "ERROR text".
+QStringList TakeErrorLines()
+{
+    QStringList errors;
+    for (const QString& line : TestLogLines::TakeLevelAndText())
+        if (line.startsWith(QLatin1String("ERROR "))) errors << line;
+    return errors;
+}
+
 bool SameConf(const s_TBEConf& a, const s_TBEConf& b)
 {
     return a.m_webcamFps == b.m_webcamFps && a.m_maxVideoWidget == b.m_maxVideoWidget &&
@@ -108,27 +129,9 @@ bool SameConf(const s_TBEConf& a, const s_TBEConf& b)
 }
 }  // namespace
 
-class C_TNoluBERoomsTest : public ::testing::Test
+class C_TNoluBERoomsTest : public C_TBackEndClientFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_main = C_TMain::Create();
-        m_main->Init();
-        m_main->AttachGUI(&m_gui);
-        m_be = C_TNoluBE::Get();
-        ASSERT_NE(m_be, nullptr);
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-        m_be->SetAuthToken(QStringLiteral("tok-1"));
-        TestSupport::JournalClear();
-        TestSupport::TakeLogLines();
-    }
-
-    void TearDown() override { C_TBackendPeer::RestoreDeployment(); }
-
     QStringList LoggedEntries() const
     {
         QStringList out;
@@ -143,11 +146,6 @@ protected:
         EXPECT_EQ(requests.size(), 1) << endpoint.toStdString();
         return requests.isEmpty() ? QJsonObject() : requests.first().value("json").toObject();
     }
-
-    C_TMain* m_main = nullptr;
-    C_TNoluBE* m_be = nullptr;
-    C_TRecordingAdminGUI m_gui;
-    C_TBackendPeer m_peer;
 };
 
 TEST_F(C_TNoluBERoomsTest, ListRoomsReadsTheRoomsAndCachesThePictures)
@@ -187,7 +185,7 @@ TEST_F(C_TNoluBERoomsTest, ReadersDuringThePictureFetchSeeTheWholePreviousList)
     ASSERT_EQ(m_be->ListRooms(), 0);
     ASSERT_EQ(m_be->GetRooms().size(), 3);
     ASSERT_TRUE(m_peer.SetWorld({{"avatars", QJsonObject{{"1a2b", QJsonObject{{"png", QJsonArray{1, 2, 3}}}}}}}));
-    ASSERT_TRUE(m_peer.Script("rooms/getuseravatar", Steps({QJsonObject{{"stall", true}}})));
+    ASSERT_TRUE(m_peer.Script("rooms/getuseravatar", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
     int seen = -1;
     // Polls from inside the requests' waits until the avatar request is held.
     QTimer poll;
@@ -276,7 +274,7 @@ TEST_F(C_TNoluBERoomsTest, RoomLogos)
     EXPECT_EQ(OnlyBody("rooms/getroomlogo"), (QJsonObject{{"auth_token", "tok-1"}, {"id", "7"}}));
     // The HTTP code unmapped.
     EXPECT_EQ(m_be->GetRoomPdfLogo("7", bytes), 404);  // the room has no PDF logo
-    ASSERT_TRUE(m_peer.Script("rooms/getroomlogo", Steps({QJsonObject{{"status", 200}, {"text", ""}},
+    ASSERT_TRUE(m_peer.Script("rooms/getroomlogo", C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"text", ""}},
                                                           QJsonObject{{"status", 500}, {"text", "down"}}})));
     EXPECT_EQ(m_be->GetRoomLogo("7", bytes), 404);
     EXPECT_EQ(m_be->GetRoomLogo("7", bytes), 500);
@@ -350,7 +348,7 @@ TEST_F(C_TNoluBERoomsTest, JoinFailuresMapThroughTheJoinTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         m_be->ClearSession();
-        ASSERT_TRUE(m_peer.Script("rooms/join", Steps({c.step})));
+        ASSERT_TRUE(m_peer.Script("rooms/join", C_TBackendPeer::Steps({c.step})));
         EXPECT_EQ(m_be->JoinRoom("7", "", ""), c.result);
         EXPECT_EQ(LoggedEntries().last(), c.entry);
         EXPECT_TRUE(m_be->GetJoinedRoomId().isEmpty());
@@ -386,7 +384,7 @@ TEST_F(C_TNoluBERoomsTest, MeetingsAndLinks)
     EXPECT_EQ(LoggedEntries().last(), "CREATE_MEETING_PACKAGE=CONTACT");
 
     // No code: the key is left out; a refusal logs its entry and gives 200.
-    ASSERT_TRUE(m_peer.Script("meetings", Steps({QJsonObject{{"status", 500}, {"text", "no"}}})));
+    ASSERT_TRUE(m_peer.Script("meetings", C_TBackendPeer::Steps({QJsonObject{{"status", 500}, {"text", "no"}}})));
     EXPECT_EQ(m_be->CreateMeeting("", "P2", start, 5, "", ""), 200);
     EXPECT_FALSE(m_peer.Requests("meetings").last().value("json").toObject().value("meeting").toObject().contains("code"));
     EXPECT_EQ(LoggedEntries().last(), "CREATE_MEETING_FAILED=P2");
@@ -396,7 +394,8 @@ TEST_F(C_TNoluBERoomsTest, MeetingsAndLinks)
     EXPECT_EQ(m_be->GetMeetingPackageKey(), "P1");
     EXPECT_EQ(m_be->GetNumberOfGuests(), 2);
     EXPECT_EQ(m_be->GetMeetingInfo("nope"), 202);
-    ASSERT_TRUE(m_peer.Script("meetings/*/prepare", Steps({QJsonObject{{"status", 500}, {"text", "x"}}})));
+    ASSERT_TRUE(
+        m_peer.Script("meetings/*/prepare", C_TBackendPeer::Steps({QJsonObject{{"status", 500}, {"text", "x"}}})));
     EXPECT_EQ(m_be->GetMeetingInfo("1"), 666);
 
     const QDateTime begin = QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0), Qt::UTC);
@@ -411,7 +410,8 @@ TEST_F(C_TNoluBERoomsTest, MeetingsAndLinks)
                                                               {"comment", "note"}, {"begin", "NOW"},
                                                               {"end", "2026-12-16 11:15:30"}}));
     EXPECT_EQ(links[1].value("json").toObject().value("begin").toString(), "2026-12-16 10:00:00");
-    ASSERT_TRUE(m_peer.Script("rooms/linkcreate", Steps({QJsonObject{{"status", 422}, {"json", QJsonObject{}}}})));
+    ASSERT_TRUE(m_peer.Script("rooms/linkcreate",
+                              C_TBackendPeer::Steps({QJsonObject{{"status", 422}, {"json", QJsonObject{}}}})));
     EXPECT_EQ(m_be->CreateRoomLink("7", "note", begin, true, end, link), 108);
 }
 
@@ -425,7 +425,7 @@ TEST_F(C_TNoluBERoomsTest, BanishUserNamesTheRoomAndTheDevice)
     EXPECT_EQ(body.value("room_id").toString(), "7");
     EXPECT_EQ(body.value("device_uuid").toString(), m_be->GetDeviceUID());
     // The HTTP code, unmapped.
-    ASSERT_TRUE(m_peer.Script("users/banish", Steps({QJsonObject{{"status", 500}, {"text", "x"}}})));
+    ASSERT_TRUE(m_peer.Script("users/banish", C_TBackendPeer::Steps({QJsonObject{{"status", 500}, {"text", "x"}}})));
     EXPECT_EQ(m_be->BanishUser(), 500);
 }
 
@@ -449,7 +449,7 @@ TEST_F(C_TNoluBERoomsTest, Catalogues)
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), "<ERROR> C_TNoluBE::ListCatalog : invalid package"));
 
     // A failing catalogue does not stop the others; the lists start empty each time.
-    ASSERT_TRUE(m_peer.Script("catalogs/A", Steps({QJsonObject{{"status", 200},
+    ASSERT_TRUE(m_peer.Script("catalogs/A", C_TBackendPeer::Steps({QJsonObject{{"status", 200},
                                                                {"json", QJsonObject{{"catalog", QJsonObject{{"packages", QJsonObject{}}}}}}}})));
     EXPECT_EQ(m_be->ListCatalogs({"A", "missing", "B"}), 666);
     all = m_be->GetAllPackages();
@@ -528,11 +528,13 @@ TEST_F(C_TNoluBERoomsTest, AnswersOfTheWrongShape)
     const int roomCount = m_be->GetRooms().size();
     for (const S_Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(m_peer.Script(row.endpoint, Steps({row.step})));
+        ASSERT_TRUE(m_peer.Script(row.endpoint, C_TBackendPeer::Steps({row.step})));
         TestSupport::TakeLogLines();
         EXPECT_EQ(row.run(), row.result);
         const QStringList lines = TestSupport::TakeLogLines();
-        if (row.line) EXPECT_TRUE(TestSupport::AnyLineContains(lines, QStringLiteral("<ERROR> ") + row.line));
+        if (row.line) {
+            EXPECT_TRUE(TestSupport::AnyLineContains(lines, QStringLiteral("<ERROR> ") + row.line));
+        }
     }
     // A missing or unreadable "rooms" left the room list as it was.
     EXPECT_EQ(m_be->GetRooms().size(), roomCount);
@@ -542,6 +544,13 @@ TEST_F(C_TNoluBERoomsTest, AnswersOfTheWrongShape)
 // what they keep stays consistent.
 TEST_F(C_TNoluBERoomsTest, RandomAnswersThroughTheReaders)
 {
+    // Something stored to watch: the cached pictures of a sign-in and a saved configuration.
+    ASSERT_EQ(m_be->ListRooms(), 0);
+    m_main->SaveConf();
+    ASSERT_FALSE(QDir(C_TMirelCache::GetCacheFolder()).isEmpty());
+    ASSERT_TRUE(QFile::exists(m_main->GetClientConf().GetPath()));
+    TestLogLines::TakeLevelAndText();
+
     // No picture requests: the readers alone.
     m_main->SetUnpluggedMode(true);
     QRandomGenerator random(20261216);
@@ -564,10 +573,25 @@ TEST_F(C_TNoluBERoomsTest, RandomAnswersThroughTheReaders)
 
         const s_TBEConf before = m_be->GetUserBEConf();
         m_be->ApplyBEConf(text, false);
-        if (!cJSON_IsObject(tree.get()) && !cJSON_IsArray(tree.get()))
+        if (!cJSON_IsObject(tree.get()) && !cJSON_IsArray(tree.get())) {
             EXPECT_TRUE(SameConf(before, m_be->GetUserBEConf())) << text.toStdString();
+        }
 
-        m_be->ListCatalog(tree.get(), random.bounded(2) == 1);
+        // A catalogue is refused exactly when its "packages" is missing or no array, and only
+        // a "packages" of another kind is logged; a refused one stores nothing.
+        const cJSON* packages = cJSON_IsObject(tree.get()) ? cJSON_GetObjectItem(tree.get(), "packages") : nullptr;
+        TestLogLines::TakeLevelAndText();
+        const QStringList stored = StoredState(m_main);
+        const bool read = m_be->ListCatalog(tree.get(), random.bounded(2) == 1);
+        EXPECT_EQ(read, cJSON_IsArray(packages)) << text.toStdString();
+        const QStringList errors = TakeErrorLines();
+        EXPECT_EQ(errors.count("ERROR C_TNoluBE::ListCatalog : invalid json array"),
+                  packages && !cJSON_IsArray(packages) ? 1 : 0)
+            << text.toStdString();
+        if (!read) {
+            EXPECT_TRUE(errors.filter("invalid package").isEmpty()) << text.toStdString();
+            EXPECT_EQ(StoredState(m_main), stored) << text.toStdString();
+        }
         QSet<QString> keys;
         for (const s_TCatalogPackage& p : m_be->GetAllPackages()) {
             EXPECT_FALSE(keys.contains(p.m_packageKey));
@@ -582,14 +606,38 @@ TEST_F(C_TNoluBERoomsTest, RandomAnswersThroughTheReaders)
         SCOPED_TRACE(i);
         Tree tree(RandomValue(random, 0), &cJSON_Delete);
         const QString text = Print(tree.get());
-        ASSERT_TRUE(m_peer.Script("rooms/publics", Steps({QJsonObject{{"status", 200}, {"text", text}}})));
-        ASSERT_TRUE(m_peer.Script("meetings/list", Steps({QJsonObject{{"status", 200}, {"text", text}}})));
+        ASSERT_TRUE(
+            m_peer.Script("rooms/publics", C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"text", text}}})));
+        ASSERT_TRUE(
+            m_peer.Script("meetings/list", C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"text", text}}})));
+        TestLogLines::TakeLevelAndText();
+        QStringList stored = StoredState(m_main);
         const int domain = m_be->ListDomainRooms();
         EXPECT_EQ(domain, cJSON_IsArray(tree.get()) ? 0 : 666) << text.toStdString();
-        if (domain == 0) EXPECT_EQ(m_be->GetDomainRooms().size(), cJSON_GetArraySize(tree.get()));
+        if (domain == 0) {
+            EXPECT_EQ(m_be->GetDomainRooms().size(), cJSON_GetArraySize(tree.get()));
+        }
+        // Its one line exactly with its 666.
+        EXPECT_EQ(TakeErrorLines(), domain == 666 ? QStringList{"ERROR C_TNoluBE::ListDomainRooms : invalid json array"}
+                                                  : QStringList())
+            << text.toStdString();
+        if (domain != 0) {
+            EXPECT_EQ(StoredState(m_main), stored) << text.toStdString();
+        }
+
+        stored = StoredState(m_main);
         const int meetings = m_be->ListMeetings("P1");
         const bool listShape = cJSON_IsObject(tree.get()) && cJSON_IsArray(tree.get()->child);
         EXPECT_EQ(meetings, listShape ? 0 : 666) << text.toStdString();
         for (const s_TRoomInfo& m : m_be->GetActiveMeetings()) EXPECT_FALSE(m.m_meetingCode.isEmpty());
+        QStringList meetingErrors;
+        if (!cJSON_IsObject(tree.get()))
+            meetingErrors << "ERROR C_TNoluBE::ListMeetings : invalid json object";
+        else if (!listShape)
+            meetingErrors << "ERROR C_TNoluBE::ListMeetings : invalid json array";
+        EXPECT_EQ(TakeErrorLines(), meetingErrors) << text.toStdString();
+        if (meetings != 0) {
+            EXPECT_EQ(StoredState(m_main), stored) << text.toStdString();
+        }
     }
 }

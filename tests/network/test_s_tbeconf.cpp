@@ -3,6 +3,7 @@
 #include "c_tnolube.h"
 #include "s_tbeconf.h"
 #include "testsupport.h"
+#include "tloglevellines.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -67,14 +68,7 @@ const S_FlagRow kFlagRows[] = {
 // "LEVEL text" of each pending log line.
 QStringList Logged()
 {
-    static const QRegularExpression format(QStringLiteral(
-        "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
-    QStringList out;
-    for (const QString& line : TestSupport::TakeLogLines()) {
-        const QRegularExpressionMatch match = format.match(line);
-        out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-    }
-    return out;
+    return TestLogLines::TakeLevelAndText();
 }
 
 void ExpectDefaults(const s_TBEConf& conf)

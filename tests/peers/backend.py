@@ -55,7 +55,9 @@ pattern may use "*" and "?". Steps are answered in order, before the default ans
 takes over again. A step is {"status": n, "json": v | "text": s | "base64": b,
 "headers": {..}} to answer, with optional "delay_ms": n first, "stall": true (held
 until released, then its answer, or the default one without "status"), "drop": true
-(the connection closes without a status) and "repeat": n (the step serves n requests).
+(the connection closes without a status), "cut": n (the answer goes out with its whole
+Content-Length but only its first n body bytes, then the connection closes) and
+"repeat": n (the step serves n requests).
 
 Record entry: {"seq", "method", "path", "endpoint", "query" (raw text), "args" (the
 query's values), "headers" {name: value}, "body" (text), "body_base64", "json" (when
@@ -680,7 +682,8 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         else:
             with peer.lock:
                 answer = peer.world.answer(method, endpoint, path, args, parsed if isinstance(parsed, dict) else {})
-        self.send(answer, method == "HEAD")
+        cut = int(step["cut"]) if step is not None and step.get("cut") is not None else None
+        self.send(answer, method == "HEAD", cut)
 
     def drop(self):
         # No status line: the connection just closes.
@@ -690,7 +693,7 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
-    def send(self, answer, head_only):
+    def send(self, answer, head_only, cut=None):
         try:
             self.send_response(answer.status)
             self.send_header("Content-Type", answer.content_type)
@@ -699,10 +702,13 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
                 self.send_header(name, value)
             self.end_headers()
             if not head_only:
-                self.wfile.write(answer.body)
+                self.wfile.write(answer.body if cut is None else answer.body[:max(cut, 0)])
             self.wfile.flush()
         except OSError:
             self.close_connection = True
+        if cut is not None:
+            # The rest of the announced body never comes: the transfer is cut off.
+            self.drop()
 
 
 class TlsServer(http.server.ThreadingHTTPServer):

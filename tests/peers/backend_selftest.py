@@ -224,6 +224,22 @@ class BackendTest(unittest.TestCase):
             self.backend.api("POST", "/api/x", {})
         self.assertEqual(self.backend.api("POST", "/api/x", {})[0], 404)
 
+    def test_a_cut_answer_announces_more_than_it_sends(self):
+        self.backend.control("POST", "/script", {"endpoint": "x", "steps": [
+            {"status": 200, "text": "a" * 1000, "cut": 21}]})
+        connection = http.client.HTTPSConnection("127.0.0.1", self.backend.info["https_port"],
+                                                 context=self.backend.context, timeout=TIMEOUT)
+        try:
+            connection.request("POST", "/api/x", body=b"{}", headers={"Authorization": basic_credential()})
+            response = connection.getresponse()
+            self.assertEqual((response.status, response.getheader("Content-Length")), (200, "1000"))
+            with self.assertRaises(http.client.IncompleteRead) as cut:
+                response.read()
+            self.assertEqual(cut.exception.partial, b"a" * 21)
+        finally:
+            connection.close()
+        self.assertEqual(self.backend.api("POST", "/api/x", {})[0], 404)
+
     def test_the_record(self):
         self.backend.api("POST", "/api/logs", {"did": "d", "log": {"key": "K"}}, headers={"X-Extra": "1"})
         self.backend.api("GET", "/api/users/readaccount?auth_token=tok-1", headers={"Authorization": "Basic bad"})

@@ -1,6 +1,7 @@
 #include "c_tbackendpeer.h"
 
 #include "c_tdeploymentsettings.h"
+#include "tapihostpool.h"
 #include "testsupport.h"
 #include "tpeerprocess.h"
 
@@ -115,6 +116,21 @@ QString C_TBackendPeer::UseDeploymentCopy(bool trustPeer, const QJsonObject& ove
     C_TDeploymentSettings::Reload();
     m_deploymentSet = true;
     return path;
+}
+
+bool C_TBackendPeer::StartAsApiHost()
+{
+    if (!Start()) return false;
+    if (UseDeploymentCopy().isEmpty()) {
+        m_error = QStringLiteral("the deployment copy could not be written");
+        return false;
+    }
+    ResetApiHostsToDefaults();
+    if (!SetApiHosts({Host()})) {
+        m_error = QStringLiteral("the host pool refused ") + Host();
+        return false;
+    }
+    return true;
 }
 
 void C_TBackendPeer::RestoreDeployment()

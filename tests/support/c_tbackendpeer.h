@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 // The fake back end (tests/peers/backend.py) as a child process: started with QProcess in a
 // folder of the test HOME, its ports and CA read from the backend.json it writes, scripted
@@ -43,6 +44,9 @@ public:
     QString UseDeploymentCopy(bool trustPeer = true, const QJsonObject& overrides = {});
     // Back to the built-in settings.
     static void RestoreDeployment();
+    // Start, a deployment copy that trusts the peer, and the host pool holding the peer
+    // alone: where the back-end requests of a test go. False with ErrorText().
+    bool StartAsApiHost();
     // The source tree's config/deployment.json, parsed.
     static QJsonObject SourceDeployment();
     // "Basic " + Base64 of the deployment's user:password.
@@ -51,6 +55,13 @@ public:
     // One control request; the answer, or {"ok": false, "error": ...} when none came.
     QJsonObject Control(const QByteArray& method, const QString& path, const QJsonValue& body = QJsonValue());
     bool Script(const QString& endpoint, const QJsonArray& steps, const QString& method = QString());
+    // The steps of a script, in order.
+    static QJsonArray Steps(std::initializer_list<QJsonObject> steps)
+    {
+        QJsonArray out;
+        for (const QJsonObject& s : steps) out << s;
+        return out;
+    }
     bool Reset();
     bool ResetWorld();
     bool SetWorld(const QJsonObject& keys);

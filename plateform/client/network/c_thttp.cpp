@@ -68,6 +68,29 @@ quint32 Clamp32(qint64 value)
 {
     return quint32(qBound<qint64>(0, value, std::numeric_limits<quint32>::max()));
 }
+
+// A failure of the transfer itself (a body cut off, a reset, TLS), as opposed to the errors
+// Qt derives from an HTTP error status, whose answer arrived whole.
+bool IsTransferError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError: return false;
+    default: return true;
+    }
+}
 }  // namespace
 
 C_THttp::C_THttp(QObject* parent)
@@ -237,7 +260,9 @@ s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, 
     if (reply->error() != QNetworkReply::NoError)
         TLOG1(QStringLiteral("C_THttp::ExecRequest() ") + url + QStringLiteral(" Error ")
               + NetworkErrorToString(reply->error()));
-    if (status == 0) {
+    // A status whose transfer broke off afterwards came with a partial body: no answer, as a
+    // reply without a status.
+    if (status == 0 || IsTransferError(reply->error())) {
         reply->abort();
         reply->deleteLater();
         ApplyFirstReplyRule(true);

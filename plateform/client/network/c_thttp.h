@@ -28,8 +28,8 @@ public:
     ~C_THttp() override;
 
     // A new result the caller deletes. Codes: 0 success (also a sent asynchronous request and
-    // unplugged mode), 1 no HTTP status, 2 no full network access or timed out, 666 cancelled
-    // or no reply, else the HTTP status.
+    // unplugged mode), 1 no HTTP status or a transfer that broke off after it, 2 no full
+    // network access or timed out, 666 cancelled or no reply, else the HTTP status.
     s_THttpResult* ExecRequest(s_THttpRequest& request, bool asynchronous, int timeoutMs, bool rawResult = false,
                                bool uploadProgress = false, bool downloadProgress = false);
     // 0 file written (or unplugged without the override: nothing done), 1 another status or a

@@ -140,6 +140,14 @@ QString C_TNoluBE::EncodeUrlText(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+bool C_TNoluBE::RefusesPathSegment(const char* operation, const QString& text)
+{
+    if (text != QLatin1String(".") && text != QLatin1String("..")) return false;
+    TLOG_ERROR(QStringLiteral("C_TNoluBE::") + QLatin1String(operation) + QStringLiteral("() > refused path segment \"")
+               + text + QLatin1Char('"'));
+    return true;
+}
+
 void C_TNoluBE::AddCredential(FlatHash& body) const
 {
     if (!m_authToken.isEmpty())
@@ -241,7 +249,11 @@ void C_TNoluBE::EnsureDeviceUID()
     if (m_deviceUID.isEmpty() && main) m_deviceUID = main->GetConfString(QStringLiteral("DeviceUID"));
     if (!m_deviceUID.isEmpty()) return;
     m_deviceUID = CreateUUID();
-    if (main) main->SetConfString(QStringLiteral("DeviceUID"), m_deviceUID, false);
+    // Saved at once: the back end tells devices apart by it, and a run that ends before the
+    // next save would make the following one a new device. A controller not set up yet has
+    // no file to save to.
+    if (main)
+        main->SetConfString(QStringLiteral("DeviceUID"), m_deviceUID, !main->GetClientConf().GetPath().isEmpty());
 }
 
 int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
@@ -268,6 +280,18 @@ int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
     }
     if (m_hook) m_hook();
     return result;
+}
+
+QStringList C_TNoluBE::StringMembers(const cJSON* array)
+{
+    QStringList texts;
+    if (!cJSON_IsArray(array)) return texts;
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, array)
+    {
+        if (cJSON_IsString(element) && element->valuestring) texts << QString::fromUtf8(element->valuestring);
+    }
+    return texts;
 }
 
 int C_TNoluBE::SendLogEntry(const QString& key, const QString& value, bool async)
@@ -328,18 +352,6 @@ qint32 ReadInt(const FlatHash& hash, const QString& key)
 bool ReadFlag(const FlatHash& hash, const QString& key)
 {
     return hash.value(key) == QLatin1String("1");
-}
-
-QStringList StringMembers(const cJSON* array)
-{
-    QStringList texts;
-    if (!cJSON_IsArray(array)) return texts;
-    const cJSON* element = nullptr;
-    cJSON_ArrayForEach(element, array)
-    {
-        if (cJSON_IsString(element) && element->valuestring) texts << QString::fromUtf8(element->valuestring);
-    }
-    return texts;
 }
 
 struct S_IntField

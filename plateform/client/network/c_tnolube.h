@@ -86,6 +86,9 @@ public:
     // RFC 3986 percent-encoding of a text that becomes a path segment or a query value: the
     // unreserved characters pass unchanged.
     static QString EncodeUrlText(const QString& text);
+    // "." and "..", which no encoding keeps in a path: the URL parser folds them away, and the
+    // request would reach another endpoint. True, with an ERROR line naming the operation.
+    static bool RefusesPathSegment(const char* operation, const QString& text);
 
     // ---- device identity and the event log -------------------------------------------------
     // Takes "DeviceUID" from the configuration, or makes and stores a new one.
@@ -309,6 +312,13 @@ private:
     // Days left to confirm the account from "_user_confirmed_at" and "_user_confirmation_sent_at".
     static qint32 DaysToConfirm(const QHash<QString, QString>& hash);
     void ReadUpdaters(const QHash<QString, QString>& hash);
+    // The account fields the sign-in and the account answers both carry.
+    void ReadUserFields(const QHash<QString, QString>& hash);
+    // The sign-in request, for a first sign-in and for a renewed token alike.
+    int PostLogin(const QString& email, const QString& password, std::unique_ptr<s_THttpResult>* answer);
+    // POST "friendships/" + action with the token, the address and the request's own fields;
+    // the code mapped as a friendship result.
+    int PostFriendship(const QString& action, const QString& email, const QHash<QString, QString>& fields = {});
 
     // Filled by JoinContact, on the GUI thread only.
     QString m_contactServerHost;
@@ -339,12 +349,17 @@ private:
     QByteArray TokenQuery() const;
     // The raw-bytes requests: the HTTP layer's code, 404 for 0 with an empty body.
     int RequestRaw(const QString& path, const FlatHash& body, QByteArray& bytes);
+    // The body the three joins share: the token, the room's designation under its key, the
+    // protocol, the device id (made when missing) and the password when one is given.
+    FlatHash JoinBody(const QString& key, const QString& value, const QString& password);
     // The three joins after the request: reads the answer, the event-log entry, kind 13. A
     // room id is stored as the joined room's (null: none).
     int EndJoin(int code, const s_THttpResult* answer, const QString& logKey, const QString* roomId,
                 QString& packageKeyOut, QString& roomName, qint32& roomKind, QString& sessionKey);
     // LogInfo without recording the caller's entry: the budget, the window and the post.
     int SendLogEntry(const QString& key, const QString& value, bool async);
+    // The string elements of a JSON array, in order; none when it is not an array.
+    static QStringList StringMembers(const cJSON* array);
 
     // ---- transport (guarded by m_httpMutex) ----
     mutable QMutex m_httpMutex;

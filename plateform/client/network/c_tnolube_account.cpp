@@ -141,13 +141,10 @@ void C_TNoluBE::ReadUpdaters(const FlatHash& hash)
 
 // ---- sign-in ---------------------------------------------------------------------------------
 
-int C_TNoluBE::ReadLoginAnswer(const cJSON* answer)
+void C_TNoluBE::ReadUserFields(const FlatHash& hash)
 {
-    const FlatHash hash = JSONToHash(answer);
     m_userId = hash.value(QStringLiteral("_user_id"));
     SetUserKey(hash.value(QStringLiteral("_user_key")));
-    m_deviceOwnerKey = hash.value(QStringLiteral("_user_device_owner_key"));
-    m_authToken = hash.value(QStringLiteral("_user_auth_token"));
     m_nickname = hash.value(QStringLiteral("_user_nickname"));
     m_firstName = hash.value(QStringLiteral("_user_firstname"));
     m_lastName = hash.value(QStringLiteral("_user_lastname"));
@@ -159,6 +156,23 @@ int C_TNoluBE::ReadLoginAnswer(const cJSON* answer)
     m_userRights = ReadInt(hash, QStringLiteral("_user_user_rights"));
     m_botRights = ReadNonZero(hash, QStringLiteral("_u_rights_bot"));
     m_publicKey = hash.value(QStringLiteral("_user_public_key")).toUtf8();
+}
+
+int C_TNoluBE::PostLogin(const QString& email, const QString& password, std::unique_ptr<s_THttpResult>* answer)
+{
+    FlatHash body;
+    body.insert(QStringLiteral("user"), QStringLiteral("{}"));
+    body.insert(QStringLiteral("_user_email"), email);
+    body.insert(QStringLiteral("_user_password"), password);
+    return Execute(s_THttpRequest::kPost, QStringLiteral("users/login"), body, QByteArray(), kTimeoutMs, false, answer);
+}
+
+int C_TNoluBE::ReadLoginAnswer(const cJSON* answer)
+{
+    const FlatHash hash = JSONToHash(answer);
+    ReadUserFields(hash);
+    m_deviceOwnerKey = hash.value(QStringLiteral("_user_device_owner_key"));
+    m_authToken = hash.value(QStringLiteral("_user_auth_token"));
     const auto conf = hash.constFind(QStringLiteral("_user_u_conf"));
     if (conf != hash.constEnd()) ApplyBEConf(conf.value(), false);
     ReadUpdaters(hash);
@@ -174,13 +188,8 @@ int C_TNoluBE::Login(const QString& email, const QString& password)
     if (!GetHttp()) return 666;
     m_devMode = 0;
 
-    FlatHash body;
-    body.insert(QStringLiteral("user"), QStringLiteral("{}"));
-    body.insert(QStringLiteral("_user_email"), email);
-    body.insert(QStringLiteral("_user_password"), password);
     std::unique_ptr<s_THttpResult> answer;
-    int code = Execute(s_THttpRequest::kPost, QStringLiteral("users/login"), body, QByteArray(), kTimeoutMs, false,
-                       &answer);
+    int code = PostLogin(email, password, &answer);
     const bool lacksJSON = LacksJSON(code, answer.get());
     if (code != 0 || lacksJSON) {
         // Nothing was read: the account and the stored keys stay as they were.
@@ -220,13 +229,8 @@ int C_TNoluBE::ReLogin()
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
 
-    FlatHash body;
-    body.insert(QStringLiteral("user"), QStringLiteral("{}"));
-    body.insert(QStringLiteral("_user_email"), m_email);
-    body.insert(QStringLiteral("_user_password"), m_password);
     std::unique_ptr<s_THttpResult> answer;
-    int code = Execute(s_THttpRequest::kPost, QStringLiteral("users/login"), body, QByteArray(), kTimeoutMs, false,
-                       &answer);
+    int code = PostLogin(m_email, m_password, &answer);
     if (LacksJSON(code, answer.get())) return 666;
     if (code == 0 && !IsUnplugged()) {
         const FlatHash hash = JSONToHash(answer->GetJSON());
@@ -292,20 +296,8 @@ int C_TNoluBE::CreateAccount(const QString& email, const QString& nickname, cons
 void C_TNoluBE::ReadAccountAnswer(const cJSON* answer)
 {
     const FlatHash hash = JSONToHash(answer);
-    m_userId = hash.value(QStringLiteral("_user_id"));
-    SetUserKey(hash.value(QStringLiteral("_user_key")));
+    ReadUserFields(hash);
     m_email = hash.value(QStringLiteral("_user_email"));
-    m_nickname = hash.value(QStringLiteral("_user_nickname"));
-    m_firstName = hash.value(QStringLiteral("_user_firstname"));
-    m_lastName = hash.value(QStringLiteral("_user_lastname"));
-    m_society = hash.value(QStringLiteral("_user_society"));
-    m_phone = hash.value(QStringLiteral("_user_phone"));
-    m_contactRoom = hash.value(QStringLiteral("_user_contact_room"));
-    m_sendLog = ReadNonZero(hash, QStringLiteral("_user_sendlog"));
-    m_devMode = ReadInt(hash, QStringLiteral("_user_dev_mode"));
-    m_userRights = ReadInt(hash, QStringLiteral("_user_user_rights"));
-    m_botRights = ReadNonZero(hash, QStringLiteral("_u_rights_bot"));
-    m_publicKey = hash.value(QStringLiteral("_user_public_key")).toUtf8();
     // An answer without an address would erase the stored sign-in name, and the next start
     // could not sign in by itself.
     if (!m_email.isEmpty()) StoreConf(QStringLiteral("Login"), m_email);
@@ -523,20 +515,26 @@ void C_TNoluBE::GetContactsList(const cJSON* tree)
 
 // ---- friendships -----------------------------------------------------------------------------
 
+int C_TNoluBE::PostFriendship(const QString& action, const QString& email, const FlatHash& fields)
+{
+    FlatHash body = fields;
+    body.insert(QStringLiteral("auth_token"), m_authToken);
+    body.insert(QStringLiteral("email"), email);
+    const int code = Execute(s_THttpRequest::kPost, QStringLiteral("friendships/") + action, body, QByteArray(),
+                             kTimeoutMs, false);
+    return MapResult(code, kKindFriendship);
+}
+
 int C_TNoluBE::AddFriendship(const QString& email, const QString& message)
 {
     const int armed =
         ArmedAnswer(QStringLiteral("AddFriendship"), Entry("AddFriendship", email + QLatin1Char(',') + message));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("email"), email);
-    body.insert(QStringLiteral("message"), message);
-    body.insert(QStringLiteral("autoconfirm"), QStringLiteral("false"));
-    const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("friendships/add"), body, QByteArray(), kTimeoutMs, false);
-    return MapResult(code, kKindFriendship);
+    FlatHash fields;
+    fields.insert(QStringLiteral("message"), message);
+    fields.insert(QStringLiteral("autoconfirm"), QStringLiteral("false"));
+    return PostFriendship(QStringLiteral("add"), email, fields);
 }
 
 int C_TNoluBE::AddFriendshipConfirmed(const QString& email, bool autoconfirm, QString& nickname, QString& id)
@@ -546,13 +544,9 @@ int C_TNoluBE::AddFriendshipConfirmed(const QString& email, bool autoconfirm, QS
     if (!GetHttp()) return 666;
     const int exists = UserExists(email, nickname, id);
     if (exists != 0) return exists;
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("email"), email);
-    body.insert(QStringLiteral("autoconfirm"), autoconfirm ? QStringLiteral("true") : QStringLiteral("false"));
-    const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("friendships/add"), body, QByteArray(), kTimeoutMs, false);
-    return MapResult(code, kKindFriendship);
+    FlatHash fields;
+    fields.insert(QStringLiteral("autoconfirm"), autoconfirm ? QStringLiteral("true") : QStringLiteral("false"));
+    return PostFriendship(QStringLiteral("add"), email, fields);
 }
 
 int C_TNoluBE::ConfirmFriendship(const QString& email, QString& nickname, QString& id)
@@ -562,12 +556,7 @@ int C_TNoluBE::ConfirmFriendship(const QString& email, QString& nickname, QStrin
     if (!GetHttp()) return 666;
     const int exists = UserExists(email, nickname, id);
     if (exists != 0) return exists;
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("email"), email);
-    const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("friendships/confirm"), body, QByteArray(), kTimeoutMs, false);
-    return MapResult(code, kKindFriendship);
+    return PostFriendship(QStringLiteral("confirm"), email);
 }
 
 int C_TNoluBE::DeleteFriendship(const QString& email)
@@ -575,10 +564,5 @@ int C_TNoluBE::DeleteFriendship(const QString& email)
     const int armed = ArmedAnswer(QStringLiteral("DeleteFriendship"), Entry("DeleteFriendship", email));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("email"), email);
-    const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("friendships/delete"), body, QByteArray(), kTimeoutMs, false);
-    return MapResult(code, kKindFriendship);
+    return PostFriendship(QStringLiteral("delete"), email);
 }

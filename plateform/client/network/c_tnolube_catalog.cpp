@@ -34,6 +34,7 @@ int C_TNoluBE::ListCatalogs(const QStringList& names)
 
 int C_TNoluBE::GetCatalog(const QString& name, bool own)
 {
+    if (RefusesPathSegment("GetCatalog", name)) return 666;
     if (!GetHttp()) return 666;
     std::unique_ptr<s_THttpResult> answer;
     int code = Execute(s_THttpRequest::kGet, QStringLiteral("catalogs/") + EncodeUrlText(name), FlatHash(),

@@ -14,18 +14,6 @@ constexpr int kTimeoutMs = 35000;
 constexpr int kMaxMeetingCodeLength = 254;
 const QString kProtocol = QStringLiteral("5.2");
 
-QStringList StringMembers(const cJSON* array)
-{
-    QStringList texts;
-    if (!cJSON_IsArray(array)) return texts;
-    const cJSON* element = nullptr;
-    cJSON_ArrayForEach(element, array)
-    {
-        if (cJSON_IsString(element) && element->valuestring) texts << QString::fromUtf8(element->valuestring);
-    }
-    return texts;
-}
-
 const cJSON* AnswerTree(const std::unique_ptr<s_THttpResult>& answer)
 {
     return answer ? answer->GetJSON() : nullptr;
@@ -229,17 +217,23 @@ int C_TNoluBE::EndJoin(int code, const s_THttpResult* answer, const QString& log
     return MapResult(code, kKindJoin);
 }
 
+C_TNoluBE::FlatHash C_TNoluBE::JoinBody(const QString& key, const QString& value, const QString& password)
+{
+    EnsureDeviceUID();
+    FlatHash body;
+    body.insert(QStringLiteral("auth_token"), m_authToken);
+    body.insert(key, value);
+    body.insert(QStringLiteral("protocol"), kProtocol);
+    body.insert(QStringLiteral("device_uuid"), m_deviceUID);
+    if (!password.isEmpty()) body.insert(QStringLiteral("password"), password);
+    return body;
+}
+
 int C_TNoluBE::JoinRoom(const QString& roomId, const QString& password, const QString& packageKey,
                         QString& packageKeyOut, QString& roomName, qint32& roomKind, QString& sessionKey)
 {
     if (!GetHttp()) return 666;
-    EnsureDeviceUID();
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("room_id"), roomId);
-    body.insert(QStringLiteral("protocol"), kProtocol);
-    body.insert(QStringLiteral("device_uuid"), m_deviceUID);
-    if (!password.isEmpty()) body.insert(QStringLiteral("password"), password);
+    FlatHash body = JoinBody(QStringLiteral("room_id"), roomId, password);
     if (!packageKey.isEmpty()) body.insert(QStringLiteral("package_key"), packageKey);
     std::unique_ptr<s_THttpResult> answer;
     const int code =
@@ -261,13 +255,7 @@ int C_TNoluBE::JoinRoomByCode(const QString& code, const QString& password, QStr
                               QString& roomName, qint32& roomKind, QString& sessionKey)
 {
     if (!GetHttp()) return 666;
-    EnsureDeviceUID();
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("code"), code);
-    body.insert(QStringLiteral("protocol"), kProtocol);
-    body.insert(QStringLiteral("device_uuid"), m_deviceUID);
-    if (!password.isEmpty()) body.insert(QStringLiteral("password"), password);
+    FlatHash body = JoinBody(QStringLiteral("code"), code, password);
     std::unique_ptr<s_THttpResult> answer;
     const int result = Execute(s_THttpRequest::kPost, QStringLiteral("rooms/sessioncodejoin"), body, QByteArray(),
                                kTimeoutMs, false, &answer);
@@ -279,13 +267,7 @@ int C_TNoluBE::JoinRoomByLink(const QString& link, const QString& password, QStr
                               QString& roomName, qint32& roomKind, QString& sessionKey)
 {
     if (!GetHttp()) return 666;
-    EnsureDeviceUID();
-    FlatHash body;
-    body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("link"), link);
-    body.insert(QStringLiteral("protocol"), kProtocol);
-    body.insert(QStringLiteral("device_uuid"), m_deviceUID);
-    if (!password.isEmpty()) body.insert(QStringLiteral("password"), password);
+    FlatHash body = JoinBody(QStringLiteral("link"), link, password);
     std::unique_ptr<s_THttpResult> answer;
     const int result = Execute(s_THttpRequest::kPost, QStringLiteral("rooms/linkjoin"), body, QByteArray(),
                                kTimeoutMs, false, &answer);
@@ -295,6 +277,7 @@ int C_TNoluBE::JoinRoomByLink(const QString& link, const QString& password, QStr
 
 int C_TNoluBE::GetMeetingInfo(const QString& meetingId)
 {
+    if (RefusesPathSegment("GetMeetingInfo", meetingId)) return 666;
     if (!GetHttp()) return 666;
     std::unique_ptr<s_THttpResult> answer;
     const QString path = QStringLiteral("meetings/") + EncodeUrlText(meetingId) + QStringLiteral("/prepare");
