@@ -638,6 +638,32 @@ TEST_F(RoomServerManager, TheSessionTokenReachesEveryLoginAndAnUpdateInTheTableI
     ExpectCountersBalance();
 }
 
+// A reset with live channels: every connection and client goes, the sockets close, and the
+// manager is disconnected, not ended, with the hosts kept and the ports forgotten.
+TEST_F(RoomServerManager, ResetWithLiveChannelsDeletesThemAndLeavesTheManagerDisconnected)
+{
+    ASSERT_TRUE(StartPeer());
+    ASSERT_TRUE(m_servers->ConnectAll(false));
+    ASSERT_EQ(m_servers->GetConnectionState(), 3);
+    for (int c : kChannels) ASSERT_TRUE(m_peer.WaitForEvent("accept", c)) << c;
+
+    m_servers->Reset();
+    for (int c : kChannels) {
+        EXPECT_EQ(m_servers->GetNetwork(c), nullptr) << c;
+        EXPECT_EQ(m_servers->GetSequencerClient(c), nullptr) << c;
+        EXPECT_TRUE(m_servers->GetServerPorts(c).isEmpty()) << c;
+        EXPECT_EQ(m_servers->GetServerHost(c), 0x7F000001u) << c;
+        EXPECT_TRUE(m_peer.WaitForEvent("close", c)) << c;
+    }
+    ExpectCountersBalance();
+    EXPECT_EQ(m_servers->GetConnectionState(), 1);
+    EXPECT_TRUE(m_servers->IsDisconnectedFlag());
+    EXPECT_FALSE(m_servers->IsSessionEnded());
+    // With no port list left, a new ConnectAll opens nothing.
+    EXPECT_TRUE(m_servers->ConnectAll(false));
+    for (int c : kChannels) EXPECT_EQ(m_servers->GetNetwork(c), nullptr) << c;
+}
+
 // What each channel says when leaving, in order: the owner's SESSION_ASK_DESTROY first, then
 // SESSION_ASK_DISCONNECT, both with the session's id; a non-owner only the second.
 TEST_F(RoomServerManager, LeavingSendsDestroyThenDisconnectWithTheSessionOnEachChannel)

@@ -250,6 +250,7 @@ TEST_F(SequencerClients, MutatedBytesNeitherCrashNorGrowTheBufferNorStopLaterFra
     const QByteArray good = FrameBytes(1, {11, 12}) + FrameBytes(2, {21}) + Bytes(Dispatch(5));
     QRandomGenerator random(1234);
     int checked = 0;
+    int fileChecked = 0;
     for (int round = 0; round < 300; ++round) {
         QByteArray bad = good;
         switch (round % 3) {
@@ -270,6 +271,14 @@ TEST_F(SequencerClients, MutatedBytesNeitherCrashNorGrowTheBufferNorStopLaterFra
         // What waits is at most the incomplete rest of the bytes given.
         EXPECT_LE(logical.GetPendingBytes(), bad.size()) << round;
         EXPECT_LE(file.GetPendingBytes(), bad.size()) << round;
+        if (file.GetPendingBytes() == 0) {
+            // The file channel too reads what follows the damage.
+            m_receiver.m_senders.clear();
+            fileChannel.Queue(Bytes(Dispatch(888)));
+            file.UpdateFrame(true);
+            ASSERT_EQ(m_receiver.m_senders, QList<quint64>{888}) << "file, round " << round;
+            ++fileChecked;
+        }
         if (logical.GetPendingBytes() != 0) continue;
         m_receiver.m_senders.clear();
         // Above any frame number three flipped bits can have given.
@@ -279,6 +288,7 @@ TEST_F(SequencerClients, MutatedBytesNeitherCrashNorGrowTheBufferNorStopLaterFra
         ++checked;
     }
     EXPECT_GT(checked, 50);
+    EXPECT_GT(fileChecked, 50);
 }
 
 // A valid frame after garbage in the same read: the garbage is dropped, and the frame is

@@ -403,6 +403,8 @@ void C_TProcotolServerManager::Reset()
         if (m_sequencers[c]) m_sequencers[c]->Detach();
         DeleteChannel(c);
     }
+    // Nothing is left open: the state says so, as after DisconnectAll.
+    m_connectionState = kDisconnected;
     m_disconnectedFlag = true;
     m_sessionEnded = false;
 }

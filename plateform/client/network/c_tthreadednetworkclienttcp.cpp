@@ -542,8 +542,10 @@ void C_TThreadedNetworkClientTCP::Connected()
         if (m_tcpSocket) m_tcpSocket->abort();
         return;
     }
-    SetStatus(4);
+    // Stamped before the status: Connect returns on status 4, and the idle check's grace
+    // must not count from an earlier connection.
     m_connectedAt = Now();
+    SetStatus(4);
 }
 
 void C_TThreadedNetworkClientTCP::Disconnected()

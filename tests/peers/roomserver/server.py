@@ -646,16 +646,16 @@ class Peer:
                 {k: command[k] for k in ("client", "channel", "user") if k in command}))
         return found
 
-    def build_frame(self, spec):
-        code = int(spec.get("code", 0)) & 0xFFFF
-        sender = _u64(spec.get("sender", 0), "sender")
-        selector = int(spec.get("selector", random.randrange(65535))) & 0xFFFF
-        body = bytes.fromhex(spec.get("body", ""))
-        constant = int(spec.get("protocol_constant", PROTOCOL_CONSTANT)) & 0xFFFFFFFF
-        marker = int(spec.get("end_marker", END_MARKER)) & 0xFFFF
+    def build_frame(self, fields):
+        code = int(fields.get("code", 0)) & 0xFFFF
+        sender = _u64(fields.get("sender", 0), "sender")
+        selector = int(fields.get("selector", random.randrange(65535))) & 0xFFFF
+        body = bytes.fromhex(fields.get("body", ""))
+        constant = int(fields.get("protocol_constant", PROTOCOL_CONSTANT)) & 0xFFFFFFFF
+        marker = int(fields.get("end_marker", END_MARKER)) & 0xFFFF
         tail = struct.pack("<Q", sender) + body + struct.pack("<H", marker)
-        use_aes = spec.get("aes")
-        key = spec.get("key")
+        use_aes = fields.get("aes")
+        key = fields.get("key")
         cipher = AesCipher(key) if key else self.cipher
         if use_aes is None:
             use_aes = cipher.keyed and code not in EXEMPT_CODES
@@ -664,8 +664,8 @@ class Peer:
             if tail is None:
                 raise ValueError("AES step failed (key length %d)" % cipher.key_length)
         out = bytearray(struct.pack("<IHHI", 12 + len(tail), selector, code, constant)) + tail
-        if "length" in spec:
-            struct.pack_into("<I", out, 0, int(spec["length"]) & 0xFFFFFFFF)
+        if "length" in fields:
+            struct.pack_into("<I", out, 0, int(fields["length"]) & 0xFFFFFFFF)
         scrambler.scramble(out, 6, len(out) - 6, selector)
         return bytes(out)
 
