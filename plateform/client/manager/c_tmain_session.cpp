@@ -458,7 +458,11 @@ void C_TMain::ReplaceRoomConnector(C_TRoomConnector* connector)
     m_roomConnector = connector;
     if (!previous || previous == connector) return;
     m_retiredConnectors.append(previous);
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] { DeleteRetiredConnectors(); });
+    // The controller may be gone by the next round of the event loop (a test's teardown, the
+    // program's shutdown): the round asks for the controller then instead of keeping this one.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (C_TMain* main = C_TMain::Get()) main->DeleteRetiredConnectors();
+    });
 }
 
 bool C_TMain::RunJoin(C_TRoomConnector* connector, const QString& argument)
@@ -467,7 +471,9 @@ bool C_TMain::RunJoin(C_TRoomConnector* connector, const QString& argument)
     const bool started = connector->JoinTheRoom(argument);
     m_runningJoins.removeOne(connector);
     if (m_retiredConnectors.contains(connector))
-        QTimer::singleShot(0, QCoreApplication::instance(), [this] { DeleteRetiredConnectors(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (C_TMain* main = C_TMain::Get()) main->DeleteRetiredConnectors();
+        });
     return started;
 }
 

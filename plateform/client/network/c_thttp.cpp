@@ -426,8 +426,9 @@ int C_THttp::DownloadFile(const QString& url, const QString& filePath, bool prog
         }
         return 0;
     }
+    // Any other status, 404 included, comes with a reply error and reads as 1.
     MarkCurrentHostFailed();
-    return status == 404 ? 404 : 1;
+    return 1;
 }
 
 void C_THttp::readyRead()

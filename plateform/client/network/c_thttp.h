@@ -33,7 +33,7 @@ public:
     s_THttpResult* ExecRequest(s_THttpRequest& request, bool asynchronous, int timeoutMs, bool rawResult = false,
                                bool uploadProgress = false, bool downloadProgress = false);
     // 0 file written (or unplugged without the override: nothing done), 1 another status or a
-    // transfer error, 2 timed out, 3 file not writable, 404, 666 cancelled or no reply.
+    // transfer error (404 included), 2 timed out, 3 file not writable, 666 cancelled or no reply.
     int DownloadFile(const QString& url, const QString& filePath, bool progress, int timeoutMs,
                      bool unpluggedOverride = false);
 
