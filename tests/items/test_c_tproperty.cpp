@@ -533,6 +533,42 @@ TEST_F(PropertyTest, TextsAreCutByCharactersAndByUtf8Bytes)
     }
 }
 
+// A text read from a peer is not cut, and bytes that are not UTF-8 come back as 3-byte
+// replacement characters: written again, it keeps the whole characters its u16 length can
+// carry, and the size answered is the size written.
+TEST_F(PropertyTest, TextsReadFromPeersFitTheirLengthWhenWrittenAgain)
+{
+    const struct {
+        QByteArray text;  // the bytes the peer sent
+        int written;      // UTF-8 bytes written again
+        int chars;        // characters read back
+    } cases[] = {
+        {QByteArray(30000, '\xff'), 65535, 21845},
+        {"a" + QByteArray(30000, '\xff'), 65533, 21845},   // the cut falls inside a character
+        {"ab" + QByteArray(30000, '\xff'), 65534, 21846},
+        {QByteArray(21845, '\xff'), 65535, 21845},
+        {QByteArray(60000, 'a'), 60000, 60000},
+    };
+    for (const auto& c : cases) {
+        QByteArray form = Hex("04 00 01 00");
+        form.append(char(c.text.size() & 0xFF)).append(char(c.text.size() >> 8)).append(c.text);
+        C_TProperty property(61, nullptr, C_TProperty::TUnset, 0, true);
+        ASSERT_TRUE(property.Deserialize(form));
+        const QByteArray written = property.Serialize();
+        EXPECT_EQ(property.GetSerializedSize(), quint32(written.size())) << c.text.size();
+        ASSERT_EQ(written.size(), 6 + c.written) << c.text.size();
+        EXPECT_EQ(quint8(written[4]) | (quint8(written[5]) << 8), c.written);
+        C_TProperty back(61, nullptr, C_TProperty::TUnset, 0, true);
+        ASSERT_TRUE(back.Deserialize(written));
+        QString sent, read;
+        ASSERT_TRUE(property.GetString(0, sent));
+        ASSERT_TRUE(back.GetString(0, read));
+        EXPECT_EQ(read.size(), c.chars) << c.text.size();
+        EXPECT_EQ(read, sent.left(read.size())) << "only whole characters are written";
+        EXPECT_EQ(back.Serialize(), written);
+    }
+}
+
 // ---- notification -----------------------------------------------------------------------
 
 TEST_F(PropertyTest, ChangesReachTheOwnerOnlyWhenValuesChange)

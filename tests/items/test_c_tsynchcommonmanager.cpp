@@ -419,6 +419,35 @@ TEST(C_TSynchCommonManager, IdsWithoutASlotStayClearOfSystemAndLocalIds)
     EXPECT_EQ(manager.GetItemIDs().size(), 53);
 }
 
+// A list entry or a member record may carry any id: none may push the next local id to 0 and
+// the system ids by taking the counter past its end.
+TEST(C_TSynchCommonManager, IdsFromTheTopOfTheRangeNeverWrapTheLocalCounter)
+{
+    const struct {
+        quint32 id;
+        quint32 nextLocal;
+    } cases[] = {
+        {0xFFFFFFFFu, 406008603u},
+        {0xFFFFFF00u, 406008603u},
+        {406008603u + 0x7FFFFFFFu, 406008603u},
+        {406008603u + (1u << 30), 406008603u},
+        {406008603u + (1u << 30) - 1, 406008603u + (1u << 30)},
+    };
+    for (const auto& c : cases) {
+        C_TTestManager manager;
+        ASSERT_TRUE(manager.AddItem(manager.Make(c.id))) << c.id;
+        EXPECT_EQ(manager.NewLocalID(), c.nextLocal) << c.id;
+        EXPECT_EQ(manager.NewLocalID(), c.nextLocal + 1) << c.id;
+    }
+    C_TTestManager manager;
+    ASSERT_TRUE(manager.Deserialize(List({BareRecord(0xFFFFFFFFu), BareRecord(0xFFFFFF00u)})));
+    ASSERT_NE(manager.GetItem(0xFFFFFFFFu), nullptr);
+    ASSERT_TRUE(manager.AddDetachedItem(manager.Make(406008603u + 0x80000000u)));
+    EXPECT_EQ(manager.NewLocalID(), 406008603u);
+    delete manager.GetItem(406008603u + 0x80000000u);
+    manager.RemoveDetachedItem(406008603u + 0x80000000u);
+}
+
 TEST(C_TSynchCommonManager, SharedIdRange)
 {
     const struct {

@@ -182,6 +182,12 @@ TEST(SynchItem, MembersFollowTheirContainer)
     ASSERT_TRUE(box->AddMember(m1));
     ASSERT_TRUE(m1->AddMember(inner));
     EXPECT_FALSE(box->AddMember(m1)) << "already a member";
+    // Neither itself nor one of its containers: the members would own each other.
+    EXPECT_FALSE(box->AddMember(box.get()));
+    EXPECT_FALSE(inner->AddMember(box.get()));
+    EXPECT_FALSE(inner->AddMember(m1));
+    EXPECT_EQ(box->GetMemberOf(), nullptr);
+    EXPECT_EQ(inner->GetMemberCount(), 0);
     EXPECT_EQ(box->GetMemberIDs(), (QList<quint32>{1, 2}));
     EXPECT_EQ(m1->GetMemberOf(), box.get());
     QList<quint32> all;

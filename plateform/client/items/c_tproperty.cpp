@@ -136,6 +136,17 @@ quint16 GetU16(const char* at)
     return quint16(quint8(at[0]) | (quint16(quint8(at[1])) << 8));
 }
 
+// How many of a text's UTF-8 bytes its u16 length can carry: all of them, or those of the
+// whole characters within 65535 bytes. A setter keeps texts far below that; a text read from
+// a peer's bytes can pass it, as each byte that is not UTF-8 becomes a 3-byte replacement.
+int WrittenTextBytes(const QByteArray& utf8)
+{
+    if (utf8.size() <= kMaxShortField) return utf8.size();
+    int cut = kMaxShortField;
+    while (cut > 0 && (quint8(utf8.at(cut)) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
 quint32 GetU32(const char* at)
 {
     quint32 value = 0;
@@ -364,7 +375,7 @@ quint32 C_TProperty::GetSerializedSize() const
     case TBool: return 4 + quint32(m_count);
     case TString: {
         quint32 size = 4;
-        for (const S_TCell& cell : m_cells) size += 2 + (cell.s ? quint32(cell.s->toUtf8().size()) : 0);
+        for (const S_TCell& cell : m_cells) size += 2 + (cell.s ? quint32(WrittenTextBytes(cell.s->toUtf8())) : 0);
         return size;
     }
     default: return 4;
@@ -375,13 +386,13 @@ QByteArray C_TProperty::Serialize() const
 {
     QByteArray bytes;
     if (m_type == TString) {
-        // Texts are kept within 60000 UTF-8 bytes, so each fits its u16 length.
+        // The setters keep texts within 60000 UTF-8 bytes, so each fits its u16 length.
         bytes.resize(4);
         PutU16(bytes.data(), quint16(m_type));
         PutU16(bytes.data() + 2, m_count);
         for (const S_TCell& cell : m_cells) {
             const QByteArray utf8 = cell.s ? cell.s->toUtf8() : QByteArray();
-            const int length = qMin(utf8.size(), kMaxShortField);
+            const int length = WrittenTextBytes(utf8);
             char header[2];
             PutU16(header, quint16(length));
             bytes.append(header, 2);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The highest local counter an existing id may set.
+constexpr qint64 kLocalReserveLimit = qint64(1) << 30;
+
 quint16 ReadU16(const QByteArray& bytes, int at)
 {
     return quint16(quint8(bytes[at]) | (quint16(quint8(bytes[at + 1])) << 8));
@@ -81,8 +84,12 @@ void C_TSynchCommonManager::ReserveID(quint32 id)
     // local ids would walk into the ids NewItemID hands out.
     const quint32 noSlotBase = kItemUserDefined * kNoSlotBlock;
     if (id >= noSlotBase && id < noSlotBase + kItemUserDefined) return;
-    if (id >= kFirstLocalID && qint64(id) >= qint64(kFirstLocalID) + m_localCounter)
-        m_localCounter = qint32(id - (kFirstLocalID - 1));
+    if (id < kFirstLocalID) return;
+    // A record can carry any id: one from the top of the range would take the 32-bit counter
+    // past its end, and the next local ids would wrap to 0 and the system ids. Only ids that
+    // leave the counter room to go on move it.
+    const qint64 next = qint64(id) - qint64(kFirstLocalID) + 1;
+    if (next > m_localCounter && next <= kLocalReserveLimit) m_localCounter = qint32(next);
 }
 
 // ---- items ------------------------------------------------------------------------------

@@ -67,7 +67,8 @@ public:
     virtual QList<quint32> GetItemIDs() const;
     virtual bool Reset();
     virtual void OnRemoveItem(I_TSynchItem* item);
-    // Keeps both counters ahead of an id that exists already.
+    // Keeps both counters ahead of an id that exists already (a local id more than 2^30
+    // above the first moves nothing, so the counter never wraps).
     virtual void ReserveID(quint32 id);
 
     // 3355443 to 406008602, or 1024.

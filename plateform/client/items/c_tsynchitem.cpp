@@ -184,6 +184,9 @@ bool C_TSynchItem::SetMemberOf(I_TSynchItem* container)
 bool C_TSynchItem::AddMember(I_TSynchItem* item)
 {
     if (m_owner == 0 || !item || m_members.contains(item->GetID())) return false;
+    // An item cannot hold itself or one of its containers: the members would own each other.
+    for (const I_TSynchItem* c = this; c; c = c->GetMemberOf())
+        if (c == item) return false;
     if (!item->SetMemberOf(this)) return false;
     m_members.insert(item->GetID(), item);
     return true;
