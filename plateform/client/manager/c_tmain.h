@@ -410,7 +410,8 @@ private:
     bool m_sessionReadyRequest = false;
     bool m_sessionReady = false;
     bool m_packageLoaded = false;
-    bool m_unpluggedMode = false;
+    // Read by the connection threads' idle checks as well.
+    std::atomic<bool> m_unpluggedMode{false};
     bool m_loggedOut = false;
     bool m_logoutKeep = false;
     int m_pendingEndReason = 0;
@@ -424,9 +425,9 @@ private:
     bool m_tolerateContactFailure = true;
     bool m_contactServerJoined = false;
     bool m_joinDelayRequest = false;
-    bool m_inTable = false;
+    std::atomic<bool> m_inTable{false};
     int m_statusCountdown = 5;
-    bool m_tableEnded = false;
+    std::atomic<bool> m_tableEnded{false};
     bool m_endPending = false;
     bool m_maintenance = false;
     bool m_videoStoppedOffline = false;
