@@ -593,6 +593,18 @@ TEST_F(C_TNoluBETest, ALongValueIsCutInTheBodyOnly)
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), "LONG = " + value));
 }
 
+TEST_F(C_TNoluBETest, TheKeptEntriesOfALongRunStayBounded)
+{
+    m_main->SetUnpluggedMode(true);
+    constexpr int kCalls = 10005;
+    for (int i = 0; i < kCalls; ++i) m_be->LogInfo(QStringLiteral("K%1").arg(i), QStringLiteral("v"), true);
+    TestSupport::TakeLogLines();
+    const QList<C_TNoluBE::S_LogEntry> kept = m_be->GetLoggedInfo();
+    ASSERT_EQ(kept.size(), 10000);
+    EXPECT_EQ(kept.last().key, QStringLiteral("K%1").arg(kCalls - 1));
+    EXPECT_EQ(kept.first().key, QStringLiteral("K%1").arg(kCalls - 10000));
+}
+
 TEST_F(C_TNoluBETest, TheDeviceIdIsMadeOnceAndKept)
 {
     ASSERT_TRUE(m_main->GetConfString("DeviceUID").isEmpty());

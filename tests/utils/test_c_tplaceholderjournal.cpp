@@ -36,3 +36,15 @@ TEST(PlaceholderJournal, FourWritersWhileReadingLoseNothingAndKeepEachWritersOrd
     TestSupport::JournalClear();
     EXPECT_TRUE(TestSupport::Journal().isEmpty());
 }
+
+TEST(PlaceholderJournal, AStandInCalledWithoutEndKeepsOnlyTheNewestEntries)
+{
+    TestSupport::JournalClear();
+    constexpr int kCalls = 100000 + 5;
+    for (int i = 0; i < kCalls; ++i) C_TPlaceholderJournal::Record(QStringLiteral("Tick(%1)").arg(i));
+    const QStringList entries = TestSupport::Journal();
+    ASSERT_EQ(entries.size(), 100000);
+    EXPECT_EQ(entries.first(), QStringLiteral("Tick(5)"));
+    EXPECT_EQ(entries.last(), QStringLiteral("Tick(%1)").arg(kCalls - 1));
+    TestSupport::JournalClear();
+}

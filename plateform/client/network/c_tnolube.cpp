@@ -26,6 +26,7 @@ constexpr quint64 kLogWindowMs = 86400000;
 constexpr int kLogBudget = 100;
 constexpr int kLogTimeoutMs = 10000;
 constexpr int kLogValueLength = 255;
+constexpr int kMaxLoggedEntries = 10000;
 
 // The callers' threads: only the GUI thread may use the HTTP objects and the log counters.
 bool OnGuiThread()
@@ -260,6 +261,8 @@ int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
 {
     {
         QMutexLocker lock(&m_recordMutex);
+        // Kept for inspection only; a long run must not grow it without end.
+        if (m_logged.size() >= kMaxLoggedEntries) m_logged.removeFirst();
         m_logged.append({key, value.left(kLogValueLength), async});
     }
     C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') +

@@ -4,6 +4,9 @@
 #include <QMutexLocker>
 
 namespace {
+// A running program keeps calling its stand-ins: the journal keeps the newest entries only.
+constexpr int kMaxEntries = 100000;
+
 struct S_JournalState
 {
     QMutex mutex;
@@ -22,6 +25,7 @@ void C_TPlaceholderJournal::Record(const QString& entry)
 {
     S_JournalState& s = State();
     QMutexLocker lock(&s.mutex);
+    if (s.entries.size() >= kMaxEntries) s.entries.removeFirst();
     s.entries.append(entry);
 }
 
