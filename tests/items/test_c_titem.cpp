@@ -181,6 +181,50 @@ TEST_F(Item, ParentCyclesEndEveryWalk)
     EXPECT_EQ(b->GetZone(), 5);
 }
 
+namespace {
+// Records can chain items to any length: each item a child of the one before, the last
+// closing the loop back to the first. Long enough to exhaust the stack of a recursive walk.
+constexpr int kLongChain = 200000;
+}  // namespace
+
+TEST_F(Item, ALongChainOfChildrenTakesTheZone)
+{
+    QList<C_TItem*> chain;
+    for (int i = 0; i < kLongChain; ++i) {
+        chain.append(Make(kCard + quint32(i)));
+        if (i > 0) chain[i - 1]->AddChild(kCard + quint32(i));
+    }
+    chain.last()->AddChild(kCard);
+    // And the member of one on the way.
+    C_TItem* member = Make(kCard + kLongChain);
+    chain[kLongChain / 2]->AddMember(member);
+    for (C_TItem* item : qAsConst(chain)) item->SetModified(false);
+
+    EXPECT_TRUE(chain.first()->SetZone(6));
+    int wrong = 0;
+    for (C_TItem* item : qAsConst(chain))
+        if (item->GetZone() != 6 || !item->IsModified()) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(member->GetZone(), 6);
+    EXPECT_TRUE(member->IsModified());
+}
+
+TEST_F(Item, ALongChainOfChildrenIsDiscarded)
+{
+    QList<C_TItem*> chain;
+    for (int i = 0; i < kLongChain; ++i) {
+        chain.append(Make(kCard + quint32(i)));
+        if (i > 0) chain[i - 1]->AddChild(kCard + quint32(i));
+    }
+    chain.last()->AddChild(kCard);
+
+    chain[1]->MarkDiscarded();
+    int kept = 0;
+    for (C_TItem* item : qAsConst(chain))
+        if (!item->IsDiscarded()) ++kept;
+    EXPECT_EQ(kept, 0) << "the loop leads back to the first";
+}
+
 TEST_F(Item, AcquireAndLockPostTheirEvents)
 {
     C_TItem* plain = Make(kCard);

@@ -300,6 +300,67 @@ TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
     EXPECT_NE(below->GetSceneObject()->GetParentObject(), below->GetSceneObject());
 }
 
+TEST_F(ItemScene, ALongParentChainIsBuiltFromTheTop)
+{
+    // Records can chain layers to any length, each under the one before; long enough to
+    // exhaust the stack of a recursive build.
+    constexpr int kLength = 50000;
+    QList<C_TItem*> chain;
+    for (int i = 0; i < kLength; ++i) chain.append(Placed(kCard + quint32(i), 10, i == 0 ? 50 : kCard + quint32(i) - 1));
+    Log();
+
+    ASSERT_TRUE(chain.last()->CreateSceneObject(true, false));
+    EXPECT_TRUE(Log().isEmpty());
+    ASSERT_NE(chain.first()->GetSceneObject(), nullptr);
+    EXPECT_EQ(chain.first()->GetSceneObject()->GetParentObject(), nullptr);
+    int wrong = 0;
+    for (int i = 1; i < kLength; ++i) {
+        C_TSceneObject* object = chain[i]->GetSceneObject();
+        if (!object || object->GetScene() != Scene(0) || object->GetParentObject() != chain[i - 1]->GetSceneObject()) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ItemScene, AParentLeftUnbuiltLeavesTheChildToTheSceneAbove)
+{
+    // A child under a parent under a grandparent in scene 3, all layers, built parents first.
+    struct Row
+    {
+        const char* what;
+        std::function<void(C_TItem* parent)> prepare;
+        bool force;
+        bool childBuilt;
+        bool parentBuilt;
+        bool grandBuilt;
+        int logLines;
+    };
+    const Row rows[] = {
+        {"parent without position", [](C_TItem* p) { p->DeleteProperty(1); }, false, true, false, true, 2},
+        {"hidden parent", [](C_TItem* p) { p->SetFlag(C_TItem::FLAG_HIDE, true); }, false, false, false, false, 0},
+        {"hidden parent, forced", [](C_TItem* p) { p->SetFlag(C_TItem::FLAG_HIDE, true); }, true, true, true, true, 0},
+    };
+    quint32 id = kCard;
+    for (const Row& row : rows) {
+        C_TItem* grand = Placed(id, 10, 53);
+        C_TItem* parent = Placed(id + 1, 10, id);
+        C_TItem* child = Placed(id + 2, 10, id + 1);
+        id += 3;
+        row.prepare(parent);
+        Log();
+        EXPECT_TRUE(child->CreateSceneObject(true, row.force)) << row.what;
+        EXPECT_EQ(Log().size(), row.logLines) << row.what;
+        EXPECT_EQ(grand->GetSceneObject() != nullptr, row.grandBuilt) << row.what;
+        EXPECT_EQ(parent->GetSceneObject() != nullptr, row.parentBuilt) << row.what;
+        ASSERT_EQ(child->GetSceneObject() != nullptr, row.childBuilt) << row.what;
+        if (!row.childBuilt) continue;
+        EXPECT_EQ(child->GetSceneObject()->GetScene(), Scene(3)) << row.what;
+        EXPECT_EQ(child->GetSceneObject()->GetParentObject(), parent->GetSceneObject()) << row.what;
+        if (row.parentBuilt) {
+            EXPECT_EQ(parent->GetSceneObject()->GetParentObject(), grand->GetSceneObject()) << row.what;
+        }
+    }
+}
+
 TEST_F(ItemScene, ASelfParentedItemHasNoScene)
 {
     // Only a record can give an item its own id as parent.

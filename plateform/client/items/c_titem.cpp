@@ -123,6 +123,9 @@ void C_TItem::ReattachChildren()
 
 bool C_TItem::IsOwnSceneDescendant(C_TSceneObject* object) const
 {
+    // An object without children is above no other, so a fresh one needs no walk up a
+    // long parent chain.
+    if (m_sceneObject && object != m_sceneObject && m_sceneObject->GetChildObjects().isEmpty()) return false;
     // Walks up from the object; a damaged chain is walked once.
     QSet<const C_TSceneObject*> seen;
     for (const C_TSceneObject* o = object; o && !seen.contains(o); o = o->GetParentObject()) {
@@ -262,11 +265,17 @@ bool C_TItem::SetZone(quint8 zone)
 {
     if (IsLocalID(m_id)) return true;
     if (!CanWrite()) return false;
-    if (zone != m_zone) {
-        m_modified = true;
-        m_zone = zone;
-        for (C_TItem* member : qAsConst(m_members)) member->SetZone(zone);
-        SetChildrenZone(zone);
+    // Depth first, members before children, by a loop rather than recursion: the chains of
+    // children come from peers' records and may be of any length.
+    QList<C_TItem*> pending{this};
+    while (!pending.isEmpty()) {
+        C_TItem* item = pending.takeLast();
+        if (IsLocalID(item->m_id) || !item->CanWrite() || item->m_zone == zone) continue;
+        item->m_modified = true;
+        item->m_zone = zone;
+        for (auto id = item->m_children.crbegin(); id != item->m_children.crend(); ++id)
+            if (C_TItem* child = item->FetchItem(*id)) pending.append(child);
+        for (auto member = item->m_members.cend(); member != item->m_members.cbegin();) pending.append(*--member);
     }
     return true;
 }
@@ -533,11 +542,15 @@ QList<C_TResource*> C_TItem::GetUsedResources() const
 
 void C_TItem::MarkDiscarded()
 {
-    if (m_discarded) return;
-    m_discarded = true;
-    const QList<quint32> children = m_children;
-    for (quint32 id : children)
-        if (C_TItem* child = FetchItem(id)) child->MarkDiscarded();
+    // A loop rather than recursion: the chains of children come from peers' records.
+    QList<C_TItem*> pending{this};
+    while (!pending.isEmpty()) {
+        C_TItem* item = pending.takeLast();
+        if (item->m_discarded) continue;
+        item->m_discarded = true;
+        for (auto id = item->m_children.crbegin(); id != item->m_children.crend(); ++id)
+            if (C_TItem* child = item->FetchItem(*id)) pending.append(child);
+    }
 }
 
 // ---- script object and click callback

@@ -232,7 +232,7 @@ public:
     C_TProperty* FindLocalProperty(quint16 id) const { return m_localProperties.value(id); }
 
     // The steps of building the scene object.
-    bool NewSceneObject(bool createParents, bool force);
+    bool NewSceneObject(bool force);
     bool PosSceneObject();
     bool ResSceneObject();
     bool ApplySceneProperties();
@@ -250,6 +250,11 @@ private:
     bool IsUserItem() const { return m_id >= ItemGuestID && m_id <= ItemUserLast; }
     // Re-attaches the scene objects of the known children under this item's.
     void ReattachChildren();
+    // An item's build of its scene object: the checks that may end it before anything is
+    // built (false, with its result in built), the parent to build first, and the rest.
+    bool BeginSceneObject(bool force, bool& built);
+    C_TItem* ParentToBuildFirst() const;
+    bool EndSceneObject(bool force);
     // Whether an item's scene object lies at or below this item's.
     bool IsOwnSceneDescendant(C_TSceneObject* object) const;
     // The shared fields of the full or change record; entries that do not fit their u16

@@ -27,15 +27,19 @@
 #include <QSet>
 
 namespace {
-// The items whose scene object is being built, innermost last; a build that reaches one of
-// them again has met a cycle of parent ids. GUI thread only.
-QList<const C_TItem*> g_building;
+// The items whose scene object is being built; a build that reaches one of them again has
+// met a cycle of parent ids. GUI thread only.
+QSet<const C_TItem*> g_building;
 
-class C_BuildMark
+// Ends an item's build when it leaves the scope.
+class C_BuildEnd
 {
 public:
-    explicit C_BuildMark(const C_TItem* item) { g_building.append(item); }
-    ~C_BuildMark() { g_building.removeLast(); }
+    explicit C_BuildEnd(const C_TItem* item) : m_item(item) {}
+    ~C_BuildEnd() { g_building.remove(m_item); }
+
+private:
+    const C_TItem* m_item;
 };
 
 QString Id(quint32 id)
@@ -57,12 +61,45 @@ C_TScene* C_TItem::SceneForParent(quint32 id)
 
 bool C_TItem::CreateSceneObject(bool createParents, bool force)
 {
-    if (GetFlag(FLAG_HIDE) && !force) return true;
+    // Parents first, by a loop rather than recursion: the parent chain comes from peers'
+    // records and may be of any length. Each begun item ends its build once its parent's
+    // build is over, whatever that gave.
+    QList<C_TItem*> begun;
+    bool built = false;
+    for (C_TItem* item = this; item && item->BeginSceneObject(force, built);) {
+        begun.append(item);
+        item = createParents ? item->ParentToBuildFirst() : nullptr;
+    }
+    while (!begun.isEmpty()) built = begun.takeLast()->EndSceneObject(force);
+    return built;
+}
+
+bool C_TItem::BeginSceneObject(bool force, bool& built)
+{
+    built = true;
+    if (GetFlag(FLAG_HIDE) && !force) return false;
+    built = false;
     if (m_type == TypeNone) return false;
-    if (m_sceneObject) return true;
+    if (m_sceneObject) {
+        built = true;
+        return false;
+    }
     if (g_building.contains(this)) return false;
-    C_BuildMark mark(this);
-    if (!NewSceneObject(createParents, force)) return false;
+    g_building.insert(this);
+    return true;
+}
+
+C_TItem* C_TItem::ParentToBuildFirst() const
+{
+    C_TItem* parent = FetchItem(m_parentID);
+    if (!parent || SceneForParent(m_parentID) || g_building.contains(parent) || parent->GetSceneObject()) return nullptr;
+    return parent;
+}
+
+bool C_TItem::EndSceneObject(bool force)
+{
+    C_BuildEnd end(this);
+    if (!NewSceneObject(force)) return false;
     if (!PosSceneObject()) {
         TLOG_ERROR(QStringLiteral("C_TItem::CreateSceneObject() > no position for item ID=") + Id(m_id));
         DeleteSceneObject();
@@ -80,7 +117,7 @@ bool C_TItem::CreateSceneObject(bool createParents, bool force)
     return true;
 }
 
-bool C_TItem::NewSceneObject(bool createParents, bool force)
+bool C_TItem::NewSceneObject(bool force)
 {
     C_TItem* parent = FetchItem(m_parentID);
     if (!parent) {
@@ -92,10 +129,8 @@ bool C_TItem::NewSceneObject(bool createParents, bool force)
                             + Id(m_id) + QStringLiteral(" has no scene");
     C_TScene* scene = SceneForParent(m_parentID);
     const bool cycle = g_building.contains(parent);
-    if (!scene && !cycle) {
-        if (!parent->GetSceneObject() && createParents) parent->CreateSceneObject(createParents, force);
-        if (parent->GetSceneObject()) scene = parent->GetSceneObject()->GetScene();
-    }
+    // A parent to build first has been built by now.
+    if (!scene && !cycle && parent->GetSceneObject()) scene = parent->GetSceneObject()->GetScene();
     if (!scene && !cycle) {
         // Upwards; an ancestor met twice ends the walk.
         QSet<const C_TItem*> path{this};
