@@ -38,6 +38,7 @@
 #include "c_trendererview2dm.h"
 #include "c_tresourcemanager.h"
 #include "c_troom.h"
+#include "c_troomconnector.h"
 #include "c_tsaveandexport.h"
 #include "c_tsavemanager.h"
 #include "c_ttablechatmanager.h"
@@ -152,7 +153,13 @@ C_TMain::C_TMain()
 }
 
 // The managers are deleted by DeleteComponents, never here.
-C_TMain::~C_TMain() = default;
+C_TMain::~C_TMain()
+{
+    // The connectors are the controller's own; one still inside its join is left to it.
+    for (C_TRoomConnector* connector : qAsConst(m_retiredConnectors))
+        if (connector != m_roomConnector && !m_runningJoins.contains(connector)) delete connector;
+    if (m_roomConnector && !m_runningJoins.contains(m_roomConnector)) delete m_roomConnector;
+}
 
 bool C_TMain::DisconnectAll()
 {
