@@ -266,6 +266,36 @@ TEST_F(ItemScene, LinkTargetIsBuiltFirst)
     EXPECT_EQ(line->m_target, target->GetSceneObject());
 }
 
+TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
+{
+    // Each link line targets the next one, and the last closes the loop on the first; records
+    // can make such a chain as long as they like, past what builds nested in their targets'
+    // could hold. A second chain ends on a card.
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed loop" : "ends on a card");
+        constexpr int kLinks = 20000;
+        const quint32 base = closed ? kCard : kCard + 2 * kLinks;
+        C_TItem* card = closed ? nullptr : Placed(base + kLinks, 1);
+        QList<C_TItem*> links;
+        for (int i = 0; i < kLinks; ++i) {
+            C_TItem* link = Placed(base + quint32(i), 13);
+            Longs(link, 91, {qint32(i + 1 < kLinks ? base + quint32(i) + 1 : closed ? base : base + kLinks)});
+            links.append(link);
+        }
+        Log();
+
+        ASSERT_TRUE(links.first()->CreateSceneObject(false, false));
+        int wrong = 0;
+        for (int i = 0; i < kLinks; ++i) {
+            auto* line = dynamic_cast<C_TSceneObjectLinkLine*>(links[i]->GetSceneObject());
+            C_TItem* target = i + 1 < kLinks ? links[i + 1] : closed ? links[0] : card;
+            if (!line || !target->GetSceneObject() || line->m_target != target->GetSceneObject()) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(Log().isEmpty());
+    }
+}
+
 TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
 {
     // Two records putting two layers under each other.

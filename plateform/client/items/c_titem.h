@@ -255,6 +255,8 @@ private:
     bool BeginSceneObject(bool force, bool& built);
     C_TItem* ParentToBuildFirst() const;
     bool EndSceneObject(bool force);
+    // Whether a link line's target build waits for the outermost build (then queued).
+    bool DeferLinkTarget() const;
     // Whether an item's scene object lies at or below this item's.
     bool IsOwnSceneDescendant(C_TSceneObject* object) const;
     // The shared fields of the full or change record; entries that do not fit their u16

@@ -298,7 +298,8 @@ void C_TItem::ApplyLinkTarget(bool buildTarget)
     if (!link) return;
     qint32 id = 0;
     C_TItem* target = ReadInt(kTarget, 0, id) ? FetchItem(quint32(id)) : nullptr;
-    if (target && target != this && buildTarget) target->CreateSceneObject(true, true);
+    // A target left for later is linked when the outermost build ends.
+    if (target && target != this && buildTarget && !DeferLinkTarget()) target->CreateSceneObject(true, true);
     link->SetTarget(target && target != this ? target->GetSceneObject() : nullptr);
 }
 

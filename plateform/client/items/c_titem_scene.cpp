@@ -31,6 +31,13 @@ namespace {
 // met a cycle of parent ids. GUI thread only.
 QSet<const C_TItem*> g_building;
 
+// A link line builds its target inside its own build, and that target may be a link line
+// too: past this many builds inside one another, a target waits for the outermost build to
+// end, so a peer's chain of links of any length cannot exhaust the stack. GUI thread only.
+constexpr int kMaxNestedBuilds = 64;
+int g_buildDepth = 0;
+QList<quint32> g_deferredLinks;
+
 // Ends an item's build when it leaves the scope.
 class C_BuildEnd
 {
@@ -64,6 +71,7 @@ bool C_TItem::CreateSceneObject(bool createParents, bool force)
     // Parents first, by a loop rather than recursion: the parent chain comes from peers'
     // records and may be of any length. Each begun item ends its build once its parent's
     // build is over, whatever that gave.
+    ++g_buildDepth;
     QList<C_TItem*> begun;
     bool built = false;
     for (C_TItem* item = this; item && item->BeginSceneObject(force, built);) {
@@ -71,7 +79,18 @@ bool C_TItem::CreateSceneObject(bool createParents, bool force)
         item = createParents ? item->ParentToBuildFirst() : nullptr;
     }
     while (!begun.isEmpty()) built = begun.takeLast()->EndSceneObject(force);
+    if (g_buildDepth == 1)
+        while (!g_deferredLinks.isEmpty())
+            if (C_TItem* link = FetchItem(g_deferredLinks.takeFirst())) link->ApplyLinkTarget(true);
+    --g_buildDepth;
     return built;
+}
+
+bool C_TItem::DeferLinkTarget() const
+{
+    if (g_buildDepth < kMaxNestedBuilds) return false;
+    g_deferredLinks.append(m_id);
+    return true;
 }
 
 bool C_TItem::BeginSceneObject(bool force, bool& built)
