@@ -418,9 +418,9 @@ class FaultTest(PeerTestCase):
             "wrong end marker": ({"code": 116, "end_marker": 1}, "tail invalid"),
             "unknown code": ({"code": 58}, "Unknown ID : 58"),
         }
-        for name, (spec, line) in cases.items():
+        for name, (fields, line) in cases.items():
             with self.subTest(name):
-                self.peer.cmd(cmd="inject", channel=0, build=spec)
+                self.peer.cmd(cmd="inject", channel=0, build=fields)
                 buf = bytearray()
                 while len(buf) < 22:
                     buf += c.sock.recv(22 - len(buf))
