@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark program (not part of the test suite).
+# Builds and runs every benchmark program (not part of the test suite). Release, in a folder of
+# its own (build-bench/, or $QELLAN_BENCH_BUILD_DIR), so test and bench runs never rebuild each
+# other's objects.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QELLAN_BUILD_DIR:-$root/build}"
-QELLAN_BUILD_TYPE=Release bash "$root/scripts/build.sh"
+build="${QELLAN_BENCH_BUILD_DIR:-$root/build-bench}"
+QELLAN_BUILD_DIR="$build" QELLAN_BUILD_TYPE=Release QELLAN_CMAKE_ARGS="-DQELLAN_BUILD_TESTS=OFF -DQELLAN_BUILD_BENCH=ON" bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue

@@ -10,5 +10,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QELLAN_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# QELLAN_CMAKE_ARGS: extra configure options (the bench script leaves the tests out).
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QELLAN_BUILD_TYPE:-RelWithDebInfo}" ${QELLAN_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -143,6 +143,7 @@ TEST(Factory, ExactlyTheTableCodesMakeTheirClassWithTheirName)
     for (const CodeEntry& e : kTable) byCode[e.code] = &e;
     int made = 0;
     for (int code = 0; code <= 0xFFFF; ++code) {
+        if (code == kTestProbeCode) continue;
         std::unique_ptr<S_TMessage> m(S_TMessage::CreateMessage(quint16(code)));
         const auto it = byCode.find(code);
         if (it == byCode.end()) {

@@ -32,7 +32,7 @@ const QString kKey5 = QStringLiteral("0102030405");
 
 // Test-only message under a code no protocol message uses: a 12-byte body (u64, u32). It
 // records how many body bytes its reader was shown, and can be told to write badly.
-constexpr quint16 kProbeType = 60001;
+constexpr quint16 kProbeType = kTestProbeCode;
 class S_TTestProbe : public S_TMessage
 {
 public:

@@ -473,3 +473,7 @@ inline void RunTruncations(const std::vector<Case>& cases)
 }
 
 }  // namespace FrameTesting
+
+// The code under which the frame tests register a message class of their own; the factory
+// tests, linked into the same program, leave it out of the protocol's table.
+constexpr quint16 kTestProbeCode = 60001;

@@ -9,6 +9,7 @@
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "c_trecordingadmingui.h"
+#include "tchildcase.h"
 #include "tconftesthelpers.h"
 
 #include <QCoreApplication>
@@ -315,7 +316,7 @@ TEST(OptionStore, OptionNamesAndKeys)
 }
 
 // Run only as a child process with the locale environment of a case (see below).
-TEST(OptionStoreLocaleChild, DISABLED_PrintsTheDefaultLanguage)
+TCHILD_CASE(PrintsTheDefaultLanguage)
 {
     C_TMain* main = FreshStore();
     printf("LANGUAGE=%s\n", qPrintable(main->GetConfString(QStringLiteral("Language"))));
@@ -334,8 +335,7 @@ TEST(OptionStore, DefaultLanguageFollowsTheSystemLocale)
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=OptionStoreLocaleChild.DISABLED_PrintsTheDefaultLanguage")});
+                    TestSupport::ChildCaseArguments("PrintsTheDefaultLanguage"));
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         EXPECT_TRUE(out.contains(QStringLiteral("LANGUAGE=") + QString::fromLatin1(c.language) + QLatin1Char('\n')))

@@ -10,6 +10,7 @@
 #include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
 #include "s_tdispatchmessage.h"
+#include "tchildcase.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@
 #include <cstdio>
 
 // Two client processes on one room-server peer: every logical message reaches both in the
-// same frames and the same order. The case "Client" is the client process; it runs only
+// same frames and the same order. The child case "TwoClientsClient" is the client process; it runs only
 // when the check below starts it.
 namespace {
 
@@ -64,10 +65,10 @@ void Tick(C_TProcotolServerManager* servers, int ms)
     } while (timer.elapsed() < ms);
 }
 
-TEST(TwoClients, Client)
+TCHILD_CASE(TwoClientsClient)
 {
     const QString ports = qEnvironmentVariable(kPortsVariable);
-    if (ports.isEmpty()) GTEST_SKIP() << "started by TwoClients.SeeTheSameFramesInTheSameOrder";
+    ASSERT_FALSE(ports.isEmpty()) << "started by TwoClients.SeeTheSameFramesInTheSameOrder";
 
     C_TMain* main = C_TMain::Create();
     main->Init();
@@ -136,7 +137,7 @@ TEST(TwoClients, SeeTheSameFramesInTheSameOrder)
         env.insert(kGoVariable, go);
         clients[i].setProcessEnvironment(env);
         clients[i].setProcessChannelMode(QProcess::SeparateChannels);
-        clients[i].start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TwoClients.Client")});
+        clients[i].start(QCoreApplication::applicationFilePath(), TestSupport::ChildCaseArguments("TwoClientsClient"));
         ASSERT_TRUE(clients[i].waitForStarted(C_TRoomServerPeer::kTimeoutMs));
         // A creates the session; B joins it once A is in.
         QByteArray seen;

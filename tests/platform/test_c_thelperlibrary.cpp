@@ -76,7 +76,7 @@ TEST_F(HelperLibrary, LoadsOnNeedRetriesAfterFailureAndUnloads)
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 100);
     EXPECT_FALSE(C_THelperLibrary::IsLoaded());
 
-    if (!BuildStandIn(folder, kStandIn)) GTEST_SKIP() << "no C compiler to build the stand-in library";
+    ASSERT_TRUE(BuildStandIn(folder, kStandIn)) << "the C compiler (build-essential) did not build the stand-in library";
 
     // The next call tries again and finds it. The stand-in answers the window value itself.
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 150);
@@ -105,8 +105,8 @@ TEST_F(HelperLibrary, LoadsOnNeedRetriesAfterFailureAndUnloads)
 TEST_F(HelperLibrary, LibraryWithoutTheExports)
 {
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/helper-empty");
-    if (!BuildStandIn(folder, "int SomethingElse(void) { return 7; }\n"))
-        GTEST_SKIP() << "no C compiler to build the stand-in library";
+    ASSERT_TRUE(BuildStandIn(folder, "int SomethingElse(void) { return 7; }\n"))
+        << "the C compiler (build-essential) did not build the stand-in library";
     C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 100);
     EXPECT_TRUE(C_THelperLibrary::IsLoaded());

@@ -1,5 +1,6 @@
 // Shared main of every test program: a temporary HOME and data folders, the offscreen
 // platform, the application's names, then GoogleTest.
+#include "tchildcase.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));
     QApplication app(argc, argv);
+    TestSupport::RegisterRequestedChildCase(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

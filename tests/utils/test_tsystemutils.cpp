@@ -440,7 +440,7 @@ TEST(SystemUtils, Clipboard)
 class SystemUtilsBundles : public ::testing::Test
 {
 protected:
-    // A bundle holding ":/QRCPackage/<name>/version.info"; empty when rcc is not found.
+    // A bundle holding ":/QRCPackage/<name>/version.info"; empty when rcc failed.
     QString MakeBundle(const QString& fileName, const QString& name)
     {
         QString rcc = QStringLiteral("/usr/lib/qt5/bin/rcc");
@@ -472,7 +472,7 @@ TEST_F(SystemUtilsBundles, NeverRegisteredIsReleasedAtOnce)
 TEST_F(SystemUtilsBundles, RegisterUnderBaseNameOnce)
 {
     const QString path = MakeBundle("Main_DESC.dat", "Probe");
-    if (path.isEmpty()) GTEST_SKIP() << "rcc not available";
+    ASSERT_FALSE(path.isEmpty()) << "rcc (qtbase5-dev-tools) did not make the bundle";
     const QString internal = QStringLiteral(":/QRCPackage/Probe/version.info");
     EXPECT_FALSE(QFile::exists(internal));
 
@@ -495,7 +495,7 @@ TEST_F(SystemUtilsBundles, RegisterUnderBaseNameOnce)
 TEST_F(SystemUtilsBundles, RootIsTheBaseNameWithoutTheLastExtension)
 {
     const QString path = MakeBundle("pack.v2.rcc", "Dotted");
-    if (path.isEmpty()) GTEST_SKIP() << "rcc not available";
+    ASSERT_FALSE(path.isEmpty()) << "rcc (qtbase5-dev-tools) did not make the bundle";
     EXPECT_TRUE(RegisterResourceFile(path));
     EXPECT_TRUE(QFile::exists(":/pack.v2/QRCPackage/Dotted/version.info"));
     EXPECT_TRUE(UnregisterResourceFile(path));
