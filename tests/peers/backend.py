@@ -2,7 +2,8 @@
 """Fake back end of the client's tests: the HTTPS JSON API on 127.0.0.1, answered from a
 small world, with scripts per endpoint and a record of every request.
 
-Start:  /usr/bin/python3 tests/peers/backend.py --dir D [--world W] [--keep-stdin]
+Start:  python3 -m peers.backend --dir D [--world W] [--keep-stdin]
+(with tests/ as the working directory or on PYTHONPATH)
 
 It makes a test CA and a server certificate for 127.0.0.1 (SAN IP and CN) in D
 (ca.pem, server.pem, server.key), serves HTTPS on a free port of 127.0.0.1 (each
