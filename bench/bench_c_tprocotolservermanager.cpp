@@ -59,11 +59,12 @@ struct S_Setup
         servers = I_TServersManager::Get();
 
         // Periodic frames and probes off: the channels stay idle.
-        peer.setWorkingDirectory(SourceDir() + QStringLiteral("/tests/peers"));
+        peer.setWorkingDirectory(SourceDir() + QStringLiteral("/tests"));
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral("-B"), QStringLiteral("-m"), QStringLiteral("roomserver"), QStringLiteral("--frame-ms"),
-                    QStringLiteral("0"), QStringLiteral("--rtt-ms"), QStringLiteral("0")});
+                   {QStringLiteral("-B"), QStringLiteral("-m"), QStringLiteral("peers.roomserver"),
+                    QStringLiteral("--frame-ms"), QStringLiteral("0"),
+                    QStringLiteral("--rtt-ms"), QStringLiteral("0")});
         if (!peer.waitForStarted(kWaitMs)) return;
         QElapsedTimer timer;
         timer.start();

@@ -109,8 +109,11 @@ struct S_TBackendPeer
     // deployment settings at a copy of the built-in ones that trusts the peer's test CA.
     void Start(const QString& folder)
     {
+        // The peers' package sits in tests/; -B keeps byte code out of the source tree.
+        process.setWorkingDirectory(SourceDir() + QStringLiteral("/tests"));
         process.start(QStringLiteral("/usr/bin/python3"),
-                      {SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), folder});
+                      {QStringLiteral("-B"), QStringLiteral("-m"), QStringLiteral("peers.backend"),
+                       QStringLiteral("--dir"), folder});
         QElapsedTimer timer;
         timer.start();
         while (!QFileInfo::exists(folder + QStringLiteral("/backend.json")) && timer.elapsed() < 15000)

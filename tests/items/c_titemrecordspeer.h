@@ -1,5 +1,5 @@
 #pragma once
-// The peers' own item codec (tests/peers/item_records.py) run as a child process: a batch
+// The peers' own item codec (peers.item_records, tests/peers) run as a child process: a batch
 // of operations in, one JSON answer per operation out. Offline and bounded in time.
 #include <QByteArray>
 #include <QJsonArray>
@@ -30,16 +30,15 @@ public:
             input += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         }
         QProcess tool;
-        const QString script = TPeerProcess::SourceDir() + QStringLiteral("/tests/peers/item_records.py");
         QString error;
-        if (!TPeerProcess::StartPython(tool, {script, QStringLiteral("batch")}, 30000, error)) {
-            ADD_FAILURE() << "item_records.py did not start: " << error.toStdString();
+        if (!TPeerProcess::StartPeer(tool, QStringLiteral("item_records"), {QStringLiteral("batch")}, 30000, error)) {
+            ADD_FAILURE() << "peers.item_records did not start: " << error.toStdString();
             return {};
         }
         tool.write(input);
         tool.closeWriteChannel();
         if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
-            ADD_FAILURE() << "item_records.py failed (its errors are above)";
+            ADD_FAILURE() << "peers.item_records failed (its errors are above)";
             TPeerProcess::Finish(tool);
             return {};
         }

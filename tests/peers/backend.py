@@ -2,7 +2,8 @@
 """Fake back end of the client's tests: the HTTPS JSON API on 127.0.0.1, answered from a
 small world, with scripts per endpoint and a record of every request.
 
-Start:  /usr/bin/python3 tests/peers/backend.py --dir D [--world W] [--keep-stdin]
+Start:  python3 -m peers.backend --dir D [--world W] [--keep-stdin]
+(with tests/ as the working directory or on PYTHONPATH)
 
 It makes a test CA and a server certificate for 127.0.0.1 (SAN IP and CN) in D
 (ca.pem, server.pem, server.key), serves HTTPS on a free port of 127.0.0.1 (each
@@ -69,6 +70,7 @@ import base64
 import copy
 import datetime
 import fnmatch
+import functools
 import hashlib
 import http.server
 import ipaddress
@@ -274,7 +276,59 @@ def bytes_answer(status, data, content_type="application/octet-stream"):
     return Answer(status, data, content_type)
 
 
-NOT_FOUND = object()
+class ApiRequest:
+    """What a handler reads of one API request: the query's values, the parsed JSON body
+    ({} when there is none) and the account its token names (None without one)."""
+
+    def __init__(self, args, body):
+        self.args = args
+        self.body = body
+        self.account = None
+
+    def value(self, key):
+        """The body's value of key, else the query's; a non-text body value as text."""
+        v = self.body.get(key) if isinstance(self.body, dict) else None
+        return v if isinstance(v, str) else (self.args.get(key) if v is None else str(v))
+
+    def inner(self, obj, key):
+        """The text at body[obj][key]; "" when it is missing or not a text."""
+        o = self.body.get(obj) if isinstance(self.body, dict) else None
+        v = o.get(key) if isinstance(o, dict) else None
+        return v if isinstance(v, str) else ""
+
+
+class Route:
+    """One row of the route table: a method and an endpoint pattern split in segments."""
+
+    def __init__(self, method, pattern, handler):
+        self.method = method
+        self.segments = pattern.split("/")
+        self.handler = handler
+
+    def match(self, method, endpoint):
+        """The endpoint's segments at the pattern's "<name>" places, or None."""
+        if method != self.method:
+            return None
+        parts = endpoint.split("/")
+        if len(parts) != len(self.segments):
+            return None
+        open_segments = []
+        for part, segment in zip(parts, self.segments):
+            if segment.startswith("<"):
+                open_segments.append(part)
+            elif part != segment:
+                return None
+        return open_segments
+
+
+def signed_in(handler):
+    """A handler that answers a known account only: 401 without a token."""
+    @functools.wraps(handler)
+    def checked(world, request, *segments):
+        if request.account is None:
+            return json_answer(401, {"error": "invalid token"})
+        return handler(world, request, *segments)
+    return checked
 
 
 class World:
@@ -395,158 +449,230 @@ class World:
         return json_answer(404, {"error": "no such file"})
 
     def api(self, method, endpoint, args, body):
-        def value(key):
-            v = body.get(key) if isinstance(body, dict) else None
-            return v if isinstance(v, str) else (args.get(key) if v is None else str(v))
-
-        def inner(obj, key):
-            o = body.get(obj) if isinstance(body, dict) else None
-            v = o.get(key) if isinstance(o, dict) else None
-            return v if isinstance(v, str) else ""
-
-        token = value("auth_token")
-        account = self._account_by("token", token)
+        request = ApiRequest(args, body)
+        token = request.value("auth_token")
+        request.account = self._account_by("token", token)
         # A request that carries a token must carry a known one.
-        if token is not None and account is None:
+        if token is not None and request.account is None:
             return json_answer(401, {"error": "invalid token"})
-        parts = endpoint.split("/")
-        route = (method, endpoint)
-
-        if route == ("POST", "users/login"):
-            found = self._account_by("email", inner("user", "email"))
-            if not found or found.get("password") != inner("user", "password"):
-                return json_answer(401, {"error": "Invalid email or password"})
-            return json_answer(200, self._user_fields(found, False))
-        if route == ("POST", "users"):
-            email = value("email") or ""
-            if not email or self._account_by("email", email):
-                return json_answer(422, {"errors": {"email": ["has already been taken"]}})
-            created = {"email": email, "password": value("password") or "", "id": self._fresh("u"),
-                       "key": "%x" % (0x5000 + self.next_id), "token": self._fresh("tok-"),
-                       "nickname": value("nickname") or "", "firstname": value("firstname") or "",
-                       "lastname": value("lastname") or "", "society": value("society") or "",
-                       "phone": value("phone") or "", "contact_room": "", "contacts": []}
-            self.data.setdefault("accounts", []).append(created)
-            return json_answer(201, {"user": {"id": created["id"], "key": created["key"],
-                                              "auth_token": created["token"]}})
-        if route == ("PUT", "users"):
-            if account is None:
-                return json_answer(401, {"error": "invalid token"})
-            for key in ("email", "nickname", "firstname", "lastname", "society", "phone"):
-                if value(key):
-                    account[key] = value(key)
-            return json_answer(200, {})
-        if route == ("GET", "users/readaccount"):
-            if account is None:
-                return json_answer(401, {"error": "invalid token"})
-            return json_answer(200, self._user_fields(account, True))
-        if route == ("POST", "users/password"):
-            if self._account_by("email", inner("user", "email")) is None:
-                return json_answer(404, {"error": "unknown e-mail"})
-            return json_answer(200, {})
-        if route == ("POST", "reconfirm/"):
-            return json_answer(200 if account else 401, {})
-        if route == ("POST", "gettemptoken"):
-            if account is None:
-                return json_answer(401, {"error": "invalid token"})
-            return json_answer(200, {"user": {"temp_auth_token": "temp-" + account.get("id", "")}})
-        if route == ("POST", "users/exists"):
-            found = self._account_by("email", value("email"))
-            if found is None:
-                return json_answer(404, {"error": "unknown user"})
-            return json_answer(200, {"meeting": {"owner_nickname": found.get("nickname", ""),
-                                                 "owner_id": found.get("id", "")}})
-        if method == "POST" and len(parts) == 3 and parts[0] == "users" and parts[1] in ("avatar", "webcam"):
-            data = self.picture("avatars" if parts[1] == "avatar" else "webcams", parts[2])
-            return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
-        if route == ("POST", "users/joincontact"):
-            if account is None:
-                return json_answer(401, {"error": "invalid token"})
-            server = self.data.get("contact_server", {})
-            contacts = [{"user": {"contact_room": c.get("contact_room", ""), "contact_id": c.get("contact_id", ""),
-                                  "nickname": c.get("nickname", "")},
-                         "pending": c.get("pending", "0"), "blacklist": c.get("blacklist", "0")}
-                        for c in account.get("contacts", [])]
-            return json_answer(200, {"contact_token": account.get("contact_token", ""),
-                                     "contact_cryptkey": account.get("contact_cryptkey", ""),
-                                     "contact_server": {"ip_address": server.get("ip_address", ""),
-                                                        "port": str(server.get("port", ""))},
-                                     "contacts": contacts})
-        if route == ("POST", "users/banish"):
-            return json_answer(200 if account else 401, {})
-        if method == "POST" and endpoint in ("friendships/add", "friendships/confirm", "friendships/delete"):
-            if account is None:
-                return json_answer(401, {"error": "invalid token"})
-            if self._account_by("email", value("email")) is None:
-                return json_answer(404, {"error": "unknown user"})
-            return json_answer(200, {})
-        if route == ("POST", "rooms/list"):
-            if account is None:
-                return json_answer(401, {"error": "invalid token"})
-            return json_answer(200, {"rooms": [self.room_object(r) for r in self.data.get("rooms", [])]})
-        if route == ("GET", "rooms/publics"):
-            return json_answer(200, copy.deepcopy(self.data.get("publics", [])))
-        if route == ("POST", "rooms/get"):
-            room = self._room(value("id"))
-            return json_answer(200, self.room_object(room)) if room else json_answer(404, {})
-        if method == "POST" and endpoint in ("rooms/getroomlogo", "rooms/getroompdflogo"):
-            room = self._room(value("id"))
-            field = "logo" if endpoint == "rooms/getroomlogo" else "pdf_logo"
-            data = content_bytes(room.get(field)) if room else None
-            return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
-        if route == ("POST", "rooms/getuseravatar"):
-            data = self.picture("avatars", value("user_code"))
-            return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
-        if method == "POST" and endpoint in ("rooms/join", "rooms/sessioncodejoin", "rooms/linkjoin"):
-            if value("protocol") != PROTOCOL:
-                return json_answer(505, {"error": "protocol differs"})
-            code = ""
-            if endpoint == "rooms/join":
-                room = self._room(value("room_id"))
-            elif endpoint == "rooms/sessioncodejoin":
-                code = value("code") or ""
-                room = next((r for r in self.data.get("rooms", []) if code and r.get("meeting_code") == code), None)
-            else:
-                link = self.links.get(value("link") or "")
-                room = self._room(link) if link else None
-            if room is None:
-                return json_answer(404, {"error": "no such room"})
-            if room.get("password") and value("password") != room.get("password"):
-                return json_answer(405, {"error": "wrong password"})
-            return json_answer(200, self.join_answer(room, code))
-        if route == ("POST", "rooms/linkcreate"):
-            if self._room(value("room_id")) is None:
-                return json_answer(404, {"error": "no such room"})
-            link = "https://127.0.0.1/link/" + self._fresh("L")
-            self.links[link] = value("room_id")
-            return json_answer(200, {"link": link})
-        if route == ("POST", "meetings"):
-            meeting = body.get("meeting") if isinstance(body, dict) else None
-            meeting = meeting if isinstance(meeting, dict) else {}
-            created = {"id": self._fresh(""), "code": meeting.get("code") or self._fresh("MC"),
-                       "package_key": meeting.get("package_key", ""), "guests": "0"}
-            self.data.setdefault("meetings", []).append(created)
-            return json_answer(201, {"meeting": {"code": created["code"], "id": created["id"]}})
-        if route == ("GET", "meetings/list"):
-            key = args.get("package_key", "")
-            found = [{"code": m.get("code", ""), "package_key": m.get("package_key", "")}
-                     for m in self.data.get("meetings", []) if not key or m.get("package_key") == key]
-            return json_answer(200, {"meetings": found})
-        if method == "GET" and len(parts) == 3 and parts[0] == "meetings" and parts[2] == "prepare":
-            wanted = urllib.parse.unquote(parts[1])
-            meeting = next((m for m in self.data.get("meetings", []) if m.get("id") == wanted), None)
-            if meeting is None:
-                return json_answer(404, {"error": "no such meeting"})
-            return json_answer(200, {"meeting": {"package_key": meeting.get("package_key", ""),
-                                                 "guests": str(meeting.get("guests", "0"))}})
-        if method == "GET" and len(parts) == 2 and parts[0] == "catalogs":
-            packages = self.data.get("catalogs", {}).get(urllib.parse.unquote(parts[1]))
-            if packages is None:
-                return json_answer(404, {"error": "no such catalogue"})
-            return json_answer(200, {"catalog": {"packages": copy.deepcopy(packages)}})
-        if method == "POST" and endpoint in ("logs", "logs/disconnectlog"):
-            return json_answer(200, {})
+        for route in ROUTES:
+            segments = route.match(method, endpoint)
+            if segments is not None:
+                return route.handler(self, request, *segments)
         return json_answer(404, {"error": "unknown endpoint"})
+
+    # One handler per request of the route table below; each gets the request and the path
+    # segments that the row's pattern leaves open, still percent-encoded.
+
+    def users_login(self, request):
+        found = self._account_by("email", request.inner("user", "email"))
+        if not found or found.get("password") != request.inner("user", "password"):
+            return json_answer(401, {"error": "Invalid email or password"})
+        return json_answer(200, self._user_fields(found, False))
+
+    def users_create(self, request):
+        value = request.value
+        email = value("email") or ""
+        if not email or self._account_by("email", email):
+            return json_answer(422, {"errors": {"email": ["has already been taken"]}})
+        created = {"email": email, "password": value("password") or "", "id": self._fresh("u"),
+                   "key": "%x" % (0x5000 + self.next_id), "token": self._fresh("tok-"),
+                   "nickname": value("nickname") or "", "firstname": value("firstname") or "",
+                   "lastname": value("lastname") or "", "society": value("society") or "",
+                   "phone": value("phone") or "", "contact_room": "", "contacts": []}
+        self.data.setdefault("accounts", []).append(created)
+        return json_answer(201, {"user": {"id": created["id"], "key": created["key"],
+                                          "auth_token": created["token"]}})
+
+    @signed_in
+    def users_update(self, request):
+        for key in ("email", "nickname", "firstname", "lastname", "society", "phone"):
+            if request.value(key):
+                request.account[key] = request.value(key)
+        return json_answer(200, {})
+
+    @signed_in
+    def users_readaccount(self, request):
+        return json_answer(200, self._user_fields(request.account, True))
+
+    def users_password(self, request):
+        if self._account_by("email", request.inner("user", "email")) is None:
+            return json_answer(404, {"error": "unknown e-mail"})
+        return json_answer(200, {})
+
+    def reconfirm(self, request):
+        return json_answer(200 if request.account else 401, {})
+
+    @signed_in
+    def gettemptoken(self, request):
+        return json_answer(200, {"user": {"temp_auth_token": "temp-" + request.account.get("id", "")}})
+
+    def users_exists(self, request):
+        found = self._account_by("email", request.value("email"))
+        if found is None:
+            return json_answer(404, {"error": "unknown user"})
+        return json_answer(200, {"meeting": {"owner_nickname": found.get("nickname", ""),
+                                             "owner_id": found.get("id", "")}})
+
+    def users_avatar(self, request, code):
+        return self._picture_answer("avatars", code)
+
+    def users_webcam(self, request, code):
+        return self._picture_answer("webcams", code)
+
+    @signed_in
+    def users_joincontact(self, request):
+        account = request.account
+        server = self.data.get("contact_server", {})
+        contacts = [{"user": {"contact_room": c.get("contact_room", ""), "contact_id": c.get("contact_id", ""),
+                              "nickname": c.get("nickname", "")},
+                     "pending": c.get("pending", "0"), "blacklist": c.get("blacklist", "0")}
+                    for c in account.get("contacts", [])]
+        return json_answer(200, {"contact_token": account.get("contact_token", ""),
+                                 "contact_cryptkey": account.get("contact_cryptkey", ""),
+                                 "contact_server": {"ip_address": server.get("ip_address", ""),
+                                                    "port": str(server.get("port", ""))},
+                                 "contacts": contacts})
+
+    def users_banish(self, request):
+        return json_answer(200 if request.account else 401, {})
+
+    @signed_in
+    def friendship(self, request):
+        if self._account_by("email", request.value("email")) is None:
+            return json_answer(404, {"error": "unknown user"})
+        return json_answer(200, {})
+
+    @signed_in
+    def rooms_list(self, request):
+        return json_answer(200, {"rooms": [self.room_object(r) for r in self.data.get("rooms", [])]})
+
+    def rooms_publics(self, request):
+        return json_answer(200, copy.deepcopy(self.data.get("publics", [])))
+
+    def rooms_get(self, request):
+        room = self._room(request.value("id"))
+        return json_answer(200, self.room_object(room)) if room else json_answer(404, {})
+
+    def rooms_getroomlogo(self, request):
+        return self._room_picture_answer(request, "logo")
+
+    def rooms_getroompdflogo(self, request):
+        return self._room_picture_answer(request, "pdf_logo")
+
+    def rooms_getuseravatar(self, request):
+        data = self.picture("avatars", request.value("user_code"))
+        return self._png_answer(data)
+
+    def rooms_join(self, request):
+        return self._join_answer(request, self._room(request.value("room_id")))
+
+    def rooms_sessioncodejoin(self, request):
+        code = request.value("code") or ""
+        room = next((r for r in self.data.get("rooms", []) if code and r.get("meeting_code") == code), None)
+        return self._join_answer(request, room, code)
+
+    def rooms_linkjoin(self, request):
+        link = self.links.get(request.value("link") or "")
+        return self._join_answer(request, self._room(link) if link else None)
+
+    def rooms_linkcreate(self, request):
+        if self._room(request.value("room_id")) is None:
+            return json_answer(404, {"error": "no such room"})
+        link = "https://127.0.0.1/link/" + self._fresh("L")
+        self.links[link] = request.value("room_id")
+        return json_answer(200, {"link": link})
+
+    def meetings_create(self, request):
+        meeting = request.body.get("meeting") if isinstance(request.body, dict) else None
+        meeting = meeting if isinstance(meeting, dict) else {}
+        created = {"id": self._fresh(""), "code": meeting.get("code") or self._fresh("MC"),
+                   "package_key": meeting.get("package_key", ""), "guests": "0"}
+        self.data.setdefault("meetings", []).append(created)
+        return json_answer(201, {"meeting": {"code": created["code"], "id": created["id"]}})
+
+    def meetings_list(self, request):
+        key = request.args.get("package_key", "")
+        found = [{"code": m.get("code", ""), "package_key": m.get("package_key", "")}
+                 for m in self.data.get("meetings", []) if not key or m.get("package_key") == key]
+        return json_answer(200, {"meetings": found})
+
+    def meetings_prepare(self, request, meeting_id):
+        wanted = urllib.parse.unquote(meeting_id)
+        meeting = next((m for m in self.data.get("meetings", []) if m.get("id") == wanted), None)
+        if meeting is None:
+            return json_answer(404, {"error": "no such meeting"})
+        return json_answer(200, {"meeting": {"package_key": meeting.get("package_key", ""),
+                                             "guests": str(meeting.get("guests", "0"))}})
+
+    def catalogs_get(self, request, name):
+        packages = self.data.get("catalogs", {}).get(urllib.parse.unquote(name))
+        if packages is None:
+            return json_answer(404, {"error": "no such catalogue"})
+        return json_answer(200, {"catalog": {"packages": copy.deepcopy(packages)}})
+
+    def logs(self, request):
+        return json_answer(200, {})
+
+    # What several handlers share.
+
+    @staticmethod
+    def _png_answer(data):
+        return bytes_answer(200, data, "image/png") if data is not None else json_answer(404, {})
+
+    def _picture_answer(self, table, code):
+        return self._png_answer(self.picture(table, code))
+
+    def _room_picture_answer(self, request, field):
+        room = self._room(request.value("id"))
+        return self._png_answer(content_bytes(room.get(field)) if room else None)
+
+    def _join_answer(self, request, room, code=""):
+        # The protocol is checked before the room is known to exist.
+        if request.value("protocol") != PROTOCOL:
+            return json_answer(505, {"error": "protocol differs"})
+        if room is None:
+            return json_answer(404, {"error": "no such room"})
+        if room.get("password") and request.value("password") != room.get("password"):
+            return json_answer(405, {"error": "wrong password"})
+        return json_answer(200, self.join_answer(room, code))
+
+
+# One row per request: method, endpoint pattern (a "<name>" segment stands for any one
+# segment, empty included), handler. The first row that matches answers.
+ROUTES = tuple(Route(method, pattern, handler) for method, pattern, handler in (
+    ("POST", "users/login", World.users_login),
+    ("POST", "users", World.users_create),
+    ("PUT", "users", World.users_update),
+    ("GET", "users/readaccount", World.users_readaccount),
+    ("POST", "users/password", World.users_password),
+    ("POST", "reconfirm/", World.reconfirm),
+    ("POST", "gettemptoken", World.gettemptoken),
+    ("POST", "users/exists", World.users_exists),
+    ("POST", "users/avatar/<code>", World.users_avatar),
+    ("POST", "users/webcam/<code>", World.users_webcam),
+    ("POST", "users/joincontact", World.users_joincontact),
+    ("POST", "users/banish", World.users_banish),
+    ("POST", "friendships/add", World.friendship),
+    ("POST", "friendships/confirm", World.friendship),
+    ("POST", "friendships/delete", World.friendship),
+    ("POST", "rooms/list", World.rooms_list),
+    ("GET", "rooms/publics", World.rooms_publics),
+    ("POST", "rooms/get", World.rooms_get),
+    ("POST", "rooms/getroomlogo", World.rooms_getroomlogo),
+    ("POST", "rooms/getroompdflogo", World.rooms_getroompdflogo),
+    ("POST", "rooms/getuseravatar", World.rooms_getuseravatar),
+    ("POST", "rooms/join", World.rooms_join),
+    ("POST", "rooms/sessioncodejoin", World.rooms_sessioncodejoin),
+    ("POST", "rooms/linkjoin", World.rooms_linkjoin),
+    ("POST", "rooms/linkcreate", World.rooms_linkcreate),
+    ("POST", "meetings", World.meetings_create),
+    ("GET", "meetings/list", World.meetings_list),
+    ("GET", "meetings/<id>/prepare", World.meetings_prepare),
+    ("GET", "catalogs/<name>", World.catalogs_get),
+    ("POST", "logs", World.logs),
+    ("POST", "logs/disconnectlog", World.logs),
+))
 
 
 # ---------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-"""Self-test of the fake back end (backend.py): started as a child process, spoken to over
+"""Self-test of the fake back end (peers.backend): started as a child process, spoken to over
 TLS with its test CA verified, scripted and read back through its control port."""
 
 import base64
@@ -9,16 +9,15 @@ import signal
 import socket
 import ssl
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-BACKEND = HERE / "backend.py"
-DEPLOYMENT = HERE.parents[1] / "config" / "deployment.json"
+from . import backend, child
+
+DEPLOYMENT = child.ROOT.parent / "config" / "deployment.json"
 TIMEOUT = 15
 
 
@@ -33,7 +32,7 @@ class Backend:
     def __init__(self, *arguments):
         self.folder = tempfile.TemporaryDirectory(prefix="backend-selftest-")
         self.process = subprocess.Popen(
-            [sys.executable, str(BACKEND), "--dir", self.folder.name, *arguments],
+            child.command("backend", "--dir", self.folder.name, *arguments), env=child.environment(),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         info_path = Path(self.folder.name) / "backend.json"
         deadline = time.monotonic() + TIMEOUT
@@ -177,6 +176,17 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(json.loads(body)["meeting"]["package_key"], "P1")
         self.assertEqual(self.backend.api("GET", "/api/meetings/1%2F..%2Fx/prepare?auth_token=tok-1")[0], 404)
         self.assertEqual(self.backend.record()[-1]["endpoint"], "meetings/1%2F..%2Fx/prepare")
+
+    def test_every_route_answers_its_own_method_only(self):
+        # No row uses DELETE: there every endpoint is unknown.
+        unknown = json.dumps({"error": "unknown endpoint"}).encode()
+        for route in backend.ROUTES:
+            endpoint = "/".join("x" if s.startswith("<") else s for s in route.segments)
+            with self.subTest(method=route.method, endpoint=endpoint):
+                code, body, _ = self.backend.api(route.method, "/api/" + endpoint, {})
+                self.assertNotEqual((code, body), (404, unknown))
+                code, body, _ = self.backend.api("DELETE", "/api/" + endpoint, {})
+                self.assertEqual((code, body), (404, unknown))
 
     def test_scripts_run_in_order_then_the_default_answers(self):
         self.backend.control("POST", "/script", {"endpoint": "users/log*", "steps": [

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Cross-check of the client's codec against the Python peer codec.
 
-    crosscheck.py --probe PATH/codec_probe [--keep DIR] [--seed N] [--quiet]
+    python3 -m peers.crosscheck --probe PATH/codec_probe [--keep DIR] [--seed N] [--quiet]
 
 The probe (tests/global/codecprobe) is the client's codec behind a command line; its
 JSON formats are described at the top of probe_main.cpp. This script builds one case
@@ -40,19 +40,15 @@ import tempfile
 import time
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
-sys.dont_write_bytecode = True  # nothing is written into the source tree
-
-from roomserver.codec import (CodecError, create_message, key_from_selector,  # noqa: E402
-                              message_from_dict, message_to_dict, read_from_byte, to_byte)
-from roomserver.codec.aes import as_cipher  # noqa: E402
-from roomserver.codec.constants import MAX_FRAME_LENGTH  # noqa: E402
-from roomserver.codec.cframe import C_TFrame  # noqa: E402
-import item_records  # noqa: E402
-from roomserver.codec.tests import cases as pycases  # noqa: E402
-from roomserver.codec.tests.helpers import (EM, PC, raw_keyed_frame, ref_aes,  # noqa: E402
-                                            ref_scramble_frame, ref_unscramble_frame)
+from . import item_records
+from .roomserver.codec import (ALL_CODES, CodecError, create_message, key_from_selector,
+                               message_from_dict, message_to_dict, read_from_byte, to_byte)
+from .roomserver.codec.aes import as_cipher
+from .roomserver.codec.constants import MAX_FRAME_LENGTH
+from .roomserver.codec.cframe import C_TFrame
+from .roomserver.codec.tests import cases as pycases
+from .roomserver.codec.tests.helpers import (EM, PC, raw_keyed_frame, ref_aes, ref_scramble_frame,
+                                             ref_unscramble_frame)
 
 KEY16 = pycases.KEY16
 KEY32 = pycases.KEY32
@@ -478,7 +474,6 @@ class CrossCheck:
 
     # ---- factory and converters
     def check_factory(self):
-        from roomserver.codec import ALL_CODES
         for keyed in (False, True):
             covered = {c["code"] for c in self.table if bool(c["key"]) == keyed}
             self.r.check(covered == set(ALL_CODES), "the table covers every code %s" % ("keyed" if keyed else "keyless"),

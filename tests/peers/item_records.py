@@ -26,11 +26,11 @@ numbers except "nan", "inf" and "-inf"; byte blocks are hexadecimal texts.
 
 Command line (input on standard input, bounded, no network):
 
-  python3 item_records.py decode-record|decode-list|decode-property   hex in, JSON out
-  python3 item_records.py encode-record|encode-list|encode-property   JSON in, hex out
-  python3 item_records.py batch     JSON lines {"op": ..., "input": ...} in, one JSON
-                                    line {"ok": true, "output": ...} or {"ok": false,
-                                    "error": ...} out per line
+  python3 -m peers.item_records decode-record|decode-list|decode-property   hex in, JSON out
+  python3 -m peers.item_records encode-record|encode-list|encode-property   JSON in, hex out
+  python3 -m peers.item_records batch     JSON lines {"op": ..., "input": ...} in, one
+                                          JSON line {"ok": true, "output": ...} or
+                                          {"ok": false, "error": ...} out per line
 
 A malformed input ends with exit status 1 and the reason on standard error (batch
 answers {"ok": false} and goes on).
@@ -441,7 +441,7 @@ def run_op(op, value):
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if len(argv) != 1 or (argv[0] not in OPS and argv[0] != "batch"):
-        sys.stderr.write("usage: item_records.py %s|batch < input\n" % "|".join(sorted(OPS)))
+        sys.stderr.write("usage: python3 -m peers.item_records %s|batch < input\n" % "|".join(sorted(OPS)))
         return 2
     text = sys.stdin.read(MAX_INPUT + 1)
     if len(text) > MAX_INPUT:

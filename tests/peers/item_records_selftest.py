@@ -5,15 +5,12 @@ run as a child process."""
 import json
 import random
 import subprocess
-import sys
 import unittest
-from pathlib import Path
 
-import item_records as ir
-from roomserver.codec import create_message
-from roomserver.tests.test_server import Client, PeerProcess
-
-HERE = Path(__file__).resolve().parent
+from . import child
+from . import item_records as ir
+from .roomserver.codec import create_message
+from .roomserver.tests.test_server import Client, PeerProcess
 
 
 def h(text):
@@ -149,7 +146,7 @@ class Lists(unittest.TestCase):
 
 class CommandLine(unittest.TestCase):
     def run_tool(self, op, text):
-        return subprocess.run([sys.executable, str(HERE / "item_records.py"), op], input=text,
+        return subprocess.run(child.command("item_records", op), env=child.environment(), input=text,
                               capture_output=True, text=True, timeout=60)
 
     def test_decode_encode_and_batch(self):

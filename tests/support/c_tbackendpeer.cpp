@@ -40,10 +40,10 @@ bool C_TBackendPeer::Start(const QString& worldFile)
     const QString info = m_folder + QStringLiteral("/backend.json");
     QFile::remove(info);
 
-    QStringList args{SourceDir() + QStringLiteral("/tests/peers/backend.py"), QStringLiteral("--dir"), m_folder};
+    QStringList args{QStringLiteral("--dir"), m_folder};
     if (!worldFile.isEmpty()) args << QStringLiteral("--world") << worldFile;
     QString startError;
-    if (!TPeerProcess::StartPython(m_process, args, kTimeoutMs, startError)) {
+    if (!TPeerProcess::StartPeer(m_process, QStringLiteral("backend"), args, kTimeoutMs, startError)) {
         m_error = QStringLiteral("the back end did not start: ") + startError;
         return false;
     }

@@ -15,8 +15,8 @@ C_TRoomServerPeer::~C_TRoomServerPeer()
 
 bool C_TRoomServerPeer::Start(const QStringList& arguments)
 {
-    QStringList args{QStringLiteral("-m"), QStringLiteral("roomserver"), QStringLiteral("--frame-ms"),
-                     QStringLiteral("0"), QStringLiteral("--rtt-ms"), QStringLiteral("0")};
+    QStringList args{QStringLiteral("--frame-ms"), QStringLiteral("0"), QStringLiteral("--rtt-ms"),
+                     QStringLiteral("0")};
     args << arguments;
     const QString home = TestSupport::HomeDir();
     if (!home.isEmpty())
@@ -24,9 +24,8 @@ bool C_TRoomServerPeer::Start(const QStringList& arguments)
                                                   + QString::number(QCoreApplication::applicationPid())
                                                   + QStringLiteral(".jsonl");
 
-    m_process.setWorkingDirectory(TPeerProcess::SourceDir() + QStringLiteral("/tests/peers"));
     QString startError;
-    if (!TPeerProcess::StartPython(m_process, args, kTimeoutMs, startError)) {
+    if (!TPeerProcess::StartPeer(m_process, QStringLiteral("roomserver"), args, kTimeoutMs, startError)) {
         m_error = QStringLiteral("the peer did not start: ") + startError;
         return false;
     }

@@ -30,13 +30,20 @@ QString TPeerProcess::SourceDir()
     return dir.absolutePath();
 }
 
-bool TPeerProcess::StartPython(QProcess& process, const QStringList& arguments, int timeoutMs, QString& error)
+bool TPeerProcess::StartPeer(QProcess& process, const QString& module, const QStringList& arguments, int timeoutMs,
+                             QString& error)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    // The package is tests/peers: its parent goes first on the module path.
+    QStringList path{SourceDir() + QStringLiteral("/tests")};
+    const QString inherited = env.value(QStringLiteral("PYTHONPATH"));
+    if (!inherited.isEmpty()) path << inherited;
+    env.insert(QStringLiteral("PYTHONPATH"), path.join(QLatin1Char(':')));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  QStringList{QStringLiteral("-m"), QStringLiteral("peers.") + module} + arguments);
     if (process.waitForStarted(timeoutMs)) return true;
     error = process.errorString();
     return false;

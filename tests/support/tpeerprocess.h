@@ -10,9 +10,12 @@
 namespace TPeerProcess {
 // The source tree: QELLAN_SOURCE_DIR, else the folder two above this file.
 QString SourceDir();
-// Starts /usr/bin/python3 with the arguments, no byte-code files, its errors on ours.
+// Starts the peer program `module` of the peers' package (python3 -m peers.<module>) with the
+// arguments: the package's parent folder (tests/) on PYTHONPATH, no byte-code files, its
+// errors on ours.
 // False when it did not start, the process's error text in error.
-bool StartPython(QProcess& process, const QStringList& arguments, int timeoutMs, QString& error);
+bool StartPeer(QProcess& process, const QString& module, const QStringList& arguments, int timeoutMs,
+               QString& error);
 // Waits for a process already asked to end; kills it if it does not.
 void Finish(QProcess& process);
 // Processes this thread's events until the condition holds; false on time-out.

@@ -1,4 +1,4 @@
-"""python3 -m roomserver: the room-server test peer (see server.py)."""
+"""python3 -m peers.roomserver: the room-server test peer (see server.py)."""
 
 import sys
 

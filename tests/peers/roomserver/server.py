@@ -1,9 +1,9 @@
 """Room-server test peer: TCP listeners per channel, the login, a session with logical
 frames, round-trip probes, faults on command and a record of every received frame.
 
-Start:  python3 -m roomserver [--channels 0,1,2,4] [--ports N] [--key HEX]
-                              [--record FILE] [--frame-ms 60] [--rtt-ms 2500]
-(with tests/peers as the working directory or on PYTHONPATH). The first line on
+Start:  python3 -m peers.roomserver [--channels 0,1,2,4] [--ports N] [--key HEX]
+                                    [--record FILE] [--frame-ms 60] [--rtt-ms 2500]
+(with tests/ as the working directory or on PYTHONPATH). The first line on
 standard output is JSON:
 
     {"host": "127.0.0.1", "pid": 1234, "control": 40001,
@@ -72,12 +72,7 @@ from .codec import (AesCipher, C_TFrame, CodecError, EXEMPT_CODES, NAMES, check_
 from .codec import scrambler
 from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
-
-try:
-    import item_records
-except ImportError:  # started from elsewhere: the codec sits next to this package
-    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    import item_records
+from .. import item_records
 
 DEFAULT_CHANNELS = (0, 1, 2, 4)
 LOGICAL_CHANNEL = 0

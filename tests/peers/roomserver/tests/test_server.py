@@ -2,28 +2,24 @@
 probes, faults and record, seen through plain sockets and the peer codec."""
 
 import json
-import os
 import socket
 import struct
 import subprocess
-import sys
 import time
 import unittest
-from pathlib import Path
 
+from ... import child
 from ..codec import (AesCipher, create_message, encode_frame, read_from_byte)
 from ..codec.aes import KEYLESS
 
-PEERS_DIR = Path(__file__).resolve().parents[2]
 KEY = "00112233445566778899aabbccddeeff"
 TIMEOUT = 10.0
 
 
 class PeerProcess:
     def __init__(self, *args):
-        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
-        self.proc = subprocess.Popen([sys.executable, "-m", "roomserver", *args], cwd=PEERS_DIR,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        self.proc = subprocess.Popen(child.command("roomserver", *args), env=child.environment(),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self.proc.stdout.readline()
         if not line:
             raise RuntimeError("the peer did not start")
