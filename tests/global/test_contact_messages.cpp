@@ -15,34 +15,6 @@ using namespace FrameTesting;
 
 namespace {
 
-QStringList Fields(const S_TMessage& message)
-{
-    QStringList out;
-    if (auto m = dynamic_cast<const S_TContactList*>(&message)) {
-        FIELD(m_contactIds);
-        FIELD(m_firstFlags);
-        FIELD(m_secondFlags);
-    } else if (auto m = dynamic_cast<const S_TAddContact*>(&message)) {
-        FIELD(m_contactId);
-        FIELD(m_address);
-        FIELD(m_pending);
-        FIELD(m_blocked);
-    } else if (auto m = dynamic_cast<const S_TRemoveContact*>(&message)) {
-        FIELD(m_contactId);
-    } else if (auto m = dynamic_cast<const S_TContactStatus*>(&message)) {
-        FIELD(m_contactId);
-        FIELD(m_status);
-    } else if (auto m = dynamic_cast<const S_TContactMessage*>(&message)) {
-        FIELD(m_owner);
-        FIELD(m_chat);
-        FIELD(m_time);
-        FIELD(m_members);
-        FIELD(m_text);
-        FIELD(m_action);
-    }
-    return out;
-}
-
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
@@ -105,7 +77,7 @@ std::vector<Case> Cases()
 TEST(ContactMessages, RoundTripTableOverEveryClass)
 {
     const std::vector<Case> cases = Cases();
-    RunRoundTrips(cases, Fields);
+    RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
     for (quint16 code : {10, 11, 12, 13, 14}) EXPECT_TRUE(covered.contains(code)) << code;

@@ -39,47 +39,6 @@ using namespace FrameTesting;
 namespace {
 constexpr quint32 kMax32 = std::numeric_limits<quint32>::max();
 
-// Every body field of the message, named.
-QStringList Fields(const S_TMessage& message)
-{
-    QStringList out;
-    if (auto b = dynamic_cast<const S_TBuffMessage*>(&message)) {
-        auto m = b;
-        FIELD(m_buff);
-        FIELD(m_longForm);
-    }
-    if (auto m = dynamic_cast<const S_TDispatchMessage*>(&message)) {
-        FIELD(m_messageID);
-        FIELD(m_zone);
-    } else if (auto m = dynamic_cast<const S_TAskAcquire*>(&message)) {
-        FIELD(m_frameID);
-        FIELD(m_time);
-        FIELD(m_itemsID);
-    } else if (auto m = dynamic_cast<const S_TRetAcquire*>(&message)) {
-        FIELD(m_OK);
-        FIELD(m_itemsID);
-    } else if (auto m = dynamic_cast<const S_TItemMessage*>(&message)) {
-        out << (QStringLiteral("item=") + (m->m_item ? Text(m->m_item->Serialize()) : QStringLiteral("none")));
-    } else if (auto m = dynamic_cast<const S_TRetRelease*>(&message)) {
-        FIELD(m_itemID);
-    } else if (auto m = dynamic_cast<const S_TAskLock*>(&message)) {
-        FIELD(m_itemID);
-    } else if (auto m = dynamic_cast<const S_TAskUnlock*>(&message)) {
-        FIELD(m_itemID);
-    } else if (auto m = dynamic_cast<const S_TRetLock*>(&message)) {
-        FIELD(m_itemID);
-        FIELD(m_lockers);
-    } else if (auto m = dynamic_cast<const S_TAskUpdateItem*>(&message)) {
-        FIELD(m_itemID);
-    } else if (auto m = dynamic_cast<const S_TRetUpdateItem*>(&message)) {
-        FIELD(m_itemID);
-    } else if (auto m = dynamic_cast<const S_TAskRemoveItem*>(&message)) {
-        FIELD(m_itemID);
-    } else if (auto m = dynamic_cast<const S_TRetRemoveItem*>(&message)) {
-        FIELD(m_itemID);
-    }
-    return out;
-}
 
 template <typename T>
 T* As(S_TMessage* message)
@@ -331,7 +290,7 @@ std::vector<Case> Cases()
 TEST(ItemMessages, RoundTripEveryClass)
 {
     const std::vector<Case> cases = Cases();
-    RunRoundTrips(cases, Fields);
+    RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
     for (quint16 code : {100, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
@@ -473,7 +432,7 @@ TEST(ItemMessages, CountedListsPastTheBodyFailTheRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Message fresh(S_TMessage::CreateMessage(c.code));
-        const QStringList before = Fields(*fresh);
+        const QJsonObject before = Fields(*fresh);
         Message m(S_TMessage::CreateMessage(c.code));
         EXPECT_EQ(ReadBody(*m, Hex(c.body)), kFieldFailed);
         // Counted lists keep their defaults: nothing is taken from a list that is not there.

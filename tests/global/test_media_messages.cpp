@@ -24,62 +24,6 @@ using namespace FrameTesting;
 
 namespace {
 
-QStringList Fields(const S_TMessage& message)
-{
-    QStringList out;
-    if (auto m = dynamic_cast<const S_TRtt*>(&message)) {
-        FIELD(m_sendTime);
-        FIELD(m_timeBetweenTwoMessage);
-        FIELD(m_packet_size);
-        FIELD(m_messageCount);
-        FIELD(counter);
-        FIELD(m_ack);
-    } else if (auto m = dynamic_cast<const S_TRtcpStat*>(&message)) {
-        FIELD(m_fractionLost);
-        FIELD(m_cumulative_lost);
-        FIELD(m_highestCounter);
-        FIELD(m_jitter);
-    } else if (auto m = dynamic_cast<const S_TLimitBPEmiter*>(&message)) {
-        FIELD(m_targetBP);
-    } else if (auto m = dynamic_cast<const S_TSendBWStatus*>(&message)) {
-        FIELD(m_fullTcp);
-        FIELD(m_firstBytes);
-        FIELD(m_secondBytes);
-        FIELD(m_firstValues);
-        FIELD(m_secondValues);
-    } else if (auto m = dynamic_cast<const S_TAllBWStatus*>(&message)) {
-        FIELD(m_flags);
-        FIELD(m_firstBytes);
-        FIELD(m_secondBytes);
-        FIELD(m_firstValues);
-        FIELD(m_secondValues);
-    } else if (auto m = dynamic_cast<const S_TNackRequest*>(&message)) {
-        FIELD(m_source);
-        FIELD(m_samples);
-    } else if (auto m = dynamic_cast<const S_TSoundBuffer*>(&message)) {
-        FIELD(m_sessionId);
-        FIELD(m_counter);
-        FIELD(m_mediaHeader);
-        out << QStringLiteral("samples=") + Text(QByteArray(m->GetSamples(), m->GetSamplesSize()));
-    } else if (auto m = dynamic_cast<const S_TVideoBuffer*>(&message)) {
-        FIELD(m_sessionId);
-        FIELD(m_counter);
-        FIELD(m_mediaHeader);
-        out << QStringLiteral("video=") + Text(QByteArray(m->GetVideo(), m->GetVideoSize()));
-    } else if (auto m = dynamic_cast<const S_TSoundVAD*>(&message)) {
-        FIELD(m_entries);
-    } else if (auto m = dynamic_cast<const S_TVideoReceive*>(&message)) {
-        FIELD(m_receive);
-    } else if (auto m = dynamic_cast<const S_TVideoStream*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_width);
-        FIELD(m_height);
-        FIELD(m_codec);
-        FIELD(m_start);
-    }
-    return out;
-}
-
 // Engine memory that outlives the messages built on it.
 const QByteArray& SoundSamples()
 {
@@ -233,7 +177,7 @@ public:
 TEST(MediaMessages, RoundTripTableOverEveryClass)
 {
     const std::vector<Case> cases = Cases();
-    RunRoundTrips(cases, Fields);
+    RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
     for (quint16 code : {130, 131, 132, 133, 134, 135, 170, 171, 180, 182, 183})

@@ -19,61 +19,6 @@
 using namespace FrameTesting;
 
 namespace {
-// The shared forms, beside the one for the parts below.
-using FrameTesting::Text;
-QString Text(const QVector<S_TSplittedTextureBuffer::S_TPart>& parts)
-{
-    QStringList texts;
-    for (const auto& part : parts)
-        texts << QString::number(part.m_format) + QLatin1Char(':') + QString::number(part.m_index) + QLatin1Char(':')
-                     + Text(part.m_data);
-    return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-QStringList Fields(const S_TMessage& message)
-{
-    QStringList out;
-    if (auto m = dynamic_cast<const S_TTextureBuffer*>(&message)) {
-        FIELD(m_buff);
-        FIELD(m_longForm);
-        FIELD(m_resID);
-        FIELD(m_fullRes);
-    } else if (auto m = dynamic_cast<const S_TAskTexture*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_fullRes);
-    } else if (auto m = dynamic_cast<const S_TReceiveTexture*>(&message)) {
-        FIELD(m_resID);
-    } else if (auto m = dynamic_cast<const S_TSplittedTextureBuffer*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_width);
-        FIELD(m_height);
-        FIELD(m_splitSize);
-        FIELD(m_parts);
-    } else if (auto m = dynamic_cast<const S_TNewResourceData*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_dataSize);
-        FIELD(m_type);
-        FIELD(m_md5);
-    } else if (auto m = dynamic_cast<const S_TAskResourceData*>(&message)) {
-        FIELD(m_resID);
-    } else if (auto m = dynamic_cast<const S_TDeleteResourceData*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_cause);
-    } else if (auto m = dynamic_cast<const S_TResourceData*>(&message)) {
-        FIELD(m_buff);
-        FIELD(m_longForm);
-        FIELD(m_resID);
-        FIELD(m_packetIndex);
-    } else if (auto m = dynamic_cast<const S_TAskUploadResourceData*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_offset);
-        FIELD(m_nbPacket);
-    } else if (auto m = dynamic_cast<const S_TUpdateTransfertResourceStatus*>(&message)) {
-        FIELD(m_resID);
-        FIELD(m_status);
-    }
-    return out;
-}
 
 S_TSplittedTextureBuffer::S_TPart Part(quint8 format, quint16 index, const QByteArray& data)
 {
@@ -182,7 +127,7 @@ std::vector<Case> Cases()
 TEST(ResourceMessages, RoundTripTableOverEveryClass)
 {
     const std::vector<Case> cases = Cases();
-    RunRoundTrips(cases, Fields);
+    RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
     for (quint16 code : {154, 155, 156, 157, 160, 161, 162, 163, 164, 165}) EXPECT_TRUE(covered.contains(code)) << code;

@@ -44,162 +44,6 @@ using namespace FrameTesting;
 
 namespace {
 
-// Every body field of the message, named; empty for the classes without a body.
-QStringList Fields(const S_TMessage& message)
-{
-    QStringList out;
-    if (auto m = dynamic_cast<const S_TInfo*>(&message)) {
-        FIELD(m_intInfo);
-        FIELD(m_stringInfo);
-    } else if (auto m = dynamic_cast<const S_TServerRemoveSession*>(&message)) {
-        FIELD(m_session_ID);
-    } else if (auto m = dynamic_cast<const S_TServerAskNewSession*>(&message)) {
-        FIELD(m_room_ID);
-        FIELD(m_session_ID);
-        FIELD(m_data);
-    } else if (auto m = dynamic_cast<const S_TServerRetNewSession*>(&message)) {
-        FIELD(m_room_ID);
-        FIELD(m_session_ID);
-        FIELD(result);
-        FIELD(m_data);
-    } else if (auto m = dynamic_cast<const S_TServerAskServerConnect*>(&message)) {
-        FIELD(m_tokenBO);
-        FIELD(m_ip);
-        FIELD(m_port);
-    } else if (auto m = dynamic_cast<const S_TServerAskConnect*>(&message)) {
-        FIELD(m_tokenBO);
-        FIELD(m_authorization);
-        FIELD(m_roomOpen);
-        FIELD(m_roomPwdLock);
-        FIELD(m_roomPassword);
-    } else if (auto m = dynamic_cast<const S_TServerConnect*>(&message)) {
-        FIELD(m_authorization);
-        FIELD(m_error_id);
-    } else if (auto m = dynamic_cast<const S_TSessionConnect*>(&message)) {
-        FIELD(session_id);
-        FIELD(error_id);
-        FIELD(slot_id);
-    } else if (auto m = dynamic_cast<const S_TSessionUpdateFromToken*>(&message)) {
-        FIELD(client_token);
-    } else if (auto m = dynamic_cast<const S_TSessionAskDescription*>(&message)) {
-        FIELD(session_id);
-    } else if (auto m = dynamic_cast<const S_TSessionDescription*>(&message)) {
-        FIELD(session_id);
-        FIELD(m_roomId);
-        FIELD(owner_id);
-        FIELD(name);
-        FIELD(max_user);
-        FIELD(nb_user);
-        FIELD(m_viewFollowId);
-        FIELD(m_mediaFollowId);
-        FIELD(m_mediaGivenId);
-        FIELD(created_time);
-        FIELD(duration);
-        FIELD(open);
-        FIELD(m_passwordProtected);
-        FIELD(m_confidential);
-        FIELD(m_secrecy);
-        FIELD(m_reserved);
-        FIELD(m_permanent);
-        FIELD(m_reservedSlots);
-        FIELD(m_occupiedSlots);
-    } else if (auto m = dynamic_cast<const S_TSessionCreate*>(&message)) {
-        FIELD(session_id);
-    } else if (auto m = dynamic_cast<const S_TSessionAskDisconnect*>(&message)) {
-        FIELD(session_id);
-        FIELD(m_info);
-    } else if (auto m = dynamic_cast<const S_TSessionDisconnect*>(&message)) {
-        FIELD(session_id);
-        FIELD(m_info);
-    } else if (auto m = dynamic_cast<const S_TSessionAskDestroy*>(&message)) {
-        FIELD(session_id);
-        FIELD(m_info);
-    } else if (auto m = dynamic_cast<const S_TSessionDestroy*>(&message)) {
-        FIELD(session_id);
-    } else if (auto m = dynamic_cast<const S_TNewUserDescription*>(&message)) {
-        FIELD(session_id);
-        FIELD(m_user_ids);
-        FIELD(name);
-        FIELD(contact);
-        FIELD(slot);
-        FIELD(m_rights);
-        FIELD(m_user_bot);
-        FIELD(m_user_is_device);
-        FIELD(m_user_guest);
-    } else if (auto m = dynamic_cast<const S_TUserInformations*>(&message)) {
-        FIELD(slot);
-        FIELD(m_user_talkZone);
-        FIELD(m_user_listenZone);
-        FIELD(m_user_videoShowZone);
-        FIELD(m_user_videoReceiveZone);
-        FIELD(m_user_actionZone);
-        FIELD(m_user_webcamId);
-        FIELD(m_user_handUp);
-        FIELD(m_user_animator);
-    } else if (auto m = dynamic_cast<const S_TUserRights*>(&message)) {
-        FIELD(slot);
-        FIELD(m_user_isMaster);
-        FIELD(m_allowMic);
-        FIELD(m_allowSpeaker);
-        FIELD(m_allowCam);
-        FIELD(m_allowChat);
-        FIELD(m_allowHand);
-        FIELD(m_allowAvatar);
-        FIELD(m_lastFlag);
-    } else if (auto m = dynamic_cast<const S_TSessionAllowUser*>(&message)) {
-        FIELD(session_id);
-        FIELD(user_id);
-        FIELD(answer);
-        FIELD(m_data);
-    } else if (auto m = dynamic_cast<const S_TSocketStatus*>(&message)) {
-        FIELD(socket_status);
-        FIELD(socket_ipv4);
-        FIELD(socket_port);
-        FIELD(m_value);
-    } else if (auto m = dynamic_cast<const S_TAskDummy*>(&message)) {
-        FIELD(m_dummy);
-    } else if (auto m = dynamic_cast<const S_TDummy*>(&message)) {
-        FIELD(dummy);
-    } else if (auto m = dynamic_cast<const S_TClientSelfChangeInfo*>(&message)) {
-        FIELD(talkZone);
-        FIELD(listenZone);
-        FIELD(m_user_videoShowZone);
-        FIELD(m_user_videoReceiveZone);
-        FIELD(actionZone);
-        FIELD(webcamID);
-        FIELD(m_handUp);
-        FIELD(m_animator);
-    } else if (auto m = dynamic_cast<const S_TClientRightsChangeInfo*>(&message)) {
-        FIELD(m_master);
-        FIELD(m_allowMic);
-        FIELD(m_allowSpeaker);
-        FIELD(m_allowCam);
-        FIELD(m_allowChat);
-        FIELD(m_allowHand);
-        FIELD(m_allowAvatar);
-        FIELD(m_lastFlag);
-    } else if (auto m = dynamic_cast<const S_TSessionUpdateByMaster*>(&message)) {
-        FIELD(m_uidToViewFollow);
-        FIELD(m_uidToMediaFollow);
-        FIELD(m_uidMediaFollowGiven);
-        FIELD(m_session_max_client);
-        FIELD(m_roomOpen);
-        FIELD(m_roomConfidential);
-        FIELD(m_roomPwdLock);
-        FIELD(m_password);
-        FIELD(m_secrecy);
-    } else if (auto m = dynamic_cast<const S_TSessionKick*>(&message)) {
-        FIELD(m_uidToKick);
-    } else if (auto m = dynamic_cast<const S_TLogicalFrameAck*>(&message)) {
-        FIELD(logical_frame_id);
-    } else if (auto m = dynamic_cast<const S_TUdpKeepAlive*>(&message)) {
-        FIELD(m_sessionId);
-        FIELD(m_value);
-    } else if (auto m = dynamic_cast<const S_TUdpAck*>(&message)) {
-        FIELD(m_value);
-    }
-    return out;
-}
 const QString kRoomName = QString::fromUtf8("Salle \xC3\xA9");  // 8 bytes in UTF-8
 
 std::vector<Case> Cases()
@@ -472,7 +316,7 @@ std::vector<Case> Cases()
 TEST(SessionMessages, RoundTripTableOverEveryClass)
 {
     const std::vector<Case> cases = Cases();
-    RunRoundTrips(cases, Fields);
+    RunRoundTrips(cases);
     // Every code of these classes has at least one case.
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
@@ -510,9 +354,14 @@ TEST(SessionMessages, CreationDefaults)
     }
 
     S_TClientRightsChangeInfo rights;
-    EXPECT_EQ(Fields(rights), QStringList({"m_master=false", "m_allowMic=true", "m_allowSpeaker=true",
-                                           "m_allowCam=true", "m_allowChat=true", "m_allowHand=true",
-                                           "m_allowAvatar=true", "m_lastFlag=true"}));
+    EXPECT_EQ(Fields(rights), QJsonObject({{"m_master", false},
+                                           {"m_allowMic", true},
+                                           {"speaker", true},
+                                           {"m_allowCam", true},
+                                           {"chat", true},
+                                           {"hand", true},
+                                           {"avatar", true},
+                                           {"last_flag", true}}));
     EXPECT_EQ(Body(rights).toHex(), QByteArray("0001010101010101"));
 
     S_TSessionDescription description;

@@ -746,3 +746,63 @@ TEST_F(Frames, SessionDescriptionCountsAndLengthsStayInsideTheFrame)
     EXPECT_TRUE(got->name.isEmpty());
     EXPECT_EQ(got->max_user, 7);
 }
+
+// ---- field lists
+
+namespace {
+// A list that branches on something other than its fields, as no message may: a walk over
+// a "wide" record and one over a narrow one part ways after the first field.
+struct S_TBranchingRecord
+{
+    bool wide = false;  // not a field: picks the list
+    quint32 count = 0;
+    QString text;
+    quint64 id = 0;
+    QString label;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("count", count);
+        if (wide)
+            v.U64("id", id);
+        else
+            v.String("text", text);
+        v.String("label", label);
+    }
+};
+}  // namespace
+
+TEST(FieldLists, ACopyStopsWhereTwoWalksPartWays)
+{
+    S_TBranchingRecord wide;
+    wide.wide = true;
+    wide.count = 7;
+    wide.id = 0x0102030405060708ULL;
+    wide.label = QStringLiteral("wide");
+    S_TFieldTape tape;
+    VisitFields(wide, tape);
+    ASSERT_EQ(tape.Entries().size(), 3);
+
+    // The second field differs in type: nothing is read as a member of another type, and
+    // nothing after it is copied.
+    S_TBranchingRecord narrow;
+    narrow.text = QStringLiteral("kept");
+    narrow.label = QStringLiteral("kept too");
+    S_TFieldCopier copier(tape);
+    narrow.Fields(copier);
+    EXPECT_TRUE(copier.Failed());
+    EXPECT_EQ(narrow.count, 7u);
+    EXPECT_EQ(narrow.text, QStringLiteral("kept"));
+    EXPECT_EQ(narrow.label, QStringLiteral("kept too"));
+
+    // Same walk: every field pairs with its counterpart.
+    S_TBranchingRecord other;
+    other.wide = true;
+    S_TFieldCopier same(tape);
+    other.Fields(same);
+    EXPECT_FALSE(same.Failed());
+    EXPECT_EQ(other.count, 7u);
+    EXPECT_EQ(other.id, wide.id);
+    EXPECT_EQ(other.label, QStringLiteral("wide"));
+}

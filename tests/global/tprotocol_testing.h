@@ -2,10 +2,11 @@
 #include <limits>
 // Helpers shared by the protocol tests: frames taken apart and put back together with the
 // scrambler (to look at or damage the bytes under the scrambling), bodies written and read
-// through the body codecs, the field texts of the tests' Fields() lists, and the round-trip
-// and truncation runners of the per-family case tables.
+// through the body codecs, every body field of a message by name, and the round-trip and
+// truncation runners of the per-family case tables.
 #include "c_taescipher.h"
 #include "c_tcryptoxor32.h"
+#include "codecprobe/codecprobe.h"
 #include "s_tmediabuffer.h"
 #include "s_tmessage.h"
 #include "tdeployment.h"
@@ -13,6 +14,8 @@
 #include "tprotocolfields.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -39,6 +42,10 @@ inline void PrintTo(const QString& text, std::ostream* os)
 inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
     *os << bytes.toHex().toStdString();
+}
+inline void PrintTo(const QJsonObject& fields, std::ostream* os)
+{
+    *os << QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString();
 }
 
 namespace FrameTesting {
@@ -291,35 +298,17 @@ inline int CountErrors(const QStringList& lines)
     return n;
 }
 
-// ---- field texts: every body field of a message as "name=value", for comparisons
+// ---- fields
 
-template <class T>
-QString List(const T& values)
+// Every body field of a message under the peer codec's names, as the codec probe gives them
+// to the cross-check (tests/global/codecprobe): made from the class's field list, or by the
+// probe's converter of a hand-written body. Equal maps mean equal messages of one class.
+inline QJsonObject Fields(const S_TMessage& message)
 {
-    QStringList parts;
-    for (auto v : values) parts << QString::number(v);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+    const S_TProbeCodec* codec = FindProbeCodec(message.GetType());
+    EXPECT_NE(codec, nullptr) << "no field map for code " << message.GetType();
+    return codec ? codec->toFields(message) : QJsonObject();
 }
-inline QString Text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-inline QString Text(quint8 v) { return QString::number(v); }
-inline QString Text(quint16 v) { return QString::number(v); }
-inline QString Text(qint32 v) { return QString::number(v); }
-inline QString Text(quint32 v) { return QString::number(v); }
-inline QString Text(qint64 v) { return QString::number(v); }
-inline QString Text(quint64 v) { return QString::number(v); }
-inline QString Text(double v) { return QString::number(v, 'g', 17); }
-inline QString Text(const QString& v) { return QLatin1Char('"') + v + QLatin1Char('"'); }
-inline QString Text(const QByteArray& v) { return QString::fromLatin1(v.toHex()); }
-template <class T>
-QString Text(const QVector<T>& v) { return List(v); }
-template <class T, size_t N>
-QString Text(const std::array<T, N>& v) { return List(v); }
-
-// One line of a Fields() list: `out` is the QStringList, `m` the message as its class.
-#define FIELD(member) out << (QStringLiteral(#member "=") + Text(m->member))
-
-// Every body field of a message, as "name=value" texts.
-using FieldsOf = std::function<QStringList(const S_TMessage&)>;
 
 // ---- the round-trip table
 
@@ -357,11 +346,11 @@ std::function<S_TMessage*()> Make(quint16 code, std::function<void(T&)> fill)
     };
 }
 
-inline void ExpectSameMessage(const FieldsOf& fields, const S_TMessage& expected, const S_TMessage& actual)
+inline void ExpectSameMessage(const S_TMessage& expected, const S_TMessage& actual)
 {
     EXPECT_EQ(typeid(expected), typeid(actual));
     EXPECT_EQ(expected.GetType(), actual.GetType());
-    EXPECT_EQ(fields(expected), fields(actual));
+    EXPECT_EQ(Fields(expected), Fields(actual));
     EXPECT_EQ(expected.GetSize(), actual.GetSize());
     EXPECT_EQ(expected.ToString(), actual.ToString());
     EXPECT_EQ(Body(actual), Body(expected));
@@ -370,7 +359,7 @@ inline void ExpectSameMessage(const FieldsOf& fields, const S_TMessage& expected
 // Writes each case, reads it back through the body codec and through keyless and keyed
 // frames, and compares field by field; a clone, of the source or of what was read, gives
 // the same frame at the same selector.
-inline void RunRoundTrips(const std::vector<Case>& cases, const FieldsOf& fields)
+inline void RunRoundTrips(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -381,7 +370,7 @@ inline void RunRoundTrips(const std::vector<Case>& cases, const FieldsOf& fields
         EXPECT_EQ(source->GetSize(), c.size) << "a second call gives the same size";
         EXPECT_EQ(FirstWord(source->ToString()), QString::fromLatin1(c.name));
         if (c.size > S_TMessage::kHeaderSize) {
-            EXPECT_FALSE(fields(*source).isEmpty()) << "a body names its fields";
+            EXPECT_FALSE(Fields(*source).isEmpty()) << "a body names its fields";
         }
 
         int written = 0;
@@ -397,12 +386,12 @@ inline void RunRoundTrips(const std::vector<Case>& cases, const FieldsOf& fields
         Message read = ReadBody(c.code, body, &readResult);
         ASSERT_TRUE(read);
         EXPECT_EQ(readResult, int(c.size)) << "the reader stops after the last field";
-        ExpectSameMessage(fields, *source, *read);
+        ExpectSameMessage(*source, *read);
 
         // Bytes left between the last field and the end marker are accepted.
         Message padded = ReadBody(c.code, body + QByteArray(3, '\x5A'), &readResult);
         EXPECT_EQ(readResult, int(c.size));
-        ExpectSameMessage(fields, *source, *padded);
+        ExpectSameMessage(*source, *padded);
 
         // Clone: same header values and body, so the same frame at the same selector.
         Message clone(S_TMessage::Clone(source.get()));
@@ -410,7 +399,7 @@ inline void RunRoundTrips(const std::vector<Case>& cases, const FieldsOf& fields
         EXPECT_EQ(clone->m_cipherSelector, source->m_cipherSelector);
         EXPECT_EQ(clone->m_senderId, source->m_senderId);
         EXPECT_EQ(clone->m_cipher, C_TAESCipher::GetDefault());
-        ExpectSameMessage(fields, *source, *clone);
+        ExpectSameMessage(*source, *clone);
         const QByteArray frame = S_TMessage::ToByte(source.get());
         ASSERT_EQ(frame.size(), int(c.size) + 2);
         EXPECT_EQ(S_TMessage::ToByte(clone.get()), frame);
@@ -422,7 +411,7 @@ inline void RunRoundTrips(const std::vector<Case>& cases, const FieldsOf& fields
         ASSERT_TRUE(fromFrame);
         EXPECT_EQ(fromFrame->m_senderId, source->m_senderId);
         EXPECT_EQ(fromFrame->m_receivedLength, c.size + 2);
-        ExpectSameMessage(fields, *source, *fromFrame);
+        ExpectSameMessage(*source, *fromFrame);
         Message cloneOfRead(S_TMessage::Clone(fromFrame.get()));
         EXPECT_EQ(S_TMessage::ToByte(cloneOfRead.get()), frame);
 
@@ -446,7 +435,7 @@ inline void RunRoundTrips(const std::vector<Case>& cases, const FieldsOf& fields
         Message fromKeyed = ReadOneFrame(keyed, KeyedCipher(), &result);
         EXPECT_EQ(result, 0);
         ASSERT_TRUE(fromKeyed);
-        ExpectSameMessage(fields, *keyedSource, *fromKeyed);
+        ExpectSameMessage(*keyedSource, *fromKeyed);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // ACK_ALL_TABLE (118): acknowledges the table; no body.
-class S_TAckAllTable : public S_TMessage
+class S_TAckAllTable : public S_TFieldMessage<S_TAckAllTable>
 {
 public:
     static constexpr quint16 kType = 118;
@@ -10,4 +10,9 @@ public:
     S_TAckAllTable();
 
     QString ToString() const override;
+
+    template <class V>
+    void Fields(V&)
+    {
+    }
 };

@@ -1,21 +1,26 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 #include <QString>
 
 // A contact is added (type 11).
-class S_TAddContact : public S_TMessage
+class S_TAddContact : public S_TFieldMessage<S_TAddContact>
 {
 public:
     static constexpr quint16 kType = 11;
 
     S_TAddContact();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("contact_id", m_contactId);
+        v.String("text", m_address);
+        v.Bool("pending", m_pending);
+        v.Bool("blocked", m_blocked);
+    }
 
     quint64 m_contactId = 0;  // the contact concerned
     QString m_address;        // the contact server's own user, as the server shows it

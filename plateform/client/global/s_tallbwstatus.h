@@ -6,6 +6,8 @@
 // The bandwidth status of every client of a room (type 134). Each client entry is a flag
 // and five entries of four values; the value lists hold five elements per flag, the
 // entries of client k at 5k to 5k + 4.
+// Hand-written body: one count over five parallel lists interleaved per client, sent as
+// count 0 when the lists are out of step.
 class S_TAllBWStatus : public S_TMessage
 {
 public:

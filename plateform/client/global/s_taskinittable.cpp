@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(116, S_TAskInitTable);
 
-S_TAskInitTable::S_TAskInitTable() : S_TMessage(kType) {}
+S_TAskInitTable::S_TAskInitTable() : S_TFieldMessage(kType) {}
 
 QString S_TAskInitTable::ToString() const
 {

@@ -1,19 +1,21 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // Asks for the data of a resource (type 161).
-class S_TAskResourceData : public S_TMessage
+class S_TAskResourceData : public S_TFieldMessage<S_TAskResourceData>
 {
 public:
     static constexpr quint16 kType = 161;
-    static constexpr quint32 kBodySize = 4;
 
     S_TAskResourceData();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("m_resID", m_resID);
+    }
 
     quint32 m_resID = 0;           // resource id
 };

@@ -2,18 +2,21 @@
 #include "s_tbuffmessage.h"
 
 // ASK_UPDATE_ITEM (112): an item's serialised state (a change record or a full record) and its id.
-class S_TAskUpdateItem : public S_TBuffMessage
+class S_TAskUpdateItem : public S_TFieldMessage<S_TAskUpdateItem, S_TBuffMessage>
 {
 public:
     static constexpr quint16 kType = 112;
 
     S_TAskUpdateItem();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        S_TBuffMessage::Fields(v);
+        v.U32("m_itemID", m_itemID);
+    }
 
     quint32 m_itemID = 0;
 

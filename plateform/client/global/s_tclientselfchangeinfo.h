@@ -1,20 +1,29 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // CLIENT_SELF_CHANGE_INFO (79): the local user's own state; the header's sender id is the
 // local user's id.
-class S_TClientSelfChangeInfo : public S_TMessage
+class S_TClientSelfChangeInfo : public S_TFieldMessage<S_TClientSelfChangeInfo>
 {
 public:
     static constexpr quint16 kType = 79;
-    static constexpr quint32 kBodySize = 17;
 
     S_TClientSelfChangeInfo();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("talkZone", talkZone);
+        v.U32("listenZone", listenZone);
+        v.U8("m_user_videoShowZone", m_user_videoShowZone);
+        v.U8("m_user_videoReceiveZone", m_user_videoReceiveZone);
+        v.U8("actionZone", actionZone);
+        v.I32("webcamID", webcamID);
+        v.Bool("hand_up", m_handUp);
+        v.Bool("animator", m_animator);
+    }
 
     quint32 talkZone = 0;  // speaking zones 1 to 4, zone 1 in the lowest byte
     quint32 listenZone = 0;  // listening zones 1 to 4, same layout

@@ -4,6 +4,7 @@
 #include <QVector>
 
 // The contact server's list of contacts (type 10): three lists of equal length.
+// Hand-written body: one count over three lists, sent as count 0 when they are out of step.
 class S_TContactList : public S_TMessage
 {
 public:

@@ -5,6 +5,7 @@
 #include <QVector>
 
 // One line or event of a private chat (type 14).
+// Hand-written body: the member count sits between fields, and zero ids are dropped on reading.
 class S_TContactMessage : public S_TMessage
 {
 public:

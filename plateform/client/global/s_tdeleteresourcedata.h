@@ -1,19 +1,22 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // Removes the data of a resource (type 162).
-class S_TDeleteResourceData : public S_TMessage
+class S_TDeleteResourceData : public S_TFieldMessage<S_TDeleteResourceData>
 {
 public:
     static constexpr quint16 kType = 162;
-    static constexpr quint32 kBodySize = 5;
 
     S_TDeleteResourceData();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("m_resID", m_resID);
+        v.U8("m_cause", m_cause);
+    }
 
     quint32 m_resID = 0;           // resource id
     quint8 m_cause = 0;            // 0 removed or unreadable, 1 found corrupt

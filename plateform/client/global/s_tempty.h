@@ -1,8 +1,8 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // EMPTY (0): no body.
-class S_TEmpty : public S_TMessage
+class S_TEmpty : public S_TFieldMessage<S_TEmpty>
 {
 public:
     static constexpr quint16 kType = 0;
@@ -10,4 +10,9 @@ public:
     S_TEmpty();
 
     QString ToString() const override;
+
+    template <class V>
+    void Fields(V&)
+    {
+    }
 };

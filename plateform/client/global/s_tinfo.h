@@ -1,21 +1,22 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // INFO (3): a number and a text.
-class S_TInfo : public S_TMessage
+class S_TInfo : public S_TFieldMessage<S_TInfo>
 {
 public:
     static constexpr quint16 kType = 3;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 10;
 
     S_TInfo();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.I64("m_intInfo", m_intInfo);
+        v.String("m_stringInfo", m_stringInfo);
+    }
 
     qint64 m_intInfo = 0;
     QString m_stringInfo;

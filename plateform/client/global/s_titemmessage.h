@@ -6,6 +6,7 @@ class I_TSerialize;
 // Body made of one synchronised item's record, as a short byte array (empty without an
 // item). A sender attaches its own item and keeps it; a message that read or cloned its
 // item owns it (m_mustDelete) and destroys it with itself.
+// Hand-written body: the record is read into an owned item and sized from it.
 class S_TItemMessage : public S_TMessage
 {
 public:

@@ -5,6 +5,7 @@ class C_TFrame;
 
 // LOGICAL_FRAME_SERVER (87): one logical frame (C_TFrame) in a long byte array. The message
 // owns the frame it read or copied; a frame that could not be read leaves it without one.
+// Hand-written body: a nested frame of messages, under a nesting limit.
 class S_TLogicalFrameServer : public S_TMessage
 {
 public:

@@ -6,6 +6,7 @@
 // header, payload. These frames skip the AES step: the header fields and the media header
 // are only scrambled, and the payload alone is encrypted with the message's cipher
 // context, once, on the first GetSize.
+// Hand-written body: the payload is encrypted on the first sizing and decrypted on demand.
 class S_TMediaBuffer : public S_TMessage
 {
 public:

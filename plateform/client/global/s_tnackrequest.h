@@ -4,6 +4,7 @@
 #include <QVector>
 
 // A request to resend media samples (type 135): a source and the sample numbers asked for.
+// Hand-written body: a u32 count ahead of the source, and values past the end read as none.
 class S_TNackRequest : public S_TMessage
 {
 public:

@@ -1,21 +1,26 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 #include <QByteArray>
 
 // Announces resource data that its owner can give (type 160).
-class S_TNewResourceData : public S_TMessage
+class S_TNewResourceData : public S_TFieldMessage<S_TNewResourceData>
 {
 public:
     static constexpr quint16 kType = 160;
 
     S_TNewResourceData();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("m_resID", m_resID);
+        v.U32("m_dataSize", m_dataSize);
+        v.U8("m_type", m_type);
+        v.Buffer("m_md5", m_md5);
+    }
 
     quint32 m_resID = 0;     // resource id
     quint32 m_dataSize = 0;  // bytes of the data

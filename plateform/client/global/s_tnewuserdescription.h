@@ -1,21 +1,29 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // NEW_USER_DESCRIPTION (67): a user entering the session.
-class S_TNewUserDescription : public S_TMessage
+class S_TNewUserDescription : public S_TFieldMessage<S_TNewUserDescription>
 {
 public:
     static constexpr quint16 kType = 67;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 25;
 
     S_TNewUserDescription();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("session_id", session_id);
+        v.U64("m_user_ids", m_user_ids);
+        v.String("name", name);
+        v.String("contact", contact);
+        v.U8("slot", slot);
+        v.U8("rights_byte", m_rights);
+        v.Bool("m_user_bot", m_user_bot);
+        v.Bool("m_user_is_device", m_user_is_device);
+        v.Bool("m_user_guest", m_user_guest);
+    }
 
     quint64 session_id = 0;
     quint64 m_user_ids = 0;  // the user's id

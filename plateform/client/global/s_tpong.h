@@ -1,8 +1,8 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // PONG (2): no body.
-class S_TPong : public S_TMessage
+class S_TPong : public S_TFieldMessage<S_TPong>
 {
 public:
     static constexpr quint16 kType = 2;
@@ -10,4 +10,9 @@ public:
     S_TPong();
 
     QString ToString() const override;
+
+    template <class V>
+    void Fields(V&)
+    {
+    }
 };

@@ -1,19 +1,21 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // The server has received a texture (type 156).
-class S_TReceiveTexture : public S_TMessage
+class S_TReceiveTexture : public S_TFieldMessage<S_TReceiveTexture>
 {
 public:
     static constexpr quint16 kType = 156;
-    static constexpr quint32 kBodySize = 4;
 
     S_TReceiveTexture();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("m_resID", m_resID);
+    }
 
     quint32 m_resID = 0;           // resource id
 };

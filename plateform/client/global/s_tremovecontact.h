@@ -1,19 +1,21 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // A contact is removed (type 12).
-class S_TRemoveContact : public S_TMessage
+class S_TRemoveContact : public S_TFieldMessage<S_TRemoveContact>
 {
 public:
     static constexpr quint16 kType = 12;
-    static constexpr quint32 kBodySize = 8;
 
     S_TRemoveContact();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("contact_id", m_contactId);
+    }
 
     quint64 m_contactId = 0;
 };

@@ -1,21 +1,26 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 #include <QVector>
 
 // S_TRetLock (109): the server's list of an item's lockers, which replaces the one held.
-class S_TRetLock : public S_TMessage
+class S_TRetLock : public S_TFieldMessage<S_TRetLock>
 {
 public:
     static constexpr quint16 kType = 109;
 
     S_TRetLock();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
+    // The field list's writer, with an error line for a list too long for its count.
     int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("m_itemID", m_itemID);
+        v.List("lockers", m_lockers);
+    }
 
     quint32 m_itemID = 0;
     QVector<quint64> m_lockers;  // user ids

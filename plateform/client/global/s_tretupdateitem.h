@@ -2,18 +2,21 @@
 #include "s_tbuffmessage.h"
 
 // RET_UPDATE_ITEM (113): an item's new serialised state and its id, as the server passes it on.
-class S_TRetUpdateItem : public S_TBuffMessage
+class S_TRetUpdateItem : public S_TFieldMessage<S_TRetUpdateItem, S_TBuffMessage>
 {
 public:
     static constexpr quint16 kType = 113;
 
     S_TRetUpdateItem();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        S_TBuffMessage::Fields(v);
+        v.U32("m_itemID", m_itemID);
+    }
 
     quint32 m_itemID = 0;
 

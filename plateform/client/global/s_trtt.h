@@ -1,19 +1,26 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // Round-trip probe (type 130): the prober's request and the peer's echo of it.
-class S_TRtt : public S_TMessage
+class S_TRtt : public S_TFieldMessage<S_TRtt>
 {
 public:
     static constexpr quint16 kType = 130;
-    static constexpr quint32 kBodySize = 21;
 
     S_TRtt();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("send_time", m_sendTime);
+        v.U32("m_timeBetweenTwoMessage", m_timeBetweenTwoMessage);
+        v.U64("m_packet_size", m_packet_size);
+        v.U16("message_count", m_messageCount);
+        v.U16("counter", counter);
+        v.Bool("m_ack", m_ack);
+    }
 
     quint32 m_sendTime = 0;                // prober's probe clock when the request left
     quint32 m_timeBetweenTwoMessage = 0;   // answer: ms since the answerer's previous request

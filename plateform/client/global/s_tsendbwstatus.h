@@ -5,6 +5,7 @@
 
 // This client's bandwidth status (type 133): a flag and five entries of four values. On the
 // wire each entry's four values follow each other; here each value has its own array.
+// Hand-written body: the five entries interleave the four arrays on the wire.
 class S_TSendBWStatus : public S_TMessage
 {
 public:

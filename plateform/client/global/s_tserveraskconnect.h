@@ -1,23 +1,27 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SERVER_ASK_CONNECT (42): the authentication request a connection sends when it logs into
 // the session. It travels under the scrambler only, so its log text shows the tokens masked
 // and the room password by its length.
-class S_TServerAskConnect : public S_TMessage
+class S_TServerAskConnect : public S_TFieldMessage<S_TServerAskConnect>
 {
 public:
     static constexpr quint16 kType = 42;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 8;
 
     S_TServerAskConnect();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.String("m_tokenBO", m_tokenBO);
+        v.String("m_authorization", m_authorization);
+        v.Bool("room_open", m_roomOpen);
+        v.Bool("password_lock", m_roomPwdLock);
+        v.Buffer("room_password", m_roomPassword);
+    }
 
     QString m_tokenBO;  // the back-end token of the channels' authentication
     QString m_authorization;  // the session token of an earlier SERVER_CONNECT; empty before

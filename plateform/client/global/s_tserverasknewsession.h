@@ -1,21 +1,23 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SERVER_ASK_NEW_SESSION (39).
-class S_TServerAskNewSession : public S_TMessage
+class S_TServerAskNewSession : public S_TFieldMessage<S_TServerAskNewSession>
 {
 public:
     static constexpr quint16 kType = 39;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 18;
 
     S_TServerAskNewSession();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("m_room_ID", m_room_ID);
+        v.U64("m_session_ID", m_session_ID);
+        v.Buffer("data", m_data);
+    }
 
     quint64 m_room_ID = 0;
     quint64 m_session_ID = 0;

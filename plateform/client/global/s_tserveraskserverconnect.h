@@ -1,22 +1,24 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SERVER_ASK_SERVER_CONNECT (41): the client builds none. Never AES-encrypted, so the
 // token only ever reaches a log line masked.
-class S_TServerAskServerConnect : public S_TMessage
+class S_TServerAskServerConnect : public S_TFieldMessage<S_TServerAskServerConnect>
 {
 public:
     static constexpr quint16 kType = 41;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 6;
 
     S_TServerAskServerConnect();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.String("m_tokenBO", m_tokenBO);
+        v.String("m_ip", m_ip);
+        v.U16("m_port", m_port);
+    }
 
     QString m_tokenBO;
     QString m_ip;

@@ -1,22 +1,23 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SERVER_CONNECT (43): the server's answer to SERVER_ASK_CONNECT. The header's sender id
 // carries the user id the server gives this client.
-class S_TServerConnect : public S_TMessage
+class S_TServerConnect : public S_TFieldMessage<S_TServerConnect>
 {
 public:
     static constexpr quint16 kType = 43;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 3;
 
     S_TServerConnect();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.String("m_authorization", m_authorization);
+        v.U8("m_error_id", m_error_id);
+    }
 
     QString m_authorization;  // with error 0, the session token to keep
     quint8 m_error_id = 0;

@@ -1,19 +1,21 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SERVER_REMOVE_SESSION (38).
-class S_TServerRemoveSession : public S_TMessage
+class S_TServerRemoveSession : public S_TFieldMessage<S_TServerRemoveSession>
 {
 public:
     static constexpr quint16 kType = 38;
-    static constexpr quint32 kBodySize = 8;
 
     S_TServerRemoveSession();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("m_session_ID", m_session_ID);
+    }
 
     quint64 m_session_ID = 0;
 };

@@ -1,21 +1,24 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SERVER_RET_NEW_SESSION (40).
-class S_TServerRetNewSession : public S_TMessage
+class S_TServerRetNewSession : public S_TFieldMessage<S_TServerRetNewSession>
 {
 public:
     static constexpr quint16 kType = 40;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 19;
 
     S_TServerRetNewSession();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("m_room_ID", m_room_ID);
+        v.U64("m_session_ID", m_session_ID);
+        v.U8("result", result);
+        v.Buffer("data", m_data);
+    }
 
     quint64 m_room_ID = 0;
     quint64 m_session_ID = 0;

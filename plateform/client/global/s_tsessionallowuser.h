@@ -1,22 +1,25 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // ALLOW_USER_ENTER (70): the local user's answer to another user's request to enter, sent on
 // every channel. Never AES-encrypted.
-class S_TSessionAllowUser : public S_TMessage
+class S_TSessionAllowUser : public S_TFieldMessage<S_TSessionAllowUser>
 {
 public:
     static constexpr quint16 kType = 70;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 19;
 
     S_TSessionAllowUser();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("session_id", session_id);
+        v.U64("user_id", user_id);
+        v.U8("answer", answer);
+        v.Buffer("data", m_data);
+    }
 
     quint64 session_id = 0;  // the session of channel 0; its sender sets all ones without a manager
     quint64 user_id = 0;  // the requesting user

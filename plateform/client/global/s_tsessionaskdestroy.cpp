@@ -2,14 +2,13 @@
 
 #include "tmessagefactory.h"
 #include "tmessagetext.h"
-#include "tprotocolfields.h"
 #include "tresulttext.h"
 
 TREGISTER_MESSAGE(65, S_TSessionAskDestroy);
 
-S_TSessionAskDestroy::S_TSessionAskDestroy() : S_TMessage(kType)
+S_TSessionAskDestroy::S_TSessionAskDestroy() : S_TFieldMessage(kType)
 {
-    m_size = kHeaderSize + kBodySize;
+    m_size = GetSize();
 }
 
 QString S_TSessionAskDestroy::ToString() const
@@ -17,28 +16,4 @@ QString S_TSessionAskDestroy::ToString() const
     return QStringLiteral("SESSION_ASK_DESTROY ")
            + MessageField("session_id", MessageHexId(session_id))
            + MessageField("m_info", ProtocolInfoToString(int(m_info)));
-}
-
-int S_TSessionAskDestroy::ChildFromByte(const QByteArray& buffer, int offset)
-{
-    S_TFieldReader r(buffer, offset);
-    r.U64(session_id);
-    r.U32(m_info);
-    return r.Result();
-}
-
-int S_TSessionAskDestroy::ChildToByte(QByteArray& buffer) const
-{
-    S_TFieldWriter w(buffer, kHeaderSize);
-    w.U64(session_id);
-    w.U32(m_info);
-    return w.Result();
-}
-
-void S_TSessionAskDestroy::CopyTo(S_TMessage* other) const
-{
-    S_TSessionAskDestroy* copy = dynamic_cast<S_TSessionAskDestroy*>(other);
-    if (!copy) return;
-    copy->session_id = session_id;
-    copy->m_info = m_info;
 }

@@ -1,19 +1,22 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SESSION_ASK_DESTROY (65).
-class S_TSessionAskDestroy : public S_TMessage
+class S_TSessionAskDestroy : public S_TFieldMessage<S_TSessionAskDestroy>
 {
 public:
     static constexpr quint16 kType = 65;
-    static constexpr quint32 kBodySize = 12;
 
     S_TSessionAskDestroy();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("session_id", session_id);
+        v.U32("info", m_info);
+    }
 
     quint64 session_id = 0;
     quint32 m_info = 0;  // a room-server info code

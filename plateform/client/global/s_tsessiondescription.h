@@ -1,24 +1,42 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 #include <QVector>
 
 // SESSION_DESCRIPTION (60): the session and its room, as the server describes them.
-class S_TSessionDescription : public S_TMessage
+class S_TSessionDescription : public S_TFieldMessage<S_TSessionDescription>
 {
 public:
     static constexpr quint16 kType = 60;
-    // Body bytes besides the name's and the two slot lists' contents.
-    static constexpr quint32 kFixedBodySize = 76;
 
     S_TSessionDescription();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
+
     // A slot list whose count runs past the end of the body fails the read.
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("session_id", session_id);
+        v.U64("room_id", m_roomId);
+        v.U64("owner_id", owner_id);
+        v.String("name", name);
+        v.U16("max_user", max_user);
+        v.U16("nb_user", nb_user);
+        v.U64("view_follow_id", m_viewFollowId);
+        v.U64("media_follow_id", m_mediaFollowId);
+        v.U64("media_given_id", m_mediaGivenId);
+        v.U64("created_time", created_time);
+        v.U32("duration", duration);
+        v.Bool("open", open);
+        v.Bool("password_protected", m_passwordProtected);
+        v.Bool("confidential", m_confidential);
+        v.U8("secrecy", m_secrecy);
+        v.U8("reserved", m_reserved);
+        v.Bool("m_permanent", m_permanent);
+        v.List("reserved_slots", m_reservedSlots);
+        v.List("occupied_slots", m_occupiedSlots);
+    }
 
     quint64 session_id = 0;
     quint64 m_roomId = 0;

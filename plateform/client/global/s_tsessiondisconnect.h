@@ -1,19 +1,22 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SESSION_DISCONNECT (64).
-class S_TSessionDisconnect : public S_TMessage
+class S_TSessionDisconnect : public S_TFieldMessage<S_TSessionDisconnect>
 {
 public:
     static constexpr quint16 kType = 64;
-    static constexpr quint32 kBodySize = 12;
 
     S_TSessionDisconnect();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("session_id", session_id);
+        v.U32("info", m_info);
+    }
 
     quint64 session_id = 0;
     quint32 m_info = 0;  // a room-server info code

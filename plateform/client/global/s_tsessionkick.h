@@ -1,19 +1,21 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SESSION_KICK_BY_MASTER (82).
-class S_TSessionKick : public S_TMessage
+class S_TSessionKick : public S_TFieldMessage<S_TSessionKick>
 {
 public:
     static constexpr quint16 kType = 82;
-    static constexpr quint32 kBodySize = 8;
 
     S_TSessionKick();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("m_uidToKick", m_uidToKick);
+    }
 
     quint64 m_uidToKick = 0;
 };

@@ -1,22 +1,30 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // SESSION_UPDATE_BY_MASTER (81): the room state a master changed. The password is logged by
 // its length only.
-class S_TSessionUpdateByMaster : public S_TMessage
+class S_TSessionUpdateByMaster : public S_TFieldMessage<S_TSessionUpdateByMaster>
 {
 public:
     static constexpr quint16 kType = 81;
-    // Body bytes besides the texts' and arrays' contents.
-    static constexpr quint32 kFixedBodySize = 32;
 
     S_TSessionUpdateByMaster();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U64("m_uidToViewFollow", m_uidToViewFollow);
+        v.U64("m_uidToMediaFollow", m_uidToMediaFollow);
+        v.U64("m_uidMediaFollowGiven", m_uidMediaFollowGiven);
+        v.U16("m_session_max_client", m_session_max_client);
+        v.Bool("m_roomOpen", m_roomOpen);
+        v.Bool("m_roomConfidential", m_roomConfidential);
+        v.Bool("m_roomPwdLock", m_roomPwdLock);
+        v.Buffer("password", m_password);
+        v.U8("secrecy", m_secrecy);
+    }
 
     quint64 m_uidToViewFollow = 0;
     quint64 m_uidToMediaFollow = 0;

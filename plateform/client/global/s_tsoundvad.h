@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 // Voice-activity list (type 171): one byte per entry.
+// Hand-written body: counted entries kept as one byte array, whose shortfall fails the read.
 class S_TSoundVAD : public S_TMessage
 {
 public:

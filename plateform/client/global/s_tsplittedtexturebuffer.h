@@ -6,6 +6,7 @@
 
 // The changed tiles of an image-stream picture (type 157). The picture is cut into square
 // tiles of m_splitSize pixels, numbered column by column (index = column × rows + row).
+// Hand-written body: a counted list of parts of three fields each, kept part by part.
 class S_TSplittedTextureBuffer : public S_TMessage
 {
 public:

@@ -1,19 +1,21 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // UDP_ACK (201). Never AES-encrypted.
-class S_TUdpAck : public S_TMessage
+class S_TUdpAck : public S_TFieldMessage<S_TUdpAck>
 {
 public:
     static constexpr quint16 kType = 201;
-    static constexpr quint32 kBodySize = 1;
 
     S_TUdpAck();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U8("value", m_value);
+    }
 
     quint8 m_value = 0;
 };

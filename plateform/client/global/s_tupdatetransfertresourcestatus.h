@@ -1,19 +1,22 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // How this client's download of a shared file goes on (type 165).
-class S_TUpdateTransfertResourceStatus : public S_TMessage
+class S_TUpdateTransfertResourceStatus : public S_TFieldMessage<S_TUpdateTransfertResourceStatus>
 {
 public:
     static constexpr quint16 kType = 165;
-    static constexpr quint32 kBodySize = 5;
 
     S_TUpdateTransfertResourceStatus();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("m_resID", m_resID);
+        v.U8("m_status", m_status);
+    }
 
     quint32 m_resID = 0;           // resource id
     quint8 m_status = 0;           // 0 cancel, 1 pause, 2 download

@@ -1,20 +1,29 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // USER_RIGHTS (69): the rights of one user.
-class S_TUserRights : public S_TMessage
+class S_TUserRights : public S_TFieldMessage<S_TUserRights>
 {
 public:
     static constexpr quint16 kType = 69;
-    static constexpr quint32 kBodySize = 9;
 
     S_TUserRights();
 
-    quint32 GetSize() const override;
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U8("slot", slot);
+        v.Bool("m_user_isMaster", m_user_isMaster);
+        v.Bool("m_allowMic", m_allowMic);
+        v.Bool("speaker", m_allowSpeaker);
+        v.Bool("m_allowCam", m_allowCam);
+        v.Bool("chat", m_allowChat);
+        v.Bool("hand", m_allowHand);
+        v.Bool("avatar", m_allowAvatar);
+        v.Bool("last_flag", m_lastFlag);
+    }
 
     quint8 slot = 0;
     bool m_user_isMaster = false;

@@ -1,19 +1,25 @@
 #pragma once
-#include "s_tmessage.h"
+#include "s_tfieldmessage.h"
 
 // Announces the start or the end of a video stream (type 183).
-class S_TVideoStream : public S_TMessage
+class S_TVideoStream : public S_TFieldMessage<S_TVideoStream>
 {
 public:
     static constexpr quint16 kType = 183;
-    static constexpr quint32 kBodySize = 14;
 
     S_TVideoStream();
 
     QString ToString() const override;
-    int ChildFromByte(const QByteArray& buffer, int offset) override;
-    int ChildToByte(QByteArray& buffer) const override;
-    void CopyTo(S_TMessage* other) const override;
+
+    template <class V>
+    void Fields(V& v)
+    {
+        v.U32("resID", m_resID);
+        v.U32("width", m_width);
+        v.U32("height", m_height);
+        v.U8("codec", m_codec);
+        v.Bool("start", m_start);
+    }
 
     quint32 m_resID = 0;   // resource id of the stream
     quint32 m_width = 0;   // pixels

@@ -1,6 +1,8 @@
 #include "tprotocolfields.h"
 
+#include "s_tfieldmessage.h"
 #include "s_tmessage.h"
+#include "tlog.h"
 #include "tmessagefactory.h"
 
 #include <QtEndian>
@@ -273,6 +275,13 @@ void S_TFieldWriter::Bytes(const QByteArray& value)
 {
     if (uchar* p = Reserve(value.size()))
         if (!value.isEmpty()) std::memcpy(p, value.constData(), size_t(value.size()));
+}
+
+// ---- field messages
+
+void LogCountedListTooLong(const QString& tooMany, int size)
+{
+    TLOG_ERROR(tooMany + QString::number(size));
 }
 
 // ---- factory

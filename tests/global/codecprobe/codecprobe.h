@@ -27,10 +27,14 @@ const S_TProbeCodec* FindProbeCodec(quint16 code);
 // TREGISTER_PROBE(44, ToFields44, FromFields44);
 #define TREGISTER_PROBE(code, to, from) \
     static const bool TPROBE_CAT_(s_probe_, __LINE__) = RegisterProbeCodec((code), S_TProbeCodec{(to), (from)})
-// A converter made from the list of the class's fields (probe_fieldlists.h), M naming the
+// The converter of a class with a field list (S_TFieldMessage), made from that list
+// (probe_fieldlists.h): TREGISTER_PROBE_FIELDS(44, S_TSessionConnect);
+#define TREGISTER_PROBE_FIELDS(code, Class) \
+    static const bool TPROBE_CAT_(s_probe_, __LINE__) = RegisterProbeCodec((code), ProbeFields::ListCodec<Class>())
+// A converter for a class with a hand-written body, from a list of its members, M naming the
 // class inside the list:
-// TREGISTER_PROBE_FIELDS(44, S_TSessionConnect, {{"session_id", &M::session_id}, {"slot_id", &M::slot_id}});
-#define TREGISTER_PROBE_FIELDS(code, Class, ...)                                                     \
+// TREGISTER_PROBE_LIST(10, S_TContactList, {{"contact_ids", &M::m_contactIds}, ...});
+#define TREGISTER_PROBE_LIST(code, Class, ...)                                                       \
     static const bool TPROBE_CAT_(s_probe_, __LINE__) = [] {                                        \
         using M = Class;                                                                             \
         return RegisterProbeCodec((code), ProbeFields::FieldCodec<M>(__VA_ARGS__));                 \

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers of the family converters: field-name checks, list fields, the typed access to a
-// message, and converters made from a class's field list, so each converter lists its
-// fields once.
+// message, and converters made from a class's field list (T::Fields, which reading and
+// writing walk too) or, for a hand-written body, from a list of its members.
 #include "codecprobe.h"
+#include "tprotocolfields.h"
 
 #include <QJsonArray>
 #include <QVector>
@@ -196,6 +197,90 @@ S_TProbeCodec FieldCodec(std::initializer_list<S_TField<T>> list)
         for (const S_TField<T>& f : fields)
             if (!f.from(in, *m, error)) return false;
         return true;
+    };
+    return codec;
+}
+
+// ---- converters made from a class's field list
+
+// Each field under its name, in the case-file form of its member's type.
+class S_TProbeFieldsOut : public S_TFieldVisitor<S_TProbeFieldsOut>
+{
+public:
+    static constexpr bool kLeavesFields = true;
+
+    template <typename T>
+    void Field(const char* name, const T& value)
+    {
+        m_fields.insert(QLatin1String(name), ToJson(value));
+    }
+
+    QJsonObject m_fields;
+};
+
+// The names of the list, for refusing a case that misspells one.
+class S_TProbeFieldNames : public S_TFieldVisitor<S_TProbeFieldNames>
+{
+public:
+    static constexpr bool kLeavesFields = true;
+
+    template <typename T>
+    void Field(const char* name, const T&)
+    {
+        m_names.push_back(name);
+    }
+
+    std::vector<const char*> m_names;
+};
+
+// Each field the case gives, in list order; the first that has the wrong form stops.
+class S_TProbeFieldsIn : public S_TFieldVisitor<S_TProbeFieldsIn>
+{
+public:
+    S_TProbeFieldsIn(const QJsonObject& fields, QString* error) : m_in(fields), m_error(error) {}
+
+    template <typename T>
+    void Field(const char* name, T& value)
+    {
+        if (m_ok) m_ok = FromJson(m_in, name, value, m_error);
+    }
+
+    bool Ok() const { return m_ok; }
+
+private:
+    const QJsonObject& m_in;
+    QString* m_error;
+    bool m_ok = true;
+};
+
+// The field map of a message of class T, from T's field list.
+template <typename T>
+QJsonObject ListFields(const T& message)
+{
+    S_TProbeFieldsOut out;
+    VisitFields(message, out);
+    return out.m_fields;
+}
+
+// The converter pair of class T over its field list: every field out, any given field in (a
+// missing one keeps its value), an unknown name refused.
+template <typename T>
+S_TProbeCodec ListCodec()
+{
+    S_TProbeCodec codec;
+    codec.toFields = [](const S_TMessage& message) {
+        const T* m = As<T>(message);
+        return m ? ListFields(*m) : WrongClass(message);
+    };
+    codec.fromFields = [](const QJsonObject& in, S_TMessage& message, QString* error) {
+        T* m = As<T>(message, error);
+        if (!m) return false;
+        S_TProbeFieldNames names;
+        VisitFields(*m, names);
+        if (!OnlyKeys(in, names.m_names, What(message), error)) return false;
+        S_TProbeFieldsIn fields(in, error);
+        m->Fields(fields);
+        return fields.Ok();
     };
     return codec;
 }

@@ -183,33 +183,30 @@ bool ItemFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
 
 // "data" is an S_TBuffMessage's array, in the length form of its class.
 TREGISTER_PROBE(87, LogicalFrameTo, LogicalFrameFrom);
-TREGISTER_PROBE_FIELDS(100, S_TDispatchMessage,
-                       {{"data", &M::m_buff}, {"m_messageID", &M::m_messageID}, {"zone", &M::m_zone}});
-TREGISTER_PROBE_FIELDS(102, S_TForceAcquire,
-                       {{"m_frameID", &M::m_frameID}, {"m_time", &M::m_time}, {"m_itemsID", &M::m_itemsID}});
-TREGISTER_PROBE_FIELDS(103, S_TAskAcquire,
-                       {{"m_frameID", &M::m_frameID}, {"m_time", &M::m_time}, {"m_itemsID", &M::m_itemsID}});
-TREGISTER_PROBE_FIELDS(104, S_TRetAcquire, {{"data", &M::m_buff}, {"m_OK", &M::m_OK}, {"m_itemsID", &M::m_itemsID}});
+TREGISTER_PROBE_FIELDS(100, S_TDispatchMessage);
+TREGISTER_PROBE_FIELDS(102, S_TForceAcquire);
+TREGISTER_PROBE_FIELDS(103, S_TAskAcquire);
+TREGISTER_PROBE_FIELDS(104, S_TRetAcquire);
 TREGISTER_PROBE(105, ItemTo, ItemFrom);
-TREGISTER_PROBE_FIELDS(106, S_TRetRelease, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(107, S_TAskLock, {{"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(108, S_TAskUnlock, {{"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(109, S_TRetLock, {{"m_itemID", &M::m_itemID}, {"lockers", &M::m_lockers}});
+TREGISTER_PROBE_FIELDS(106, S_TRetRelease);
+TREGISTER_PROBE_FIELDS(107, S_TAskLock);
+TREGISTER_PROBE_FIELDS(108, S_TAskUnlock);
+TREGISTER_PROBE_FIELDS(109, S_TRetLock);
 TREGISTER_PROBE(110, ItemTo, ItemFrom);
-TREGISTER_PROBE_FIELDS(111, S_TRetAddItem, {{"data", &M::m_buff}});
-TREGISTER_PROBE_FIELDS(112, S_TAskUpdateItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(113, S_TRetUpdateItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(114, S_TAskRemoveItem, {{"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(115, S_TRetRemoveItem, {{"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(116, S_TAskInitTable, {});
-TREGISTER_PROBE_FIELDS(117, S_TAllTable, {{"data", &M::m_buff}});
-TREGISTER_PROBE_FIELDS(118, S_TAckAllTable, {});
-TREGISTER_PROBE_FIELDS(119, S_TEndInitTable, {});
-TREGISTER_PROBE_FIELDS(120, S_TAllZone, {{"data", &M::m_buff}});
-TREGISTER_PROBE_FIELDS(121, S_TAllChat, {{"data", &M::m_buff}});
-TREGISTER_PROBE_FIELDS(122, S_TAskTryChangeItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(123, S_TRetTryChangeItem, {{"data", &M::m_buff}, {"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(111, S_TRetAddItem);
+TREGISTER_PROBE_FIELDS(112, S_TAskUpdateItem);
+TREGISTER_PROBE_FIELDS(113, S_TRetUpdateItem);
+TREGISTER_PROBE_FIELDS(114, S_TAskRemoveItem);
+TREGISTER_PROBE_FIELDS(115, S_TRetRemoveItem);
+TREGISTER_PROBE_FIELDS(116, S_TAskInitTable);
+TREGISTER_PROBE_FIELDS(117, S_TAllTable);
+TREGISTER_PROBE_FIELDS(118, S_TAckAllTable);
+TREGISTER_PROBE_FIELDS(119, S_TEndInitTable);
+TREGISTER_PROBE_FIELDS(120, S_TAllZone);
+TREGISTER_PROBE_FIELDS(121, S_TAllChat);
+TREGISTER_PROBE_FIELDS(122, S_TAskTryChangeItem);
+TREGISTER_PROBE_FIELDS(123, S_TRetTryChangeItem);
 TREGISTER_PROBE(140, ItemTo, ItemFrom);
-TREGISTER_PROBE_FIELDS(141, S_TRetAddItem, {{"data", &M::m_buff}});
-TREGISTER_PROBE_FIELDS(142, S_TAskRemoveItem, {{"m_itemID", &M::m_itemID}});
-TREGISTER_PROBE_FIELDS(143, S_TRetRemoveItem, {{"m_itemID", &M::m_itemID}});
+TREGISTER_PROBE_FIELDS(141, S_TRetAddItem);
+TREGISTER_PROBE_FIELDS(142, S_TAskRemoveItem);
+TREGISTER_PROBE_FIELDS(143, S_TRetRemoveItem);

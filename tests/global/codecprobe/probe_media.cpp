@@ -179,42 +179,27 @@ bool VadFrom(const QJsonObject& fields, S_TMessage& message, QString* error)
 
 }  // namespace
 
-TREGISTER_PROBE_FIELDS(130, S_TRtt,
-                       {{"send_time", &M::m_sendTime},
-                        {"m_timeBetweenTwoMessage", &M::m_timeBetweenTwoMessage},
-                        {"m_packet_size", &M::m_packet_size},
-                        {"message_count", &M::m_messageCount},
-                        {"counter", &M::counter},
-                        {"m_ack", &M::m_ack}});
-TREGISTER_PROBE_FIELDS(131, S_TRtcpStat,
-                       {{"fraction_lost", &M::m_fractionLost},
-                        {"m_cumulative_lost", &M::m_cumulative_lost},
-                        {"highest_counter", &M::m_highestCounter},
-                        {"m_jitter", &M::m_jitter}});
-TREGISTER_PROBE_FIELDS(132, S_TLimitBPEmiter, {{"m_targetBP", &M::m_targetBP}});
+TREGISTER_PROBE_FIELDS(130, S_TRtt);
+TREGISTER_PROBE_FIELDS(131, S_TRtcpStat);
+TREGISTER_PROBE_FIELDS(132, S_TLimitBPEmiter);
 // 133 SEND_MY_BW_STATUS: four lists of exactly five values.
-TREGISTER_PROBE_FIELDS(133, S_TSendBWStatus,
-                       {{"m_fullTcp", &M::m_fullTcp},
-                        {"first_bytes", &M::m_firstBytes},
-                        {"second_bytes", &M::m_secondBytes},
-                        {"first_u32s", &M::m_firstValues},
-                        {"second_u32s", &M::m_secondValues}});
+TREGISTER_PROBE_LIST(133, S_TSendBWStatus,
+                     {{"m_fullTcp", &M::m_fullTcp},
+                      {"first_bytes", &M::m_firstBytes},
+                      {"second_bytes", &M::m_secondBytes},
+                      {"first_u32s", &M::m_firstValues},
+                      {"second_u32s", &M::m_secondValues}});
 // 134 ALL_BW_STATUS: one flag per client, the value lists flattened, five per flag. Lists
 // out of step are taken as they are: the writer then sends count 0, as a case may check.
-TREGISTER_PROBE_FIELDS(134, S_TAllBWStatus,
-                       {{"flags", &M::m_flags},
-                        {"first_bytes", &M::m_firstBytes},
-                        {"second_bytes", &M::m_secondBytes},
-                        {"first_u32s", &M::m_firstValues},
-                        {"second_u32s", &M::m_secondValues}});
+TREGISTER_PROBE_LIST(134, S_TAllBWStatus,
+                     {{"flags", &M::m_flags},
+                      {"first_bytes", &M::m_firstBytes},
+                      {"second_bytes", &M::m_secondBytes},
+                      {"first_u32s", &M::m_firstValues},
+                      {"second_u32s", &M::m_secondValues}});
 TREGISTER_PROBE(135, NackTo, NackFrom);
 TREGISTER_PROBE(170, MediaTo<S_TSoundBuffer>, MediaFrom<S_TSoundBuffer>);
 TREGISTER_PROBE(171, VadTo, VadFrom);
 TREGISTER_PROBE(180, MediaTo<S_TVideoBuffer>, MediaFrom<S_TVideoBuffer>);
-TREGISTER_PROBE_FIELDS(182, S_TVideoReceive, {{"m_receive", &M::m_receive}});
-TREGISTER_PROBE_FIELDS(183, S_TVideoStream,
-                       {{"resID", &M::m_resID},
-                        {"width", &M::m_width},
-                        {"height", &M::m_height},
-                        {"codec", &M::m_codec},
-                        {"start", &M::m_start}});
+TREGISTER_PROBE_FIELDS(182, S_TVideoReceive);
+TREGISTER_PROBE_FIELDS(183, S_TVideoStream);

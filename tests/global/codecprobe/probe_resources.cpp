@@ -72,20 +72,13 @@ bool SplittedFrom(const QJsonObject& fields, S_TMessage& message, QString* error
 }  // namespace
 
 // 154 TEXTURE_BUFFER: "data" in the long form; 163 RESOURCE_DATA: in the short form.
-TREGISTER_PROBE_FIELDS(154, S_TTextureBuffer,
-                       {{"data", &M::m_buff}, {"m_resID", &M::m_resID}, {"m_fullRes", &M::m_fullRes}});
-TREGISTER_PROBE_FIELDS(155, S_TAskTexture, {{"m_resID", &M::m_resID}, {"m_fullRes", &M::m_fullRes}});
-TREGISTER_PROBE_FIELDS(156, S_TReceiveTexture, {{"m_resID", &M::m_resID}});
+TREGISTER_PROBE_FIELDS(154, S_TTextureBuffer);
+TREGISTER_PROBE_FIELDS(155, S_TAskTexture);
+TREGISTER_PROBE_FIELDS(156, S_TReceiveTexture);
 TREGISTER_PROBE(157, SplittedTo, SplittedFrom);
-TREGISTER_PROBE_FIELDS(160, S_TNewResourceData,
-                       {{"m_resID", &M::m_resID},
-                        {"m_dataSize", &M::m_dataSize},
-                        {"m_type", &M::m_type},
-                        {"m_md5", &M::m_md5}});
-TREGISTER_PROBE_FIELDS(161, S_TAskResourceData, {{"m_resID", &M::m_resID}});
-TREGISTER_PROBE_FIELDS(162, S_TDeleteResourceData, {{"m_resID", &M::m_resID}, {"m_cause", &M::m_cause}});
-TREGISTER_PROBE_FIELDS(163, S_TResourceData,
-                       {{"data", &M::m_buff}, {"m_resID", &M::m_resID}, {"packet_index", &M::m_packetIndex}});
-TREGISTER_PROBE_FIELDS(164, S_TAskUploadResourceData,
-                       {{"m_resID", &M::m_resID}, {"m_offset", &M::m_offset}, {"m_nbPacket", &M::m_nbPacket}});
-TREGISTER_PROBE_FIELDS(165, S_TUpdateTransfertResourceStatus, {{"m_resID", &M::m_resID}, {"m_status", &M::m_status}});
+TREGISTER_PROBE_FIELDS(160, S_TNewResourceData);
+TREGISTER_PROBE_FIELDS(161, S_TAskResourceData);
+TREGISTER_PROBE_FIELDS(162, S_TDeleteResourceData);
+TREGISTER_PROBE_FIELDS(163, S_TResourceData);
+TREGISTER_PROBE_FIELDS(164, S_TAskUploadResourceData);
+TREGISTER_PROBE_FIELDS(165, S_TUpdateTransfertResourceStatus);
