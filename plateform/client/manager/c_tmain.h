@@ -153,13 +153,16 @@ public:
     QString GetPendingProjectPath() const { return m_pendingProjectPath; }
 
     // ---- option store ------------------------------------------------------------------
+    // Reads, removals, saves and the writes of keys without side effects may come from any
+    // thread; the side effects run on the GUI thread only (checked).
     // Option n read as an unsigned number; 0 when absent or not a number.
     quint32 GetConfOption(int n);
-    // Stores the option and applies it (audio, video, GUI scale, message 71).
+    // GUI thread: stores the option and applies it (audio, video, GUI scale, message 71).
     void SetConfOption(int n, int value, bool save = false);
     // "" when absent; the key is not added.
     QString GetConfString(const QString& key);
-    // Stores the text and runs the side effects of named keys; common keys go to both files.
+    // Stores the text and runs the side effects of named keys ("Language", "Video_Type<n>":
+    // GUI thread); common keys go to both files.
     void SetConfString(const QString& key, const QString& value, bool save = false);
     bool HasConf(const QString& key);
     bool HasConfOption(int n);

@@ -10,6 +10,7 @@
 #include "s_tsessionaskdisconnect.h"
 #include "s_tsessionupdatefromtoken.h"
 #include "tdatetimeutils.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -191,13 +192,6 @@ QString C_TThreadedNetworkClientTCP::GetStatusText() const
 qint64 C_TThreadedNetworkClientTCP::Now()
 {
     return C_TClock::WallMs();
-}
-
-void C_TThreadedNetworkClientTCP::PostToGuiThread(std::function<void()> fn)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
 I_TConnectionHost* C_TThreadedNetworkClientTCP::Host()

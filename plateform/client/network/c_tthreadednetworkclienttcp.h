@@ -13,7 +13,6 @@
 #include <QWaitCondition>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class C_TRtt;
@@ -168,8 +167,6 @@ private:
     QString KindNameCache() const;
     QString UserIdHex() const;
     static qint64 Now();                // epoch ms
-    // Runs fn on the GUI thread later, without waiting.
-    static void PostToGuiThread(std::function<void()> fn);
     static I_TConnectionHost* Host();
 
     // ---- locks: taken in this order, each released on every path -------------------------
