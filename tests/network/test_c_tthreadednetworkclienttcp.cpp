@@ -25,12 +25,14 @@
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -401,6 +403,55 @@ TEST_F(ThreadedConnectionTest, TheClientsHostKeepsFailingPortsOnlyWhileHttpsWork
     EXPECT_EQ(host->GetFailedPorts(), QList<quint16>());
     EXPECT_EQ(main->GetConfOption(28), 0u);
     EXPECT_FALSE(main->HasConf(QStringLiteral("FailingPort1")));
+}
+
+// Two connections fail at the same moment, over and over: each round the record is cleared,
+// both connection threads mark their port failed at once, and both ports must be kept. The
+// count and the keys it numbers change together, and no option side effect runs on the
+// connection threads (their GUI-thread check would log it).
+TEST_F(ThreadedConnectionTest, TwoConnectionsFailingAtOnceKeepBothPortsInTheRecord)
+{
+    m_host.reset();
+    C_TMain* main = C_TMain::Create();
+    main->Init();
+    ASSERT_NE(main->GetNetworkManager(), nullptr);
+    main->GetNetworkManager()->m_httpsOK = true;
+    I_TConnectionHost* host = C_TConnectionHost::Get();
+    auto first = Make({5000, 5001}, 0, false);
+    auto second = Make({6000, 6001}, 0, false);
+    ASSERT_TRUE(first->ChooseAPort());
+    ASSERT_TRUE(second->ChooseAPort());
+
+    constexpr int kRounds = 400;
+    std::atomic<int> round{0};
+    std::atomic<int> failed{0};
+    auto failEachRound = [&](C_TThreadedNetworkClientTCP* connection) {
+        for (int r = 1; r <= kRounds; ++r) {
+            while (round.load() < r) std::this_thread::yield();
+            connection->SetPortError();
+            ++failed;
+        }
+    };
+    std::thread a(failEachRound, first.get());
+    std::thread b(failEachRound, second.get());
+    int lost = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+        host->ResetFailedPorts();
+        round = r;
+        while (failed.load() < 2 * r) std::this_thread::yield();
+        QList<quint16> ports = host->GetFailedPorts();
+        std::sort(ports.begin(), ports.end());
+        if (ports != QList<quint16>({5000, 6000}) || main->GetConfOption(28) != 2u) ++lost;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(lost, 0) << "rounds that lost an entry, of " << kRounds;
+
+    // The option's effects, posted by the connection threads, leave the record as it is.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->GetConfOption(28), 2u);
+    for (const QString& line : Log())
+        EXPECT_FALSE(line.contains(QStringLiteral("called off the GUI thread"))) << line.toStdString();
 }
 
 TEST_F(ThreadedConnectionTest, ConnectGivesUpOnAHeldPortWhenTheClockPasses10000ms)
