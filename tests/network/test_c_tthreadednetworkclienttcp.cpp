@@ -894,6 +894,63 @@ TEST_F(ThreadedConnectionTest, ManyThreadsQueueingWhileTheGuiThreadSendsLoseNoFr
     EXPECT_EQ(m_peer.Records().size() - frames.size(), 1);  // the accept; no bad frame
 }
 
+// Media senders add frames from their own threads while the GUI thread switches the session
+// key between the peer's key and none, as fast as it can. Every frame must be written whole
+// under one of the two (the peer reads both: AES frames with its key, plain ones as they
+// are), none dropped, each sender's order kept.
+TEST_F(ThreadedConnectionTest, SendersOnTheirThreadsWhileTheKeyChangesWriteEveryFrameUnderOneKey)
+{
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--key", kKey})) << m_peer.ErrorText().toStdString();
+    auto connection = Make({m_peer.Port(0)}, 0, true, kKey);
+    ASSERT_TRUE(connection->Connect());
+    constexpr int kThreads = 4;
+    constexpr int kEach = 1000;
+    std::atomic<int> changes{0};
+    std::atomic<int> done{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                // Never far ahead of the key changes, so that the frames spread over both keys.
+                while (changes.load() < i / 4) std::this_thread::yield();
+                S_TDispatchMessage message;
+                message.m_messageID = static_cast<quint8>(t);
+                message.m_buff = QByteArray::number(i).rightJustified(40, '.');
+                if (!connection->AddMessage(&message)) ++refused;
+            }
+            ++done;
+        });
+    }
+    while (done.load() < kThreads) {
+        const int change = ++changes;
+        connection->SetCryptKey(change % 2 ? QByteArray() : kKey.toUtf8());
+        if (change % 16 == 0) connection->SendAll();  // the connection thread writes meanwhile
+    }
+    for (std::thread& sender : senders) sender.join();
+    connection->SendAll();
+    connection->WaitForSend();
+    EXPECT_EQ(refused.load(), 0);
+
+    const QList<QJsonObject> frames = m_peer.WaitForFrames(kThreads * kEach, 100);
+    ASSERT_EQ(frames.size(), kThreads * kEach);
+    int next[kThreads] = {};
+    int encrypted = 0;
+    for (const QJsonObject& frame : frames) {
+        const int thread = Field(frame, QStringLiteral("m_messageID")).toInt();
+        ASSERT_GE(thread, 0);
+        ASSERT_LT(thread, kThreads);
+        const QByteArray data = QByteArray::fromHex(Field(frame, QStringLiteral("data")).toLatin1());
+        EXPECT_EQ(data, QByteArray::number(next[thread]).rightJustified(40, '.')) << "thread " << thread;
+        ++next[thread];
+        if (frame.value("aes").toBool()) ++encrypted;
+    }
+    EXPECT_EQ(m_peer.Records().size() - frames.size(), 1);  // the accept; no frame the peer could not read
+    // Both keys were in use while the senders ran (a sanity check of the test itself).
+    EXPECT_GT(encrypted, 0);
+    EXPECT_LT(encrypted, kThreads * kEach);
+}
+
 // ---- unplugged mode ---------------------------------------------------------------------------
 
 TEST_F(ThreadedConnectionTest, UnpluggedConnectionsTouchNoNetwork)

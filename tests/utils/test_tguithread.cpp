@@ -8,6 +8,7 @@
 #include "c_tmain.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
+#include "c_tthreadednetworkclienttcp.h"
 #include "tguithread.h"
 #include "tloglevellines.h"
 
@@ -50,6 +51,7 @@ TEST(GuiThreadCheck, EachGuiOnlyEntryPointReachedFromAWorkerWritesOneErrorLine)
     C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
     ASSERT_NE(bandwidth, nullptr);
     C_TProcotolServerManager servers;
+    C_TThreadedNetworkClientTCP connection;
     C_TItem item(nullptr, C_TItem::ItemFirstLocal);  // a local item: every write is allowed
     C_TProperty property(500, nullptr, I_TProperty::TLong, 1, true);
 
@@ -82,6 +84,8 @@ TEST(GuiThreadCheck, EachGuiOnlyEntryPointReachedFromAWorkerWritesOneErrorLine)
         {"C_TProperty::SetDouble(", [&] { property.SetDouble(0, 1.0f); }},
         {"C_TProperty::SetBool(", [&] { property.SetBool(0, true); }},
         {"C_TProperty::SetLong(", [&] { property.SetLong(0, 7); }},
+        // The session key of a connection changes on its owner's thread.
+        {"C_TThreadedNetworkClientTCP::SetCryptKey(", [&] { connection.SetCryptKey(QByteArray()); }},
     };
 
     TestLogLines::TakeLevelAndText();
