@@ -1,7 +1,9 @@
 // C_TMain::SetPendingLog from four threads while another thread flushes the map in a loop,
 // as the update step does (here without pause, the worst case for the writers). Counters:
 // "ns_call" = cost of one call, "x_qmutex" = that cost / an uncontended QMutex lock and
-// unlock, "dropped" = fraction of the entries lost because the lock was busy.
+// unlock, "dropped" = fraction of the writes that found the lock busy, counted by the writers
+// from SetPendingLog's answer (the back end's record of sent entries is capped, so it cannot
+// tell).
 #include "benchsupport.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -47,7 +49,7 @@ S_Setup& Setup()
 // Shared by the benchmark's threads; thread 0 owns the flusher.
 std::atomic<bool> g_flushing{false};
 std::thread g_flusher;
-int g_sentBefore = 0;
+std::atomic<qint64> g_dropped{0};
 
 double UncontendedQMutexNs()
 {
@@ -66,7 +68,7 @@ void BM_SetPendingLogWhileFlushing(benchmark::State& state)
     C_TMain* main = Setup().main;
     if (state.thread_index() == 0) {
         main->FlushPendingLogs();
-        g_sentBefore = Setup().backEnd->GetLoggedInfo().size();
+        g_dropped = 0;
         g_flushing = true;
         g_flusher = std::thread([main] {
             while (g_flushing) {
@@ -81,7 +83,9 @@ void BM_SetPendingLogWhileFlushing(benchmark::State& state)
 
     int i = 0;
     const auto t0 = Clock::now();
-    for (auto _ : state) main->SetPendingLog(keys[i++], value);
+    // Counted inside the timed loop, so that every count is in before its closing barrier.
+    for (auto _ : state)
+        if (!main->SetPendingLog(keys[i++], value)) g_dropped.fetch_add(1, std::memory_order_relaxed);
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / i;
     state.counters["ns_call"] = benchmark::Counter(ns, benchmark::Counter::kAvgThreads);
 
@@ -92,8 +96,7 @@ void BM_SetPendingLogWhileFlushing(benchmark::State& state)
         main->FlushPendingLogs();
         C_TPlaceholderJournal::Clear();
         const double written = double(state.threads()) * double(state.iterations());
-        const double sent = double(Setup().backEnd->GetLoggedInfo().size() - g_sentBefore);
-        state.counters["dropped"] = 1.0 - sent / written;
+        state.counters["dropped"] = double(g_dropped.load()) / written;
         state.counters["x_qmutex"] = ns / UncontendedQMutexNs();
     }
 }

@@ -401,8 +401,11 @@ TEST(OptionStore, FourThreadsUseTheStoreDuringSaves)
     threads.emplace_back([&] {
         for (int i = 0; i <= kRounds; ++i) main->SetConfString(QStringLiteral("T0"), QString::number(i), true);
     });
+    // Option 60 written as the store holds it: an option's side effects (SetConfOption) are
+    // the GUI thread's.
     threads.emplace_back([&] {
-        for (int i = 0; i <= kRounds; ++i) main->SetConfOption(60, i, i % 3 == 0 || i == kRounds);
+        for (int i = 0; i <= kRounds; ++i)
+            main->SetConfString(MakeConfKey(60), QString::number(i), i % 3 == 0 || i == kRounds);
     });
     // Values only grow: a reader never sees an older one after a newer one.
     threads.emplace_back([&] {

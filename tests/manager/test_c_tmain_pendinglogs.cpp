@@ -1,7 +1,9 @@
 // ctest: one process per case
+#include "c_theldpendinglogmap.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
 
+#include <QSemaphore>
 #include <QStringList>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -47,27 +49,36 @@ TEST(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
     EXPECT_TRUE(main->GetPendingLogs().isEmpty());
 }
 
-TEST(PendingLogs, WritersOnManyThreadsNeverBlock)
+// The write's zero-time try-lock: while another thread holds the map's lock, a write answers
+// at once that it dropped its entry. A blocking write would wait for the holder, which lets go
+// only once the write has answered or after a long bound: the write would then answer after
+// the release, and store its entry.
+TEST(PendingLogs, AWriteWhileAnotherThreadHoldsTheLockReturnsAtOnceAndIsDropped)
 {
-    C_TMain* main = C_TMain::Create();
-    std::atomic<bool> go{false};
-    std::vector<std::thread> writers;
-    for (int t = 0; t < 4; ++t)
-        writers.emplace_back([&, t] {
-            while (!go) {}
-            for (int i = 0; i < 2000; ++i) main->SetPendingLog(QStringLiteral("K%1").arg(t), QString::number(i));
-        });
-    go = true;
-    for (std::thread& w : writers) w.join();
-    // Entries may be dropped while the lock is busy, but the last write of a thread that
-    // found it free is there, and nothing is corrupted.
-    const QMap<QString, QString> pending = main->GetPendingLogs();
-    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
-        EXPECT_TRUE(it.key().startsWith("K"));
-        bool ok = false;
-        it.value().toInt(&ok);
-        EXPECT_TRUE(ok);
-    }
+    C_THeldPendingLogMap map;
+    ASSERT_TRUE(map.TryPut("BEFORE", "1"));
+    QSemaphore held;
+    QSemaphore answered;
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        map.Hold();
+        held.release();
+        answered.tryAcquire(1, 20000);
+        released = true;
+        map.Release();
+    });
+    held.acquire();
+    const bool stored = map.TryPut("DURING", "2");
+    const bool answeredWhileHeld = !released.load();
+    answered.release();
+    holder.join();
+
+    EXPECT_TRUE(answeredWhileHeld);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(map.Take().keys(), QStringList{"BEFORE"});
+    // The lock free again, writes are kept.
+    EXPECT_TRUE(map.TryPut("AFTER", "3"));
+    EXPECT_EQ(map.Copy().value("AFTER"), "3");
 }
 
 TEST(PendingLogs, FlushesDuringWritesSendOnlyWrittenValuesInEachWritersOrder)

@@ -25,12 +25,14 @@
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -401,6 +403,55 @@ TEST_F(ThreadedConnectionTest, TheClientsHostKeepsFailingPortsOnlyWhileHttpsWork
     EXPECT_EQ(host->GetFailedPorts(), QList<quint16>());
     EXPECT_EQ(main->GetConfOption(28), 0u);
     EXPECT_FALSE(main->HasConf(QStringLiteral("FailingPort1")));
+}
+
+// Two connections fail at the same moment, over and over: each round the record is cleared,
+// both connection threads mark their port failed at once, and both ports must be kept. The
+// count and the keys it numbers change together, and no option side effect runs on the
+// connection threads (their GUI-thread check would log it).
+TEST_F(ThreadedConnectionTest, TwoConnectionsFailingAtOnceKeepBothPortsInTheRecord)
+{
+    m_host.reset();
+    C_TMain* main = C_TMain::Create();
+    main->Init();
+    ASSERT_NE(main->GetNetworkManager(), nullptr);
+    main->GetNetworkManager()->m_httpsOK = true;
+    I_TConnectionHost* host = C_TConnectionHost::Get();
+    auto first = Make({5000, 5001}, 0, false);
+    auto second = Make({6000, 6001}, 0, false);
+    ASSERT_TRUE(first->ChooseAPort());
+    ASSERT_TRUE(second->ChooseAPort());
+
+    constexpr int kRounds = 400;
+    std::atomic<int> round{0};
+    std::atomic<int> failed{0};
+    auto failEachRound = [&](C_TThreadedNetworkClientTCP* connection) {
+        for (int r = 1; r <= kRounds; ++r) {
+            while (round.load() < r) std::this_thread::yield();
+            connection->SetPortError();
+            ++failed;
+        }
+    };
+    std::thread a(failEachRound, first.get());
+    std::thread b(failEachRound, second.get());
+    int lost = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+        host->ResetFailedPorts();
+        round = r;
+        while (failed.load() < 2 * r) std::this_thread::yield();
+        QList<quint16> ports = host->GetFailedPorts();
+        std::sort(ports.begin(), ports.end());
+        if (ports != QList<quint16>({5000, 6000}) || main->GetConfOption(28) != 2u) ++lost;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(lost, 0) << "rounds that lost an entry, of " << kRounds;
+
+    // The option's effects, posted by the connection threads, leave the record as it is.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->GetConfOption(28), 2u);
+    for (const QString& line : Log())
+        EXPECT_FALSE(line.contains(QStringLiteral("called off the GUI thread"))) << line.toStdString();
 }
 
 TEST_F(ThreadedConnectionTest, ConnectGivesUpOnAHeldPortWhenTheClockPasses10000ms)
@@ -841,6 +892,63 @@ TEST_F(ThreadedConnectionTest, ManyThreadsQueueingWhileTheGuiThreadSendsLoseNoFr
         next[thread] = data.toInt() + 1;
     }
     EXPECT_EQ(m_peer.Records().size() - frames.size(), 1);  // the accept; no bad frame
+}
+
+// Media senders add frames from their own threads while the GUI thread switches the session
+// key between the peer's key and none, as fast as it can. Every frame must be written whole
+// under one of the two (the peer reads both: AES frames with its key, plain ones as they
+// are), none dropped, each sender's order kept.
+TEST_F(ThreadedConnectionTest, SendersOnTheirThreadsWhileTheKeyChangesWriteEveryFrameUnderOneKey)
+{
+    ASSERT_TRUE(m_peer.Start({"--channels", "0", "--key", kKey})) << m_peer.ErrorText().toStdString();
+    auto connection = Make({m_peer.Port(0)}, 0, true, kKey);
+    ASSERT_TRUE(connection->Connect());
+    constexpr int kThreads = 4;
+    constexpr int kEach = 1000;
+    std::atomic<int> changes{0};
+    std::atomic<int> done{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                // Never far ahead of the key changes, so that the frames spread over both keys.
+                while (changes.load() < i / 4) std::this_thread::yield();
+                S_TDispatchMessage message;
+                message.m_messageID = static_cast<quint8>(t);
+                message.m_buff = QByteArray::number(i).rightJustified(40, '.');
+                if (!connection->AddMessage(&message)) ++refused;
+            }
+            ++done;
+        });
+    }
+    while (done.load() < kThreads) {
+        const int change = ++changes;
+        connection->SetCryptKey(change % 2 ? QByteArray() : kKey.toUtf8());
+        if (change % 16 == 0) connection->SendAll();  // the connection thread writes meanwhile
+    }
+    for (std::thread& sender : senders) sender.join();
+    connection->SendAll();
+    connection->WaitForSend();
+    EXPECT_EQ(refused.load(), 0);
+
+    const QList<QJsonObject> frames = m_peer.WaitForFrames(kThreads * kEach, 100);
+    ASSERT_EQ(frames.size(), kThreads * kEach);
+    int next[kThreads] = {};
+    int encrypted = 0;
+    for (const QJsonObject& frame : frames) {
+        const int thread = Field(frame, QStringLiteral("m_messageID")).toInt();
+        ASSERT_GE(thread, 0);
+        ASSERT_LT(thread, kThreads);
+        const QByteArray data = QByteArray::fromHex(Field(frame, QStringLiteral("data")).toLatin1());
+        EXPECT_EQ(data, QByteArray::number(next[thread]).rightJustified(40, '.')) << "thread " << thread;
+        ++next[thread];
+        if (frame.value("aes").toBool()) ++encrypted;
+    }
+    EXPECT_EQ(m_peer.Records().size() - frames.size(), 1);  // the accept; no frame the peer could not read
+    // Both keys were in use while the senders ran (a sanity check of the test itself).
+    EXPECT_GT(encrypted, 0);
+    EXPECT_LT(encrypted, kThreads * kEach);
 }
 
 // ---- unplugged mode ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "c_tsynchitem.h"
 #include "i_tpackagemanager.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -223,6 +224,7 @@ void C_TItem::ForceOwner(quint64) {}
 
 bool C_TItem::SetType(quint8 type)
 {
+    TASSERT_GUI_THREAD();
     if (m_type == 0 || m_type == type) {
         m_type = type;
         return true;
@@ -233,12 +235,14 @@ bool C_TItem::SetType(quint8 type)
 
 bool C_TItem::SetID(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     m_id = id;
     return true;
 }
 
 bool C_TItem::SetClass(const QString& className)
 {
+    TASSERT_GUI_THREAD();
     if (className.isEmpty()) return true;
     if (m_className.isEmpty() || m_className == className) {
         m_className = className;
@@ -250,6 +254,7 @@ bool C_TItem::SetClass(const QString& className)
 
 bool C_TItem::SetName(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     if (name.isEmpty()) return true;
     if (m_name.isEmpty() || m_name == name) {
         m_name = name;
@@ -263,6 +268,7 @@ bool C_TItem::SetName(const QString& name)
 
 bool C_TItem::SetZone(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     if (IsLocalID(m_id)) return true;
     if (!CanWrite()) return false;
     // Depth first, members before children, by a loop rather than recursion: the chains of
@@ -289,6 +295,7 @@ void C_TItem::SetChildrenZone(quint8 zone)
 
 bool C_TItem::SetParentID(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     if (id == m_id || !CanWrite()) return false;
     const quint32 old = m_parentID;
     m_parentID = id;
@@ -306,6 +313,7 @@ bool C_TItem::GetFlag(quint16 bit) const
 
 bool C_TItem::SetFlag(quint16 bit, bool on)
 {
+    TASSERT_GUI_THREAD();
     if (!CanWrite()) return false;
     if (GetFlag(bit) == on) return true;
     m_flagsChanged = true;
@@ -335,6 +343,7 @@ bool C_TItem::IsModified() const
 
 void C_TItem::SetModified(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_modified = on;
     if (!on) {
         m_allMembersChanged = false;
@@ -374,6 +383,7 @@ C_TItem* C_TItem::GetMemberByName(const QString& name) const
 
 bool C_TItem::SetMemberOf(I_TSynchItem* container)
 {
+    TASSERT_GUI_THREAD();
     if (!CanWrite()) return false;
     C_TItem* item = dynamic_cast<C_TItem*>(container);
     if (container && !item) return false;

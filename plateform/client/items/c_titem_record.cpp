@@ -5,6 +5,7 @@
 #include "c_titemmanager.h"
 #include "c_tproperty.h"
 #include "c_tsynchitem.h"
+#include "tguithread.h"
 #include "titemrecord.h"
 #include "tlog.h"
 
@@ -216,6 +217,7 @@ QByteArray C_TItem::GetData(quint16 id) const
 
 bool C_TItem::SetData(quint16 id, const QByteArray& bytes)
 {
+    TASSERT_GUI_THREAD();
     C_TProperty* fresh = new C_TProperty(id, this, I_TProperty::TUnset, 0, false);
     if (!fresh->Deserialize(bytes)) {
         delete fresh;

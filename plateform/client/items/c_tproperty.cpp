@@ -2,6 +2,7 @@
 
 #include "i_titem.h"
 #include "titemnumbers.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tprotocolfields.h"
@@ -285,6 +286,7 @@ void C_TProperty::Announce(qint32 index, const T& value, bool silent, Restore re
 
 bool C_TProperty::SetString(qint32 index, const QString& text, bool silent)
 {
+    TASSERT_GUI_THREAD();
     if (!CanOwnerWrite()) return false;
     if (!CheckPropertyValue(TString, index, true)) return false;
     const QString value = CutText(text);
@@ -302,6 +304,7 @@ bool C_TProperty::SetString(qint32 index, const QString& text, bool silent)
 
 bool C_TProperty::SetDouble(qint32 index, float value, bool silent)
 {
+    TASSERT_GUI_THREAD();
     if (!CanOwnerWrite()) return false;
     if (!CheckPropertyValue(TDouble, index, true)) return false;
     const float old = m_cells[index].d;
@@ -313,6 +316,7 @@ bool C_TProperty::SetDouble(qint32 index, float value, bool silent)
 
 bool C_TProperty::SetBool(qint32 index, bool value, bool silent)
 {
+    TASSERT_GUI_THREAD();
     if (!CanOwnerWrite()) return false;
     if (!CheckPropertyValue(TBool, index, true)) return false;
     const bool old = m_cells[index].b;
@@ -324,6 +328,7 @@ bool C_TProperty::SetBool(qint32 index, bool value, bool silent)
 
 bool C_TProperty::SetLong(qint32 index, qint32 value, bool silent)
 {
+    TASSERT_GUI_THREAD();
     if (!CanOwnerWrite()) return false;
     if (!CheckPropertyValue(TLong, index, true)) return false;
     // The resource type decides the item type; the item refuses a second, different one.

@@ -53,6 +53,7 @@
 #include "tcrc24.h"
 #include "tevent.h"
 #include "tfileutils.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -408,6 +409,7 @@ bool C_TMain::IsOnline() const
 
 void C_TMain::Update()
 {
+    TASSERT_GUI_THREAD();
     if (m_componentsDeleted) {
         // main returns the loop's result, 0, once this step is over.
         QCoreApplication::exit(0);

@@ -1,5 +1,6 @@
 #pragma once
 #include "c_tconffile.h"
+#include "c_tpendinglogmap.h"
 #include "c_tsingleton.h"
 #include "s_troominfo.h"
 
@@ -115,8 +116,8 @@ public:
     void QueueGUICommand(const QByteArray& command);
     void ManageGUICommands();
     int GetQueuedGUICommandCount() const { return m_guiCommands.size(); }
-    // For any thread: stored only when the map's lock is free at once, else dropped.
-    void SetPendingLog(const QString& key, const QString& value);
+    // For any thread: stored only when the map's lock is free at once, else dropped (false).
+    bool SetPendingLog(const QString& key, const QString& value);
     QMap<QString, QString> GetPendingLogs();
     // Sends the pending entries to the back end's event log in ascending key order. The map
     // is taken out under its lock and sent after releasing it: sending turns the event loop
@@ -153,13 +154,16 @@ public:
     QString GetPendingProjectPath() const { return m_pendingProjectPath; }
 
     // ---- option store ------------------------------------------------------------------
+    // Reads, removals, saves and the writes of keys without side effects may come from any
+    // thread; the side effects run on the GUI thread only (checked).
     // Option n read as an unsigned number; 0 when absent or not a number.
     quint32 GetConfOption(int n);
-    // Stores the option and applies it (audio, video, GUI scale, message 71).
+    // GUI thread: stores the option and applies it (audio, video, GUI scale, message 71).
     void SetConfOption(int n, int value, bool save = false);
     // "" when absent; the key is not added.
     QString GetConfString(const QString& key);
-    // Stores the text and runs the side effects of named keys; common keys go to both files.
+    // Stores the text and runs the side effects of named keys ("Language", "Video_Type<n>":
+    // GUI thread); common keys go to both files.
     void SetConfString(const QString& key, const QString& value, bool save = false);
     bool HasConf(const QString& key);
     bool HasConfOption(int n);
@@ -454,9 +458,7 @@ private:
     QList<C_TRoomConnector*> m_runningJoins;       // not owned: connectors inside JoinTheRoom
     int m_pendingProjectId = 0;
     int m_showWindowCountdown = 3;
-    QMap<QString, QString> m_pendingLogs;  // guarded by m_infoMapMutex
-    QMutex m_infoMapMutex;
-    std::atomic<bool> m_hasPendingLogs{false};  // lets an empty flush skip the lock
+    C_TPendingLogMap m_pendingLogs;
     qint64 m_lastAliveReport = 0;  // ms since the epoch
     qint64 m_offlineSince = 0;     // ms since the epoch
     QString m_exportPath;

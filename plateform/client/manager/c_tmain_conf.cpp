@@ -17,6 +17,7 @@
 #include "tapihostpool.h"
 #include "tevent.h"
 #include "tfileutils.h"
+#include "tguithread.h"
 #include "tjsonutils.h"
 #include "tlog.h"
 
@@ -204,6 +205,7 @@ quint32 C_TMain::GetConfOption(int n)
 
 void C_TMain::SetConfOption(int n, int value, bool save)
 {
+    TASSERT_GUI_THREAD();
     ApplyOptionEffects(n, value);
     SetConfString(MakeConfKey(n), QString::number(value), save);
     if (n == 1 || n == 3 || n == 5) SendToGUI(71, 0, QString());
@@ -287,16 +289,21 @@ void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
         }
     }
 
-    // Side effects run without the lock: a handler may read settings.
-    if (m_onlineStarted && key == QLatin1String("Language")) {
-        C_TLoginManager* login = C_TLoginManager::GetInstance();
-        C_TNoluBE* backEnd = C_TNoluBE::Get();
-        if (login && login->IsLoggedIn() && backEnd)
-            backEnd->UpdateAccount(QString(), value, QString(), QString(), QString(), QString(), QString());
-        if (m_appInterface) m_appInterface->NotifyLanguage(value);
+    // Side effects run without the lock (a handler may read settings) and on the GUI thread;
+    // keys without one are stored from any thread.
+    if (key == QLatin1String("Language")) {
+        TASSERT_GUI_THREAD();
+        if (m_onlineStarted) {
+            C_TLoginManager* login = C_TLoginManager::GetInstance();
+            C_TNoluBE* backEnd = C_TNoluBE::Get();
+            if (login && login->IsLoggedIn() && backEnd)
+                backEnd->UpdateAccount(QString(), value, QString(), QString(), QString(), QString(), QString());
+            if (m_appInterface) m_appInterface->NotifyLanguage(value);
+        }
     }
 
     if (key.startsWith(QLatin1String("Video_Type"))) {
+        TASSERT_GUI_THREAD();
         bool kindOk = false;
         const int kind = key.midRef(10).toInt(&kindOk);
         const int type = ReadInt(value);

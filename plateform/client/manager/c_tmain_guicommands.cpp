@@ -357,29 +357,20 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
     }
 }
 
-void C_TMain::SetPendingLog(const QString& key, const QString& value)
+bool C_TMain::SetPendingLog(const QString& key, const QString& value)
 {
-    if (!m_infoMapMutex.tryLock()) return;
-    m_pendingLogs.insert(key, value);
-    m_hasPendingLogs = true;
-    m_infoMapMutex.unlock();
+    return m_pendingLogs.TryPut(key, value);
 }
 
 QMap<QString, QString> C_TMain::GetPendingLogs()
 {
-    QMutexLocker lock(&m_infoMapMutex);
-    return m_pendingLogs;
+    return m_pendingLogs.Copy();
 }
 
 void C_TMain::FlushPendingLogs()
 {
-    if (!m_hasPendingLogs.load()) return;
-    QMap<QString, QString> pending;
-    {
-        QMutexLocker lock(&m_infoMapMutex);
-        pending.swap(m_pendingLogs);
-        m_hasPendingLogs = false;
-    }
+    const QMap<QString, QString> pending = m_pendingLogs.Take();
+    if (pending.isEmpty()) return;
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     if (!backEnd) return;
     for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) backEnd->LogInfo(it.key(), it.value());

@@ -8,6 +8,7 @@
 #include "c_tplaceholderjournal.h"
 #include "s_tlimitbpemiter.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 
@@ -352,6 +353,7 @@ void C_TBandwitdthManager::MoveHalfwayBack(int channel, quint32 minimum, quint32
 
 void C_TBandwitdthManager::Update()
 {
+    TASSERT_GUI_THREAD();
     ++m_updateCount;
     for (C_TNetworkObserver& observer : m_observers) observer.Update();
 

@@ -17,18 +17,61 @@
 #include "i_tpackagemanager.h"
 #include "i_tresourcemanager.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QAtomicPointer>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 QAtomicPointer<I_TConnectionHost> g_installed;
 
 constexpr int kFailedPortCountOption = 28;  // NB_FAILED_PORT
 
+// Guards the failing-port record in the option store (the count, option 28, and the
+// "FailingPort<n>" keys it numbers): connections add to it from their own threads, so a
+// count and the key it numbers change together. Taken before the store's own lock.
+QMutex g_failedPortsMutex;
+
 QString FailingPortKey(int index)
 {
     return QStringLiteral("FailingPort") + QString::number(index);
+}
+
+// g_failedPortsMutex held. The count is stored at once, so that the next failure numbers
+// after it; the option's side effects run on the GUI thread, as every option's do.
+void StoreFailedPortCount(C_TMain* main, int count)
+{
+    if (IsGuiThread()) {
+        main->SetConfOption(kFailedPortCountOption, count);
+        return;
+    }
+    main->SetConfString(MakeConfKey(kFailedPortCountOption), QString::number(count));
+    PostToGuiThread([] {
+        QMutexLocker lock(&g_failedPortsMutex);
+        if (C_TMain* main = C_TMain::Get())
+            main->SetConfOption(kFailedPortCountOption, static_cast<int>(main->GetConfOption(kFailedPortCountOption)));
+    });
+}
+
+// g_failedPortsMutex held.
+QList<quint16> ReadFailedPorts(C_TMain* main)
+{
+    QList<quint16> ports;
+    const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
+    for (int i = 1; i <= count; ++i) {
+        const QString text = main->GetConfString(FailingPortKey(i));
+        bool ok = false;
+        const uint port = text.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) {
+            TLOG1(QStringLiteral("C_TNetworkManager::GetFailedPorts() > ") + FailingPortKey(i)
+                  + QStringLiteral(" is not a port: ") + text);
+            continue;
+        }
+        if (!ports.contains(static_cast<quint16>(port))) ports.append(static_cast<quint16>(port));
+    }
+    return ports;
 }
 }  // namespace
 
@@ -113,22 +156,10 @@ void C_TConnectionHost::SetServerStatus(const QString& address, bool connected)
 
 QList<quint16> C_TConnectionHost::GetFailedPorts()
 {
-    QList<quint16> ports;
     C_TMain* main = C_TMain::Get();
-    if (!main) return ports;
-    const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
-    for (int i = 1; i <= count; ++i) {
-        const QString text = main->GetConfString(FailingPortKey(i));
-        bool ok = false;
-        const uint port = text.toUInt(&ok);
-        if (!ok || port == 0 || port > 65535) {
-            TLOG1(QStringLiteral("C_TNetworkManager::GetFailedPorts() > ") + FailingPortKey(i)
-                  + QStringLiteral(" is not a port: ") + text);
-            continue;
-        }
-        if (!ports.contains(static_cast<quint16>(port))) ports.append(static_cast<quint16>(port));
-    }
-    return ports;
+    if (!main) return QList<quint16>();
+    QMutexLocker lock(&g_failedPortsMutex);
+    return ReadFailedPorts(main);
 }
 
 void C_TConnectionHost::AddFailedPort(quint16 port)
@@ -138,10 +169,11 @@ void C_TConnectionHost::AddFailedPort(quint16 port)
     C_TMain* main = C_TMain::Get();
     C_TNetworkManager* network = main ? main->GetNetworkManager() : nullptr;
     if (!network || !network->m_httpsOK) return;
-    if (GetFailedPorts().contains(port)) return;
+    QMutexLocker lock(&g_failedPortsMutex);
+    if (ReadFailedPorts(main).contains(port)) return;
     const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
     main->SetConfString(FailingPortKey(count + 1), QString::number(port));
-    main->SetConfOption(kFailedPortCountOption, count + 1);
+    StoreFailedPortCount(main, count + 1);
 }
 
 void C_TConnectionHost::ResetFailedPorts()
@@ -149,9 +181,10 @@ void C_TConnectionHost::ResetFailedPorts()
     TLOG1(QStringLiteral("<NETWORK> C_TNetworkManager::ResetFailedPorts()"));
     C_TMain* main = C_TMain::Get();
     if (!main) return;
+    QMutexLocker lock(&g_failedPortsMutex);
     const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
     for (int i = 1; i <= count; ++i) main->RemoveConf(FailingPortKey(i));
-    main->SetConfOption(kFailedPortCountOption, 0);
+    StoreFailedPortCount(main, 0);
 }
 
 I_TNetworkObserver* C_TConnectionHost::GetObserver(qint32 kind)

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+
 // The network-access checker: network, DNS, HTTP and HTTPS reachability. The body is a
 // stand-in until the network check is built: the flags are true at creation and settable,
 // the check thread is recorded, never started, and every call is recorded in the
@@ -28,10 +30,11 @@ public:
     void StartThread();
     void Stop();
 
-    bool m_networkOK = true;
-    bool m_dnsOK = true;
-    bool m_httpOK = true;
-    bool m_httpsOK = true;
+    // Read by the connection threads too (a failing port is kept only while HTTPS works).
+    std::atomic<bool> m_networkOK{true};
+    std::atomic<bool> m_dnsOK{true};
+    std::atomic<bool> m_httpOK{true};
+    std::atomic<bool> m_httpsOK{true};
     bool m_checkOK = true;
     bool m_running = false;
     QTimer m_recheckTimer;

@@ -14,6 +14,7 @@
 #include "s_tsessionallowuser.h"
 #include "s_tsessionaskdestroy.h"
 #include "s_tsessiondescription.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -275,6 +276,7 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
 
 bool C_TProcotolServerManager::Update(bool sendStep)
 {
+    TASSERT_GUI_THREAD();
     UpdateRemainingTime(sendStep);
     bool result = true;
     for (I_TSequencerClient*& sequencer : m_sequencers) {
@@ -288,6 +290,7 @@ bool C_TProcotolServerManager::Update(bool sendStep)
 
 bool C_TProcotolServerManager::UpdateSequencers(bool)
 {
+    TASSERT_GUI_THREAD();
     m_currentMs = C_TClock::MonotonicMs();
     // A clock that went back (a changed time source) counts as due rather than stalling.
     const bool due = !m_hasSent || m_currentMs - m_lastSendMs > kSendPeriodMs || m_currentMs < m_lastSendMs;

@@ -10,6 +10,7 @@
 #include "s_tsessionaskdisconnect.h"
 #include "s_tsessionupdatefromtoken.h"
 #include "tdatetimeutils.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -191,13 +192,6 @@ QString C_TThreadedNetworkClientTCP::GetStatusText() const
 qint64 C_TThreadedNetworkClientTCP::Now()
 {
     return C_TClock::WallMs();
-}
-
-void C_TThreadedNetworkClientTCP::PostToGuiThread(std::function<void()> fn)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
 I_TConnectionHost* C_TThreadedNetworkClientTCP::Host()
@@ -691,18 +685,20 @@ bool C_TThreadedNetworkClientTCP::AddMessage(S_TMessage* message)
                    + UserIdHex() + QStringLiteral(" data null"));
         return false;
     }
-    message->m_cipher = &m_cipher;
     if (message->m_senderId == 0) message->m_senderId = GetUserID();
-    const QByteArray frame = S_TMessage::ToByte(message);
-    if (frame.isEmpty()) return false;  // the codec logged why
+    {
+        // Encrypted under the send lock, which a key change takes too. Counted under it as
+        // well: media senders add from their own threads.
+        QMutexLocker sendLock(&m_sendMutex);
+        message->m_cipher = &m_cipher;
+        const QByteArray frame = S_TMessage::ToByte(message);
+        if (frame.isEmpty()) return false;  // the codec logged why
+        m_sendBuffer.append(frame);
+        m_sendPending = true;
+        m_sendComplete = false;
+        if (m_rtt) m_rtt->CountSent(Host()->GetStreamWireSize(static_cast<quint32>(frame.size())));
+    }
     C_TMessageLogger::LogMessage(this, GetKindName(), message, false);
-
-    QMutexLocker sendLock(&m_sendMutex);
-    m_sendBuffer.append(frame);
-    m_sendPending = true;
-    m_sendComplete = false;
-    // Counted under the send lock: media senders add from their own threads.
-    if (m_rtt) m_rtt->CountSent(Host()->GetStreamWireSize(static_cast<quint32>(frame.size())));
     return true;
 }
 
@@ -911,18 +907,18 @@ QUdpSocket* C_TThreadedNetworkClientTCP::GetUdpSocket() const
 
 void C_TThreadedNetworkClientTCP::SetCryptKey(const QByteArray& hexKey)
 {
+    TASSERT_GUI_THREAD();
     const QString text = QString::fromUtf8(hexKey);
     static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]*$"));
-    if (!hexDigits.match(text).hasMatch()) {
-        // A key that is not hexadecimal must not leave the frames in the clear: the context
-        // gets a key whose bytes never match its length, so every AES step fails and the
-        // codec drops the frame.
+    const bool hex = hexDigits.match(text).hasMatch();
+    // A key that is not hexadecimal must not leave the frames in the clear: the context gets
+    // a key whose bytes never match its length, so every AES step fails and the codec drops
+    // the frame.
+    if (!hex)
         TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetCryptKey() > session key of ")
                    + QString::number(text.size()) + QStringLiteral(" characters is not hexadecimal"));
-        m_cipher.SetKey(QString(qMax(3, text.size() | 1), QLatin1Char('0')));
-        return;
-    }
-    m_cipher.SetKey(text);
+    QMutexLocker sendLock(&m_sendMutex);
+    m_cipher.SetKey(hex ? text : QString(qMax(3, text.size() | 1), QLatin1Char('0')));
 }
 
 bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QString& authorization)

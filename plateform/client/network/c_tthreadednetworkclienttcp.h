@@ -13,7 +13,6 @@
 #include <QWaitCondition>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class C_TRtt;
@@ -28,10 +27,16 @@ class S_TMessage;
 // connection's own thread; the rest of the client exchanges bytes with them through three
 // buffers under three locks, always taken in the order send, TCP, UDP.
 //
-// Threads: the owner (the GUI thread) constructs, configures, starts, connects, sends,
-// reads and deletes; every slot runs in m_thread. The GUI thread touches the sockets only
-// through queued signals, and reads their state from an atomic copy the connection thread
-// keeps. Values both threads read and write are atomics.
+// Threads: the owner (the GUI thread) constructs, configures, starts, connects, reads,
+// changes the session key and deletes; every slot runs in m_thread. The GUI thread touches
+// the sockets only through queued signals, and reads their state from an atomic copy the
+// connection thread keeps. Values both threads read and write are atomics.
+// Sending: AddMessage and AddData may be called from any thread (the owner, and media
+// senders on their own threads); SendAll from the owner. A frame is encrypted and appended
+// under the send lock, and SetCryptKey (owner only, checked) changes the key under that
+// lock too: each frame is encrypted wholly with one key, and no frame under an old key
+// follows one under the new key. The owner's readers decrypt with GetCryptKey's context
+// without the lock: the key changes on their thread.
 //
 // Status: 0 unknown, 1 disconnecting, 2 disconnected, 3 connecting, 4 connected, 5 logging,
 // 6 logged, 7 reconnecting, 8 in a table ("tabbled").
@@ -168,12 +173,11 @@ private:
     QString KindNameCache() const;
     QString UserIdHex() const;
     static qint64 Now();                // epoch ms
-    // Runs fn on the GUI thread later, without waiting.
-    static void PostToGuiThread(std::function<void()> fn);
     static I_TConnectionHost* Host();
 
     // ---- locks: taken in this order, each released on every path -------------------------
-    QMutex m_sendMutex;  // guards m_sendBuffer and m_sendGeneration
+    // Guards m_sendBuffer and m_sendGeneration; the owner writes m_cipher and m_rtt under it.
+    QMutex m_sendMutex;
     QMutex m_tcpMutex;   // guards m_tcpSocket, m_tcpReceiveBuffer and every call on the TCP socket
     QMutex m_udpMutex;   // guards m_udpSocket, m_udpReceiveBuffer and every call on the UDP socket
     // Guards the address, the current port, the port list and the failed-port list; taken

@@ -1,0 +1,27 @@
+#pragma once
+// The GUI-thread rule, checked where it is stated: TASSERT_GUI_THREAD() opens an operation
+// that only the GUI thread may call. Reached from another thread, it fails Q_ASSERT in a
+// debug build; a release build writes one ERROR line per call site and goes on.
+#include "tlog.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+// True on the application object's thread, and while no application object exists (there is
+// no GUI thread then to keep the call on).
+bool IsGuiThread();
+// Runs fn on the GUI thread later, without waiting; dropped while no application object exists.
+void PostToGuiThread(std::function<void()> fn);
+// The ERROR line "<function> called off the GUI thread" at site, written the first time only.
+void ReportOffGuiThread(std::atomic<bool>& reported, const QString& site, const char* function);
+
+#define TASSERT_GUI_THREAD()                                                   \
+    do {                                                                       \
+        if (!IsGuiThread()) {                                                  \
+            static std::atomic<bool> tguiReported_{false};                     \
+            ReportOffGuiThread(tguiReported_, TLOG_SITE, Q_FUNC_INFO);         \
+            Q_ASSERT_X(false, Q_FUNC_INFO, "called off the GUI thread");       \
+        }                                                                      \
+    } while (0)
