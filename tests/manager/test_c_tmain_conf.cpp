@@ -10,6 +10,7 @@
 #include "c_tnolube.h"
 #include "c_trecordingadmingui.h"
 #include "tconftesthelpers.h"
+#include "tguimessagecodes.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -34,7 +35,7 @@ C_TMain* FreshStore()
 
 int Messages71(const C_TRecordingAdminGUI& gui)
 {
-    return gui.Messages(71).size();
+    return gui.Messages(TGuiMessage::CORE_MEDIA_OPTION_CHANGED).size();
 }
 }  // namespace
 

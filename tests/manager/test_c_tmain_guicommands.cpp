@@ -15,6 +15,7 @@
 #include "s_tsessionallowuser.h"
 #include "tconffiles.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 #include "tprotocolfields.h"
 
 #include <QtEndian>
@@ -24,6 +25,7 @@
 #include <random>
 
 namespace {
+using namespace TGuiMessage;
 
 const QString kSep = QStringLiteral("#|:|~");
 
@@ -179,14 +181,14 @@ TEST_F(GuiCommands, CommandQueuedByAHandlerRunsInTheSameDrain)
 {
     bool queued = false;
     m_gui.m_onMessage = [&](qint32 code) {
-        if (code != 72 || queued) return;
+        if (code != CORE_SHOW_CHAT || queued) return;
         queued = true;
         m_main->QueueGUICommand(C_TCommand(72).Byte(1).U64(2));
     };
     Run({C_TCommand(72).Byte(1).U64(1), C_TCommand(72).Byte(1).U64(3)});
 
     QStringList texts;
-    for (const auto& call : m_gui.Messages(72)) texts << call.text;
+    for (const auto& call : m_gui.Messages(CORE_SHOW_CHAT)) texts << call.text;
     EXPECT_EQ(texts, QStringList({"1", "3", "2"}));
 }
 
@@ -210,7 +212,7 @@ TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
     for (const Case& c : cases) {
         m_gui.m_calls.clear();
         Run({C_TCommand(72).Byte(c.set).U64(c.id)});
-        const auto messages = m_gui.Messages(72);
+        const auto messages = m_gui.Messages(CORE_SHOW_CHAT);
         ASSERT_EQ(messages.size(), 1) << c.id;
         EXPECT_EQ(messages[0].value, c.value) << c.id;
         EXPECT_EQ(messages[0].text, c.text) << c.id;
@@ -288,7 +290,7 @@ TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
         Run({C_TCommand(25).Text("h").U16(3128).Text("u").Text("p").Byte(c.type).Byte(c.enabled).U16(8443)});
 
         EXPECT_EQ(TestSupport::JournalCount(c.managed), 1);
-        const auto proxyMessages = m_gui.Messages(58);
+        const auto proxyMessages = m_gui.Messages(CORE_PROXY_DETECTED);
         ASSERT_EQ(proxyMessages.size(), 1);
         EXPECT_EQ(proxyMessages[0].value, 0);
         EXPECT_EQ(proxyMessages[0].text, c.host + kSep + c.port);
@@ -416,7 +418,7 @@ TEST_F(GuiCommands, Command33RenamesAKnownContactAndStoresTheNicknameInEveryCase
     Run({C_TCommand(33).Text("Neo").Text("a@b"), C_TCommand(33).Text("Trin").Text("x@y")});
     EXPECT_EQ(contacts->m_contacts.value("a@b").m_nickname, "Neo");
     EXPECT_FALSE(contacts->m_contacts.contains("x@y"));
-    const auto messages = m_gui.Messages(33);
+    const auto messages = m_gui.Messages(CORE_CONTACT_PSEUDO);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].text, "a@b" + kSep + "Neo");
     EXPECT_EQ(messages[1].text, "x@y" + kSep + "Trin");
@@ -605,7 +607,7 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
         Run({full.left(length)});
         const QString nick = length >= rename.m_fieldEnds[0] ? "Nick" : "";
         const QString email = length >= rename.m_fieldEnds[1] ? "a@b" : "";
-        const auto messages = m_gui.Messages(33);
+        const auto messages = m_gui.Messages(CORE_CONTACT_PSEUDO);
         ASSERT_EQ(messages.size(), 1) << length;
         EXPECT_EQ(messages[0].text, email + kSep + nick) << length;
     }

@@ -23,6 +23,7 @@
 #include "s_tsoundbuffer.h"
 #include "s_tvideobuffer.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
 
@@ -778,7 +779,7 @@ TEST_F(RoomServerManager, AMediaChannelWaitingForTheOwnerOnlyLogsIt)
     EXPECT_EQ(media, QStringList{waiting});
     EXPECT_EQ(Connection(1)->GetStatusValue(), 6);
     QList<qint64> values;
-    for (const auto& call : m_gui.Messages(87)) values << call.value;
+    for (const auto& call : m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP)) values << call.value;
     EXPECT_EQ(values, QList<qint64>{3});  // the logical channel's admission alone
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);
     EXPECT_EQ(m_main->GetDisconnectionTime(), 0);

@@ -53,6 +53,7 @@
 #include "tcrc24.h"
 #include "tevent.h"
 #include "tfileutils.h"
+#include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -396,7 +397,7 @@ void C_TMain::Start()
 
     TLOG1(QStringLiteral("--------------C_TMain::Start() End ------------------------"));
     TLOG1(QString());
-    SendToGUI(2, m_notRestarted ? 0 : 1, QString());
+    SendToGUI(TGuiMessage::CORE_STARTED, m_notRestarted ? 0 : 1, QString());
     if (C_TLogFile* log = C_TLogFile::GetInstance()) log->SetAlwaysFlush(false);
 }
 
@@ -490,7 +491,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
                                          backEnd->GetNickname(),    backEnd->GetFirstName(),
                                          backEnd->GetLastName(),    backEnd->GetSociety(),
                                          backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-                SendToGUI(5, result, fields.join(QStringLiteral("#|:|~")));
+                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, fields.join(QStringLiteral("#|:|~")));
             }
         }
     }
@@ -525,7 +526,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
                 m_autoSave->Start();
             }
             C_TProcotolServerManager* servers = I_TServersManager::Get();
-            SendToGUI(15, 0, servers ? servers->GetSessionText() : QString());
+            SendToGUI(TGuiMessage::CORE_ROOM_ENTERED, 0, servers ? servers->GetSessionText() : QString());
             SetScriptPause(false);
         }
     }
@@ -629,11 +630,11 @@ void C_TMain::WatchContactConnection()
                 C_TContactManager::S_TContact& contact = it.value();
                 if (contact.m_blacklisted || contact.m_status == kContactOffline) continue;
                 contact.m_status = kContactOffline;
-                SendToGUI(40, 2, contact.m_email);
+                SendToGUI(TGuiMessage::CORE_CONTACT_STATUS, 2, contact.m_email);
                 if (m_chatManager) m_chatManager->UserLeaveMeeting(contact.m_contactId, 0, 0);
             }
         }
-        SendToGUI(9, 0, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 0, QString());
     }
 
     if (m_contactManager && contacts->GetState() == kContactAuthenticated) {
@@ -871,11 +872,11 @@ void C_TMain::Exit()
     if (m_tableRunning) {
         // A table is left first: by the window's own dialog, or by the script.
         if (GetConfOption(18) > 0)
-            SendToGUI(20, 0, QString());
+            SendToGUI(TGuiMessage::CORE_QUIT_TABLE, 0, QString());
         else
             TryToQuit();
     } else {
-        SendToGUI(0, 0, QString());
+        SendToGUI(TGuiMessage::CORE_QUIT, 0, QString());
     }
 }
 
@@ -1121,7 +1122,7 @@ void C_TMain::SaveScreenshotToGUI(qint32 action, const QPixmap& pixmap)
 void C_TMain::SetProgress(int percent)
 {
     for (int v = m_progress; v < percent; ++v) {
-        SendToGUI(44, v, QString());
+        SendToGUI(TGuiMessage::CORE_LOADING_PROGRESS, v, QString());
         // Lets the window paint each step of the bar.
         QCoreApplication::processEvents();
         C_TClock::SleepMs(1);
@@ -1135,7 +1136,7 @@ void C_TMain::SetMaintenanceMode(bool on)
     if (m_maintenance && !on) m_upgradeCheckCountdown = (std::rand() % 900) * 10;
     m_maintenance = on;
     m_maintenanceCountdown = (std::rand() % 900) * 1000;
-    SendToGUI(49, on ? 1 : 0, QString());
+    SendToGUI(TGuiMessage::CORE_MAINTENANCE, on ? 1 : 0, QString());
 }
 
 // ---- values handed over from the command line or a second start --------------------------
@@ -1145,7 +1146,7 @@ void C_TMain::SetLinkToJoin(const QString& link, const QString& password)
     TLOG1(QStringLiteral("C_TMain::SetLinkToJoin > ") + link);
     const qint64 now = C_TClock::WallMs();
     if (m_inTable) {
-        if (now - m_lastLinkInTableMs > 1000) SendToGUI(94, 0, QString());
+        if (now - m_lastLinkInTableMs > 1000) SendToGUI(TGuiMessage::CORE_ALREADY_IN_ROOM, 0, QString());
         m_lastLinkInTableMs = now;
         return;
     }

@@ -17,6 +17,7 @@
 #include "tapihostpool.h"
 #include "tevent.h"
 #include "tfileutils.h"
+#include "tguimessagecodes.h"
 #include "tjsonutils.h"
 #include "tlog.h"
 
@@ -206,7 +207,7 @@ void C_TMain::SetConfOption(int n, int value, bool save)
 {
     ApplyOptionEffects(n, value);
     SetConfString(MakeConfKey(n), QString::number(value), save);
-    if (n == 1 || n == 3 || n == 5) SendToGUI(71, 0, QString());
+    if (n == 1 || n == 3 || n == 5) SendToGUI(TGuiMessage::CORE_MEDIA_OPTION_CHANGED, 0, QString());
 }
 
 // The effects that come before the value is stored; n becomes 53 or 54 when the
@@ -745,7 +746,7 @@ void C_TMain::SendConfToGUI()
         field(QStringLiteral("ProxyPswd"));
         for (int n : {23, 24, 25, 33, 26, 30}) option(n);
     }
-    SendToGUI(1, 0, text);
+    SendToGUI(TGuiMessage::CORE_CONF, 0, text);
 }
 
 bool C_TMain::CanSaveTableResources()

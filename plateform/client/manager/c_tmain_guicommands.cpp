@@ -24,6 +24,7 @@
 #include "s_tproxyentry.h"
 #include "s_tsessionallowuser.h"
 #include "tevent.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
 
 #include <QImage>
@@ -115,7 +116,7 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     main.SetConfOption(16, entry.m_port);
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
-    main.SendToGUI(58, 0, entry.m_host + kFieldSeparator + QString::number(entry.m_port));
+    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0, entry.m_host + kFieldSeparator + QString::number(entry.m_port));
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
     main.SetConfOption(30, serverPort, true);
 }
@@ -193,7 +194,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
             event.m_int = kLoginStatusCreateFailed;
             m_eventManager->PostEvent(event);
         }
-        SendToGUI(6, result, QString());
+        SendToGUI(TGuiMessage::CORE_ACCOUNT_RESULT, result, QString());
         break;
     }
     case 10:
@@ -256,7 +257,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
             auto contact = m_contactManager->m_contacts.find(email);
             if (contact != m_contactManager->m_contacts.end()) contact->m_nickname = nickname;
         }
-        SendToGUI(33, 0, email + kFieldSeparator + nickname);
+        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + kFieldSeparator + nickname);
         SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
         break;
     }
@@ -267,14 +268,14 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         // An empty e-mail and language leave them unchanged.
         const int result =
             backEnd->UpdateAccount(QString(), QString(), fields[0], fields[1], fields[2], fields[3], fields[4]);
-        SendToGUI(35, result, QString());
+        SendToGUI(TGuiMessage::CORE_ACCOUNT_UPDATED, result, QString());
         break;
     }
     case 36: {
         const QString email = r.Text();
         if (email.isEmpty() || !m_contactManager) return;
         m_contactManager->RemoveContact(email);
-        SendToGUI(36, 0, email);
+        SendToGUI(TGuiMessage::CORE_CONTACT_REMOVED, 0, email);
         break;
     }
     case 39:
@@ -327,9 +328,9 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         const quint64 id = r.U64();
         if (!r.Complete()) return;
         if (set)
-            SendToGUI(72, 1, QString::number(id, 16));
+            SendToGUI(TGuiMessage::CORE_SHOW_CHAT, 1, QString::number(id, 16));
         else
-            SendToGUI(72, 0, QString());
+            SendToGUI(TGuiMessage::CORE_SHOW_CHAT, 0, QString());
         break;
     }
     case 76: {

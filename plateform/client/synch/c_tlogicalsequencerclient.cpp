@@ -36,6 +36,7 @@
 #include "s_tsessiondisconnect.h"
 #include "s_tsocketstatus.h"
 #include "s_tuserinformations.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
 
 #include <memory>
@@ -43,7 +44,6 @@
 namespace {
 constexpr quint16 kServerAskConnect = 42;
 constexpr quint16 kUserRights = 69;
-constexpr qint32 kGuiEnterRequest = 19;
 constexpr qint32 kSocketGone = 2;
 constexpr int kFileChannel = 4;
 
@@ -169,7 +169,7 @@ bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDeliver
         if (C_TMain* main = C_TMain::Get()) {
             C_TContactManager* contacts = main->GetContactManager();
             const QString name = contacts ? contacts->GetNickByEmail(email) : email;
-            main->SendToGUI(kGuiEnterRequest, static_cast<qint64>(ask->m_senderId),
+            main->SendToGUI(TGuiMessage::CORE_JOIN_REQUEST, static_cast<qint64>(ask->m_senderId),
                             name + QStringLiteral(" (") + email + QLatin1Char(')'));
         }
         break;
