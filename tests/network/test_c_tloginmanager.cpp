@@ -12,6 +12,7 @@
 #include "c_tnolube.h"
 #include "c_tpromptrecorder.h"
 #include "tapihostpool.h"
+#include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
 #include "tprotocolfields.h"
 #include "tsigninworld.h"
@@ -31,7 +32,7 @@ const QString kAccountText =
 QByteArray LoginCommand(const QString& email, const QString& password, quint8 remember)
 {
     QByteArray bytes(2, Qt::Uninitialized);
-    qToLittleEndian<quint16>(5, reinterpret_cast<uchar*>(bytes.data()));
+    qToLittleEndian<quint16>(TGuiCommand::GUI_LOGIN, reinterpret_cast<uchar*>(bytes.data()));
     StringToByte(bytes, bytes.size(), email);
     StringToByte(bytes, bytes.size(), password);
     bytes.append(char(remember));
