@@ -18,6 +18,7 @@
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
 #include "tprotocolfields.h"
+#include "tscripteventtypes.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -334,7 +335,7 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
         }
     }
     ASSERT_FALSE(events->GetPosted().isEmpty());
-    EXPECT_EQ(events->GetPosted().first().m_type, 66);
+    EXPECT_EQ(events->GetPosted().first().m_type, TScriptEvent::OnLoginStatusChanged);
     EXPECT_EQ(events->GetPosted().first().m_int, 5);
 }
 

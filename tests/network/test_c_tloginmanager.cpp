@@ -15,6 +15,7 @@
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
 #include "tprotocolfields.h"
+#include "tscripteventtypes.h"
 #include "tsigninworld.h"
 
 #include <QFile>
@@ -139,7 +140,7 @@ protected:
     {
         QList<int> out;
         for (const TEvent& e : events)
-            if (e.m_type == 66) out << e.m_int;
+            if (e.m_type == TScriptEvent::OnLoginStatusChanged) out << e.m_int;
         return out;
     }
     // Statuses queued since the first AutoLogin.

@@ -26,6 +26,7 @@
 #include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
+#include "tscripteventtypes.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -522,7 +523,7 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
     const int posted = events->GetPosted().size();
     checkIdle();
     ASSERT_EQ(events->GetPosted().size(), posted + 1);
-    EXPECT_EQ(events->GetPosted().last().m_type, 63);
+    EXPECT_EQ(events->GetPosted().last().m_type, TScriptEvent::SetNetworkPbMessage);
     EXPECT_EQ(events->GetPosted().last().m_int, 1);
     EXPECT_EQ(events->GetPosted().last().m_int2, 0);
     EXPECT_EQ(Connection(0)->GetStatusValue(), 8);

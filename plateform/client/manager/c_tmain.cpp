@@ -56,6 +56,7 @@
 #include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 #include "tsystemutils.h"
 
 #include <QAbstractSocket>
@@ -90,8 +91,6 @@ constexpr int kWebcamDevice = 10;
 constexpr int kContactLost = 2;
 constexpr int kContactAuthenticated = 6;
 constexpr int kContactOffline = 2;
-constexpr int kEventScriptsResumed = 88;
-constexpr int kEventUnplugged = 67;
 
 // Every journal entry of the controller's own placeholders starts so.
 void RecordCall(const QString& name, const QStringList& arguments = QStringList())
@@ -899,7 +898,7 @@ void C_TMain::SetScriptPause(bool paused)
     }
     if (m_eventManager) {
         TEvent event;
-        event.m_type = kEventScriptsResumed;
+        event.m_type = TScriptEvent::AppActivated;
         m_eventManager->PostEvent(event);
     }
     if (C_TInput* input = C_TInput::GetInstance()) input->ResetInactivity();
@@ -910,7 +909,7 @@ void C_TMain::SetUnpluggedMode(bool on)
     m_unpluggedMode = on;
     if (m_eventManager) {
         TEvent event;
-        event.m_type = kEventUnplugged;
+        event.m_type = TScriptEvent::OnBOPluggedStatusChanged;
         event.m_int = on ? 1 : 0;
         m_eventManager->PostEvent(event);
     }

@@ -20,6 +20,7 @@
 #include "tguimessagecodes.h"
 #include "tjsonutils.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -303,7 +304,7 @@ void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
         const int type = ReadInt(value);
         if (kindOk && (type == 0 || type == 1) && m_eventManager) {
             TEvent event;
-            event.m_type = type == 1 ? 57 : 58;
+            event.m_type = type == 1 ? TScriptEvent::SourceConfigured : TScriptEvent::SourceDisabled;
             event.m_int = kind;
             m_eventManager->PostEvent(event);
         }

@@ -27,6 +27,7 @@
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 
 #include <QImage>
 #include <QMutexLocker>
@@ -35,8 +36,6 @@ namespace {
 
 const QString kFieldSeparator = QStringLiteral("#|:|~");
 
-// Script event: the login status changed (its integer is the status).
-constexpr int kEventLoginStatusChanged = 66;
 // Login status posted when an account creation failed.
 constexpr int kLoginStatusCreateFailed = 5;
 // The bitmap stream of screen sharing.
@@ -191,7 +190,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
                                                   fields[6], fields[7]);
         if (result != 0 && m_eventManager) {
             TEvent event;
-            event.m_type = kEventLoginStatusChanged;
+            event.m_type = TScriptEvent::OnLoginStatusChanged;
             event.m_int = kLoginStatusCreateFailed;
             m_eventManager->PostEvent(event);
         }

@@ -9,6 +9,7 @@
 #include "s_tlimitbpemiter.h"
 #include "tevent.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 #include "tsystemutils.h"
 
 #include <QStringList>
@@ -21,8 +22,6 @@
 namespace {
 // Option holding the microphone state saved while the regulation blocks it.
 constexpr int kSavedMicroOption = 54;
-// Script event telling the scripts that the server excluded or included a medium.
-constexpr int kUnsufficientBandwidthEvent = 64;
 constexpr quint32 kSegmentBytes = 1468;
 
 quint64 Now()
@@ -477,7 +476,7 @@ void C_TBandwitdthManager::ApplyServerInclusion(const S_TLimitBPEmiter* message)
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
     TEvent event;
-    event.m_type = kUnsufficientBandwidthEvent;
+    event.m_type = TScriptEvent::SetUnsufficientBandwidth;
     event.m_int = audio ? 1 : 10;
     event.m_values = QVariantList{excluded};
     events->PostEvent(event);

@@ -9,13 +9,13 @@
 #include "c_tthemesmanager.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QStringList>
 
 namespace {
-constexpr int kEventLoginStatusChanged = 66;
 // Message 5's value when the network-state checks report no full access.
 constexpr int kResultNoNetwork = 777;
 // The last result of a sign-in that failed after the account step had succeeded.
@@ -26,7 +26,7 @@ const QString kFieldSeparator = QStringLiteral("#|:|~");
 TEvent LoginEvent(int status)
 {
     TEvent event;
-    event.m_type = kEventLoginStatusChanged;
+    event.m_type = TScriptEvent::OnLoginStatusChanged;
     event.m_int = status;
     return event;
 }

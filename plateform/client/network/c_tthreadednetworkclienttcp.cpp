@@ -12,6 +12,7 @@
 #include "tdatetimeutils.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 #include "tsystemutils.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,6 @@ constexpr qint64 kBadStatusEndMs = 5000;
 constexpr qint64 kIdleGraceAfterConnectMs = 20000;
 constexpr qint64 kBadLinkSilenceMs = 10000;
 constexpr qint32 kBadLinkRttMs = 1500;
-constexpr int kScriptEventNetworkProblem = 63;
 constexpr int kDestructorPollMs = 66;
 constexpr int kTypeOfService = 160;
 constexpr qint32 kContactKind = 5;
@@ -611,7 +611,7 @@ void C_TThreadedNetworkClientTCP::CheckIdle()
 
     const qint32 kind = m_kind.load();
     const bool bad = now - lastReceive > kBadLinkSilenceMs || host->GetObserverRtt(kind) > kBadLinkRttMs;
-    host->PostScriptEvent(kScriptEventNetworkProblem, bad ? 1 : 0, kind);
+    host->PostScriptEvent(TScriptEvent::SetNetworkPbMessage, bad ? 1 : 0, kind);
 
     if (now - lastReceive <= idleLimit) return;
     if (!host->IsLeavingTable() && host->IsInAMeeting()) {
