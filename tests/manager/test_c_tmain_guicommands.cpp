@@ -27,6 +27,7 @@
 #include <random>
 
 namespace {
+
 using namespace TGuiCommand;
 using namespace TGuiMessage;
 

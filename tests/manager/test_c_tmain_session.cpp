@@ -26,6 +26,7 @@
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 #include "tguimessagecodes.h"
 #include "tlocalports.h"
 
@@ -192,9 +193,9 @@ TEST_F(C_TMainSessionTest, AStartReachedFromTheProgressStartsNothingMore)
 TEST_F(C_TMainSessionTest, SessionReadyWaitsUntilEveryChannelIsReady)
 {
     C_TProcotolServerManager* servers = Servers();
-    servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {ClosedPort()});
+    servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {ClosedPort()});
     servers->ConnectAll(false);
-    I_TNetworkServer* first = servers->GetNetwork(0);
+    I_TNetworkServer* first = servers->GetNetwork(TChannel::kLogical);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->GetStatusValue(), 8);
     m_main->SetRoomReady();

@@ -24,7 +24,9 @@
 #include <QtEndian>
 
 namespace {
+
 using namespace TGuiMessage;
+
 const QString kEmail = QStringLiteral("ann@example.test");
 const QString kPassword = QStringLiteral("Secret12");
 const QString kAccountText =

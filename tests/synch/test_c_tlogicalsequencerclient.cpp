@@ -26,6 +26,7 @@
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
 #include "s_tsocketstatus.h"
+#include "tchannels.h"
 #include "testsupport.h"
 #include "tguimessagecodes.h"
 #include "tloglevellines.h"
@@ -628,7 +629,7 @@ TEST_F(SequencerClients, CheckQuitRepeatsOnlyASessionReadyCheckThatWasAsked)
 {
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     m_main->SetUnpluggedMode(true);
-    servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {1});
+    servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));
     ASSERT_FALSE(servers->AreAllInTable());  // connected, not in a table
     S_TSessionDescription description;
@@ -636,18 +637,18 @@ TEST_F(SequencerClients, CheckQuitRepeatsOnlyASessionReadyCheckThatWasAsked)
     C_TFileSequencerClient file(&fileChannel);
 
     // Not asked yet: the description does nothing.
-    servers->GetNetwork(0)->SetStatusValue(8);
+    servers->GetNetwork(TChannel::kLogical)->SetStatusValue(8);
     fileChannel.Queue(Bytes(description));
     file.UpdateFrame(true);
     EXPECT_FALSE(m_main->IsSessionReadyRequested());
     EXPECT_FALSE(m_main->IsSessionReady());
 
     // Asked while a channel is out: pending until a description comes in.
-    servers->GetNetwork(0)->SetStatusValue(6);
+    servers->GetNetwork(TChannel::kLogical)->SetStatusValue(6);
     m_main->SetSessionReady();
     EXPECT_TRUE(m_main->IsSessionReadyRequested());
     EXPECT_FALSE(m_main->IsSessionReady());
-    servers->GetNetwork(0)->SetStatusValue(8);
+    servers->GetNetwork(TChannel::kLogical)->SetStatusValue(8);
     EXPECT_FALSE(m_main->IsSessionReady());
     fileChannel.Queue(Bytes(description));
     file.UpdateFrame(true);

@@ -50,6 +50,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tapihostpool.h"
+#include "tchannels.h"
 #include "tcrc24.h"
 #include "tevent.h"
 #include "tfileutils.h"
@@ -964,7 +965,7 @@ void C_TMain::HideSplash()
 int C_TMain::GetSessionStatus()
 {
     C_TProcotolServerManager* servers = I_TServersManager::Get();
-    I_TClient* first = servers ? servers->GetNetwork(0) : nullptr;
+    I_TClient* first = servers ? servers->GetNetwork(TChannel::kLogical) : nullptr;
     return first ? first->GetStatusValue() : 2;
 }
 

@@ -38,6 +38,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tresourcemanager.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -175,7 +176,7 @@ void C_TMain::SetSessionReady()
     m_sessionReady = true;
     SetProgress(kProgressSessionReady);
     if (m_eventManager) m_eventManager->Update();
-    if (I_TNetworkServer* first = servers->GetNetwork(0)) first->SetStatusValue(kChannelReady);
+    if (I_TNetworkServer* first = servers->GetNetwork(TChannel::kLogical)) first->SetStatusValue(kChannelReady);
     if (C_TPackage* package = CurrentPackage()) package->Start();
     servers->SendAckAllTable();
     if (m_roomReady) StartTable();

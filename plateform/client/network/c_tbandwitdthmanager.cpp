@@ -7,6 +7,7 @@
 #include "c_tnetworkstate.h"
 #include "c_tplaceholderjournal.h"
 #include "s_tlimitbpemiter.h"
+#include "tchannels.h"
 #include "tevent.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
@@ -119,16 +120,16 @@ C_TNetworkObserver* C_TBandwitdthManager::At(int channel)
 int C_TBandwitdthManager::ObserverIndexForKind(int kind)
 {
     switch (kind) {
-    case 0:
-    case 3:
+    case TChannel::kLogical:
+    case TChannel::kApplication:
         return kLogical;
-    case 1:
+    case TChannel::kAudio:
         return kAudio;
-    case 2:
+    case TChannel::kVideo:
         return kVideo;
-    case 4:
+    case TChannel::kFile:
         return kFile;
-    case 5:
+    case TChannel::kContact:
         return kContact;
     default:
         return kHttp;

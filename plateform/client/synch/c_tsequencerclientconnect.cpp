@@ -19,6 +19,7 @@
 #include "s_tsessioncreate.h"
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
+#include "tchannels.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tresulttext.h"
@@ -41,7 +42,6 @@ constexpr quint32 kDisconnectKick = 4;
 
 constexpr qint32 kConnectionLogged = 6;
 constexpr qint32 kConnectionInTable = 8;
-
 
 QString Hex(quint64 value)
 {
@@ -266,7 +266,7 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
             TLOG_SIGNIFICANT(name + QStringLiteral("::SessionConnect() > error ") + ProtocolInfoToString(message->error_id));
         EndTable(EndReasonForStatus(message->error_id, nullptr));
         if (!m_logical && servers) {
-            if (I_TNetworkServer* logical = servers->GetNetwork(0)) logical->Disconnect();
+            if (I_TNetworkServer* logical = servers->GetNetwork(TChannel::kLogical)) logical->Disconnect();
         }
         if (servers) servers->SetTimeOver();
         return;
