@@ -29,6 +29,7 @@
 #include "tchannels.h"
 #include "tguimessagecodes.h"
 #include "tlocalports.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -456,7 +457,7 @@ TEST_F(C_TMainSessionTest, RatingState)
         SCOPED_TRACE(++table);
         m_main->SetConfString(QStringLiteral("RateMeeting"), QStringLiteral("unset"));
         RunTable(t.reason);
-        EXPECT_EQ(m_main->GetConfString("RateVersion"), "1.6.8.5679");
+        EXPECT_EQ(m_main->GetConfString("RateVersion"), TVersion::kText);
         EXPECT_EQ(m_main->GetConfOption(27), t.count);
         EXPECT_EQ(m_main->GetConfString("RateMeeting"), t.reason <= 2 ? t.prompt : "unset");
     }
@@ -469,8 +470,8 @@ TEST_F(C_TMainSessionTest, RatingState)
         const char* version;
         const char* prompt;
         quint32 count;
-    } dates[] = {{"Mon Nov 16 2026", "1.6.8.5679", "true", 7}, {"Tue Nov 17 2026", "1.6.8.5679", "false", 8},
-                 {"not a date", "1.6.8.5679", "false", 9}, {"Tue Nov 17 2026", "1.6.7.1", "true", 1}};
+    } dates[] = {{"Mon Nov 16 2026", TVersion::kText, "true", 7}, {"Tue Nov 17 2026", TVersion::kText, "false", 8},
+                 {"not a date", TVersion::kText, "false", 9}, {"Tue Nov 17 2026", "1.6.7.1", "true", 1}};
     for (const auto& d : dates) {
         SCOPED_TRACE(d.rateDate);
         m_main->SetConfString(QStringLiteral("RateDate"), QString::fromLatin1(d.rateDate));

@@ -59,6 +59,7 @@
 #include "tlog.h"
 #include "tscripteventtypes.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -199,7 +200,7 @@ void C_TMain::Init()
     C_TPathManager* paths = C_TPathManager::GetInstance();
     const QString appFolder = paths ? paths->GetAppFolder() : QString();
     TLOG1(tag + QStringLiteral("application dir = ") + appFolder);
-    TLOG1(tag + QStringLiteral("App version = 1.6.8.5679 protocol = 5.2"));
+    TLOG1(tag + QStringLiteral("App version = ") + QLatin1String(TVersion::kText) + QStringLiteral(" protocol = 5.2"));
     TLOG1(tag + QStringLiteral("OS = ") + GetOSName());
     TLOG1(tag + QStringLiteral("Renderer Soft"));
     TLOG1(tag + QStringLiteral("cpu ") + GetCPUName());

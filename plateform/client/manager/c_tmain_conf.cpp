@@ -21,6 +21,7 @@
 #include "tjsonutils.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
+#include "tversion.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,7 +35,6 @@
 #include <cjson/cJSON.h>
 
 namespace {
-const QString kAppVersion = QStringLiteral("1.6.8.5679");
 const QString kFieldSeparator = QStringLiteral("#|:|~");
 const QString kClientConfName = QStringLiteral("nolu.client.conf");
 const QString kCommonConfName = QStringLiteral("nolu.common.conf");
@@ -492,12 +492,12 @@ void C_TMain::MigrateConf()
 {
     const QString key = QStringLiteral("MigrationConf");
     if (HasConf(key)) {
-        if (GetConfString(key) == kAppVersion) return;
+        if (GetConfString(key) == QLatin1String(TVersion::kText)) return;
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs()).toLocalTime();
         SetConfString(QStringLiteral("LastUpgrade"), now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")), true);
     }
     RemoveConf(QStringLiteral("PswdTmp"));
-    SetConfString(key, kAppVersion, true);
+    SetConfString(key, QLatin1String(TVersion::kText), true);
 }
 
 void C_TMain::CleanCacheFolders()

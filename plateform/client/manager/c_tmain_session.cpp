@@ -42,6 +42,7 @@
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,7 +53,6 @@
 
 namespace {
 const QString kMainPackage = QStringLiteral("Main");
-const QString kAppVersion = QStringLiteral("1.6.8.5679");
 const QString kReconnectReference = QStringLiteral("#room_reconnect#");
 const QString kContactPackage = QStringLiteral("CONTACT");
 // "RateDate" is written and read with English names whatever the system's language.
@@ -382,8 +382,8 @@ void C_TMain::Reset()
 
 void C_TMain::UpdateRatingState()
 {
-    if (GetConfString(QStringLiteral("RateVersion")) != kAppVersion) {
-        SetConfString(QStringLiteral("RateVersion"), kAppVersion);
+    if (GetConfString(QStringLiteral("RateVersion")) != QLatin1String(TVersion::kText)) {
+        SetConfString(QStringLiteral("RateVersion"), QLatin1String(TVersion::kText));
         SetConfOption(kOptionMeetingCount, 0);
     }
     const quint32 count = GetConfOption(kOptionMeetingCount);
