@@ -6,6 +6,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tmain.h"
 #include "c_tplaceholderjournal.h"
+#include "tguicommandcodes.h"
 #include "tprotocolfields.h"
 
 #include <QApplication>
@@ -69,22 +70,22 @@ QList<QByteArray> MixedCommands()
 {
     QList<QByteArray> commands;
     for (int i = 0; i < 25; ++i) {
-        QByteArray echo = Code(72);
+        QByteArray echo = Code(TGuiCommand::GUI_SHOW_CHAT);
         echo.append(char(i % 2));
         AppendU64(echo, 0x123456789ULL + quint64(i));
         commands << echo;
 
-        QByteArray rename = Code(33);
+        QByteArray rename = Code(TGuiCommand::GUI_SET_CONTACT_PSEUDO);
         StringToByte(rename, rename.size(), QStringLiteral("Nick %1").arg(i));
         StringToByte(rename, rename.size(), QStringLiteral("c%1@example.org").arg(i));
         commands << rename;
 
-        QByteArray rating = Code(26);
+        QByteArray rating = Code(TGuiCommand::GUI_SEND_FEEDBACK);
         AppendU16(rating, quint16(i % 5));
         StringToByte(rating, rating.size(), i % 3 ? QString() : QStringLiteral("suggestion %1").arg(i));
         commands << rating;
 
-        QByteArray allow = Code(19);
+        QByteArray allow = Code(TGuiCommand::GUI_ALLOW_USER);
         AppendU64(allow, 1000 + quint64(i));
         allow.append(char(i % 2));
         commands << allow;

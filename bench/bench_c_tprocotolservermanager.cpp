@@ -10,6 +10,7 @@
 #include "c_tprocotolservermanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,7 +29,7 @@
 namespace {
 constexpr double kStepNs = 30e6;
 constexpr int kWaitMs = 15000;
-const int kChannels[] = {0, 1, 2, 4};
+const int kChannels[] = {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile};
 
 QString SourceDir()
 {

@@ -2,6 +2,7 @@
 // thread's writes over loopback against a raw socket writing the same stream.
 #include "c_tthreadednetworkclienttcp.h"
 #include "s_tdispatchmessage.h"
+#include "tchannels.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ void BM_AddMessage(benchmark::State& state)
     App();
     const int payload = static_cast<int>(state.range(0));
     C_TThreadedNetworkClientTCP connection;
-    connection.Configure(0x7F000001, {1}, 0);
+    connection.Configure(0x7F000001, {1}, TChannel::kLogical);
     S_TDispatchMessage message;
     message.m_buff = QByteArray(payload, 'p');
     constexpr int kBatch = 256;

@@ -10,6 +10,7 @@
 #include "s_tcommandline.h"
 #include "tfileutils.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +52,8 @@ QSplashScreen* BuildSplash()
     auto* splash = new QSplashScreen(QPixmap());
     auto* layout = new QHBoxLayout(splash);
     layout->setContentsMargins(0, 0, 50, 12);
-    auto* label = new QLabel(QStringLiteral("%1.%2.%3\n").arg(1).arg(6).arg(8), splash);
+    auto* label = new QLabel(
+        QStringLiteral("%1.%2.%3\n").arg(TVersion::kMajor).arg(TVersion::kMinor).arg(TVersion::kPatch), splash);
     label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QPalette palette = label->palette();

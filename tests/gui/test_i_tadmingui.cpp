@@ -1,4 +1,5 @@
 #include "c_trecordingadmingui.h"
+#include "tguimessagecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@ TEST(AdminGUI, RecorderKeepsCallsInOrderWithTheirFields)
 {
     C_TRecordingAdminGUI recorder;
     I_TAdminGUI* gui = &recorder;
-    gui->MessageFromCore(44, 55, QStringLiteral("a#|:|~b"));
+    gui->MessageFromCore(TGuiMessage::CORE_LOADING_PROGRESS, 55, QStringLiteral("a#|:|~b"));
     gui->AskShowFocusUI(true);
-    gui->MessageFromCoreForceAsynch(44, -1, QString());
+    gui->MessageFromCoreForceAsynch(TGuiMessage::CORE_LOADING_PROGRESS, -1, QString());
     gui->ShutGUI();
 
     ASSERT_EQ(recorder.m_calls.size(), 4);
@@ -18,7 +19,7 @@ TEST(AdminGUI, RecorderKeepsCallsInOrderWithTheirFields)
     EXPECT_EQ(recorder.m_calls[0].text, "a#|:|~b");
     EXPECT_EQ(recorder.m_calls[1].value, 1);
     EXPECT_EQ(recorder.m_calls[3].operation, "ShutGUI");
-    const auto progress = recorder.Messages(44);
+    const auto progress = recorder.Messages(TGuiMessage::CORE_LOADING_PROGRESS);
     ASSERT_EQ(progress.size(), 2);
     EXPECT_EQ(progress[1].value, -1);
     EXPECT_EQ(gui->GetWebcamPanel(), nullptr);

@@ -6,6 +6,7 @@
 #include "c_tprocotolservermanager.h"
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ public:
         m_host.m_unplugged = true;
         I_TServersManager::Create();
         C_TProcotolServerManager* servers = I_TServersManager::Get();
-        servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {1});
+        servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {1});
         EXPECT_TRUE(servers->ConnectAll(true));
         Set(userId, slot);
     }
@@ -31,7 +32,7 @@ public:
 
     void Set(quint64 userId, quint8 slot)
     {
-        I_TNetworkServer* channel = I_TServersManager::Get()->GetNetwork(0);
+        I_TNetworkServer* channel = I_TServersManager::Get()->GetNetwork(TChannel::kLogical);
         ASSERT_NE(channel, nullptr);
         channel->SetUserID(userId);
         channel->SetUserSlot(slot);

@@ -10,6 +10,7 @@
 #include "c_tsceneobject.h"
 #include "c_tsynchitem.h"
 #include "titemrecordsamples.h"
+#include "tscripteventtypes.h"
 
 using namespace TItemRecordSamples;
 
@@ -240,7 +241,7 @@ TEST_F(Item, AcquireAndLockPostTheirEvents)
     ASSERT_NE(card->GetSynchObject(false), nullptr) << "built by the acquire";
     QList<TEvent> events = TakeEvents();
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0].m_type, 31);
+    EXPECT_EQ(events[0].m_type, TScriptEvent::OnAcquire);
     EXPECT_EQ(events[0].m_itemID, kCard + 1);
     EXPECT_EQ(events[0].m_value64, 0x77u);
 
@@ -249,7 +250,7 @@ TEST_F(Item, AcquireAndLockPostTheirEvents)
     EXPECT_EQ(card->GetLockers(), QList<quint64>{0x99});
     events = TakeEvents();
     ASSERT_EQ(events.size(), 2);
-    EXPECT_EQ(events[0].m_type, 36);
+    EXPECT_EQ(events[0].m_type, TScriptEvent::OnLock);
     EXPECT_EQ(events[0].m_value64, 0x99u);
 
     // A forced acquisition under way: the owner is taken, nothing posted, the object dropped.
@@ -288,10 +289,10 @@ TEST_F(Item, ParentChangesTellBothParents)
     EXPECT_EQ(newParent->GetChildren(), QList<quint32>{kCard + 2});
     const QList<TEvent> events = TakeEvents();
     ASSERT_EQ(events.size(), 2);
-    EXPECT_EQ(events[0].m_type, 8);
+    EXPECT_EQ(events[0].m_type, TScriptEvent::OnChildRemove);
     EXPECT_EQ(events[0].m_itemID, kCard);
     EXPECT_EQ(events[0].m_pointerID, qint32(kCard + 2));
-    EXPECT_EQ(events[1].m_type, 7);
+    EXPECT_EQ(events[1].m_type, TScriptEvent::OnChildAdd);
     EXPECT_EQ(events[1].m_itemID, kCard + 1);
     EXPECT_EQ(events[1].m_pointerID, qint32(kCard + 2));
     newParent->AddChild(kCard + 2);

@@ -10,6 +10,7 @@
 #include "i_tserversmanager.h"
 #include "s_taskadditem.h"
 #include "s_tretadditem.h"
+#include "tchannels.h"
 #include "titemrecordsamples.h"
 
 #include <QJsonArray>
@@ -49,7 +50,8 @@ TEST_F(ItemChannel, TheCardGoesToThePeerAndComesBack)
     C_TRoomServerPeer peer;
     // Logical frames every 60 ms, as the room servers send them.
     ASSERT_TRUE(peer.Start({QStringLiteral("--frame-ms"), QStringLiteral("60")})) << peer.ErrorText().toStdString();
-    for (int c : {0, 1, 2, 4}) servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), peer.Ports(c));
+    for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
+        servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), peer.Ports(c));
     auto tick = [&](const std::function<bool()>& condition) {
         return C_TRoomServerPeer::WaitUntil([&] {
             servers->Update(true);

@@ -10,6 +10,7 @@
 #include "c_tsceneobject.h"
 #include "c_tsceneobjecttext.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 
 #include <limits>
 
@@ -299,7 +300,7 @@ TEST_F(ItemProperties, OnlyTheLocalSeatSpeaksForTheLocalClient)
     SetLocalUser(5, 1);
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     // The zones are read back from the audio channel's record.
-    servers->SetServerConfig(1, QStringLiteral("127.0.0.1"), {1});
+    servers->SetServerConfig(TChannel::kAudio, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));
     C_TItem* mine = Make(101);
     C_TItem* other = Make(102);

@@ -13,6 +13,7 @@
 #include "c_tsceneobjectlinkline.h"
 #include "c_tsceneobjecttext.h"
 #include "titemrecordsamples.h"
+#include "tpropertyids.h"
 
 #include <functional>
 #include <limits>
@@ -122,7 +123,7 @@ TEST_F(ItemScene, PositionIsNeeded)
     // Placed where property 1 says, snapped by the object when the room's magnet is on.
     m_main->GetRoom()->SetMagnet(true);
     C_TItem* snapped = Placed(kCard + 2, 1);
-    Longs(snapped, 46, {10, 0});
+    Longs(snapped, TPropertyId::PROPERTY_MAGNET_STEPS, {10, 0});
     ASSERT_TRUE(snapped->CreateSceneObject(false, false));
     EXPECT_EQ(snapped->GetSceneObject()->m_x, 5);
     EXPECT_EQ(snapped->GetSceneObject()->m_y, 2);
@@ -258,7 +259,7 @@ TEST_F(ItemScene, LinkTargetIsBuiltFirst)
 {
     C_TItem* target = Placed(kCard, 1);
     C_TItem* link = Placed(kCard + 1, 13);
-    Longs(link, 91, {qint32(kCard)});
+    Longs(link, TPropertyId::PROPERTY_LINK_TARGET, {qint32(kCard)});
     ASSERT_TRUE(link->CreateSceneObject(false, false));
     ASSERT_NE(target->GetSceneObject(), nullptr);
     auto* line = dynamic_cast<C_TSceneObjectLinkLine*>(link->GetSceneObject());
@@ -279,7 +280,8 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
         QList<C_TItem*> links;
         for (int i = 0; i < kLinks; ++i) {
             C_TItem* link = Placed(base + quint32(i), 13);
-            Longs(link, 91, {qint32(i + 1 < kLinks ? base + quint32(i) + 1 : closed ? base : base + kLinks)});
+            Longs(link, TPropertyId::PROPERTY_LINK_TARGET,
+                  {qint32(i + 1 < kLinks ? base + quint32(i) + 1 : closed ? base : base + kLinks)});
             links.append(link);
         }
         Log();

@@ -11,6 +11,8 @@
 #include "c_trecordingadmingui.h"
 #include "tchildcase.h"
 #include "tconftesthelpers.h"
+#include "tguimessagecodes.h"
+#include "tscripteventtypes.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -35,7 +37,7 @@ C_TMain* FreshStore()
 
 int Messages71(const C_TRecordingAdminGUI& gui)
 {
-    return gui.Messages(71).size();
+    return gui.Messages(TGuiMessage::CORE_MEDIA_OPTION_CHANGED).size();
 }
 }  // namespace
 
@@ -280,8 +282,12 @@ TEST(OptionStore, VideoTypeSettingsPostCaptureEvents)
 
     struct Case { const char* key; const char* value; int type; int kind; };
     const Case cases[] = {
-        {"Video_Type3", "1", 57, 3},  {"Video_Type3", "0", 58, 3},  {"Video_Type3", "2", 0, 0},
-        {"Video_Type12", "1", 57, 12}, {"Video_TypeX", "1", 0, 0}, {"video_type3", "1", 0, 0},
+        {"Video_Type3", "1", TScriptEvent::SourceConfigured, 3},
+        {"Video_Type3", "0", TScriptEvent::SourceDisabled, 3},
+        {"Video_Type3", "2", 0, 0},
+        {"Video_Type12", "1", TScriptEvent::SourceConfigured, 12},
+        {"Video_TypeX", "1", 0, 0},
+        {"video_type3", "1", 0, 0},
         {"Video_DID3", "1", 0, 0},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "c_ttempfoldertest.h"
 #include "c_ttestclock.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -22,13 +23,13 @@ TEST(ControllerToGUI, MessagesProgressMaintenanceAndHandOverSetters)
 {
     C_TScopedTestClock clock(1700000000000LL);
     C_TMain* main = C_TMain::Create();
-    main->SendToGUI(44, 1, QString());  // no window yet: lost
+    main->SendToGUI(TGuiMessage::CORE_LOADING_PROGRESS, 1, QString());  // no window yet: lost
 
     C_TRecordingAdminGUI gui;
     main->AttachGUI(&gui);
     gui.m_calls.clear();  // the settings message that attaching sends
-    main->SendToGUI(5, 777, QStringLiteral("a#|:|~b"));
-    main->SendToGUIAsynch(50, QStringLiteral("x"));
+    main->SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, 777, QStringLiteral("a#|:|~b"));
+    main->SendToGUIAsynch(TGuiMessage::CORE_RESTART_NEEDED, QStringLiteral("x"));
     ASSERT_EQ(gui.m_calls.size(), 2);
     EXPECT_EQ(gui.m_calls[0].operation, "MessageFromCore");
     EXPECT_EQ(gui.m_calls[0].value, 777);
@@ -41,7 +42,7 @@ TEST(ControllerToGUI, MessagesProgressMaintenanceAndHandOverSetters)
     main->SetProgress(5);
     main->SetProgress(2);  // lower: stored, nothing sent
     main->SetProgress(4);
-    EXPECT_EQ(Values(gui.Messages(44)), QList<qint64>({0, 1, 2, 3, 4, 2, 3}));
+    EXPECT_EQ(Values(gui.Messages(TGuiMessage::CORE_LOADING_PROGRESS)), QList<qint64>({0, 1, 2, 3, 4, 2, 3}));
     EXPECT_EQ(main->GetProgress(), 4);
 
     // Maintenance: message 49 each time; the retry comes within 0-899 s, and leaving it
@@ -53,7 +54,7 @@ TEST(ControllerToGUI, MessagesProgressMaintenanceAndHandOverSetters)
     main->SetMaintenanceMode(false);
     EXPECT_LT(main->GetUpgradeCheckCountdown(), 9000);
     EXPECT_EQ(main->GetUpgradeCheckCountdown() % 10, 0);
-    EXPECT_EQ(Values(gui.Messages(49)), QList<qint64>({1, 0}));
+    EXPECT_EQ(Values(gui.Messages(TGuiMessage::CORE_MAINTENANCE)), QList<qint64>({1, 0}));
 
     // A link during a table is not stored; message 94 at most once a second of calls.
     main->SetInTable(true);
@@ -62,7 +63,7 @@ TEST(ControllerToGUI, MessagesProgressMaintenanceAndHandOverSetters)
         clock->SetWallMs(at);
         main->SetLinkToJoin(QStringLiteral("L"), QStringLiteral("pw"));
     }
-    EXPECT_EQ(gui.Messages(94).size(), 2);
+    EXPECT_EQ(gui.Messages(TGuiMessage::CORE_ALREADY_IN_ROOM).size(), 2);
     EXPECT_TRUE(main->GetPendingLink().isEmpty());
     main->SetInTable(false);
     main->SetLinkToJoin(QStringLiteral("L2"), QString());

@@ -15,7 +15,10 @@
 #include "s_tsessionallowuser.h"
 #include "tconffiles.h"
 #include "testsupport.h"
+#include "tguicommandcodes.h"
+#include "tguimessagecodes.h"
 #include "tprotocolfields.h"
+#include "tscripteventtypes.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -24,6 +27,9 @@
 #include <random>
 
 namespace {
+
+using namespace TGuiCommand;
+using namespace TGuiMessage;
 
 const QString kSep = QStringLiteral("#|:|~");
 
@@ -156,14 +162,14 @@ protected:
 
 C_TCommand Login(const QString& login, const QString& password, quint8 remember)
 {
-    return std::move(C_TCommand(5).Text(login).Text(password).Byte(remember));
+    return std::move(C_TCommand(GUI_LOGIN).Text(login).Text(password).Byte(remember));
 }
 
 }  // namespace
 
 TEST_F(GuiCommands, QueuedCommandsRunInQueueOrderInOneDrain)
 {
-    Run({Login("a@b", "secret", 1), C_TCommand(10), C_TCommand(0)});
+    Run({Login("a@b", "secret", 1), C_TCommand(GUI_LOAD_MAIN_PACKAGE), C_TCommand(GUI_EXIT)});
 
     EXPECT_EQ(SavedClient("#8#"), "1");
     const int login = TestSupport::JournalIndex("C_TLoginManager::RequestLogin(a@b)");
@@ -179,14 +185,14 @@ TEST_F(GuiCommands, CommandQueuedByAHandlerRunsInTheSameDrain)
 {
     bool queued = false;
     m_gui.m_onMessage = [&](qint32 code) {
-        if (code != 72 || queued) return;
+        if (code != CORE_SHOW_CHAT || queued) return;
         queued = true;
-        m_main->QueueGUICommand(C_TCommand(72).Byte(1).U64(2));
+        m_main->QueueGUICommand(C_TCommand(GUI_SHOW_CHAT).Byte(1).U64(2));
     };
-    Run({C_TCommand(72).Byte(1).U64(1), C_TCommand(72).Byte(1).U64(3)});
+    Run({C_TCommand(GUI_SHOW_CHAT).Byte(1).U64(1), C_TCommand(GUI_SHOW_CHAT).Byte(1).U64(3)});
 
     QStringList texts;
-    for (const auto& call : m_gui.Messages(72)) texts << call.text;
+    for (const auto& call : m_gui.Messages(CORE_SHOW_CHAT)) texts << call.text;
     EXPECT_EQ(texts, QStringList({"1", "3", "2"}));
 }
 
@@ -209,8 +215,8 @@ TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
     };
     for (const Case& c : cases) {
         m_gui.m_calls.clear();
-        Run({C_TCommand(72).Byte(c.set).U64(c.id)});
-        const auto messages = m_gui.Messages(72);
+        Run({C_TCommand(GUI_SHOW_CHAT).Byte(c.set).U64(c.id)});
+        const auto messages = m_gui.Messages(CORE_SHOW_CHAT);
         ASSERT_EQ(messages.size(), 1) << c.id;
         EXPECT_EQ(messages[0].value, c.value) << c.id;
         EXPECT_EQ(messages[0].text, c.text) << c.id;
@@ -248,7 +254,8 @@ TEST_F(GuiCommands, Command24StoresTheSettingsAndKeepsThePasswordOnlyWhenRemembe
         m_main->SetConfString("Pswd", "stored", true);
         audio->SetEnginePresent(c.engine);
         volumes.clear();
-        Run({C_TCommand(24).U16(55).U16(66).Byte(c.remember).Byte(0).Byte(1).Byte(0).Byte(1).Byte(0).Byte(1).Text("")});
+        Run({C_TCommand(GUI_APPLY_SETTINGS).U16(55).U16(66).Byte(c.remember)
+                 .Byte(0).Byte(1).Byte(0).Byte(1).Byte(0).Byte(1).Text("")});
 
         EXPECT_EQ(volumes, c.signalled);
         EXPECT_EQ(SavedClient("Pswd"), c.password) << int(c.remember);
@@ -285,10 +292,11 @@ TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
     for (const Case& c : cases) {
         ClearRecords();
         if (c.rewrite) proxy->SetNextRewrite("auto.example", 8080);
-        Run({C_TCommand(25).Text("h").U16(3128).Text("u").Text("p").Byte(c.type).Byte(c.enabled).U16(8443)});
+        Run({C_TCommand(GUI_APPLY_PROXY).Text("h").U16(3128).Text("u").Text("p")
+                 .Byte(c.type).Byte(c.enabled).U16(8443)});
 
         EXPECT_EQ(TestSupport::JournalCount(c.managed), 1);
-        const auto proxyMessages = m_gui.Messages(58);
+        const auto proxyMessages = m_gui.Messages(CORE_PROXY_DETECTED);
         ASSERT_EQ(proxyMessages.size(), 1);
         EXPECT_EQ(proxyMessages[0].value, 0);
         EXPECT_EQ(proxyMessages[0].text, c.host + kSep + c.port);
@@ -313,7 +321,8 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
     for (int result : {103, 0}) {
         ClearRecords();
         m_backEnd->SetNextResult("CreateAccount", result);
-        Run({C_TCommand(6).Text("e@x").Text("nick").Text("f").Text("l").Text("s").Text("ph").Text("pw").Text("pw")});
+        Run({C_TCommand(GUI_CREATE_ACCOUNT).Text("e@x").Text("nick").Text("f").Text("l")
+                 .Text("s").Text("ph").Text("pw").Text("pw")});
 
         EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::CreateAccount(e@x)"), 1);
         const int posted = TestSupport::JournalIndex("C_TEventManager::PostEvent(66,5)");
@@ -327,7 +336,7 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
         }
     }
     ASSERT_FALSE(events->GetPosted().isEmpty());
-    EXPECT_EQ(events->GetPosted().first().m_type, 66);
+    EXPECT_EQ(events->GetPosted().first().m_type, TScriptEvent::OnLoginStatusChanged);
     EXPECT_EQ(events->GetPosted().first().m_int, 5);
 }
 
@@ -337,8 +346,8 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
     ASSERT_NE(servers, nullptr);
     // Without an open channel the session id is the facade's "none".
     const quint64 session = servers->GetSessionID();
-    Run({C_TCommand(19).U64(0x0102030405060708ULL).Byte(1), C_TCommand(90).Bytes("typed pw"),
-         C_TCommand(19).U64(9).Byte(0)});
+    Run({C_TCommand(GUI_ALLOW_USER).U64(0x0102030405060708ULL).Byte(1), C_TCommand(GUI_ROOM_PASSWORD).Bytes("typed pw"),
+         C_TCommand(GUI_ALLOW_USER).U64(9).Byte(0)});
 
     const QList<S_TMessage*>& sent = servers->GetSentMessages();
     ASSERT_EQ(sent.size(), 3);
@@ -363,16 +372,16 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
 
     I_TServersManager::Delete();
     ClearRecords();
-    Run({C_TCommand(19).U64(1).Byte(1), C_TCommand(90).Bytes("x")});
+    Run({C_TCommand(GUI_ALLOW_USER).U64(1).Byte(1), C_TCommand(GUI_ROOM_PASSWORD).Bytes("x")});
     EXPECT_EQ(TestSupport::JournalCount("C_TProcotolServerManager::TSendMessage(70)"), 0);
 }
 
 TEST_F(GuiCommands, Command26LogsTheRatingAndASuggestionOnlyWhenThereIsOne)
 {
-    Run({C_TCommand(26).U16(4).Text("")});
+    Run({C_TCommand(GUI_SEND_FEEDBACK).U16(4).Text("")});
     EXPECT_EQ(LoggedInfo(), QStringList({"FEEDBACK_GLOBAL=4"}));
     ClearRecords();
-    Run({C_TCommand(26).U16(65535).Text("more cats")});
+    Run({C_TCommand(GUI_SEND_FEEDBACK).U16(65535).Text("more cats")});
     EXPECT_EQ(LoggedInfo(), QStringList({"FEEDBACK_GLOBAL=65535", "FEEDBACK_SUGGEST=more cats"}));
 }
 
@@ -383,7 +392,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
     contacts->m_invitations = QStringList({"a@b"});
     m_main->SetConfString("INVITE_1", "a@b");
 
-    Run({C_TCommand(39).Text("a@b").Text("hi")});
+    Run({C_TCommand(GUI_INVITE).Text("a@b").Text("hi")});
     EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::AddFriendship(a@b,hi)"), 0);
     EXPECT_FALSE(m_main->HasConf("INVITE_2"));
     EXPECT_EQ(SavedClient("INVITE_1"), "a@b");
@@ -391,7 +400,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
     EXPECT_EQ(LoggedInfo(), QStringList({"SEND_INVITE=a@b"}));
 
     ClearRecords();
-    Run({C_TCommand(39).Text("c@d").Text("hello")});
+    Run({C_TCommand(GUI_INVITE).Text("c@d").Text("hello")});
     EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::AddFriendship(c@d,hello)"), 1);
     EXPECT_EQ(contacts->m_invitations, QStringList({"a@b", "c@d"}));
     EXPECT_EQ(SavedClient("INVITE_2"), "c@d");
@@ -399,7 +408,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
     EXPECT_EQ(LoggedInfo(), QStringList({"SEND_INVITE=c@d"}));
 
     ClearRecords();
-    Run({C_TCommand(39).Text("").Text("nobody")});
+    Run({C_TCommand(GUI_INVITE).Text("").Text("nobody")});
     EXPECT_TRUE(TestSupport::Journal().isEmpty());
     EXPECT_TRUE(LoggedInfo().isEmpty());
 }
@@ -413,10 +422,11 @@ TEST_F(GuiCommands, Command33RenamesAKnownContactAndStoresTheNicknameInEveryCase
     known.m_nickname = "old";
     contacts->m_contacts.insert("a@b", known);
 
-    Run({C_TCommand(33).Text("Neo").Text("a@b"), C_TCommand(33).Text("Trin").Text("x@y")});
+    Run({C_TCommand(GUI_SET_CONTACT_PSEUDO).Text("Neo").Text("a@b"),
+         C_TCommand(GUI_SET_CONTACT_PSEUDO).Text("Trin").Text("x@y")});
     EXPECT_EQ(contacts->m_contacts.value("a@b").m_nickname, "Neo");
     EXPECT_FALSE(contacts->m_contacts.contains("x@y"));
-    const auto messages = m_gui.Messages(33);
+    const auto messages = m_gui.Messages(CORE_CONTACT_PSEUDO);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].text, "a@b" + kSep + "Neo");
     EXPECT_EQ(messages[1].text, "x@y" + kSep + "Trin");
@@ -430,7 +440,7 @@ TEST_F(GuiCommands, Command51ResetsTheNetworkState)
     ASSERT_NE(network, nullptr);
     network->SetAllAccess(false);
     network->m_checkOK = false;
-    Run({C_TCommand(51)});
+    Run({C_TCommand(GUI_RESET_NETWORK)});
 
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
                                              " <LOG1> C_TNetworkManager::ResetOK() - stop checking connection"));
@@ -453,38 +463,39 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         QStringList journal;
     };
     const Case cases[] = {
-        {C_TCommand(0), {"GUI::MessageFromCore(0,0)"}},
-        {C_TCommand(1), {"GUI::MessageFromCore(1,0)"}},
+        {C_TCommand(GUI_EXIT), {"GUI::MessageFromCore(0,0)"}},
+        {C_TCommand(GUI_SEND_CONF), {"GUI::MessageFromCore(1,0)"}},
         // No package runs yet: no projector update, but showing stops the screen share.
-        {C_TCommand(56).U16(10).U16(20).Byte(1), {"C_TBitmapStream::Stop(1)"}},
-        {C_TCommand(56).U16(10).U16(20).Byte(0), {}},
-        {C_TCommand(10),
+        {C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(20).Byte(1), {"C_TBitmapStream::Stop(1)"}},
+        {C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(20).Byte(0), {}},
+        {C_TCommand(GUI_LOAD_MAIN_PACKAGE),
          {"C_TMain::LoadMainPackage", "C_TMain::UpdateCustoPackage", "C_TResourceManager::ReleaseAllResources",
           "C_TPackageManager::StopPackage", "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
           "GUI::MessageFromCore(17,6)", "C_TRendererView2DM::OnHomeShown"}},
-        {C_TCommand(56).U16(10).U16(20).Byte(1),
+        {C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(20).Byte(1),
          {"C_TLUABridge::ProjectorUpdate(10,20,true)", "C_TBitmapStream::Stop(1)"}},
-        {C_TCommand(56).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
-        {C_TCommand(13).Text("#room_reconnect#").Text("pw"), {"C_TMain::RejoinRoom(#room_reconnect#)"}},
-        {C_TCommand(22).Text("it froze"), {"C_TMain::SendLog(it froze,false)"}},
-        {C_TCommand(27).Text("a@b"), {"C_TNoluBE::ResetPassword(a@b)"}},
-        {C_TCommand(28), {"C_TNoluBE::ResendConfirmation"}},
-        {C_TCommand(29).Text("a@b"), {"C_TContactManager::AddContact(a@b)"}},
-        {C_TCommand(29).Text(""), {}},
-        {C_TCommand(30).Text("n@c"),
+        {C_TCommand(GUI_PROJECTOR_UPDATE).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
+        {C_TCommand(GUI_REJOIN_ROOM).Text("#room_reconnect#").Text("pw"), {"C_TMain::RejoinRoom(#room_reconnect#)"}},
+        {C_TCommand(GUI_SEND_LOG).Text("it froze"), {"C_TMain::SendLog(it froze,false)"}},
+        {C_TCommand(GUI_RESET_PASSWORD).Text("a@b"), {"C_TNoluBE::ResetPassword(a@b)"}},
+        {C_TCommand(GUI_RESEND_CONFIRMATION), {"C_TNoluBE::ResendConfirmation"}},
+        {C_TCommand(GUI_ADD_CONTACT).Text("a@b"), {"C_TContactManager::AddContact(a@b)"}},
+        {C_TCommand(GUI_ADD_CONTACT).Text(""), {}},
+        {C_TCommand(GUI_ACCEPT_INVITATION).Text("n@c"),
          {"C_TContactManager::QueueConfirmation(n@c)", "C_TContactManager::RemoveInvite(n@c)"}},
-        {C_TCommand(30).Text("k@c"), {"C_TContactManager::RemoveInvite(k@c)"}},
-        {C_TCommand(30).Text(""), {}},
-        {C_TCommand(35).Text("nick").Text("f").Text("l").Text("s").Text("ph"),
+        {C_TCommand(GUI_ACCEPT_INVITATION).Text("k@c"), {"C_TContactManager::RemoveInvite(k@c)"}},
+        {C_TCommand(GUI_ACCEPT_INVITATION).Text(""), {}},
+        {C_TCommand(GUI_UPDATE_ACCOUNT).Text("nick").Text("f").Text("l").Text("s").Text("ph"),
          {"C_TNoluBE::UpdateAccount(,,nick,f,l,s,ph)", "GUI::MessageFromCore(35,0)"}},
-        {C_TCommand(36).Text("a@b"), {"C_TContactManager::RemoveContact(a@b)", "GUI::MessageFromCore(36,0)"}},
-        {C_TCommand(36).Text(""), {}},
-        {C_TCommand(53), {"C_TDropfile::DropImage(0x0,true)"}},
-        {C_TCommand(61).Byte(1), {"C_TMain::TestCrash(true,false)"}},
-        {C_TCommand(61).Byte(0), {"C_TMain::TestCrash(false,true)"}},
-        {C_TCommand(64), {"C_TAudioManager::RestartAudio(true)"}},
-        {C_TCommand(76).Text("abc"), {"C_TInput::SetCommitString(abc)"}},
-        {C_TCommand(78), {"C_TInput::CloseVirtualKeyboard"}},
+        {C_TCommand(GUI_REMOVE_CONTACT).Text("a@b"),
+         {"C_TContactManager::RemoveContact(a@b)", "GUI::MessageFromCore(36,0)"}},
+        {C_TCommand(GUI_REMOVE_CONTACT).Text(""), {}},
+        {C_TCommand(GUI_TAKE_SCREENSHOT), {"C_TDropfile::DropImage(0x0,true)"}},
+        {C_TCommand(GUI_CRASH_ANSWER).Byte(1), {"C_TMain::TestCrash(true,false)"}},
+        {C_TCommand(GUI_CRASH_ANSWER).Byte(0), {"C_TMain::TestCrash(false,true)"}},
+        {C_TCommand(GUI_START_AUDIO_TEST), {"C_TAudioManager::RestartAudio(true)"}},
+        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), {"C_TInput::SetCommitString(abc)"}},
+        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), {"C_TInput::CloseVirtualKeyboard"}},
     };
     for (const Case& c : cases) {
         ClearRecords();
@@ -499,16 +510,16 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
 TEST_F(GuiCommands, Commands65And79DriveTheAudioTestAndTheSaveWorker)
 {
     ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
-    Run({C_TCommand(65)});
+    Run({C_TCommand(GUI_STOP_AUDIO_TEST)});
     EXPECT_EQ(m_audioStops, 1);
     m_audio->m_sessionAudio = true;  // a session's audio is not the test's to stop
-    Run({C_TCommand(65)});
+    Run({C_TCommand(GUI_STOP_AUDIO_TEST)});
     EXPECT_EQ(m_audioStops, 1);
 
-    Run({C_TCommand(79).Byte(1).Byte(0)});
+    Run({C_TCommand(GUI_SAVE_AND_EXPORT).Byte(1).Byte(0)});
     EXPECT_TRUE(m_worker->m_saveRequested);
     EXPECT_FALSE(m_worker->m_exportRequested);
-    Run({C_TCommand(79).Byte(0).Byte(2)});
+    Run({C_TCommand(GUI_SAVE_AND_EXPORT).Byte(0).Byte(2)});
     EXPECT_FALSE(m_worker->m_saveRequested);
     EXPECT_TRUE(m_worker->m_exportRequested);
 }
@@ -530,39 +541,40 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
         std::function<bool()> ran = nullptr;
     };
     const QList<Case> cases = {
-        {C_TCommand(0), -1},
-        {C_TCommand(1), -1},
-        {C_TCommand(5).Text("a@b").Text("pw").Byte(1), -1},
-        {C_TCommand(6).Text("e").Text("n").Text("f").Text("l").Text("s").Text("p").Text("x").Text("x"), -1},
-        {C_TCommand(10), -1},
-        {C_TCommand(13).Text("ref").Text("pw"), -1},
-        {C_TCommand(19).U64(42).Byte(1), -1},
-        {C_TCommand(22).Text("comment"), -1},
-        {C_TCommand(24).U16(1).U16(2).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Text("t"), -1,
+        {C_TCommand(GUI_EXIT), -1},
+        {C_TCommand(GUI_SEND_CONF), -1},
+        {C_TCommand(GUI_LOGIN).Text("a@b").Text("pw").Byte(1), -1},
+        {C_TCommand(GUI_CREATE_ACCOUNT).Text("e").Text("n").Text("f").Text("l").Text("s").Text("p").Text("x").Text("x"),
+         -1},
+        {C_TCommand(GUI_LOAD_MAIN_PACKAGE), -1},
+        {C_TCommand(GUI_REJOIN_ROOM).Text("ref").Text("pw"), -1},
+        {C_TCommand(GUI_ALLOW_USER).U64(42).Byte(1), -1},
+        {C_TCommand(GUI_SEND_LOG).Text("comment"), -1},
+        {C_TCommand(GUI_APPLY_SETTINGS).U16(1).U16(2).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Byte(1).Text("t"), -1,
          [this] { m_main->SetConfString("#26#", "7"); }, [this] { return m_main->GetConfString("#26#") != "7"; }},
-        {C_TCommand(25).Text("h").U16(1).Text("u").Text("p").Byte(0).Byte(1).U16(2), -1},
-        {C_TCommand(26).U16(3).Text("s"), -1},
-        {C_TCommand(27).Text("a@b"), -1},
-        {C_TCommand(28), -1},
-        {C_TCommand(29).Text("a@b"), 0},
-        {C_TCommand(30).Text("a@b"), 0},
-        {C_TCommand(33).Text("nick").Text("a@b"), -1},
-        {C_TCommand(35).Text("n").Text("f").Text("l").Text("s").Text("p"), -1},
-        {C_TCommand(36).Text("a@b"), 0},
-        {C_TCommand(39).Text("a@b").Text("hi"), 0},
-        {C_TCommand(51), -1},
-        {C_TCommand(53), -1},
-        {C_TCommand(56).U16(1).U16(2).Byte(1), -1},
-        {C_TCommand(61).Byte(1), -1},
-        {C_TCommand(64), -1},
-        {C_TCommand(65), -1, [&] { m_audioStops = 0; }, [&] { return m_audioStops == 1; }},
-        {C_TCommand(72).Byte(1).U64(5), -1},
-        {C_TCommand(76).Text("abc"), -1},
-        {C_TCommand(78), -1},
-        {C_TCommand(79).Byte(1).Byte(1), -1,
+        {C_TCommand(GUI_APPLY_PROXY).Text("h").U16(1).Text("u").Text("p").Byte(0).Byte(1).U16(2), -1},
+        {C_TCommand(GUI_SEND_FEEDBACK).U16(3).Text("s"), -1},
+        {C_TCommand(GUI_RESET_PASSWORD).Text("a@b"), -1},
+        {C_TCommand(GUI_RESEND_CONFIRMATION), -1},
+        {C_TCommand(GUI_ADD_CONTACT).Text("a@b"), 0},
+        {C_TCommand(GUI_ACCEPT_INVITATION).Text("a@b"), 0},
+        {C_TCommand(GUI_SET_CONTACT_PSEUDO).Text("nick").Text("a@b"), -1},
+        {C_TCommand(GUI_UPDATE_ACCOUNT).Text("n").Text("f").Text("l").Text("s").Text("p"), -1},
+        {C_TCommand(GUI_REMOVE_CONTACT).Text("a@b"), 0},
+        {C_TCommand(GUI_INVITE).Text("a@b").Text("hi"), 0},
+        {C_TCommand(GUI_RESET_NETWORK), -1},
+        {C_TCommand(GUI_TAKE_SCREENSHOT), -1},
+        {C_TCommand(GUI_PROJECTOR_UPDATE).U16(1).U16(2).Byte(1), -1},
+        {C_TCommand(GUI_CRASH_ANSWER).Byte(1), -1},
+        {C_TCommand(GUI_START_AUDIO_TEST), -1},
+        {C_TCommand(GUI_STOP_AUDIO_TEST), -1, [&] { m_audioStops = 0; }, [&] { return m_audioStops == 1; }},
+        {C_TCommand(GUI_SHOW_CHAT).Byte(1).U64(5), -1},
+        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), -1},
+        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), -1},
+        {C_TCommand(GUI_SAVE_AND_EXPORT).Byte(1).Byte(1), -1,
          [this] { m_worker->m_saveRequested = m_worker->m_exportRequested = false; },
          [this] { return m_worker->m_saveRequested && m_worker->m_exportRequested; }},
-        {C_TCommand(90).Bytes("pw"), -1},
+        {C_TCommand(GUI_ROOM_PASSWORD).Bytes("pw"), -1},
     };
     ASSERT_EQ(cases.size(), 30);
 
@@ -598,21 +610,21 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 // bytes of the field that was cut.
 TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
 {
-    const C_TCommand rename = std::move(C_TCommand(33).Text("Nick").Text("a@b"));
+    const C_TCommand rename = std::move(C_TCommand(GUI_SET_CONTACT_PSEUDO).Text("Nick").Text("a@b"));
     const QByteArray full = rename;
     for (int length = 2; length <= full.size(); ++length) {
         ClearRecords();
         Run({full.left(length)});
         const QString nick = length >= rename.m_fieldEnds[0] ? "Nick" : "";
         const QString email = length >= rename.m_fieldEnds[1] ? "a@b" : "";
-        const auto messages = m_gui.Messages(33);
+        const auto messages = m_gui.Messages(CORE_CONTACT_PSEUDO);
         ASSERT_EQ(messages.size(), 1) << length;
         EXPECT_EQ(messages[0].text, email + kSep + nick) << length;
     }
 
     // A length that claims more than is left: the texts after it, whose bytes would parse
     // as a well-formed field, still read empty.
-    QByteArray forged = C_TCommand(35).Text("n");
+    QByteArray forged = C_TCommand(GUI_UPDATE_ACCOUNT).Text("n");
     forged.append("\xff\x00", 2);        // first name: 255 bytes announced
     forged.append("\x02\x00" "ab", 4);   // would read as a last name "ab"
     ClearRecords();

@@ -20,6 +20,7 @@
 #include "tdeployment.h"
 #include "tinitlog.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -66,7 +67,7 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         "LOG1 Qellan_Gorvane_WIN",
         "LOG1 C_TMain::Init() > Init",
         "LOG1 " + kTag + "application dir = " + C_TPathManager::GetInstance()->GetAppFolder(),
-        "LOG1 C_TMain::Init() > App version = 1.6.8.5679 protocol = 5.2",
+        "LOG1 C_TMain::Init() > App version = " + QString(TVersion::kText) + " protocol = 5.2",
         "LOG1 " + kTag + "OS = " + GetOSName(),
         "LOG1 C_TMain::Init() > Renderer Soft",
         "LOG1 C_TMain::Init() > cpu Test CPU 3000",

@@ -13,6 +13,7 @@
 #include "c_taudiomanager.h"
 #include "tapihostpool.h"
 #include "tconftesthelpers.h"
+#include "tversion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -401,7 +402,7 @@ TEST(StartUpConf, MigrationKeepsTheTemporaryPasswordOnlyForThisVersion)
 
     struct Case { const char* name; const char* migration; bool keptTmp; const char* lastUpgrade; };
     const Case cases[] = {
-        {"this version", "1.6.8.5679", true, nullptr},
+        {"this version", TVersion::kText, true, nullptr},
         {"another version", "1.6.7.1", false, "now"},
         {"no migration key", nullptr, false, nullptr},
     };
@@ -415,14 +416,14 @@ TEST(StartUpConf, MigrationKeepsTheTemporaryPasswordOnlyForThisVersion)
 
         main->MigrateConf();
         EXPECT_EQ(main->HasConf(QStringLiteral("PswdTmp")), c.keptTmp);
-        EXPECT_EQ(main->GetConfString(QStringLiteral("MigrationConf")), QStringLiteral("1.6.8.5679"));
+        EXPECT_EQ(main->GetConfString(QStringLiteral("MigrationConf")), QString::fromLatin1(TVersion::kText));
         EXPECT_EQ(main->HasConf(QStringLiteral("LastUpgrade")), c.lastUpgrade != nullptr);
         if (c.lastUpgrade) {
             EXPECT_EQ(main->GetConfString(QStringLiteral("LastUpgrade")), now);
         }
         if (!c.keptTmp) {
             EXPECT_EQ(StoredValue(ClientPath(), QStringLiteral("PswdTmp")), QStringLiteral("<absent>"));
-            EXPECT_EQ(StoredValue(ClientPath(), QStringLiteral("MigrationConf")), QStringLiteral("1.6.8.5679"));
+            EXPECT_EQ(StoredValue(ClientPath(), QStringLiteral("MigrationConf")), QString::fromLatin1(TVersion::kText));
         }
     }
 }
@@ -629,7 +630,7 @@ TEST(StartUpConf, ConfLinesLeaveOutTheConfidentialKeys)
                                 "CONTACT_PSEUDO_a@b", "h:1_ask_proxy_credentials_pwd", "h:1_ask_proxy_credentials_login",
                                 "h:1_dialog_ask_proxy_credentials_pwd", "CrashReportPWD", "CrashReportUrl",
                                 "CrashReportLogin", "PackageFtpUrl", "PackageFtpLogin", "PackageFtpPWD"};
-    Entries stored = {{QStringLiteral("MigrationConf"), QStringLiteral("1.6.8.5679")},
+    Entries stored = {{QStringLiteral("MigrationConf"), QString::fromLatin1(TVersion::kText)},
                       {QStringLiteral("#abc#"), QStringLiteral("5")},
                       {QStringLiteral("#19#"), QStringLiteral("3")},
                       {QStringLiteral("Visible"), QStringLiteral("yes")}};
@@ -649,7 +650,7 @@ TEST(StartUpConf, ConfLinesLeaveOutTheConfidentialKeys)
     for (const QString& line : {kConfLine + "MICRO_ENABLE : 1", kConfLine + "CLOSE_PROPERLY : 0",
                                 kConfLine + "TCONF_LOG_SESSION_ID : 1", kConfLine + "Language : " + DefaultLanguage(),
                                 kConfLine + "#abc# : 5", kConfLine + "!Error_Unknwon_Key! : 3", kConfLine + "Visible : yes",
-                                kConfLine + "MigrationConf : 1.6.8.5679"})
+                                kConfLine + "MigrationConf : " + TVersion::kText})
         EXPECT_TRUE(conf.contains(line)) << line.toStdString();
     // One line per key that may be logged, then the end line.
     EXPECT_EQ(conf.size(), main->GetClientConf().GetKeys().size() - int(sizeof(secretKeys) / sizeof(secretKeys[0])));

@@ -6,6 +6,7 @@
 #include "c_trecordingadmingui.h"
 #include "c_ttestclock.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,29 +34,29 @@ struct Fixture : ::testing::Test
 TEST_F(Fixture, ProgressSendsOneMessagePerPercentFromTheLastValue)
 {
     m_main->SetProgress(3);
-    EXPECT_EQ(Values(44), (QList<qint64>{0, 1, 2}));
+    EXPECT_EQ(Values(TGuiMessage::CORE_LOADING_PROGRESS), (QList<qint64>{0, 1, 2}));
     m_main->SetProgress(3);
     m_main->SetProgress(2);  // nothing sent, but the bar now stands at 2
-    EXPECT_EQ(Values(44), (QList<qint64>{0, 1, 2}));
+    EXPECT_EQ(Values(TGuiMessage::CORE_LOADING_PROGRESS), (QList<qint64>{0, 1, 2}));
     m_main->SetProgress(4);
-    EXPECT_EQ(Values(44), (QList<qint64>{0, 1, 2, 2, 3}));
-    for (const auto& call : m_gui.Messages(44)) EXPECT_TRUE(call.text.isEmpty());
+    EXPECT_EQ(Values(TGuiMessage::CORE_LOADING_PROGRESS), (QList<qint64>{0, 1, 2, 2, 3}));
+    for (const auto& call : m_gui.Messages(TGuiMessage::CORE_LOADING_PROGRESS)) EXPECT_TRUE(call.text.isEmpty());
 }
 
 TEST_F(Fixture, MaintenanceMessagesAndCountdowns)
 {
     const qint32 upgradeBefore = m_main->GetUpgradeCheckCountdown();
     m_main->SetMaintenanceMode(false);  // not in maintenance: the upgrade countdown stays
-    EXPECT_EQ(Values(49), (QList<qint64>{0}));
+    EXPECT_EQ(Values(TGuiMessage::CORE_MAINTENANCE), (QList<qint64>{0}));
     EXPECT_EQ(m_main->GetUpgradeCheckCountdown(), upgradeBefore);
 
     m_main->SetMaintenanceMode(true);
     m_main->SetMaintenanceMode(true);
-    EXPECT_EQ(Values(49), (QList<qint64>{0, 1, 1}));
+    EXPECT_EQ(Values(TGuiMessage::CORE_MAINTENANCE), (QList<qint64>{0, 1, 1}));
     EXPECT_TRUE(m_main->IsInMaintenance());
 
     m_main->SetMaintenanceMode(false);
-    EXPECT_EQ(Values(49), (QList<qint64>{0, 1, 1, 0}));
+    EXPECT_EQ(Values(TGuiMessage::CORE_MAINTENANCE), (QList<qint64>{0, 1, 1, 0}));
     const qint32 upgrade = m_main->GetUpgradeCheckCountdown();
     const qint32 retry = m_main->GetMaintenanceCountdown();
     EXPECT_GE(upgrade, 0);
@@ -68,10 +69,10 @@ TEST_F(Fixture, MaintenanceMessagesAndCountdowns)
 
 TEST_F(Fixture, AsynchronousMessagesCarryCodeValueZeroAndText)
 {
-    m_main->SendToGUIAsynch(50, QString());
+    m_main->SendToGUIAsynch(TGuiMessage::CORE_RESTART_NEEDED, QString());
     ASSERT_EQ(m_gui.m_calls.size(), 1);
     EXPECT_EQ(m_gui.m_calls[0].operation, "MessageFromCoreForceAsynch");
-    EXPECT_EQ(m_gui.m_calls[0].code, 50);
+    EXPECT_EQ(m_gui.m_calls[0].code, TGuiMessage::CORE_RESTART_NEEDED);
     EXPECT_EQ(m_gui.m_calls[0].value, 0);
     EXPECT_TRUE(m_gui.m_calls[0].text.isEmpty());
 }
@@ -83,12 +84,12 @@ TEST_F(Fixture, LinksDuringATableOnlyWarnAtMostOncePerSecond)
     QList<int> sentAt;
     for (qint64 offset : {0, 300, 600, 1700}) {
         m_clock->SetWallMs(t + offset);
-        const int before = m_gui.Messages(94).size();
+        const int before = m_gui.Messages(TGuiMessage::CORE_ALREADY_IN_ROOM).size();
         m_main->SetLinkToJoin(QStringLiteral("L"), QStringLiteral("pw"));
-        if (m_gui.Messages(94).size() > before) sentAt << static_cast<int>(offset);
+        if (m_gui.Messages(TGuiMessage::CORE_ALREADY_IN_ROOM).size() > before) sentAt << static_cast<int>(offset);
     }
     EXPECT_EQ(sentAt, (QList<int>{0, 1700}));
-    for (const auto& call : m_gui.Messages(94)) {
+    for (const auto& call : m_gui.Messages(TGuiMessage::CORE_ALREADY_IN_ROOM)) {
         EXPECT_EQ(call.value, 0);
         EXPECT_TRUE(call.text.isEmpty());
     }
@@ -103,7 +104,7 @@ TEST_F(Fixture, ALinkOutsideATableIsKeptWithItsPasswordAndClearsTheMeetingText)
     EXPECT_EQ(m_main->GetPendingLink(), "L");
     EXPECT_EQ(m_main->GetJoinPassword(), "pw");
     EXPECT_TRUE(m_main->GetMeetingRequestText().isEmpty());
-    EXPECT_TRUE(m_gui.Messages(94).isEmpty());
+    EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_ALREADY_IN_ROOM).isEmpty());
 
     // A hand-over link comes with an empty password and replaces the earlier one.
     C_TNativeEvent events(&m_gui);

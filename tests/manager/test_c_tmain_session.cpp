@@ -26,7 +26,10 @@
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
+#include "tguimessagecodes.h"
 #include "tlocalports.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -131,7 +134,7 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
             EXPECT_FALSE(m_main->IsTableRunning());
             m_main->SetRoomReady();
         }
-        EXPECT_EQ(Values(44), c.progress);
+        EXPECT_EQ(Values(TGuiMessage::CORE_LOADING_PROGRESS), c.progress);
         EXPECT_TRUE(m_main->IsTableRunning());
         EXPECT_TRUE(m_main->IsTableShown());
         EXPECT_TRUE(m_main->GetNetworkState()->m_inTable);
@@ -146,7 +149,7 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         m_main->StartTable();
         m_main->SetRoomReady();
         m_main->SetSessionReady();
-        EXPECT_TRUE(Values(44).isEmpty());
+        EXPECT_TRUE(Values(TGuiMessage::CORE_LOADING_PROGRESS).isEmpty());
         EXPECT_EQ(Count("C_TRendererView2DM::OnTableStarted"), 1);
         EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 1);
     }
@@ -168,7 +171,7 @@ TEST_F(C_TMainSessionTest, AStartReachedFromTheProgressStartsNothingMore)
     m_main->AttachGUI(&gui, nullptr, true, false, true);
     bool reentered = false;
     gui.m_onMessage = [this, &reentered](qint32 code, qint64 value) {
-        if (code == 44 && value == 97 && !reentered) {
+        if (code == TGuiMessage::CORE_LOADING_PROGRESS && value == 97 && !reentered) {
             reentered = true;
             m_main->SetRoomReady();
             m_main->SetSessionReady();
@@ -180,7 +183,7 @@ TEST_F(C_TMainSessionTest, AStartReachedFromTheProgressStartsNothingMore)
     m_main->SetSessionReady();
     m_main->SetRoomReady();
     QList<qint64> progress;
-    for (const auto& call : gui.Messages(44)) progress << call.value;
+    for (const auto& call : gui.Messages(TGuiMessage::CORE_LOADING_PROGRESS)) progress << call.value;
     EXPECT_EQ(progress, Range(85, 99));
     EXPECT_EQ(Count("C_TRendererView2DM::OnTableStarted"), 1);
     EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 1);
@@ -191,9 +194,9 @@ TEST_F(C_TMainSessionTest, AStartReachedFromTheProgressStartsNothingMore)
 TEST_F(C_TMainSessionTest, SessionReadyWaitsUntilEveryChannelIsReady)
 {
     C_TProcotolServerManager* servers = Servers();
-    servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {ClosedPort()});
+    servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {ClosedPort()});
     servers->ConnectAll(false);
-    I_TNetworkServer* first = servers->GetNetwork(0);
+    I_TNetworkServer* first = servers->GetNetwork(TChannel::kLogical);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->GetStatusValue(), 8);
     m_main->SetRoomReady();
@@ -203,7 +206,7 @@ TEST_F(C_TMainSessionTest, SessionReadyWaitsUntilEveryChannelIsReady)
     EXPECT_TRUE(m_main->IsSessionReadyRequested());
     EXPECT_FALSE(m_main->IsSessionReady());
     EXPECT_FALSE(m_main->IsTableRunning());
-    EXPECT_TRUE(Values(44).isEmpty());
+    EXPECT_TRUE(Values(TGuiMessage::CORE_LOADING_PROGRESS).isEmpty());
     EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 0);
 
     first->SetStatusValue(8);
@@ -305,7 +308,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         m_main->EndTable(c.ask);
 
         EXPECT_TRUE(TakeLog().contains(QStringLiteral("LOG1 C_TMain::EndTable() > endTable : ") + c.line));
-        EXPECT_EQ(Values(21), c.messages21);
+        EXPECT_EQ(Values(TGuiMessage::CORE_TABLE_ENDED), c.messages21);
         EXPECT_EQ(m_main->IsTableRunning(), c.runningAfter);
         EXPECT_EQ(m_main->IsRoomReady(), c.runningAfter);
         EXPECT_FALSE(m_main->GetNetworkState()->m_inTable);
@@ -340,7 +343,7 @@ TEST_F(C_TMainSessionTest, EndTableWithoutARunningTable)
     const int logged = C_TNoluBE::Get()->GetLoggedInfo().size();
     m_main->SetPendingEndReason(4);
     m_main->EndTable(true);
-    EXPECT_EQ(Values(21), QList<qint64>{4});
+    EXPECT_EQ(Values(TGuiMessage::CORE_TABLE_ENDED), QList<qint64>{4});
     EXPECT_EQ(Count("C_TLUABridge::SessionError(104)"), 1);
     EXPECT_EQ(C_TNoluBE::Get()->GetLoggedInfo().size(), logged);
     EXPECT_FALSE(TakeLog().join('\n').contains("C_TMain::EndTable() > endTable"));
@@ -356,7 +359,7 @@ TEST_F(C_TMainSessionTest, ResetGoesHomeAfterTheEleventhLostTable)
         EXPECT_EQ(m_main->GetMeetingReconnectCount(), table);
     }
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
-    EXPECT_EQ(Values(16).size(), 10);
+    EXPECT_EQ(Values(TGuiMessage::CORE_ROOM_LEFT).size(), 10);
     RunTable(4);
     EXPECT_EQ(m_main->GetMeetingReconnectCount(), 0);
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 1);
@@ -404,7 +407,7 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     EXPECT_EQ(m_main->GetVideoRender(3), nullptr);
     EXPECT_EQ(m_main->GetMyVideoRender(), nullptr);
     EXPECT_NE(C_TProperty::GetPropertyName(property), "custom_colour");
-    EXPECT_EQ(Values(16), QList<qint64>{0});
+    EXPECT_EQ(Values(TGuiMessage::CORE_ROOM_LEFT), QList<qint64>{0});
     EXPECT_TRUE(JournalInOrder({"C_TRoom::Reset", "C_TChatManager::LeaveMeeting", "C_TProcotolServerManager::DisconnectAll",
                                 "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
                                 "C_TPackageManager::Unload", "C_TRendererView2DM::Reset",
@@ -454,7 +457,7 @@ TEST_F(C_TMainSessionTest, RatingState)
         SCOPED_TRACE(++table);
         m_main->SetConfString(QStringLiteral("RateMeeting"), QStringLiteral("unset"));
         RunTable(t.reason);
-        EXPECT_EQ(m_main->GetConfString("RateVersion"), "1.6.8.5679");
+        EXPECT_EQ(m_main->GetConfString("RateVersion"), TVersion::kText);
         EXPECT_EQ(m_main->GetConfOption(27), t.count);
         EXPECT_EQ(m_main->GetConfString("RateMeeting"), t.reason <= 2 ? t.prompt : "unset");
     }
@@ -467,8 +470,8 @@ TEST_F(C_TMainSessionTest, RatingState)
         const char* version;
         const char* prompt;
         quint32 count;
-    } dates[] = {{"Mon Nov 16 2026", "1.6.8.5679", "true", 7}, {"Tue Nov 17 2026", "1.6.8.5679", "false", 8},
-                 {"not a date", "1.6.8.5679", "false", 9}, {"Tue Nov 17 2026", "1.6.7.1", "true", 1}};
+    } dates[] = {{"Mon Nov 16 2026", TVersion::kText, "true", 7}, {"Tue Nov 17 2026", TVersion::kText, "false", 8},
+                 {"not a date", TVersion::kText, "false", 9}, {"Tue Nov 17 2026", "1.6.7.1", "true", 1}};
     for (const auto& d : dates) {
         SCOPED_TRACE(d.rateDate);
         m_main->SetConfString(QStringLiteral("RateDate"), QString::fromLatin1(d.rateDate));
@@ -524,7 +527,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     ASSERT_TRUE(m_main->IsMainPackageLoaded());
     m_main->LoadMainPackage();
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
-    EXPECT_EQ(Values(17), QList<qint64>{6});
+    EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{6});
     EXPECT_EQ(Count("C_TRendererView2DM::OnHomeShown"), 1);
 
     m_main->LoadPackage(QStringLiteral("P1"));
@@ -546,7 +549,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
     EXPECT_EQ(m_main->GetMeetingRequestPackage(), "P2");
-    EXPECT_EQ(Values(17), QList<qint64>{5});
+    EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{5});
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
 
     // Nothing once the program stops.
@@ -804,7 +807,7 @@ TEST_F(C_TMainSessionTest, LoginOKAppliesTheDeveloperRight)
         EXPECT_FALSE(m_main->IsLoggedOut());
         EXPECT_EQ(Count("C_TMain::TestCrash(false,false)"), 1);
         EXPECT_EQ(Count("C_TMain::ExtractCusto(false)"), c.right != 0 ? 1 : 0);
-        EXPECT_EQ(Values(0), c.quits ? QList<qint64>{0} : QList<qint64>{});
+        EXPECT_EQ(Values(TGuiMessage::CORE_QUIT), c.quits ? QList<qint64>{0} : QList<qint64>{});
         EXPECT_EQ(log.contains("ERROR /!\\ /!\\ /!\\ Exit Application because developer mode is not allowed on this account"),
                   c.quits);
         if (c.quits) {
@@ -833,7 +836,7 @@ TEST_F(C_TMainSessionTest, LogoutDuringATableCompletesAfterTheReset)
 
     m_main->Logout(false);
     ASSERT_EQ(m_gui.m_calls.size(), 1);
-    EXPECT_EQ(m_gui.m_calls[0].code, 20);
+    EXPECT_EQ(m_gui.m_calls[0].code, TGuiMessage::CORE_QUIT_TABLE);
     EXPECT_EQ(C_TNoluBE::Get()->GetAuthToken(), "tok-1");
     EXPECT_EQ(m_main->GetConfString("Login"), "ann@example.test");
 
@@ -841,7 +844,7 @@ TEST_F(C_TMainSessionTest, LogoutDuringATableCompletesAfterTheReset)
     m_main->EndTable(false);
     m_gui.m_calls.clear();
     m_main->Reset();
-    EXPECT_EQ(Values(73), QList<qint64>{0});
+    EXPECT_EQ(Values(TGuiMessage::CORE_LOGGED_OUT), QList<qint64>{0});
     EXPECT_EQ(Calls("RestartApp"), 1);
     EXPECT_EQ(m_main->GetConfString("Login"), "");
     EXPECT_EQ(m_main->GetConfString("Pswd"), "");
@@ -905,8 +908,8 @@ TEST_F(C_TMainSessionTest, StartOnlineSignsInAndReportsTheCoreOnline)
         m_main->StartOnline();
         EXPECT_EQ(Values(c.loginMessage), QList<qint64>{c.loginValue});
         EXPECT_EQ(m_main->IsOnlineStarted(), c.network);
-        EXPECT_EQ(Values(2), QList<qint64>{1});
+        EXPECT_EQ(Values(TGuiMessage::CORE_STARTED), QList<qint64>{1});
         // Message 2 comes once the sign-in has been started.
-        EXPECT_EQ(m_gui.m_calls.last().code, 2);
+        EXPECT_EQ(m_gui.m_calls.last().code, TGuiMessage::CORE_STARTED);
     }
 }

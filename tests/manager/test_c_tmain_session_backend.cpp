@@ -15,6 +15,7 @@
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
 #include "tapihostpool.h"
+#include "tguimessagecodes.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -110,11 +111,11 @@ TEST_F(C_TMainSessionBackendTest, ALostTableEndsAfterTheGraceOfItsFirstLoss)
 
     qint64 endedAt = 0;
     StepFor(3000, 30, [&] {
-        if (Values(21).isEmpty()) return false;
+        if (Values(TGuiMessage::CORE_TABLE_ENDED).isEmpty()) return false;
         endedAt = m_main->GetLast40msMark();
         return true;
     });
-    EXPECT_EQ(Values(21), QList<qint64>{4});
+    EXPECT_EQ(Values(TGuiMessage::CORE_TABLE_ENDED), QList<qint64>{4});
     EXPECT_GT(endedAt - firstLoss, 2000);
     EXPECT_LT(endedAt - firstLoss, 2200);  // the first loss counts, not the second
     EXPECT_TRUE(TakeLog().contains("LOG1 C_TMain::EndTable() > endTable : Disconnect ask true"));
@@ -150,7 +151,7 @@ TEST_F(C_TMainSessionBackendTest, KickedByTheOwnerBanishesWithoutAsking)
     EXPECT_EQ(body.value("auth_token").toString(), "tok-1");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(body.value("device_uuid").toString()).hasMatch());
     EXPECT_EQ(body.value("device_uuid").toString(), m_main->GetConfString("DeviceUID"));
-    EXPECT_EQ(Values(21), QList<qint64>{3});
+    EXPECT_EQ(Values(TGuiMessage::CORE_TABLE_ENDED), QList<qint64>{3});
     EXPECT_TRUE(TakeLog().contains("LOG1 C_TMain::EndTable() > endTable : KickByOwner ask false"));
     EXPECT_FALSE(m_main->IsTableRunning());
 }
@@ -259,7 +260,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinGivesUpAfterThreeAttempts)
         const int expected = qMin(attempt, 3) * 2;
         EXPECT_EQ(m_peer.Requests(QStringLiteral("users/joincontact")).size(), expected);
         EXPECT_EQ(ErrorLines(log, failure), attempt <= 3 ? 1 : 0);
-        EXPECT_EQ(Values(9), attempt >= 3 ? QList<qint64>{2} : QList<qint64>{});
+        EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), attempt >= 3 ? QList<qint64>{2} : QList<qint64>{});
         EXPECT_EQ(m_main->GetContactRetryCountdown(), attempt <= 3 ? 5 : 0);
     }
     EXPECT_FALSE(m_main->IsContactServerJoined());
@@ -274,7 +275,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinBackOffByAnswer)
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     ASSERT_TRUE(m_peer.Script(QStringLiteral("users/joincontact"), C_TBackendPeer::Steps({Status(506, 2)})));
     m_main->JoinMyContactServer(false);
-    EXPECT_EQ(Values(9), QList<qint64>{3});
+    EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), QList<qint64>{3});
     EXPECT_EQ(m_main->GetContactRetryCountdown(), 5);
     m_clock->Advance(1000);
     m_main->JoinMyContactServer(false);
@@ -311,7 +312,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
     m_main->JoinMyContactServer(false);
 
     EXPECT_EQ(m_peer.Requests(QStringLiteral("users/joincontact")).size(), 1);
-    EXPECT_EQ(Values(9), QList<qint64>{1});
+    EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), QList<qint64>{1});
     EXPECT_TRUE(m_main->IsContactServerJoined());
     C_TContactServer* contact = C_TContactServer::GetInstance();
     ASSERT_NE(contact, nullptr);
@@ -349,14 +350,14 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
     m_main->JoinMyContactServer(false);
     EXPECT_FALSE(m_main->IsContactServerJoined());
     EXPECT_EQ(m_main->GetContactRetryCountdown(), 10);
-    EXPECT_TRUE(Values(9).isEmpty());
+    EXPECT_TRUE(Values(TGuiMessage::CORE_CONTACT_SERVER).isEmpty());
     while (m_main->GetContactRetryCountdown() > 0) {
         m_clock->Advance(1001);
         m_main->JoinMyContactServer(false);
     }
     m_main->JoinMyContactServer(false);
     EXPECT_TRUE(m_main->IsContactServerJoined());
-    EXPECT_EQ(Values(9), QList<qint64>{1});
+    EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), QList<qint64>{1});
 }
 
 TEST_F(C_TMainSessionBackendTest, ContactJoinInUnpluggedModeOrWithoutNetwork)
@@ -364,13 +365,13 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinInUnpluggedModeOrWithoutNetwork)
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     m_main->GetNetworkManager()->SetAllAccess(false);
     m_main->JoinMyContactServer(false);
-    EXPECT_TRUE(Values(9).isEmpty());
+    EXPECT_TRUE(Values(TGuiMessage::CORE_CONTACT_SERVER).isEmpty());
     EXPECT_FALSE(m_main->IsContactServerJoined());
 
     m_main->SetUnpluggedMode(true);
     m_main->GetNetworkManager()->SetAllAccess(true);
     m_main->JoinMyContactServer(false);
-    EXPECT_EQ(Values(9), QList<qint64>{0});
+    EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), QList<qint64>{0});
     EXPECT_TRUE(m_main->IsContactServerJoined());
     EXPECT_TRUE(m_peer.Requests(QStringLiteral("users/joincontact")).isEmpty());
 }

@@ -13,6 +13,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tconffiles.h"
+#include "tguimessagecodes.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -97,7 +98,7 @@ TEST_F(C_TMainShutdownTest, ExitOutsideAndInsideATable)
     m_main->Exit();
     EXPECT_TRUE(TestSupport::AnyLineContains(TakeLog(), "LOG1 C_TMain::Exit()"));
     ASSERT_EQ(m_gui.m_calls.size(), 1);
-    EXPECT_EQ(m_gui.m_calls[0].code, 0);
+    EXPECT_EQ(m_gui.m_calls[0].code, TGuiMessage::CORE_QUIT);
     EXPECT_EQ(m_gui.m_calls[0].value, 0);
     EXPECT_TRUE(m_gui.m_calls[0].text.isEmpty());
     EXPECT_EQ(SavedValue("#9#"), "1");
@@ -109,7 +110,7 @@ TEST_F(C_TMainShutdownTest, ExitOutsideAndInsideATable)
     m_gui.m_calls.clear();
     m_main->Exit();
     ASSERT_EQ(m_gui.m_calls.size(), 1);
-    EXPECT_EQ(m_gui.m_calls[0].code, 20);
+    EXPECT_EQ(m_gui.m_calls[0].code, TGuiMessage::CORE_QUIT_TABLE);
     EXPECT_EQ(Count("C_TLUABridge::TryToQuit(true)"), 0);
 
     m_main->RemoveConfOption(18);

@@ -22,6 +22,7 @@
 #include "c_tvideomanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tguimessagecodes.h"
 
 #include <QWidget>
 
@@ -123,7 +124,7 @@ TEST_F(C_TMainUpdateTest, AccountReReadSchedule)
             EXPECT_LE(at[i], thresholdsS[i] * 1000 + 30 * (i + 1)) << i;
         }
         // Unchanged days-left: no account message.
-        EXPECT_TRUE(m_gui.Messages(5).isEmpty());
+        EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_LOGIN_RESULT).isEmpty());
     }
 }
 
@@ -366,13 +367,13 @@ TEST_F(C_TMainUpdateTest, MaintenanceRetry)
         C_TLoginManager::GetInstance()->SetLoggedIn(loggedIn);
         m_main->SetMaintenanceMode(true);
         const int before = Count("C_TNoluBE::ReLogin");
-        const int messages = m_gui.Messages(49).size();
+        const int messages = m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).size();
         ASSERT_FALSE(StepFor(901000, 1000, [&] { return Count("C_TNoluBE::ReLogin") > before; }));
         if (!loggedIn) {
             // The re-login, then maintenance is left in the same step.
             EXPECT_FALSE(m_main->IsInMaintenance());
-            ASSERT_EQ(m_gui.Messages(49).size(), messages + 1);
-            EXPECT_EQ(m_gui.Messages(49).last().value, 0);
+            ASSERT_EQ(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).size(), messages + 1);
+            EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).last().value, 0);
             EXPECT_EQ(m_main->GetUpgradeCheckCountdown() % 10, 0);
             EXPECT_GE(m_main->GetUpgradeCheckCountdown(), 0);
             EXPECT_LE(m_main->GetUpgradeCheckCountdown(), 8990);
@@ -381,7 +382,7 @@ TEST_F(C_TMainUpdateTest, MaintenanceRetry)
         } else {
             // Signed in again: the next retry in 15 minutes.
             EXPECT_TRUE(m_main->IsInMaintenance());
-            EXPECT_EQ(m_gui.Messages(49).size(), messages);
+            EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).size(), messages);
             EXPECT_EQ(m_main->GetMaintenanceCountdown(), 900000);
             EXPECT_TRUE(StepFor(899000, 1000, [&] { return Count("C_TNoluBE::ReLogin") > before + 1; }));
             StepFor(2000, 1000);
@@ -418,14 +419,14 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), resumed + 1);
     EXPECT_TRUE(widget->isVisible());
     EXPECT_TRUE(autoSave->m_running);
-    ASSERT_EQ(m_gui.Messages(15).size(), 1);
-    EXPECT_EQ(m_gui.Messages(15)[0].value, 0);
-    EXPECT_EQ(m_gui.Messages(15)[0].text, "S-1");
+    ASSERT_EQ(m_gui.Messages(TGuiMessage::CORE_ROOM_ENTERED).size(), 1);
+    EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_ROOM_ENTERED)[0].value, 0);
+    EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_ROOM_ENTERED)[0].text, "S-1");
 
     StepFor(300, 30);
     for (const char* entry : {"C_TLUABridge::Start", "C_TRoom::Start", "C_TMain::DeletePackageFiles"})
         EXPECT_EQ(Count(entry), 1) << entry;
-    EXPECT_EQ(m_gui.Messages(15).size(), 1);
+    EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_ROOM_ENTERED).size(), 1);
     EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), resumed + 1);
 
     m_main->SetAutoSave(nullptr);
@@ -648,7 +649,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
                             "C_TMain::StartOnline"};
     EXPECT_TRUE(JournalInOrder(order));
     // The online start's message 2 (1), then Start's own with 1 for a restarted program.
-    const auto started = m_gui.Messages(2);
+    const auto started = m_gui.Messages(TGuiMessage::CORE_STARTED);
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0].value, 1);
     EXPECT_EQ(started[1].value, 1);
@@ -665,7 +666,7 @@ TEST_F(C_TMainUpdateTest, StartWithoutNetworkChecksAtOnceAndAStopRequestStopsIt)
     Attach();
     Start();
     EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 1);
-    EXPECT_EQ(m_gui.Messages(2).last().value, 0);  // not restarted
+    EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_STARTED).last().value, 0);  // not restarted
 }
 
 TEST_F(C_TMainUpdateTest, StartAfterAStopRequestDoesNothing)

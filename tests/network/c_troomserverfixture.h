@@ -9,6 +9,7 @@
 #include "c_tthreadednetworkclienttcp.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 #include "testsupport.h"
 #include "tloglevellines.h"
 
@@ -22,7 +23,7 @@ class C_TRoomServerFixture : public ::testing::Test
 {
 protected:
     // The channels the manager opens: logical, file, sound, video.
-    inline static const QList<int> kChannels{0, 1, 2, 4};
+    inline static const QList<int> kChannels{TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile};
 
     void SetUp() override
     {

@@ -9,6 +9,7 @@
 #include "c_ttestclock.h"
 #include "s_tlimitbpemiter.h"
 #include "testsupport.h"
+#include "tscripteventtypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -762,7 +763,7 @@ TEST_F(BandwitdthManager, ServerLimitsAndInclusion)
         const QList<TEvent> now = events->GetPosted();
         ASSERT_EQ(now.size(), posted + (c.eventMedium ? 1 : 0));
         if (c.eventMedium) {
-            EXPECT_EQ(now.last().m_type, 64);
+            EXPECT_EQ(now.last().m_type, TScriptEvent::SetUnsufficientBandwidth);
             EXPECT_EQ(now.last().m_int, c.eventMedium);
             EXPECT_EQ(now.last().m_values, QVariantList{c.excluded});
         }

@@ -11,6 +11,7 @@
 #include "c_trecordingadmingui.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 #include "tlocalports.h"
 #include "tloglevellines.h"
 
@@ -488,7 +489,7 @@ TEST_F(C_THttpTest, DownloadProgressReachesTheWindow)
     ASSERT_TRUE(m_peer.SetWorld({{"files", QJsonObject{{"/files/big", QJsonObject{{"base64", QString(body.toBase64())}}}}}}));
     gui.m_calls.clear();
     EXPECT_EQ(m_http->DownloadFile(m_peer.Url("/files/big"), TestSupport::HomeDir() + "/big", true, 20000), 0);
-    const QList<C_TRecordingAdminGUI::S_TCall> progress = gui.Messages(43);
+    const QList<C_TRecordingAdminGUI::S_TCall> progress = gui.Messages(TGuiMessage::CORE_DOWNLOAD_PROGRESS);
     ASSERT_GE(progress.size(), 2);
     EXPECT_EQ(progress.first().text, "0#|:|~0");
     EXPECT_EQ(progress.last().text, "0#|:|~1");

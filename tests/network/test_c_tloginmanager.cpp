@@ -12,7 +12,10 @@
 #include "c_tnolube.h"
 #include "c_tpromptrecorder.h"
 #include "tapihostpool.h"
+#include "tguicommandcodes.h"
+#include "tguimessagecodes.h"
 #include "tprotocolfields.h"
+#include "tscripteventtypes.h"
 #include "tsigninworld.h"
 
 #include <QFile>
@@ -21,6 +24,9 @@
 #include <QtEndian>
 
 namespace {
+
+using namespace TGuiMessage;
+
 const QString kEmail = QStringLiteral("ann@example.test");
 const QString kPassword = QStringLiteral("Secret12");
 const QString kAccountText =
@@ -29,7 +35,7 @@ const QString kAccountText =
 QByteArray LoginCommand(const QString& email, const QString& password, quint8 remember)
 {
     QByteArray bytes(2, Qt::Uninitialized);
-    qToLittleEndian<quint16>(5, reinterpret_cast<uchar*>(bytes.data()));
+    qToLittleEndian<quint16>(TGuiCommand::GUI_LOGIN, reinterpret_cast<uchar*>(bytes.data()));
     StringToByte(bytes, bytes.size(), email);
     StringToByte(bytes, bytes.size(), password);
     bytes.append(char(remember));
@@ -88,7 +94,8 @@ protected:
     }
 
     // "code(value)" of the messages with these codes, in order.
-    QStringList Messages(const QList<int>& codes = {3, 4, 5, 44, 49}) const
+    QStringList Messages(const QList<int>& codes = {CORE_USED_ELSEWHERE, CORE_NO_AUTOLOGIN, CORE_LOGIN_RESULT,
+                                                    CORE_LOADING_PROGRESS, CORE_MAINTENANCE}) const
     {
         QStringList out;
         for (const auto& call : m_gui.m_calls)
@@ -100,7 +107,7 @@ protected:
     QList<int> Progress() const
     {
         QList<int> out;
-        for (const auto& call : m_gui.Messages(44)) out << int(call.value);
+        for (const auto& call : m_gui.Messages(CORE_LOADING_PROGRESS)) out << int(call.value);
         return out;
     }
 
@@ -135,7 +142,7 @@ protected:
     {
         QList<int> out;
         for (const TEvent& e : events)
-            if (e.m_type == 66) out << e.m_int;
+            if (e.m_type == TScriptEvent::OnLoginStatusChanged) out << e.m_int;
         return out;
     }
     // Statuses queued since the first AutoLogin.
@@ -162,7 +169,7 @@ TEST_F(C_TLoginManagerTest, ASignInRunsItsFixedSequenceAndAnnouncesTheAccount)
 
     EXPECT_EQ(Messages(), QStringList({"44(0)", "49(0)", "44(12)", "44(25)", "44(33)", "44(41)", "44(50)", "44(60)",
                                        "44(70)", "44(80)", "44(80)", "44(85)", "44(90)", "44(100)", "5(0)"}));
-    const QList<C_TRecordingAdminGUI::S_TCall> result = m_gui.Messages(5);
+    const QList<C_TRecordingAdminGUI::S_TCall> result = m_gui.Messages(CORE_LOGIN_RESULT);
     ASSERT_EQ(result.size(), 1);
     EXPECT_EQ(result[0].text, kAccountText);
     EXPECT_TRUE(Login()->IsLogged());
@@ -213,7 +220,7 @@ TEST_F(C_TLoginManagerTest, WithoutRememberThePasswordIsStoredEmpty)
 {
     FirstAutoLogin();
     SignIn(kEmail, kPassword, 0);
-    ASSERT_EQ(Messages({5}), QStringList({"5(0)"}));
+    ASSERT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     EXPECT_EQ(Stored("Login"), kEmail);
     EXPECT_EQ(Stored("Pswd"), "");
 }
@@ -225,7 +232,7 @@ TEST_F(C_TLoginManagerTest, PicturesAreFetchedOnlyWhenTheirStampChanged)
     ASSERT_TRUE(m_peer.Script("rooms/getroomlogo",
                               C_TBackendPeer::Steps({QJsonObject{{"status", 200}, {"text", "not a picture"}}})));
     SignIn();
-    EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
+    EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     C_TMirelCache* cache = C_TMirelCache::GetInstance();
     EXPECT_EQ(cache->GetVersion("Room#7"), "");
     EXPECT_EQ(cache->GetFileName("Room#7"), "");
@@ -236,7 +243,7 @@ TEST_F(C_TLoginManagerTest, PicturesAreFetchedOnlyWhenTheirStampChanged)
     ASSERT_TRUE(m_peer.Reset());
     m_gui.m_calls.clear();
     SignIn();
-    EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
+    EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     EXPECT_EQ(Asked("rooms/getuseravatar"), 0);
     const QList<QJsonObject> logos = m_peer.Requests("rooms/getroomlogo");
     ASSERT_EQ(logos.size(), 1);
@@ -268,7 +275,7 @@ TEST_F(C_TLoginManagerTest, TheLogoProgressSpreadsThirtyPercentOverTheRooms)
         m_gui.m_calls.clear();
         SignIn();
         EXPECT_EQ(Progress(), c.progress);
-        EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
+        EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     }
 }
 
@@ -359,7 +366,7 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
         SignIn();
 
         EXPECT_EQ(Asked(c.endpoint), c.attempts);
-        EXPECT_EQ(Messages({5}), QStringList({QStringLiteral("5(%1)").arg(c.result)}));
+        EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({QStringLiteral("5(%1)").arg(c.result)}));
         EXPECT_EQ(Login()->IsLogged(), c.result == 0);
         EXPECT_EQ(Posted().mid(postedBefore), QList<int>({c.result == 0 ? 1 : 0}));
         for (const QString& endpoint : c.absent) EXPECT_EQ(Asked(endpoint), 0) << endpoint.toStdString();
@@ -385,9 +392,9 @@ TEST_F(C_TLoginManagerTest, AutoLoginWithoutNetworkOrCredentialsRequestsNothing)
     m_main->SetConfString("Pswd", kPassword);
     Login()->AutoLogin();
     EXPECT_EQ(Login()->GetCallBack(), Login());
-    ASSERT_EQ(m_gui.Messages(5).size(), 1);
-    EXPECT_EQ(m_gui.Messages(5)[0].value, 777);
-    EXPECT_EQ(m_gui.Messages(5)[0].text, "");
+    ASSERT_EQ(m_gui.Messages(CORE_LOGIN_RESULT).size(), 1);
+    EXPECT_EQ(m_gui.Messages(CORE_LOGIN_RESULT)[0].value, 777);
+    EXPECT_EQ(m_gui.Messages(CORE_LOGIN_RESULT)[0].text, "");
     EXPECT_EQ(Posted(), QList<int>({0}));
 
     // Nothing stored: message 4 and status 2.
@@ -396,14 +403,14 @@ TEST_F(C_TLoginManagerTest, AutoLoginWithoutNetworkOrCredentialsRequestsNothing)
     m_main->SetConfString("Pswd", "");
     m_gui.m_calls.clear();
     Login()->AutoLogin();
-    EXPECT_EQ(Messages({4, 5, 44}), QStringList({"4(0)"}));
+    EXPECT_EQ(Messages({CORE_NO_AUTOLOGIN, CORE_LOGIN_RESULT, CORE_LOADING_PROGRESS}), QStringList({"4(0)"}));
     EXPECT_EQ(Posted(), QList<int>({0, 2}));
 
     // A login without any password known.
     m_main->SetConfString("Login", kEmail);
     m_gui.m_calls.clear();
     Login()->AutoLogin();
-    EXPECT_EQ(Messages({4, 5, 44}), QStringList({"4(0)"}));
+    EXPECT_EQ(Messages({CORE_NO_AUTOLOGIN, CORE_LOGIN_RESULT, CORE_LOADING_PROGRESS}), QStringList({"4(0)"}));
     EXPECT_TRUE(m_peer.Record().isEmpty());
 }
 
@@ -411,7 +418,7 @@ TEST_F(C_TLoginManagerTest, AutoLoginUsesThePasswordKeptFromAnEarlierSignIn)
 {
     FirstAutoLogin();
     SignIn(kEmail, kPassword, 0);
-    ASSERT_EQ(Messages({5}), QStringList({"5(0)"}));
+    ASSERT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     ASSERT_EQ(Stored("Pswd"), "");
     ASSERT_TRUE(m_peer.Reset());
     m_main->SetUnpluggedMode(true);
@@ -424,7 +431,7 @@ TEST_F(C_TLoginManagerTest, AutoLoginUsesThePasswordKeptFromAnEarlierSignIn)
     const QJsonObject user = logins[0].value("json").toObject().value("user").toObject();
     EXPECT_EQ(Str(user, "email"), kEmail);
     EXPECT_EQ(Str(user, "password"), kPassword);
-    EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
+    EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     EXPECT_TRUE(Login()->IsLogged());
 }
 
@@ -433,7 +440,7 @@ TEST_F(C_TLoginManagerTest, ARequestBeforeAnyAutoLoginAnnouncesNothing)
     SignIn();
     EXPECT_TRUE(Login()->IsLogged());
     EXPECT_EQ(Login()->GetCallBack(), nullptr);
-    EXPECT_TRUE(m_gui.Messages(5).isEmpty());
+    EXPECT_TRUE(m_gui.Messages(CORE_LOGIN_RESULT).isEmpty());
     EXPECT_EQ(Progress().last(), 100);
     EXPECT_EQ(Posted(), QList<int>());
 }
@@ -449,7 +456,7 @@ TEST_F(C_TLoginManagerTest, CancelLoginRunsThePostLoginWorkOnlyWithAToken)
     Login()->CancelLogin();
     EXPECT_EQ(Asked("users/readaccount"), 0);
     EXPECT_EQ(m_main->GetConfOption(18), 1u);
-    EXPECT_EQ(Messages({0, 5}), QStringList({"5(0)"}));
+    EXPECT_EQ(Messages({CORE_QUIT, CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     EXPECT_EQ(Posted(), QList<int>({0}));
     EXPECT_FALSE(Login()->IsLogged());
     EXPECT_TRUE(prompts.m_critical.isEmpty());
@@ -464,7 +471,7 @@ TEST_F(C_TLoginManagerTest, CancelLoginRunsThePostLoginWorkOnlyWithAToken)
     Login()->CancelLogin();
     EXPECT_FALSE(Login()->IsLogged());
     EXPECT_EQ(Asked("users/readaccount"), 2);
-    EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
+    EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     EXPECT_EQ(Posted().last(), 0);
 }
 
@@ -483,14 +490,14 @@ TEST_F(C_TLoginManagerTest, LogoutOutsideATableKeepsTheStoredCredentials)
     Login()->Logout();
     EXPECT_FALSE(Login()->IsLogged());
     EXPECT_EQ(Posted().mid(posted), QList<int>({3, 0}));
-    EXPECT_EQ(Messages({3}), QStringList({"3(0)"}));
+    EXPECT_EQ(Messages({CORE_USED_ELSEWHERE}), QStringList({"3(0)"}));
     EXPECT_EQ(C_TNoluBE::Get()->GetAuthToken(), "");
     EXPECT_EQ(Stored("Login"), kEmail);
     EXPECT_EQ(Stored("Pswd"), kPassword);
 
     // A second one changes nothing more.
     Login()->Logout();
-    EXPECT_EQ(Messages({3}), QStringList({"3(0)"}));
+    EXPECT_EQ(Messages({CORE_USED_ELSEWHERE}), QStringList({"3(0)"}));
     EXPECT_EQ(Posted().size(), posted + 2);
 }
 
@@ -506,14 +513,14 @@ TEST_F(C_TLoginManagerTest, TheBackEndEndingTheSessionLogsOutOnce)
     EXPECT_EQ(C_TNoluBE::Get()->ReadAccount(), 106);
     EXPECT_FALSE(Login()->IsLogged());
     EXPECT_EQ(Posted().mid(posted), QList<int>({3, 0}));
-    EXPECT_EQ(Messages({3}), QStringList({"3(0)"}));
+    EXPECT_EQ(Messages({CORE_USED_ELSEWHERE}), QStringList({"3(0)"}));
     EXPECT_EQ(Stored("Login"), kEmail);
     EXPECT_EQ(Stored("Pswd"), kPassword);
 
     // The second 401 before a new sign-in changes nothing more.
     EXPECT_EQ(C_TNoluBE::Get()->ReadAccount(), 106);
     EXPECT_EQ(Posted().size(), posted + 2);
-    EXPECT_EQ(Messages({3}), QStringList({"3(0)"}));
+    EXPECT_EQ(Messages({CORE_USED_ELSEWHERE}), QStringList({"3(0)"}));
 }
 
 TEST_F(C_TLoginManagerTest, LogoutInATableReportsTheDisconnectionOnceAndEndsTheTable)
@@ -533,7 +540,7 @@ TEST_F(C_TLoginManagerTest, LogoutInATableReportsTheDisconnectionOnceAndEndsTheT
     const QList<QJsonObject> reports = m_peer.WaitForRequests("logs/disconnectlog", 1);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(Str(reports[0].value("json").toObject(), "value"), "Disconnect");
-    EXPECT_EQ(Messages({3}), QStringList({"3(0)"}));
+    EXPECT_EQ(Messages({CORE_USED_ELSEWHERE}), QStringList({"3(0)"}));
 
     // The next logout of the same table reports nothing more.
     SignIn();
@@ -565,7 +572,7 @@ TEST_F(C_TLoginManagerTest, CreateAccountReportsItsResult)
         m_gui.m_calls.clear();
         const int posted = Posted().size();
         Login()->CreateAccount("new@example.test", c.nickname, "New", "Bee", "", "", c.password, c.password);
-        EXPECT_EQ(Messages({6}), QStringList({QStringLiteral("6(%1)").arg(c.result)}));
+        EXPECT_EQ(Messages({CORE_ACCOUNT_RESULT}), QStringList({QStringLiteral("6(%1)").arg(c.result)}));
         EXPECT_EQ(Posted().mid(posted), c.result == 0 ? QList<int>() : QList<int>({5}));
         EXPECT_EQ(Asked("users"), c.requests);
     }
@@ -584,7 +591,7 @@ TEST_F(C_TLoginManagerTest, ASignInStartedInsideARunningOneIsRefused)
     SignIn();
     EXPECT_TRUE(fired);
     EXPECT_EQ(Asked("users/login"), 1);
-    EXPECT_EQ(Messages({5}), QStringList({"5(0)"}));
+    EXPECT_EQ(Messages({CORE_LOGIN_RESULT}), QStringList({"5(0)"}));
     EXPECT_EQ(Progress().count(0), 1);
     const QStringList log = TakeLog();
     for (const char* line : {"WARNING C_TLoginManager::RequestLogin() > a sign-in is already running, ignored",
@@ -606,6 +613,6 @@ TEST_F(C_TLoginManagerTest, AManagerDeletedInsideItsSignInStopsTheSequence)
     SignIn();
     EXPECT_EQ(C_TLoginManager::GetInstance(), nullptr);
     EXPECT_EQ(Asked("rooms/list"), 0);
-    EXPECT_TRUE(m_gui.Messages(5).isEmpty());
+    EXPECT_TRUE(m_gui.Messages(CORE_LOGIN_RESULT).isEmpty());
     C_TNoluBE::Get()->SetLogInfoHook(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "c_ttestclock.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 #include "tloglevellines.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ protected:
     }
 
     // The login manager's logout reports itself with message 3 (0).
-    int Logouts() const { return m_gui.Messages(3).size(); }
+    int Logouts() const { return m_gui.Messages(TGuiMessage::CORE_USED_ELSEWHERE).size(); }
     int ReChecks() const { return TestSupport::JournalCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
 
     // The record of every request but the event log's.
@@ -211,7 +212,7 @@ TEST_F(C_TNoluBETest, MapResultTable)
         EXPECT_EQ(m_be->MapResult(row.status, row.kind), row.result);
     }
     EXPECT_EQ(Logouts(), 0);
-    EXPECT_TRUE(m_gui.Messages(49).isEmpty());
+    EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).isEmpty());
 
     for (int kind = 0; kind <= 27; ++kind) EXPECT_EQ(m_be->MapResult(403, kind), 403) << kind;
 }
@@ -232,8 +233,8 @@ TEST_F(C_TNoluBETest, MapResultSideEffects)
         m_gui.m_calls.clear();
         EXPECT_EQ(m_be->MapResult(status, 13), 503);
         EXPECT_TRUE(m_main->IsInMaintenance());
-        ASSERT_EQ(m_gui.Messages(49).size(), 1);
-        EXPECT_EQ(m_gui.Messages(49).first().value, 1);
+        ASSERT_EQ(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).size(), 1);
+        EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).first().value, 1);
     }
 
     // Unplugged: 0 whatever the status, with no side effect.
@@ -244,7 +245,7 @@ TEST_F(C_TNoluBETest, MapResultSideEffects)
     for (int status : {401, 402, 500, 503, 666}) EXPECT_EQ(m_be->MapResult(status, 3), 0) << status;
     EXPECT_TRUE(C_TLoginManager::GetInstance()->IsLoggedIn());
     EXPECT_EQ(Logouts(), 0);
-    EXPECT_TRUE(m_gui.Messages(49).isEmpty());
+    EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).isEmpty());
 }
 
 TEST_F(C_TNoluBETest, Status402SignsInAgainSilently)

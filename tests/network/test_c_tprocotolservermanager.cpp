@@ -22,9 +22,12 @@
 #include "s_tsessionallowuser.h"
 #include "s_tsoundbuffer.h"
 #include "s_tvideobuffer.h"
+#include "tchannels.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
+#include "tscripteventtypes.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -101,13 +104,13 @@ TEST_F(RoomServerManager, WithoutConnectionsTheFacadeGivesItsDefaults)
     EXPECT_EQ(LogCount("ERROR C_TProcotolServerManager::GetSessionConnectedClient(I_TClient*) UNUSED"), 1);
 
     // Channel 5 does not exist; a host that does not parse reads 0.
-    m_servers->SetServerConfig(5, QStringLiteral("127.0.0.1"), {1});
-    EXPECT_EQ(m_servers->GetServerHost(5), 0u);
-    m_servers->SetServerConfig(0, QStringLiteral("not a host"), {7000, 7001});
-    EXPECT_EQ(m_servers->GetServerHost(0), 0u);
-    EXPECT_EQ(m_servers->GetServerPorts(0), (QList<quint16>{7000, 7001}));
-    m_servers->SetServerConfig(0, QStringLiteral("10.1.2.3"), {7000});
-    EXPECT_EQ(m_servers->GetServerHost(0), 0x0A010203u);
+    m_servers->SetServerConfig(TChannel::kCount, QStringLiteral("127.0.0.1"), {1});
+    EXPECT_EQ(m_servers->GetServerHost(TChannel::kCount), 0u);
+    m_servers->SetServerConfig(TChannel::kLogical, QStringLiteral("not a host"), {7000, 7001});
+    EXPECT_EQ(m_servers->GetServerHost(TChannel::kLogical), 0u);
+    EXPECT_EQ(m_servers->GetServerPorts(TChannel::kLogical), (QList<quint16>{7000, 7001}));
+    m_servers->SetServerConfig(TChannel::kLogical, QStringLiteral("10.1.2.3"), {7000});
+    EXPECT_EQ(m_servers->GetServerHost(TChannel::kLogical), 0x0A010203u);
 
     S_TDispatchMessage dispatch;
     EXPECT_FALSE(m_servers->TSendMessage(&dispatch));
@@ -126,16 +129,16 @@ TEST_F(RoomServerManager, WithoutConnectionsTheFacadeGivesItsDefaults)
 
 TEST_F(RoomServerManager, ConnectAllAfterTheSessionEndedTouchesNothing)
 {
-    m_servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {1});
+    m_servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {1});
     EXPECT_TRUE(m_servers->DestroySession());
     EXPECT_TRUE(m_servers->ConnectAll(false));
-    EXPECT_EQ(m_servers->GetNetwork(0), nullptr);
+    EXPECT_EQ(m_servers->GetNetwork(TChannel::kLogical), nullptr);
     EXPECT_EQ(m_servers->GetConnectionState(), 1);
     // A reset forgets the ports and ends the ended state.
     m_servers->Reset();
     EXPECT_FALSE(m_servers->IsSessionEnded());
-    EXPECT_TRUE(m_servers->GetServerPorts(0).isEmpty());
-    EXPECT_EQ(m_servers->GetServerHost(0), 0x7F000001u);
+    EXPECT_TRUE(m_servers->GetServerPorts(TChannel::kLogical).isEmpty());
+    EXPECT_EQ(m_servers->GetServerHost(TChannel::kLogical), 0x7F000001u);
 }
 
 // ---- against the room-server peer ----------------------------------------------------------
@@ -153,20 +156,20 @@ TEST_F(RoomServerManager, EveryChannelLogsInAndTheCreatorBuildsTheTable)
                            + "])->Start()"),
                   1);
     }
-    EXPECT_EQ(m_servers->GetNetwork(3), nullptr);
-    EXPECT_EQ(m_servers->GetSequencerClient(3), nullptr);
-    EXPECT_TRUE(m_servers->GetSequencerClient(1)->IsMedia());
-    EXPECT_FALSE(m_servers->GetSequencerClient(4)->IsMedia());
+    EXPECT_EQ(m_servers->GetNetwork(TChannel::kApplication), nullptr);
+    EXPECT_EQ(m_servers->GetSequencerClient(TChannel::kApplication), nullptr);
+    EXPECT_TRUE(m_servers->GetSequencerClient(TChannel::kAudio)->IsMedia());
+    EXPECT_FALSE(m_servers->GetSequencerClient(TChannel::kFile)->IsMedia());
     EXPECT_EQ(Connection(4)->GetFileBlockSize(), 8192);
 
     // A second ConnectAll leaves the connected channels alone.
     C_TThreadedNetworkClientTCP* logical = Connection(0);
-    I_TSequencerClient* logicalClient = m_servers->GetSequencerClient(0);
+    I_TSequencerClient* logicalClient = m_servers->GetSequencerClient(TChannel::kLogical);
     const int created = GetInstanceCreatedCount("C_TThreadedNetworkClientTCP");
     EXPECT_TRUE(m_servers->ConnectAll(false));
     EXPECT_EQ(LogCount("LOG1 <NETWORK> Network 0 Already Connected"), 1);
     EXPECT_EQ(Connection(0), logical);
-    EXPECT_EQ(m_servers->GetSequencerClient(0), logicalClient);
+    EXPECT_EQ(m_servers->GetSequencerClient(TChannel::kLogical), logicalClient);
     EXPECT_EQ(GetInstanceCreatedCount("C_TThreadedNetworkClientTCP"), created);
 
     ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
@@ -223,7 +226,7 @@ TEST_F(RoomServerManager, MessagesAreRoutedByType)
     EXPECT_EQ(m_peer.Frames(180, 2).size(), 1);
 
     // The room-entry answer goes to every open connection, also without channel 0's client.
-    m_servers->GetSequencerClient(0)->Detach();
+    m_servers->GetSequencerClient(TChannel::kLogical)->Detach();
     S_TSessionAllowUser allow;
     allow.user_id = 9;
     EXPECT_TRUE(m_servers->TSendMessage(&allow));
@@ -311,7 +314,7 @@ TEST_F(RoomServerManager, AChannelWithoutAnyServedPortFailsTheLoginOfTheChannels
     ASSERT_TRUE(StartPeer());
     ASSERT_TRUE(m_peer.Ok("refuse", {{"port", m_peer.Port(2)}}));
     EXPECT_TRUE(m_servers->ConnectAll(false));
-    ASSERT_NE(m_servers->GetNetwork(2), nullptr);
+    ASSERT_NE(m_servers->GetNetwork(TChannel::kVideo), nullptr);
     EXPECT_NE(Connection(2)->GetStatus(), 4);
     EXPECT_FALSE(m_servers->Authenticate(QStringLiteral("token-of-a")));
     ASSERT_EQ(m_peer.WaitForFrames(2, 42).size(), 2);
@@ -364,7 +367,7 @@ TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisco
         EXPECT_EQ(Connection(c)->GetStatus(), 4) << c;
         EXPECT_EQ(Connection(c)->GetUserID(), 1u) << c;
     }
-    I_TSequencerClient* logical = m_servers->GetSequencerClient(0);
+    I_TSequencerClient* logical = m_servers->GetSequencerClient(TChannel::kLogical);
     const quint64 before = logical->GetFrameTime(true);
     clock->Advance(250);
     EXPECT_EQ(logical->GetFrameTime(true), before + 250);
@@ -449,7 +452,7 @@ TEST_F(RoomServerManager, AuthenticateLogsInOnTheNextPortWhenTheCurrentOneIsLost
 {
     ASSERT_TRUE(m_peer.Start({"--channels", "0", "--ports", "2"})) << m_peer.ErrorText().toStdString();
     const quint16 a = m_peer.Port(0, 0), b = m_peer.Port(0, 1);
-    m_servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {a, b});
+    m_servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {a, b});
     ASSERT_TRUE(m_servers->ConnectAll(false));
     ASSERT_EQ(Connection(0)->GetPort(), a);
     ASSERT_TRUE(m_peer.WaitForEvent("accept", 0));
@@ -521,7 +524,7 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
     const int posted = events->GetPosted().size();
     checkIdle();
     ASSERT_EQ(events->GetPosted().size(), posted + 1);
-    EXPECT_EQ(events->GetPosted().last().m_type, 63);
+    EXPECT_EQ(events->GetPosted().last().m_type, TScriptEvent::SetNetworkPbMessage);
     EXPECT_EQ(events->GetPosted().last().m_int, 1);
     EXPECT_EQ(events->GetPosted().last().m_int2, 0);
     EXPECT_EQ(Connection(0)->GetStatusValue(), 8);
@@ -545,7 +548,7 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
 TEST_F(RoomServerManager, WithoutAFileChannelTheTableIsAnnouncedOnTheLogicalChannelOnly)
 {
     ASSERT_TRUE(m_peer.Start({"--channels", "0"})) << m_peer.ErrorText().toStdString();
-    m_servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), m_peer.Ports(0));
+    m_servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), m_peer.Ports(0));
     auto* save = new C_TSave();
     save->m_id = 0x1234;
     save->m_loadTable = 1;
@@ -778,7 +781,7 @@ TEST_F(RoomServerManager, AMediaChannelWaitingForTheOwnerOnlyLogsIt)
     EXPECT_EQ(media, QStringList{waiting});
     EXPECT_EQ(Connection(1)->GetStatusValue(), 6);
     QList<qint64> values;
-    for (const auto& call : m_gui.Messages(87)) values << call.value;
+    for (const auto& call : m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP)) values << call.value;
     EXPECT_EQ(values, QList<qint64>{3});  // the logical channel's admission alone
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);
     EXPECT_EQ(m_main->GetDisconnectionTime(), 0);

@@ -19,6 +19,7 @@
 #include "i_tserversmanager.h"
 #include "s_tdispatchmessage.h"
 #include "s_tsocketstatus.h"
+#include "tchannels.h"
 #include "testsupport.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
@@ -155,7 +156,7 @@ TEST_F(RoomServerBadInput, BadFramesOnTheLogicalAndFileChannelsAreDroppedAndLate
             ASSERT_TRUE(Inject(channel, "build", c.build)) << where;
             QStringList expected;
             for (const QString& line : c.lines)
-                if (channel == 4 || line != warning) expected << line;
+                if (channel == TChannel::kFile || line != warning) expected << line;
             if (expected.isEmpty()) {
                 ASSERT_TRUE(Tick([&] { return m_receiver.m_senders == QList<quint64>{31}; })) << where;
             } else {
@@ -182,7 +183,7 @@ TEST_F(RoomServerBadInput, BadFramesOnTheLogicalAndFileChannelsAreDroppedAndLate
 TEST_F(RoomServerBadInput, LogicalFramesThatDoNotParseAreSkippedWhole)
 {
     ASSERT_TRUE(JoinKeyedSession());
-    I_TSequencerClient* logical = m_servers->GetSequencerClient(0);
+    I_TSequencerClient* logical = m_servers->GetSequencerClient(TChannel::kLogical);
     qint64 ms = 0;
     const quint32 before = logical->GetFrame(ms);
     const struct {
@@ -320,7 +321,7 @@ TEST_F(RoomServerBadInput, SocketStatusTwoStopsTheLogicalChannelsClient)
     ASSERT_TRUE(m_servers->ConnectAll(false));
     ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
     ASSERT_TRUE(Tick([&] { return m_servers->AreAllInTable() && !m_servers->IsFirstDescription(); }));
-    auto* logical = static_cast<C_TSequencerClientConnect*>(m_servers->GetSequencerClient(0));
+    auto* logical = static_cast<C_TSequencerClientConnect*>(m_servers->GetSequencerClient(TChannel::kLogical));
     // The status and a message after it, in one write.
     S_TSocketStatus gone;
     gone.socket_status = 2;

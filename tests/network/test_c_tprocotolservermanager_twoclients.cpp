@@ -11,6 +11,7 @@
 #include "i_tserversmanager.h"
 #include "s_tdispatchmessage.h"
 #include "tchildcase.h"
+#include "tchannels.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ public:
     void ReceiveMessage(S_TMessage* message) override
     {
         C_TProcotolServerManager* servers = I_TServersManager::Get();
-        I_TSequencerClient* logical = servers ? servers->GetSequencerClient(0) : nullptr;
+        I_TSequencerClient* logical = servers ? servers->GetSequencerClient(TChannel::kLogical) : nullptr;
         qint64 ms = 0;
         const long long frame = logical ? static_cast<long long>(logical->GetFrame(ms)) : -1;
         const auto* dispatch = static_cast<S_TDispatchMessage*>(message);
@@ -124,7 +125,8 @@ TEST(TwoClients, SeeTheSameFramesInTheSameOrder)
     C_TRoomServerPeer peer;
     ASSERT_TRUE(peer.Start({QStringLiteral("--frame-ms"), QString::number(kFrameMs)})) << peer.ErrorText().toStdString();
     QStringList ports;
-    for (int c : {0, 1, 2, 4}) ports << QString::number(c) + QLatin1Char(':') + QString::number(peer.Port(c));
+    for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
+        ports << QString::number(c) + QLatin1Char(':') + QString::number(peer.Port(c));
     const QString go = TestSupport::HomeDir() + QStringLiteral("/two-clients-go");
 
     QProcess clients[2];

@@ -21,6 +21,7 @@
 #include "s_tserveraskconnect.h"
 #include "s_tserverconnect.h"
 #include "s_tsessionaskdisconnect.h"
+#include "tchannels.h"
 #include "testsupport.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
@@ -285,7 +286,7 @@ TEST_F(ThreadedConnectionTest, ConnectsAndReportsTheServerReached)
     EXPECT_TRUE(Logged(QStringLiteral("LOG1 <NETWORK> C_TThreadedNetworkClientTCP-serverLogical::Connect() > already connected ")
                        + Addr(port)));
 
-    auto audio = Make({port}, 1);
+    auto audio = Make({port}, TChannel::kAudio);
     EXPECT_NE(audio->GetUdpSocket(), nullptr);
 }
 
@@ -1145,7 +1146,7 @@ TEST_F(ThreadedConnectionTest, TheReceiveBufferHandsOverEveryByteInOrder)
 
 TEST_F(ThreadedConnectionTest, UdpDatagramsAreReadWholeInOrderAndWakeTheMediaClientInItsThread)
 {
-    auto audio = Make({9}, 1);
+    auto audio = Make({9}, TChannel::kAudio);
     QUdpSocket* socket = audio->GetUdpSocket();
     ASSERT_NE(socket, nullptr);
     const quint16 port = socket->localPort();

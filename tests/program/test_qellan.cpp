@@ -4,6 +4,7 @@
 #include "c_ttempfoldertest.h"
 #include "tconffiles.h"
 #include "tinitlog.h"
+#include "tversion.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ TEST_F(Qellan, StartUpWritesItsLinesInOrderAndSigtermEndsItCleanly)
     QStringList expected = {
         " <SIGNIFICANT> -----------------------------------    New launch   ----------------------------------------------",
         "Qellan_Gorvane_WIN", "C_TMain::Init() > Init",
-        "C_TMain::Init() > App version = 1.6.8.5679 protocol = 5.2", "C_TMain::Init() > Renderer Soft",
+        "C_TMain::Init() > App version = " + QString(TVersion::kText) + " protocol = 5.2", "C_TMain::Init() > Renderer Soft",
         "C_TMain::Init() > Nb Screen = 1", "C_TMain::Init() > Screen Index 0 width: 800 height: 600"};
     for (const QString& line : TestSupport::InitCreationLines()) expected << QStringLiteral(" <LOG2> ") + line;
     expected << "<CONF> C_TMain::InitConf() > CONF " << "C_TMain::InitConf() > OK"

@@ -1,5 +1,6 @@
 #pragma once
 #include "i_tadmingui.h"
+#include "tguimessagecodes.h"
 
 #include <QList>
 #include <QPixmap>
@@ -71,7 +72,8 @@ public:
     {
         if (m_calls.isEmpty()) return ::testing::AssertionFailure() << "no call";
         const S_TCall& first = m_calls.first();
-        if (first.operation == QLatin1String("MessageFromCore") && first.code == 1 && first.value == 0)
+        if (first.operation == QLatin1String("MessageFromCore") && first.code == TGuiMessage::CORE_CONF
+            && first.value == 0)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the first call is " << first.operation.toStdString() << "("
                                              << first.code << ", " << first.value << ")";

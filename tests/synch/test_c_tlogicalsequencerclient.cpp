@@ -26,7 +26,9 @@
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
 #include "s_tsocketstatus.h"
+#include "tchannels.h"
 #include "testsupport.h"
+#include "tguimessagecodes.h"
 #include "tloglevellines.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +98,8 @@ public:
     void MessageFromCore(qint32 code, qint64 value, const QString& text) override
     {
         C_TRecordingAdminGUI::MessageFromCore(code, value, text);
-        if (code == 44) C_TPlaceholderJournal::Record(QStringLiteral("progress ") + QString::number(value + 1));
+        if (code == TGuiMessage::CORE_LOADING_PROGRESS)
+            C_TPlaceholderJournal::Record(QStringLiteral("progress ") + QString::number(value + 1));
     }
 };
 
@@ -320,7 +323,8 @@ TEST_F(SequencerClients, ServerConnectStatusesGiveTheirEndReasonsAndMessages)
     const S_TStatusCase cases[] = {
         {false, 1, 7, 0, 0},  {false, 2, 7, 0, 0},  {true, 99, 8, 0, 0}, {true, 13, 11, 0, 0},
         {true, 4, 12, 0, 0},  {true, 8, 9, 0, 0},   {true, 77, 9, 0, 0}, {false, 77, 9, 0, 0},
-        {true, 28, 0, 87, 2}, {false, 28, 0, 0, 0}, {true, 29, 0, 90, 1}, {false, 29, 0, 0, 0},
+        {true, 28, 0, TGuiMessage::CORE_CONNECT_STEP, 2},  {false, 28, 0, 0, 0},
+        {true, 29, 0, TGuiMessage::CORE_ROOM_PASSWORD, 1}, {false, 29, 0, 0, 0},
     };
     for (const S_TStatusCase& c : cases) {
         const std::string where = "status " + std::to_string(c.status) + (c.logical ? " logical" : " file");
@@ -331,23 +335,23 @@ TEST_F(SequencerClients, ServerConnectStatusesGiveTheirEndReasonsAndMessages)
             client = std::make_unique<C_TLogicalSequencerClient>(&channel);
         else
             client = std::make_unique<C_TFileSequencerClient>(&channel);
-        const int before87 = m_gui.Messages(87).size();
-        const int before90 = m_gui.Messages(90).size();
+        const int beforeSteps = m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP).size();
+        const int beforePasswords = m_gui.Messages(TGuiMessage::CORE_ROOM_PASSWORD).size();
         channel.Queue(Bytes(ServerConnect(c.status)));
         client->UpdateFrame(true);
 
         EXPECT_EQ(channel.GetStatusValue(), 6) << where;
         EXPECT_EQ(channel.GetUserID(), 0x7A1000000001ULL) << where;
         EXPECT_EQ(m_main->GetPendingEndReason(), c.endReason) << where;
-        const int new87 = m_gui.Messages(87).size() - before87;
-        const int new90 = m_gui.Messages(90).size() - before90;
-        EXPECT_EQ(new87, c.guiCode == 87 ? 1 : 0) << where;
-        EXPECT_EQ(new90, c.guiCode == 90 ? 1 : 0) << where;
-        if (c.guiCode == 87) {
-            EXPECT_EQ(m_gui.Messages(87).last().value, c.guiValue) << where;
+        const int newSteps = m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP).size() - beforeSteps;
+        const int newPasswords = m_gui.Messages(TGuiMessage::CORE_ROOM_PASSWORD).size() - beforePasswords;
+        EXPECT_EQ(newSteps, c.guiCode == TGuiMessage::CORE_CONNECT_STEP ? 1 : 0) << where;
+        EXPECT_EQ(newPasswords, c.guiCode == TGuiMessage::CORE_ROOM_PASSWORD ? 1 : 0) << where;
+        if (c.guiCode == TGuiMessage::CORE_CONNECT_STEP) {
+            EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP).last().value, c.guiValue) << where;
         }
-        if (c.guiCode == 90) {
-            EXPECT_EQ(m_gui.Messages(90).last().value, c.guiValue) << where;
+        if (c.guiCode == TGuiMessage::CORE_ROOM_PASSWORD) {
+            EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_ROOM_PASSWORD).last().value, c.guiValue) << where;
         }
     }
     EXPECT_TRUE(Logged(QStringLiteral("ERROR C_TLogicalSequencerClient::ServerConnect() > No valid session with this token")));
@@ -368,8 +372,8 @@ TEST_F(SequencerClients, AdmissionStoresTheSessionTokenAndRaisesTheProgress)
     EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT Connected on logical server")));
     EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > user 0x07a1000000001 connected.")));
     EXPECT_EQ(I_TServersManager::Get()->GetSessionToken(), QStringLiteral("peer-session-token"));
-    ASSERT_EQ(m_gui.Messages(87).size(), 1);
-    EXPECT_EQ(m_gui.Messages(87)[0].value, 3);
+    ASSERT_EQ(m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP).size(), 1);
+    EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP)[0].value, 3);
     EXPECT_EQ(m_main->GetProgress(), 50);
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);
 
@@ -379,7 +383,7 @@ TEST_F(SequencerClients, AdmissionStoresTheSessionTokenAndRaisesTheProgress)
     C_TFileSequencerClient file(&fileChannel);
     fileChannel.Queue(Bytes(ServerConnect(0)));
     file.UpdateFrame(true);
-    EXPECT_EQ(m_gui.Messages(87).size(), 1);
+    EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP).size(), 1);
     EXPECT_EQ(m_main->GetProgress(), 0);
     EXPECT_EQ(fileChannel.GetStatusValue(), 6);
 }
@@ -625,7 +629,7 @@ TEST_F(SequencerClients, CheckQuitRepeatsOnlyASessionReadyCheckThatWasAsked)
 {
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     m_main->SetUnpluggedMode(true);
-    servers->SetServerConfig(0, QStringLiteral("127.0.0.1"), {1});
+    servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));
     ASSERT_FALSE(servers->AreAllInTable());  // connected, not in a table
     S_TSessionDescription description;
@@ -633,18 +637,18 @@ TEST_F(SequencerClients, CheckQuitRepeatsOnlyASessionReadyCheckThatWasAsked)
     C_TFileSequencerClient file(&fileChannel);
 
     // Not asked yet: the description does nothing.
-    servers->GetNetwork(0)->SetStatusValue(8);
+    servers->GetNetwork(TChannel::kLogical)->SetStatusValue(8);
     fileChannel.Queue(Bytes(description));
     file.UpdateFrame(true);
     EXPECT_FALSE(m_main->IsSessionReadyRequested());
     EXPECT_FALSE(m_main->IsSessionReady());
 
     // Asked while a channel is out: pending until a description comes in.
-    servers->GetNetwork(0)->SetStatusValue(6);
+    servers->GetNetwork(TChannel::kLogical)->SetStatusValue(6);
     m_main->SetSessionReady();
     EXPECT_TRUE(m_main->IsSessionReadyRequested());
     EXPECT_FALSE(m_main->IsSessionReady());
-    servers->GetNetwork(0)->SetStatusValue(8);
+    servers->GetNetwork(TChannel::kLogical)->SetStatusValue(8);
     EXPECT_FALSE(m_main->IsSessionReady());
     fileChannel.Queue(Bytes(description));
     file.UpdateFrame(true);

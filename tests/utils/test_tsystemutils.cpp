@@ -4,6 +4,7 @@
 #include "c_tprocinfo.h"
 #include "c_ttestclock.h"
 #include "testsupport.h"
+#include "tversion.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -68,8 +69,9 @@ TEST(SystemUtils, Base64Encode)
 TEST(SystemUtils, ParseVersion)
 {
     const struct { const char* text; quint32 major, minor, build; } cases[] = {
-        {"1.6.8.5679", 1, 6, 8}, {"5.2", 5, 2, 0}, {"7", 0, 0, 0}, {"2.x.3", 2, 0, 3},
-        {"1.6.8\r\n", 1, 6, 8},  {"3\r\n.4\n", 3, 4, 0}, {"", 0, 0, 0}, {"x.y", 0, 0, 0}, {"1..9", 1, 0, 9},
+        {TVersion::kText, TVersion::kMajor, TVersion::kMinor, TVersion::kPatch},
+        {"5.2", 5, 2, 0}, {"7", 0, 0, 0}, {"2.x.3", 2, 0, 3},
+        {"4.12.3\r\n", 4, 12, 3},  {"3\r\n.4\n", 3, 4, 0}, {"", 0, 0, 0}, {"x.y", 0, 0, 0}, {"1..9", 1, 0, 9},
     };
     for (const auto& c : cases) {
         quint32 major = 99, minor = 99, build = 99;

@@ -2,6 +2,14 @@
 
 #include "c_taescipher.h"
 #include "c_tcryptoxor32.h"
+#include "s_tserveraskconnect.h"
+#include "s_tserveraskserverconnect.h"
+#include "s_tserverconnect.h"
+#include "s_tsessionallowuser.h"
+#include "s_tsoundbuffer.h"
+#include "s_tudpack.h"
+#include "s_tudpkeepalive.h"
+#include "s_tvideobuffer.h"
 #include "tdeployment.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
@@ -150,14 +158,14 @@ int CheckHeader(const char* p, qint64 available, quint32* length)
 bool S_TMessage::IsAesExempt(quint16 type)
 {
     switch (type) {
-    case 41:   // SERVER_ASK_SERVER_CONNECT
-    case 42:   // SERVER_ASK_CONNECT
-    case 43:   // SERVER_CONNECT
-    case 70:   // ALLOW_USER_ENTER
-    case 170:  // SOUND_BUFFER
-    case 180:  // VIDEO_BUFFER
-    case 200:  // UDP_KEEP_ALIVE
-    case 201:  // UDP_ACK
+    case S_TServerAskServerConnect::kType:
+    case S_TServerAskConnect::kType:
+    case S_TServerConnect::kType:
+    case S_TSessionAllowUser::kType:
+    case S_TSoundBuffer::kType:
+    case S_TVideoBuffer::kType:
+    case S_TUdpKeepAlive::kType:
+    case S_TUdpAck::kType:
         return true;
     default:
         return false;

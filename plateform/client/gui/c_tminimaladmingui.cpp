@@ -1,6 +1,7 @@
 #include "c_tminimaladmingui.h"
 
 #include "c_tmain.h"
+#include "tguimessagecodes.h"
 
 #include <QMainWindow>
 
@@ -50,8 +51,8 @@ void C_TMinimalAdminGUI::OnCoreMessage(qint32 code)
         m_coreSpoke = true;
         m_startTimer.start();
     }
-    // Message 0 is the core's "quit now"; the window's quit sets the stop request.
-    if (code == 0)
+    // The core's "quit now"; the window's quit sets the stop request.
+    if (code == TGuiMessage::CORE_QUIT)
         if (C_TMain* main = C_TMain::Get()) main->RequestStop();
 }
 

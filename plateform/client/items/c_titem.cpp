@@ -19,6 +19,7 @@
 #include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 
 #include <QSet>
 
@@ -156,7 +157,7 @@ bool C_TItem::Acquire(quint64 user)
     for (C_TItem* member : qAsConst(m_members)) member->Acquire(user);
     if (!GetSynchObject(true)) return true;
     TEvent event;
-    event.m_type = 31;
+    event.m_type = TScriptEvent::OnAcquire;
     event.m_itemID = m_id;
     event.m_value64 = m_owner;
     PostEvent(event);
@@ -200,7 +201,7 @@ bool C_TItem::Lock(quint64 user)
     if (!m_lockers.contains(user)) m_lockers.append(user);
     if (GetSynchObject(true)) {
         TEvent event;
-        event.m_type = 36;
+        event.m_type = TScriptEvent::OnLock;
         event.m_itemID = m_id;
         event.m_value64 = user;
         PostEvent(event);
@@ -467,7 +468,7 @@ void C_TItem::OnParentChanged(quint32 oldParent, bool attachFlag)
         if (C_TItem* old = FetchItem(oldParent)) {
             old->RemoveChild(m_id);
             TEvent event;
-            event.m_type = 8;
+            event.m_type = TScriptEvent::OnChildRemove;
             event.m_itemID = oldParent;
             event.m_pointerID = qint32(m_id);
             PostEvent(event);
@@ -478,7 +479,7 @@ void C_TItem::OnParentChanged(quint32 oldParent, bool attachFlag)
     if (parent) parent->AddChild(m_id);
     C_TSceneObject* parentObject = parent ? parent->GetSceneObject() : nullptr;
     TEvent event;
-    event.m_type = 7;
+    event.m_type = TScriptEvent::OnChildAdd;
     event.m_itemID = m_parentID;
     event.m_pointerID = qint32(m_id);
     PostEvent(event);

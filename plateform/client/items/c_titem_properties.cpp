@@ -21,6 +21,7 @@
 #include "i_tserversmanager.h"
 #include "titemnumbers.h"
 #include "tlog.h"
+#include "tpropertyids.h"
 
 // ---- properties
 
@@ -207,19 +208,19 @@ void C_TItem::ApplyColor()
 
 void C_TItem::ApplyHighlightColor()
 {
-    constexpr quint16 kHighlightColor = 41;
     qint32 r = 0, g = 0, b = 0, a = 255;
-    if (!ReadInt(kHighlightColor, 0, r) || !ReadInt(kHighlightColor, 1, g) || !ReadInt(kHighlightColor, 2, b)) return;
-    ReadInt(kHighlightColor, 3, a);
+    const quint16 id = TPropertyId::PROPERTY_HIGHLIGHT_COLOR;
+    if (!ReadInt(id, 0, r) || !ReadInt(id, 1, g) || !ReadInt(id, 2, b)) return;
+    ReadInt(id, 3, a);
     m_sceneObject->SetHighlightColor(QColor(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
 void C_TItem::ApplyTextRange()
 {
-    constexpr quint16 kTextRange = 42;
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     qint32 first = 0, count = 0;
-    if (!text || !ReadInt(kTextRange, 0, first) || !ReadInt(kTextRange, 1, count)) return;
+    const quint16 id = TPropertyId::PROPERTY_TEXT_RANGE;
+    if (!text || !ReadInt(id, 0, first) || !ReadInt(id, 1, count)) return;
     if (first == text->m_firstLine && count == text->m_lineCount) return;
     text->m_firstLine = first;
     text->m_lineCount = count;
@@ -281,23 +282,21 @@ void C_TItem::ApplyTextStyle(quint16 id)
 
 void C_TItem::ApplyStabilinePoints()
 {
-    constexpr quint16 kEnds = 90;
     C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject);
     float e[4];
     if (!line) return;
     for (int i = 0; i < 4; ++i)
-        if (!ReadFloat(kEnds, i, e[i])) return;
+        if (!ReadFloat(TPropertyId::PROPERTY_STABILINE_ENDS, i, e[i])) return;
     line->SetStartPoint(e[0], e[1]);
     line->SetEndPoint(e[2], e[3]);
 }
 
 void C_TItem::ApplyLinkTarget(bool buildTarget)
 {
-    constexpr quint16 kTarget = 91;
     C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject);
     if (!link) return;
     qint32 id = 0;
-    C_TItem* target = ReadInt(kTarget, 0, id) ? FetchItem(quint32(id)) : nullptr;
+    C_TItem* target = ReadInt(TPropertyId::PROPERTY_LINK_TARGET, 0, id) ? FetchItem(quint32(id)) : nullptr;
     // A target left for later is linked when the outermost build ends.
     if (target && target != this && buildTarget && !DeferLinkTarget()) target->CreateSceneObject(true, true);
     link->SetTarget(target && target != this ? target->GetSceneObject() : nullptr);
@@ -379,8 +378,6 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
         return true;
     }
     if (!m_sceneObject) return true;
-    constexpr quint16 kPenWidth = 7;
-    constexpr quint16 kEnds = 90;
     if (id == I_TProperty::PROPERTY_POSITION_VALUE) {
         float x = 0, y = 0, z = 0, angle = 0;
         if (GetPosAngle(x, y, z, angle)) {
@@ -388,12 +385,12 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
             m_sceneObject->SetZ(TItemNumbers::ToInt(z));
             m_sceneObject->SetAngle(angle);
         }
-    } else if (id == kPenWidth && m_type == TypeLinkline) {
+    } else if (id == TPropertyId::PROPERTY_PEN_WIDTH && m_type == TypeLinkline) {
         if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
             link->GetLineSprite()->m_width = value;
     } else if (id == I_TProperty::PROPERTY_SIZE_VALUE) {
         ApplySize();
-    } else if (id == kEnds && m_type == TypeStabiline) {
+    } else if (id == TPropertyId::PROPERTY_STABILINE_ENDS && m_type == TypeStabiline) {
         ApplyStabilinePoints();
     }
     return true;
@@ -418,10 +415,9 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, bool value, bool local)
     }
     // Property 68 (hand up) of a user item changes nothing outside the item: the client
     // identity has no hand-up field.
-    constexpr quint16 kSwitch1 = 92, kSwitch2 = 94;
     if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
-        if (id == kSwitch1) link->GetLineSprite()->m_switch1 = value;
-        if (id == kSwitch2) link->GetLineSprite()->m_switch2 = value;
+        if (id == TPropertyId::PROPERTY_LINK_START_ARROW) link->GetLineSprite()->m_switch1 = value;
+        if (id == TPropertyId::PROPERTY_LINK_END_ARROW) link->GetLineSprite()->m_switch2 = value;
     }
     return true;
 }
@@ -452,17 +448,17 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
     case I_TProperty::PROPERTY_TEXT_ALIGN: ApplyTextAlign(); break;
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case I_TProperty::PROPERTY_TEXT_WORDWRAP: ApplyWordWrap(); break;
-    case 41: ApplyHighlightColor(); break;
-    case 42: ApplyTextRange(); break;
-    case 46: {
+    case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
+    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
+    case TPropertyId::PROPERTY_MAGNET_STEPS: {
         qint32 x = 0, y = 0;
-        if (ReadInt(46, 0, x) && ReadInt(46, 1, y)) m_sceneObject->SetMagnetSteps(x, y);
+        if (ReadInt(id, 0, x) && ReadInt(id, 1, y)) m_sceneObject->SetMagnetSteps(x, y);
         break;
     }
-    case 91:
+    case TPropertyId::PROPERTY_LINK_TARGET:
         if (m_type == TypeLinkline) ApplyLinkTarget(false);
         break;
-    case 95:
+    case TPropertyId::PROPERTY_LINK_ARROW_SIZE:
         if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
             if (m_type == TypeLinkline) link->GetLineSprite()->m_value = float(value);
         break;
@@ -513,16 +509,16 @@ void C_TItem::OnPropertyChanged(quint16 id)
         if (!ApplyFont(false)) return;
         break;
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
-    case 41: ApplyHighlightColor(); break;
-    case 42: ApplyTextRange(); break;
+    case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
+    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     default: break;
     }
     if (m_type == TypeSpline && id >= 101 && id <= 298) {
         if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject))
             annotation->UpdateSpline(id - 100);
-    } else if (m_type == TypeStabiline && id == 90) {
+    } else if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {
         ApplyStabilinePoints();
-    } else if (m_type == TypeLinkline && id == 91) {
+    } else if (m_type == TypeLinkline && id == TPropertyId::PROPERTY_LINK_TARGET) {
         ApplyLinkTarget(false);
     }
 }

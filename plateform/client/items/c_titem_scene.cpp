@@ -23,6 +23,7 @@
 #include "c_tsceneobjecttext.h"
 #include "titemnumbers.h"
 #include "tlog.h"
+#include "tpropertyids.h"
 
 #include <QSet>
 
@@ -165,7 +166,6 @@ bool C_TItem::NewSceneObject(bool force)
     }
     C_TSceneObject* object = nullptr;
     float refW = 0, refH = 0;
-    constexpr quint16 kOriginSize = 14;
     switch (m_type) {
     case TypeSprite: object = new C_TSceneObjectImage(scene, this); break;
     case TypeSpriteStream:
@@ -176,13 +176,13 @@ bool C_TItem::NewSceneObject(bool force)
         object->CreateDummySprite(0, 0);
         break;
     case TypeSpline:
-        ReadFloat(kOriginSize, 0, refW);
-        ReadFloat(kOriginSize, 1, refH);
+        ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 0, refW);
+        ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 1, refH);
         object = new C_TSceneObjectAnnotation(scene, this, refW, refH);
         break;
     case TypeStabiline:
-        ReadFloat(kOriginSize, 0, refW);
-        ReadFloat(kOriginSize, 1, refH);
+        ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 0, refW);
+        ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 1, refH);
         object = new C_TSceneObjectStabiline(scene, this, refW, refH);
         break;
     case TypeLinkline: object = new C_TSceneObjectLinkLine(scene, this, 0, 0); break;
@@ -221,9 +221,9 @@ bool C_TItem::PosSceneObject()
     if (!m_sceneObject) return true;
     float x = 0, y = 0, z = 0, angle = 0;
     if (!GetPosAngle(x, y, z, angle)) return false;
-    constexpr quint16 kMagnetSteps = 46;
     qint32 stepX = 0, stepY = 0;
-    if (ReadInt(kMagnetSteps, 0, stepX) && ReadInt(kMagnetSteps, 1, stepY)) m_sceneObject->SetMagnetSteps(stepX, stepY);
+    const quint16 steps = TPropertyId::PROPERTY_MAGNET_STEPS;
+    if (ReadInt(steps, 0, stepX) && ReadInt(steps, 1, stepY)) m_sceneObject->SetMagnetSteps(stepX, stepY);
     // MoveTo snaps to the grid itself when the room's magnet is on.
     m_sceneObject->MoveTo(x, y);
     m_sceneObject->SetZ(TItemNumbers::ToInt(z));
@@ -283,9 +283,9 @@ bool C_TItem::ResSceneObject()
     switch (m_type) {
     case TypeSprite: {
         C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
-        constexpr quint16 kAdjustToBitmap = 70;
         bool adjust = false;
-        if (ReadBool(kAdjustToBitmap, 0, adjust)) m_sceneObject->m_adjustToBitmap = adjust;
+        if (ReadBool(TPropertyId::PROPERTY_SPRITE_ADJUST_TO_BITMAP, 0, adjust))
+            m_sceneObject->m_adjustToBitmap = adjust;
         C_TResource* resource = GetResource();
         if (!image || !resource || resource->GetType() != C_TResource::TImage) {
             TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject()  > invalid resource type (!bitmap) for item ID = ") + itemId);
@@ -294,8 +294,8 @@ bool C_TItem::ResSceneObject()
         m_resourceReady = resource->GetLoadedFlag() != 0;
         m_resourceState = resource->GetInUseFlag();
         qint32 refW = 0, refH = 0;
-        constexpr quint16 kOriginSize = 14;
-        if (!ReadInt(kOriginSize, 0, refW) || !ReadInt(kOriginSize, 1, refH)) {
+        const quint16 origin = TPropertyId::PROPERTY_ORIGIN_SIZE;
+        if (!ReadInt(origin, 0, refW) || !ReadInt(origin, 1, refH)) {
             refW = WidthOf(resource);
             refH = HeightOf(resource);
         }
@@ -428,9 +428,8 @@ bool C_TItem::ApplySceneProperties()
         sprite->m_handLayout = m_sceneObject->m_handLayout;
         sprite->m_3DIso = m_sceneObject->m_3DIso;
     }
-    constexpr quint16 kPenWidth = 7;
     float width = 0;
-    const bool hasWidth = ReadFloat(kPenWidth, 0, width);
+    const bool hasWidth = ReadFloat(TPropertyId::PROPERTY_PEN_WIDTH, 0, width);
     if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) {
         if (hasWidth) {
             annotation->m_penWidth = width;
@@ -447,10 +446,10 @@ bool C_TItem::ApplySceneProperties()
         C_TItemLineSprite* lineSprite = link->GetLineSprite();
         if (hasWidth) lineSprite->m_width = width;
         bool on = false;
-        if (ReadBool(92, 0, on)) lineSprite->m_switch1 = on;
-        if (ReadBool(94, 0, on)) lineSprite->m_switch2 = on;
+        if (ReadBool(TPropertyId::PROPERTY_LINK_START_ARROW, 0, on)) lineSprite->m_switch1 = on;
+        if (ReadBool(TPropertyId::PROPERTY_LINK_END_ARROW, 0, on)) lineSprite->m_switch2 = on;
         float value = 0;
-        if (ReadFloat(95, 0, value)) lineSprite->m_value = value;
+        if (ReadFloat(TPropertyId::PROPERTY_LINK_ARROW_SIZE, 0, value)) lineSprite->m_value = value;
         ApplyLinkTarget(true);
     }
     m_sceneObject->UpdateVisibility();

@@ -50,13 +50,17 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tapihostpool.h"
+#include "tchannels.h"
 #include "tcrc24.h"
 #include "tevent.h"
 #include "tfileutils.h"
 #include "tguithread.h"
+#include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -90,8 +94,6 @@ constexpr int kWebcamDevice = 10;
 constexpr int kContactLost = 2;
 constexpr int kContactAuthenticated = 6;
 constexpr int kContactOffline = 2;
-constexpr int kEventScriptsResumed = 88;
-constexpr int kEventUnplugged = 67;
 
 // Every journal entry of the controller's own placeholders starts so.
 void RecordCall(const QString& name, const QStringList& arguments = QStringList())
@@ -199,7 +201,7 @@ void C_TMain::Init()
     C_TPathManager* paths = C_TPathManager::GetInstance();
     const QString appFolder = paths ? paths->GetAppFolder() : QString();
     TLOG1(tag + QStringLiteral("application dir = ") + appFolder);
-    TLOG1(tag + QStringLiteral("App version = 1.6.8.5679 protocol = 5.2"));
+    TLOG1(tag + QStringLiteral("App version = ") + QLatin1String(TVersion::kText) + QStringLiteral(" protocol = 5.2"));
     TLOG1(tag + QStringLiteral("OS = ") + GetOSName());
     TLOG1(tag + QStringLiteral("Renderer Soft"));
     TLOG1(tag + QStringLiteral("cpu ") + GetCPUName());
@@ -397,7 +399,7 @@ void C_TMain::Start()
 
     TLOG1(QStringLiteral("--------------C_TMain::Start() End ------------------------"));
     TLOG1(QString());
-    SendToGUI(2, m_notRestarted ? 0 : 1, QString());
+    SendToGUI(TGuiMessage::CORE_STARTED, m_notRestarted ? 0 : 1, QString());
     if (C_TLogFile* log = C_TLogFile::GetInstance()) log->SetAlwaysFlush(false);
 }
 
@@ -492,7 +494,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
                                          backEnd->GetNickname(),    backEnd->GetFirstName(),
                                          backEnd->GetLastName(),    backEnd->GetSociety(),
                                          backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-                SendToGUI(5, result, fields.join(QStringLiteral("#|:|~")));
+                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, fields.join(QStringLiteral("#|:|~")));
             }
         }
     }
@@ -527,7 +529,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
                 m_autoSave->Start();
             }
             C_TProcotolServerManager* servers = I_TServersManager::Get();
-            SendToGUI(15, 0, servers ? servers->GetSessionText() : QString());
+            SendToGUI(TGuiMessage::CORE_ROOM_ENTERED, 0, servers ? servers->GetSessionText() : QString());
             SetScriptPause(false);
         }
     }
@@ -631,11 +633,11 @@ void C_TMain::WatchContactConnection()
                 C_TContactManager::S_TContact& contact = it.value();
                 if (contact.m_blacklisted || contact.m_status == kContactOffline) continue;
                 contact.m_status = kContactOffline;
-                SendToGUI(40, 2, contact.m_email);
+                SendToGUI(TGuiMessage::CORE_CONTACT_STATUS, 2, contact.m_email);
                 if (m_chatManager) m_chatManager->UserLeaveMeeting(contact.m_contactId, 0, 0);
             }
         }
-        SendToGUI(9, 0, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 0, QString());
     }
 
     if (m_contactManager && contacts->GetState() == kContactAuthenticated) {
@@ -873,11 +875,11 @@ void C_TMain::Exit()
     if (m_tableRunning) {
         // A table is left first: by the window's own dialog, or by the script.
         if (GetConfOption(18) > 0)
-            SendToGUI(20, 0, QString());
+            SendToGUI(TGuiMessage::CORE_QUIT_TABLE, 0, QString());
         else
             TryToQuit();
     } else {
-        SendToGUI(0, 0, QString());
+        SendToGUI(TGuiMessage::CORE_QUIT, 0, QString());
     }
 }
 
@@ -900,7 +902,7 @@ void C_TMain::SetScriptPause(bool paused)
     }
     if (m_eventManager) {
         TEvent event;
-        event.m_type = kEventScriptsResumed;
+        event.m_type = TScriptEvent::AppActivated;
         m_eventManager->PostEvent(event);
     }
     if (C_TInput* input = C_TInput::GetInstance()) input->ResetInactivity();
@@ -911,7 +913,7 @@ void C_TMain::SetUnpluggedMode(bool on)
     m_unpluggedMode = on;
     if (m_eventManager) {
         TEvent event;
-        event.m_type = kEventUnplugged;
+        event.m_type = TScriptEvent::OnBOPluggedStatusChanged;
         event.m_int = on ? 1 : 0;
         m_eventManager->PostEvent(event);
     }
@@ -966,7 +968,7 @@ void C_TMain::HideSplash()
 int C_TMain::GetSessionStatus()
 {
     C_TProcotolServerManager* servers = I_TServersManager::Get();
-    I_TClient* first = servers ? servers->GetNetwork(0) : nullptr;
+    I_TClient* first = servers ? servers->GetNetwork(TChannel::kLogical) : nullptr;
     return first ? first->GetStatusValue() : 2;
 }
 
@@ -1123,7 +1125,7 @@ void C_TMain::SaveScreenshotToGUI(qint32 action, const QPixmap& pixmap)
 void C_TMain::SetProgress(int percent)
 {
     for (int v = m_progress; v < percent; ++v) {
-        SendToGUI(44, v, QString());
+        SendToGUI(TGuiMessage::CORE_LOADING_PROGRESS, v, QString());
         // Lets the window paint each step of the bar.
         QCoreApplication::processEvents();
         C_TClock::SleepMs(1);
@@ -1137,7 +1139,7 @@ void C_TMain::SetMaintenanceMode(bool on)
     if (m_maintenance && !on) m_upgradeCheckCountdown = (std::rand() % 900) * 10;
     m_maintenance = on;
     m_maintenanceCountdown = (std::rand() % 900) * 1000;
-    SendToGUI(49, on ? 1 : 0, QString());
+    SendToGUI(TGuiMessage::CORE_MAINTENANCE, on ? 1 : 0, QString());
 }
 
 // ---- values handed over from the command line or a second start --------------------------
@@ -1147,7 +1149,7 @@ void C_TMain::SetLinkToJoin(const QString& link, const QString& password)
     TLOG1(QStringLiteral("C_TMain::SetLinkToJoin > ") + link);
     const qint64 now = C_TClock::WallMs();
     if (m_inTable) {
-        if (now - m_lastLinkInTableMs > 1000) SendToGUI(94, 0, QString());
+        if (now - m_lastLinkInTableMs > 1000) SendToGUI(TGuiMessage::CORE_ALREADY_IN_ROOM, 0, QString());
         m_lastLinkInTableMs = now;
         return;
     }

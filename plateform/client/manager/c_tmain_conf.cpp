@@ -18,8 +18,11 @@
 #include "tevent.h"
 #include "tfileutils.h"
 #include "tguithread.h"
+#include "tguimessagecodes.h"
 #include "tjsonutils.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
+#include "tversion.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,7 +36,6 @@
 #include <cjson/cJSON.h>
 
 namespace {
-const QString kAppVersion = QStringLiteral("1.6.8.5679");
 const QString kFieldSeparator = QStringLiteral("#|:|~");
 const QString kClientConfName = QStringLiteral("nolu.client.conf");
 const QString kCommonConfName = QStringLiteral("nolu.common.conf");
@@ -208,7 +210,7 @@ void C_TMain::SetConfOption(int n, int value, bool save)
     TASSERT_GUI_THREAD();
     ApplyOptionEffects(n, value);
     SetConfString(MakeConfKey(n), QString::number(value), save);
-    if (n == 1 || n == 3 || n == 5) SendToGUI(71, 0, QString());
+    if (n == 1 || n == 3 || n == 5) SendToGUI(TGuiMessage::CORE_MEDIA_OPTION_CHANGED, 0, QString());
 }
 
 // The effects that come before the value is stored; n becomes 53 or 54 when the
@@ -309,7 +311,7 @@ void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
         const int type = ReadInt(value);
         if (kindOk && (type == 0 || type == 1) && m_eventManager) {
             TEvent event;
-            event.m_type = type == 1 ? 57 : 58;
+            event.m_type = type == 1 ? TScriptEvent::SourceConfigured : TScriptEvent::SourceDisabled;
             event.m_int = kind;
             m_eventManager->PostEvent(event);
         }
@@ -497,12 +499,12 @@ void C_TMain::MigrateConf()
 {
     const QString key = QStringLiteral("MigrationConf");
     if (HasConf(key)) {
-        if (GetConfString(key) == kAppVersion) return;
+        if (GetConfString(key) == QLatin1String(TVersion::kText)) return;
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs()).toLocalTime();
         SetConfString(QStringLiteral("LastUpgrade"), now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")), true);
     }
     RemoveConf(QStringLiteral("PswdTmp"));
-    SetConfString(key, kAppVersion, true);
+    SetConfString(key, QLatin1String(TVersion::kText), true);
 }
 
 void C_TMain::CleanCacheFolders()
@@ -752,7 +754,7 @@ void C_TMain::SendConfToGUI()
         field(QStringLiteral("ProxyPswd"));
         for (int n : {23, 24, 25, 33, 26, 30}) option(n);
     }
-    SendToGUI(1, 0, text);
+    SendToGUI(TGuiMessage::CORE_CONF, 0, text);
 }
 
 bool C_TMain::CanSaveTableResources()

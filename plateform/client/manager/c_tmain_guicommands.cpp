@@ -24,7 +24,10 @@
 #include "s_tproxyentry.h"
 #include "s_tsessionallowuser.h"
 #include "tevent.h"
+#include "tguicommandcodes.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 
 #include <QImage>
 #include <QMutexLocker>
@@ -33,8 +36,6 @@ namespace {
 
 const QString kFieldSeparator = QStringLiteral("#|:|~");
 
-// Script event: the login status changed (its integer is the status).
-constexpr int kEventLoginStatusChanged = 66;
 // Login status posted when an account creation failed.
 constexpr int kLoginStatusCreateFailed = 5;
 // The bitmap stream of screen sharing.
@@ -60,7 +61,7 @@ void SendAllowUser(quint64 userId, bool answer, const QByteArray& data, bool wit
     servers->TSendMessage(&allow);
 }
 
-// 24: the settings page's audio, notification and start options.
+// GUI_APPLY_SETTINGS: the settings page's audio, notification and start options.
 void ApplySettings(C_TMain& main, S_TGUICommandReader& r)
 {
     const quint16 microVolume = r.U16();
@@ -94,7 +95,7 @@ void ApplySettings(C_TMain& main, S_TGUICommandReader& r)
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) main.SetConfString(QStringLiteral("Pswd"), backEnd->GetPassword(), true);
 }
 
-// 25: the proxy settings, after the proxy manager had its say (automatic discovery may
+// GUI_APPLY_PROXY: the proxy settings, after the proxy manager had its say (automatic discovery may
 // replace the host and port).
 void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
 {
@@ -115,12 +116,12 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     main.SetConfOption(16, entry.m_port);
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
-    main.SendToGUI(58, 0, entry.m_host + kFieldSeparator + QString::number(entry.m_port));
+    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0, entry.m_host + kFieldSeparator + QString::number(entry.m_port));
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
     main.SetConfOption(30, serverPort, true);
 }
 
-// 39: an invitation sent to an address, once per address.
+// GUI_INVITE: an invitation sent to an address, once per address.
 void SendInvitation(C_TMain& main, S_TGUICommandReader& r)
 {
     const QString email = r.Text();
@@ -166,13 +167,13 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
     C_TNoluBE* backEnd = C_TNoluBE::Get();
 
     switch (r.Code()) {
-    case 0:
+    case TGuiCommand::GUI_EXIT:
         Exit();
         break;
-    case 1:
+    case TGuiCommand::GUI_SEND_CONF:
         SendConfToGUI();
         break;
-    case 5: {
+    case TGuiCommand::GUI_LOGIN: {
         const QString login = r.Text();
         const QString password = r.Text();
         const bool remember = r.Flag();
@@ -181,7 +182,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         if (C_TLoginManager* loginManager = C_TLoginManager::GetInstance()) loginManager->RequestLogin(login, password);
         break;
     }
-    case 6: {
+    case TGuiCommand::GUI_CREATE_ACCOUNT: {
         QString fields[8];  // email, nickname, first name, last name, society, phone, password, confirmation
         for (QString& field : fields) field = r.Text();
         if (!backEnd) return;
@@ -189,39 +190,39 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
                                                   fields[6], fields[7]);
         if (result != 0 && m_eventManager) {
             TEvent event;
-            event.m_type = kEventLoginStatusChanged;
+            event.m_type = TScriptEvent::OnLoginStatusChanged;
             event.m_int = kLoginStatusCreateFailed;
             m_eventManager->PostEvent(event);
         }
-        SendToGUI(6, result, QString());
+        SendToGUI(TGuiMessage::CORE_ACCOUNT_RESULT, result, QString());
         break;
     }
-    case 10:
+    case TGuiCommand::GUI_LOAD_MAIN_PACKAGE:
         LoadMainPackage();
         break;
-    case 13: {
+    case TGuiCommand::GUI_REJOIN_ROOM: {
         const QString roomReference = r.Text();
         r.Text();  // the password is not used
         RejoinRoom(roomReference);
         break;
     }
-    case 19: {
+    case TGuiCommand::GUI_ALLOW_USER: {
         const quint64 userId = r.U64();
         const bool answer = r.Flag();
         if (!r.Complete()) return;
         SendAllowUser(userId, answer, QByteArray(), true);
         break;
     }
-    case 22:
+    case TGuiCommand::GUI_SEND_LOG:
         SendLog(r.Text(), false);
         break;
-    case 24:
+    case TGuiCommand::GUI_APPLY_SETTINGS:
         ApplySettings(*this, r);
         break;
-    case 25:
+    case TGuiCommand::GUI_APPLY_PROXY:
         ApplyProxy(*this, r);
         break;
-    case 26: {
+    case TGuiCommand::GUI_SEND_FEEDBACK: {
         const quint16 rating = r.U16();
         const QString suggestion = r.Text();
         if (!r.Complete() || !backEnd) return;
@@ -229,64 +230,64 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         if (!suggestion.isEmpty()) backEnd->LogInfo(QStringLiteral("FEEDBACK_SUGGEST"), suggestion);
         break;
     }
-    case 27: {
+    case TGuiCommand::GUI_RESET_PASSWORD: {
         const QString email = r.Text();
         if (backEnd) backEnd->ResetPassword(email);
         break;
     }
-    case 28:
+    case TGuiCommand::GUI_RESEND_CONFIRMATION:
         if (backEnd) backEnd->ResendConfirmation();
         break;
-    case 29: {
+    case TGuiCommand::GUI_ADD_CONTACT: {
         const QString email = r.Text();
         if (!email.isEmpty() && m_contactManager) m_contactManager->AddContact(email);
         break;
     }
-    case 30: {
+    case TGuiCommand::GUI_ACCEPT_INVITATION: {
         const QString email = r.Text();
         if (email.isEmpty() || !m_contactManager) return;
         if (!m_contactManager->IsContact(email)) m_contactManager->QueueConfirmation(email);
         m_contactManager->RemoveInvite(email);
         break;
     }
-    case 33: {
+    case TGuiCommand::GUI_SET_CONTACT_PSEUDO: {
         const QString nickname = r.Text();
         const QString email = r.Text();
         if (m_contactManager && m_contactManager->IsContact(email)) {
             auto contact = m_contactManager->m_contacts.find(email);
             if (contact != m_contactManager->m_contacts.end()) contact->m_nickname = nickname;
         }
-        SendToGUI(33, 0, email + kFieldSeparator + nickname);
+        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + kFieldSeparator + nickname);
         SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
         break;
     }
-    case 35: {
+    case TGuiCommand::GUI_UPDATE_ACCOUNT: {
         QString fields[5];  // nickname, first name, last name, society, phone
         for (QString& field : fields) field = r.Text();
         if (!backEnd) return;
         // An empty e-mail and language leave them unchanged.
         const int result =
             backEnd->UpdateAccount(QString(), QString(), fields[0], fields[1], fields[2], fields[3], fields[4]);
-        SendToGUI(35, result, QString());
+        SendToGUI(TGuiMessage::CORE_ACCOUNT_UPDATED, result, QString());
         break;
     }
-    case 36: {
+    case TGuiCommand::GUI_REMOVE_CONTACT: {
         const QString email = r.Text();
         if (email.isEmpty() || !m_contactManager) return;
         m_contactManager->RemoveContact(email);
-        SendToGUI(36, 0, email);
+        SendToGUI(TGuiMessage::CORE_CONTACT_REMOVED, 0, email);
         break;
     }
-    case 39:
+    case TGuiCommand::GUI_INVITE:
         SendInvitation(*this, r);
         break;
-    case 51:
+    case TGuiCommand::GUI_RESET_NETWORK:
         if (m_networkManager) m_networkManager->ResetOK();
         break;
-    case 53:
+    case TGuiCommand::GUI_TAKE_SCREENSHOT:
         if (m_dropManager) m_dropManager->DropImage(m_dropManager->m_pixmap.toImage(), true);
         break;
-    case 56: {
+    case TGuiCommand::GUI_PROJECTOR_UPDATE: {
         const quint16 x = r.U16();
         const quint16 y = r.U16();
         const bool shown = r.Flag();
@@ -306,7 +307,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         }
         break;
     }
-    case 61: {
+    case TGuiCommand::GUI_CRASH_ANSWER: {
         const bool send = r.Flag();
         if (!r.Complete()) return;
         if (send)
@@ -315,32 +316,32 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
             TestCrash(false, true);
         break;
     }
-    case 64:
+    case TGuiCommand::GUI_START_AUDIO_TEST:
         if (m_audioManager) m_audioManager->RestartAudio(true);
         break;
-    case 65:
+    case TGuiCommand::GUI_STOP_AUDIO_TEST:
         // The end of the settings page's audio test; a session's audio keeps running.
         if (m_audioManager && !m_audioManager->m_sessionAudio) emit m_audioManager->S_StopAudio();
         break;
-    case 72: {
+    case TGuiCommand::GUI_SHOW_CHAT: {
         const bool set = r.Flag();
         const quint64 id = r.U64();
         if (!r.Complete()) return;
         if (set)
-            SendToGUI(72, 1, QString::number(id, 16));
+            SendToGUI(TGuiMessage::CORE_SHOW_CHAT, 1, QString::number(id, 16));
         else
-            SendToGUI(72, 0, QString());
+            SendToGUI(TGuiMessage::CORE_SHOW_CHAT, 0, QString());
         break;
     }
-    case 76: {
+    case TGuiCommand::GUI_VIRTUAL_KEYBOARD_TEXT: {
         const QString text = r.Text();
         if (C_TInput* input = C_TInput::GetInstance()) input->SetCommitString(text);
         break;
     }
-    case 78:
+    case TGuiCommand::GUI_CLOSE_VIRTUAL_KEYBOARD:
         if (C_TInput* input = C_TInput::GetInstance()) input->CloseVirtualKeyboard();
         break;
-    case 79: {
+    case TGuiCommand::GUI_SAVE_AND_EXPORT: {
         const bool save = r.Flag();
         const bool exportTable = r.Flag();
         if (!r.Complete() || !m_saveAndExport) return;
@@ -348,7 +349,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         m_saveAndExport->m_exportRequested = exportTable;
         break;
     }
-    case 90:
+    case TGuiCommand::GUI_ROOM_PASSWORD:
         // The room password the user typed; the session and user ids stay at their defaults.
         SendAllowUser(0, false, r.Bytes(), false);
         break;

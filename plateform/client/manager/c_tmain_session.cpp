@@ -38,8 +38,11 @@
 #include "i_tpackagemanager.h"
 #include "i_tresourcemanager.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -50,7 +53,6 @@
 
 namespace {
 const QString kMainPackage = QStringLiteral("Main");
-const QString kAppVersion = QStringLiteral("1.6.8.5679");
 const QString kReconnectReference = QStringLiteral("#room_reconnect#");
 const QString kContactPackage = QStringLiteral("CONTACT");
 // "RateDate" is written and read with English names whatever the system's language.
@@ -174,7 +176,7 @@ void C_TMain::SetSessionReady()
     m_sessionReady = true;
     SetProgress(kProgressSessionReady);
     if (m_eventManager) m_eventManager->Update();
-    if (I_TNetworkServer* first = servers->GetNetwork(0)) first->SetStatusValue(kChannelReady);
+    if (I_TNetworkServer* first = servers->GetNetwork(TChannel::kLogical)) first->SetStatusValue(kChannelReady);
     if (C_TPackage* package = CurrentPackage()) package->Start();
     servers->SendAckAllTable();
     if (m_roomReady) StartTable();
@@ -243,7 +245,7 @@ void C_TMain::EndTable(bool ask)
             if (backEnd) backEnd->BanishUser();
             // Put out by the owner: there is nothing to ask.
             ask = false;
-            SendToGUI(21, kKickByOwner, QString());
+            SendToGUI(TGuiMessage::CORE_TABLE_ENDED, kKickByOwner, QString());
         }
         TLOG1(QStringLiteral("C_TMain::EndTable() > endTable : ") + text +
               (ask ? QStringLiteral(" ask true") : QStringLiteral(" ask false")));
@@ -287,7 +289,7 @@ void C_TMain::EndTable(bool ask)
 
     if (ask) {
         // The GUI asks the user how to go on.
-        SendToGUI(21, reason, QString());
+        SendToGUI(TGuiMessage::CORE_TABLE_ENDED, reason, QString());
     } else {
         if (!m_exportTitle.isEmpty()) {
             C_TPathManager* paths = C_TPathManager::GetInstance();
@@ -357,7 +359,7 @@ void C_TMain::Reset()
 
     if (m_inTable) {
         m_inTable = false;
-        SendToGUI(16, 0, QString());
+        SendToGUI(TGuiMessage::CORE_ROOM_LEFT, 0, QString());
         if (m_meetingReconnectCount == 0) LoadMainPackage();
     }
 
@@ -380,8 +382,8 @@ void C_TMain::Reset()
 
 void C_TMain::UpdateRatingState()
 {
-    if (GetConfString(QStringLiteral("RateVersion")) != kAppVersion) {
-        SetConfString(QStringLiteral("RateVersion"), kAppVersion);
+    if (GetConfString(QStringLiteral("RateVersion")) != QLatin1String(TVersion::kText)) {
+        SetConfString(QStringLiteral("RateVersion"), QLatin1String(TVersion::kText));
         SetConfOption(kOptionMeetingCount, 0);
     }
     const quint32 count = GetConfOption(kOptionMeetingCount);
@@ -430,7 +432,7 @@ void C_TMain::LoadMainPackage()
     if (save && save->m_reopenAfterRestart) {
         m_meetingRequestPackage = save->m_package;
         m_meetingRequestText.clear();
-        SendToGUI(17, 5, QString());
+        SendToGUI(TGuiMessage::CORE_PANEL_MODE, 5, QString());
         return;
     }
     if (!IsMainPackageLoaded()) {
@@ -439,7 +441,7 @@ void C_TMain::LoadMainPackage()
         UnloadPackageFiles();
         if (m_gui) m_gui->SelectFirstSavedMeeting();
     }
-    SendToGUI(17, 6, QString());
+    SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->OnHomeShown();
     m_lifecycleFlag2 = false;
 }
@@ -620,7 +622,7 @@ void C_TMain::LoginOK()
             C_TPrompt::Get()->Critical(
                 QStringLiteral("Restarting application"),
                 QStringLiteral("Developer mod is not allowed on this account, application must be restarted."));
-            SendToGUI(0, 0, QString());
+            SendToGUI(TGuiMessage::CORE_QUIT, 0, QString());
         }
     } else {
         SetConfOption(kOptionDevMode, right, true);
@@ -636,7 +638,7 @@ void C_TMain::Logout(bool keepCredentials)
     m_logoutKeep = keepCredentials;
     // Completed by the Reset at the end of the table.
     if (!keepCredentials && m_tableRunning) {
-        SendToGUI(20, 0, QString());
+        SendToGUI(TGuiMessage::CORE_QUIT_TABLE, 0, QString());
         return;
     }
 
@@ -657,7 +659,7 @@ void C_TMain::Logout(bool keepCredentials)
     if (m_contactManager) m_contactManager->ClearAll();
 
     if (!keepCredentials) {
-        SendToGUI(73, 0, QString());
+        SendToGUI(TGuiMessage::CORE_LOGGED_OUT, 0, QString());
         SetConfString(QStringLiteral("Login"), QString());
         SetConfString(QStringLiteral("Pswd"), QString());
         SetConfOption(kOptionRememberPassword, 0, true);
@@ -671,7 +673,7 @@ void C_TMain::StartOnline()
     // The version report and the upgrade check come with the upgrade work.
     if (C_TLoginManager* login = C_TLoginManager::GetInstance()) login->AutoLogin();
     m_onlineStarted = m_networkManager && m_networkManager->HasFullAccess();
-    SendToGUI(2, 1, QString());
+    SendToGUI(TGuiMessage::CORE_STARTED, 1, QString());
 }
 
 // ---- the user's own contact server -------------------------------------------------------
@@ -686,14 +688,14 @@ void C_TMain::JoinMyContactServer(bool retry)
     // A first failure is tried once more at once.
     if (!retry && TryJoinMyContactServer(result)) return;
 
-    if (result == kResultVersionDiffers) SendToGUI(9, 3, QString());
+    if (result == kResultVersionDiffers) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 3, QString());
     ++m_contactFailedAttempts;
     TLOG_ERROR(QStringLiteral("C_TMain::JoinMyContactServer() Cannot join self contact room ") + m_ownContactRoomId);
     m_contactRetryCountdown += result == kResultNoRoomServer || result == kResultMaintenance
                                    ? kContactLongBackOffSteps
                                    : kContactBackOffSteps;
     m_contactTimerMs = C_TClock::MonotonicMs();
-    if (m_contactFailedAttempts > kContactMaxAttempts) SendToGUI(9, 2, QString());
+    if (m_contactFailedAttempts > kContactMaxAttempts) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 2, QString());
 }
 
 bool C_TMain::TryJoinMyContactServer(int& result)
@@ -709,7 +711,7 @@ bool C_TMain::TryJoinMyContactServer(int& result)
     }
     if (m_contactFailedAttempts > kContactMaxAttempts) return true;
     if (m_unpluggedMode) {
-        SendToGUI(9, 0, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 0, QString());
         m_contactFailedAttempts = 0;
         m_contactServerJoined = true;
         return true;
@@ -742,7 +744,7 @@ bool C_TMain::TryJoinMyContactServer(int& result)
         contact->SetMode(m_tableRunning ? kContactModeInTable : kContactModeOutsideTable);
         contact->StartCheckingIdle(kContactIdleLimitMs);
         if (m_contactManager) m_contactManager->SetConnected(true);
-        SendToGUI(9, 1, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 1, QString());
         ForceNewRender();
         LogUI(QStringLiteral("JoinMyContactServer - END"));
         return true;

@@ -1,6 +1,8 @@
 #include "c_tnativeevent.h"
 
+#include "c_tinstancechannel.h"
 #include "c_tmain.h"
+#include "c_tsignalrelay.h"
 #include "i_tadmingui.h"
 
 bool C_TNativeEvent::nativeEventFilter(const QByteArray&, void*, long*)
@@ -12,31 +14,31 @@ bool C_TNativeEvent::Handle(quint32 number, const QString& text, long* result)
 {
     C_TMain* main = C_TMain::Get();
     switch (number) {
-    case 17:    // session end
-    case 3026:  // stop request
+    case C_TSignalRelay::kSessionEndMessage:
+    case C_TInstanceChannel::kStopRequest:
         if (main) main->RequestStop();
         if (result) *result = 1;
         return true;
-    case 3025:
+    case C_TInstanceChannel::kShowFocus:
         if (m_gui) m_gui->AskShowFocusUI(false);
         return true;
-    case 3027:
+    case C_TInstanceChannel::kCheckSaveToLoad:
         if (m_gui) m_gui->StartHomePageCheckSaveToLoad();
         return true;
-    case 3028:
-    case 3029:
-    case 3030:
-    case 3031:
+    case C_TInstanceChannel::kLinkToJoin:
+    case C_TInstanceChannel::kAuthToken:
+    case C_TInstanceChannel::kPrivatePackage:
+    case C_TInstanceChannel::kJoinCode:
         break;
     default:
         return false;
     }
     if (text.isEmpty() || !main) return true;
-    const QString value = text.left(255);
+    const QString value = text.left(C_TInstanceChannel::kMaxTextLength);
     switch (number) {
-    case 3028: main->SetLinkToJoin(value, QString()); break;
-    case 3029: main->SetAuthToken(value); break;
-    case 3030: main->SetPrivatePackage(value); break;
+    case C_TInstanceChannel::kLinkToJoin: main->SetLinkToJoin(value, QString()); break;
+    case C_TInstanceChannel::kAuthToken: main->SetAuthToken(value); break;
+    case C_TInstanceChannel::kPrivatePackage: main->SetPrivatePackage(value); break;
     default: main->SetPendingJoinCode(value); break;
     }
     return true;

@@ -7,9 +7,11 @@
 #include "c_tnetworkstate.h"
 #include "c_tplaceholderjournal.h"
 #include "s_tlimitbpemiter.h"
+#include "tchannels.h"
 #include "tevent.h"
 #include "tguithread.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 #include "tsystemutils.h"
 
 #include <QStringList>
@@ -22,8 +24,6 @@
 namespace {
 // Option holding the microphone state saved while the regulation blocks it.
 constexpr int kSavedMicroOption = 54;
-// Script event telling the scripts that the server excluded or included a medium.
-constexpr int kUnsufficientBandwidthEvent = 64;
 constexpr quint32 kSegmentBytes = 1468;
 
 quint64 Now()
@@ -121,16 +121,16 @@ C_TNetworkObserver* C_TBandwitdthManager::At(int channel)
 int C_TBandwitdthManager::ObserverIndexForKind(int kind)
 {
     switch (kind) {
-    case 0:
-    case 3:
+    case TChannel::kLogical:
+    case TChannel::kApplication:
         return kLogical;
-    case 1:
+    case TChannel::kAudio:
         return kAudio;
-    case 2:
+    case TChannel::kVideo:
         return kVideo;
-    case 4:
+    case TChannel::kFile:
         return kFile;
-    case 5:
+    case TChannel::kContact:
         return kContact;
     default:
         return kHttp;
@@ -479,7 +479,7 @@ void C_TBandwitdthManager::ApplyServerInclusion(const S_TLimitBPEmiter* message)
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
     TEvent event;
-    event.m_type = kUnsufficientBandwidthEvent;
+    event.m_type = TScriptEvent::SetUnsufficientBandwidth;
     event.m_int = audio ? 1 : 10;
     event.m_values = QVariantList{excluded};
     events->PostEvent(event);

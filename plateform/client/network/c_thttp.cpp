@@ -6,6 +6,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "tapihostpool.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tresulttext.h"
 #include "tsystemutils.h"
@@ -55,13 +56,15 @@ QList<QSslCertificate> TrustedCertificates(const QList<QSslCertificate>& extra)
 void SetDownloadProgress(double ratio, int count)
 {
     if (C_TMain* main = C_TMain::Get())
-        main->SendToGUI(43, 1, QString::number(count) + kSeparator + QString::number(ratio, 'g', 6));
+        main->SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1,
+                        QString::number(count) + kSeparator + QString::number(ratio, 'g', 6));
 }
 
 // Core-to-GUI message 45: shown (1) or hidden (0), and the ratio sent.
 void SetUploadProgress(bool shown, double ratio)
 {
-    if (C_TMain* main = C_TMain::Get()) main->SendToGUI(45, shown ? 1 : 0, QString::number(ratio, 'g', 6));
+    if (C_TMain* main = C_TMain::Get())
+        main->SendToGUI(TGuiMessage::CORE_UPLOAD_PROGRESS, shown ? 1 : 0, QString::number(ratio, 'g', 6));
 }
 
 quint32 Clamp32(qint64 value)

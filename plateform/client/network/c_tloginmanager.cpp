@@ -7,14 +7,15 @@
 #include "c_tnolube.h"
 #include "c_tplaceholderjournal.h"
 #include "c_tthemesmanager.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QStringList>
 
 namespace {
-constexpr int kEventLoginStatusChanged = 66;
 // Message 5's value when the network-state checks report no full access.
 constexpr int kResultNoNetwork = 777;
 // The last result of a sign-in that failed after the account step had succeeded.
@@ -25,7 +26,7 @@ const QString kFieldSeparator = QStringLiteral("#|:|~");
 TEvent LoginEvent(int status)
 {
     TEvent event;
-    event.m_type = kEventLoginStatusChanged;
+    event.m_type = TScriptEvent::OnLoginStatusChanged;
     event.m_int = status;
     return event;
 }
@@ -72,7 +73,7 @@ C_TLoginManager::~C_TLoginManager()
 
 bool C_TLoginManager::Progress(int value)
 {
-    SendToGUI(44, value, QString());
+    SendToGUI(TGuiMessage::CORE_LOADING_PROGRESS, value, QString());
     QCoreApplication::processEvents();
     return Alive();
 }
@@ -195,7 +196,7 @@ void C_TLoginManager::LoginResult(bool loggedIn)
 {
     PostStatus(loggedIn ? kStatusSignedIn : kStatusFailed);
     if (!HasFullAccess()) {
-        SendToGUI(5, kResultNoNetwork, QString());
+        SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, kResultNoNetwork, QString());
         return;
     }
     QString text;
@@ -205,7 +206,7 @@ void C_TLoginManager::LoginResult(bool loggedIn)
                                  backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
         text = fields.join(kFieldSeparator);
     }
-    SendToGUI(5, m_lastResult, text);
+    SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, m_lastResult, text);
 }
 
 void C_TLoginManager::AutoLogin()
@@ -234,7 +235,7 @@ void C_TLoginManager::AutoLogin()
         RequestLogin(login, password);
         return;
     }
-    SendToGUI(4, 0, QString());
+    SendToGUI(TGuiMessage::CORE_NO_AUTOLOGIN, 0, QString());
     PostStatus(kStatusNoCredentials);
 }
 
@@ -255,7 +256,7 @@ void C_TLoginManager::Logout()
         main->EndTable(true);
     }
     PostStatus(kStatusLoggedOut);
-    SendToGUI(3, 0, QString());
+    SendToGUI(TGuiMessage::CORE_USED_ELSEWHERE, 0, QString());
     if ((main = C_TMain::Get())) main->Logout(true);
 }
 
@@ -294,5 +295,5 @@ void C_TLoginManager::CreateAccount(const QString& email, const QString& nicknam
                                : 666;
     if (!Alive()) return;
     if (result != 0) PostStatus(kStatusCreateFailed);
-    SendToGUI(6, result, QString());
+    SendToGUI(TGuiMessage::CORE_ACCOUNT_RESULT, result, QString());
 }

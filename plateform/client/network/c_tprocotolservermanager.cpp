@@ -7,6 +7,7 @@
 #include "c_tplaceholderjournal.h"
 #include "c_troom.h"
 #include "c_trtpsequencerclient.h"
+#include "c_tbandwitdthmanager.h"
 #include "c_tthreadednetworkclienttcp.h"
 #include "s_tackalltable.h"
 #include "s_tmessage.h"
@@ -15,6 +16,9 @@
 #include "s_tsessionaskdestroy.h"
 #include "s_tsessiondescription.h"
 #include "tguithread.h"
+#include "s_tsoundbuffer.h"
+#include "s_tvideobuffer.h"
+#include "tchannels.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -22,12 +26,6 @@
 #include <QMutexLocker>
 
 namespace {
-constexpr quint16 kTypeAllowUserEnter = 70;
-constexpr quint16 kTypeSound = 170;
-constexpr quint16 kTypeVideo = 180;
-constexpr int kAudioChannel = 1;
-constexpr int kVideoChannel = 2;
-constexpr int kFileChannel = 4;
 constexpr qint32 kFileBlockSize = 8192;
 constexpr qint32 kStatusConnected = 4;
 constexpr qint32 kStatusInTable = 8;
@@ -65,18 +63,18 @@ C_TProcotolServerManager::~C_TProcotolServerManager()
 {
     Journal("~C_TProcotolServerManager");
     m_sessionEnded = true;
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (int c = 0; c < TChannel::kCount; ++c) {
         m_serverPorts[c].clear();
         if (m_sequencers[c]) m_sequencers[c]->Detach();
     }
-    for (int c = 0; c < kChannelCount; ++c) DeleteChannel(c);
+    for (int c = 0; c < TChannel::kCount; ++c) DeleteChannel(c);
     qDeleteAll(m_sentAllowUser);
     m_sentAllowUser.clear();
 }
 
 I_TNetworkServer* C_TProcotolServerManager::Channel(int channel) const
 {
-    return channel >= 0 && channel < kChannelCount ? m_network[channel] : nullptr;
+    return channel >= 0 && channel < TChannel::kCount ? m_network[channel] : nullptr;
 }
 
 I_TNetworkServer* C_TProcotolServerManager::GetNetwork(int channel)
@@ -86,17 +84,17 @@ I_TNetworkServer* C_TProcotolServerManager::GetNetwork(int channel)
 
 I_TSequencerClient* C_TProcotolServerManager::GetSequencerClient(int channel)
 {
-    return channel >= 0 && channel < kChannelCount ? m_sequencers[channel] : nullptr;
+    return channel >= 0 && channel < TChannel::kCount ? m_sequencers[channel] : nullptr;
 }
 
 quint32 C_TProcotolServerManager::GetServerHost(int channel) const
 {
-    return channel >= 0 && channel < kChannelCount ? m_serverHost[channel] : 0;
+    return channel >= 0 && channel < TChannel::kCount ? m_serverHost[channel] : 0;
 }
 
 QList<quint16> C_TProcotolServerManager::GetServerPorts(int channel) const
 {
-    return channel >= 0 && channel < kChannelCount ? m_serverPorts[channel] : QList<quint16>();
+    return channel >= 0 && channel < TChannel::kCount ? m_serverPorts[channel] : QList<quint16>();
 }
 
 void C_TProcotolServerManager::DeleteChannel(int channel)
@@ -136,7 +134,7 @@ void C_TProcotolServerManager::DeleteChannel(int channel)
 
 void C_TProcotolServerManager::SetServerConfig(int channel, const QString& host, const QList<quint16>& ports)
 {
-    if (channel < 0 || channel >= kChannelCount) return;
+    if (channel < 0 || channel >= TChannel::kCount) return;
     bool ok = false;
     const quint32 address = QHostAddress(host).toIPv4Address(&ok);
     m_serverHost[channel] = ok ? address : 0;
@@ -150,10 +148,14 @@ I_TSequencerClient* C_TProcotolServerManager::MakeSequencerClient(int channel)
     I_TNetworkServer* network = m_network[channel];
     I_TSequencerClient* client = nullptr;
     switch (channel) {
-    case 0: client = new C_TLogicalSequencerClient(network); break;
-    case kAudioChannel: client = new C_TRTPSequencerClient(network, 1, kTypeSound); break;
-    case kVideoChannel: client = new C_TRTPSequencerClient(network, 3, kTypeVideo); break;
-    case kFileChannel: client = new C_TFileSequencerClient(network); break;
+    case TChannel::kLogical: client = new C_TLogicalSequencerClient(network); break;
+    case TChannel::kAudio:
+        client = new C_TRTPSequencerClient(network, C_TBandwitdthManager::kAudio, S_TSoundBuffer::kType);
+        break;
+    case TChannel::kVideo:
+        client = new C_TRTPSequencerClient(network, C_TBandwitdthManager::kVideo, S_TVideoBuffer::kType);
+        break;
+    case TChannel::kFile: client = new C_TFileSequencerClient(network); break;
     default: return nullptr;  // the reserved channel has none
     }
     CountInstanceCreated(kSequencerCounter);
@@ -181,7 +183,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
         TLOG1(QStringLiteral("C_TProcotolServerManager::ConnectAll() session Nolu-encrypted"));
     m_unplugged = unplugged;
 
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (int c = 0; c < TChannel::kCount; ++c) {
         if (m_serverPorts[c].isEmpty()) continue;
         const QString number = QString::number(c);
         m_channelMutex.lock();
@@ -192,7 +194,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
             m_channelMutex.unlock();
             tcp->SetCryptKey(m_sessionKey);
             tcp->Configure(m_serverHost[c], m_serverPorts[c], c);
-            if (c == kFileChannel) tcp->SetFileBlockSize(kFileBlockSize);
+            if (c == TChannel::kFile) tcp->SetFileBlockSize(kFileBlockSize);
             CountInstanceCreated(kConnectionCounter);
             tcp->Start();
             TLOG1(QStringLiteral("<NETWORK> C_TProcotolServerManager::ConnectAll m_network[") + number
@@ -238,7 +240,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
 
 bool C_TProcotolServerManager::Authenticate(const QString& token)
 {
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (int c = 0; c < TChannel::kCount; ++c) {
         C_TThreadedNetworkClientTCP* tcp = Tcp(Channel(c));
         if (!tcp) continue;
         bool logged = tcp->LogToSession(token, m_sessionToken);
@@ -259,7 +261,7 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
 {
     if (!message) return false;
     const quint16 type = message->GetType();
-    if (type == kTypeAllowUserEnter) {
+    if (type == S_TSessionAllowUser::kType) {
         // A user's answer, rare: kept and journaled for the controller's command tests.
         C_TPlaceholderJournal::Record(QStringLiteral("C_TProcotolServerManager::TSendMessage(70)"));
         if (S_TMessage* copy = S_TMessage::Clone(message)) m_sentAllowUser.append(copy);
@@ -268,7 +270,9 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
             if (network) network->TSendMessage(message);
         return true;
     }
-    const int channel = type == kTypeVideo ? kVideoChannel : type == kTypeSound ? kAudioChannel : 0;
+    const int channel = type == S_TVideoBuffer::kType   ? TChannel::kVideo
+                        : type == S_TSoundBuffer::kType ? TChannel::kAudio
+                                                        : TChannel::kLogical;
     if (m_network[channel] && m_sequencers[channel]) return m_sequencers[channel]->TSendMessage(message);
     TLOG_ERROR(QStringLiteral("Connect::TSendMessage() > no network created"));
     return false;
@@ -329,8 +333,8 @@ void C_TProcotolServerManager::SendAckAllTable()
 void C_TProcotolServerManager::FlushChannels()
 {
     QMutexLocker lock(&m_channelMutex);
-    for (int c = 0; c < kChannelCount; ++c)
-        if (m_network[c] && c != kAudioChannel && c != kVideoChannel) m_network[c]->ClearSendBuffer();
+    for (int c = 0; c < TChannel::kCount; ++c)
+        if (m_network[c] && c != TChannel::kAudio && c != TChannel::kVideo) m_network[c]->ClearSendBuffer();
 }
 
 // ---- leaving -----------------------------------------------------------------------------
@@ -381,18 +385,18 @@ bool C_TProcotolServerManager::DisconnectAll()
     // Decided by what exists, not by the state: a failed ConnectAll and the unplugged mode
     // leave state 1 with connections (and their threads) behind.
     bool anything = false;
-    for (int c = 0; c < kChannelCount; ++c) anything = anything || m_network[c] || m_sequencers[c];
+    for (int c = 0; c < TChannel::kCount; ++c) anything = anything || m_network[c] || m_sequencers[c];
     if (!anything) {
         m_connectionState = kDisconnected;
         return true;
     }
     TLOG1(QStringLiteral("<NETWORK> C_TProcotolServerManager::DisconnectAll() > try to disconnect ..."));
     m_connectionState = kDisconnected;
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (int c = 0; c < TChannel::kCount; ++c) {
         if (m_sequencers[c]) m_sequencers[c]->Detach();
         if (m_network[c]) m_network[c]->Disconnect();
     }
-    for (int c = 0; c < kChannelCount; ++c) DeleteChannel(c);
+    for (int c = 0; c < TChannel::kCount; ++c) DeleteChannel(c);
     return true;
 }
 
@@ -401,7 +405,7 @@ void C_TProcotolServerManager::Reset()
     Journal("Reset");
     m_sessionEnded = true;
     ResetSessionItems();
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (int c = 0; c < TChannel::kCount; ++c) {
         m_serverPorts[c].clear();
         if (m_sequencers[c]) m_sequencers[c]->Detach();
         DeleteChannel(c);
@@ -497,73 +501,81 @@ void C_TProcotolServerManager::ReceiveMessage(S_TMessage* message)
 
 // ---- I_TClient facade --------------------------------------------------------------------
 
-#define FACADE_SET(Name, Type, channel) \
-    void C_TProcotolServerManager::Name(Type value) { if (I_TNetworkServer* n = Channel(channel)) n->Name(value); }
-#define FACADE_GET(Name, Type, channel, fallback) \
-    Type C_TProcotolServerManager::Name() const { I_TNetworkServer* n = Channel(channel); return n ? n->Name() : fallback; }
+// The channel is named without its namespace: kLogical, kAudio or kVideo.
+#define FACADE_SET(Name, Type, channel)                                       \
+    void C_TProcotolServerManager::Name(Type value)                           \
+    {                                                                         \
+        if (I_TNetworkServer* n = Channel(TChannel::channel)) n->Name(value); \
+    }
+#define FACADE_GET(Name, Type, channel, fallback)         \
+    Type C_TProcotolServerManager::Name() const           \
+    {                                                     \
+        I_TNetworkServer* n = Channel(TChannel::channel); \
+        return n ? n->Name() : fallback;                  \
+    }
 
-FACADE_SET(SetClientID, qint32, 0)
-FACADE_GET(GetClientID, qint32, 0, 0)
-FACADE_SET(SetUserID, quint64, 0)
-FACADE_GET(GetUserID, quint64, 0, 0)
-FACADE_SET(SetExtraText1, const QString&, 0)
-FACADE_GET(GetExtraText1, QString, 0, QString())
-FACADE_GET(GetUserSlot, quint8, 0, 0)
-FACADE_SET(SetSessionID, quint64, 0)
-FACADE_GET(GetSessionID, quint64, 0, 0)
-FACADE_SET(SetExtraText2, const QString&, 0)
-FACADE_GET(GetExtraText2, QString, 0, QString())
-FACADE_SET(SetExtraText3, const QString&, 0)
-FACADE_GET(GetExtraText3, QString, 0, QString())
-FACADE_SET(SetExtraValue1, quint32, 0)
-FACADE_GET(GetExtraValue1, quint32, 0, 0xAAAAAA)
-FACADE_SET(SetExtraValue2, qint32, 0)
-FACADE_GET(GetExtraValue2, qint32, 0, 0)
-FACADE_SET(SetIPv4, quint32, 0)
-FACADE_GET(GetIPv4, quint32, 0, 0)
-FACADE_SET(SetPort, quint16, 0)
-FACADE_GET(GetPort, quint16, 0, 0)
-FACADE_SET(SetPorts, const QList<quint16>&, 0)
-FACADE_GET(GetPorts, QList<quint16>, 0, QList<quint16>())
-FACADE_SET(SetStatusValue, qint32, 0)
-FACADE_GET(GetStatusValue, qint32, 0, 2)
-FACADE_SET(SetTokenBO, const QString&, 0)
-FACADE_GET(GetTokenBO, QString, 0, QString())
-FACADE_GET(GetListeningZones, quint32, kAudioChannel, quint32(-1))
-FACADE_GET(GetSpeakingZones, quint32, kAudioChannel, quint32(-1))
-FACADE_GET(GetVideoZone, quint8, kVideoChannel, 1)
-FACADE_GET(GetVideoShowZone, quint8, kVideoChannel, 1)
-FACADE_GET(GetVideoReceiveZone, quint8, kVideoChannel, 1)
-FACADE_SET(SetActionZone, quint8, 0)
-FACADE_GET(GetActionZone, quint8, 0, 1)
-FACADE_SET(SetExtraFlag2, quint8, 0)
-FACADE_GET(GetExtraFlag2, quint8, 0, 0)
-FACADE_SET(SetWebcamID, qint32, 0)
-FACADE_GET(GetWebcamID, qint32, 0, 0)
-FACADE_SET(SetExtraFlag3, quint8, 0)
-FACADE_GET(GetExtraFlag3, quint8, 0, 0)
-FACADE_SET(SetExtraFlag4, quint8, 0)
-FACADE_GET(GetExtraFlag4, quint8, 0, 0)
-FACADE_SET(SetExtraFlag5, quint8, 0)
-FACADE_GET(GetExtraFlag5, quint8, 0, 0)
-FACADE_SET(SetExtraFlag6, quint8, 0)
-FACADE_GET(GetExtraFlag6, quint8, 0, 0)
-FACADE_GET(GetExtraFlag7, quint8, 0, 0)
-FACADE_SET(SetExtraFlag7, quint8, 0)
-FACADE_SET(SetOption1, quint8, 0)
-FACADE_GET(GetOption1, quint8, 0, 1)
-FACADE_SET(SetOption2, quint8, 0)
-FACADE_GET(GetOption2, quint8, 0, 1)
-FACADE_SET(SetOption3, quint8, 0)
-FACADE_GET(GetOption3, quint8, 0, 1)
-FACADE_SET(SetOption4, quint8, 0)
-FACADE_GET(GetOption4, quint8, 0, 1)
-FACADE_SET(SetOption5, quint8, 0)
-FACADE_GET(GetOption5, quint8, 0, 1)
-FACADE_SET(SetOption6, quint8, 0)
-FACADE_GET(GetOption6, quint8, 0, 1)
-FACADE_SET(SetOption7, quint8, 0)
-FACADE_GET(GetOption7, quint8, 0, 1)
+FACADE_SET(SetClientID, qint32, kLogical)
+FACADE_GET(GetClientID, qint32, kLogical, 0)
+FACADE_SET(SetUserID, quint64, kLogical)
+FACADE_GET(GetUserID, quint64, kLogical, 0)
+FACADE_SET(SetExtraText1, const QString&, kLogical)
+FACADE_GET(GetExtraText1, QString, kLogical, QString())
+FACADE_GET(GetUserSlot, quint8, kLogical, 0)
+FACADE_SET(SetSessionID, quint64, kLogical)
+FACADE_GET(GetSessionID, quint64, kLogical, 0)
+FACADE_SET(SetExtraText2, const QString&, kLogical)
+FACADE_GET(GetExtraText2, QString, kLogical, QString())
+FACADE_SET(SetExtraText3, const QString&, kLogical)
+FACADE_GET(GetExtraText3, QString, kLogical, QString())
+FACADE_SET(SetExtraValue1, quint32, kLogical)
+FACADE_GET(GetExtraValue1, quint32, kLogical, 0xAAAAAA)
+FACADE_SET(SetExtraValue2, qint32, kLogical)
+FACADE_GET(GetExtraValue2, qint32, kLogical, 0)
+FACADE_SET(SetIPv4, quint32, kLogical)
+FACADE_GET(GetIPv4, quint32, kLogical, 0)
+FACADE_SET(SetPort, quint16, kLogical)
+FACADE_GET(GetPort, quint16, kLogical, 0)
+FACADE_SET(SetPorts, const QList<quint16>&, kLogical)
+FACADE_GET(GetPorts, QList<quint16>, kLogical, QList<quint16>())
+FACADE_SET(SetStatusValue, qint32, kLogical)
+FACADE_GET(GetStatusValue, qint32, kLogical, 2)
+FACADE_SET(SetTokenBO, const QString&, kLogical)
+FACADE_GET(GetTokenBO, QString, kLogical, QString())
+FACADE_GET(GetListeningZones, quint32, kAudio, quint32(-1))
+FACADE_GET(GetSpeakingZones, quint32, kAudio, quint32(-1))
+FACADE_GET(GetVideoZone, quint8, kVideo, 1)
+FACADE_GET(GetVideoShowZone, quint8, kVideo, 1)
+FACADE_GET(GetVideoReceiveZone, quint8, kVideo, 1)
+FACADE_SET(SetActionZone, quint8, kLogical)
+FACADE_GET(GetActionZone, quint8, kLogical, 1)
+FACADE_SET(SetExtraFlag2, quint8, kLogical)
+FACADE_GET(GetExtraFlag2, quint8, kLogical, 0)
+FACADE_SET(SetWebcamID, qint32, kLogical)
+FACADE_GET(GetWebcamID, qint32, kLogical, 0)
+FACADE_SET(SetExtraFlag3, quint8, kLogical)
+FACADE_GET(GetExtraFlag3, quint8, kLogical, 0)
+FACADE_SET(SetExtraFlag4, quint8, kLogical)
+FACADE_GET(GetExtraFlag4, quint8, kLogical, 0)
+FACADE_SET(SetExtraFlag5, quint8, kLogical)
+FACADE_GET(GetExtraFlag5, quint8, kLogical, 0)
+FACADE_SET(SetExtraFlag6, quint8, kLogical)
+FACADE_GET(GetExtraFlag6, quint8, kLogical, 0)
+FACADE_GET(GetExtraFlag7, quint8, kLogical, 0)
+FACADE_SET(SetExtraFlag7, quint8, kLogical)
+FACADE_SET(SetOption1, quint8, kLogical)
+FACADE_GET(GetOption1, quint8, kLogical, 1)
+FACADE_SET(SetOption2, quint8, kLogical)
+FACADE_GET(GetOption2, quint8, kLogical, 1)
+FACADE_SET(SetOption3, quint8, kLogical)
+FACADE_GET(GetOption3, quint8, kLogical, 1)
+FACADE_SET(SetOption4, quint8, kLogical)
+FACADE_GET(GetOption4, quint8, kLogical, 1)
+FACADE_SET(SetOption5, quint8, kLogical)
+FACADE_GET(GetOption5, quint8, kLogical, 1)
+FACADE_SET(SetOption6, quint8, kLogical)
+FACADE_GET(GetOption6, quint8, kLogical, 1)
+FACADE_SET(SetOption7, quint8, kLogical)
+FACADE_GET(GetOption7, quint8, kLogical, 1)
 
 #undef FACADE_SET
 #undef FACADE_GET
@@ -575,30 +587,30 @@ void C_TProcotolServerManager::SetUserSlot(quint8)
 
 void C_TProcotolServerManager::SetListeningZone(int index, quint8 zone)
 {
-    for (int c : {0, kAudioChannel})
+    for (int c : {TChannel::kLogical, TChannel::kAudio})
         if (I_TNetworkServer* n = Channel(c)) n->SetListeningZone(index, zone);
 }
 
 void C_TProcotolServerManager::SetSpeakingZone(int index, quint8 zone)
 {
-    for (int c : {0, kAudioChannel})
+    for (int c : {TChannel::kLogical, TChannel::kAudio})
         if (I_TNetworkServer* n = Channel(c)) n->SetSpeakingZone(index, zone);
 }
 
 void C_TProcotolServerManager::SetVideoZone(quint8 zone)
 {
-    for (int c : {0, kVideoChannel})
+    for (int c : {TChannel::kLogical, TChannel::kVideo})
         if (I_TNetworkServer* n = Channel(c)) n->SetVideoZone(zone);
 }
 
 void C_TProcotolServerManager::SetVideoShowZone(quint8 zone)
 {
-    for (int c : {0, kVideoChannel})
+    for (int c : {TChannel::kLogical, TChannel::kVideo})
         if (I_TNetworkServer* n = Channel(c)) n->SetVideoShowZone(zone);
 }
 
 void C_TProcotolServerManager::SetVideoReceiveZone(quint8 zone)
 {
-    for (int c : {0, kVideoChannel})
+    for (int c : {TChannel::kLogical, TChannel::kVideo})
         if (I_TNetworkServer* n = Channel(c)) n->SetVideoReceiveZone(zone);
 }

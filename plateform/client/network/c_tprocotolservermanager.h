@@ -2,6 +2,7 @@
 #include "i_tmessagereceiver.h"
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
+#include "tchannels.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,7 +30,6 @@ class S_TUserInformations;
 class C_TProcotolServerManager : public I_TServersManager, public I_TMessageReceiver
 {
 public:
-    static constexpr int kChannelCount = 5;
     static constexpr qint64 kSendPeriodMs = 40;
     static constexpr qint32 kDisconnected = 1;
     static constexpr qint32 kConnected = 3;
@@ -201,10 +201,10 @@ private:
     // Tries the next ports of a channel whose Connect failed; false when none is left.
     bool ConnectWithFailover(I_TNetworkServer* network);
 
-    I_TNetworkServer* m_network[kChannelCount] = {};  // owned; guarded by m_channelMutex
-    quint32 m_serverHost[kChannelCount] = {};
-    QList<quint16> m_serverPorts[kChannelCount];
-    I_TSequencerClient* m_sequencers[kChannelCount] = {};  // owned
+    I_TNetworkServer* m_network[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
+    quint32 m_serverHost[TChannel::kCount] = {};
+    QList<quint16> m_serverPorts[TChannel::kCount];
+    I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned
     qint32 m_connectionState = kDisconnected;
     bool m_sessionEnded = false;
     bool m_unplugged = false;

@@ -9,10 +9,12 @@
 #include "s_tserveraskconnect.h"
 #include "s_tsessionaskdisconnect.h"
 #include "s_tsessionupdatefromtoken.h"
+#include "tchannels.h"
 #include "tdatetimeutils.h"
 #include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
+#include "tscripteventtypes.h"
 #include "tsystemutils.h"
 
 #include <QCoreApplication>
@@ -31,28 +33,25 @@ constexpr qint64 kBadStatusEndMs = 5000;
 constexpr qint64 kIdleGraceAfterConnectMs = 20000;
 constexpr qint64 kBadLinkSilenceMs = 10000;
 constexpr qint32 kBadLinkRttMs = 1500;
-constexpr int kScriptEventNetworkProblem = 63;
 constexpr int kDestructorPollMs = 66;
 constexpr int kTypeOfService = 160;
-constexpr qint32 kContactKind = 5;
-constexpr qint32 kFileKind = 4;
 constexpr int kOptionLockRoom = 37;
 constexpr int kOptionLockRoomPassword = 43;
 
 bool IsMediaKind(qint32 kind)
 {
-    return kind == 1 || kind == 2;
+    return kind == TChannel::kAudio || kind == TChannel::kVideo;
 }
 
 QString KindNameOf(qint32 kind)
 {
     switch (kind) {
-    case 0: return QStringLiteral("serverLogical");
-    case 1: return QStringLiteral("serverAudio");
-    case 2: return QStringLiteral("serverVideo");
-    case 3: return QStringLiteral("serverApplication");
-    case 4: return QStringLiteral("serverFile");
-    case 5: return QStringLiteral("serverContact");
+    case TChannel::kLogical: return QStringLiteral("serverLogical");
+    case TChannel::kAudio: return QStringLiteral("serverAudio");
+    case TChannel::kVideo: return QStringLiteral("serverVideo");
+    case TChannel::kApplication: return QStringLiteral("serverApplication");
+    case TChannel::kFile: return QStringLiteral("serverFile");
+    case TChannel::kContact: return QStringLiteral("serverContact");
     default: return QStringLiteral("serverUnknown");
     }
 }
@@ -143,7 +142,7 @@ QString C_TThreadedNetworkClientTCP::GetKindName()
     QMutexLocker lock(&m_kindNameMutex);
     if (!m_kindName.isEmpty()) return m_kindName;
     const qint32 kind = m_kind.load();
-    if (kind < 0 || kind > 5) return KindNameOf(kind);
+    if (kind < TChannel::kLogical || kind > TChannel::kContact) return KindNameOf(kind);
     m_kindName = KindNameOf(kind);
     return m_kindName;
 }
@@ -280,7 +279,7 @@ void C_TThreadedNetworkClientTCP::Init()
         QMutexLocker tcpLock(&m_tcpMutex);
         m_tcpSocket = new QTcpSocket(this);
         CountInstanceCreated(QStringLiteral("C_TTcpSocket"));
-        if (kind != kFileKind) {
+        if (kind != TChannel::kFile) {
             m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             m_tcpSocket->setSocketOption(QAbstractSocket::TypeOfServiceOption, kTypeOfService);
         }
@@ -546,7 +545,7 @@ void C_TThreadedNetworkClientTCP::Disconnected()
 {
     const qint32 previous = GetStatusValue();
     SetStatus(2);
-    if (m_kind.load() != kContactKind && previous != 1 && previous != 2)
+    if (m_kind.load() != TChannel::kContact && previous != 1 && previous != 2)
         PostToGuiThread([] { Host()->RequestDisconnectionEnd(); });
 }
 
@@ -605,7 +604,7 @@ void C_TThreadedNetworkClientTCP::CheckIdle()
 
     const qint32 kind = m_kind.load();
     const bool bad = now - lastReceive > kBadLinkSilenceMs || host->GetObserverRtt(kind) > kBadLinkRttMs;
-    host->PostScriptEvent(kScriptEventNetworkProblem, bad ? 1 : 0, kind);
+    host->PostScriptEvent(TScriptEvent::SetNetworkPbMessage, bad ? 1 : 0, kind);
 
     if (now - lastReceive <= idleLimit) return;
     if (!host->IsLeavingTable() && host->IsInAMeeting()) {
@@ -941,7 +940,7 @@ bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QStri
         return false;
     }
     if (host->IsUnpluggedMode()) {
-        if (m_kind.load() != 0) return true;
+        if (m_kind.load() != TChannel::kLogical) return true;
         return host->OpenLocalTable();
     }
 

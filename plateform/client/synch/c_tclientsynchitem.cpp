@@ -5,11 +5,7 @@
 #include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
 #include "s_tendinittable.h"
-
-namespace {
-constexpr int kLogicalChannel = 0;
-constexpr int kFileChannel = 4;
-}  // namespace
+#include "tchannels.h"
 
 void C_TClientSynchItem::Create()
 {
@@ -33,7 +29,7 @@ C_TClientSynchItem::~C_TClientSynchItem()
 
 bool C_TClientSynchItem::SendEndInitTable(int channel)
 {
-    if (channel != kLogicalChannel && channel != kFileChannel) return true;
+    if (channel != TChannel::kLogical && channel != TChannel::kFile) return true;
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     I_TSequencerClient* client = servers ? servers->GetSequencerClient(channel) : nullptr;
     if (!client) return false;

@@ -36,16 +36,15 @@
 #include "s_tsessiondisconnect.h"
 #include "s_tsocketstatus.h"
 #include "s_tuserinformations.h"
+#include "s_tuserrights.h"
+#include "tchannels.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
 
 #include <memory>
 
 namespace {
-constexpr quint16 kServerAskConnect = 42;
-constexpr quint16 kUserRights = 69;
-constexpr qint32 kGuiEnterRequest = 19;
 constexpr qint32 kSocketGone = 2;
-constexpr int kFileChannel = 4;
 
 void Emit(S_TMessage* message)
 {
@@ -163,13 +162,13 @@ bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDeliver
     std::shared_ptr<std::atomic<bool>> alive = AliveToken();
     C_TProcotolServerManager* servers = I_TServersManager::Get();
     switch (message->GetType()) {
-    case kServerAskConnect: {
+    case S_TServerAskConnect::kType: {
         auto* ask = static_cast<S_TServerAskConnect*>(message);
         const QString email = ask->m_tokenBO;
         if (C_TMain* main = C_TMain::Get()) {
             C_TContactManager* contacts = main->GetContactManager();
             const QString name = contacts ? contacts->GetNickByEmail(email) : email;
-            main->SendToGUI(kGuiEnterRequest, static_cast<qint64>(ask->m_senderId),
+            main->SendToGUI(TGuiMessage::CORE_JOIN_REQUEST, static_cast<qint64>(ask->m_senderId),
                             name + QStringLiteral(" (") + email + QLatin1Char(')'));
         }
         break;
@@ -185,7 +184,7 @@ bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDeliver
     case S_TUserInformations::kType:
         if (servers) servers->OnUserInformations(static_cast<S_TUserInformations*>(message));
         break;
-    case kUserRights:
+    case S_TUserRights::kType:
         if (C_TMain* main = C_TMain::Get())
             if (C_TRoom* room = main->GetRoom()) room->UserRights(message);
         break;
@@ -290,9 +289,9 @@ void C_TLogicalSequencerClient::BuildTable(bool loadTable, quint64 saveId, const
     if (!progress(80)) return;
     if (items) items->ProcessPendingItems();
 
-    if (C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance()) synch->SendEndInitTable(0);
+    if (C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance()) synch->SendEndInitTable(TChannel::kLogical);
     C_TProcotolServerManager* servers = I_TServersManager::Get();
-    if (I_TSequencerClient* file = servers ? servers->GetSequencerClient(kFileChannel) : nullptr) {
+    if (I_TSequencerClient* file = servers ? servers->GetSequencerClient(TChannel::kFile) : nullptr) {
         S_TEndInitTable end;
         file->TSendMessage(&end);
     }

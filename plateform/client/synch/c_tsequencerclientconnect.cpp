@@ -19,6 +19,8 @@
 #include "s_tsessioncreate.h"
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
+#include "tchannels.h"
+#include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tresulttext.h"
 
@@ -40,9 +42,6 @@ constexpr quint32 kDisconnectKick = 4;
 
 constexpr qint32 kConnectionLogged = 6;
 constexpr qint32 kConnectionInTable = 8;
-
-constexpr qint32 kGuiJoinState = 87;
-constexpr qint32 kGuiAskPassword = 90;
 
 QString Hex(quint64 value)
 {
@@ -184,12 +183,12 @@ void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
 
     if (status == kStatusWaitOwner) {
         TLOG1(name + QStringLiteral("::ServerConnect() > Waiting for owner authorisation"));
-        if (m_logical && main) main->SendToGUI(kGuiJoinState, 2, QString());
+        if (m_logical && main) main->SendToGUI(TGuiMessage::CORE_CONNECT_STEP, 2, QString());
         return;
     }
     if (status == kStatusWaitPassword) {
         TLOG1(name + QStringLiteral("::ServerConnect() > Waiting for password"));
-        if (m_logical && main) main->SendToGUI(kGuiAskPassword, 1, QString());
+        if (m_logical && main) main->SendToGUI(TGuiMessage::CORE_ROOM_PASSWORD, 1, QString());
         return;
     }
     switch (status) {
@@ -214,7 +213,7 @@ void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
         if (C_TProcotolServerManager* servers = I_TServersManager::Get())
             servers->SetSessionToken(message->m_authorization);
         if (m_logical && main) {
-            main->SendToGUI(kGuiJoinState, 3, QString());
+            main->SendToGUI(TGuiMessage::CORE_CONNECT_STEP, 3, QString());
             main->SetProgress(50);
         }
         return;
@@ -267,7 +266,7 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
             TLOG_SIGNIFICANT(name + QStringLiteral("::SessionConnect() > error ") + ProtocolInfoToString(message->error_id));
         EndTable(EndReasonForStatus(message->error_id, nullptr));
         if (!m_logical && servers) {
-            if (I_TNetworkServer* logical = servers->GetNetwork(0)) logical->Disconnect();
+            if (I_TNetworkServer* logical = servers->GetNetwork(TChannel::kLogical)) logical->Disconnect();
         }
         if (servers) servers->SetTimeOver();
         return;

@@ -1,0 +1,23 @@
+#pragma once
+#include <QtGlobal>
+
+// The property ids that the client reads or writes and that have no built-in name
+// (I_TProperty::Id holds those that have one). The names here are for the code only: a
+// property under one of these ids is named as any property without a built-in name.
+namespace TPropertyId {
+
+enum Id : quint16 {
+    PROPERTY_PEN_WIDTH = 7,                 // an annotation's pen, a line's width
+    PROPERTY_ORIGIN_SIZE = 14,              // two numbers: an image's or a stabiline's reference size
+    PROPERTY_HIGHLIGHT_COLOR = 41,          // red, green, blue, alpha
+    PROPERTY_TEXT_RANGE = 42,               // lines shown, first line shown
+    PROPERTY_MAGNET_STEPS = 46,             // the magnet grid's x and y steps
+    PROPERTY_SPRITE_ADJUST_TO_BITMAP = 70,  // a new texture also resizes the image
+    PROPERTY_STABILINE_ENDS = 90,           // start x, start y, end x, end y
+    PROPERTY_LINK_TARGET = 91,              // the id of the item a link line points to
+    PROPERTY_LINK_START_ARROW = 92,         // a link line's start-arrow switch
+    PROPERTY_LINK_END_ARROW = 94,           // its end-arrow switch
+    PROPERTY_LINK_ARROW_SIZE = 95,          // its arrow size
+};
+
+}  // namespace TPropertyId

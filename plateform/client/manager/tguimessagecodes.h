@@ -1,0 +1,43 @@
+#pragma once
+#include <QtGlobal>
+
+// Codes of the core-to-GUI messages (C_TMain::SendToGUI and SendToGUIAsynch, I_TAdminGUI's
+// MessageFromCore). Each code keeps the main window's name for it; the codes the window does
+// not handle are named after what they report. A new code gets its name here, never a
+// number at the call.
+namespace TGuiMessage {
+
+enum Code : qint32 {
+    CORE_QUIT = 0,                   // the window quits
+    CORE_CONF = 1,                   // the stored settings, the core's first message
+    CORE_STARTED = 2,                // the core has started (value 0 plays the launch sound)
+    CORE_USED_ELSEWHERE = 3,         // the account was opened on another machine
+    CORE_NO_AUTOLOGIN = 4,           // no stored login or password
+    CORE_LOGIN_RESULT = 5,           // value: the result; text: the account fields
+    CORE_ACCOUNT_RESULT = 6,         // value: the account creation's result
+    CORE_CONTACT_SERVER = 9,         // value: the own contact server's state
+    CORE_ROOM_ENTERED = 15,          // a table has started; text: the room's name
+    CORE_ROOM_LEFT = 16,             // the table has been left
+    CORE_PANEL_MODE = 17,            // value: the central page to show
+    CORE_JOIN_REQUEST = 19,          // value: the user id asking to enter; text: the name
+    CORE_QUIT_TABLE = 20,            // a logout or an exit waits for the table to be left
+    CORE_TABLE_ENDED = 21,           // value: the end reason
+    CORE_CONTACT_PSEUDO = 33,        // text: e-mail and pseudo
+    CORE_ACCOUNT_UPDATED = 35,       // value: the account update's result
+    CORE_CONTACT_REMOVED = 36,       // text: the e-mail
+    CORE_CONTACT_STATUS = 40,        // value: the status; text: the contact's e-mail
+    CORE_DOWNLOAD_PROGRESS = 43,     // text: attempt and ratio
+    CORE_LOADING_PROGRESS = 44,      // value: the sign-in or join percent
+    CORE_UPLOAD_PROGRESS = 45,       // value: uploading; text: the ratio
+    CORE_MAINTENANCE = 49,           // value: 1 on, 0 over
+    CORE_RESTART_NEEDED = 50,        // sent asynchronously
+    CORE_PROXY_DETECTED = 58,        // text: host and port
+    CORE_MEDIA_OPTION_CHANGED = 71,  // the microphone, speaker or webcam option changed
+    CORE_SHOW_CHAT = 72,             // value 1 and a user id in hexadecimal, or 0
+    CORE_LOGGED_OUT = 73,            // the login state was cleared
+    CORE_CONNECT_STEP = 87,          // value: 2 waiting for the owner, 3 admitted
+    CORE_ROOM_PASSWORD = 90,         // the room asks for a password
+    CORE_ALREADY_IN_ROOM = 94,       // a link arrived while a table runs
+};
+
+}  // namespace TGuiMessage
