@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(118, S_TAckAllTable);
 
-S_TAckAllTable::S_TAckAllTable() : S_TFieldMessage(kType) {}
+S_TAckAllTable::S_TAckAllTable() : S_TMessage(kType) {}
 
 QString S_TAckAllTable::ToString() const
 {

@@ -1,8 +1,8 @@
 #pragma once
-#include "s_tfieldmessage.h"
+#include "s_tmessage.h"
 
 // ACK_ALL_TABLE (118): acknowledges the table; no body.
-class S_TAckAllTable : public S_TFieldMessage<S_TAckAllTable>
+class S_TAckAllTable : public S_TMessage
 {
 public:
     static constexpr quint16 kType = 118;
@@ -11,6 +11,7 @@ public:
 
     QString ToString() const override;
 
+    // No fields: S_TMessage's body operations, which read and write nothing, serve.
     template <class V>
     void Fields(V&)
     {

@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(116, S_TAskInitTable);
 
-S_TAskInitTable::S_TAskInitTable() : S_TFieldMessage(kType) {}
+S_TAskInitTable::S_TAskInitTable() : S_TMessage(kType) {}
 
 QString S_TAskInitTable::ToString() const
 {

@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(0, S_TEmpty);
 
-S_TEmpty::S_TEmpty() : S_TFieldMessage(kType)
+S_TEmpty::S_TEmpty() : S_TMessage(kType)
 {
 }
 

@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(119, S_TEndInitTable);
 
-S_TEndInitTable::S_TEndInitTable() : S_TFieldMessage(kType) {}
+S_TEndInitTable::S_TEndInitTable() : S_TMessage(kType) {}
 
 QString S_TEndInitTable::ToString() const
 {

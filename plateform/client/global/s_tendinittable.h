@@ -1,8 +1,8 @@
 #pragma once
-#include "s_tfieldmessage.h"
+#include "s_tmessage.h"
 
 // END_INIT_TABLE (119): ends the table's start; no body.
-class S_TEndInitTable : public S_TFieldMessage<S_TEndInitTable>
+class S_TEndInitTable : public S_TMessage
 {
 public:
     static constexpr quint16 kType = 119;
@@ -11,6 +11,7 @@ public:
 
     QString ToString() const override;
 
+    // No fields: S_TMessage's body operations, which read and write nothing, serve.
     template <class V>
     void Fields(V&)
     {

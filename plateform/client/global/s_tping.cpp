@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(1, S_TPing);
 
-S_TPing::S_TPing() : S_TFieldMessage(kType)
+S_TPing::S_TPing() : S_TMessage(kType)
 {
 }
 

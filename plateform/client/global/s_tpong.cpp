@@ -4,7 +4,7 @@
 
 TREGISTER_MESSAGE(2, S_TPong);
 
-S_TPong::S_TPong() : S_TFieldMessage(kType)
+S_TPong::S_TPong() : S_TMessage(kType)
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "s_tfieldmessage.h"
+#include "s_tmessage.h"
 
 // PONG (2): no body.
-class S_TPong : public S_TFieldMessage<S_TPong>
+class S_TPong : public S_TMessage
 {
 public:
     static constexpr quint16 kType = 2;
@@ -11,6 +11,7 @@ public:
 
     QString ToString() const override;
 
+    // No fields: S_TMessage's body operations, which read and write nothing, serve.
     template <class V>
     void Fields(V&)
     {
