@@ -5,7 +5,6 @@
 #include "benchsupport.h"
 #include "c_tcontactmanager.h"
 #include "c_tmain.h"
-#include "c_tplaceholderjournal.h"
 #include "tguicommandcodes.h"
 #include "tprotocolfields.h"
 
@@ -112,7 +111,6 @@ void BM_ManageGUICommands(benchmark::State& state)
                 }
                 benchmark::ClobberMemory();
             });
-        C_TPlaceholderJournal::Clear();  // the stand-ins' record, not part of the work
     }
     times.SetRatio(state, "x_copy");
     state.counters["us_command"] = times.WorkPerOperation<std::micro>(state, commands.size());

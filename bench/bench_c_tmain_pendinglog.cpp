@@ -7,7 +7,6 @@
 #include "benchsupport.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
-#include "c_tplaceholderjournal.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -71,10 +70,7 @@ void BM_SetPendingLogWhileFlushing(benchmark::State& state)
         g_dropped = 0;
         g_flushing = true;
         g_flusher = std::thread([main] {
-            while (g_flushing) {
-                main->FlushPendingLogs();
-                C_TPlaceholderJournal::Clear();  // the stand-in's record of each send
-            }
+            while (g_flushing) main->FlushPendingLogs();
         });
     }
     QStringList keys;
@@ -94,7 +90,6 @@ void BM_SetPendingLogWhileFlushing(benchmark::State& state)
         g_flushing = false;
         g_flusher.join();
         main->FlushPendingLogs();
-        C_TPlaceholderJournal::Clear();
         const double written = double(state.threads()) * double(state.iterations());
         state.counters["dropped"] = double(g_dropped.load()) / written;
         state.counters["x_qmutex"] = ns / UncontendedQMutexNs();

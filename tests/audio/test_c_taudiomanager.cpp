@@ -1,5 +1,5 @@
 #include "c_taudiomanager.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 
 #include <QThread>
 
@@ -24,7 +24,7 @@ TEST(AudioManager, EnableMicroAndSpeakerEmitTheMuteOnlyWithAnEngine)
     C_TAudioManager audio;
     QStringList emitted;
     Watch(audio, emitted);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
 
     audio.EnableMicro(false);
     audio.EnableSpeaker(true);
@@ -39,7 +39,7 @@ TEST(AudioManager, EnableMicroAndSpeakerEmitTheMuteOnlyWithAnEngine)
     audio.EnableSpeaker(false);
     EXPECT_EQ(emitted, QStringList({QStringLiteral("MuteMicro(1)"), QStringLiteral("MuteMicro(0)"),
                                     QStringLiteral("MuteSpeaker(1)")}));
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TAudioManager::EnableMicro(false)")), 2);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TAudioManager::EnableMicro(false)")), 2);
 
     // Deleting the engine ends the emissions again.
     audio.DeleteEngineThread();

@@ -1,6 +1,6 @@
 // ctest: one process per case
 #include "c_tcontactmanager.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST(ContactManager, AddContactQueuesUnknownAddressesAndDropsTheirInvitation)
     known.m_email = QStringLiteral("known@x");
     contacts.m_contacts.insert(known.m_email, known);
     StoreInvitations(main, contacts, {QStringLiteral("new@x"), QStringLiteral("other@x")});
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
 
     contacts.AddContact(QStringLiteral("known@x"));
     EXPECT_TRUE(contacts.m_requestQueue.isEmpty());
@@ -74,7 +74,7 @@ TEST(ContactManager, AddContactQueuesUnknownAddressesAndDropsTheirInvitation)
     EXPECT_EQ(contacts.m_requestQueue, QStringList({QStringLiteral("new@x")}));
     EXPECT_EQ(contacts.m_invitations, QStringList({QStringLiteral("other@x")}));
     EXPECT_EQ(StoredInvitations(main), QStringList({QStringLiteral("INVITE_1=other@x"), QStringLiteral("NB_INVITE=1")}));
-    EXPECT_EQ(TestSupport::Journal(),
+    EXPECT_EQ(TestSupport::Trace(),
               QStringList({QStringLiteral("C_TContactManager::AddContact(known@x)"),
                            QStringLiteral("C_TContactManager::AddContact(new@x)"),
                            QStringLiteral("C_TContactManager::RemoveInvite(new@x)"),

@@ -4,7 +4,7 @@
 // discarding and destruction.
 #include "c_titemworld.h"
 #include "c_tdropfile.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tresourceimage.h"
 #include "c_tresourcestream.h"
 #include "c_tsceneobject.h"
@@ -374,7 +374,7 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
     shared(kCard + 101);
     m_resources->AddResource(new C_TResourceImage(kCard + 102));
     m_resources->AddResource(new C_TResourceStream(kCard + 103, C_TResource::TFramedStream));
-    C_TPlaceholderJournal::Clear();
+    TestSupport::TraceClear();
     const int live = C_OLKSynchObject::GetLiveCount();
     {
         C_TItem sprite(m_manager, kCard);
@@ -396,7 +396,7 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
         EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 1);
     }
     EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
-    const QStringList journal = C_TPlaceholderJournal::Entries();
+    const QStringList journal = TestSupport::Trace();
     EXPECT_TRUE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 100)));
     EXPECT_FALSE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 101)));
     EXPECT_FALSE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 102)));
@@ -419,11 +419,11 @@ TEST_F(Item, ScriptObjectAndClickCallback)
 
     EXPECT_TRUE(card->CallClickCallback());
     card->SetClickCallback("m.f");
-    C_TPlaceholderJournal::Clear();
+    TestSupport::TraceClear();
     C_TLUABridge* bridge = I_TPackageManager::Get()->GetCurrentPackage()->GetScriptBridge();
     bridge->m_propertyEventAnswer = false;
     EXPECT_FALSE(card->CallClickCallback());
     bridge->m_propertyEventAnswer = true;
     EXPECT_TRUE(card->CallClickCallback());
-    EXPECT_EQ(C_TPlaceholderJournal::Entries().count(QStringLiteral("C_TLUABridge::CallPropertyEvent(m.f,3355443)")), 2);
+    EXPECT_EQ(TestSupport::Trace().count(QStringLiteral("C_TLUABridge::CallPropertyEvent(m.f,3355443)")), 2);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A controller driven in-process: fake clock, recording GUI, placeholder journal. Each
 // case runs in a process of its own, so every case starts with a fresh controller.
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
 #include "c_trecordingadmingui.h"
@@ -83,14 +83,14 @@ protected:
         return count;
     }
 
-    static int Count(const QString& entry) { return TestSupport::JournalCount(entry); }
+    static int Count(const QString& entry) { return TestSupport::TraceCount(entry); }
 
     enum E_Occurrences { kAnyNumber, kEachOnce };
     // The entries stand in the journal in this order, by their first occurrence; with
     // kEachOnce, each stands there exactly once.
-    static ::testing::AssertionResult JournalInOrder(const QStringList& order, E_Occurrences occurrences = kAnyNumber)
+    static ::testing::AssertionResult TraceInOrder(const QStringList& order, E_Occurrences occurrences = kAnyNumber)
     {
-        const QStringList journal = TestSupport::Journal();
+        const QStringList journal = TestSupport::Trace();
         int last = -1;
         for (const QString& entry : order) {
             const int at = journal.indexOf(entry);

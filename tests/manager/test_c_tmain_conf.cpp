@@ -4,7 +4,7 @@
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_teventmanager.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tloginmanager.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -24,7 +24,7 @@
 #include <vector>
 
 using namespace ConfTest;
-using TestSupport::JournalCount;
+using TestSupport::TraceCount;
 
 namespace {
 // A controller with the defaults in and nothing read from disk.
@@ -106,31 +106,31 @@ TEST(OptionStore, MicrophoneAndSpeakerOptionsDuringATable)
         main->SetConfString(QStringLiteral("#1#"), QStringLiteral("1"));
         main->RemoveConfOption(54);
         bandwidth->m_micBlocked = c.micBlocked;
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         gui.m_calls.clear();
 
         main->SetConfOption(1, c.value);
         EXPECT_EQ(main->GetConfString(QStringLiteral("#54#")), c.micBlocked ? QString::fromLatin1(c.stored54) : QString());
         EXPECT_EQ(main->GetConfString(QStringLiteral("#1#")), QString::fromLatin1(c.stored1));
-        EXPECT_EQ(JournalCount(QStringLiteral("C_TAudioManager::EnableMicro(false)")), c.enableCalls);
+        EXPECT_EQ(TraceCount(QStringLiteral("C_TAudioManager::EnableMicro(false)")), c.enableCalls);
         EXPECT_EQ(Messages71(gui), c.messages);
     }
 
     // The speaker has no regulation state: always applied during a table.
     bandwidth->m_micBlocked = false;
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     gui.m_calls.clear();
     main->SetConfOption(3, 0);
-    EXPECT_EQ(JournalCount(QStringLiteral("C_TAudioManager::EnableSpeaker(false)")), 1);
+    EXPECT_EQ(TraceCount(QStringLiteral("C_TAudioManager::EnableSpeaker(false)")), 1);
     EXPECT_EQ(Messages71(gui), 1);
 
     // Outside a table only the value and the message.
     main->SetTableRunning(false);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     gui.m_calls.clear();
     main->SetConfOption(1, 1);
     main->SetConfOption(3, 1);
-    EXPECT_TRUE(TestSupport::Journal().isEmpty()) << TestSupport::Journal().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(TestSupport::Trace().isEmpty()) << TestSupport::Trace().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Messages71(gui), 2);
     EXPECT_EQ(main->GetConfOption(1), 1u);
 }
@@ -158,7 +158,7 @@ TEST(OptionStore, WebcamOptionInsideAndOutsideATable)
         main->SetTableRunning(c.table);
         bandwidth->m_webcamStoppedByRtt = c.stoppedByRtt;
         bandwidth->m_webcamDisabled = c.disabled;
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         gui.m_calls.clear();
 
         main->SetConfOption(5, c.value);
@@ -167,7 +167,7 @@ TEST(OptionStore, WebcamOptionInsideAndOutsideATable)
         if (c.stored53) {
             EXPECT_EQ(main->GetConfOption(53), quint32(c.value));
         }
-        EXPECT_EQ(JournalCount(QStringLiteral("C_TMain::EnableWebcam(%1,0,0,0)").arg(c.value ? "true" : "false")),
+        EXPECT_EQ(TraceCount(QStringLiteral("C_TMain::EnableWebcam(%1,0,0,0)").arg(c.value ? "true" : "false")),
                   c.webcamCalls);
         EXPECT_EQ(Messages71(gui), c.messages);
     }
@@ -233,9 +233,9 @@ TEST(OptionStore, AudioSignalsNeedAnEngineAndMayReadTheStore)
     EXPECT_EQ(readInside, QStringLiteral("50/") + main->GetConfString(QStringLiteral("Language")));
     EXPECT_EQ(main->GetConfOption(2), 60u);
 
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     main->SetConfOption(29, 2);
-    EXPECT_EQ(TestSupport::Journal(), QStringList{QStringLiteral("C_TMain::SetGuiScale(2)")});
+    EXPECT_EQ(TestSupport::Trace(), QStringList{QStringLiteral("C_TMain::SetGuiScale(2)")});
     EXPECT_EQ(main->GetConfOption(29), 2u);
 }
 
@@ -356,22 +356,22 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     const QString update = QStringLiteral("C_TNoluBE::UpdateAccount(,%1,,,,,)");
     const QString notify = QStringLiteral("C_TAppInterface::NotifyLanguage(%1)");
 
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("fr"));
-    EXPECT_TRUE(TestSupport::Journal().isEmpty()) << "not online yet";
+    EXPECT_TRUE(TestSupport::Trace().isEmpty()) << "not online yet";
 
     main->StartOnline();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("en"));
-    EXPECT_EQ(TestSupport::Journal(), QStringList{notify.arg("en")}) << "nobody logged in: no account update";
+    EXPECT_EQ(TestSupport::Trace(), QStringList{notify.arg("en")}) << "nobody logged in: no account update";
 
     C_TLoginManager::GetInstance()->SetLoggedIn(true);
     // The account update is the back end's own business; here only that it is asked.
     C_TNoluBE::Get()->SetNextResult(QStringLiteral("UpdateAccount"), 0);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("de"));
     main->SetConfString(QStringLiteral("Login"), QStringLiteral("a@b"));
-    EXPECT_EQ(TestSupport::Journal(), QStringList({update.arg("de"), notify.arg("de")}));
+    EXPECT_EQ(TestSupport::Trace(), QStringList({update.arg("de"), notify.arg("de")}));
     EXPECT_EQ(main->GetConfString(QStringLiteral("Language")), QStringLiteral("de"));
 }
 

@@ -2,7 +2,7 @@
 #include "c_taudiomanager.h"
 #include "c_tcontactmanager.h"
 #include "c_teventmanager.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
@@ -78,13 +78,13 @@ private:
 // The recording GUI that also writes each message into the placeholder journal, so that the
 // order of messages and manager calls can be read from one list, and that can react to a
 // message (as a window queueing a command from its handler would).
-class C_TJournalingGUI final : public C_TRecordingAdminGUI
+class C_TTracingGUI final : public C_TRecordingAdminGUI
 {
 public:
     void MessageFromCore(qint32 code, qint64 value, const QString& text) override
     {
         C_TRecordingAdminGUI::MessageFromCore(code, value, text);
-        C_TPlaceholderJournal::Record(QStringLiteral("GUI::MessageFromCore(%1,%2)").arg(code).arg(value));
+        TTRACE(QStringLiteral("GUI::MessageFromCore(%1,%2)").arg(code).arg(value));
         if (m_onMessage) m_onMessage(code);
     }
 
@@ -115,7 +115,7 @@ protected:
     void ClearRecords()
     {
         m_gui.m_calls.clear();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         TestSupport::TakeLogLines();
         m_loggedBefore = m_backEnd->GetLoggedInfo().size();
     }
@@ -151,7 +151,7 @@ protected:
     }
 
     C_TScopedTestClock m_clock;
-    C_TJournalingGUI m_gui;
+    C_TTracingGUI m_gui;
     C_TMain* m_main = nullptr;
     C_TAudioManager* m_audio = nullptr;
     C_TSaveAndExport* m_worker = nullptr;
@@ -172,13 +172,13 @@ TEST_F(GuiCommands, QueuedCommandsRunInQueueOrderInOneDrain)
     Run({Login("a@b", "secret", 1), C_TCommand(GUI_LOAD_MAIN_PACKAGE), C_TCommand(GUI_EXIT)});
 
     EXPECT_EQ(SavedClient("#8#"), "1");
-    const int login = TestSupport::JournalIndex("C_TLoginManager::RequestLogin(a@b)");
-    const int home = TestSupport::JournalIndex("C_TMain::LoadMainPackage");
-    const int quit = TestSupport::JournalIndex("GUI::MessageFromCore(0,0)");
+    const int login = TestSupport::TraceIndex("C_TLoginManager::RequestLogin(a@b)");
+    const int home = TestSupport::TraceIndex("C_TMain::LoadMainPackage");
+    const int quit = TestSupport::TraceIndex("GUI::MessageFromCore(0,0)");
     ASSERT_GE(login, 0);
     EXPECT_GT(home, login);
     EXPECT_GT(quit, home);
-    EXPECT_EQ(TestSupport::JournalCount("C_TPackageManager::Load(Main)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TPackageManager::Load(Main)"), 1);
 }
 
 TEST_F(GuiCommands, CommandQueuedByAHandlerRunsInTheSameDrain)
@@ -225,7 +225,7 @@ TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
     ClearRecords();
     Run({C_TCommand(91), C_TCommand(500).Text("x"), C_TCommand(2).U64(1), C_TCommand(89), C_TCommand(0xFFFF).Byte(1)});
     EXPECT_TRUE(m_gui.m_calls.isEmpty());
-    EXPECT_TRUE(TestSupport::Journal().isEmpty());
+    EXPECT_TRUE(TestSupport::Trace().isEmpty());
     EXPECT_TRUE(Warnings(TestSupport::TakeLogLines()).isEmpty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
         Run({C_TCommand(GUI_APPLY_PROXY).Text("h").U16(3128).Text("u").Text("p")
                  .Byte(c.type).Byte(c.enabled).U16(8443)});
 
-        EXPECT_EQ(TestSupport::JournalCount(c.managed), 1);
+        EXPECT_EQ(TestSupport::TraceCount(c.managed), 1);
         const auto proxyMessages = m_gui.Messages(CORE_PROXY_DETECTED);
         ASSERT_EQ(proxyMessages.size(), 1);
         EXPECT_EQ(proxyMessages[0].value, 0);
@@ -324,9 +324,9 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
         Run({C_TCommand(GUI_CREATE_ACCOUNT).Text("e@x").Text("nick").Text("f").Text("l")
                  .Text("s").Text("ph").Text("pw").Text("pw")});
 
-        EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::CreateAccount(e@x)"), 1);
-        const int posted = TestSupport::JournalIndex("C_TEventManager::PostEvent(66,5)");
-        const int answered = TestSupport::JournalIndex(QStringLiteral("GUI::MessageFromCore(6,%1)").arg(result));
+        EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::CreateAccount(e@x)"), 1);
+        const int posted = TestSupport::TraceIndex("C_TEventManager::PostEvent(66,5)");
+        const int answered = TestSupport::TraceIndex(QStringLiteral("GUI::MessageFromCore(6,%1)").arg(result));
         ASSERT_GE(answered, 0) << result;
         if (result) {
             ASSERT_GE(posted, 0);
@@ -373,7 +373,7 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
     I_TServersManager::Delete();
     ClearRecords();
     Run({C_TCommand(GUI_ALLOW_USER).U64(1).Byte(1), C_TCommand(GUI_ROOM_PASSWORD).Bytes("x")});
-    EXPECT_EQ(TestSupport::JournalCount("C_TProcotolServerManager::TSendMessage(70)"), 0);
+    EXPECT_EQ(TestSupport::TraceCount("C_TProcotolServerManager::TSendMessage(70)"), 0);
 }
 
 TEST_F(GuiCommands, Command26LogsTheRatingAndASuggestionOnlyWhenThereIsOne)
@@ -393,7 +393,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
     m_main->SetConfString("INVITE_1", "a@b");
 
     Run({C_TCommand(GUI_INVITE).Text("a@b").Text("hi")});
-    EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::AddFriendship(a@b,hi)"), 0);
+    EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::AddFriendship(a@b,hi)"), 0);
     EXPECT_FALSE(m_main->HasConf("INVITE_2"));
     EXPECT_EQ(SavedClient("INVITE_1"), "a@b");
     EXPECT_EQ(SavedClient("NB_INVITE"), "1");
@@ -401,7 +401,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
 
     ClearRecords();
     Run({C_TCommand(GUI_INVITE).Text("c@d").Text("hello")});
-    EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::AddFriendship(c@d,hello)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::AddFriendship(c@d,hello)"), 1);
     EXPECT_EQ(contacts->m_invitations, QStringList({"a@b", "c@d"}));
     EXPECT_EQ(SavedClient("INVITE_2"), "c@d");
     EXPECT_EQ(SavedClient("NB_INVITE"), "2");
@@ -409,7 +409,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
 
     ClearRecords();
     Run({C_TCommand(GUI_INVITE).Text("").Text("nobody")});
-    EXPECT_TRUE(TestSupport::Journal().isEmpty());
+    EXPECT_TRUE(TestSupport::Trace().isEmpty());
     EXPECT_TRUE(LoggedInfo().isEmpty());
 }
 
@@ -503,7 +503,7 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         m_backEnd->SetNextResult("ResendConfirmation", 0);
         m_backEnd->SetNextResult("UpdateAccount", 0);
         Run({c.command});
-        EXPECT_EQ(TestSupport::Journal(), c.journal) << c.command.toHex().toStdString();
+        EXPECT_EQ(TestSupport::Trace(), c.journal) << c.command.toHex().toStdString();
     }
 }
 
@@ -532,7 +532,7 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 
     // A handler that ran leaves a journal entry unless a check says otherwise.
     const std::function<void()> none = [] {};
-    const std::function<bool()> journaled = [] { return !TestSupport::Journal().isEmpty(); };
+    const std::function<bool()> journaled = [] { return !TestSupport::Trace().isEmpty(); };
     struct Case
     {
         C_TCommand command;
@@ -597,7 +597,7 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
                     : QStringLiteral("GUI command %1 too short (%2 bytes), dropped").arg(code).arg(length);
                 EXPECT_TRUE(warnings[0].contains(expected)) << warnings[0].toStdString();
                 EXPECT_FALSE(ran) << where.toStdString();
-                EXPECT_TRUE(TestSupport::Journal().isEmpty()) << where.toStdString();
+                EXPECT_TRUE(TestSupport::Trace().isEmpty()) << where.toStdString();
             } else {
                 EXPECT_TRUE(warnings.isEmpty()) << where.toStdString();
                 EXPECT_EQ(ran, length >= effectFrom) << where.toStdString();
@@ -630,7 +630,7 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
     ClearRecords();
     m_backEnd->SetNextResult("UpdateAccount", 0);
     Run({forged});
-    EXPECT_EQ(TestSupport::Journal(), QStringList({"C_TNoluBE::UpdateAccount(,,n,,,,)", "GUI::MessageFromCore(35,0)"}));
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TNoluBE::UpdateAccount(,,n,,,,)", "GUI::MessageFromCore(35,0)"}));
 }
 
 TEST_F(GuiCommands, RandomCommandsNeverCrashAndTheQueueEndsEmpty)
@@ -653,7 +653,7 @@ TEST_F(GuiCommands, RandomCommandsNeverCrashAndTheQueueEndsEmpty)
         }
         m_main->ManageGUICommands();
         ASSERT_EQ(m_main->GetQueuedGUICommandCount(), 0);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         TestSupport::TakeLogLines();
     }
 }

@@ -160,7 +160,7 @@ TEST_F(C_TMainInitTest, InitCreatesTheManagersAndRunsTheLaterSteps)
     const QStringList order{"C_TInput::Init",         "C_TAudioManager::Init",
                             "C_TThemesManager::Init", "C_TCustoResMgr::Reload", "C_TMain::ExtractCusto(false)",
                             "C_TMain::InitAdmin",     "C_TMain::InitBox"};
-    EXPECT_TRUE(JournalInOrder(order, kEachOnce));
+    EXPECT_TRUE(TraceInOrder(order, kEachOnce));
 }
 
 TEST_F(C_TMainInitTest, TextureBudgetIsTheAvailableMemoryOver24)
@@ -200,7 +200,7 @@ TEST_F(C_TMainInitTest, ConstructionPreparesThePathsAndTheClocksOnly)
     EXPECT_EQ(I_TPackageManager::Get(), nullptr);
     EXPECT_EQ(C_TNoluBE::Get(), nullptr);
     EXPECT_EQ(m_main->GetRoom(), nullptr);
-    EXPECT_TRUE(TestSupport::Journal().isEmpty());
+    EXPECT_TRUE(TestSupport::Trace().isEmpty());
 
     EXPECT_EQ(GetUptimeMs(), 0);
     m_clock->Advance(5000);
@@ -238,12 +238,12 @@ TEST_F(C_TMainInitTest, SetupMainWindowMakesTheDevToolsAndTheirShortcuts)
     ASSERT_EQ(shortcuts.size(), 2);
     for (QShortcut* shortcut : shortcuts) {
         EXPECT_EQ(shortcut->context(), Qt::ApplicationShortcut);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         emit shortcut->activated();
         if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+D"))) {
-            EXPECT_EQ(TestSupport::Journal(), QStringList{"C_TDevTools::show_hide"});
+            EXPECT_EQ(TestSupport::Trace(), QStringList{"C_TDevTools::show_hide"});
         } else if (shortcut->key() == QKeySequence(Qt::Key_F5)) {
-            EXPECT_EQ(TestSupport::Journal(), QStringList{"C_TDevTools::shortcutF5"});
+            EXPECT_EQ(TestSupport::Trace(), QStringList{"C_TDevTools::shortcutF5"});
         } else {
             ADD_FAILURE() << shortcut->key().toString().toStdString();
         }

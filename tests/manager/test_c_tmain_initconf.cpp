@@ -3,7 +3,7 @@
 // ctest: one process per case
 #include "c_tbandwitdthmanager.h"
 #include "c_tcrypto.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -26,7 +26,7 @@
 #include <random>
 
 using namespace ConfTest;
-using TestSupport::JournalCount;
+using TestSupport::TraceCount;
 
 namespace {
 const QString kConfLine = QStringLiteral("<CONF> C_TMain::InitConf() > CONF ");
@@ -111,16 +111,16 @@ TEST(StartUpConf, StoredOptionsTakeEffectAndThePasswordSurvives)
         {QStringLiteral("Video_DID4"), QStringLiteral("camB")}, {QStringLiteral("#abc#"), QStringLiteral("7")},
         {QStringLiteral("##"), QStringLiteral("1")},           {QStringLiteral("#-2#"), QStringLiteral("1")},
     }));
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     main->Init();
 
     EXPECT_EQ(main->GetConfString(QStringLiteral("Pswd")), QStringLiteral("p"));
     EXPECT_EQ(main->GetConfOption(8), 0u);
-    EXPECT_EQ(JournalCount(QStringLiteral("C_TMain::SetGuiScale(2)")), 1);
+    EXPECT_EQ(TraceCount(QStringLiteral("C_TMain::SetGuiScale(2)")), 1);
     EXPECT_EQ(main->GetAudioManager()->m_recordingDevice, 3);
     // Only a kind whose stored source type is 1 selects its device.
-    EXPECT_EQ(JournalCount(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(3,camA)")), 1);
-    EXPECT_EQ(JournalCount(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(4,camB)")), 0);
+    EXPECT_EQ(TraceCount(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(3,camA)")), 1);
+    EXPECT_EQ(TraceCount(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(4,camB)")), 0);
     // Forced at every start.
     EXPECT_EQ(main->GetConfOption(36), 0u);
     EXPECT_EQ(main->GetConfOption(52), 1u);
@@ -203,11 +203,11 @@ TEST(StartUpConf, ApplicationOverrideCorpus)
         bw->ConfigureDocumentFormat(QStringLiteral("AUTO"));
         bw->ConfigureImageCompression(-1);
         bw->ConfigureScreenSharingCompression(2);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
 
         main->OverwriteConfApplication();
 
-        const QStringList journal = TestSupport::Journal();
+        const QStringList journal = TestSupport::Trace();
         EXPECT_EQ(journal.filter(QStringLiteral("C_TMain::SetGuiScale")),
                   c.guiScale < 0 ? QStringList() : QStringList{QStringLiteral("C_TMain::SetGuiScale(%1)").arg(c.guiScale)});
         EXPECT_EQ(main->GetConfString(QStringLiteral("#29#")), QString::fromLatin1(c.stored29));
@@ -251,7 +251,7 @@ TEST(StartUpConf, InvalidOverrideFilesLogOneErrorEachAndChangeNothing)
         WriteCustom("network.conf", json);
         WriteCustom("application.conf", json);
         TestSupport::TakeLogLines();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
 
         main->OverwriteConfNetwork();
         main->OverwriteConfApplication();
@@ -263,7 +263,7 @@ TEST(StartUpConf, InvalidOverrideFilesLogOneErrorEachAndChangeNothing)
         EXPECT_EQ(StoreSnapshot(main), before);
         EXPECT_EQ(ApiHosts(), hostsBefore);
         EXPECT_EQ(C_TNoluBE::Get()->GetAllowedPorts(), QList<quint16>{1});
-        EXPECT_TRUE(TestSupport::Journal().isEmpty()) << TestSupport::Journal().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(TestSupport::Trace().isEmpty()) << TestSupport::Trace().join(QLatin1Char(' ')).toStdString();
     }
 
     // A byte-order mark before a valid object is no fault.

@@ -68,7 +68,7 @@ protected:
         m_main->SetUnpluggedMode(true);
         C_TRoomConnector::SetJoinAnswer(true);
         C_TRoomConnector::SetJoinHook(nullptr);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
     }
@@ -123,7 +123,7 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         m_main->LoadMainPackage();
         m_main->SetProgress(85);
         m_gui.m_calls.clear();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
 
         if (c.roomFirst) {
             m_main->SetRoomReady();
@@ -226,7 +226,7 @@ TEST_F(C_TMainSessionTest, AProjectTableStartsTheAutosave)
         auto* save = new C_TSave();
         save->m_project = project;
         m_main->GetSaveManager()->SetCurrentSave(save);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         m_main->SetRoomReady();
         m_main->SetSessionReady();
         EXPECT_EQ(Count("C_TMain::StartAutosave"), project ? 1 : 0);
@@ -298,7 +298,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         m_main->SetRoomReady();
         m_main->SetSessionReady();
         ASSERT_TRUE(m_main->IsTableRunning());
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         m_gui.m_calls.clear();
         micro.clear();
         const int logged = C_TNoluBE::Get()->GetLoggedInfo().size();
@@ -388,7 +388,7 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     m_main->SetPendingEndReason(2);
     m_main->EndTable(true);
     m_main->SetGraceFlag(false);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_gui.m_calls.clear();
     TakeLog();
 
@@ -408,7 +408,7 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     EXPECT_EQ(m_main->GetMyVideoRender(), nullptr);
     EXPECT_NE(C_TProperty::GetPropertyName(property), "custom_colour");
     EXPECT_EQ(Values(TGuiMessage::CORE_ROOM_LEFT), QList<qint64>{0});
-    EXPECT_TRUE(JournalInOrder({"C_TRoom::Reset", "C_TChatManager::LeaveMeeting", "C_TProcotolServerManager::DisconnectAll",
+    EXPECT_TRUE(TraceInOrder({"C_TRoom::Reset", "C_TChatManager::LeaveMeeting", "C_TProcotolServerManager::DisconnectAll",
                                 "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
                                 "C_TPackageManager::Unload", "C_TRendererView2DM::Reset",
                                 "C_TProcotolServerManager::Reset", "C_TContactServer::SendMyStatus(1)",
@@ -419,7 +419,7 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     m_main->SetSessionReady();
     m_main->SetPendingEndReason(1);
     m_main->EndTable(false);
-    for (const QString& entry : TestSupport::Journal())
+    for (const QString& entry : TestSupport::Trace())
         EXPECT_FALSE(entry.startsWith("C_TPermaRoomExporter::Export")) << entry.toStdString();
 }
 
@@ -510,7 +510,7 @@ TEST_F(C_TMainSessionTest, LoadPackage)
         m_main->SetRendererReady(false);
         resources->m_releaseAnswer = c.released;
         packages->m_loadAnswer = c.loads;
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         EXPECT_EQ(m_main->LoadPackage(QStringLiteral("P1")), c.result);
         EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 1);
         EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), c.loadCalls);
@@ -531,10 +531,10 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     EXPECT_EQ(Count("C_TRendererView2DM::OnHomeShown"), 1);
 
     m_main->LoadPackage(QStringLiteral("P1"));
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
-    EXPECT_TRUE(JournalInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)",
+    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)",
                                 "C_TMain::UnloadPackageFiles", "C_TRendererView2DM::OnHomeShown"}));
     EXPECT_EQ(Calls("SelectFirstSavedMeeting"), 1);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
@@ -545,7 +545,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     save->m_package = QStringLiteral("P2");
     m_main->GetSaveManager()->SetCurrentSave(save);
     m_main->LoadPackage(QStringLiteral("P1"));
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
     EXPECT_EQ(m_main->GetMeetingRequestPackage(), "P2");
@@ -577,10 +577,10 @@ TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
 
     m_main->SetInTable(false);
     m_main->SetLinkToJoin(QStringLiteral("https://link/1"), QStringLiteral("pw-link"));
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_gui.m_calls.clear();
     m_main->ProcessPendingJoins();
-    EXPECT_TRUE(JournalInOrder({"C_TRoomConnector::C_TRoomConnector(,,https://link/1)", "C_TRoomConnector::JoinTheRoom",
+    EXPECT_TRUE(TraceInOrder({"C_TRoomConnector::C_TRoomConnector(,,https://link/1)", "C_TRoomConnector::JoinTheRoom",
                                 "C_TRoomConnector::CreateFromCode(CODE1)"}));
     EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), 2);
     EXPECT_EQ(Calls("AskShowFocusUI"), 2);
@@ -592,7 +592,7 @@ TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
     EXPECT_EQ(m_main->GetRoomConnector()->m_joinText, "CODE1");
 
     // Nothing pending: nothing joined.
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_main->ProcessPendingJoins();
     EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), 0);
 }
@@ -665,7 +665,7 @@ TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
             if (++hooks == 1) m_main->SetPendingJoinCode(QStringLiteral("C2"));
         });
         c.pending();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         Step(30);
         EXPECT_EQ(Count("C_TRoomConnector::CreateFromCode(C2)"), c.sameStep ? 1 : 0);
         EXPECT_EQ(m_main->GetPendingJoinCode(), c.sameStep ? "" : "C2");
@@ -757,7 +757,7 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
         m_main->SetInTable(c.inTable);
         C_TRoomConnector::SetJoinAnswer(c.answer);
         Network()->SetAllAccess(c.network);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         m_main->RejoinRoom(QString::fromLatin1(c.reference));
         EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), c.joins);
         EXPECT_EQ(Count("C_TMain::LoadMainPackage"), c.home);
@@ -795,7 +795,7 @@ TEST_F(C_TMainSessionTest, LoginOKAppliesTheDeveloperRight)
         m_main->SetOwnContactRoomId(QString());
         backEnd->SetNextResult(QStringLiteral("ReadAccount"), 0);
         backEnd->SetDevMode(c.right);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
 
@@ -832,7 +832,7 @@ TEST_F(C_TMainSessionTest, LogoutDuringATableCompletesAfterTheReset)
     m_main->SetRoomReady();
     m_main->SetSessionReady();
     m_gui.m_calls.clear();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
 
     m_main->Logout(false);
     ASSERT_EQ(m_gui.m_calls.size(), 1);
@@ -874,14 +874,14 @@ TEST_F(C_TMainSessionTest, LogoutKeepingTheCredentials)
     contacts->m_invitations << QStringLiteral("bob@example.test");
     contacts->SetConnected(true);
     m_gui.m_calls.clear();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
 
     m_main->Logout(true);
     EXPECT_TRUE(backEnd->GetAuthToken().isEmpty());
     EXPECT_TRUE(backEnd->GetDeviceToken().isEmpty());
     EXPECT_FALSE(C_TLoginManager::GetInstance()->IsLoggedIn());
     EXPECT_EQ(Count("C_TEventManager::PostEvent(66,0)"), 1);
-    EXPECT_TRUE(JournalInOrder({"C_TContactServer::Disconnect", "C_TContactServer::~C_TContactServer"}));
+    EXPECT_TRUE(TraceInOrder({"C_TContactServer::Disconnect", "C_TContactServer::~C_TContactServer"}));
     EXPECT_EQ(C_TContactServer::GetInstance(), nullptr);
     EXPECT_FALSE(m_main->IsContactServerJoined());
     EXPECT_TRUE(m_main->GetOwnContactRoomId().isEmpty());

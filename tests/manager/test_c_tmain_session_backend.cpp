@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
         SpendFirstReply();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
     }
@@ -320,7 +320,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
     EXPECT_EQ(contact->GetPorts(), QList<quint16>{9200});
     EXPECT_EQ(contact->GetAddress(), 0x7f000001u);
     EXPECT_EQ(contact->GetNickname(), "ann");
-    EXPECT_TRUE(JournalInOrder({"C_TContactServer::CreateMyContactServer(127.0.0.1,9200)",
+    EXPECT_TRUE(TraceInOrder({"C_TContactServer::CreateMyContactServer(127.0.0.1,9200)",
                                 "C_TContactServer::Configure(127.0.0.1,9200,AES)", "C_TContactServer::Connect",
                                 "C_TContactServer::Authenticate", "C_TContactServer::SetMode(1)",
                                 "C_TContactServer::StartCheckingIdle(180000)"}));

@@ -65,7 +65,7 @@ const QStringList kDeletionOrder{
 QStringList DestructorsOf(const QStringList& classes)
 {
     QStringList out;
-    for (const QString& entry : TestSupport::Journal()) {
+    for (const QString& entry : TestSupport::Trace()) {
         const int at = entry.indexOf(QLatin1String("::~"));
         if (at < 0) continue;
         const QString owner = entry.left(at);
@@ -168,12 +168,12 @@ TEST_F(C_TMainShutdownTest, DeletionOrderAndTheManagersThatLive)
     EXPECT_EQ(DestructorsOf(kDeletionOrder), kDeletionOrder);
     // The plug-in interface's callbacks go before it; the video devices stop before the manager;
     // the widget's painter goes before the widget.
-    EXPECT_LT(TestSupport::JournalIndex("C_TAppInterface::ClearCallbacks"),
-              TestSupport::JournalIndex("C_TAppInterface::~C_TAppInterface"));
-    EXPECT_LT(TestSupport::Journal().lastIndexOf("C_TVideoManager::StopAll"),
-              TestSupport::JournalIndex("C_TVideoManager::~C_TVideoManager"));
-    EXPECT_LT(TestSupport::JournalIndex("C_TRenderer2DQtSoft::DeletePainter"),
-              TestSupport::JournalIndex("C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft"));
+    EXPECT_LT(TestSupport::TraceIndex("C_TAppInterface::ClearCallbacks"),
+              TestSupport::TraceIndex("C_TAppInterface::~C_TAppInterface"));
+    EXPECT_LT(TestSupport::Trace().lastIndexOf("C_TVideoManager::StopAll"),
+              TestSupport::TraceIndex("C_TVideoManager::~C_TVideoManager"));
+    EXPECT_LT(TestSupport::TraceIndex("C_TRenderer2DQtSoft::DeletePainter"),
+              TestSupport::TraceIndex("C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft"));
     EXPECT_EQ(I_TMessageEmitter::Get(), nullptr);
     EXPECT_EQ(I_TPackageManager::Get(), nullptr);
     EXPECT_EQ(I_TServersManager::Get(), nullptr);
@@ -189,10 +189,10 @@ TEST_F(C_TMainShutdownTest, DeletionOrderAndTheManagersThatLive)
     EXPECT_NE(C_TMirelCache::GetInstance(), nullptr);
 
     // The next step only ends the loop; a second deletion finds nothing to delete twice.
-    const QStringList journal = TestSupport::Journal();
+    const QStringList journal = TestSupport::Trace();
     m_main->Update();
     m_main->DeleteComponents();
-    EXPECT_EQ(TestSupport::Journal(), journal);
+    EXPECT_EQ(TestSupport::Trace(), journal);
     EXPECT_EQ(Calls("ShutGUI"), 2);
 }
 
@@ -203,7 +203,7 @@ TEST_F(C_TMainShutdownTest, DeleteComponentsBeforeTheControllerStarted)
     m_main->Update();
     ASSERT_TRUE(m_main->IsStopped());
     TakeLog();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_main->Update();
     EXPECT_TRUE(m_main->AreComponentsDeleted());
     EXPECT_EQ(TakeLog(), QStringList{"LOG1 C_TMain::DeleteComponents() Called"});
@@ -279,9 +279,9 @@ TEST_F(C_TMainShutdownTest, StopReportsTheUptime)
         ASSERT_EQ(GetUptimeMs(), c.uptimeS * 1000);
         m_main->GetNetworkManager()->SetAllAccess(c.access);
         if (m_main->IsInMaintenance() != c.maintenance) m_main->SetMaintenanceMode(c.maintenance);
-        const int before = TestSupport::Journal().filter("C_TNoluBE::LogInfo(STOP,").size();
+        const int before = TestSupport::Trace().filter("C_TNoluBE::LogInfo(STOP,").size();
         m_main->Stop();
-        const QStringList sent = TestSupport::Journal().filter("C_TNoluBE::LogInfo(STOP,");
+        const QStringList sent = TestSupport::Trace().filter("C_TNoluBE::LogInfo(STOP,");
         if (c.sent) {
             ASSERT_EQ(sent.size(), before + 1);
             EXPECT_EQ(sent.last(), QString("C_TNoluBE::LogInfo(STOP,%1,0)").arg(c.sent));
@@ -308,7 +308,7 @@ TEST_F(C_TMainShutdownTest, StopSequence)
     C_TDevTools* tools = m_main->GetDevTools();
     tools->m_refreshTimer.start(1000);
     m_main->SetRendererReady(true);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
 
     m_main->RequestStop();
     Step(30);
@@ -326,7 +326,7 @@ TEST_F(C_TMainShutdownTest, StopSequence)
                             "C_TProcotolServerManager::DisconnectAll",
                             "C_TPackageManager::StopPackage",
                             "C_TNetworkManager::Stop"};
-    EXPECT_TRUE(JournalInOrder(order, kEachOnce));
+    EXPECT_TRUE(TraceInOrder(order, kEachOnce));
     EXPECT_EQ(I_TPackageManager::Get()->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(I_TPackageManager::Get()->IsPackageRunning());
     // The render operations do nothing once stopped.
@@ -337,9 +337,9 @@ TEST_F(C_TMainShutdownTest, StopSequence)
 TEST_F(C_TMainShutdownTest, DisconnectAllForwardsToTheRoomServers)
 {
     CreateAndInit();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     EXPECT_TRUE(m_main->DisconnectAll());
-    EXPECT_EQ(TestSupport::Journal(), QStringList{"C_TProcotolServerManager::DisconnectAll"});
+    EXPECT_EQ(TestSupport::Trace(), QStringList{"C_TProcotolServerManager::DisconnectAll"});
 }
 
 TEST_F(C_TMainShutdownTest, SmallOperations)

@@ -142,7 +142,7 @@ TEST_F(C_TMainUpdateTest, AccountReReadComesOnlyPastTheCountdown)
 TEST_F(C_TMainUpdateTest, UpgradeChecksEvery900SecondsOutsideATable)
 {
     StartOnline();
-    TestSupport::JournalClear();  // the start's own return to "Main" refreshes the customisation
+    TestSupport::TraceClear();  // the start's own return to "Main" refreshes the customisation
     StepFor(1850000, 1000);
     EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 2);
     EXPECT_EQ(Count("C_TMain::UpdateCustoPackage"), 2);
@@ -264,7 +264,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         const int frames = FrameUpdates();
         const int views = ViewUpdates();
         const int refreshes = Calls("RefreshCenterPanel");
-        const int alive = TestSupport::Journal().filter("LogInfo(ALIVE,").size();
+        const int alive = TestSupport::Trace().filter("LogInfo(ALIVE,").size();
         m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));  // command 91 does nothing
         Step(86400001);                                      // a repaint and the daily report are due
         EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
@@ -273,7 +273,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         EXPECT_EQ(FrameUpdates(), frames);
         EXPECT_EQ(ViewUpdates(), views);
         EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
-        EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE,").size(), alive);
+        EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE,").size(), alive);
 
         m_main->UnlockMainMutex();
         Step(30);
@@ -281,7 +281,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         EXPECT_EQ(ViewUpdates(), views + 1);
         EXPECT_EQ(BandwidthUpdates(), bandwidth + (online ? 1 : 0));
         EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
-        EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE,").size(), alive + 1);
+        EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE,").size(), alive + 1);
         EXPECT_TRUE(m_main->TryLockMainMutex());  // released at the end of the step
         m_main->UnlockMainMutex();
     }
@@ -313,7 +313,7 @@ TEST_F(C_TMainUpdateTest, OnlineMeansFullAccessOrUnpluggedAndNoMaintenance)
 TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
 {
     StartOnline();
-    TestSupport::JournalClear();  // the start's sign-in leaves unplugged mode too
+    TestSupport::TraceClear();  // the start's sign-in leaves unplugged mode too
     TakeLog();
     m_main->SetUnpluggedMode(true);
     m_main->SetUnpluggedMode(false);
@@ -414,8 +414,8 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     for (const char* entry :
          {"C_TLUABridge::Start", "C_TRoom::Start", "C_TMain::DeletePackageFiles", "C_TAutoSave::Start"})
         EXPECT_EQ(Count(entry), 1) << entry;
-    EXPECT_LT(TestSupport::JournalIndex("C_TLUABridge::Start"), TestSupport::JournalIndex("C_TRoom::Start"));
-    EXPECT_LT(TestSupport::JournalIndex("C_TRoom::Start"), TestSupport::JournalIndex("C_TMain::DeletePackageFiles"));
+    EXPECT_LT(TestSupport::TraceIndex("C_TLUABridge::Start"), TestSupport::TraceIndex("C_TRoom::Start"));
+    EXPECT_LT(TestSupport::TraceIndex("C_TRoom::Start"), TestSupport::TraceIndex("C_TMain::DeletePackageFiles"));
     EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), resumed + 1);
     EXPECT_TRUE(widget->isVisible());
     EXPECT_TRUE(autoSave->m_running);
@@ -531,11 +531,11 @@ TEST_F(C_TMainUpdateTest, AliveReportAfter24Hours)
     StartOnline();
     const QString entry = QStringLiteral("C_TNoluBE::LogInfo(ALIVE,24 hours,0)");
     Step(86400000 - 100);  // exactly 24 h since Init: not yet
-    EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE").size(), 0);
+    EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE").size(), 0);
     Step(1);
     EXPECT_EQ(Count(entry), 1);
     StepFor(3000, 30);
-    EXPECT_EQ(TestSupport::Journal().filter("LogInfo(ALIVE").size(), 1);
+    EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE").size(), 1);
 }
 
 TEST_F(C_TMainUpdateTest, SaveDataHandOver)
@@ -588,9 +588,9 @@ TEST_F(C_TMainUpdateTest, SaveDataHandOver)
         worker->m_busy = s.busy;
         worker->m_saveRequested = s.save;
         worker->m_exportRequested = s.exportRequest;
-        const int before = TestSupport::Journal().filter("C_TSaveAndExport::StartDataToSave").size();
+        const int before = TestSupport::Trace().filter("C_TSaveAndExport::StartDataToSave").size();
         Step(30);
-        EXPECT_EQ(TestSupport::Journal().filter("C_TSaveAndExport::StartDataToSave").size(),
+        EXPECT_EQ(TestSupport::Trace().filter("C_TSaveAndExport::StartDataToSave").size(),
                   before + (s.started ? 1 : 0));
     }
 }
@@ -611,7 +611,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
     CreateAndInit();
     Attach(true, false, false);  // started with "/restart"
     TakeLog();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     EXPECT_TRUE(m_main->AreScriptsPaused());
     C_TAudioManager* audio = m_main->GetAudioManager();
     audio->SetEnginePresent(true);
@@ -647,7 +647,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
                             "C_TMain::LoadMainPackage",
                             "C_TPackageManager::Load(Main)",
                             "C_TMain::StartOnline"};
-    EXPECT_TRUE(JournalInOrder(order));
+    EXPECT_TRUE(TraceInOrder(order));
     // The online start's message 2 (1), then Start's own with 1 for a restarted program.
     const auto started = m_gui.Messages(TGuiMessage::CORE_STARTED);
     ASSERT_EQ(started.size(), 2);

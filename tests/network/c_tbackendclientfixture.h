@@ -2,7 +2,7 @@
 // A fresh controller with a recording GUI and the back-end client, whose requests go to a
 // fresh fake back end under the token "tok-1": what the client's request tests share.
 #include "c_tbackendpeer.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "c_trecordingadmingui.h"
@@ -22,7 +22,7 @@ protected:
         ASSERT_NE(m_be, nullptr);
         ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         m_be->SetAuthToken(QStringLiteral("tok-1"));
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         TestSupport::TakeLogLines();
     }
 

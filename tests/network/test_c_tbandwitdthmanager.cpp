@@ -2,7 +2,7 @@
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_teventmanager.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tnetworkstate.h"
 #include "c_tprocinfo.h"
@@ -108,7 +108,7 @@ TEST_F(BandwitdthManager, DocumentFormatTakesOnlyTheThreeKnownFormatsUpperCased)
 
 TEST_F(BandwitdthManager, CreateKeepsOneInstanceAndDestroyRecordsItsDeletion)
 {
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     C_TBandwitdthManager* first = Fresh();
     first->ConfigureAudioKbps(10, 20);
     C_TBandwitdthManager::Create();
@@ -118,7 +118,7 @@ TEST_F(BandwitdthManager, CreateKeepsOneInstanceAndDestroyRecordsItsDeletion)
 
     C_TBandwitdthManager::Destroy();
     EXPECT_EQ(C_TBandwitdthManager::GetInstance(), nullptr);
-    EXPECT_EQ(TestSupport::Journal(), QStringList({QStringLiteral("C_TBandwitdthManager::ApplyKbps"),
+    EXPECT_EQ(TestSupport::Trace(), QStringList({QStringLiteral("C_TBandwitdthManager::ApplyKbps"),
                                                    QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager")}));
     C_TBandwitdthManager::Destroy();  // nothing left to delete
 }

@@ -5,7 +5,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_thttp.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_trecordingadmingui.h"
@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         m_http = std::make_unique<C_THttp>();
         Logged();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
     }
 
     C_TNetworkManager* Network() { return m_main->GetNetworkManager(); }
@@ -93,11 +93,11 @@ protected:
         ASSERT_EQ(Post(QStringLiteral("users/exists"), R"({"email":"ann@example.test"})")->GetCode(), 0);
         ASSERT_TRUE(m_peer.Reset());
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         Logged();
     }
 
-    int ReChecks() const { return TestSupport::JournalCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
+    int ReChecks() const { return TestSupport::TraceCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
 
     C_TMain* m_main = nullptr;
     C_TBackendPeer m_peer;
@@ -164,7 +164,7 @@ TEST_F(C_THttpTest, PeerAnswersGiveTheirResults)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({c.step})));
         const Result result = Post(QStringLiteral("x"));
         EXPECT_EQ(result->GetCode(), c.code);

@@ -164,7 +164,7 @@ protected:
 TEST_F(C_TLoginManagerTest, ASignInRunsItsFixedSequenceAndAnnouncesTheAccount)
 {
     FirstAutoLogin();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     SignIn();
 
     EXPECT_EQ(Messages(), QStringList({"44(0)", "49(0)", "44(12)", "44(25)", "44(33)", "44(41)", "44(50)", "44(60)",
@@ -176,7 +176,7 @@ TEST_F(C_TLoginManagerTest, ASignInRunsItsFixedSequenceAndAnnouncesTheAccount)
     EXPECT_EQ(Login()->GetLastResult(), 0);
 
     // Status 4 reaches the scripts before the first request; status 1 is queued at the end.
-    EXPECT_TRUE(JournalInOrder({"C_TEventManager::DispatchEvent(66,4)", "C_TNoluBE::Login(ann@example.test)",
+    EXPECT_TRUE(TraceInOrder({"C_TEventManager::DispatchEvent(66,4)", "C_TNoluBE::Login(ann@example.test)",
                                 "C_TNoluBE::ReadAccount", "C_TEventManager::PostEvent(66,1)"}));
     EXPECT_EQ(Dispatched(), QList<int>({4}));
     EXPECT_EQ(Posted(), QList<int>({1}));
@@ -360,7 +360,7 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
         const QJsonObject cutOff{{"status", 200}, {"text", QString(1000, 'a')}, {"cut", 21}, {"repeat", c.failures}};
         ASSERT_TRUE(m_peer.Script(c.endpoint, C_TBackendPeer::Steps({c.cut ? cutOff : Status(500, c.failures)})));
         m_gui.m_calls.clear();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         const int postedBefore = Posted().size();
         TakeLog();
         SignIn();
@@ -375,8 +375,8 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
             EXPECT_TRUE(TestSupport::AnyLineContains(log, c.error));
         }
         EXPECT_FALSE(TestSupport::AnyLineContains(log, "Not logged because of credentials"));
-        EXPECT_EQ(TestSupport::JournalCount("C_TThemesManager::UpdateThemes()") +
-                      TestSupport::JournalCount("C_TThemesManager::UpdateThemes(P1)"),
+        EXPECT_EQ(TestSupport::TraceCount("C_TThemesManager::UpdateThemes()") +
+                      TestSupport::TraceCount("C_TThemesManager::UpdateThemes(P1)"),
                   c.themes ? 1 : 0);
         if (c.result != 0) {
             EXPECT_EQ(Progress().last(), c.themes ? 90 : 41);
@@ -532,11 +532,11 @@ TEST_F(C_TLoginManagerTest, LogoutInATableReportsTheDisconnectionOnceAndEndsTheT
     m_main->SetInTable(true);
     m_main->SetTableRunning(true);
     m_main->SetPendingEndReason(0);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
 
     Login()->Logout();
     EXPECT_FALSE(m_main->GetGraceFlag());
-    EXPECT_EQ(TestSupport::JournalCount("C_TMain::EndTable(true)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TMain::EndTable(true)"), 1);
     const QList<QJsonObject> reports = m_peer.WaitForRequests("logs/disconnectlog", 1);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(Str(reports[0].value("json").toObject(), "value"), "Disconnect");
@@ -547,7 +547,7 @@ TEST_F(C_TLoginManagerTest, LogoutInATableReportsTheDisconnectionOnceAndEndsTheT
     m_main->SetInTable(true);
     m_main->SetTableRunning(true);
     Login()->Logout();
-    EXPECT_EQ(TestSupport::JournalCount("C_TMain::EndTable(true)"), 2);
+    EXPECT_EQ(TestSupport::TraceCount("C_TMain::EndTable(true)"), 2);
     C_TNoluBE::Get()->LogInfo("FENCE", "x");  // synchronous: earlier reports are in by now
     EXPECT_EQ(Asked("logs/disconnectlog"), 1);
 }

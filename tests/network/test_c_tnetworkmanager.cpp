@@ -1,4 +1,4 @@
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tnetworkmanager.h"
 #include "testsupport.h"
 
@@ -17,7 +17,7 @@ TEST(NetworkManager, ResetOKLogsItsLineSetsTheFiveFlagsAndTellsTheGUI)
     EXPECT_FALSE(manager.HasFullAccess());
     manager.SetAllAccess(false);
 
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     TestSupport::TakeLogLines();
     manager.ResetOK();
 
@@ -31,6 +31,6 @@ TEST(NetworkManager, ResetOKLogsItsLineSetsTheFiveFlagsAndTellsTheGUI)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" <LOG1> C_TNetworkManager::ResetOK() - stop checking connection\r\n")))
         << lines[0].toStdString();
-    EXPECT_EQ(TestSupport::Journal(), QStringList({QStringLiteral("C_TNetworkManager::ResetOK"),
+    EXPECT_EQ(TestSupport::Trace(), QStringList({QStringLiteral("C_TNetworkManager::ResetOK"),
                                                    QStringLiteral("C_TNetworkManager::NotifyUI")}));
 }

@@ -1,5 +1,5 @@
 #include "c_tdataholder.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tnetworkstate.h"
 #include "c_ttestclock.h"
 
@@ -134,9 +134,9 @@ TEST(NetworkState, ServerStatusesFromSeveralThreadsWhileTheGuiReads)
 
 TEST(NetworkState, DestructionIsJournaledForTheControllersShutdownOrder)
 {
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     { C_TNetworkState state; }
-    EXPECT_EQ(TestSupport::Journal(), QStringList{QStringLiteral("C_TNetworkState::~C_TNetworkState")});
+    EXPECT_EQ(TestSupport::Trace(), QStringList{QStringLiteral("C_TNetworkState::~C_TNetworkState")});
 }
 
 TEST(DataHolder, FrameRateOverOneSecondSpans)
@@ -168,8 +168,8 @@ TEST(DataHolder, FrameRateOverOneSecondSpans)
         EXPECT_DOUBLE_EQ(holder->GetFrameRate(), f.rate) << f.advance;
     }
 
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     C_TDataHolder::Destroy();
     EXPECT_EQ(C_TDataHolder::GetInstance(), nullptr);
-    EXPECT_EQ(TestSupport::Journal(), QStringList{QStringLiteral("C_TDataHolder::~C_TDataHolder")});
+    EXPECT_EQ(TestSupport::Trace(), QStringList{QStringLiteral("C_TDataHolder::~C_TDataHolder")});
 }

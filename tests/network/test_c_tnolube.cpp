@@ -6,7 +6,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tconffile.h"
 #include "c_thttp.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tloginmanager.h"
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
@@ -86,14 +86,14 @@ protected:
         if (HasFatalFailure()) return;
         m_main->SetConfString(QStringLiteral("uid"), QStringLiteral("u1"));
         C_TLoginManager::GetInstance()->SetLoggedIn(true);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         TestSupport::TakeLogLines();
         m_gui.m_calls.clear();
     }
 
     // The login manager's logout reports itself with message 3 (0).
     int Logouts() const { return m_gui.Messages(TGuiMessage::CORE_USED_ELSEWHERE).size(); }
-    int ReChecks() const { return TestSupport::JournalCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
+    int ReChecks() const { return TestSupport::TraceCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
 
     // The record of every request but the event log's.
     QList<QJsonObject> NonLogRequests()
@@ -270,7 +270,7 @@ TEST_F(C_TNoluBETest, A401FromTheBackEndLogsOut)
     EXPECT_EQ(Logouts(), 1);
     ASSERT_EQ(m_peer.Requests("users/readaccount").size(), 1);
     // The scripts hear of the logout, then of the state without a sign-in.
-    const QStringList journal = TestSupport::Journal();
+    const QStringList journal = TestSupport::Trace();
     const int loggedOut = journal.indexOf("C_TEventManager::PostEvent(66,3)");
     ASSERT_GE(loggedOut, 0) << journal.join('\n').toStdString();
     EXPECT_GT(journal.indexOf("C_TEventManager::PostEvent(66,0)", loggedOut), loggedOut);
@@ -289,7 +289,7 @@ TEST_F(C_TNoluBETest, Status501MarksTheHostAndRechecksOnce)
     // Spends the run's first reply, whose own rule would mark the host too.
     ASSERT_EQ(m_be->ListMeetings("P1"), 0);
     ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     ASSERT_TRUE(m_peer.Script("rooms/list", C_TBackendPeer::Steps({Status(501)})));
     EXPECT_EQ(m_be->ListRooms(), 501);
     EXPECT_TRUE(IsApiHostFailed(0));

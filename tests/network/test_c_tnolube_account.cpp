@@ -7,7 +7,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "c_ttestclock.h"
@@ -91,7 +91,7 @@ protected:
         m_be = C_TNoluBE::Get();
         ASSERT_NE(m_be, nullptr);
         Logged();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
     }
 
     // Signs ann in; the token becomes tok-1.
@@ -433,7 +433,7 @@ TEST_F(C_TNoluBEAccountTest, UpdateAccountSendsOnlyTheGivenFields)
     EXPECT_TRUE(Api("users", "PUT").isEmpty());
 
     C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     EXPECT_EQ(m_be->UpdateAccount("ann2@example.test", "de", "nick", "", "Lee2", "", "+33 1 23 45 67"), 0);
     const QList<QJsonObject> puts = Api("users", "PUT");
     ASSERT_EQ(puts.size(), 1);
@@ -446,7 +446,7 @@ TEST_F(C_TNoluBEAccountTest, UpdateAccountSendsOnlyTheGivenFields)
     EXPECT_EQ(m_be->GetNickname(), "nick");
     EXPECT_EQ(Conf("Pseudo"), "nick");
     EXPECT_EQ(Conf("Login"), "ann2@example.test");
-    EXPECT_EQ(TestSupport::JournalCount("C_TContactServer::SetMyContact(nick,)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TContactServer::SetMyContact(nick,)"), 1);
     C_TContactServer::Delete();
 
     // A language alone keeps the nickname and the stored address.
@@ -506,7 +506,7 @@ TEST_F(C_TNoluBEAccountTest, TokenConfirmationAndExistenceRequests)
     m_be->SetNextResult("ReadAccount", 106);
     EXPECT_EQ(m_be->ReadAccount(), 106);
     EXPECT_EQ(m_peer.Record().size(), before);
-    EXPECT_EQ(TestSupport::JournalCount("C_TNoluBE::ReadAccount"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::ReadAccount"), 1);
     ExpectStringBodies();
 }
 
@@ -560,7 +560,7 @@ TEST_F(C_TNoluBEAccountTest, UserPicturesAreAskedByTheirSixteenDigitId)
 TEST_F(C_TNoluBEAccountTest, JoinContactKeepsItsServerAndAddsTheContacts)
 {
     SignIn();
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     Logged();
     EXPECT_EQ(m_be->JoinContact(), 0);
     const QList<QJsonObject> joins = Api("users/joincontact");
@@ -582,8 +582,8 @@ TEST_F(C_TNoluBEAccountTest, JoinContactKeepsItsServerAndAddsTheContacts)
     EXPECT_EQ(bob.m_nickname, "bob");
     EXPECT_EQ(bob.m_status, 2);
     EXPECT_FALSE(bob.m_pending);
-    EXPECT_EQ(TestSupport::JournalCount("C_TContactManager::RemoveInvite(CR-bob)"), 1);
-    EXPECT_EQ(TestSupport::JournalCount("C_TContactManager::ContactsLoaded"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::RemoveInvite(CR-bob)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), 1);
     const QStringList lines = Logged();
     EXPECT_TRUE(lines.contains("LOG1 ContactsLoaded - GO"));
     EXPECT_TRUE(lines.contains("LOG1 ContactsLoaded - END"));
@@ -612,10 +612,10 @@ TEST_F(C_TNoluBEAccountTest, JoinContactWithoutTokenStillReadsTheAnswer)
                                 contact("CR-new", "ABC", "newbie", "1", "1"), contact(QJsonValue(), "33", "x", "0", "0"),
                                 QJsonValue(5), contact("CR-new", "44", "again", "0", "0")}}};
     ASSERT_TRUE(m_peer.Script("users/joincontact", QJsonArray{Step(200, answer)}));
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     EXPECT_EQ(m_be->JoinContact(), 208);
     // The list is taken in, and announced, even without the token.
-    EXPECT_EQ(TestSupport::JournalCount("C_TContactManager::ContactsLoaded"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), 1);
     EXPECT_EQ(LogEntries("JOIN_CONTACT_FAILED"), QStringList{"JOIN_CONTACT_FAILED=Err 422"});
     EXPECT_EQ(m_be->GetContactToken(), "");
     EXPECT_EQ(m_be->GetContactCryptKey(), "ck2");
@@ -684,12 +684,12 @@ TEST_F(C_TNoluBEAccountTest, ContactListsOfAnotherShapeAddNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         Logged();
         const Tree tree = Parse(c.answer);
         m_be->GetContactsList(tree.get());
         EXPECT_TRUE(Contacts()->m_contacts.isEmpty());
-        EXPECT_EQ(TestSupport::JournalCount("C_TContactManager::ContactsLoaded"), c.loaded ? 1 : 0);
+        EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), c.loaded ? 1 : 0);
         const QStringList lines = Logged();
         EXPECT_EQ(lines.contains("ERROR C_TNoluBE::GetContactsList : invalid json array"), c.errorLine)
             << lines.join('\n').toStdString();
@@ -868,7 +868,7 @@ protected:
         m_be = C_TNoluBE::Get();
         ASSERT_NE(m_be, nullptr);
         Logged();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
     }
 
     C_TMain* m_main = nullptr;
@@ -1031,7 +1031,7 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
             }
         }
 
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
         Logged();
         const Tree tree = Parse(text);
         ASSERT_EQ(tree == nullptr, broken);
@@ -1047,7 +1047,7 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
             EXPECT_EQ(got.m_blacklisted, it->m_blacklisted);
             EXPECT_EQ(got.m_third, it->m_third);
         }
-        EXPECT_EQ(TestSupport::JournalCount("C_TContactManager::ContactsLoaded"), found && list.isArray() ? 1 : 0);
+        EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), found && list.isArray() ? 1 : 0);
         EXPECT_EQ(Logged().contains("ERROR C_TNoluBE::GetContactsList : invalid json array"),
                   found && !list.isArray());
     }

@@ -5,7 +5,7 @@
 #include "c_tbackendclientfixture.h"
 #include "c_tbackendpeer.h"
 #include "c_tconffile.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tmirelcache.h"
 #include "c_tnolube.h"

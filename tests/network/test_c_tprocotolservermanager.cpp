@@ -3,7 +3,7 @@
 #include "c_teventmanager.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tpackagemanager.h"
 #include "c_troomserverfixture.h"
 #include "c_tprocotolservermanager.h"
@@ -378,17 +378,17 @@ TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisco
     save->m_loadTable = 1;
     save->m_timeFolder = QStringLiteral("/saves/offline");
     m_main->GetSaveManager()->SetCurrentSave(save);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     EXPECT_TRUE(m_servers->Authenticate(QStringLiteral("offline")));
     EXPECT_TRUE(m_main->IsTableRunning());
     EXPECT_EQ(m_main->GetPendingLogs().value(QStringLiteral("LOAD_TABLE")), QStringLiteral("feed"));
-    const int globalRes = TestSupport::JournalIndex(QStringLiteral("C_TPackage::InitGlobalRes(1)"));
-    const int self = TestSupport::JournalIndex(QStringLiteral("C_TRoom::CreateSelfUser"));
-    const int global = TestSupport::JournalIndex(QStringLiteral("C_TPackage::InitGlobal(1)"));
+    const int globalRes = TestSupport::TraceIndex(QStringLiteral("C_TPackage::InitGlobalRes(1)"));
+    const int self = TestSupport::TraceIndex(QStringLiteral("C_TRoom::CreateSelfUser"));
+    const int global = TestSupport::TraceIndex(QStringLiteral("C_TPackage::InitGlobal(1)"));
     EXPECT_GE(globalRes, 0);
     EXPECT_LT(globalRes, self);
     EXPECT_LT(self, global);
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::CreateSelfUser")), 1);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TRoom::CreateSelfUser")), 1);
     EXPECT_EQ(m_main->GetProgress(), 100);
 
     EXPECT_TRUE(m_servers->DisconnectAll());
@@ -514,7 +514,7 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
     ASSERT_TRUE(m_peer.Ok("stall", {{"channel", 0}, {"mode", "frames"}}));
     C_TEventManager* events = m_main->GetEventManager();
     ASSERT_NE(events, nullptr);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     auto checkIdle = [&] {
         QMetaObject::invokeMethod(Connection(0), "CheckIdle", Qt::BlockingQueuedConnection);
         QCoreApplication::processEvents();
@@ -536,7 +536,7 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
                        "inanctivity > close socket"),
               1);
     ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return m_main->GetDisconnectionTime() != 0; }));
-    EXPECT_EQ(TestSupport::JournalCount("C_TNetworkManager::ReCheckNow"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TNetworkManager::ReCheckNow"), 1);
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);  // reason 4 after the grace period
     EXPECT_TRUE(m_peer.WaitForEvent("close", 0));
     EXPECT_TRUE(m_servers->DisconnectAll());
@@ -554,15 +554,15 @@ TEST_F(RoomServerManager, WithoutAFileChannelTheTableIsAnnouncedOnTheLogicalChan
     save->m_loadTable = 1;
     save->m_folder = QStringLiteral("/saves/room");
     m_main->GetSaveManager()->SetCurrentSave(save);
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     ASSERT_TRUE(JoinAsCreator());
     ASSERT_TRUE(Tick([&] { return m_main->IsSessionReady() && !m_peer.Frames(118).isEmpty(); }));
     EXPECT_EQ(m_peer.Frames(119).size(), 1);
     EXPECT_EQ(m_peer.Frames(119, 0).size(), 1);
     EXPECT_EQ(m_peer.Frames(118, 0).size(), 1);
     EXPECT_TRUE(m_peer.Frames(116).isEmpty());
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TChatManager::LoadRoomChatFromSave(/saves/room)")), 1);
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::CreateSelfUser")), 1);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TChatManager::LoadRoomChatFromSave(/saves/room)")), 1);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TRoom::CreateSelfUser")), 1);
     EXPECT_EQ(m_main->GetPendingLogs().value(QStringLiteral("LOAD_TABLE")), QStringLiteral("1234"));
     EXPECT_TRUE(m_servers->DisconnectAll());
     ExpectCountersBalance();

@@ -137,10 +137,8 @@ class C_TValuesHarness : public C_TScriptHarness
 public:
     C_TValuesHarness() : C_TScriptHarness(RegisterValuesTestNatives)
     {
-        // Beside this header; QELLAN_SOURCE_DIR is not set for every way the cases run.
-        const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
-        const QString path = source.isEmpty() ? QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/scripts/values_fixture.lua")
-                                              : source + QStringLiteral("/tests/olk/scripts/values_fixture.lua");
+        // The support main always sets the source tree.
+        const QString path = qEnvironmentVariable("QELLAN_SOURCE_DIR") + QStringLiteral("/tests/olk/scripts/values_fixture.lua");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         EXPECT_EQ(Run(file.readAll(), "=values_fixture"), QString());

@@ -1,4 +1,4 @@
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 
@@ -7,7 +7,7 @@
 namespace {
 QStringList JournalSince(int start)
 {
-    return TestSupport::Journal().mid(start);
+    return TestSupport::Trace().mid(start);
 }
 }
 
@@ -20,7 +20,7 @@ TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
     EXPECT_FALSE(manager->IsPackageRunning());
     EXPECT_TRUE(manager->StopPackage());  // nothing runs: still true
 
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     EXPECT_TRUE(manager->Load(QStringLiteral("Main")));
     ASSERT_NE(manager->GetCurrentPackage(), nullptr);
     EXPECT_EQ(manager->GetCurrentPackage()->GetName(), QStringLiteral("Main"));
@@ -35,7 +35,7 @@ TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
     EXPECT_TRUE(manager->StopPackage());
     EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(manager->IsPackageRunning());
-    EXPECT_EQ(TestSupport::Journal(),
+    EXPECT_EQ(TestSupport::Trace(),
               QStringList({QStringLiteral("C_TPackageManager::Load(Main)"), QStringLiteral("C_TPackageManager::Load(Other)"),
                            QStringLiteral("C_TPackage::~C_TPackage"), QStringLiteral("C_TLUABridge::~C_TLUABridge"),
                            QStringLiteral("C_TPackageManager::StopPackage"), QStringLiteral("C_TPackage::~C_TPackage"),
@@ -43,14 +43,14 @@ TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
 
     // Unload drops it as well; deleting the manager deletes a package still loaded.
     manager->Load(QStringLiteral("Main"));
-    const int beforeUnload = TestSupport::Journal().size();
+    const int beforeUnload = TestSupport::Trace().size();
     EXPECT_TRUE(manager->Unload());
     EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(manager->IsPackageRunning());
     EXPECT_EQ(JournalSince(beforeUnload).first(), QStringLiteral("C_TPackageManager::Unload"));
 
     manager->Load(QStringLiteral("Main"));
-    const int beforeDelete = TestSupport::Journal().size();
+    const int beforeDelete = TestSupport::Trace().size();
     I_TPackageManager::Delete();
     EXPECT_EQ(I_TPackageManager::Get(), nullptr);
     EXPECT_EQ(JournalSince(beforeDelete),
@@ -75,14 +75,14 @@ TEST(PackageManager, ArmedItemsLockedAnswersTrueExactlyOnce)
 
 TEST(PackageManager, BridgeRecordsItsValuesJoined)
 {
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     C_TLUABridge bridge;
     bridge.PlateformCallBack(QStringLiteral("INACTIVITY"), {2});
     bridge.PlateformCallBack(QStringLiteral("X"), {1, QStringLiteral("a"), true});
     bridge.PlateformCallBack(QStringLiteral("EMPTY"), {});
     bridge.TryToQuit(true);
     bridge.ProjectorUpdate(3, -4, false);
-    EXPECT_EQ(TestSupport::Journal(),
+    EXPECT_EQ(TestSupport::Trace(),
               QStringList({QStringLiteral("C_TLUABridge::PlateformCallBack(INACTIVITY,2)"),
                            QStringLiteral("C_TLUABridge::PlateformCallBack(X,1,a,true)"),
                            QStringLiteral("C_TLUABridge::PlateformCallBack(EMPTY)"),

@@ -9,7 +9,8 @@
 namespace {
 QByteArray FixtureScript(const char* name)
 {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/scripts/") + QString::fromUtf8(name));
+    // The support main always sets the source tree.
+    QFile file(qEnvironmentVariable("QELLAN_SOURCE_DIR") + QStringLiteral("/tests/olk/scripts/") + QString::fromUtf8(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

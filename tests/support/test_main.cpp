@@ -1,5 +1,7 @@
 // Shared main of every test program: a temporary HOME and data folders, the offscreen
 // platform, the application's names, then GoogleTest.
+#include "c_tcalltracerecorder.h"
+#include "c_ttestanswers.h"
 #include "tchildcase.h"
 #include "testsupport.h"
 
@@ -11,6 +13,26 @@
 namespace {
 QString g_home;
 }
+
+C_TCallTraceRecorder& TestSupport::TraceRecorder()
+{
+    static C_TCallTraceRecorder* recorder = new C_TCallTraceRecorder();
+    return *recorder;
+}
+
+C_TTestAnswers& TestSupport::TestAnswers()
+{
+    static C_TTestAnswers* answers = new C_TTestAnswers();
+    return *answers;
+}
+
+namespace {
+// What one test armed never reaches the next one in the same process.
+class C_TDisarmAfterEachTest final : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override { TestSupport::TestAnswers().Clear(); }
+};
+}  // namespace
 
 QString TestSupport::HomeDir()
 {
@@ -37,6 +59,8 @@ bool TestSupport::AnyLineContains(const QStringList& lines, const QString& text)
 
 int main(int argc, char** argv)
 {
+    C_TCallTrace::Set(&TestSupport::TraceRecorder());
+    C_TArmedAnswers::Set(&TestSupport::TestAnswers());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qellan-test-XXXXXX"));
     if (!home.isValid()) return 2;
     g_home = home.path();
@@ -61,5 +85,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TestSupport::RegisterRequestedChildCase(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new C_TDisarmAfterEachTest());
     return RUN_ALL_TESTS();
 }

@@ -22,12 +22,8 @@ void Pump(int ms)
 QString TPeerProcess::SourceDir()
 {
     const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
-    if (!source.isEmpty()) return source;
-    // This file sits in tests/support of the source tree.
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    dir.cdUp();
-    dir.cdUp();
-    return dir.absolutePath();
+    // The support main sets it for every test program.
+    return source;
 }
 
 bool TPeerProcess::StartPeer(QProcess& process, const QString& module, const QStringList& arguments, int timeoutMs,

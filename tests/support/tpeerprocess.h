@@ -8,7 +8,7 @@
 // What the Python test peers have in common as child processes: where the source tree is,
 // how they are started and ended, and waiting on them while this thread's events run.
 namespace TPeerProcess {
-// The source tree: QELLAN_SOURCE_DIR, else the folder two above this file.
+// The source tree: QELLAN_SOURCE_DIR, which the support main sets.
 QString SourceDir();
 // Starts the peer program `module` of the peers' package (python3 -m peers.<module>) with the
 // arguments: the package's parent folder (tests/) on PYTHONPATH, no byte-code files, its

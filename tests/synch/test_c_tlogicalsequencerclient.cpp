@@ -5,7 +5,7 @@
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
 #include "c_tframe.h"
-#include "c_tjournal.h"
+#include "c_tcalltracerecorder.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
 #include "c_tpackagemanager.h"
@@ -99,7 +99,7 @@ public:
     {
         C_TRecordingAdminGUI::MessageFromCore(code, value, text);
         if (code == TGuiMessage::CORE_LOADING_PROGRESS)
-            C_TPlaceholderJournal::Record(QStringLiteral("progress ") + QString::number(value + 1));
+            TTRACE(QStringLiteral("progress ") + QString::number(value + 1));
     }
 };
 
@@ -107,7 +107,7 @@ public:
 int ProgressAt(const QString& entry)
 {
     int progress = 0;
-    for (const QString& e : TestSupport::Journal()) {
+    for (const QString& e : TestSupport::Trace()) {
         if (e.startsWith(QStringLiteral("progress "))) progress = e.mid(9).toInt();
         if (e == entry) return progress;
     }
@@ -125,7 +125,7 @@ protected:
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         I_TMessageEmitter::Get()->Subscribe(&m_receiver, S_TDispatchMessage::kType);
         TestSupport::TakeLogLines();
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
     }
     void TearDown() override
     {
@@ -405,7 +405,7 @@ TEST_F(SequencerClients, JoinerEntersTheSessionAndAsksForTheTableOnTheLogicalCha
     }
     EXPECT_EQ(m_channel.SentTypes(), QList<quint16>{S_TAskInitTable::kType});
     EXPECT_TRUE(fileChannel.SentTypes().isEmpty());
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TNoluBE::LogInfo(SESSION,abc123,0)")), 1);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TNoluBE::LogInfo(SESSION,abc123,0)")), 1);
     EXPECT_EQ(m_main->GetProgress(), 55);
     EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT Server logical start session")));
     EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::SessionConnect() > user slot 5 start session")));
@@ -522,12 +522,12 @@ TEST_F(SequencerClients, CreatorBuildsTheTableOnceAndNeverAsksForIt)
     EXPECT_EQ(servers->GetDuration(), 100);
     EXPECT_FALSE(servers->IsFirstDescription());
 
-    TestSupport::JournalClear();
+    TestSupport::TraceClear();
     m_channel.Queue(Bytes(description));
     logical.UpdateFrame(true);
     EXPECT_TRUE(m_channel.SentTypes().isEmpty());
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::CreateSelfUser")), 0);
-    EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TRoom::OnSessionDescription")), 1);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TRoom::CreateSelfUser")), 0);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TRoom::OnSessionDescription")), 1);
 }
 
 TEST_F(SequencerClients, SessionCreateWithIdZeroIsRefused)
@@ -589,7 +589,7 @@ TEST_F(SequencerClients, CreatorBuildsItsTableFromTheSaveOrStartsAnEmptyRoomChat
         save->m_folder = c.storedFolder;
         save->m_timeFolder = QStringLiteral("/saves/from-time");
         m_main->GetSaveManager()->SetCurrentSave(save);
-        TestSupport::JournalClear();
+        TestSupport::TraceClear();
 
         C_TFakeChannel channel;
         C_TLogicalSequencerClient logical(&channel);
@@ -604,7 +604,7 @@ TEST_F(SequencerClients, CreatorBuildsItsTableFromTheSaveOrStartsAnEmptyRoomChat
         EXPECT_EQ(ProgressAt("C_TPackage::InitGlobalRes(" + flag + ")"), 60);
         if (c.load) {
             EXPECT_EQ(ProgressAt("C_TChatManager::LoadRoomChatFromSave(" + c.folder + ")"), 70);
-            EXPECT_EQ(TestSupport::JournalCount(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(none)")), 0);
+            EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(none)")), 0);
             EXPECT_EQ(m_main->GetPendingLogs().value(QStringLiteral("LOAD_TABLE")), QStringLiteral("abc123"));
         } else {
             EXPECT_EQ(ProgressAt(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(none)")), 65);
@@ -613,8 +613,8 @@ TEST_F(SequencerClients, CreatorBuildsItsTableFromTheSaveOrStartsAnEmptyRoomChat
         const int before = c.load ? 75 : 65;
         EXPECT_EQ(ProgressAt(QStringLiteral("C_TRoom::CreateSelfUser")), before);
         EXPECT_EQ(ProgressAt("C_TPackage::InitGlobal(" + flag + ")"), before);
-        EXPECT_LT(TestSupport::JournalIndex(QStringLiteral("C_TRoom::CreateSelfUser")),
-                  TestSupport::JournalIndex("C_TPackage::InitGlobal(" + flag + ")"));
+        EXPECT_LT(TestSupport::TraceIndex(QStringLiteral("C_TRoom::CreateSelfUser")),
+                  TestSupport::TraceIndex("C_TPackage::InitGlobal(" + flag + ")"));
         // Then 80, the announcement and the session-ready check.
         EXPECT_GE(m_main->GetProgress(), 80);
         EXPECT_TRUE(m_main->IsSessionReadyRequested());

@@ -1,18 +1,18 @@
 #include "c_taudiomanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 #include <QThread>
 
 C_TAudioManager::~C_TAudioManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::~C_TAudioManager"));
+    TSTANDIN(QStringLiteral("C_TAudioManager::~C_TAudioManager"));
     delete m_engineThread;
 }
 
 void C_TAudioManager::Init()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::Init"));
+    TSTANDIN(QStringLiteral("C_TAudioManager::Init"));
 }
 
 void C_TAudioManager::SetEnginePresent(bool present)
@@ -28,26 +28,26 @@ void C_TAudioManager::SetEnginePresent(bool present)
 
 void C_TAudioManager::DeleteEngineThread()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::DeleteEngineThread"));
+    TSTANDIN(QStringLiteral("C_TAudioManager::DeleteEngineThread"));
     SetEnginePresent(false);
 }
 
 void C_TAudioManager::EnableMicro(bool on)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::EnableMicro(%1)").arg(C_TPlaceholderJournal::Bool(on)));
+    TSTANDIN(QStringLiteral("C_TAudioManager::EnableMicro(%1)").arg(C_TCallTrace::Bool(on)));
     if (m_enginePresent) emit S_MuteMicro(!on);
 }
 
 void C_TAudioManager::EnableSpeaker(bool on)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAudioManager::EnableSpeaker(%1)").arg(C_TPlaceholderJournal::Bool(on)));
+    TSTANDIN(QStringLiteral("C_TAudioManager::EnableSpeaker(%1)").arg(C_TCallTrace::Bool(on)));
     if (m_enginePresent) emit S_MuteSpeaker(!on);
 }
 
 void C_TAudioManager::RestartAudio(bool startOnly)
 {
-    C_TPlaceholderJournal::Record(
-        QStringLiteral("C_TAudioManager::RestartAudio(%1)").arg(C_TPlaceholderJournal::Bool(startOnly)));
+    TSTANDIN(
+        QStringLiteral("C_TAudioManager::RestartAudio(%1)").arg(C_TCallTrace::Bool(startOnly)));
     ++m_restarts;
     if (!m_enginePresent) return;
     emit S_SetRecordingDevice(m_recordingDevice);

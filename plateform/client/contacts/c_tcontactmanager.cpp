@@ -1,12 +1,12 @@
 #include "c_tcontactmanager.h"
 
 #include "c_tmain.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "tlog.h"
 
 C_TContactManager::~C_TContactManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::~C_TContactManager"));
+    TSTANDIN(QStringLiteral("C_TContactManager::~C_TContactManager"));
 }
 
 bool C_TContactManager::IsContact(const QString& email) const
@@ -19,19 +19,19 @@ bool C_TContactManager::IsContact(const QString& email) const
 
 void C_TContactManager::AddContact(const QString& email)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::AddContact(%1)").arg(email));
+    TSTANDIN(QStringLiteral("C_TContactManager::AddContact(%1)").arg(email));
     if (!IsContact(email) && !m_requestQueue.contains(email)) m_requestQueue.append(email);
     if (m_invitations.contains(email)) RemoveInvite(email);
 }
 
 void C_TContactManager::RemoveContact(const QString& email)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::RemoveContact(%1)").arg(email));
+    TSTANDIN(QStringLiteral("C_TContactManager::RemoveContact(%1)").arg(email));
 }
 
 bool C_TContactManager::RemoveInvite(const QString& text)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::RemoveInvite(%1)").arg(text));
+    TSTANDIN(QStringLiteral("C_TContactManager::RemoveInvite(%1)").arg(text));
     const int before = m_invitations.size();
     if (m_invitations.removeAll(text) == 0) return false;
 
@@ -48,20 +48,20 @@ bool C_TContactManager::RemoveInvite(const QString& text)
 
 void C_TContactManager::QueueConfirmation(const QString& email)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::QueueConfirmation(%1)").arg(email));
+    TSTANDIN(QStringLiteral("C_TContactManager::QueueConfirmation(%1)").arg(email));
     if (!m_confirmQueue.contains(email)) m_confirmQueue.append(email);
 }
 
 void C_TContactManager::ContactsLoaded()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::ContactsLoaded"));
+    TSTANDIN(QStringLiteral("C_TContactManager::ContactsLoaded"));
     TLOG1(QStringLiteral("ContactsLoaded - GO"));
     TLOG1(QStringLiteral("ContactsLoaded - END"));
 }
 
 void C_TContactManager::ClearAll()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactManager::ClearAll"));
+    TSTANDIN(QStringLiteral("C_TContactManager::ClearAll"));
     m_contacts.clear();
     m_invitations.clear();
     m_confirmQueue.clear();

@@ -1,6 +1,6 @@
 #include "c_tcontactserver.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 #include <QHostAddress>
 #include <QStringList>
@@ -21,7 +21,7 @@ QString PortsText(const QList<quint16>& ports)
 
 void Record(const QString& entry)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TContactServer::") + entry);
+    TSTANDIN(QStringLiteral("C_TContactServer::") + entry);
 }
 }
 

@@ -1,23 +1,23 @@
 #include "c_tappinterface.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TAppInterface::~C_TAppInterface()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAppInterface::~C_TAppInterface"));
+    TSTANDIN(QStringLiteral("C_TAppInterface::~C_TAppInterface"));
 }
 
 void C_TAppInterface::NotifyProxy(const QString& host, int port, const QString& user, const QString&)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAppInterface::NotifyProxy(%1,%2,%3)").arg(host).arg(port).arg(user));
+    TSTANDIN(QStringLiteral("C_TAppInterface::NotifyProxy(%1,%2,%3)").arg(host).arg(port).arg(user));
 }
 
 void C_TAppInterface::NotifyLanguage(const QString& language)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAppInterface::NotifyLanguage(%1)").arg(language));
+    TSTANDIN(QStringLiteral("C_TAppInterface::NotifyLanguage(%1)").arg(language));
 }
 
 void C_TAppInterface::ClearCallbacks()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TAppInterface::ClearCallbacks"));
+    TSTANDIN(QStringLiteral("C_TAppInterface::ClearCallbacks"));
 }

@@ -1,6 +1,6 @@
 #include "c_tpermaroomexporter.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TPermaRoomExporter::C_TPermaRoomExporter(const QString& path, const QString& title, const QString& name)
     : m_path(path)
@@ -11,7 +11,7 @@ C_TPermaRoomExporter::C_TPermaRoomExporter(const QString& path, const QString& t
 
 bool C_TPermaRoomExporter::Export()
 {
-    C_TPlaceholderJournal::Record(
+    TSTANDIN(
         QStringLiteral("C_TPermaRoomExporter::Export(%1,%2,%3)").arg(m_path, m_title, m_name));
     return true;
 }

@@ -1,6 +1,6 @@
 #include "c_tdevtools.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TDevTools::C_TDevTools(QObject* parent)
     : QObject(parent)
@@ -9,15 +9,15 @@ C_TDevTools::C_TDevTools(QObject* parent)
 
 C_TDevTools::~C_TDevTools()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TDevTools::~C_TDevTools"));
+    TSTANDIN(QStringLiteral("C_TDevTools::~C_TDevTools"));
 }
 
 void C_TDevTools::show_hide()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TDevTools::show_hide"));
+    TSTANDIN(QStringLiteral("C_TDevTools::show_hide"));
 }
 
 void C_TDevTools::shortcutF5()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TDevTools::shortcutF5"));
+    TSTANDIN(QStringLiteral("C_TDevTools::shortcutF5"));
 }

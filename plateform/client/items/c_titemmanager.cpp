@@ -2,7 +2,7 @@
 
 #include "c_titem.h"
 #include "c_tmain.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TItemManager::C_TItemManager(C_TResourceManager* resources, C_TDropfile* drops)
     : m_resources(resources)
@@ -12,7 +12,7 @@ C_TItemManager::C_TItemManager(C_TResourceManager* resources, C_TDropfile* drops
 
 C_TItemManager::~C_TItemManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TItemManager::~C_TItemManager"));
+    TSTANDIN(QStringLiteral("C_TItemManager::~C_TItemManager"));
     Clear();
 }
 

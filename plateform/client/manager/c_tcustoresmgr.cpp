@@ -1,13 +1,13 @@
 #include "c_tcustoresmgr.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TCustoResMgr::~C_TCustoResMgr()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TCustoResMgr::~C_TCustoResMgr"));
+    TSTANDIN(QStringLiteral("C_TCustoResMgr::~C_TCustoResMgr"));
 }
 
 void C_TCustoResMgr::Reload()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TCustoResMgr::Reload"));
+    TSTANDIN(QStringLiteral("C_TCustoResMgr::Reload"));
 }

@@ -29,7 +29,7 @@
 #include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 #include "c_tpathmanager.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tprocinfo.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
@@ -100,12 +100,12 @@ void RecordCall(const QString& name, const QStringList& arguments = QStringList(
 {
     QString entry = QStringLiteral("C_TMain::") + name;
     if (!arguments.isEmpty()) entry += QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
-    C_TPlaceholderJournal::Record(entry);
+    TTRACE(entry);
 }
 
 QString Bool(bool value)
 {
-    return C_TPlaceholderJournal::Bool(value);
+    return C_TCallTrace::Bool(value);
 }
 
 QString TwoDigits(qint64 value)

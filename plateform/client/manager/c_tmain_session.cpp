@@ -23,7 +23,7 @@
 #include "c_tpackagemanager.h"
 #include "c_tpathmanager.h"
 #include "c_tpermaroomexporter.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tprompt.h"
 #include "c_tproperty.h"
@@ -135,7 +135,7 @@ void Trace(const QString& name, const QStringList& arguments = QStringList())
 {
     QString entry = QStringLiteral("C_TMain::") + name;
     if (!arguments.isEmpty()) entry += QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
-    C_TPlaceholderJournal::Record(entry);
+    TTRACE(entry);
 }
 
 C_TPackage* CurrentPackage()
@@ -233,7 +233,7 @@ void C_TMain::RequestEndTable(int reason, bool immediate)
 
 void C_TMain::EndTable(bool ask)
 {
-    Trace(QStringLiteral("EndTable"), {C_TPlaceholderJournal::Bool(ask)});
+    Trace(QStringLiteral("EndTable"), {C_TCallTrace::Bool(ask)});
     const int reason = m_pendingEndReason;
     if (C_TPackage* package = CurrentPackage())
         if (C_TLUABridge* bridge = package->GetScriptBridge()) bridge->SessionError(reason + kSessionErrorBase);
@@ -680,7 +680,7 @@ void C_TMain::StartOnline()
 
 void C_TMain::JoinMyContactServer(bool retry)
 {
-    Trace(QStringLiteral("JoinMyContactServer"), {C_TPlaceholderJournal::Bool(retry)});
+    Trace(QStringLiteral("JoinMyContactServer"), {C_TCallTrace::Bool(retry)});
     if (!m_networkManager || !m_networkManager->HasFullAccess()) return;
 
     int result = 0;

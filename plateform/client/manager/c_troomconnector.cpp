@@ -1,6 +1,6 @@
 #include "c_troomconnector.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 namespace {
 bool g_joinAnswer = true;
@@ -15,18 +15,18 @@ C_TRoomConnector::C_TRoomConnector(const s_TRoomInfo& room, const QString& packa
     , m_joinText(joinText)
     , m_password(password)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRoomConnector::C_TRoomConnector(%1,%2,%3)")
+    TSTANDIN(QStringLiteral("C_TRoomConnector::C_TRoomConnector(%1,%2,%3)")
                                       .arg(room.m_roomId, package, joinText));
 }
 
 C_TRoomConnector::~C_TRoomConnector()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRoomConnector::~C_TRoomConnector"));
+    TSTANDIN(QStringLiteral("C_TRoomConnector::~C_TRoomConnector"));
 }
 
 C_TRoomConnector* C_TRoomConnector::CreateFromCode(const QString& text)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRoomConnector::CreateFromCode(%1)").arg(text));
+    TSTANDIN(QStringLiteral("C_TRoomConnector::CreateFromCode(%1)").arg(text));
     auto* connector = new C_TRoomConnector();
     connector->m_roomReference = text;
     connector->m_joinText = text;
@@ -35,7 +35,7 @@ C_TRoomConnector* C_TRoomConnector::CreateFromCode(const QString& text)
 
 bool C_TRoomConnector::JoinTheRoom(const QString& password)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
+    TSTANDIN(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
     m_lastJoinArgument = password;
     if (g_joinHook) {
         // A copy: the hook may replace itself.

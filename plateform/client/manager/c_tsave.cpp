@@ -1,8 +1,8 @@
 #include "c_tsave.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TSave::~C_TSave()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TSave::~C_TSave"));
+    TSTANDIN(QStringLiteral("C_TSave::~C_TSave"));
 }

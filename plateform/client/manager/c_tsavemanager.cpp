@@ -1,11 +1,11 @@
 #include "c_tsavemanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tsave.h"
 
 C_TSaveManager::~C_TSaveManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TSaveManager::~C_TSaveManager"));
+    TSTANDIN(QStringLiteral("C_TSaveManager::~C_TSaveManager"));
     delete m_currentSave;
 }
 
@@ -18,7 +18,7 @@ void C_TSaveManager::SetCurrentSave(C_TSave* save)
 
 void C_TSaveManager::ForgetCurrentSave()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TSaveManager::ForgetCurrentSave"));
+    TSTANDIN(QStringLiteral("C_TSaveManager::ForgetCurrentSave"));
     C_TSave* save = m_currentSave;
     m_currentSave = nullptr;
     delete save;

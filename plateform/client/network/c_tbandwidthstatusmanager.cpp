@@ -1,11 +1,11 @@
 #include "c_tbandwidthstatusmanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TBandwidthStatusManager::~C_TBandwidthStatusManager()
 {
     // The controller's tests check through the journal that it lives until the process ends.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwidthStatusManager::~C_TBandwidthStatusManager"));
+    TTRACE(QStringLiteral("C_TBandwidthStatusManager::~C_TBandwidthStatusManager"));
 }
 
 void C_TBandwidthStatusManager::ReceiveMessage(S_TMessage* message)

@@ -5,7 +5,7 @@
 #include "c_teventmanager.h"
 #include "c_tmain.h"
 #include "c_tnetworkstate.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "s_tlimitbpemiter.h"
 #include "tchannels.h"
 #include "tevent.h"
@@ -98,7 +98,7 @@ C_TBandwitdthManager::C_TBandwitdthManager()
 C_TBandwitdthManager::~C_TBandwitdthManager()
 {
     // The controller's tests follow its shutdown order through the journal.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager"));
+    TTRACE(QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager"));
 }
 
 // ---- channels ------------------------------------------------------------------------
@@ -289,7 +289,7 @@ void C_TBandwitdthManager::GetCpuThresholds(int& stop, int& slow, int& restart) 
 void C_TBandwitdthManager::ApplyKbps()
 {
     // The controller's tests count the applications through the journal.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBandwitdthManager::ApplyKbps"));
+    TTRACE(QStringLiteral("C_TBandwitdthManager::ApplyKbps"));
     m_webcamRateShare = 1.0f;
     m_otherVideoRateShare = 0.0f;
     const auto apply = [this](int channel, int minKbps, int maxKbps) {

@@ -1,7 +1,7 @@
 #include "c_tdataholder.h"
 
 #include "c_tclock.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 namespace {
 quint64 Now()
@@ -31,7 +31,7 @@ C_TDataHolder::C_TDataHolder() : m_startTime(Now()) {}
 C_TDataHolder::~C_TDataHolder()
 {
     // The controller's tests follow its shutdown order through the journal.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TDataHolder::~C_TDataHolder"));
+    TTRACE(QStringLiteral("C_TDataHolder::~C_TDataHolder"));
 }
 
 void C_TDataHolder::AddFrame()

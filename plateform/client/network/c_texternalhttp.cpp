@@ -1,8 +1,8 @@
 #include "c_texternalhttp.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TExternalHttp::~C_TExternalHttp()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TExternalHttp::~C_TExternalHttp"));
+    TSTANDIN(QStringLiteral("C_TExternalHttp::~C_TExternalHttp"));
 }

@@ -5,7 +5,7 @@
 #include "c_tmirelcache.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tthemesmanager.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
@@ -68,7 +68,7 @@ void C_TLoginManager::Delete()
 C_TLoginManager::~C_TLoginManager()
 {
     // The controller's shutdown order is followed through these entries.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLoginManager::~C_TLoginManager"));
+    TTRACE(QStringLiteral("C_TLoginManager::~C_TLoginManager"));
 }
 
 bool C_TLoginManager::Progress(int value)
@@ -86,7 +86,7 @@ void C_TLoginManager::Announce()
 void C_TLoginManager::RequestLogin(const QString& email, const QString& password)
 {
     // The controller's tests follow where a sign-in starts; the password is never recorded.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLoginManager::RequestLogin(%1)").arg(email));
+    TTRACE(QStringLiteral("C_TLoginManager::RequestLogin(%1)").arg(email));
     // Pending events run inside the sequence: a second start from there (the hand-over of a new
     // token by a second instance, a window slot) would interleave two sequences on one state.
     if (m_inSequence) {

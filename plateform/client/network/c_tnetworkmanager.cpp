@@ -1,6 +1,6 @@
 #include "c_tnetworkmanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "tlog.h"
 
 C_TNetworkManager::C_TNetworkManager(QObject* parent)
@@ -10,7 +10,7 @@ C_TNetworkManager::C_TNetworkManager(QObject* parent)
 
 C_TNetworkManager::~C_TNetworkManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::~C_TNetworkManager"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::~C_TNetworkManager"));
 }
 
 void C_TNetworkManager::SetAllAccess(bool ok)
@@ -23,17 +23,17 @@ void C_TNetworkManager::SetAllAccess(bool ok)
 
 void C_TNetworkManager::CheckAll()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::CheckAll"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::CheckAll"));
 }
 
 void C_TNetworkManager::ReCheckNow()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::ReCheckNow"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::ReCheckNow"));
 }
 
 void C_TNetworkManager::ResetOK()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::ResetOK"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::ResetOK"));
     TLOG1(QStringLiteral("C_TNetworkManager::ResetOK() - stop checking connection"));
     m_networkOK = true;
     m_dnsOK = true;
@@ -45,30 +45,30 @@ void C_TNetworkManager::ResetOK()
 
 void C_TNetworkManager::NotifyUI()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::NotifyUI"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::NotifyUI"));
 }
 
 void C_TNetworkManager::StartThread()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::StartThread"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::StartThread"));
 }
 
 void C_TNetworkManager::Stop()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::Stop"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::Stop"));
 }
 
 void C_TNetworkManager::DoReCheck()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::DoReCheck"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::DoReCheck"));
 }
 
 void C_TNetworkManager::OnlineCheck()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::OnlineCheck"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::OnlineCheck"));
 }
 
 void C_TNetworkManager::WaitForRecheck()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkManager::WaitForRecheck"));
+    TSTANDIN(QStringLiteral("C_TNetworkManager::WaitForRecheck"));
 }

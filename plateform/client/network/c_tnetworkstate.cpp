@@ -1,6 +1,6 @@
 #include "c_tnetworkstate.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 
 C_TNetworkState::C_TNetworkState()
@@ -11,7 +11,7 @@ C_TNetworkState::C_TNetworkState()
 C_TNetworkState::~C_TNetworkState()
 {
     // The controller's tests follow its shutdown order through the journal.
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNetworkState::~C_TNetworkState"));
+    TTRACE(QStringLiteral("C_TNetworkState::~C_TNetworkState"));
 }
 
 void C_TNetworkState::Reset()

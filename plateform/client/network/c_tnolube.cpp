@@ -5,7 +5,7 @@
 #include "c_tmain.h"
 #include "c_tmirelcache.h"
 #include "c_tclock.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
 #include "tjsonutils.h"
@@ -53,7 +53,7 @@ void C_TNoluBE::Destroy()
 
 C_TNoluBE::~C_TNoluBE()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::~C_TNoluBE"));
+    TTRACE(QStringLiteral("C_TNoluBE::~C_TNoluBE"));
     QMutexLocker lock(&m_httpMutex);
     if (m_currentHttp) m_retiredHttp.append(m_currentHttp);
     m_currentHttp = nullptr;
@@ -86,7 +86,7 @@ void C_TNoluBE::SetUserKey(const QString& key)
 
 void C_TNoluBE::Stop()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::Stop"));
+    TTRACE(QStringLiteral("C_TNoluBE::Stop"));
     QMutexLocker lock(&m_httpMutex);
     m_stopping = true;
     if (!m_currentHttp) return;
@@ -265,7 +265,7 @@ int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
         if (m_logged.size() >= kMaxLoggedEntries) m_logged.removeFirst();
         m_logged.append({key, value.left(kLogValueLength), async});
     }
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') +
+    TTRACE(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') +
                                   value.left(kLogValueLength) + QLatin1Char(',') +
                                   (async ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')'));
     int result = 0;

@@ -5,7 +5,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tmain.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
 #include "tjsonutils.h"
@@ -93,7 +93,7 @@ QString UserIdText(quint64 userId)
 
 int C_TNoluBE::ArmedAnswer(const QString& method, const QString& entry)
 {
-    C_TPlaceholderJournal::Record(entry);
+    TTRACE(entry);
     QMutexLocker lock(&m_recordMutex);
     const auto armed = m_nextResults.find(method);
     if (armed == m_nextResults.end()) return -1;

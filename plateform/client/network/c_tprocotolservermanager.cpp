@@ -4,7 +4,7 @@
 #include "c_tfilesequencerclient.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_troom.h"
 #include "c_trtpsequencerclient.h"
 #include "c_tbandwitdthmanager.h"
@@ -50,7 +50,7 @@ C_TRoom* Room()
 
 void Journal(const char* method)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TProcotolServerManager::") + QLatin1String(method));
+    TTRACE(QStringLiteral("C_TProcotolServerManager::") + QLatin1String(method));
 }
 }  // namespace
 
@@ -263,7 +263,7 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
     const quint16 type = message->GetType();
     if (type == S_TSessionAllowUser::kType) {
         // A user's answer, rare: kept and journaled for the controller's command tests.
-        C_TPlaceholderJournal::Record(QStringLiteral("C_TProcotolServerManager::TSendMessage(70)"));
+        TTRACE(QStringLiteral("C_TProcotolServerManager::TSendMessage(70)"));
         if (S_TMessage* copy = S_TMessage::Clone(message)) m_sentAllowUser.append(copy);
         QMutexLocker lock(&m_channelMutex);
         for (I_TNetworkServer* network : m_network)

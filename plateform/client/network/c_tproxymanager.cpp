@@ -1,28 +1,28 @@
 #include "c_tproxymanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TProxyManager::~C_TProxyManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TProxyManager::~C_TProxyManager"));
+    TSTANDIN(QStringLiteral("C_TProxyManager::~C_TProxyManager"));
 }
 
 void C_TProxyManager::AddProxy(const S_TProxyEntry& entry)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TProxyManager::AddProxy(%1:%2)").arg(entry.m_host).arg(entry.m_port));
+    TSTANDIN(QStringLiteral("C_TProxyManager::AddProxy(%1:%2)").arg(entry.m_host).arg(entry.m_port));
     m_entries.append(entry);
 }
 
 bool C_TProxyManager::ApplyProxy()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TProxyManager::ApplyProxy"));
+    TSTANDIN(QStringLiteral("C_TProxyManager::ApplyProxy"));
     return false;
 }
 
 bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TProxyManager::ManageProxy(%1,%2,%3,%4)")
-                                      .arg(C_TPlaceholderJournal::Bool(enabled), entry.m_host)
+    TSTANDIN(QStringLiteral("C_TProxyManager::ManageProxy(%1,%2,%3,%4)")
+                                      .arg(C_TCallTrace::Bool(enabled), entry.m_host)
                                       .arg(entry.m_port)
                                       .arg(entry.m_type));
     entry.m_askCredentials = false;

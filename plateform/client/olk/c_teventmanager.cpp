@@ -1,24 +1,24 @@
 #include "c_teventmanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 #include <QMutexLocker>
 
 C_TEventManager::~C_TEventManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TEventManager::~C_TEventManager"));
+    TSTANDIN(QStringLiteral("C_TEventManager::~C_TEventManager"));
 }
 
 void C_TEventManager::PostEvent(const TEvent& event)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
+    TSTANDIN(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
     QMutexLocker lock(&m_mutex);
     m_posted.append(event);
 }
 
 void C_TEventManager::DispatchEvent(const TEvent& event)
 {
-    C_TPlaceholderJournal::Record(
+    TSTANDIN(
         QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
     QMutexLocker lock(&m_mutex);
     m_dispatched.append(event);
@@ -38,7 +38,7 @@ int C_TEventManager::GetUpdateCount() const
 
 void C_TEventManager::Reset()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TEventManager::Reset"));
+    TSTANDIN(QStringLiteral("C_TEventManager::Reset"));
 }
 
 QList<TEvent> C_TEventManager::GetPosted() const

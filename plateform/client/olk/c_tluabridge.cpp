@@ -1,51 +1,51 @@
 #include "c_tluabridge.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 #include <QStringList>
 
 C_TLUABridge::~C_TLUABridge()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::~C_TLUABridge"));
+    TSTANDIN(QStringLiteral("C_TLUABridge::~C_TLUABridge"));
 }
 
 void C_TLUABridge::Start()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::Start"));
+    TSTANDIN(QStringLiteral("C_TLUABridge::Start"));
 }
 
 void C_TLUABridge::PlateformCallBack(const QString& name, const QVariantList& values)
 {
     QStringList args{name};
     for (const QVariant& value : values) args << value.toString();  // a bool reads "true"/"false"
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::PlateformCallBack(%1)").arg(args.join(QLatin1Char(','))));
+    TSTANDIN(QStringLiteral("C_TLUABridge::PlateformCallBack(%1)").arg(args.join(QLatin1Char(','))));
 }
 
 void C_TLUABridge::TryToQuit(bool quit)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::TryToQuit(%1)").arg(C_TPlaceholderJournal::Bool(quit)));
+    TSTANDIN(QStringLiteral("C_TLUABridge::TryToQuit(%1)").arg(C_TCallTrace::Bool(quit)));
 }
 
 void C_TLUABridge::ProjectorUpdate(int x, int y, bool shown)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::ProjectorUpdate(%1,%2,%3)")
+    TSTANDIN(QStringLiteral("C_TLUABridge::ProjectorUpdate(%1,%2,%3)")
                                       .arg(x)
                                       .arg(y)
-                                      .arg(C_TPlaceholderJournal::Bool(shown)));
+                                      .arg(C_TCallTrace::Bool(shown)));
 }
 
 void C_TLUABridge::SessionError(int code)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::SessionError(%1)").arg(code));
+    TSTANDIN(QStringLiteral("C_TLUABridge::SessionError(%1)").arg(code));
 }
 
 bool C_TLUABridge::CallPropertyEvent(const QString& function, quint32 itemId)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::CallPropertyEvent(%1,%2)").arg(function).arg(itemId));
+    TSTANDIN(QStringLiteral("C_TLUABridge::CallPropertyEvent(%1,%2)").arg(function).arg(itemId));
     return m_propertyEventAnswer;
 }
 
 void C_TLUABridge::SetGlobal()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TLUABridge::SetGlobal"));
+    TSTANDIN(QStringLiteral("C_TLUABridge::SetGlobal"));
 }

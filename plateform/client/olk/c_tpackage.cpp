@@ -1,6 +1,6 @@
 #include "c_tpackage.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TPackage::C_TPackage(const QString& name)
     : m_name(name)
@@ -10,7 +10,7 @@ C_TPackage::C_TPackage(const QString& name)
 // Recorded before the bridge's own destruction.
 C_TPackage::~C_TPackage()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::~C_TPackage"));
+    TSTANDIN(QStringLiteral("C_TPackage::~C_TPackage"));
 }
 
 bool C_TPackage::AreItemForAllLocked()
@@ -22,16 +22,16 @@ bool C_TPackage::AreItemForAllLocked()
 
 void C_TPackage::Start()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::Start"));
+    TSTANDIN(QStringLiteral("C_TPackage::Start"));
     m_started = true;
 }
 
 void C_TPackage::InitGlobalRes(bool tableLoaded)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::InitGlobalRes(%1)").arg(tableLoaded ? 1 : 0));
+    TSTANDIN(QStringLiteral("C_TPackage::InitGlobalRes(%1)").arg(tableLoaded ? 1 : 0));
 }
 
 void C_TPackage::InitGlobal(bool tableLoaded)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackage::InitGlobal(%1)").arg(tableLoaded ? 1 : 0));
+    TSTANDIN(QStringLiteral("C_TPackage::InitGlobal(%1)").arg(tableLoaded ? 1 : 0));
 }

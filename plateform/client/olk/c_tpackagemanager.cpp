@@ -1,11 +1,11 @@
 #include "c_tpackagemanager.h"
 
 #include "c_tpackage.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TPackageManager::~C_TPackageManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::~C_TPackageManager"));
+    TSTANDIN(QStringLiteral("C_TPackageManager::~C_TPackageManager"));
     DropPackage();
 }
 
@@ -17,7 +17,7 @@ void C_TPackageManager::FrameUpdate(bool, bool scriptsPaused)
 
 bool C_TPackageManager::Load(const QString& name)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
+    TSTANDIN(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
     DropPackage();
     if (!m_loadAnswer) return false;
     m_current = new C_TPackage(name);
@@ -27,14 +27,14 @@ bool C_TPackageManager::Load(const QString& name)
 
 bool C_TPackageManager::Unload()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::Unload"));
+    TSTANDIN(QStringLiteral("C_TPackageManager::Unload"));
     DropPackage();
     return true;
 }
 
 bool C_TPackageManager::StopPackage()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TPackageManager::StopPackage"));
+    TSTANDIN(QStringLiteral("C_TPackageManager::StopPackage"));
     DropPackage();
     return true;
 }

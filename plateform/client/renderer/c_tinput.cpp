@@ -1,6 +1,6 @@
 #include "c_tinput.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 void C_TInput::Create()
 {
@@ -19,30 +19,30 @@ void C_TInput::Delete()
 
 C_TInput::~C_TInput()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TInput::~C_TInput"));
+    TSTANDIN(QStringLiteral("C_TInput::~C_TInput"));
 }
 
 void C_TInput::Init()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TInput::Init"));
+    TSTANDIN(QStringLiteral("C_TInput::Init"));
 }
 
 void C_TInput::MarkActivity()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TInput::MarkActivity"));
+    TSTANDIN(QStringLiteral("C_TInput::MarkActivity"));
 }
 
 void C_TInput::ResetInactivity()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TInput::ResetInactivity"));
+    TSTANDIN(QStringLiteral("C_TInput::ResetInactivity"));
 }
 
 void C_TInput::SetCommitString(const QString& text)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TInput::SetCommitString(%1)").arg(text));
+    TSTANDIN(QStringLiteral("C_TInput::SetCommitString(%1)").arg(text));
 }
 
 void C_TInput::CloseVirtualKeyboard()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TInput::CloseVirtualKeyboard"));
+    TSTANDIN(QStringLiteral("C_TInput::CloseVirtualKeyboard"));
 }

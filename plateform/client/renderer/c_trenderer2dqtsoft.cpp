@@ -1,6 +1,6 @@
 #include "c_trenderer2dqtsoft.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TRenderer2DQtSoft::C_TRenderer2DQtSoft()
     : QWidget(nullptr, Qt::WindowOverridesSystemGestures)
@@ -22,7 +22,7 @@ C_TRenderer2DQtSoft::C_TRenderer2DQtSoft()
 
 C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft"));
+    TSTANDIN(QStringLiteral("C_TRenderer2DQtSoft::~C_TRenderer2DQtSoft"));
     C_TSingleton<C_TRenderer2DQtSoft>::Forget(this);
 }
 
@@ -43,12 +43,12 @@ void C_TRenderer2DQtSoft::DeleteInstance()
 
 void C_TRenderer2DQtSoft::CreatePainter()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRenderer2DQtSoft::CreatePainter"));
+    TSTANDIN(QStringLiteral("C_TRenderer2DQtSoft::CreatePainter"));
 }
 
 void C_TRenderer2DQtSoft::DeletePainter()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRenderer2DQtSoft::DeletePainter"));
+    TSTANDIN(QStringLiteral("C_TRenderer2DQtSoft::DeletePainter"));
 }
 
 void C_TRenderer2DQtSoft::paintEvent(QPaintEvent*)

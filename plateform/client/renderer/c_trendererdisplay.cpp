@@ -1,13 +1,13 @@
 #include "c_trendererdisplay.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TRendererDisplay::~C_TRendererDisplay()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererDisplay::~C_TRendererDisplay"));
+    TSTANDIN(QStringLiteral("C_TRendererDisplay::~C_TRendererDisplay"));
 }
 
 void C_TRendererDisplay::Invalidate()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererDisplay::Invalidate"));
+    TSTANDIN(QStringLiteral("C_TRendererDisplay::Invalidate"));
 }

@@ -1,7 +1,7 @@
 #include "c_trendererview2dm.h"
 
 #include "c_titem.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 
@@ -28,7 +28,7 @@ C_TRendererView2DM::C_TRendererView2DM()
 // Recorded before the display's own destruction.
 C_TRendererView2DM::~C_TRendererView2DM()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::~C_TRendererView2DM"));
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::~C_TRendererView2DM"));
     for (C_TScene* scene : m_scenes) delete scene;
 }
 
@@ -50,7 +50,7 @@ void C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
 
 void C_TRendererView2DM::Init()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::Init"));
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::Init"));
 }
 
 void C_TRendererView2DM::Update(int stepMs)
@@ -61,15 +61,15 @@ void C_TRendererView2DM::Update(int stepMs)
 
 void C_TRendererView2DM::OnTableStarted()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::OnTableStarted"));
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::OnTableStarted"));
 }
 
 void C_TRendererView2DM::OnHomeShown()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::OnHomeShown"));
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::OnHomeShown"));
 }
 
 void C_TRendererView2DM::Reset()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TRendererView2DM::Reset"));
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::Reset"));
 }

@@ -1,12 +1,12 @@
 #include "c_tresourcemanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tresource.h"
 #include "c_tsynchitem.h"
 
 C_TResourceManager::~C_TResourceManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TResourceManager::~C_TResourceManager"));
+    TSTANDIN(QStringLiteral("C_TResourceManager::~C_TResourceManager"));
     Clear();
     qDeleteAll(m_resources);
 }
@@ -25,7 +25,7 @@ C_TResource* C_TResourceManager::GetResourceByName(const QString& name) const
 
 void C_TResourceManager::DeleteResource(quint32 id)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(id));
+    TSTANDIN(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(id));
     delete m_resources.take(id);
 }
 
@@ -50,6 +50,6 @@ QByteArray C_TResourceManager::Clone()
 
 bool C_TResourceManager::ReleaseAllResources()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TResourceManager::ReleaseAllResources"));
+    TSTANDIN(QStringLiteral("C_TResourceManager::ReleaseAllResources"));
     return m_releaseAnswer;
 }

@@ -1,6 +1,6 @@
 #include "c_tclientsynchitem.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 #include "c_tprocotolservermanager.h"
 #include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
@@ -24,7 +24,7 @@ void C_TClientSynchItem::Delete()
 
 C_TClientSynchItem::~C_TClientSynchItem()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TClientSynchItem::~C_TClientSynchItem"));
+    TSTANDIN(QStringLiteral("C_TClientSynchItem::~C_TClientSynchItem"));
 }
 
 bool C_TClientSynchItem::SendEndInitTable(int channel)

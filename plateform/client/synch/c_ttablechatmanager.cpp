@@ -1,8 +1,8 @@
 #include "c_ttablechatmanager.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TTableChatManager::~C_TTableChatManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TTableChatManager::~C_TTableChatManager"));
+    TSTANDIN(QStringLiteral("C_TTableChatManager::~C_TTableChatManager"));
 }

@@ -1,13 +1,13 @@
 #include "c_tbitmapstream.h"
 
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TBitmapStream::~C_TBitmapStream()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBitmapStream::~C_TBitmapStream"));
+    TSTANDIN(QStringLiteral("C_TBitmapStream::~C_TBitmapStream"));
 }
 
 void C_TBitmapStream::Stop()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBitmapStream::Stop(%1)").arg(m_kind));
+    TSTANDIN(QStringLiteral("C_TBitmapStream::Stop(%1)").arg(m_kind));
 }

@@ -1,11 +1,11 @@
 #include "c_tbitmapstreammanager.h"
 
 #include "c_tbitmapstream.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 C_TBitmapStreamManager::~C_TBitmapStreamManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBitmapStreamManager::~C_TBitmapStreamManager"));
+    TSTANDIN(QStringLiteral("C_TBitmapStreamManager::~C_TBitmapStreamManager"));
     for (C_TBitmapStream* stream : qAsConst(m_streams)) {
         stream->Stop();
         delete stream;
@@ -22,6 +22,6 @@ C_TBitmapStream* C_TBitmapStreamManager::GetBitmapStream(int kind)
 
 void C_TBitmapStreamManager::StopAll()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TBitmapStreamManager::StopAll"));
+    TSTANDIN(QStringLiteral("C_TBitmapStreamManager::StopAll"));
     for (C_TBitmapStream* stream : qAsConst(m_streams)) stream->Stop();
 }

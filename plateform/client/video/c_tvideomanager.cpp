@@ -1,7 +1,7 @@
 #include "c_tvideomanager.h"
 
 #include "c_tmain.h"
-#include "c_tplaceholderjournal.h"
+#include "c_tcalltrace.h"
 
 namespace {
 constexpr int kDefaultDeviceType = 5;
@@ -9,22 +9,22 @@ constexpr int kDefaultDeviceType = 5;
 
 C_TVideoManager::~C_TVideoManager()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::~C_TVideoManager"));
+    TSTANDIN(QStringLiteral("C_TVideoManager::~C_TVideoManager"));
 }
 
 void C_TVideoManager::StopAll()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::StopAll"));
+    TSTANDIN(QStringLiteral("C_TVideoManager::StopAll"));
 }
 
 void C_TVideoManager::EnableWebcam(bool on)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::EnableWebcam(%1)").arg(C_TPlaceholderJournal::Bool(on)));
+    TSTANDIN(QStringLiteral("C_TVideoManager::EnableWebcam(%1)").arg(C_TCallTrace::Bool(on)));
 }
 
 void C_TVideoManager::StopDevice(int kind)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::StopDevice(%1)").arg(kind));
+    TSTANDIN(QStringLiteral("C_TVideoManager::StopDevice(%1)").arg(kind));
 }
 
 int C_TVideoManager::GetConfDeviceType(int kind)
@@ -38,20 +38,20 @@ int C_TVideoManager::GetConfDeviceType(int kind)
 
 void C_TVideoManager::SetVideoSourceDevice(int kind, const QString& device)
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(%1,%2)").arg(kind).arg(device));
+    TSTANDIN(QStringLiteral("C_TVideoManager::SetVideoSourceDevice(%1,%2)").arg(kind).arg(device));
 }
 
 void C_TVideoManager::RefreshRenders()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::RefreshRenders"));
+    TSTANDIN(QStringLiteral("C_TVideoManager::RefreshRenders"));
 }
 
 void C_TVideoManager::CreateMyWebcamResId()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::CreateMyWebcamResId"));
+    TSTANDIN(QStringLiteral("C_TVideoManager::CreateMyWebcamResId"));
 }
 
 void C_TVideoManager::ClearPendingItems()
 {
-    C_TPlaceholderJournal::Record(QStringLiteral("C_TVideoManager::ClearPendingItems"));
+    TSTANDIN(QStringLiteral("C_TVideoManager::ClearPendingItems"));
 }

@@ -1,0 +1,86 @@
+#pragma once
+#include "c_tarmedanswers.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <functional>
+
+// The armed answers of the tests; the support main installs one for the whole process and
+// disarms everything at the end of each test.
+class C_TTestAnswers final : public I_TArmedAnswers
+{
+public:
+    QVariant Answer(const QString& operation) override
+    {
+        std::function<void()> call;
+        QVariant answer;
+        {
+            QMutexLocker lock(&m_mutex);
+            call = m_calls.value(operation);
+            auto it = m_answers.find(operation);
+            if (it != m_answers.end()) {
+                answer = it->value;
+                if (it->times > 0 && --it->times == 0) m_answers.erase(it);
+            }
+        }
+        // Outside the lock: the code may arm again or re-enter the caller.
+        if (call) call();
+        return answer;
+    }
+
+    // Every call answers the value; with times > 0, only that many calls do.
+    void Arm(const QString& operation, const QVariant& value, int times = -1)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.insert(operation, S_Armed{value, times});
+    }
+    // Code run inside every call of the operation (before it answers); empty removes it.
+    void OnCall(const QString& operation, std::function<void()> call)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (call) m_calls.insert(operation, std::move(call));
+        else m_calls.remove(operation);
+    }
+    void Disarm(const QString& operation)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.remove(operation);
+        m_calls.remove(operation);
+    }
+    void Clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.clear();
+        m_calls.clear();
+    }
+
+private:
+    struct S_Armed
+    {
+        QVariant value;
+        int times = -1;
+    };
+    QMutex m_mutex;
+    QHash<QString, S_Armed> m_answers;              // guarded by m_mutex
+    QHash<QString, std::function<void()>> m_calls;  // guarded by m_mutex
+};
+
+namespace TestSupport {
+// The process's armed answers (never destroyed).
+C_TTestAnswers& TestAnswers();
+
+inline void Arm(const QString& operation, const QVariant& value, int times = -1)
+{
+    TestAnswers().Arm(operation, value, times);
+}
+inline void OnCall(const QString& operation, std::function<void()> call)
+{
+    TestAnswers().OnCall(operation, std::move(call));
+}
+inline void Disarm(const QString& operation)
+{
+    TestAnswers().Disarm(operation);
+}
+}  // namespace TestSupport
