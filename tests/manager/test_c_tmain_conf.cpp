@@ -2,6 +2,7 @@
 // common keys, option names, the settings message and concurrent use.
 // ctest: one process per case
 #include "c_taudiomanager.h"
+#include "c_ttestanswers.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_teventmanager.h"
 #include "c_tcalltracerecorder.h"
@@ -367,7 +368,7 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
 
     C_TLoginManager::GetInstance()->SetLoggedIn(true);
     // The account update is the back end's own business; here only that it is asked.
-    C_TNoluBE::Get()->SetNextResult(QStringLiteral("UpdateAccount"), 0);
+    TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
     TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("de"));
     main->SetConfString(QStringLiteral("Login"), QStringLiteral("a@b"));

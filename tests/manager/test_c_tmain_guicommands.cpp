@@ -1,5 +1,7 @@
 // ctest: one process per case
 #include "c_taudiomanager.h"
+#include "c_ttestanswers.h"
+#include "tbackendlog.h"
 #include "c_tcontactmanager.h"
 #include "c_teventmanager.h"
 #include "c_tcalltracerecorder.h"
@@ -117,7 +119,7 @@ protected:
         m_gui.m_calls.clear();
         TestSupport::TraceClear();
         TestSupport::TakeLogLines();
-        m_loggedBefore = m_backEnd->GetLoggedInfo().size();
+        m_loggedBefore = TestSupport::BackEndLog().size();
     }
 
     void Run(const QList<QByteArray>& commands)
@@ -145,7 +147,7 @@ protected:
     QStringList LoggedInfo() const
     {
         QStringList out;
-        const QList<C_TNoluBE::S_LogEntry> all = m_backEnd->GetLoggedInfo();
+        const QList<TestSupport::S_TBackEndLogEntry> all = TestSupport::BackEndLog();
         for (int i = m_loggedBefore; i < all.size(); ++i) out << all[i].key + "=" + all[i].value;
         return out;
     }
@@ -320,7 +322,7 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
     ASSERT_NE(events, nullptr);
     for (int result : {103, 0}) {
         ClearRecords();
-        m_backEnd->SetNextResult("CreateAccount", result);
+        TestSupport::Arm("C_TNoluBE::CreateAccount", result, 1);
         Run({C_TCommand(GUI_CREATE_ACCOUNT).Text("e@x").Text("nick").Text("f").Text("l")
                  .Text("s").Text("ph").Text("pw").Text("pw")});
 
@@ -438,8 +440,12 @@ TEST_F(GuiCommands, Command51ResetsTheNetworkState)
 {
     C_TNetworkManager* network = m_main->GetNetworkManager();
     ASSERT_NE(network, nullptr);
-    network->SetAllAccess(false);
+    network->m_networkOK = false;
+    network->m_dnsOK = false;
+    network->m_httpOK = false;
+    network->m_httpsOK = false;
     network->m_checkOK = false;
+    ASSERT_FALSE(network->HasFullAccess());
     Run({C_TCommand(GUI_RESET_NETWORK)});
 
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
@@ -500,8 +506,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
     for (const Case& c : cases) {
         ClearRecords();
         // The requests' own answers are the back end's business; here only that they are asked.
-        m_backEnd->SetNextResult("ResendConfirmation", 0);
-        m_backEnd->SetNextResult("UpdateAccount", 0);
+        TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
+        TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
         Run({c.command});
         EXPECT_EQ(TestSupport::Trace(), c.journal) << c.command.toHex().toStdString();
     }
@@ -628,7 +634,7 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
     forged.append("\xff\x00", 2);        // first name: 255 bytes announced
     forged.append("\x02\x00" "ab", 4);   // would read as a last name "ab"
     ClearRecords();
-    m_backEnd->SetNextResult("UpdateAccount", 0);
+    TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
     Run({forged});
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TNoluBE::UpdateAccount(,,n,,,,)", "GUI::MessageFromCore(35,0)"}));
 }

@@ -1,5 +1,6 @@
 // ctest: one process per case
 #include "c_theldpendinglogmap.h"
+#include "tbackendlog.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
 
@@ -13,9 +14,7 @@
 namespace {
 QStringList Sent()
 {
-    QStringList out;
-    for (const C_TNoluBE::S_LogEntry& e : C_TNoluBE::Get()->GetLoggedInfo()) out << e.key + "=" + e.value;
-    return out;
+    return TestSupport::BackEndLogTexts();
 }
 }
 
@@ -34,7 +33,7 @@ TEST(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
     // A send that reaches a writer on the same thread (as a failing request logging an
     // error would): the entry must be kept for the next flush, not lost.
     bool reentered = false;
-    C_TNoluBE::Get()->SetLogInfoHook([&] {
+    TestSupport::OnCall("C_TNoluBE::LogInfo", [&] {
         if (reentered) return;
         reentered = true;
         main->SetPendingLog("END_OFFLINE", "during flush");
@@ -43,7 +42,7 @@ TEST(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
     EXPECT_EQ(Sent(), QStringList({"ERROR_LOG=second", "NB_CONNECTED_USER=3"}));
     EXPECT_EQ(main->GetPendingLogs().value("END_OFFLINE"), "during flush");
 
-    C_TNoluBE::Get()->SetLogInfoHook(nullptr);
+    TestSupport::Disarm("C_TNoluBE::LogInfo");
     main->FlushPendingLogs();
     EXPECT_EQ(Sent().last(), "END_OFFLINE=during flush");
     EXPECT_TRUE(main->GetPendingLogs().isEmpty());
@@ -86,7 +85,7 @@ TEST(PendingLogs, FlushesDuringWritesSendOnlyWrittenValuesInEachWritersOrder)
     C_TMain* main = C_TMain::Create();
     C_TNoluBE::Create();
     main->FlushPendingLogs();
-    const int before = C_TNoluBE::Get()->GetLoggedInfo().size();
+    const int before = TestSupport::BackEndLog().size();
 
     constexpr int kWriters = 4;
     constexpr int kWrites = 3000;
@@ -103,7 +102,7 @@ TEST(PendingLogs, FlushesDuringWritesSendOnlyWrittenValuesInEachWritersOrder)
 
     // Each flush sends the latest value a writer left, so per key the values rise.
     QMap<QString, int> last;
-    const QList<C_TNoluBE::S_LogEntry> sent = C_TNoluBE::Get()->GetLoggedInfo();
+    const QList<TestSupport::S_TBackEndLogEntry> sent = TestSupport::BackEndLog();
     for (int i = before; i < sent.size(); ++i) {
         const QString& key = sent[i].key;
         const bool writerKey = key.size() == 2 && key[0] == 'W' && key[1] >= '0' && key[1] < QChar('0' + kWriters);

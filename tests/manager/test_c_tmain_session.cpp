@@ -4,6 +4,8 @@
 // joins and the connector's lifetime. Back-end requests answer at once without being sent
 // (unplugged mode); the rows that need the wire are in test_c_tmain_session_backend.cpp.
 #include "c_tcontrollertest.h"
+#include "c_ttestanswers.h"
+#include "tbackendlog.h"
 
 #include "c_taudiomanager.h"
 #include "c_tcontactmanager.h"
@@ -301,7 +303,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         micro.clear();
-        const int logged = C_TNoluBE::Get()->GetLoggedInfo().size();
+        const int logged = TestSupport::BackEndLog().size();
         TakeLog();
 
         m_main->SetPendingEndReason(c.reason);
@@ -322,7 +324,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         EXPECT_EQ(Count("C_TVideoManager::StopAll"), c.stopped);
         EXPECT_EQ(Count("C_TBitmapStreamManager::StopAll"), c.stopped);
         EXPECT_EQ(micro, c.stopped ? QList<bool>{true} : QList<bool>{});
-        const QList<C_TNoluBE::S_LogEntry> entries = C_TNoluBE::Get()->GetLoggedInfo().mid(logged);
+        const QList<TestSupport::S_TBackEndLogEntry> entries = TestSupport::BackEndLog().mid(logged);
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].key, "END_TABLE");
         EXPECT_EQ(entries[0].value, QStringLiteral("S1 ") + QString::fromLatin1(c.line).section(' ', 0, 0));
@@ -331,7 +333,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         if (c.runningAfter) {
             m_main->SetPendingEndReason(c.reason);
             m_main->EndTable(false);
-            EXPECT_EQ(C_TNoluBE::Get()->GetLoggedInfo().size(), logged + 1);
+            EXPECT_EQ(TestSupport::BackEndLog().size(), logged + 1);
             EXPECT_FALSE(m_main->IsTableRunning());
         }
     }
@@ -340,12 +342,12 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
 // Outside a running table only the scripts and the GUI hear of it.
 TEST_F(C_TMainSessionTest, EndTableWithoutARunningTable)
 {
-    const int logged = C_TNoluBE::Get()->GetLoggedInfo().size();
+    const int logged = TestSupport::BackEndLog().size();
     m_main->SetPendingEndReason(4);
     m_main->EndTable(true);
     EXPECT_EQ(Values(TGuiMessage::CORE_TABLE_ENDED), QList<qint64>{4});
     EXPECT_EQ(Count("C_TLUABridge::SessionError(104)"), 1);
-    EXPECT_EQ(C_TNoluBE::Get()->GetLoggedInfo().size(), logged);
+    EXPECT_EQ(TestSupport::BackEndLog().size(), logged);
     EXPECT_FALSE(TakeLog().join('\n').contains("C_TMain::EndTable() > endTable"));
     EXPECT_EQ(m_main->GetEndDetail(), 0);
 }
@@ -756,7 +758,7 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
         connector->m_reconnect = false;
         m_main->SetInTable(c.inTable);
         C_TRoomConnector::SetJoinAnswer(c.answer);
-        Network()->SetAllAccess(c.network);
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.network);
         TestSupport::TraceClear();
         m_main->RejoinRoom(QString::fromLatin1(c.reference));
         EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), c.joins);
@@ -793,7 +795,7 @@ TEST_F(C_TMainSessionTest, LoginOKAppliesTheDeveloperRight)
         m_main->SetConfOption(34, c.packageCustom);
         m_main->SetPendingEndReason(3);
         m_main->SetOwnContactRoomId(QString());
-        backEnd->SetNextResult(QStringLiteral("ReadAccount"), 0);
+        TestSupport::Arm("C_TNoluBE::ReadAccount", 0, 1);
         backEnd->SetDevMode(c.right);
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
@@ -903,7 +905,7 @@ TEST_F(C_TMainSessionTest, StartOnlineSignsInAndReportsTheCoreOnline)
     } cases[] = {{true, 4, 0}, {false, 5, 777}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.network);
-        Network()->SetAllAccess(c.network);
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.network);
         m_gui.m_calls.clear();
         m_main->StartOnline();
         EXPECT_EQ(Values(c.loginMessage), QList<qint64>{c.loginValue});

@@ -3,6 +3,7 @@
 // and the end of a lost table, the banishment, the private meeting and the join of the
 // user's own contact server, each against the fake back end with the test clock.
 #include "c_tbackendpeer.h"
+#include "c_ttestanswers.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tcontrollertest.h"
@@ -343,7 +344,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
 
     // The update step's watch: the connection is lost.
     C_TContactServer::GetInstance()->SetState(2);
-    m_main->GetNetworkManager()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     Step(50);
     ASSERT_FALSE(m_main->IsContactServerJoined());
     m_gui.m_calls.clear();
@@ -363,13 +364,13 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
 TEST_F(C_TMainSessionBackendTest, ContactJoinInUnpluggedModeOrWithoutNetwork)
 {
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
-    m_main->GetNetworkManager()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     m_main->JoinMyContactServer(false);
     EXPECT_TRUE(Values(TGuiMessage::CORE_CONTACT_SERVER).isEmpty());
     EXPECT_FALSE(m_main->IsContactServerJoined());
 
     m_main->SetUnpluggedMode(true);
-    m_main->GetNetworkManager()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     m_main->JoinMyContactServer(false);
     EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), QList<qint64>{0});
     EXPECT_TRUE(m_main->IsContactServerJoined());

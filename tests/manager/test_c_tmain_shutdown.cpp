@@ -1,6 +1,7 @@
 // ctest: one process per case
 // Quit request, Stop, DeleteComponents and the end of the process.
 #include "c_tcontrollertest.h"
+#include "c_ttestanswers.h"
 
 #include "c_taudiomanager.h"
 #include "c_tdesktoprecorder.h"
@@ -277,7 +278,7 @@ TEST_F(C_TMainShutdownTest, StopReportsTheUptime)
         SCOPED_TRACE(c.uptimeS);
         m_clock->Advance(c.uptimeS * 1000 - GetUptimeMs());
         ASSERT_EQ(GetUptimeMs(), c.uptimeS * 1000);
-        m_main->GetNetworkManager()->SetAllAccess(c.access);
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.access);
         if (m_main->IsInMaintenance() != c.maintenance) m_main->SetMaintenanceMode(c.maintenance);
         const int before = TestSupport::Trace().filter("C_TNoluBE::LogInfo(STOP,").size();
         m_main->Stop();

@@ -2,6 +2,7 @@
 // The update step: start, online and offline branches, countdowns, the main mutex, repaint
 // and the daily report, driven by the fake clock.
 #include "c_tcontrollertest.h"
+#include "c_ttestanswers.h"
 
 #include "c_taudiomanager.h"
 #include "c_tautosave.h"
@@ -82,7 +83,7 @@ TEST_F(C_TMainUpdateTest, ShowingTheWindowWithHide)
 TEST_F(C_TMainUpdateTest, ShowingTheWindowWithoutNetwork)
 {
     CreateAndInit();
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Attach(true, true, true);
     Start();  // its own step is the first
     ASSERT_EQ(Calls("AskShowFocusUI"), 1);
@@ -251,7 +252,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
     for (bool online : {true, false}) {
         SCOPED_TRACE(online ? "online" : "offline");
         if (!m_main) StartOnline();
-        Network()->SetAllAccess(online);
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", online);
         m_main->SetRendererReady(true);
         Step(30);
         TakeLog();
@@ -299,7 +300,7 @@ TEST_F(C_TMainUpdateTest, OnlineMeansFullAccessOrUnpluggedAndNoMaintenance)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.access << c.unplugged << c.maintenance);
-        Network()->SetAllAccess(c.access);
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.access);
         m_main->SetUnpluggedMode(c.unplugged);
         // The retry countdown drawn here is at least 0; a 0 could end maintenance in the step.
         if (c.maintenance != m_main->IsInMaintenance()) m_main->SetMaintenanceMode(c.maintenance);
@@ -325,7 +326,7 @@ TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
 TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
 {
     CreateAndInit();
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Attach();
     Start();
     const QString entry = QStringLiteral("C_TNetworkManager::ReCheckNow");
@@ -334,10 +335,10 @@ TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
 
     // Back online, the offline time starts again from zero (the first online step only runs
     // the online start).
-    Network()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     Step(1000);
     Step(1000);
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     StepFor(3590 * 1000, 1000);
     EXPECT_EQ(Count(entry), 2);
     StepFor(20 * 1000, 1000);
@@ -348,12 +349,12 @@ TEST_F(C_TMainUpdateTest, OfflineInATableStopsTheVideoOnce)
 {
     StartOnline();
     m_main->SetInTable(true);
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     StepFor(3000, 30);
     EXPECT_EQ(Count("C_TVideoManager::StopAll"), 1);
-    Network()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     Step(30);
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Step(30);
     EXPECT_EQ(Count("C_TVideoManager::StopAll"), 2);
 }
@@ -662,7 +663,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
 TEST_F(C_TMainUpdateTest, StartWithoutNetworkChecksAtOnceAndAStopRequestStopsIt)
 {
     CreateAndInit();
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Attach();
     Start();
     EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 1);

@@ -3,6 +3,7 @@
 // controller (network flags, unplugged mode, GUI messages), a fresh peer and the first-reply
 // flag of a new run.
 #include "c_tbackendpeer.h"
+#include "c_ttestanswers.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_thttp.h"
 #include "c_tcalltracerecorder.h"
@@ -225,14 +226,14 @@ TEST_F(C_THttpTest, VerificationStaysOnWithoutTheExtraCa)
 TEST_F(C_THttpTest, NoFullNetworkAccessSendsNothingAndLogsNothing)
 {
     SpendFirstReply();
-    Network()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     const Result result = Post(QStringLiteral("x"));
     EXPECT_EQ(result->GetCode(), 2);
     EXPECT_TRUE(Logged().isEmpty());
     EXPECT_FALSE(IsApiHostFailed(0));
     EXPECT_EQ(ReChecks(), 0);
     EXPECT_EQ(m_http->DownloadFile(m_peer.Url("/assets/ping.txt"), TestSupport::HomeDir() + "/ping", false, 5000), 0);
-    Network()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     EXPECT_EQ(m_peer.Requests("x").size(), 0);
 }
 
@@ -526,8 +527,8 @@ TEST_F(C_THttpTest, TheFirstRequestWithoutStatusMarksItsHostWhateverTheNetworkSa
     // The network check turns the access off while the request waits, so only the
     // first-reply rule can mark the host.
     const auto dropWithAccessLost = [&] {
-        Network()->SetAllAccess(true);
-        QTimer::singleShot(0, [&] { Network()->SetAllAccess(false); });
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+        QTimer::singleShot(0, [&] { TestSupport::Arm("C_TNetworkManager::HasFullAccess", false); });
         return Post(QStringLiteral("x"))->GetCode();
     };
     ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 20}}})));
@@ -545,8 +546,8 @@ TEST_F(C_THttpTest, AFirstRequestWithAStatusSpendsTheFirstReplyRule)
     ASSERT_EQ(Post(QStringLiteral("x"))->GetCode(), 404);
     EXPECT_FALSE(IsApiHostFailed(0));
     ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
-    Network()->SetAllAccess(true);
-    QTimer::singleShot(0, [&] { Network()->SetAllAccess(false); });
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    QTimer::singleShot(0, [&] { TestSupport::Arm("C_TNetworkManager::HasFullAccess", false); });
     EXPECT_EQ(Post(QStringLiteral("x"), "{}", 300)->GetCode(), 2);
     EXPECT_FALSE(IsApiHostFailed(0));
 }

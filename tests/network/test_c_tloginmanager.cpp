@@ -4,6 +4,7 @@
 // 8 and 9 (logo shas s7, s8, s9) and user 1a2b (avatar sha av1) in room 7 whose pictures are
 // made by the test, so that the cached bytes can be compared.
 #include "c_tbackendpeer.h"
+#include "c_ttestanswers.h"
 #include "../manager/c_tcontrollertest.h"
 #include "c_teventmanager.h"
 #include "c_tloginmanager.h"
@@ -387,7 +388,7 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
 TEST_F(C_TLoginManagerTest, AutoLoginWithoutNetworkOrCredentialsRequestsNothing)
 {
     // No full network access: message 5 with 777 through the manager itself.
-    m_main->GetNetworkManager()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     m_main->SetConfString("Login", kEmail);
     m_main->SetConfString("Pswd", kPassword);
     Login()->AutoLogin();
@@ -398,7 +399,7 @@ TEST_F(C_TLoginManagerTest, AutoLoginWithoutNetworkOrCredentialsRequestsNothing)
     EXPECT_EQ(Posted(), QList<int>({0}));
 
     // Nothing stored: message 4 and status 2.
-    m_main->GetNetworkManager()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     m_main->SetConfString("Login", "");
     m_main->SetConfString("Pswd", "");
     m_gui.m_calls.clear();
@@ -607,12 +608,12 @@ TEST_F(C_TLoginManagerTest, AManagerDeletedInsideItsSignInStopsTheSequence)
 {
     FirstAutoLogin();
     // The manager deleted from code that runs inside a request.
-    C_TNoluBE::Get()->SetLogInfoHook([] {
+    TestSupport::OnCall("C_TNoluBE::LogInfo", [] {
         if (C_TLoginManager::GetInstance()) C_TLoginManager::Delete();
     });
     SignIn();
     EXPECT_EQ(C_TLoginManager::GetInstance(), nullptr);
     EXPECT_EQ(Asked("rooms/list"), 0);
     EXPECT_TRUE(m_gui.Messages(CORE_LOGIN_RESULT).isEmpty());
-    C_TNoluBE::Get()->SetLogInfoHook(nullptr);
+    TestSupport::Disarm("C_TNoluBE::LogInfo");
 }

@@ -1,21 +1,57 @@
+// Checks of the network manager's stand-in: rewrite them when the network check is built.
 #include "c_tcalltracerecorder.h"
 #include "c_tnetworkmanager.h"
+#include "c_ttestanswers.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
-TEST(NetworkManager, ResetOKLogsItsLineSetsTheFiveFlagsAndTellsTheGUI)
+#include <atomic>
+
+namespace {
+void SetFlags(C_TNetworkManager& manager, bool ok)
+{
+    manager.m_networkOK = ok;
+    manager.m_dnsOK = ok;
+    manager.m_httpOK = ok;
+    manager.m_httpsOK = ok;
+}
+}  // namespace
+
+TEST(StandInNetworkManager, AnswersOnlineFromItsFourFlagsUnlessATestArmedAnAnswer)
 {
     C_TNetworkManager manager;
     EXPECT_TRUE(manager.HasFullAccess());
-    manager.SetAllAccess(false);
-    manager.m_checkOK = false;
-    EXPECT_FALSE(manager.HasFullAccess());
+    EXPECT_TRUE(manager.IsOnline());
+
     // One flag alone removes full access.
-    manager.SetAllAccess(true);
-    manager.m_dnsOK = false;
+    std::atomic<bool> C_TNetworkManager::*const flags[] = {&C_TNetworkManager::m_networkOK, &C_TNetworkManager::m_dnsOK,
+                                                          &C_TNetworkManager::m_httpOK, &C_TNetworkManager::m_httpsOK};
+    for (auto flag : flags) {
+        SetFlags(manager, true);
+        manager.*flag = false;
+        EXPECT_FALSE(manager.HasFullAccess());
+        EXPECT_FALSE(manager.IsOnline());
+    }
+
+    // An armed answer stands for the flags, both ways.
+    SetFlags(manager, true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     EXPECT_FALSE(manager.HasFullAccess());
-    manager.SetAllAccess(false);
+    EXPECT_FALSE(manager.IsOnline());
+    SetFlags(manager, false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    EXPECT_TRUE(manager.HasFullAccess());
+    TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
+    EXPECT_FALSE(manager.HasFullAccess());
+}
+
+TEST(StandInNetworkManager, ResetOKLogsItsLineSetsTheFiveFlagsAndTellsTheGUI)
+{
+    C_TNetworkManager manager;
+    SetFlags(manager, false);
+    manager.m_checkOK = false;
+    ASSERT_FALSE(manager.HasFullAccess());
 
     TestSupport::TraceClear();
     TestSupport::TakeLogLines();

@@ -3,6 +3,8 @@
 // life, the stop and unplugged rules, the wire format of every request and the event log
 // with its daily budget. Each case runs in a process of its own with a fresh controller.
 #include "c_tbackendclientfixture.h"
+#include "c_ttestanswers.h"
+#include "tbackendlog.h"
 #include "c_tbackendpeer.h"
 #include "c_tconffile.h"
 #include "c_thttp.h"
@@ -331,10 +333,10 @@ TEST_F(C_TNoluBETest, UnpluggedModeAnswers0AndSendsNothing)
 
 TEST_F(C_TNoluBETest, WithoutNetworkAccessNothingReachesThePeer)
 {
-    m_main->GetNetworkManager()->SetAllAccess(false);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     EXPECT_EQ(m_be->ListRooms(), 2);
     EXPECT_EQ(m_be->GetMeetingInfo("1"), 666);  // kind 9
-    m_main->GetNetworkManager()->SetAllAccess(true);
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     EXPECT_TRUE(m_peer.Record().isEmpty());
 }
 
@@ -594,16 +596,18 @@ TEST_F(C_TNoluBETest, ALongValueIsCutInTheBodyOnly)
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), "LONG = " + value));
 }
 
-TEST_F(C_TNoluBETest, TheKeptEntriesOfALongRunStayBounded)
+// Past the day's budget entries are still handed over (and traced) one by one, in order.
+TEST_F(C_TNoluBETest, ALongRunOfEntriesIsHandedOverInOrder)
 {
     m_main->SetUnpluggedMode(true);
     constexpr int kCalls = 10005;
     for (int i = 0; i < kCalls; ++i) m_be->LogInfo(QStringLiteral("K%1").arg(i), QStringLiteral("v"), true);
     TestSupport::TakeLogLines();
-    const QList<C_TNoluBE::S_LogEntry> kept = m_be->GetLoggedInfo();
-    ASSERT_EQ(kept.size(), 10000);
-    EXPECT_EQ(kept.last().key, QStringLiteral("K%1").arg(kCalls - 1));
-    EXPECT_EQ(kept.first().key, QStringLiteral("K%1").arg(kCalls - 10000));
+    const QList<TestSupport::S_TBackEndLogEntry> handed = TestSupport::BackEndLog();
+    ASSERT_EQ(handed.size(), kCalls);
+    EXPECT_EQ(handed.last().key, QStringLiteral("K%1").arg(kCalls - 1));
+    EXPECT_EQ(handed.first().key, QStringLiteral("K0"));
+    EXPECT_TRUE(handed.first().async);
 }
 
 TEST_F(C_TNoluBETest, TheDeviceIdIsMadeOnceAndKept)
@@ -656,7 +660,7 @@ TEST_F(C_TNoluBETest, AnEntryFromAnotherThreadIsSentFromTheGuiThread)
     std::unique_ptr<QThread> engine(QThread::create([this] { EXPECT_EQ(m_be->LogInfo("WEBRTC", "x", false), 0); }));
     engine->start();
     ASSERT_TRUE(engine->wait(C_TBackendPeer::kTimeoutMs));
-    ASSERT_EQ(m_be->GetLoggedInfo().size(), 1);
+    ASSERT_EQ(TestSupport::BackEndLog().size(), 1);
     const QList<QJsonObject> posts = m_peer.WaitForRequests("logs", 1);
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].value("json").toObject().value("log").toObject().value("key").toString(), "WEBRTC");

@@ -4,6 +4,8 @@
 // peer; and the readers of the sign-in, account and contact answers fed in-process with
 // valid answers mutated at random (seeded, bounded).
 #include "c_olkroomlist.h"
+#include "c_ttestanswers.h"
+#include "tbackendlog.h"
 #include "c_tbackendpeer.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
@@ -112,7 +114,7 @@ protected:
     QStringList LogEntries(const QString& key) const
     {
         QStringList out;
-        for (const C_TNoluBE::S_LogEntry& entry : m_be->GetLoggedInfo())
+        for (const TestSupport::S_TBackEndLogEntry& entry : TestSupport::BackEndLog())
             if (entry.key == key) out << entry.key + QLatin1Char('=') + entry.value;
         return out;
     }
@@ -232,7 +234,7 @@ TEST_F(C_TNoluBEAccountTest, ReLoginRenewsOnlyTheToken)
     ASSERT_TRUE(m_peer.SetWorld({{"accounts", accounts}}));
     ASSERT_TRUE(m_peer.Reset());
     m_main->RemoveConf("uid");
-    const int entries = m_be->GetLoggedInfo().size();
+    const int entries = TestSupport::BackEndLog().size();
 
     EXPECT_EQ(m_be->ReLogin(), 0);
     EXPECT_EQ(m_be->GetAuthToken(), "tok-renewed");
@@ -242,7 +244,7 @@ TEST_F(C_TNoluBEAccountTest, ReLoginRenewsOnlyTheToken)
     EXPECT_EQ(logins[0].value("json").toObject(),
               QJsonObject({{"user", QJsonObject{{"email", "ann@example.test"}, {"password", "Secret12"}}}}));
     EXPECT_EQ(Conf("uid"), "<absent>");
-    EXPECT_EQ(m_be->GetLoggedInfo().size(), entries);
+    EXPECT_EQ(TestSupport::BackEndLog().size(), entries);
 
     // A renewal without a token keeps nothing of the old one and fails as a sign-in does.
     ASSERT_TRUE(m_peer.Script("users/login", QJsonArray{Step(200, QJsonObject{})}));
@@ -503,7 +505,7 @@ TEST_F(C_TNoluBEAccountTest, TokenConfirmationAndExistenceRequests)
 
     // The callers' tests arm an answer: it comes without a request.
     const int before = m_peer.Record().size();
-    m_be->SetNextResult("ReadAccount", 106);
+    TestSupport::Arm("C_TNoluBE::ReadAccount", 106, 1);
     EXPECT_EQ(m_be->ReadAccount(), 106);
     EXPECT_EQ(m_peer.Record().size(), before);
     EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::ReadAccount"), 1);

@@ -3,6 +3,7 @@
 // end: what they send, what they read into the client, the cached pictures, the answers of
 // a wrong shape, and a seeded random walk through the readers.
 #include "c_tbackendclientfixture.h"
+#include "tbackendlog.h"
 #include "c_tbackendpeer.h"
 #include "c_tconffile.h"
 #include "c_tcalltracerecorder.h"
@@ -134,9 +135,7 @@ class C_TNoluBERoomsTest : public C_TBackEndClientFixture
 protected:
     QStringList LoggedEntries() const
     {
-        QStringList out;
-        for (const C_TNoluBE::S_LogEntry& e : m_be->GetLoggedInfo()) out << e.key + "=" + e.value;
-        return out;
+        return TestSupport::BackEndLogTexts();
     }
 
     // The body of the only request of the endpoint.

@@ -4,6 +4,7 @@
 #include "c_tlogfile.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
+#include "tbackendlog.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -31,7 +32,8 @@ TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
 
     C_TAudioManager audio;
     main->SetAudioManager(&audio);
-    C_TNoluBE* backEnd = C_TNoluBE::Create();
+    ASSERT_NE(C_TNoluBE::Create(), nullptr);
+    TestSupport::TraceClear();
     const QString ended = QStringLiteral("(audio_device_impl.cc:412): Audio thread has ended pre-maturely\n");
 
     // Three calls while enabled.
@@ -40,12 +42,13 @@ TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
     audio.SetRunning(true);
     log->LogWebrtc(QStringLiteral("Thread has ended pre-maturely\n"));  // the test is case-sensitive
     EXPECT_EQ(audio.GetRestartCount(), 0);
-    EXPECT_TRUE(backEnd->GetLoggedInfo().isEmpty());
+    EXPECT_TRUE(TestSupport::BackEndLog().isEmpty());
     log->LogWebrtc(ended);
     EXPECT_EQ(audio.GetRestartCount(), 1);
-    ASSERT_EQ(backEnd->GetLoggedInfo().size(), 1);
-    EXPECT_EQ(backEnd->GetLoggedInfo()[0].key, QStringLiteral("WEBRTC"));
-    EXPECT_EQ(backEnd->GetLoggedInfo()[0].value, QStringLiteral("Thread has ended pre-maturely"));
+    const QList<TestSupport::S_TBackEndLogEntry> handed = TestSupport::BackEndLog();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].key, QStringLiteral("WEBRTC"));
+    EXPECT_EQ(handed[0].value, QStringLiteral("Thread has ended pre-maturely"));
 
     // Calls while the log is disabled count as well.
     log->SetEnabled(false);

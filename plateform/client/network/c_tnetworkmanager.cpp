@@ -1,5 +1,6 @@
 #include "c_tnetworkmanager.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "tlog.h"
 
@@ -13,12 +14,10 @@ C_TNetworkManager::~C_TNetworkManager()
     TSTANDIN(QStringLiteral("C_TNetworkManager::~C_TNetworkManager"));
 }
 
-void C_TNetworkManager::SetAllAccess(bool ok)
+bool C_TNetworkManager::HasFullAccess() const
 {
-    m_networkOK = ok;
-    m_dnsOK = ok;
-    m_httpOK = ok;
-    m_httpsOK = ok;
+    return C_TArmedAnswers::Answer<bool>("C_TNetworkManager::HasFullAccess",
+                                         m_networkOK && m_dnsOK && m_httpOK && m_httpsOK);
 }
 
 void C_TNetworkManager::CheckAll()

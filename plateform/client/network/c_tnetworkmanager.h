@@ -5,9 +5,9 @@
 #include <atomic>
 
 // The network-access checker: network, DNS, HTTP and HTTPS reachability. The body is a
-// stand-in until the network check is built: the flags are true at creation and settable,
-// the check thread is recorded, never started, and every call is recorded in the
-// placeholder journal.
+// stand-in until the network check is built: it answers online (the flags are true at
+// creation and nothing clears them), the check thread is never started, and every call is
+// traced.
 class C_TNetworkManager : public QObject
 {
     Q_OBJECT
@@ -15,12 +15,10 @@ public:
     explicit C_TNetworkManager(QObject* parent = nullptr);
     ~C_TNetworkManager() override;
 
-    // The four access flags.
-    bool HasFullAccess() const { return m_networkOK && m_dnsOK && m_httpOK && m_httpsOK; }
+    // The four access flags (or what a test armed in their place). Any thread.
+    bool HasFullAccess() const;
     // Full access, as the scripts ask for it.
     bool IsOnline() const { return HasFullAccess(); }
-    // Tests: sets the four access flags.
-    void SetAllAccess(bool ok);
 
     void CheckAll();
     void ReCheckNow();

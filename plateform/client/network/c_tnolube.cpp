@@ -5,6 +5,7 @@
 #include "c_tmain.h"
 #include "c_tmirelcache.h"
 #include "c_tclock.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
@@ -26,7 +27,6 @@ constexpr quint64 kLogWindowMs = 86400000;
 constexpr int kLogBudget = 100;
 constexpr int kLogTimeoutMs = 10000;
 constexpr int kLogValueLength = 255;
-constexpr int kMaxLoggedEntries = 10000;
 
 // The callers' threads: only the GUI thread may use the HTTP objects and the log counters.
 bool OnGuiThread()
@@ -259,12 +259,6 @@ void C_TNoluBE::EnsureDeviceUID()
 
 int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
 {
-    {
-        QMutexLocker lock(&m_recordMutex);
-        // Kept for inspection only; a long run must not grow it without end.
-        if (m_logged.size() >= kMaxLoggedEntries) m_logged.removeFirst();
-        m_logged.append({key, value.left(kLogValueLength), async});
-    }
     TTRACE(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') +
                                   value.left(kLogValueLength) + QLatin1Char(',') +
                                   (async ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')'));
@@ -281,8 +275,8 @@ int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
             },
             Qt::QueuedConnection);
     }
-    if (m_hook) m_hook();
-    return result;
+    // Where tests re-enter the caller from inside the call.
+    return C_TArmedAnswers::Answer<int>("C_TNoluBE::LogInfo", result);
 }
 
 QStringList C_TNoluBE::StringMembers(const cJSON* array)
@@ -333,12 +327,6 @@ int C_TNoluBE::SendLogEntry(const QString& key, const QString& value, bool async
     body.insert(QStringLiteral("_log_value"), value.left(kLogValueLength));
     const int code = Execute(s_THttpRequest::kPost, QStringLiteral("logs"), body, QByteArray(), kLogTimeoutMs, async);
     return MapResult(code, kKindLog);
-}
-
-QList<C_TNoluBE::S_LogEntry> C_TNoluBE::GetLoggedInfo() const
-{
-    QMutexLocker lock(&m_recordMutex);
-    return m_logged;
 }
 
 // ---- Readers of the back end's answers ----

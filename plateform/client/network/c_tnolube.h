@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 struct cJSON;
@@ -47,15 +46,6 @@ public:
         kKindJoin = 13,
         kKindLog = 23,
         kKindUpload = 25,
-    };
-
-    // An event-log entry as the callers handed it over (value cut to 255), for the tests of
-    // the callers.
-    struct S_LogEntry
-    {
-        QString key;
-        QString value;
-        bool async;
     };
 
     static C_TNoluBE* Create();
@@ -96,10 +86,8 @@ public:
     QString GetDeviceUID() const { return m_deviceUID; }
     // One entry of the back end's event log, at most 100 a day. 0 when sent or dropped. Any
     // thread: off the GUI thread the entry goes out from the GUI thread's event loop (0).
+    // Traces "C_TNoluBE::LogInfo(key,value cut to 255,0|1)" as the caller handed it over.
     int LogInfo(const QString& key, const QString& value, bool async = false);
-    QList<S_LogEntry> GetLoggedInfo() const;
-    // Runs inside each LogInfo call (tests re-enter the caller from there).
-    void SetLogInfoHook(std::function<void()> hook) { m_hook = std::move(hook); }
     QString GetLogId() const { return m_logId; }
     // The end of a table starts the window's entry count again.
     void ResetLogCount() { m_logCount = 0; }
@@ -242,8 +230,8 @@ public:
     void SetUpdaterNames(const QStringList& names) { m_updaterNames = names; }
 
     // ---- account and contacts (c_tnolube_account.cpp) ----
-    // Each request below also records its call in the placeholder journal (never a password)
-    // and answers at once what SetNextResult armed for it, so that the callers' tests need no
+    // Each request below traces its call (never a password) as "C_TNoluBE::<Method>", and
+    // answers at once what a test armed under that name, so that the callers' tests need no
     // back end.
     // Sign-in: 103 for a password shorter than 6 (nothing sent), else the login kind's
     // outcome; an answer without a token gives 100. Success fills the account and writes
@@ -289,9 +277,6 @@ public:
     // The account answer into the account fields and "Login".
     void ReadAccountAnswer(const cJSON* answer);
 
-    // The next call of the named request ("ReadAccount", "CreateAccount" ...) answers the
-    // result, once.
-    void SetNextResult(const QString& method, int result);
     QString GetPassword() const { return m_password; }
     void SetPassword(const QString& password) { m_password = password; }
     int GetDaysLeftToConfirm() const { return m_daysLeftToConfirm; }
@@ -304,8 +289,6 @@ public:
     QString GetContactNickname() const { return m_contactNickname; }
 
 private:
-    // Armed answer of the request, or -1 to send it.
-    int ArmedAnswer(const QString& method, const QString& entry);
     // A 0 of the HTTP layer without a JSON answer, where the request needs one (it then
     // gives 666). Never in unplugged mode, where nothing was sent and nothing is read.
     static bool LacksJSON(int code, const s_THttpResult* answer);
@@ -438,8 +421,4 @@ private:
     quint64 m_logWindowStart = ~quint64(0);  // ms since m_logOrigin
     qint64 m_logOrigin = -1;                 // monotonic ms of the first LogInfo; -1 before
     bool m_logLimitReached = false;
-    mutable QMutex m_recordMutex;  // guards m_logged and m_nextResults: callers log from any thread
-    QList<S_LogEntry> m_logged;
-    QHash<QString, int> m_nextResults;
-    std::function<void()> m_hook;
 };

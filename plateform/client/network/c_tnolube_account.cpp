@@ -5,6 +5,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tmain.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
@@ -82,31 +83,19 @@ bool IsPhoneRefused(const QString& phone)
     return !phone.isEmpty() && !pattern.match(phone).hasMatch();
 }
 
+// Traces the request; what a test armed for the operation, or -1 to send it.
+int ArmedAnswer(const char* operation, const QString& entry)
+{
+    TTRACE(entry);
+    return C_TArmedAnswers::Answer<int>(operation, -1);
+}
+
 // The user id as the picture requests name it: 16 lower-case hexadecimal digits.
 QString UserIdText(quint64 userId)
 {
     return QStringLiteral("%1").arg(userId, 16, 16, QLatin1Char('0'));
 }
 }  // namespace
-
-// ---- the callers' test seam ------------------------------------------------------------------
-
-int C_TNoluBE::ArmedAnswer(const QString& method, const QString& entry)
-{
-    TTRACE(entry);
-    QMutexLocker lock(&m_recordMutex);
-    const auto armed = m_nextResults.find(method);
-    if (armed == m_nextResults.end()) return -1;
-    const int result = armed.value();
-    m_nextResults.erase(armed);
-    return result;
-}
-
-void C_TNoluBE::SetNextResult(const QString& method, int result)
-{
-    QMutexLocker lock(&m_recordMutex);
-    m_nextResults.insert(method, result);
-}
 
 // ---- shared steps ----------------------------------------------------------------------------
 
@@ -182,7 +171,7 @@ int C_TNoluBE::ReadLoginAnswer(const cJSON* answer)
 
 int C_TNoluBE::Login(const QString& email, const QString& password)
 {
-    const int armed = ArmedAnswer(QStringLiteral("Login"), Entry("Login", email));
+    const int armed = ArmedAnswer("C_TNoluBE::Login", Entry("Login", email));
     if (armed >= 0) return armed;
     if (CharacterCount(password) < 6) return 103;
     if (!GetHttp()) return 666;
@@ -225,7 +214,7 @@ int C_TNoluBE::Login(const QString& email, const QString& password)
 
 int C_TNoluBE::ReLogin()
 {
-    const int armed = ArmedAnswer(QStringLiteral("ReLogin"), Entry("ReLogin"));
+    const int armed = ArmedAnswer("C_TNoluBE::ReLogin", Entry("ReLogin"));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
 
@@ -250,7 +239,7 @@ int C_TNoluBE::CreateAccount(const QString& email, const QString& nickname, cons
                              const QString& lastName, const QString& society, const QString& phone,
                              const QString& password, const QString& confirmation)
 {
-    const int armed = ArmedAnswer(QStringLiteral("CreateAccount"), Entry("CreateAccount", email));
+    const int armed = ArmedAnswer("C_TNoluBE::CreateAccount", Entry("CreateAccount", email));
     if (armed >= 0) return armed;
     const int nicknameLength = CharacterCount(nickname);
     if (nicknameLength < 2 || nicknameLength > 16) return 102;
@@ -307,7 +296,7 @@ void C_TNoluBE::ReadAccountAnswer(const cJSON* answer)
 
 int C_TNoluBE::ReadAccount()
 {
-    const int armed = ArmedAnswer(QStringLiteral("ReadAccount"), Entry("ReadAccount"));
+    const int armed = ArmedAnswer("C_TNoluBE::ReadAccount", Entry("ReadAccount"));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     std::unique_ptr<s_THttpResult> answer;
@@ -323,7 +312,7 @@ int C_TNoluBE::UpdateAccount(const QString& email, const QString& language, cons
                              const QString& phone)
 {
     const QStringList args{email, language, nickname, firstName, lastName, society, phone};
-    const int armed = ArmedAnswer(QStringLiteral("UpdateAccount"), Entry("UpdateAccount", args.join(QLatin1Char(','))));
+    const int armed = ArmedAnswer("C_TNoluBE::UpdateAccount", Entry("UpdateAccount", args.join(QLatin1Char(','))));
     if (armed >= 0) return armed;
     if (IsPhoneRefused(phone)) return 107;
     if (!GetHttp()) return 666;
@@ -353,7 +342,7 @@ int C_TNoluBE::UpdateAccount(const QString& email, const QString& language, cons
 
 int C_TNoluBE::ResetPassword(const QString& email)
 {
-    const int armed = ArmedAnswer(QStringLiteral("ResetPassword"), Entry("ResetPassword", email));
+    const int armed = ArmedAnswer("C_TNoluBE::ResetPassword", Entry("ResetPassword", email));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     FlatHash body;
@@ -367,7 +356,7 @@ int C_TNoluBE::ResetPassword(const QString& email)
 
 int C_TNoluBE::ResendConfirmation()
 {
-    const int armed = ArmedAnswer(QStringLiteral("ResendConfirmation"), Entry("ResendConfirmation"));
+    const int armed = ArmedAnswer("C_TNoluBE::ResendConfirmation", Entry("ResendConfirmation"));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     FlatHash body;
@@ -378,7 +367,7 @@ int C_TNoluBE::ResendConfirmation()
 
 int C_TNoluBE::GetTempToken(QString& token)
 {
-    const int armed = ArmedAnswer(QStringLiteral("GetTempToken"), Entry("GetTempToken"));
+    const int armed = ArmedAnswer("C_TNoluBE::GetTempToken", Entry("GetTempToken"));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     FlatHash body;
@@ -394,7 +383,7 @@ int C_TNoluBE::GetTempToken(QString& token)
 
 int C_TNoluBE::UserExists(const QString& email, QString& nickname, QString& id)
 {
-    const int armed = ArmedAnswer(QStringLiteral("UserExists"), Entry("UserExists", email));
+    const int armed = ArmedAnswer("C_TNoluBE::UserExists", Entry("UserExists", email));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     FlatHash body;
@@ -417,7 +406,7 @@ int C_TNoluBE::UserExists(const QString& email, QString& nickname, QString& id)
 int C_TNoluBE::GetUserAvatar(quint64 userId, const QString& roomId, QByteArray& bytes)
 {
     bytes.clear();
-    const int armed = ArmedAnswer(QStringLiteral("GetUserAvatar"),
+    const int armed = ArmedAnswer("C_TNoluBE::GetUserAvatar",
                                   Entry("GetUserAvatar", QString::number(userId, 16) + QLatin1Char(',') + roomId));
     if (armed >= 0) return armed;
     const QString idText = UserIdText(userId);
@@ -434,7 +423,7 @@ int C_TNoluBE::GetUserWebcamPicture(quint64 userId, QByteArray& bytes)
 {
     bytes.clear();
     const int armed =
-        ArmedAnswer(QStringLiteral("GetUserWebcamPicture"), Entry("GetUserWebcamPicture", QString::number(userId, 16)));
+        ArmedAnswer("C_TNoluBE::GetUserWebcamPicture", Entry("GetUserWebcamPicture", QString::number(userId, 16)));
     if (armed >= 0) return armed;
     FlatHash body;
     AddCredential(body);
@@ -445,7 +434,7 @@ int C_TNoluBE::GetUserWebcamPicture(quint64 userId, QByteArray& bytes)
 
 int C_TNoluBE::JoinContact()
 {
-    const int armed = ArmedAnswer(QStringLiteral("JoinContact"), Entry("JoinContact"));
+    const int armed = ArmedAnswer("C_TNoluBE::JoinContact", Entry("JoinContact"));
     if (armed >= 0) return armed;
     m_contactServerPorts.clear();
     if (IsUnplugged()) return 0;
@@ -528,7 +517,7 @@ int C_TNoluBE::PostFriendship(const QString& action, const QString& email, const
 int C_TNoluBE::AddFriendship(const QString& email, const QString& message)
 {
     const int armed =
-        ArmedAnswer(QStringLiteral("AddFriendship"), Entry("AddFriendship", email + QLatin1Char(',') + message));
+        ArmedAnswer("C_TNoluBE::AddFriendship", Entry("AddFriendship", email + QLatin1Char(',') + message));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     FlatHash fields;
@@ -539,7 +528,7 @@ int C_TNoluBE::AddFriendship(const QString& email, const QString& message)
 
 int C_TNoluBE::AddFriendshipConfirmed(const QString& email, bool autoconfirm, QString& nickname, QString& id)
 {
-    const int armed = ArmedAnswer(QStringLiteral("AddFriendshipConfirmed"), Entry("AddFriendshipConfirmed", email));
+    const int armed = ArmedAnswer("C_TNoluBE::AddFriendshipConfirmed", Entry("AddFriendshipConfirmed", email));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     const int exists = UserExists(email, nickname, id);
@@ -551,7 +540,7 @@ int C_TNoluBE::AddFriendshipConfirmed(const QString& email, bool autoconfirm, QS
 
 int C_TNoluBE::ConfirmFriendship(const QString& email, QString& nickname, QString& id)
 {
-    const int armed = ArmedAnswer(QStringLiteral("ConfirmFriendship"), Entry("ConfirmFriendship", email));
+    const int armed = ArmedAnswer("C_TNoluBE::ConfirmFriendship", Entry("ConfirmFriendship", email));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     const int exists = UserExists(email, nickname, id);
@@ -561,7 +550,7 @@ int C_TNoluBE::ConfirmFriendship(const QString& email, QString& nickname, QStrin
 
 int C_TNoluBE::DeleteFriendship(const QString& email)
 {
-    const int armed = ArmedAnswer(QStringLiteral("DeleteFriendship"), Entry("DeleteFriendship", email));
+    const int armed = ArmedAnswer("C_TNoluBE::DeleteFriendship", Entry("DeleteFriendship", email));
     if (armed >= 0) return armed;
     if (!GetHttp()) return 666;
     return PostFriendship(QStringLiteral("delete"), email);
