@@ -366,7 +366,7 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("en"));
     EXPECT_EQ(TestSupport::Trace(), QStringList{notify.arg("en")}) << "nobody logged in: no account update";
 
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     // The account update is the back end's own business; here only that it is asked.
     TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
     TestSupport::TraceClear();

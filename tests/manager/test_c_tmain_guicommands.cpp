@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -293,7 +295,7 @@ TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
     };
     for (const Case& c : cases) {
         ClearRecords();
-        if (c.rewrite) proxy->SetNextRewrite("auto.example", 8080);
+        if (c.rewrite) TestSupport::Arm("C_TProxyManager::ManageProxy", QStringList{"auto.example", "8080"}, 1);
         Run({C_TCommand(GUI_APPLY_PROXY).Text("h").U16(3128).Text("u").Text("p")
                  .Byte(c.type).Byte(c.enabled).U16(8443)});
 
@@ -351,8 +353,18 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
     Run({C_TCommand(GUI_ALLOW_USER).U64(0x0102030405060708ULL).Byte(1), C_TCommand(GUI_ROOM_PASSWORD).Bytes("typed pw"),
          C_TCommand(GUI_ALLOW_USER).U64(9).Byte(0)});
 
-    const QList<S_TMessage*>& sent = servers->GetSentMessages();
-    ASSERT_EQ(sent.size(), 3);
+    // The answers as they went out: decoded from the frames the trace carries.
+    const QString prefix = QStringLiteral("C_TProcotolServerManager::TSendMessage(70) ");
+    std::vector<std::unique_ptr<S_TMessage>> frames;
+    for (const QString& entry : TestSupport::Trace()) {
+        if (!entry.startsWith(prefix)) continue;
+        QByteArray frame = QByteArray::fromHex(entry.mid(prefix.size()).toLatin1());
+        S_TMessage* message = nullptr;
+        EXPECT_EQ(S_TMessage::ReadFromByte(frame, message, nullptr), 0);
+        frames.emplace_back(message);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    const S_TMessage* sent[] = {frames[0].get(), frames[1].get(), frames[2].get()};
     const auto* allow = dynamic_cast<const S_TSessionAllowUser*>(sent[0]);
     ASSERT_NE(allow, nullptr);
     EXPECT_EQ(allow->GetType(), 70);
@@ -375,7 +387,8 @@ TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
     I_TServersManager::Delete();
     ClearRecords();
     Run({C_TCommand(GUI_ALLOW_USER).U64(1).Byte(1), C_TCommand(GUI_ROOM_PASSWORD).Bytes("x")});
-    EXPECT_EQ(TestSupport::TraceCount("C_TProcotolServerManager::TSendMessage(70)"), 0);
+    for (const QString& entry : TestSupport::Trace())
+        EXPECT_FALSE(entry.startsWith("C_TProcotolServerManager::TSendMessage(70)")) << entry.toStdString();
 }
 
 TEST_F(GuiCommands, Command26LogsTheRatingAndASuggestionOnlyWhenThereIsOne)

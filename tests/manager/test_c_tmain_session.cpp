@@ -288,7 +288,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         {6, false, "Max_Time_Reached ask false", {}, false, 0, 1, 1},
         {10, false, "error ask false", {}, false, 0, 1, 1},
     };
-    Servers()->m_sessionText = QStringLiteral("S1");
+    TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S1"));
     C_TAudioManager* audio = m_main->GetAudioManager();
     audio->SetEnginePresent(true);
     QList<bool> micro;
@@ -630,7 +630,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     EXPECT_TRUE(m_main->GetPendingLink().isEmpty());
 
     // Through the update step of a signed-in user: the next step joins it.
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     hooks = 0;
     C_TRoomConnector::SetJoinHook([&](C_TRoomConnector*) {
         if (++hooks == 1) m_main->SetLinkToJoin(QStringLiteral("https://link/5"), QStringLiteral("pw5"));
@@ -649,7 +649,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
 // the next step.
 TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
 {
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     const struct
     {
         const char* name;
@@ -868,7 +868,7 @@ TEST_F(C_TMainSessionTest, LogoutKeepingTheCredentials)
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     backEnd->SetAuthToken(QStringLiteral("tok-1"));
     backEnd->SetDeviceToken(QStringLiteral("dev-1"));
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
     m_main->SetContactServerJoined(true);
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));

@@ -95,7 +95,7 @@ protected:
 // loss, asking the user.
 TEST_F(C_TMainSessionBackendTest, ALostTableEndsAfterTheGraceOfItsFirstLoss)
 {
-    I_TServersManager::Get()->m_sessionText = QStringLiteral("S1");
+    TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S1"));
     EnterTable();
     ASSERT_TRUE(m_main->IsEndPending());
 
@@ -305,8 +305,8 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinBackOffByAnswer)
 
 TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
 {
-    C_TContactServer::SetConnectAnswer(true);
-    C_TContactServer::SetAuthenticateAnswer(true);
+    TestSupport::Arm("C_TContactServer::Connect", true);
+    TestSupport::Arm("C_TContactServer::Authenticate", true);
     C_TNoluBE::Get()->SetNickname(QStringLiteral("ann"));
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     TakeLog();
@@ -336,17 +336,19 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
 // After a lost contact connection the next successful join waits ten back-off steps first.
 TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
 {
-    C_TContactServer::SetConnectAnswer(true);
-    C_TContactServer::SetAuthenticateAnswer(true);
+    TestSupport::Arm("C_TContactServer::Connect", true);
+    TestSupport::Arm("C_TContactServer::Authenticate", true);
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     m_main->JoinMyContactServer(false);
     ASSERT_TRUE(m_main->IsContactServerJoined());
 
     // The update step's watch: the connection is lost.
-    C_TContactServer::GetInstance()->SetState(2);
+    ASSERT_NE(C_TContactServer::GetInstance(), nullptr);
+    TestSupport::Arm("C_TContactServer::GetState", 2);
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     Step(50);
     ASSERT_FALSE(m_main->IsContactServerJoined());
+    TestSupport::Disarm("C_TContactServer::GetState");
     m_gui.m_calls.clear();
     m_main->JoinMyContactServer(false);
     EXPECT_FALSE(m_main->IsContactServerJoined());

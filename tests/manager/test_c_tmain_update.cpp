@@ -149,7 +149,7 @@ TEST_F(C_TMainUpdateTest, UpgradeChecksEvery900SecondsOutsideATable)
     EXPECT_EQ(Count("C_TMain::UpdateCustoPackage"), 2);
     EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 0);  // nobody logged in
 
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     StepFor(900000, 1000);
     EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 3);
     EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 1);
@@ -165,7 +165,7 @@ TEST_F(C_TMainUpdateTest, LoggedInJoinsTheContactRoomAndProcessesPendingJoins)
     StartOnline();
     Step(30);
     EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 0);
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
+    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     Step(30);
     EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 1);
     EXPECT_EQ(Count("C_TMain::JoinMyContactServer(false)"), 0);  // no contact room yet
@@ -240,7 +240,7 @@ TEST_F(C_TMainUpdateTest, PendingTableEnd)
 TEST_F(C_TMainUpdateTest, LostConnectionIsProcessedUnderTheMutex)
 {
     StartOnline();
-    I_TServersManager::Get()->m_lostConnection = true;
+    TestSupport::Arm("C_TProcotolServerManager::HasLostConnection", true, 1);
     Step(30);
     EXPECT_EQ(Count("C_TProcotolServerManager::OnSessionLost"), 1);
     Step(30);
@@ -365,7 +365,7 @@ TEST_F(C_TMainUpdateTest, MaintenanceRetry)
         SCOPED_TRACE(loggedIn ? "logged in" : "nobody logged in");
         if (!m_main) StartOnline();
         ASSERT_TRUE(m_main->IsOnlineStarted());
-        C_TLoginManager::GetInstance()->SetLoggedIn(loggedIn);
+        TestSupport::Arm("C_TLoginManager::IsLoggedIn", loggedIn);
         m_main->SetMaintenanceMode(true);
         const int before = Count("C_TNoluBE::ReLogin");
         const int messages = m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).size();
@@ -397,7 +397,7 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     StartOnline();
     auto* autoSave = new C_TAutoSave();
     m_main->SetAutoSave(autoSave);
-    I_TServersManager::Get()->m_sessionText = "S-1";
+    TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S-1"));
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->isVisible());

@@ -87,10 +87,19 @@ protected:
         C_TBackEndClientFixture::SetUp();
         if (HasFatalFailure()) return;
         m_main->SetConfString(QStringLiteral("uid"), QStringLiteral("u1"));
-        C_TLoginManager::GetInstance()->SetLoggedIn(true);
+        SignIn();
+        if (HasFatalFailure()) return;
         TestSupport::TraceClear();
         TestSupport::TakeLogLines();
         m_gui.m_calls.clear();
+    }
+
+    // A real sign-in of the fake back end's account, then a clean record.
+    void SignIn()
+    {
+        C_TLoginManager::GetInstance()->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
+        ASSERT_TRUE(C_TLoginManager::GetInstance()->IsLoggedIn());
+        ASSERT_TRUE(m_peer.Reset());
     }
 
     // The login manager's logout reports itself with message 3 (0).
@@ -241,9 +250,9 @@ TEST_F(C_TNoluBETest, MapResultSideEffects)
 
     // Unplugged: 0 whatever the status, with no side effect.
     m_main->SetMaintenanceMode(false);
+    SignIn();
     m_gui.m_calls.clear();
     m_main->SetUnpluggedMode(true);
-    C_TLoginManager::GetInstance()->SetLoggedIn(true);
     for (int status : {401, 402, 500, 503, 666}) EXPECT_EQ(m_be->MapResult(status, 3), 0) << status;
     EXPECT_TRUE(C_TLoginManager::GetInstance()->IsLoggedIn());
     EXPECT_EQ(Logouts(), 0);

@@ -1,5 +1,6 @@
 #include "c_tcontactserver.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 #include <QHostAddress>
@@ -8,9 +9,6 @@
 namespace {
 constexpr int kAuthenticated = 6;
 constexpr int kConnected = 3;
-
-bool g_connectAnswer = false;
-bool g_authenticateAnswer = false;
 
 QString PortsText(const QList<quint16>& ports)
 {
@@ -42,6 +40,11 @@ C_TContactServer* C_TContactServer::GetInstance()
 void C_TContactServer::Delete()
 {
     C_TSingleton<C_TContactServer>::Destroy();
+}
+
+int C_TContactServer::GetState() const
+{
+    return C_TArmedAnswers::Answer<int>("C_TContactServer::GetState", m_state);
 }
 
 C_TContactServer::~C_TContactServer()
@@ -93,15 +96,17 @@ void C_TContactServer::SetMyContact(const QString& nickname, const QString& idTe
 bool C_TContactServer::Connect()
 {
     Record(QStringLiteral("Connect"));
-    if (g_connectAnswer) m_state = kConnected;
-    return g_connectAnswer;
+    const bool connected = C_TArmedAnswers::Answer<bool>("C_TContactServer::Connect", false);
+    if (connected) m_state = kConnected;
+    return connected;
 }
 
 bool C_TContactServer::Authenticate(const QString&)
 {
     Record(QStringLiteral("Authenticate"));
-    if (g_authenticateAnswer) m_state = kAuthenticated;
-    return g_authenticateAnswer;
+    const bool authenticated = C_TArmedAnswers::Answer<bool>("C_TContactServer::Authenticate", false);
+    if (authenticated) m_state = kAuthenticated;
+    return authenticated;
 }
 
 void C_TContactServer::StartCheckingIdle(qint64 ms)
@@ -119,14 +124,4 @@ void C_TContactServer::Disconnect()
 {
     Record(QStringLiteral("Disconnect"));
     m_state = 0;
-}
-
-void C_TContactServer::SetConnectAnswer(bool answer)
-{
-    g_connectAnswer = answer;
-}
-
-void C_TContactServer::SetAuthenticateAnswer(bool answer)
-{
-    g_authenticateAnswer = answer;
 }

@@ -7,8 +7,8 @@
 
 // The connection to the user's own contact server, a process-wide object that exists while
 // the contact room is joined. The body is a stand-in until contacts are built: it opens no
-// socket, connect and authenticate answer what tests set (false by default), and its calls
-// are recorded in the placeholder journal (never the key or the token).
+// socket, connect and authenticate answer false unless a test armed them, and its calls are
+// traced (never the key or the token).
 class C_TContactServer
 {
 public:
@@ -18,8 +18,8 @@ public:
     static C_TContactServer* GetInstance();
     static void Delete();
 
-    // 2 lost, 6 authenticated.
-    int GetState() const { return m_state; }
+    // 2 lost, 6 authenticated (or what a test armed).
+    int GetState() const;
     bool CanChangePort() const { return false; }
     // Records; false: no other port.
     bool ChooseAPort();
@@ -43,12 +43,6 @@ public:
     QList<quint16> GetPorts() const { return m_ports; }
     QString GetNickname() const { return m_nickname; }
     quint64 GetMyContactId() const { return m_myContactId; }
-
-    // Tests: the answers of Connect and Authenticate for every connection.
-    static void SetConnectAnswer(bool answer);
-    static void SetAuthenticateAnswer(bool answer);
-    // Tests: the connection's state.
-    void SetState(int state) { m_state = state; }
 
 private:
     friend class C_TSingleton<C_TContactServer>;

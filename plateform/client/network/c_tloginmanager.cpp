@@ -5,6 +5,7 @@
 #include "c_tmirelcache.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tthemesmanager.h"
 #include "tguimessagecodes.h"
@@ -76,6 +77,11 @@ bool C_TLoginManager::Progress(int value)
     SendToGUI(TGuiMessage::CORE_LOADING_PROGRESS, value, QString());
     QCoreApplication::processEvents();
     return Alive();
+}
+
+bool C_TLoginManager::IsLoggedIn() const
+{
+    return C_TArmedAnswers::Answer<bool>("C_TLoginManager::IsLoggedIn", m_loggedIn);
 }
 
 void C_TLoginManager::Announce()

@@ -29,9 +29,9 @@ public:
     static C_TLoginManager* GetInstance();
     static void Delete();
 
-    bool IsLogged() const { return m_loggedIn; }
-    bool IsLoggedIn() const { return m_loggedIn; }
-    void SetLoggedIn(bool loggedIn) { m_loggedIn = loggedIn; }
+    // Whether the last sign-in held (or what a test armed in its place).
+    bool IsLogged() const { return IsLoggedIn(); }
+    bool IsLoggedIn() const;
     // The result code of the last failed step of the last sign-in, 0 after a success.
     int GetLastResult() const { return m_lastResult; }
     I_TLoginCallBack* GetCallBack() const { return m_callBack; }

@@ -4,6 +4,7 @@
 #include "c_tfilesequencerclient.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_troom.h"
 #include "c_trtpsequencerclient.h"
@@ -68,8 +69,6 @@ C_TProcotolServerManager::~C_TProcotolServerManager()
         if (m_sequencers[c]) m_sequencers[c]->Detach();
     }
     for (int c = 0; c < TChannel::kCount; ++c) DeleteChannel(c);
-    qDeleteAll(m_sentAllowUser);
-    m_sentAllowUser.clear();
 }
 
 I_TNetworkServer* C_TProcotolServerManager::Channel(int channel) const
@@ -262,9 +261,9 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
     if (!message) return false;
     const quint16 type = message->GetType();
     if (type == S_TSessionAllowUser::kType) {
-        // A user's answer, rare: kept and journaled for the controller's command tests.
-        TTRACE(QStringLiteral("C_TProcotolServerManager::TSendMessage(70)"));
-        if (S_TMessage* copy = S_TMessage::Clone(message)) m_sentAllowUser.append(copy);
+        // A user's answer, rare: traced with its frame for the controller's command tests.
+        TTRACE(QStringLiteral("C_TProcotolServerManager::TSendMessage(70) ") +
+               QString::fromLatin1(S_TMessage::ToByte(message).toHex()));
         QMutexLocker lock(&m_channelMutex);
         for (I_TNetworkServer* network : m_network)
             if (network) network->TSendMessage(message);
@@ -429,10 +428,15 @@ bool C_TProcotolServerManager::OnSessionLost()
     return true;
 }
 
+bool C_TProcotolServerManager::HasLostConnection() const
+{
+    return C_TArmedAnswers::Answer<bool>("C_TProcotolServerManager::HasLostConnection", m_lostConnection);
+}
+
 QString C_TProcotolServerManager::GetSessionText() const
 {
-    if (!m_sessionText.isEmpty()) return m_sessionText;
-    return QString::number(GetSessionID(), 16);
+    return C_TArmedAnswers::Answer<QString>("C_TProcotolServerManager::GetSessionText",
+                                            QString::number(GetSessionID(), 16));
 }
 
 quint64 C_TProcotolServerManager::GetSessionConnectedClientID()

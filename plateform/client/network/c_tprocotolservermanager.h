@@ -44,8 +44,6 @@ public:
     // 70 to every open connection directly, 180 to channel 2, 170 to channel 1, the rest to
     // channel 0 through its client. The caller keeps the message.
     bool TSendMessage(S_TMessage* message) override;
-    // Copies of the room-entry answers (ALLOW_USER_ENTER) handed over, in order; owned.
-    const QList<S_TMessage*>& GetSentMessages() const { return m_sentAllowUser; }
 
     // ---- channels -----------------------------------------------------------------------
     // Channels 0 to 4: host as IPv4 text (0 when it does not parse) and ports; an open
@@ -61,7 +59,8 @@ public:
     bool DestroySession();
     void Reset();
     bool OnSessionLost();
-    bool HasLostConnection() const { return m_lostConnection; }
+    // True only while OnSessionLost runs.
+    bool HasLostConnection() const;
     qint32 GetConnectionState() const { return m_connectionState; }
     void SetConnectionState(qint32 state) { m_connectionState = state; }
     void FlushChannels();
@@ -186,12 +185,6 @@ public:
     bool IsMarkedB() const override { return false; }
     void MarkB() override {}
 
-    // The loss-handling flag: true only while OnSessionLost runs (tests may set it to have
-    // the controller's step call OnSessionLost).
-    bool m_lostConnection = false;
-    // Shown in place of the session id when not empty (tests of the controller's messages).
-    QString m_sessionText;
-
 private:
     I_TNetworkServer* Channel(int channel) const;
     I_TSequencerClient* MakeSequencerClient(int channel);
@@ -216,7 +209,7 @@ private:
     mutable QMutex m_channelMutex;
     QByteArray m_sessionKey;
     bool m_markedA = false;
-    QList<S_TMessage*> m_sentAllowUser;  // owned
+    bool m_lostConnection = false;  // the loss is being handled
 
     // ---- session half ----
     quint32 m_endCode = 0;

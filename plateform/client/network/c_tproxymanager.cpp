@@ -1,6 +1,9 @@
 #include "c_tproxymanager.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
+
+#include <QStringList>
 
 C_TProxyManager::~C_TProxyManager()
 {
@@ -26,18 +29,12 @@ bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
                                       .arg(entry.m_port)
                                       .arg(entry.m_type));
     entry.m_askCredentials = false;
-    if (m_rewriteArmed) {
-        m_rewriteArmed = false;
+    // No check runs, so no proxy is detected unless a test armed one.
+    const QStringList detected = C_TArmedAnswers::Answer<QStringList>("C_TProxyManager::ManageProxy", {});
+    if (detected.size() == 2) {
         entry.m_type = 0;
-        entry.m_host = m_rewriteHost;
-        entry.m_port = m_rewritePort;
+        entry.m_host = detected[0];
+        entry.m_port = detected[1].toUShort();
     }
     return true;
-}
-
-void C_TProxyManager::SetNextRewrite(const QString& host, quint16 port)
-{
-    m_rewriteArmed = true;
-    m_rewriteHost = host;
-    m_rewritePort = port;
 }

@@ -5,8 +5,9 @@
 #include <QString>
 
 // The proxy manager: the configured proxy entries and the proxy check. The body is a
-// stand-in until the proxy check is built: it keeps the entries and records its calls
-// (never a password) in the placeholder journal.
+// stand-in until the proxy check is built: it keeps the entries, detects no proxy (the entry
+// stays as given unless a test armed a detected one), applies none, and traces its calls
+// (never a password).
 class C_TProxyManager
 {
 public:
@@ -18,15 +19,11 @@ public:
     QList<S_TProxyEntry> GetEntries() const { return m_entries; }
     // Records; false.
     bool ApplyProxy();
-    // Records "C_TProxyManager::ManageProxy(enabled,host,port,type)", clears the entry's
-    // ask-credentials flag, applies an armed rewrite; true.
+    // Records "C_TProxyManager::ManageProxy(enabled,host,port,type)" and clears the entry's
+    // ask-credentials flag; a detected proxy {host, port} replaces host and port and sets the
+    // type to 0. True.
     bool ManageProxy(bool enabled, S_TProxyEntry& entry);
-    // Tests: the next ManageProxy replaces host and port and sets the type to 0.
-    void SetNextRewrite(const QString& host, quint16 port);
 
 private:
     QList<S_TProxyEntry> m_entries;
-    bool m_rewriteArmed = false;
-    QString m_rewriteHost;
-    quint16 m_rewritePort = 0;
 };
