@@ -1,5 +1,6 @@
 // ctest: one process per case
 #include "c_theldpendinglogmap.h"
+#include "c_ttestanswers.h"
 #include "tbackendlog.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"

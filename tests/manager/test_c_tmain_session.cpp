@@ -864,11 +864,14 @@ TEST_F(C_TMainSessionTest, LogoutDuringATableCompletesAfterTheReset)
 
 TEST_F(C_TMainSessionTest, LogoutKeepingTheCredentials)
 {
+    // A sign-in in unplugged mode holds without a back end.
+    ASSERT_TRUE(m_main->IsUnpluggedMode());
+    C_TLoginManager::GetInstance()->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
+    ASSERT_TRUE(C_TLoginManager::GetInstance()->IsLoggedIn());
     m_main->SetConfString(QStringLiteral("Login"), QStringLiteral("ann@example.test"));
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     backEnd->SetAuthToken(QStringLiteral("tok-1"));
     backEnd->SetDeviceToken(QStringLiteral("dev-1"));
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
     m_main->SetContactServerJoined(true);
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));

@@ -87,19 +87,21 @@ protected:
         C_TBackEndClientFixture::SetUp();
         if (HasFatalFailure()) return;
         m_main->SetConfString(QStringLiteral("uid"), QStringLiteral("u1"));
-        SignIn();
-        if (HasFatalFailure()) return;
         TestSupport::TraceClear();
         TestSupport::TakeLogLines();
         m_gui.m_calls.clear();
     }
 
-    // A real sign-in of the fake back end's account, then a clean record.
+    // A real sign-in of the fake back end's account (the cases where a logout shows), then a
+    // clean record.
     void SignIn()
     {
         C_TLoginManager::GetInstance()->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
         ASSERT_TRUE(C_TLoginManager::GetInstance()->IsLoggedIn());
         ASSERT_TRUE(m_peer.Reset());
+        TestSupport::TraceClear();
+        TestSupport::TakeLogLines();
+        m_gui.m_calls.clear();
     }
 
     // The login manager's logout reports itself with message 3 (0).
@@ -203,6 +205,8 @@ protected:
 
 TEST_F(C_TNoluBETest, MapResultTable)
 {
+    SignIn();
+    if (HasFatalFailure()) return;
     const struct
     {
         int status;
@@ -230,6 +234,8 @@ TEST_F(C_TNoluBETest, MapResultTable)
 
 TEST_F(C_TNoluBETest, MapResultSideEffects)
 {
+    SignIn();
+    if (HasFatalFailure()) return;
     // 401: only the login kind is spared the logout.
     EXPECT_EQ(m_be->MapResult(401, 1), 100);
     EXPECT_EQ(Logouts(), 0);
@@ -261,6 +267,8 @@ TEST_F(C_TNoluBETest, MapResultSideEffects)
 
 TEST_F(C_TNoluBETest, Status402SignsInAgainSilently)
 {
+    SignIn();
+    if (HasFatalFailure()) return;
     m_be->SetEmail(QStringLiteral("ann@example.test"));
     m_be->SetPassword(QStringLiteral("Secret12"));
     EXPECT_EQ(m_be->MapResult(402, 3), 6);
@@ -274,6 +282,8 @@ TEST_F(C_TNoluBETest, Status402SignsInAgainSilently)
 
 TEST_F(C_TNoluBETest, A401FromTheBackEndLogsOut)
 {
+    SignIn();
+    if (HasFatalFailure()) return;
     m_main->SetConfString(QStringLiteral("Login"), QStringLiteral("ann@example.test"));
     m_main->SetConfString(QStringLiteral("Pswd"), QStringLiteral("Secret12"));
     m_be->SetAuthToken(QStringLiteral("tok-unknown"));
