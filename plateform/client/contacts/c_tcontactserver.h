@@ -8,7 +8,7 @@
 // The connection to the user's own contact server, a process-wide object that exists while
 // the contact room is joined. The body is a stand-in until contacts are built: it opens no
 // socket, connect and authenticate answer what tests set (false by default), and its calls
-// are recorded in the placeholder journal (never the key or the token).
+// are recorded in the call trace (never the key or the token).
 class C_TContactServer
 {
 public:

@@ -6,8 +6,7 @@
 
 // The network-access checker: network, DNS, HTTP and HTTPS reachability. The body is a
 // stand-in until the network check is built: the flags are true at creation and settable,
-// the check thread is recorded, never started, and every call is recorded in the
-// placeholder journal.
+// the check thread is recorded, never started, and every call is recorded in the call trace.
 class C_TNetworkManager : public QObject
 {
     Q_OBJECT

@@ -242,7 +242,7 @@ public:
     void SetUpdaterNames(const QStringList& names) { m_updaterNames = names; }
 
     // ---- account and contacts (c_tnolube_account.cpp) ----
-    // Each request below also records its call in the placeholder journal (never a password)
+    // Each request below also records its call in the call trace (never a password)
     // and answers at once what SetNextResult armed for it, so that the callers' tests need no
     // back end.
     // Sign-in: 103 for a password shorter than 6 (nothing sent), else the login kind's

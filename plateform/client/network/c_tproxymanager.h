@@ -6,7 +6,7 @@
 
 // The proxy manager: the configured proxy entries and the proxy check. The body is a
 // stand-in until the proxy check is built: it keeps the entries and records its calls
-// (never a password) in the placeholder journal.
+// (never a password) in the call trace.
 class C_TProxyManager
 {
 public:
