@@ -23,9 +23,10 @@
 namespace {
 // The program's timer runs one update step every 30 ms.
 constexpr int kStepMs = 30;
-// Resident pages come and go with the heap's own bookkeeping; a trace that kept one entry per
-// step would not stop at this.
-constexpr qint64 kRssBoundKb = 256;
+// Measured: the resident size moves by 0-8 kB between the two readings. The bound allows 320
+// bytes per step. A recording hook in the program grows it by only ~10 kB over 200 steps, below
+// that noise: the hook's absence is checked on its own (TheProgramInstallsNoCallTraceHook).
+constexpr qint64 kRssBoundKb = 64;
 
 // VmRSS of the process in kB, -1 when it cannot be read.
 qint64 ResidentKb(qint64 pid)
