@@ -3,9 +3,9 @@
 // (tests/peers/backend.py, started here) with an account that has no contact room, so that the
 // step makes no request and passes one trace point, ProcessPendingJoins, as a running
 // client's step does.
-// - BM_SignedInStepHookNullAgainstRecorder: each round runs a batch of steps without a hook,
-//   then the same batch with the recorder; the iteration time is the hookless step's.
-//   Counters: "us_recorded", the recorded step's time, "hookless_over_recorded" (below 1 by
+// - BM_SignedInStepHookNullAgainstRecorder: each round runs a batch of 50 steps without a
+//   hook, then the same batch with the recorder; the iteration time is the hookless batch's.
+//   Counters: "us_hookless" and "us_recorded" per step, "hookless_over_recorded" (below 1 by
 //   what recording costs), "entries_per_step" the recorder saw, and "signed_in".
 #include "benchsupport.h"
 #include "c_tcalltrace.h"
@@ -129,10 +129,10 @@ void BM_SignedInStepHookNullAgainstRecorder(benchmark::State& state)
                 C_TCallTrace::Set(&recorder);
                 for (int i = 0; i < kStepsPerRound; ++i) setup.main->Update();
                 C_TCallTrace::Set(nullptr);
-            },
-            kStepsPerRound);
+            });
     }
     times.SetRatio(state, "hookless_over_recorded");
+    state.counters["us_hookless"] = times.WorkPerOperation<std::micro>(state, kStepsPerRound);
     state.counters["us_recorded"] = times.ReferencePerOperation<std::micro>(state, kStepsPerRound);
     const double steps = double(state.iterations()) * kStepsPerRound;
     state.counters["entries_per_step"] = steps > 0 ? double(recorder.Count()) / steps : 0.0;
