@@ -396,11 +396,11 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
         EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 1);
     }
     EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
-    const QStringList journal = TestSupport::Trace();
-    EXPECT_TRUE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 100)));
-    EXPECT_FALSE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 101)));
-    EXPECT_FALSE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 102)));
-    EXPECT_TRUE(journal.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 103)));
+    const QStringList trace = TestSupport::Trace();
+    EXPECT_TRUE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 100)));
+    EXPECT_FALSE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 101)));
+    EXPECT_FALSE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 102)));
+    EXPECT_TRUE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 103)));
     EXPECT_EQ(m_manager->GetDropfile()->GetCancelledConversions(),
               (QList<quint32>{kCard + 4, kCard + 3, kCard + 2, kCard + 1, kCard}));
 }

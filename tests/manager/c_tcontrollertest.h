@@ -1,5 +1,5 @@
 #pragma once
-// A controller driven in-process: fake clock, recording GUI, placeholder journal. Each
+// A controller driven in-process: fake clock, recording GUI, call trace. Each
 // case runs in a process of its own, so every case starts with a fresh controller.
 #include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
@@ -86,19 +86,19 @@ protected:
     static int Count(const QString& entry) { return TestSupport::TraceCount(entry); }
 
     enum E_Occurrences { kAnyNumber, kEachOnce };
-    // The entries stand in the journal in this order, by their first occurrence; with
+    // The entries stand in the trace in this order, by their first occurrence; with
     // kEachOnce, each stands there exactly once.
     static ::testing::AssertionResult TraceInOrder(const QStringList& order, E_Occurrences occurrences = kAnyNumber)
     {
-        const QStringList journal = TestSupport::Trace();
+        const QStringList trace = TestSupport::Trace();
         int last = -1;
         for (const QString& entry : order) {
-            const int at = journal.indexOf(entry);
-            if (at < 0) return ::testing::AssertionFailure() << entry.toStdString() << " is not in the journal";
+            const int at = trace.indexOf(entry);
+            if (at < 0) return ::testing::AssertionFailure() << entry.toStdString() << " is not in the trace";
             if (at <= last)
                 return ::testing::AssertionFailure()
-                       << entry.toStdString() << " does not come after " << journal[last].toStdString();
-            const int count = journal.count(entry);
+                       << entry.toStdString() << " does not come after " << trace[last].toStdString();
+            const int count = trace.count(entry);
             if (occurrences == kEachOnce && count != 1)
                 return ::testing::AssertionFailure() << entry.toStdString() << " stands " << count << " times";
             last = at;

@@ -79,7 +79,7 @@ private:
     }
 };
 
-// The recording GUI that also writes each message into the placeholder journal, so that the
+// The recording GUI that also writes each message into the call trace, so that the
 // order of messages and manager calls can be read from one list, and that can react to a
 // message (as a window queueing a command from its handler would).
 class C_TTracingGUI final : public C_TRecordingAdminGUI
@@ -479,7 +479,7 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
     struct Case
     {
         QByteArray command;
-        QStringList journal;
+        QStringList trace;
     };
     const Case cases[] = {
         {C_TCommand(GUI_EXIT), {"GUI::MessageFromCore(0,0)"}},
@@ -522,7 +522,7 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
         TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
         Run({c.command});
-        EXPECT_EQ(TestSupport::Trace(), c.journal) << c.command.toHex().toStdString();
+        EXPECT_EQ(TestSupport::Trace(), c.trace) << c.command.toHex().toStdString();
     }
 }
 
@@ -549,9 +549,9 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 {
     ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
 
-    // A handler that ran leaves a journal entry unless a check says otherwise.
+    // A handler that ran leaves a trace entry unless a check says otherwise.
     const std::function<void()> none = [] {};
-    const std::function<bool()> journaled = [] { return !TestSupport::Trace().isEmpty(); };
+    const std::function<bool()> traced = [] { return !TestSupport::Trace().isEmpty(); };
     struct Case
     {
         C_TCommand command;
@@ -606,7 +606,7 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
             (c.prepare ? c.prepare : none)();
             ClearRecords();
             Run({full.left(length)});
-            const bool ran = (c.ran ? c.ran : journaled)();
+            const bool ran = (c.ran ? c.ran : traced)();
             const QStringList warnings = Warnings(TestSupport::TakeLogLines());
             const QString where = QStringLiteral("code %1 cut to %2 of %3").arg(code).arg(length).arg(full.size());
             if (length < dropBelow) {

@@ -207,8 +207,8 @@ TEST(StartUpConf, ApplicationOverrideCorpus)
 
         main->OverwriteConfApplication();
 
-        const QStringList journal = TestSupport::Trace();
-        EXPECT_EQ(journal.filter(QStringLiteral("C_TMain::SetGuiScale")),
+        const QStringList trace = TestSupport::Trace();
+        EXPECT_EQ(trace.filter(QStringLiteral("C_TMain::SetGuiScale")),
                   c.guiScale < 0 ? QStringList() : QStringList{QStringLiteral("C_TMain::SetGuiScale(%1)").arg(c.guiScale)});
         EXPECT_EQ(main->GetConfString(QStringLiteral("#29#")), QString::fromLatin1(c.stored29));
         EXPECT_EQ(main->GetConfString(QStringLiteral("IS_MASTER")), QString::fromLatin1(c.master));
@@ -227,7 +227,7 @@ TEST(StartUpConf, ApplicationOverrideCorpus)
         EXPECT_EQ(bw->GetImageCompression(), c.image);
         EXPECT_EQ(bw->GetScreenSharingCompression(), c.sharing);
         EXPECT_EQ(main->GetConfString(QStringLiteral("#35#")), QString::fromLatin1(c.fps));
-        EXPECT_EQ(journal.count(QStringLiteral("C_TBandwitdthManager::ApplyKbps")), c.applyKbps);
+        EXPECT_EQ(trace.count(QStringLiteral("C_TBandwitdthManager::ApplyKbps")), c.applyKbps);
     }
 }
 

@@ -411,10 +411,10 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     EXPECT_NE(C_TProperty::GetPropertyName(property), "custom_colour");
     EXPECT_EQ(Values(TGuiMessage::CORE_ROOM_LEFT), QList<qint64>{0});
     EXPECT_TRUE(TraceInOrder({"C_TRoom::Reset", "C_TChatManager::LeaveMeeting", "C_TProcotolServerManager::DisconnectAll",
-                                "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
-                                "C_TPackageManager::Unload", "C_TRendererView2DM::Reset",
-                                "C_TProcotolServerManager::Reset", "C_TContactServer::SendMyStatus(1)",
-                                "C_TPackageManager::Load(Main)"}));
+                              "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
+                              "C_TPackageManager::Unload", "C_TRendererView2DM::Reset",
+                              "C_TProcotolServerManager::Reset", "C_TContactServer::SendMyStatus(1)",
+                              "C_TPackageManager::Load(Main)"}));
     // The end was asked, so the export waited for an end without asking; Reset dropped it.
     m_main->SetInTable(true);
     m_main->SetRoomReady();
@@ -537,7 +537,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
     EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)",
-                                "C_TMain::UnloadPackageFiles", "C_TRendererView2DM::OnHomeShown"}));
+                              "C_TMain::UnloadPackageFiles", "C_TRendererView2DM::OnHomeShown"}));
     EXPECT_EQ(Calls("SelectFirstSavedMeeting"), 1);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
 
@@ -583,7 +583,7 @@ TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
     m_gui.m_calls.clear();
     m_main->ProcessPendingJoins();
     EXPECT_TRUE(TraceInOrder({"C_TRoomConnector::C_TRoomConnector(,,https://link/1)", "C_TRoomConnector::JoinTheRoom",
-                                "C_TRoomConnector::CreateFromCode(CODE1)"}));
+                              "C_TRoomConnector::CreateFromCode(CODE1)"}));
     EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), 2);
     EXPECT_EQ(Calls("AskShowFocusUI"), 2);
     EXPECT_TRUE(m_main->GetPendingLink().isEmpty());

@@ -322,9 +322,9 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
     EXPECT_EQ(contact->GetAddress(), 0x7f000001u);
     EXPECT_EQ(contact->GetNickname(), "ann");
     EXPECT_TRUE(TraceInOrder({"C_TContactServer::CreateMyContactServer(127.0.0.1,9200)",
-                                "C_TContactServer::Configure(127.0.0.1,9200,AES)", "C_TContactServer::Connect",
-                                "C_TContactServer::Authenticate", "C_TContactServer::SetMode(1)",
-                                "C_TContactServer::StartCheckingIdle(180000)"}));
+                              "C_TContactServer::Configure(127.0.0.1,9200,AES)", "C_TContactServer::Connect",
+                              "C_TContactServer::Authenticate", "C_TContactServer::SetMode(1)",
+                              "C_TContactServer::StartCheckingIdle(180000)"}));
     EXPECT_TRUE(m_main->GetContactManager()->IsConnected());
     const QStringList log = TakeLog();
     EXPECT_TRUE(log.contains("LOG1 UI JoinMyContactServer - GO"));

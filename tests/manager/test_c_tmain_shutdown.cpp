@@ -190,10 +190,10 @@ TEST_F(C_TMainShutdownTest, DeletionOrderAndTheManagersThatLive)
     EXPECT_NE(C_TMirelCache::GetInstance(), nullptr);
 
     // The next step only ends the loop; a second deletion finds nothing to delete twice.
-    const QStringList journal = TestSupport::Trace();
+    const QStringList trace = TestSupport::Trace();
     m_main->Update();
     m_main->DeleteComponents();
-    EXPECT_EQ(TestSupport::Trace(), journal);
+    EXPECT_EQ(TestSupport::Trace(), trace);
     EXPECT_EQ(Calls("ShutGUI"), 2);
 }
 

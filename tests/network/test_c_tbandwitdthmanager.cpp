@@ -119,7 +119,7 @@ TEST_F(BandwitdthManager, CreateKeepsOneInstanceAndDestroyRecordsItsDeletion)
     C_TBandwitdthManager::Destroy();
     EXPECT_EQ(C_TBandwitdthManager::GetInstance(), nullptr);
     EXPECT_EQ(TestSupport::Trace(), QStringList({QStringLiteral("C_TBandwitdthManager::ApplyKbps"),
-                                                   QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager")}));
+                                                 QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager")}));
     C_TBandwitdthManager::Destroy();  // nothing left to delete
 }
 

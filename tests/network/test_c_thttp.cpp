@@ -88,7 +88,7 @@ protected:
     }
 
     // Ends the run's first synchronous request, so that the first-reply rule is spent, and
-    // starts the case from a clean record, pool and journal.
+    // starts the case from a clean record, pool and trace.
     void SpendFirstReply()
     {
         ASSERT_EQ(Post(QStringLiteral("users/exists"), R"({"email":"ann@example.test"})")->GetCode(), 0);

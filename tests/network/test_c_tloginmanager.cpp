@@ -178,7 +178,7 @@ TEST_F(C_TLoginManagerTest, ASignInRunsItsFixedSequenceAndAnnouncesTheAccount)
 
     // Status 4 reaches the scripts before the first request; status 1 is queued at the end.
     EXPECT_TRUE(TraceInOrder({"C_TEventManager::DispatchEvent(66,4)", "C_TNoluBE::Login(ann@example.test)",
-                                "C_TNoluBE::ReadAccount", "C_TEventManager::PostEvent(66,1)"}));
+                              "C_TNoluBE::ReadAccount", "C_TEventManager::PostEvent(66,1)"}));
     EXPECT_EQ(Dispatched(), QList<int>({4}));
     EXPECT_EQ(Posted(), QList<int>({1}));
 

@@ -68,5 +68,5 @@ TEST(StandInNetworkManager, ResetOKLogsItsLineSetsTheFiveFlagsAndTellsTheGUI)
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" <LOG1> C_TNetworkManager::ResetOK() - stop checking connection\r\n")))
         << lines[0].toStdString();
     EXPECT_EQ(TestSupport::Trace(), QStringList({QStringLiteral("C_TNetworkManager::ResetOK"),
-                                                   QStringLiteral("C_TNetworkManager::NotifyUI")}));
+                                                 QStringLiteral("C_TNetworkManager::NotifyUI")}));
 }

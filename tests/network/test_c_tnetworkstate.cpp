@@ -132,7 +132,7 @@ TEST(NetworkState, ServerStatusesFromSeveralThreadsWhileTheGuiReads)
     EXPECT_EQ(addresses.size(), kThreads * kAddresses);
 }
 
-TEST(NetworkState, DestructionIsJournaledForTheControllersShutdownOrder)
+TEST(NetworkState, DestructionIsTracedForTheControllersShutdownOrder)
 {
     TestSupport::TraceClear();
     { C_TNetworkState state; }

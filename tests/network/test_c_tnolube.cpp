@@ -291,10 +291,10 @@ TEST_F(C_TNoluBETest, A401FromTheBackEndLogsOut)
     EXPECT_EQ(Logouts(), 1);
     ASSERT_EQ(m_peer.Requests("users/readaccount").size(), 1);
     // The scripts hear of the logout, then of the state without a sign-in.
-    const QStringList journal = TestSupport::Trace();
-    const int loggedOut = journal.indexOf("C_TEventManager::PostEvent(66,3)");
-    ASSERT_GE(loggedOut, 0) << journal.join('\n').toStdString();
-    EXPECT_GT(journal.indexOf("C_TEventManager::PostEvent(66,0)", loggedOut), loggedOut);
+    const QStringList trace = TestSupport::Trace();
+    const int loggedOut = trace.indexOf("C_TEventManager::PostEvent(66,3)");
+    ASSERT_GE(loggedOut, 0) << trace.join('\n').toStdString();
+    EXPECT_GT(trace.indexOf("C_TEventManager::PostEvent(66,0)", loggedOut), loggedOut);
     EXPECT_EQ(m_main->GetConfString("Login"), "ann@example.test");
     EXPECT_EQ(m_main->GetConfString("Pswd"), "Secret12");
 

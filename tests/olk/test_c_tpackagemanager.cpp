@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList JournalSince(int start)
+QStringList TraceSince(int start)
 {
     return TestSupport::Trace().mid(start);
 }
@@ -47,13 +47,13 @@ TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
     EXPECT_TRUE(manager->Unload());
     EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(manager->IsPackageRunning());
-    EXPECT_EQ(JournalSince(beforeUnload).first(), QStringLiteral("C_TPackageManager::Unload"));
+    EXPECT_EQ(TraceSince(beforeUnload).first(), QStringLiteral("C_TPackageManager::Unload"));
 
     manager->Load(QStringLiteral("Main"));
     const int beforeDelete = TestSupport::Trace().size();
     I_TPackageManager::Delete();
     EXPECT_EQ(I_TPackageManager::Get(), nullptr);
-    EXPECT_EQ(JournalSince(beforeDelete),
+    EXPECT_EQ(TraceSince(beforeDelete),
               QStringList({QStringLiteral("C_TPackageManager::~C_TPackageManager"),
                            QStringLiteral("C_TPackage::~C_TPackage"), QStringLiteral("C_TLUABridge::~C_TLUABridge")}));
 }

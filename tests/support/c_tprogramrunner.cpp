@@ -94,6 +94,11 @@ bool C_TProgramRunner::IsRunning(int index) const
     return m_processes.at(index)->state() != QProcess::NotRunning;
 }
 
+qint64 C_TProgramRunner::ProcessId(int index) const
+{
+    return m_processes.at(index)->processId();
+}
+
 int C_TProgramRunner::Run(const QStringList& arguments, int timeoutMs)
 {
     return WaitForExit(Start(arguments), timeoutMs);

@@ -26,6 +26,8 @@ public:
     int Signal(int index, int signalNumber, int timeoutMs = 60000);
     int WaitForExit(int index, int timeoutMs = 60000);
     bool IsRunning(int index) const;
+    // The operating system's id of the process, 0 once it has ended.
+    qint64 ProcessId(int index) const;
     // Starts and waits for the end (a second start that hands over ends by itself).
     int Run(const QStringList& arguments, int timeoutMs = 60000);
 

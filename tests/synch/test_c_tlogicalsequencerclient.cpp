@@ -90,9 +90,9 @@ S_TSessionConnect SessionConnect(quint64 session, int error, int slot)
     return message;
 }
 
-// Journals each progress value the GUI is given, so the table build's steps can be placed
+// Traces each progress value the GUI is given, so the table build's steps can be placed
 // between them.
-class C_TProgressJournalGUI final : public C_TRecordingAdminGUI
+class C_TProgressTraceGUI final : public C_TRecordingAdminGUI
 {
 public:
     void MessageFromCore(qint32 code, qint64 value, const QString& text) override
@@ -103,7 +103,7 @@ public:
     }
 };
 
-// The progress reached when the journal entry was made; -1 when it is not there.
+// The progress reached when the trace entry was made; -1 when it is not there.
 int ProgressAt(const QString& entry)
 {
     int progress = 0;
@@ -141,7 +141,7 @@ protected:
 
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;
-    C_TProgressJournalGUI m_gui;
+    C_TProgressTraceGUI m_gui;
     C_TRecordingReceiver m_receiver;
     C_TFakeChannel m_channel;
     QStringList m_log;

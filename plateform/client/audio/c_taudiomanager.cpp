@@ -46,8 +46,7 @@ void C_TAudioManager::EnableSpeaker(bool on)
 
 void C_TAudioManager::RestartAudio(bool startOnly)
 {
-    TSTANDIN(
-        QStringLiteral("C_TAudioManager::RestartAudio(%1)").arg(C_TCallTrace::Bool(startOnly)));
+    TSTANDIN(QStringLiteral("C_TAudioManager::RestartAudio(%1)").arg(C_TCallTrace::Bool(startOnly)));
     ++m_restarts;
     if (!m_enginePresent) return;
     emit S_SetRecordingDevice(m_recordingDevice);

@@ -6,7 +6,7 @@ class QThread;
 
 // The audio manager and its engine. The body is a stand-in until the audio engine is built:
 // no engine exists unless a test marks one, the device lists are empty, and its calls are
-// recorded in the placeholder journal. The signals are real; with an engine they would be
+// recorded in the call trace. The signals are real; with an engine they would be
 // queued to its thread.
 class C_TAudioManager : public QObject
 {

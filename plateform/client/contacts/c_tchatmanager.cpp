@@ -27,6 +27,6 @@ S_TMessage* C_TChatManager::LoadRoomChatFromSave(const QString& folder)
 bool C_TChatManager::LoadRoomChatFromServer(S_TMessage* allChat)
 {
     TSTANDIN(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(%1)")
-                                      .arg(allChat ? QString::number(allChat->GetType()) : QStringLiteral("none")));
+                 .arg(allChat ? QString::number(allChat->GetType()) : QStringLiteral("none")));
     return true;
 }

@@ -4,8 +4,8 @@
 
 class S_TMessage;
 
-// The chats. The body is a stand-in until chat is built: it records its calls in the
-// placeholder journal.
+// The chats. The body is a stand-in until chat is built: it records its calls in the call
+// trace.
 class C_TChatManager
 {
 public:

@@ -31,7 +31,7 @@ void C_TContactManager::RemoveContact(const QString& email)
 
 bool C_TContactManager::RemoveInvite(const QString& text)
 {
-    TSTANDIN(QStringLiteral("C_TContactManager::RemoveInvite(%1)").arg(text));
+    TTRACE(QStringLiteral("C_TContactManager::RemoveInvite(%1)").arg(text));
     const int before = m_invitations.size();
     if (m_invitations.removeAll(text) == 0) return false;
 

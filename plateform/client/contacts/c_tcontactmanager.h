@@ -6,7 +6,7 @@
 
 // The user's contacts, pending invitations and friendship queues. The body is a stand-in
 // until contacts are built: it keeps the lists, keeps the invitation keys of the
-// configuration in step, and records its calls in the placeholder journal.
+// configuration in step, and records its calls in the call trace.
 class C_TContactManager
 {
 public:
@@ -34,7 +34,7 @@ public:
     bool RemoveInvite(const QString& text);
     // Queues a friendship confirmation, once per address.
     void QueueConfirmation(const QString& email);
-    // Counted, not journaled: it runs in every step while the contact server is joined.
+    // Counted, not traced: it runs in every step while the contact server is joined.
     void Update() { ++m_updateCount; }
     int GetUpdateCount() const { return m_updateCount; }
     // Rebuilds the lists after the back end's contact list arrived; logs "ContactsLoaded - GO"

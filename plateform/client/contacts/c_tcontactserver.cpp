@@ -16,16 +16,12 @@ QString PortsText(const QList<quint16>& ports)
     for (quint16 port : ports) texts << QString::number(port);
     return texts.join(QLatin1Char('@'));
 }
-
-void Record(const QString& entry)
-{
-    TSTANDIN(QStringLiteral("C_TContactServer::") + entry);
-}
 }
 
 C_TContactServer* C_TContactServer::CreateMyContactServer(quint32 address, const QList<quint16>& ports)
 {
-    Record(QStringLiteral("CreateMyContactServer(%1,%2)").arg(QHostAddress(address).toString(), PortsText(ports)));
+    TSTANDIN(QStringLiteral("C_TContactServer::CreateMyContactServer(%1,%2)")
+                 .arg(QHostAddress(address).toString(), PortsText(ports)));
     C_TContactServer* server = C_TSingleton<C_TContactServer>::Create();
     server->m_address = address;
     server->m_ports = ports;
@@ -49,42 +45,42 @@ int C_TContactServer::GetState() const
 
 C_TContactServer::~C_TContactServer()
 {
-    Record(QStringLiteral("~C_TContactServer"));
+    TSTANDIN(QStringLiteral("C_TContactServer::~C_TContactServer"));
 }
 
 bool C_TContactServer::ChooseAPort()
 {
-    Record(QStringLiteral("ChooseAPort"));
+    TSTANDIN(QStringLiteral("C_TContactServer::ChooseAPort"));
     return false;
 }
 
 void C_TContactServer::Update()
 {
-    Record(QStringLiteral("Update"));
+    TSTANDIN(QStringLiteral("C_TContactServer::Update"));
 }
 
 void C_TContactServer::SendPendingMessages()
 {
-    Record(QStringLiteral("SendPendingMessages"));
+    TSTANDIN(QStringLiteral("C_TContactServer::SendPendingMessages"));
 }
 
 void C_TContactServer::SendMyStatus(int status)
 {
-    Record(QStringLiteral("SendMyStatus(%1)").arg(status));
+    TSTANDIN(QStringLiteral("C_TContactServer::SendMyStatus(%1)").arg(status));
 }
 
 void C_TContactServer::Configure(quint32 address, const QList<quint16>& ports, const QString& key)
 {
-    Record(QStringLiteral("Configure(%1,%2,%3)")
-               .arg(QHostAddress(address).toString(), PortsText(ports),
-                    key.isEmpty() ? QStringLiteral("plain") : QStringLiteral("AES")));
+    TSTANDIN(QStringLiteral("C_TContactServer::Configure(%1,%2,%3)")
+                 .arg(QHostAddress(address).toString(), PortsText(ports),
+                      key.isEmpty() ? QStringLiteral("plain") : QStringLiteral("AES")));
     m_address = address;
     m_ports = ports;
 }
 
 void C_TContactServer::SetMyContact(const QString& nickname, const QString& idText)
 {
-    Record(QStringLiteral("SetMyContact(%1,%2)").arg(nickname, idText));
+    TSTANDIN(QStringLiteral("C_TContactServer::SetMyContact(%1,%2)").arg(nickname, idText));
     m_nickname = nickname;
     if (idText.isEmpty()) return;
     // The first and the last 8 characters, read as one hexadecimal number.
@@ -95,7 +91,7 @@ void C_TContactServer::SetMyContact(const QString& nickname, const QString& idTe
 
 bool C_TContactServer::Connect()
 {
-    Record(QStringLiteral("Connect"));
+    TSTANDIN(QStringLiteral("C_TContactServer::Connect"));
     const bool connected = C_TArmedAnswers::Answer<bool>("C_TContactServer::Connect", false);
     if (connected) m_state = kConnected;
     return connected;
@@ -103,7 +99,7 @@ bool C_TContactServer::Connect()
 
 bool C_TContactServer::Authenticate(const QString&)
 {
-    Record(QStringLiteral("Authenticate"));
+    TSTANDIN(QStringLiteral("C_TContactServer::Authenticate"));
     const bool authenticated = C_TArmedAnswers::Answer<bool>("C_TContactServer::Authenticate", false);
     if (authenticated) m_state = kAuthenticated;
     return authenticated;
@@ -111,17 +107,17 @@ bool C_TContactServer::Authenticate(const QString&)
 
 void C_TContactServer::StartCheckingIdle(qint64 ms)
 {
-    Record(QStringLiteral("StartCheckingIdle(%1)").arg(ms));
+    TSTANDIN(QStringLiteral("C_TContactServer::StartCheckingIdle(%1)").arg(ms));
 }
 
 void C_TContactServer::SetMode(int mode)
 {
-    Record(QStringLiteral("SetMode(%1)").arg(mode));
+    TSTANDIN(QStringLiteral("C_TContactServer::SetMode(%1)").arg(mode));
     m_mode = mode;
 }
 
 void C_TContactServer::Disconnect()
 {
-    Record(QStringLiteral("Disconnect"));
+    TSTANDIN(QStringLiteral("C_TContactServer::Disconnect"));
     m_state = 0;
 }

@@ -3,7 +3,7 @@
 
 // The interface offered to the helper libraries, which register callbacks by name. The body
 // is a stand-in until the helper libraries are built: no library registers, so the
-// notifications only record their calls (never the password) in the placeholder journal.
+// notifications only record their calls (never the password) in the call trace.
 class C_TAppInterface
 {
 public:

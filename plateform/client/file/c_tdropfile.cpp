@@ -12,9 +12,9 @@ C_TDropfile::~C_TDropfile()
 void C_TDropfile::DropImage(const QImage& image, bool fromPaste)
 {
     TSTANDIN(QStringLiteral("C_TDropfile::DropImage(%1x%2,%3)")
-                                      .arg(image.width())
-                                      .arg(image.height())
-                                      .arg(C_TCallTrace::Bool(fromPaste)));
+                 .arg(image.width())
+                 .arg(image.height())
+                 .arg(C_TCallTrace::Bool(fromPaste)));
 }
 
 void C_TDropfile::CancelConversion(quint32 itemId)

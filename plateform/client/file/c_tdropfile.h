@@ -5,15 +5,14 @@
 class QImage;
 
 // The drop object: dropped and pasted files and images, and the last captured picture. The
-// body is a stand-in until dropped files are built: it records its calls in the placeholder
-// journal.
+// body is a stand-in until dropped files are built: it records its calls in the call trace.
 class C_TDropfile
 {
 public:
     C_TDropfile() = default;
     ~C_TDropfile();
 
-    // Counted, not journaled: it runs in every step while a package runs.
+    // Counted, not traced: it runs in every step while a package runs.
     void ProcessDrops() { ++m_processCount; }
     int GetProcessCount() const { return m_processCount; }
     // Records "C_TDropfile::DropImage(<width>x<height>,<fromPaste>)".

@@ -11,7 +11,6 @@ C_TPermaRoomExporter::C_TPermaRoomExporter(const QString& path, const QString& t
 
 bool C_TPermaRoomExporter::Export()
 {
-    TSTANDIN(
-        QStringLiteral("C_TPermaRoomExporter::Export(%1,%2,%3)").arg(m_path, m_title, m_name));
+    TSTANDIN(QStringLiteral("C_TPermaRoomExporter::Export(%1,%2,%3)").arg(m_path, m_title, m_name));
     return true;
 }

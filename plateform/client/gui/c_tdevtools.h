@@ -5,7 +5,7 @@
 class QWidget;
 
 // The developer tools. The body is a stand-in until the developer tools are built: its
-// slots record their calls in the placeholder journal.
+// slots record their calls in the call trace.
 class C_TDevTools : public QObject
 {
     Q_OBJECT

@@ -18,6 +18,7 @@ C_TItemManager::~C_TItemManager()
 
 QByteArray C_TItemManager::GetSaveData(const QByteArray&)
 {
+    TSTANDIN(QStringLiteral("C_TItemManager::GetSaveData"));
     return QByteArray();
 }
 

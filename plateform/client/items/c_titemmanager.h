@@ -7,8 +7,8 @@ class C_TItem;
 class C_TResourceManager;
 
 // The item manager. The body is a stand-in until the item manager is built: the base's
-// live and detached items and ids, new items bound to it, no-op hooks, and its destruction
-// recorded in the placeholder journal.
+// live and detached items and ids, new items bound to it, no-op hooks, an empty save, and
+// its destruction and save recorded in the call trace.
 class C_TItemManager : public I_TItemManager, public C_TSynchCommonManager
 {
 public:

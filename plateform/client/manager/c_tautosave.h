@@ -4,7 +4,7 @@
 #include <QWaitCondition>
 
 // The autosave worker of a table. The body is a stand-in until saving is built: it starts no
-// thread and records its calls in the placeholder journal.
+// thread and records its calls in the call trace.
 class C_TAutoSave
 {
 public:

@@ -95,14 +95,6 @@ constexpr int kContactLost = 2;
 constexpr int kContactAuthenticated = 6;
 constexpr int kContactOffline = 2;
 
-// Every journal entry of the controller's own placeholders starts so.
-void RecordCall(const QString& name, const QStringList& arguments = QStringList())
-{
-    QString entry = QStringLiteral("C_TMain::") + name;
-    if (!arguments.isEmpty()) entry += QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
-    TTRACE(entry);
-}
-
 QString Bool(bool value)
 {
     return C_TCallTrace::Bool(value);
@@ -989,76 +981,75 @@ bool C_TMain::IsInPackageDev(const QString&)
     return false;
 }
 
-// ---- placeholders of the save, diagnostics and upgrade work ------------------------------
+// ---- stand-ins of the save, diagnostics and upgrade work ---------------------------------
 
 void C_TMain::InternalLoadProject(int projectId)
 {
-    RecordCall(QStringLiteral("InternalLoadProject"), {QString::number(projectId)});
+    TSTANDIN(QStringLiteral("C_TMain::InternalLoadProject(%1)").arg(projectId));
 }
 
 void C_TMain::SendLog(const QString& comment, bool automatic)
 {
-    RecordCall(QStringLiteral("SendLog"), {comment, Bool(automatic)});
+    TSTANDIN(QStringLiteral("C_TMain::SendLog(%1,%2)").arg(comment, Bool(automatic)));
 }
 
 bool C_TMain::TestCrash(bool send, bool remove)
 {
-    RecordCall(QStringLiteral("TestCrash"), {Bool(send), Bool(remove)});
+    TSTANDIN(QStringLiteral("C_TMain::TestCrash(%1,%2)").arg(Bool(send), Bool(remove)));
     return true;
 }
 
 void C_TMain::EnableWebcam(bool on, int device, int width, int height)
 {
-    RecordCall(QStringLiteral("EnableWebcam"),
-               {Bool(on), QString::number(device), QString::number(width), QString::number(height)});
+    TSTANDIN(QStringLiteral("C_TMain::EnableWebcam(%1,%2,%3,%4)").arg(Bool(on)).arg(device).arg(width).arg(height));
 }
 
 void C_TMain::SetGuiScale(int scale)
 {
-    RecordCall(QStringLiteral("SetGuiScale"), {QString::number(scale)});
+    TSTANDIN(QStringLiteral("C_TMain::SetGuiScale(%1)").arg(scale));
 }
 
 void C_TMain::DeletePackageFiles()
 {
-    RecordCall(QStringLiteral("DeletePackageFiles"));
+    TSTANDIN(QStringLiteral("C_TMain::DeletePackageFiles"));
 }
 
 bool C_TMain::TestUpgradeApplication()
 {
-    RecordCall(QStringLiteral("TestUpgradeApplication"));
+    TSTANDIN(QStringLiteral("C_TMain::TestUpgradeApplication"));
     return false;
 }
 
 void C_TMain::UpdateAudioMute(bool inTable)
 {
-    RecordCall(QStringLiteral("UpdateAudioMute"), {Bool(inTable)});
+    TSTANDIN(QStringLiteral("C_TMain::UpdateAudioMute(%1)").arg(Bool(inTable)));
 }
 
 void C_TMain::StartAutosave()
 {
-    RecordCall(QStringLiteral("StartAutosave"));
+    TSTANDIN(QStringLiteral("C_TMain::StartAutosave"));
 }
 
 void C_TMain::UnloadPackageFiles()
 {
-    RecordCall(QStringLiteral("UnloadPackageFiles"));
+    TSTANDIN(QStringLiteral("C_TMain::UnloadPackageFiles"));
 }
 
 void C_TMain::SetVideoRender(int userSlot, I_TVideoRender* render)
 {
-    RecordCall(QStringLiteral("SetVideoRender"), {QString::number(userSlot)});
+    TSTANDIN(QStringLiteral("C_TMain::SetVideoRender(%1)").arg(userSlot));
     m_videoRenders.insert(userSlot, render);
 }
 
 void C_TMain::SetMyVideoRender(I_TVideoRender* render)
 {
-    RecordCall(QStringLiteral("SetMyVideoRender"));
+    TSTANDIN(QStringLiteral("C_TMain::SetMyVideoRender"));
     m_ownVideoRender = render;
 }
 
 void C_TMain::RemoveVideoRender(I_TVideoRender* render)
 {
-    RecordCall(QStringLiteral("RemoveVideoRender"));
+    TSTANDIN(QStringLiteral("C_TMain::RemoveVideoRender"));
     for (auto it = m_videoRenders.begin(); it != m_videoRenders.end();)
         it = it.value() == render ? m_videoRenders.erase(it) : it + 1;
     if (m_ownVideoRender == render) m_ownVideoRender = nullptr;
@@ -1067,42 +1058,42 @@ void C_TMain::RemoveVideoRender(I_TVideoRender* render)
 
 void C_TMain::UpdateCustoPackage()
 {
-    RecordCall(QStringLiteral("UpdateCustoPackage"));
+    TSTANDIN(QStringLiteral("C_TMain::UpdateCustoPackage"));
 }
 
 void C_TMain::ExtractCusto(bool force)
 {
-    RecordCall(QStringLiteral("ExtractCusto"), {Bool(force)});
+    TSTANDIN(QStringLiteral("C_TMain::ExtractCusto(%1)").arg(Bool(force)));
 }
 
 void C_TMain::InitAdmin()
 {
-    RecordCall(QStringLiteral("InitAdmin"));
+    TSTANDIN(QStringLiteral("C_TMain::InitAdmin"));
 }
 
 void C_TMain::InitBox()
 {
-    RecordCall(QStringLiteral("InitBox"));
+    TSTANDIN(QStringLiteral("C_TMain::InitBox"));
 }
 
 void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)
 {
-    RecordCall(QStringLiteral("InstallResourceFile"), {file, versionResource, Bool(keepRegistered)});
+    TSTANDIN(QStringLiteral("C_TMain::InstallResourceFile(%1,%2,%3)").arg(file, versionResource, Bool(keepRegistered)));
 }
 
 void C_TMain::InstallPackages()
 {
-    RecordCall(QStringLiteral("InstallPackages"));
+    TSTANDIN(QStringLiteral("C_TMain::InstallPackages"));
 }
 
 void C_TMain::InstallThemes()
 {
-    RecordCall(QStringLiteral("InstallThemes"));
+    TSTANDIN(QStringLiteral("C_TMain::InstallThemes"));
 }
 
 void C_TMain::InstallLanguages()
 {
-    RecordCall(QStringLiteral("InstallLanguages"));
+    TSTANDIN(QStringLiteral("C_TMain::InstallLanguages"));
 }
 
 // ---- core-to-GUI messages ----------------------------------------------------------------

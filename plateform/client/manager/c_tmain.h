@@ -283,7 +283,7 @@ public:
     QString GetExportPath() const { return m_exportPath; }
 
     // ---- operations of the save, diagnostics and upgrade work -------------------------
-    // Placeholders until that work lands: each records its call in the placeholder journal.
+    // Stand-ins until that work lands: each records its call in the call trace.
     void InternalLoadProject(int projectId);
     void SendLog(const QString& comment, bool automatic);
     // True when no crash report was left to send.

@@ -130,14 +130,6 @@ QString DisconnectText(int reason)
     }
 }
 
-// The update step's tests follow the controller's own calls through the journal.
-void Trace(const QString& name, const QStringList& arguments = QStringList())
-{
-    QString entry = QStringLiteral("C_TMain::") + name;
-    if (!arguments.isEmpty()) entry += QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
-    TTRACE(entry);
-}
-
 C_TPackage* CurrentPackage()
 {
     C_TPackageManager* packages = I_TPackageManager::Get();
@@ -233,7 +225,7 @@ void C_TMain::RequestEndTable(int reason, bool immediate)
 
 void C_TMain::EndTable(bool ask)
 {
-    Trace(QStringLiteral("EndTable"), {C_TCallTrace::Bool(ask)});
+    TTRACE(QStringLiteral("C_TMain::EndTable(%1)").arg(C_TCallTrace::Bool(ask)));
     const int reason = m_pendingEndReason;
     if (C_TPackage* package = CurrentPackage())
         if (C_TLUABridge* bridge = package->GetScriptBridge()) bridge->SessionError(reason + kSessionErrorBase);
@@ -426,7 +418,7 @@ bool C_TMain::LoadPackage(const QString& name)
 
 void C_TMain::LoadMainPackage()
 {
-    Trace(QStringLiteral("LoadMainPackage"));
+    TTRACE(QStringLiteral("C_TMain::LoadMainPackage"));
     if (m_stopRequested) return;
     C_TSave* save = m_saveManager ? m_saveManager->GetCurrentSave() : nullptr;
     if (save && save->m_reopenAfterRestart) {
@@ -493,7 +485,7 @@ void C_TMain::DeleteRetiredConnectors()
 
 void C_TMain::ProcessPendingJoins()
 {
-    Trace(QStringLiteral("ProcessPendingJoins"));
+    TTRACE(QStringLiteral("C_TMain::ProcessPendingJoins"));
     // Each value is taken before its join runs: a join turns the event loop, and a value
     // handed over meanwhile is for the next step, not to be cleared unseen.
     if (!m_meetingRequestPackage.isEmpty()) CreateAMeeting(Take(m_meetingRequestPackage));
@@ -539,7 +531,7 @@ void C_TMain::SetRoomToJoin(const s_TRoomInfo& room, const QString& package, con
 
 void C_TMain::RejoinRoom(const QString& roomReference)
 {
-    Trace(QStringLiteral("RejoinRoom"), {roomReference});
+    TTRACE(QStringLiteral("C_TMain::RejoinRoom(%1)").arg(roomReference));
     if (m_inTable || roomReference != kReconnectReference || !m_roomConnector) return;
     C_TRoomConnector* connector = m_roomConnector;
     connector->m_reconnect = true;
@@ -669,7 +661,7 @@ void C_TMain::Logout(bool keepCredentials)
 
 void C_TMain::StartOnline()
 {
-    Trace(QStringLiteral("StartOnline"));
+    TTRACE(QStringLiteral("C_TMain::StartOnline"));
     // The version report and the upgrade check come with the upgrade work.
     if (C_TLoginManager* login = C_TLoginManager::GetInstance()) login->AutoLogin();
     m_onlineStarted = m_networkManager && m_networkManager->HasFullAccess();
@@ -680,7 +672,7 @@ void C_TMain::StartOnline()
 
 void C_TMain::JoinMyContactServer(bool retry)
 {
-    Trace(QStringLiteral("JoinMyContactServer"), {C_TCallTrace::Bool(retry)});
+    TTRACE(QStringLiteral("C_TMain::JoinMyContactServer(%1)").arg(C_TCallTrace::Bool(retry)));
     if (!m_networkManager || !m_networkManager->HasFullAccess()) return;
 
     int result = 0;

@@ -9,7 +9,7 @@ class S_TSessionDescription;
 class S_TUserInformations;
 
 // The room model: the current room's users and settings. The body is a stand-in until rooms
-// are built: no users, and its calls recorded in the placeholder journal.
+// are built: no users, and its calls recorded in the call trace.
 class C_TRoom
 {
 public:
@@ -17,7 +17,7 @@ public:
     ~C_TRoom();
 
     void Start();
-    // Counted, not journaled: it runs in every step while a package runs.
+    // Counted, not traced: it runs in every step while a package runs.
     void Update() { ++m_updateCount; }
     int GetUpdateCount() const { return m_updateCount; }
     void Reset();

@@ -15,8 +15,7 @@ C_TRoomConnector::C_TRoomConnector(const s_TRoomInfo& room, const QString& packa
     , m_joinText(joinText)
     , m_password(password)
 {
-    TSTANDIN(QStringLiteral("C_TRoomConnector::C_TRoomConnector(%1,%2,%3)")
-                                      .arg(room.m_roomId, package, joinText));
+    TSTANDIN(QStringLiteral("C_TRoomConnector::C_TRoomConnector(%1,%2,%3)").arg(room.m_roomId, package, joinText));
 }
 
 C_TRoomConnector::~C_TRoomConnector()

@@ -4,6 +4,15 @@
 
 #include <QStringList>
 
+namespace {
+QString KeysText(const QList<s_TCatalogPackage>& packages)
+{
+    QStringList keys;
+    for (const s_TCatalogPackage& package : packages) keys << package.m_packageKey;
+    return keys.join(QLatin1Char(','));
+}
+}  // namespace
+
 C_TThemesManager::~C_TThemesManager()
 {
     TSTANDIN(QStringLiteral("C_TThemesManager::~C_TThemesManager"));
@@ -16,8 +25,6 @@ void C_TThemesManager::Init()
 
 void C_TThemesManager::UpdateThemes(const QList<s_TCatalogPackage>& packages)
 {
-    QStringList keys;
-    for (const s_TCatalogPackage& package : packages) keys << package.m_packageKey;
-    TSTANDIN(QStringLiteral("C_TThemesManager::UpdateThemes(%1)").arg(keys.join(QLatin1Char(','))));
+    TSTANDIN(QStringLiteral("C_TThemesManager::UpdateThemes(%1)").arg(KeysText(packages)));
     m_lastPackages = packages;
 }

@@ -4,7 +4,7 @@
 
 C_TBandwidthStatusManager::~C_TBandwidthStatusManager()
 {
-    // The controller's tests check through the journal that it lives until the process ends.
+    // The controller's tests check through the trace that it lives until the process ends.
     TTRACE(QStringLiteral("C_TBandwidthStatusManager::~C_TBandwidthStatusManager"));
 }
 

@@ -97,7 +97,7 @@ C_TBandwitdthManager::C_TBandwitdthManager()
 
 C_TBandwitdthManager::~C_TBandwitdthManager()
 {
-    // The controller's tests follow its shutdown order through the journal.
+    // The controller's tests follow its shutdown order through the trace.
     TTRACE(QStringLiteral("C_TBandwitdthManager::~C_TBandwitdthManager"));
 }
 
@@ -288,7 +288,7 @@ void C_TBandwitdthManager::GetCpuThresholds(int& stop, int& slow, int& restart) 
 
 void C_TBandwitdthManager::ApplyKbps()
 {
-    // The controller's tests count the applications through the journal.
+    // The controller's tests count the applications through the trace.
     TTRACE(QStringLiteral("C_TBandwitdthManager::ApplyKbps"));
     m_webcamRateShare = 1.0f;
     m_otherVideoRateShare = 0.0f;

@@ -30,7 +30,7 @@ C_TDataHolder::C_TDataHolder() : m_startTime(Now()) {}
 
 C_TDataHolder::~C_TDataHolder()
 {
-    // The controller's tests follow its shutdown order through the journal.
+    // The controller's tests follow its shutdown order through the trace.
     TTRACE(QStringLiteral("C_TDataHolder::~C_TDataHolder"));
 }
 

@@ -10,7 +10,7 @@ C_TNetworkState::C_TNetworkState()
 
 C_TNetworkState::~C_TNetworkState()
 {
-    // The controller's tests follow its shutdown order through the journal.
+    // The controller's tests follow its shutdown order through the trace.
     TTRACE(QStringLiteral("C_TNetworkState::~C_TNetworkState"));
 }
 

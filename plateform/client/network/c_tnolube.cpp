@@ -259,9 +259,8 @@ void C_TNoluBE::EnsureDeviceUID()
 
 int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
 {
-    TTRACE(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') +
-                                  value.left(kLogValueLength) + QLatin1Char(',') +
-                                  (async ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')'));
+    TTRACE(QStringLiteral("C_TNoluBE::LogInfo(") + key + QLatin1Char(',') + value.left(kLogValueLength) +
+           QLatin1Char(',') + (async ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')'));
     int result = 0;
     if (OnGuiThread()) {
         result = SendLogEntry(key, value, async);

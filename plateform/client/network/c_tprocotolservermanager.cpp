@@ -49,7 +49,7 @@ C_TRoom* Room()
     return main ? main->GetRoom() : nullptr;
 }
 
-void Journal(const char* method)
+void Trace(const char* method)
 {
     TTRACE(QStringLiteral("C_TProcotolServerManager::") + QLatin1String(method));
 }
@@ -62,7 +62,7 @@ C_TProcotolServerManager::C_TProcotolServerManager()
 
 C_TProcotolServerManager::~C_TProcotolServerManager()
 {
-    Journal("~C_TProcotolServerManager");
+    Trace("~C_TProcotolServerManager");
     m_sessionEnded = true;
     for (int c = 0; c < TChannel::kCount; ++c) {
         m_serverPorts[c].clear();
@@ -319,7 +319,7 @@ bool C_TProcotolServerManager::AreAllInTable()
 
 void C_TProcotolServerManager::SendAckAllTable()
 {
-    Journal("SendAckAllTable");
+    Trace("SendAckAllTable");
     S_TAckAllTable ack;
     QMutexLocker lock(&m_channelMutex);
     for (I_TNetworkServer* network : m_network) {
@@ -340,7 +340,7 @@ void C_TProcotolServerManager::FlushChannels()
 
 bool C_TProcotolServerManager::DestroySession()
 {
-    Journal("DestroySession");
+    Trace("DestroySession");
     TLOG_SIGNIFICANT(QStringLiteral("C_TProcotolServerManager::DestroySession()"));
     m_sessionEnded = true;
     m_lostConnection = false;
@@ -378,7 +378,7 @@ bool C_TProcotolServerManager::DestroySession()
 
 bool C_TProcotolServerManager::DisconnectAll()
 {
-    Journal("DisconnectAll");
+    Trace("DisconnectAll");
     m_disconnectedFlag = true;
     m_firstDescription = true;
     // Decided by what exists, not by the state: a failed ConnectAll and the unplugged mode
@@ -401,7 +401,7 @@ bool C_TProcotolServerManager::DisconnectAll()
 
 void C_TProcotolServerManager::Reset()
 {
-    Journal("Reset");
+    Trace("Reset");
     m_sessionEnded = true;
     ResetSessionItems();
     for (int c = 0; c < TChannel::kCount; ++c) {
@@ -417,7 +417,7 @@ void C_TProcotolServerManager::Reset()
 
 bool C_TProcotolServerManager::OnSessionLost()
 {
-    Journal("OnSessionLost");
+    Trace("OnSessionLost");
     if (!m_connecting && !m_sessionEnded && !m_disconnectedFlag) {
         m_lostConnection = true;
         C_TMain* main = C_TMain::Get();

@@ -25,9 +25,9 @@ bool C_TProxyManager::ApplyProxy()
 bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
 {
     TSTANDIN(QStringLiteral("C_TProxyManager::ManageProxy(%1,%2,%3,%4)")
-                                      .arg(C_TCallTrace::Bool(enabled), entry.m_host)
-                                      .arg(entry.m_port)
-                                      .arg(entry.m_type));
+                 .arg(C_TCallTrace::Bool(enabled), entry.m_host)
+                 .arg(entry.m_port)
+                 .arg(entry.m_type));
     entry.m_askCredentials = false;
     // No check runs, so no proxy is detected unless a test armed one.
     const QStringList detected = C_TArmedAnswers::Answer<QStringList>("C_TProxyManager::ManageProxy", {});

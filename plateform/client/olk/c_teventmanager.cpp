@@ -18,8 +18,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
 
 void C_TEventManager::DispatchEvent(const TEvent& event)
 {
-    TSTANDIN(
-        QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
+    TSTANDIN(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
     QMutexLocker lock(&m_mutex);
     m_dispatched.append(event);
 }

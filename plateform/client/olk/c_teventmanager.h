@@ -15,7 +15,7 @@ public:
 
     void PostEvent(const TEvent& event);
     void DispatchEvent(const TEvent& event);
-    // Counted, not journaled: it runs in every step while scripts run.
+    // Counted, not traced: it runs in every step while scripts run.
     void Update();
     int GetUpdateCount() const;
     void Reset();

@@ -4,6 +4,15 @@
 
 #include <QStringList>
 
+namespace {
+QString JoinedValues(const QString& name, const QVariantList& values)
+{
+    QStringList args{name};
+    for (const QVariant& value : values) args << value.toString();  // a bool reads "true"/"false"
+    return args.join(QLatin1Char(','));
+}
+}  // namespace
+
 C_TLUABridge::~C_TLUABridge()
 {
     TSTANDIN(QStringLiteral("C_TLUABridge::~C_TLUABridge"));
@@ -16,9 +25,7 @@ void C_TLUABridge::Start()
 
 void C_TLUABridge::PlateformCallBack(const QString& name, const QVariantList& values)
 {
-    QStringList args{name};
-    for (const QVariant& value : values) args << value.toString();  // a bool reads "true"/"false"
-    TSTANDIN(QStringLiteral("C_TLUABridge::PlateformCallBack(%1)").arg(args.join(QLatin1Char(','))));
+    TSTANDIN(QStringLiteral("C_TLUABridge::PlateformCallBack(%1)").arg(JoinedValues(name, values)));
 }
 
 void C_TLUABridge::TryToQuit(bool quit)
@@ -28,10 +35,7 @@ void C_TLUABridge::TryToQuit(bool quit)
 
 void C_TLUABridge::ProjectorUpdate(int x, int y, bool shown)
 {
-    TSTANDIN(QStringLiteral("C_TLUABridge::ProjectorUpdate(%1,%2,%3)")
-                                      .arg(x)
-                                      .arg(y)
-                                      .arg(C_TCallTrace::Bool(shown)));
+    TSTANDIN(QStringLiteral("C_TLUABridge::ProjectorUpdate(%1,%2,%3)").arg(x).arg(y).arg(C_TCallTrace::Bool(shown)));
 }
 
 void C_TLUABridge::SessionError(int code)

@@ -5,7 +5,7 @@
 #include <QVariantList>
 
 // A package's bridge to its scripts. The body is a stand-in until the script host is
-// built: it records its calls in the placeholder journal, the values joined with ",".
+// built: it records its calls in the call trace, the values joined with ",".
 class C_TLUABridge : public I_TScriptBridge
 {
 public:

@@ -7,7 +7,7 @@ class C_TPackage;
 
 // The script packages: the current one and its loading. The body is a stand-in until the
 // script host is built: Load makes a package of that name current and running, Unload and
-// StopPackage drop it; calls are recorded in the placeholder journal.
+// StopPackage drop it; calls are recorded in the call trace.
 class C_TPackageManager : public I_TPackageManager
 {
 public:
@@ -21,7 +21,7 @@ public:
     bool IsPackageRunning() const { return m_running; }
     // A load in progress; set by tests.
     bool IsLoading() const { return m_loading; }
-    // Counted, not journaled: it runs in every step while a package runs.
+    // Counted, not traced: it runs in every step while a package runs.
     void FrameUpdate(bool sendStep, bool scriptsPaused);
     int GetFrameUpdateCount() const { return m_frameUpdates; }
     bool GetLastScriptsPaused() const { return m_lastScriptsPaused; }

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The input object: pointers, inactivity and the on-screen keyboard. The body is a stand-in
-// until input is built: it records its calls in the placeholder journal.
+// until input is built: it records its calls in the call trace.
 class C_TInput
 {
 public:
@@ -13,7 +13,7 @@ public:
     static void Delete();
 
     void Init();
-    // Counted, not journaled: both run in every step while a package runs.
+    // Counted, not traced: both run in every step while a package runs.
     void CheckInactivity() { ++m_inactivityChecks; }
     void UpdateFrame() { ++m_frameUpdates; }
     int GetInactivityCheckCount() const { return m_inactivityChecks; }

@@ -53,4 +53,5 @@ void C_TRenderer2DQtSoft::DeletePainter()
 
 void C_TRenderer2DQtSoft::paintEvent(QPaintEvent*)
 {
+    TSTANDIN(QStringLiteral("C_TRenderer2DQtSoft::paintEvent"));
 }

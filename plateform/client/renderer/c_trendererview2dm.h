@@ -6,7 +6,7 @@ class C_TItem;
 class C_TScene;
 
 // The process-wide 2-D renderer view. The body is a stand-in until the scene engine is
-// built: it owns one display and records its calls in the placeholder journal.
+// built: it owns one display and records its calls in the call trace.
 class C_TRendererView2DM
 {
 public:
@@ -15,7 +15,7 @@ public:
     static void Delete();
 
     void Init();
-    // Counted, not journaled: it runs in every step while a package runs.
+    // Counted, not traced: it runs in every step while a package runs.
     void Update(int stepMs);
     int GetUpdateCount() const { return m_updateCount; }
     int GetLastStepMs() const { return m_lastStepMs; }

@@ -45,6 +45,7 @@ void C_TResourceManager::AddResource(C_TResource* resource)
 
 QByteArray C_TResourceManager::Clone()
 {
+    TSTANDIN(QStringLiteral("C_TResourceManager::Clone"));
     return QByteArray();
 }
 

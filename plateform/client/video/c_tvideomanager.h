@@ -4,14 +4,14 @@
 
 // The video manager: capture devices by kind (the webcam is kind 10) and their renders. The
 // body is a stand-in until video is built: no device exists unless a test adds its kind, and
-// calls are recorded in the placeholder journal.
+// calls are recorded in the call trace.
 class C_TVideoManager
 {
 public:
     C_TVideoManager() = default;
     ~C_TVideoManager();
 
-    // Counted, not journaled: it runs in every online step while a package runs.
+    // Counted, not traced: it runs in every online step while a package runs.
     void Update() { ++m_updateCount; }
     int GetUpdateCount() const { return m_updateCount; }
     void StopAll();

@@ -1,0 +1,144 @@
+// The signed-in update step with no call trace hook, as the program runs, against the same step
+// with a recording hook installed. The controller signs in against the fake back end
+// (tests/peers/backend.py, started here) with an account that has no contact room, so that the
+// step makes no request and passes one trace point, ProcessPendingJoins, as a running
+// client's step does.
+// - BM_SignedInStepHookNullAgainstRecorder: each round runs a batch of 50 steps without a
+//   hook, then the same batch with the recorder; the iteration time is the hookless batch's.
+//   Counters: "us_hookless" and "us_recorded" per step, "hookless_over_recorded" (below 1 by
+//   what recording costs), "entries_per_step" the recorder saw, and "signed_in".
+#include "benchsupport.h"
+#include "c_tcalltrace.h"
+#include "c_tloginmanager.h"
+#include "c_tmain.h"
+#include "tapihostpool.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+// Keeps the entries as a test's recorder does, emptied now and then so that a long run does
+// not measure the growth of one list.
+class C_TBenchTraceRecorder final : public I_TCallTrace
+{
+public:
+    void Record(const QString& entry) override
+    {
+        if (m_entries.size() >= kKeep) m_entries.clear();
+        m_entries.append(entry);
+        ++m_count;
+    }
+    qint64 Count() const { return m_count; }
+
+private:
+    static constexpr int kKeep = 10000;
+    QStringList m_entries;
+    qint64 m_count = 0;
+};
+
+struct S_Setup
+{
+    S_Setup()
+    {
+        app = BenchSupport::StartApplication<QApplication>(dir.path());
+        backend.Start(dir.path() + QStringLiteral("/backend"));
+        control = QStringLiteral("http://127.0.0.1:") +
+                  QString::number(backend.info.value(QStringLiteral("control_port")).toInt());
+        // The built-in account without its contact room: no contact server to retry.
+        const QJsonObject ann{{"email", "ann@example.test"},
+                              {"password", "Secret12"},
+                              {"id", "u1"},
+                              {"key", "1a2b"},
+                              {"token", "tok-1"},
+                              {"nickname", "ann"},
+                              {"firstname", "Ann"},
+                              {"lastname", "Lee"},
+                              {"contact_room", ""},
+                              {"confirmed_at", "2024-01-02T10:00:00Z"},
+                              {"confirmation_sent_at", "2024-01-01T10:00:00Z"},
+                              {"contacts", QJsonArray()}};
+        Control(QStringLiteral("/world"), QJsonObject{{"accounts", QJsonArray{ann}}});
+
+        main = C_TMain::Create();
+        main->Init();
+        SetApiHosts({backend.host});
+        main->AttachGUI(nullptr, nullptr, true, false, true);
+        main->Start();
+        if (C_TLoginManager* login = C_TLoginManager::GetInstance())
+            login->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
+        // Past the sign-in's own follow-ups.
+        for (int i = 0; i < 100; ++i) main->Update();
+    }
+
+    bool SignedIn() const
+    {
+        C_TLoginManager* login = C_TLoginManager::GetInstance();
+        return main->IsOnline() && login && login->IsLoggedIn();
+    }
+
+    void Control(const QString& path, const QJsonObject& body)
+    {
+        QNetworkRequest request(QUrl(control + path));
+        request.setRawHeader("Content-Type", "application/json");
+        QNetworkReply* reply = controlAccess.post(request, QJsonDocument(body).toJson());
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+    }
+
+    QTemporaryDir dir;
+    QApplication* app = nullptr;
+    BenchSupport::S_TBackendPeer backend;
+    QString control;
+    QNetworkAccessManager controlAccess;
+    C_TMain* main = nullptr;
+};
+
+S_Setup& Setup()
+{
+    static S_Setup setup;
+    return setup;
+}
+
+void BM_SignedInStepHookNullAgainstRecorder(benchmark::State& state)
+{
+    S_Setup& setup = Setup();
+    if (!setup.SignedIn()) {
+        state.SkipWithError("the controller is not signed in and online");
+        return;
+    }
+    constexpr int kStepsPerRound = 50;
+    C_TBenchTraceRecorder recorder;
+    BenchSupport::S_TTimes times;
+    for (auto _ : state) {
+        times.Round(
+            state,
+            [&] {
+                for (int i = 0; i < kStepsPerRound; ++i) setup.main->Update();
+            },
+            [&] {
+                C_TCallTrace::Set(&recorder);
+                for (int i = 0; i < kStepsPerRound; ++i) setup.main->Update();
+                C_TCallTrace::Set(nullptr);
+            });
+    }
+    times.SetRatio(state, "hookless_over_recorded");
+    state.counters["us_hookless"] = times.WorkPerOperation<std::micro>(state, kStepsPerRound);
+    state.counters["us_recorded"] = times.ReferencePerOperation<std::micro>(state, kStepsPerRound);
+    const double steps = double(state.iterations()) * kStepsPerRound;
+    state.counters["entries_per_step"] = steps > 0 ? double(recorder.Count()) / steps : 0.0;
+    state.counters["signed_in"] = setup.SignedIn() ? 1 : 0;
+}
+BENCHMARK(BM_SignedInStepHookNullAgainstRecorder)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
