@@ -116,7 +116,8 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     main.SetConfOption(16, entry.m_port);
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
-    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0, entry.m_host + kAnswerFieldSeparator + QString::number(entry.m_port));
+    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
+                   entry.m_host + kAnswerFieldSeparator + QString::number(entry.m_port));
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
     main.SetConfOption(30, serverPort, true);
 }

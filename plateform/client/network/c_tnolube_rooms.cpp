@@ -158,7 +158,8 @@ int C_TNoluBE::RoomInfo(const QString& roomId, s_TRoomInfo& info)
     body.insert(QStringLiteral("id"), roomId);
     std::unique_ptr<s_THttpResult> answer;
     const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/get"), body, QByteArray(), kRoomsTimeoutMs, false, &answer);
+        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/get"), body, QByteArray(), kRoomsTimeoutMs, false,
+                &answer);
     if (code != 0) {
         TLOG_ERROR(QStringLiteral("C_TNoluBE::RoomInfo() Invalid Room Info"));
         return MapResult(code, kKindRoomInfo);
@@ -237,7 +238,8 @@ int C_TNoluBE::JoinRoom(const QString& roomId, const QString& password, const QS
     if (!packageKey.isEmpty()) body.insert(QStringLiteral("package_key"), packageKey);
     std::unique_ptr<s_THttpResult> answer;
     const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/join"), body, QByteArray(), kRoomsTimeoutMs, false, &answer);
+        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/join"), body, QByteArray(), kRoomsTimeoutMs, false,
+                &answer);
     return EndJoin(code, answer.get(), QStringLiteral("ROOM/JOIN"), &roomId, packageKeyOut, roomName, roomKind,
                    sessionKey);
 }
