@@ -8,7 +8,7 @@
 TREGISTER_MESSAGE(87, S_TLogicalFrameServer);
 
 namespace {
-constexpr quint32 kEmptyBodySize = 4;  // the array's u32 length
+constexpr quint32 kEmptyFrameBodySize = 4;  // the array's u32 length
 
 // Envelopes being read on this thread, one per level of nesting.
 thread_local int t_nesting = 0;
@@ -22,7 +22,7 @@ struct NestingLevel
 
 S_TLogicalFrameServer::S_TLogicalFrameServer() : S_TMessage(kType)
 {
-    m_size = kHeaderSize + kEmptyBodySize;
+    m_size = kHeaderSize + kEmptyFrameBodySize;
 }
 
 S_TLogicalFrameServer::~S_TLogicalFrameServer()
@@ -39,7 +39,7 @@ void S_TLogicalFrameServer::SetFrame(C_TFrame* frame)
 
 quint32 S_TLogicalFrameServer::GetSize() const
 {
-    const quint64 size = quint64(kHeaderSize + kEmptyBodySize) + (m_frame ? m_frame->GetSerializedSize() : 0);
+    const quint64 size = quint64(kHeaderSize + kEmptyFrameBodySize) + (m_frame ? m_frame->GetSerializedSize() : 0);
     return quint32(qMin<quint64>(size, 0xFFFFFFFFu));
 }
 

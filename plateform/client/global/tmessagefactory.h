@@ -27,12 +27,13 @@ bool RegisterMessageMaker(quint16 code, T_MessageMaker maker);
 
 // TREGISTER_MESSAGE(44, S_TSessionConnect) in the class's .cpp: code 44 makes a new
 // S_TSessionConnect(). TREGISTER_MESSAGE_CODE(142, S_TAskRemoveItem) passes the code to the
-// constructor, for classes that serve several codes.
+// constructor, for classes that serve several codes. The flag is named by a counter, not the
+// line: a batched build compiles several class files as one unit.
 #define TREGISTER_CAT2_(a, b) a##b
 #define TREGISTER_CAT_(a, b) TREGISTER_CAT2_(a, b)
 #define TREGISTER_MESSAGE(code, Class)                                                        \
-    static const bool TREGISTER_CAT_(s_registered_, __LINE__) =                               \
+    static const bool TREGISTER_CAT_(s_registered_, __COUNTER__) =                            \
         RegisterMessageMaker((code), [](quint16) -> S_TMessage* { return new Class(); })
 #define TREGISTER_MESSAGE_CODE(code, Class)                                                   \
-    static const bool TREGISTER_CAT_(s_registered_, __LINE__) =                               \
+    static const bool TREGISTER_CAT_(s_registered_, __COUNTER__) =                            \
         RegisterMessageMaker((code), [](quint16 c) -> S_TMessage* { return new Class(c); })

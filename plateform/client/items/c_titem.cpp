@@ -24,7 +24,7 @@
 #include <QSet>
 
 namespace {
-const QString kCounterName = QStringLiteral("C_TItem");
+const QString kItemCounterName = QStringLiteral("C_TItem");
 
 bool IsPackageStarted()
 {
@@ -36,7 +36,7 @@ bool IsPackageStarted()
 
 C_TItem::C_TItem(C_TItemManager* manager, quint32 id) : m_id(id), m_manager(manager)
 {
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kItemCounterName);
 }
 
 C_TItem::~C_TItem()
@@ -52,7 +52,7 @@ C_TItem::~C_TItem()
             resources->DeleteResource(resource->GetID());
     }
     if (m_manager && m_manager->GetDropfile()) m_manager->GetDropfile()->CancelConversion(m_id);
-    CountInstanceDeleted(kCounterName);
+    CountInstanceDeleted(kItemCounterName);
     qDeleteAll(m_globalProperties);
     qDeleteAll(m_localProperties);
     for (C_TItem* member : qAsConst(m_members)) {

@@ -636,3 +636,7 @@ void C_TProperty::ClearPropertyNames()
     QMutexLocker lock(&registry.mutex);
     registry.names.clear();
 }
+
+// Batched builds compile the next file in the same unit.
+#undef kClassCounter
+#undef kTextCounter

@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kFieldSeparator = QStringLiteral("#|:|~");
+const QString kAnswerFieldSeparator = QStringLiteral("#|:|~");
 
 // Login status posted when an account creation failed.
 constexpr int kLoginStatusCreateFailed = 5;
@@ -116,7 +116,8 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     main.SetConfOption(16, entry.m_port);
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
-    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0, entry.m_host + kFieldSeparator + QString::number(entry.m_port));
+    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
+                   entry.m_host + kAnswerFieldSeparator + QString::number(entry.m_port));
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
     main.SetConfOption(30, serverPort, true);
 }
@@ -257,7 +258,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
             auto contact = m_contactManager->m_contacts.find(email);
             if (contact != m_contactManager->m_contacts.end()) contact->m_nickname = nickname;
         }
-        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + kFieldSeparator + nickname);
+        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + kAnswerFieldSeparator + nickname);
         SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
         break;
     }

@@ -26,7 +26,7 @@ namespace {
 constexpr int kSavedMicroOption = 54;
 constexpr quint32 kSegmentBytes = 1468;
 
-quint64 Now()
+quint64 BandwidthNowMs()
 {
     const qint64 now = C_TClock::MonotonicMs();
     return now > 0 ? quint64(now) : 0;
@@ -360,7 +360,7 @@ void C_TBandwitdthManager::Update()
     C_TMain* main = C_TMain::Get();
     if (!main || !main->IsTableRunning()) return;
 
-    const quint64 now = Now();
+    const quint64 now = BandwidthNowMs();
     const quint64 sincePeriod = now > m_lastPeriodTime ? now - m_lastPeriodTime : 0;
     // The microphone muted at a webcam shutdown comes back half a second later, unless the
     // user had it off.

@@ -4,7 +4,7 @@
 #include "c_tcalltrace.h"
 
 namespace {
-quint64 Now()
+quint64 HolderNowMs()
 {
     const qint64 now = C_TClock::MonotonicMs();
     return now > 0 ? quint64(now) : 0;
@@ -26,7 +26,7 @@ void C_TDataHolder::Destroy()
     C_TSingleton<C_TDataHolder>::Destroy();
 }
 
-C_TDataHolder::C_TDataHolder() : m_startTime(Now()) {}
+C_TDataHolder::C_TDataHolder() : m_startTime(HolderNowMs()) {}
 
 C_TDataHolder::~C_TDataHolder()
 {
@@ -36,7 +36,7 @@ C_TDataHolder::~C_TDataHolder()
 
 void C_TDataHolder::AddFrame()
 {
-    const quint64 now = Now();
+    const quint64 now = HolderNowMs();
     const quint64 elapsed = now > m_startTime ? now - m_startTime : 0;
     ++m_frameCount;
     // Two repaints in the millisecond of a new span: no time to divide by, the rate stands.

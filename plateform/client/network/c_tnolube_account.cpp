@@ -24,7 +24,7 @@ namespace {
 using FlatHash = QHash<QString, QString>;
 
 constexpr int kTimeoutMs = 35000;
-constexpr const char* kProtocolVersion = "5.2";
+constexpr const char* kJoinProtocolVersion = "5.2";
 // The friendship requests share the meeting-information kind's table: 404 is "not found".
 constexpr int kKindFriendship = C_TNoluBE::kKindMeetingInfo;
 
@@ -61,14 +61,14 @@ void StoreConf(const QString& key, const QString& value)
 }
 
 // Unreadable or missing numbers read as 0.
-qint32 ReadInt(const FlatHash& hash, const QString& key)
+qint32 ReadAccountInt(const FlatHash& hash, const QString& key)
 {
     return hash.value(key).toInt();
 }
 
 bool ReadNonZero(const FlatHash& hash, const QString& key)
 {
-    return ReadInt(hash, key) != 0;
+    return ReadAccountInt(hash, key) != 0;
 }
 
 // Lengths are counted in characters, not UTF-16 units.
@@ -141,8 +141,8 @@ void C_TNoluBE::ReadUserFields(const FlatHash& hash)
     m_phone = hash.value(QStringLiteral("_user_phone"));
     m_contactRoom = hash.value(QStringLiteral("_user_contact_room"));
     m_sendLog = ReadNonZero(hash, QStringLiteral("_user_sendlog"));
-    m_devMode = ReadInt(hash, QStringLiteral("_user_dev_mode"));
-    m_userRights = ReadInt(hash, QStringLiteral("_user_user_rights"));
+    m_devMode = ReadAccountInt(hash, QStringLiteral("_user_dev_mode"));
+    m_userRights = ReadAccountInt(hash, QStringLiteral("_user_user_rights"));
     m_botRights = ReadNonZero(hash, QStringLiteral("_u_rights_bot"));
     m_publicKey = hash.value(QStringLiteral("_user_public_key")).toUtf8();
 }
@@ -442,7 +442,7 @@ int C_TNoluBE::JoinContact()
 
     FlatHash body;
     body.insert(QStringLiteral("auth_token"), m_authToken);
-    body.insert(QStringLiteral("protocol"), QLatin1String(kProtocolVersion));
+    body.insert(QStringLiteral("protocol"), QLatin1String(kJoinProtocolVersion));
     body.insert(QStringLiteral("crypt"), QStringLiteral("1"));
     std::unique_ptr<s_THttpResult> answer;
     int code = Execute(s_THttpRequest::kPost, QStringLiteral("users/joincontact"), body, QByteArray(), kTimeoutMs,

@@ -10,7 +10,7 @@
 #include <cjson/cJSON.h>
 
 namespace {
-constexpr int kTimeoutMs = 35000;
+constexpr int kRoomsTimeoutMs = 35000;
 constexpr int kMaxMeetingCodeLength = 254;
 const QString kProtocol = QStringLiteral("5.2");
 
@@ -19,7 +19,7 @@ const cJSON* AnswerTree(const std::unique_ptr<s_THttpResult>& answer)
     return answer ? answer->GetJSON() : nullptr;
 }
 
-bool IsUnplugged()
+bool RoomsUnplugged()
 {
     const C_TMain* main = C_TMain::Get();
     return main && main->IsUnpluggedMode();
@@ -29,7 +29,7 @@ bool IsUnplugged()
 // nothing was sent and nothing is read.
 int NeedTree(int code, const std::unique_ptr<s_THttpResult>& answer)
 {
-    if (code != 0 || AnswerTree(answer) || IsUnplugged()) return code;
+    if (code != 0 || AnswerTree(answer) || RoomsUnplugged()) return code;
     return 666;
 }
 
@@ -48,7 +48,7 @@ int C_TNoluBE::ListRooms()
     product.replace(QLatin1Char('_'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('-'));
     body.insert(QStringLiteral("product"), product);
     std::unique_ptr<s_THttpResult> answer;
-    const int code = Execute(s_THttpRequest::kPost, QStringLiteral("rooms/list"), body, QByteArray(), kTimeoutMs,
+    const int code = Execute(s_THttpRequest::kPost, QStringLiteral("rooms/list"), body, QByteArray(), kRoomsTimeoutMs,
                              false, &answer);
     if (code == 0) {
         // Without the array the list stays as it was.
@@ -72,12 +72,12 @@ int C_TNoluBE::ListRooms()
 
 int C_TNoluBE::ListDomainRooms()
 {
-    if (IsUnplugged()) return 0;
+    if (RoomsUnplugged()) return 0;
     if (!GetHttp()) return 666;
     m_domainRooms.clear();
     std::unique_ptr<s_THttpResult> answer;
     const int code = Execute(s_THttpRequest::kGet, QStringLiteral("rooms/publics"), FlatHash(), TokenQuery(),
-                             kTimeoutMs, false, &answer);
+                             kRoomsTimeoutMs, false, &answer);
     if (code != 0) return MapResult(code, kKindList);
     const cJSON* json = AnswerTree(answer);
     if (!cJSON_IsArray(json)) {
@@ -125,7 +125,7 @@ int C_TNoluBE::ListMeetings(const QString& packageKey)
     const QByteArray query = "?package_key=" + EncodeUrlText(packageKey).toLatin1() + "&auth_token=" +
                              EncodeUrlText(m_authToken).toLatin1();
     std::unique_ptr<s_THttpResult> answer;
-    const int code = Execute(s_THttpRequest::kGet, QStringLiteral("meetings/list"), FlatHash(), query, kTimeoutMs,
+    const int code = Execute(s_THttpRequest::kGet, QStringLiteral("meetings/list"), FlatHash(), query, kRoomsTimeoutMs,
                              false, &answer);
     if (code != 0) return MapResult(code, kKindList);
     const cJSON* json = AnswerTree(answer);
@@ -158,7 +158,8 @@ int C_TNoluBE::RoomInfo(const QString& roomId, s_TRoomInfo& info)
     body.insert(QStringLiteral("id"), roomId);
     std::unique_ptr<s_THttpResult> answer;
     const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/get"), body, QByteArray(), kTimeoutMs, false, &answer);
+        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/get"), body, QByteArray(), kRoomsTimeoutMs, false,
+                &answer);
     if (code != 0) {
         TLOG_ERROR(QStringLiteral("C_TNoluBE::RoomInfo() Invalid Room Info"));
         return MapResult(code, kKindRoomInfo);
@@ -237,7 +238,8 @@ int C_TNoluBE::JoinRoom(const QString& roomId, const QString& password, const QS
     if (!packageKey.isEmpty()) body.insert(QStringLiteral("package_key"), packageKey);
     std::unique_ptr<s_THttpResult> answer;
     const int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/join"), body, QByteArray(), kTimeoutMs, false, &answer);
+        Execute(s_THttpRequest::kPost, QStringLiteral("rooms/join"), body, QByteArray(), kRoomsTimeoutMs, false,
+                &answer);
     return EndJoin(code, answer.get(), QStringLiteral("ROOM/JOIN"), &roomId, packageKeyOut, roomName, roomKind,
                    sessionKey);
 }
@@ -258,7 +260,7 @@ int C_TNoluBE::JoinRoomByCode(const QString& code, const QString& password, QStr
     FlatHash body = JoinBody(QStringLiteral("code"), code, password);
     std::unique_ptr<s_THttpResult> answer;
     const int result = Execute(s_THttpRequest::kPost, QStringLiteral("rooms/sessioncodejoin"), body, QByteArray(),
-                               kTimeoutMs, false, &answer);
+                               kRoomsTimeoutMs, false, &answer);
     return EndJoin(result, answer.get(), QStringLiteral("ROOM/JOIN_BY_CODE"), nullptr, packageKeyOut, roomName,
                    roomKind, sessionKey);
 }
@@ -270,7 +272,7 @@ int C_TNoluBE::JoinRoomByLink(const QString& link, const QString& password, QStr
     FlatHash body = JoinBody(QStringLiteral("link"), link, password);
     std::unique_ptr<s_THttpResult> answer;
     const int result = Execute(s_THttpRequest::kPost, QStringLiteral("rooms/linkjoin"), body, QByteArray(),
-                               kTimeoutMs, false, &answer);
+                               kRoomsTimeoutMs, false, &answer);
     return EndJoin(result, answer.get(), QStringLiteral("ROOM/JOIN_BY_LINK"), nullptr, packageKeyOut, roomName,
                    roomKind, sessionKey);
 }
@@ -282,7 +284,7 @@ int C_TNoluBE::GetMeetingInfo(const QString& meetingId)
     std::unique_ptr<s_THttpResult> answer;
     const QString path = QStringLiteral("meetings/") + EncodeUrlText(meetingId) + QStringLiteral("/prepare");
     const int code = NeedTree(
-        Execute(s_THttpRequest::kGet, path, FlatHash(), TokenQuery(), kTimeoutMs, false, &answer), answer);
+        Execute(s_THttpRequest::kGet, path, FlatHash(), TokenQuery(), kRoomsTimeoutMs, false, &answer), answer);
     if (code == 0 && AnswerTree(answer)) {
         const FlatHash hash = JSONToHash(AnswerTree(answer));
         m_meetingPackageKey = hash.value(QStringLiteral("_meeting_package_key"));
@@ -308,7 +310,7 @@ int C_TNoluBE::CreateMeeting(const QString& meetingCode, const QString& packageK
     body.insert(QStringLiteral("_meeting_is_private"), QStringLiteral("true"));
     std::unique_ptr<s_THttpResult> answer;
     int code =
-        Execute(s_THttpRequest::kPost, QStringLiteral("meetings"), body, QByteArray(), kTimeoutMs, false, &answer);
+        Execute(s_THttpRequest::kPost, QStringLiteral("meetings"), body, QByteArray(), kRoomsTimeoutMs, false, &answer);
     code = NeedTree(code, answer);
     if (code != 0) {
         LogInfo(QStringLiteral("CREATE_MEETING_FAILED"), packageKey, true);
@@ -340,7 +342,7 @@ int C_TNoluBE::CreateRoomLink(const QString& roomId, const QString& comment, con
     body.insert(QStringLiteral("end"), UtcText(end));
     std::unique_ptr<s_THttpResult> answer;
     const int code = NeedTree(Execute(s_THttpRequest::kPost, QStringLiteral("rooms/linkcreate"), body, QByteArray(),
-                                      kTimeoutMs, false, &answer),
+                                      kRoomsTimeoutMs, false, &answer),
                               answer);
     if (code == 0) link = JSONToHash(AnswerTree(answer)).value(QStringLiteral("link"));
     return MapResult(code, kKindLink);
@@ -357,5 +359,5 @@ int C_TNoluBE::BanishUser()
     const C_TMain* main = C_TMain::Get();
     const C_TRoom* room = main ? main->GetRoom() : nullptr;
     body.insert(QStringLiteral("room_id"), QString::number(room ? room->GetRoomId() : 0));
-    return Execute(s_THttpRequest::kPost, QStringLiteral("users/banish"), body, QByteArray(), kTimeoutMs, false);
+    return Execute(s_THttpRequest::kPost, QStringLiteral("users/banish"), body, QByteArray(), kRoomsTimeoutMs, false);
 }

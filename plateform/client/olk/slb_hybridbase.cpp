@@ -141,7 +141,7 @@ OLK::LuaCallBase* OLK::HybridBase::methodCall(const char* name)
 }
 
 namespace {
-OLK::ClassInfo* ClassOfValue(lua_State* L, int index)
+OLK::ClassInfo* ClassOfHybridValue(lua_State* L, int index)
 {
     if (!lua_getmetatable(L, index)) return nullptr;
     lua_pushliteral(L, "__class_ptr");
@@ -162,7 +162,7 @@ OLK::ClassInfo* HybridClass(lua_State* L)
 int OLK::HybridBase::ClassIndex(lua_State* L)
 {
     // Only a hybrid class: a subclass of another could not attach what it makes.
-    ClassInfo* classInfo = ClassOfValue(L, 1);
+    ClassInfo* classInfo = ClassOfHybridValue(L, 1);
     if (!classInfo || !classInfo->isHybrid()) return Private::Raise(L, "Expected a valid class.");
     const char* name = luaL_checklstring(L, 2, nullptr);
     if (!classInfo->getConstructor())
@@ -184,7 +184,7 @@ int OLK::HybridBase::ClassIndex(lua_State* L)
 // [class table, name, function] -> []: a method defined on the native class itself
 int OLK::HybridBase::ClassNewIndex(lua_State* L)
 {
-    ClassInfo* classInfo = ClassOfValue(L, 1);
+    ClassInfo* classInfo = ClassOfHybridValue(L, 1);
     if (!classInfo || !classInfo->isHybrid()) return Private::Raise(L, "Invalid Class at #1");
     if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 3) != LUA_TFUNCTION)
         return Private::Raise(L,

@@ -15,7 +15,7 @@
 
 namespace {
 constexpr char kFormatVersion = 2;
-const QString kSeparator = QStringLiteral(":=");
+const QString kKeyValueSeparator = QStringLiteral(":=");
 
 // Opens path for writing, truncated, readable and writable by its owner only. A new
 // file is created with that mode, so it is never readable by others, not even before
@@ -93,9 +93,9 @@ bool C_TConfFile::Load()
 
 bool C_TConfFile::ParseLine(const QString& line)
 {
-    const int at = line.indexOf(kSeparator);
+    const int at = line.indexOf(kKeyValueSeparator);
     if (at <= 0) return false;
-    Value(line.left(at)) = line.mid(at + kSeparator.size());
+    Value(line.left(at)) = line.mid(at + kKeyValueSeparator.size());
     return true;
 }
 
@@ -117,7 +117,7 @@ bool C_TConfFile::Save()
 
     QString text;
     for (int i = 0; i < m_keys.size(); ++i)
-        text += m_keys[i] + kSeparator + m_values[i] + QLatin1Char('\n');
+        text += m_keys[i] + kKeyValueSeparator + m_values[i] + QLatin1Char('\n');
 
     // Built before the file is truncated, so a failure here leaves the old file whole.
     const QByteArray envelope = C_TCrypto::Crypt(text.toUtf8());
