@@ -1,12 +1,14 @@
 #pragma once
 #include "c_tluabridge.h"
 #include "i_tpackage.h"
+#include <QtGlobal>
 
 // One script package. The body is a stand-in until the script host is built: it owns a
 // bridge stand-in, and its items count as acquired only when a test arms one answer.
 class C_TPackage : public I_TPackage
 {
 public:
+    Q_DISABLE_COPY(C_TPackage)
     explicit C_TPackage(const QString& name);
     ~C_TPackage() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "c_trendererdisplay.h"
 #include "c_tsingleton.h"
+#include <QtGlobal>
 
 class C_TItem;
 class C_TScene;
@@ -10,6 +11,7 @@ class C_TScene;
 class C_TRendererView2DM
 {
 public:
+    Q_DISABLE_COPY(C_TRendererView2DM)
     static void Create();
     static C_TRendererView2DM* GetInstance();
     static void Delete();
