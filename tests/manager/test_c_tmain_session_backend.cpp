@@ -16,6 +16,7 @@
 #include "s_thttpresult.h"
 #include "tapihostpool.h"
 #include "tguimessagecodes.h"
+#include "tconcretemanagers.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -94,7 +95,7 @@ protected:
 // loss, asking the user.
 TEST_F(C_TMainSessionBackendTest, ALostTableEndsAfterTheGraceOfItsFirstLoss)
 {
-    I_TServersManager::Get()->m_sessionText = QStringLiteral("S1");
+    ConcreteServersManager()->m_sessionText = QStringLiteral("S1");
     EnterTable();
     ASSERT_TRUE(m_main->IsEndPending());
 

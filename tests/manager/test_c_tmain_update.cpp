@@ -23,6 +23,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tguimessagecodes.h"
+#include "tconcretemanagers.h"
 
 #include <QWidget>
 
@@ -37,7 +38,7 @@ protected:
     }
 
     static int BandwidthUpdates() { return C_TBandwitdthManager::GetInstance()->GetUpdateCount(); }
-    static int FrameUpdates() { return I_TPackageManager::Get()->GetFrameUpdateCount(); }
+    static int FrameUpdates() { return ConcretePackageManager()->GetFrameUpdateCount(); }
     static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 };
@@ -239,7 +240,7 @@ TEST_F(C_TMainUpdateTest, PendingTableEnd)
 TEST_F(C_TMainUpdateTest, LostConnectionIsProcessedUnderTheMutex)
 {
     StartOnline();
-    I_TServersManager::Get()->m_lostConnection = true;
+    ConcreteServersManager()->m_lostConnection = true;
     Step(30);
     EXPECT_EQ(Count("C_TProcotolServerManager::OnSessionLost"), 1);
     Step(30);
@@ -396,7 +397,7 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     StartOnline();
     auto* autoSave = new C_TAutoSave();
     m_main->SetAutoSave(autoSave);
-    I_TServersManager::Get()->m_sessionText = "S-1";
+    ConcreteServersManager()->m_sessionText = "S-1";
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->isVisible());
@@ -455,7 +456,7 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     EXPECT_EQ(Count(paused), pausedBefore + 1);
     EXPECT_EQ(Count(active), activeBefore);
     EXPECT_EQ(m_main->GetEventManager()->GetUpdateCount(), events);  // no script events while paused
-    EXPECT_TRUE(I_TPackageManager::Get()->GetLastScriptsPaused());
+    EXPECT_TRUE(ConcretePackageManager()->GetLastScriptsPaused());
 
     const int posted = Count("C_TEventManager::PostEvent(88,0)");
     const int resets = Count("C_TInput::ResetInactivity");

@@ -1,7 +1,6 @@
 #pragma once
 #include "c_tluabridge.h"
 #include "i_tpackage.h"
-#include <QtGlobal>
 
 // One script package. The body is a stand-in until the script host is built: it owns a
 // bridge stand-in, and its items count as acquired only when a test arms one answer.

@@ -1,7 +1,6 @@
 #pragma once
 #include "c_trendererdisplay.h"
 #include "c_tsingleton.h"
-#include <QtGlobal>
 
 class C_TItem;
 class C_TScene;
