@@ -73,7 +73,7 @@ S_Setup& Setup()
 void BM_UpdateStep(benchmark::State& state)
 {
     S_Setup& setup = Setup();
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     if (!setup.main->IsOnline() || !packages || !packages->IsPackageRunning()) {
         state.SkipWithError("the controller is not online with a package running");
         return;

@@ -57,7 +57,7 @@ struct S_Setup
         main = C_TMain::Create();
         main->Init();
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
-        servers = I_TServersManager::Get();
+        servers = static_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
 
         // Periodic frames and probes off: the channels stay idle.
         peer.setWorkingDirectory(SourceDir() + QStringLiteral("/tests"));

@@ -7,6 +7,7 @@
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
 #include "tchannels.h"
+#include "tconcretemanagers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,14 @@ public:
     {
         m_host.m_unplugged = true;
         I_TServersManager::Create();
-        C_TProcotolServerManager* servers = I_TServersManager::Get();
+        C_TProcotolServerManager* servers = ConcreteServersManager();
         servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {1});
         EXPECT_TRUE(servers->ConnectAll(true));
         Set(userId, slot);
     }
     ~C_TLocalIdentity()
     {
-        if (C_TProcotolServerManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
+        if (C_TProcotolServerManager* servers = ConcreteServersManager()) servers->DisconnectAll();
         I_TServersManager::Delete();
     }
     C_TLocalIdentity(const C_TLocalIdentity&) = delete;

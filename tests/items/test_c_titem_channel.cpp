@@ -12,6 +12,7 @@
 #include "s_tretadditem.h"
 #include "tchannels.h"
 #include "titemrecordsamples.h"
+#include "tconcretemanagers.h"
 
 #include <QJsonArray>
 
@@ -46,7 +47,7 @@ TEST_F(ItemChannel, TheCardGoesToThePeerAndComesBack)
     card->TryAcquire(kOwner);
     ASSERT_EQ(card->SerializeFullRecord(), TItemRecordSamples::Card());
 
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TProcotolServerManager* servers = ConcreteServersManager();
     C_TRoomServerPeer peer;
     // Logical frames every 60 ms, as the room servers send them.
     ASSERT_TRUE(peer.Start({QStringLiteral("--frame-ms"), QStringLiteral("60")})) << peer.ErrorText().toStdString();

@@ -11,6 +11,7 @@
 #include "c_tsceneobjecttext.h"
 #include "i_tserversmanager.h"
 #include "tchannels.h"
+#include "tconcretemanagers.h"
 
 #include <limits>
 
@@ -298,7 +299,7 @@ TEST_F(ItemProperties, SceneSizesBecomeIntegersWithoutUndefinedCasts)
 TEST_F(ItemProperties, OnlyTheLocalSeatSpeaksForTheLocalClient)
 {
     SetLocalUser(5, 1);
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TProcotolServerManager* servers = ConcreteServersManager();
     // The zones are read back from the audio channel's record.
     servers->SetServerConfig(TChannel::kAudio, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));

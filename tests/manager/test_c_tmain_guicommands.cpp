@@ -21,6 +21,7 @@
 #include "tguimessagecodes.h"
 #include "tprotocolfields.h"
 #include "tscripteventtypes.h"
+#include "tconcretemanagers.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -346,7 +347,7 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
 
 TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TProcotolServerManager* servers = ConcreteServersManager();
     ASSERT_NE(servers, nullptr);
     // Without an open channel the session id is the facade's "none".
     const quint64 session = servers->GetSessionID();

@@ -32,6 +32,7 @@
 #include "tguimessagecodes.h"
 #include "tlocalports.h"
 #include "tversion.h"
+#include "tconcretemanagers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -77,8 +78,8 @@ protected:
 
     void TearDown() override { C_TRoomConnector::SetJoinHook(nullptr); }
 
-    static C_TProcotolServerManager* Servers() { return I_TServersManager::Get(); }
-    static C_TPackageManager* Packages() { return I_TPackageManager::Get(); }
+    static C_TProcotolServerManager* Servers() { return ConcreteServersManager(); }
+    static C_TPackageManager* Packages() { return ConcretePackageManager(); }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 
     QList<qint64> Values(qint32 code) const

@@ -17,6 +17,7 @@
 #include "s_thttpresult.h"
 #include "tapihostpool.h"
 #include "tguimessagecodes.h"
+#include "tconcretemanagers.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -24,6 +24,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tguimessagecodes.h"
+#include "tconcretemanagers.h"
 
 #include <QWidget>
 
@@ -38,7 +39,7 @@ protected:
     }
 
     static int BandwidthUpdates() { return C_TBandwitdthManager::GetInstance()->GetUpdateCount(); }
-    static int FrameUpdates() { return I_TPackageManager::Get()->GetFrameUpdateCount(); }
+    static int FrameUpdates() { return ConcretePackageManager()->GetFrameUpdateCount(); }
     static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 };
@@ -456,7 +457,7 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     EXPECT_EQ(Count(paused), pausedBefore + 1);
     EXPECT_EQ(Count(active), activeBefore);
     EXPECT_EQ(m_main->GetEventManager()->GetUpdateCount(), events);  // no script events while paused
-    EXPECT_TRUE(I_TPackageManager::Get()->GetLastScriptsPaused());
+    EXPECT_TRUE(ConcretePackageManager()->GetLastScriptsPaused());
 
     const int posted = Count("C_TEventManager::PostEvent(88,0)");
     const int resets = Count("C_TInput::ResetInactivity");

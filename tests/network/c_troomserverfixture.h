@@ -10,6 +10,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tchannels.h"
+#include "tconcretemanagers.h"
 #include "testsupport.h"
 #include "tloglevellines.h"
 
@@ -31,7 +32,7 @@ protected:
         m_main->Init();
         m_main->AttachGUI(&m_gui);
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
-        m_servers = I_TServersManager::Get();
+        m_servers = ConcreteServersManager();
         ASSERT_NE(m_servers, nullptr);
         TestSupport::TakeLogLines();
     }

@@ -13,6 +13,7 @@
 #include "tchildcase.h"
 #include "tchannels.h"
 #include "testsupport.h"
+#include "tconcretemanagers.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ class C_TFramePrinter final : public I_TMessageReceiver
 public:
     void ReceiveMessage(S_TMessage* message) override
     {
-        C_TProcotolServerManager* servers = I_TServersManager::Get();
+        C_TProcotolServerManager* servers = ConcreteServersManager();
         I_TSequencerClient* logical = servers ? servers->GetSequencerClient(TChannel::kLogical) : nullptr;
         qint64 ms = 0;
         const long long frame = logical ? static_cast<long long>(logical->GetFrame(ms)) : -1;
@@ -74,7 +75,7 @@ TCHILD_CASE(TwoClientsClient)
     C_TMain* main = C_TMain::Create();
     main->Init();
     I_TPackageManager::Get()->Load(QStringLiteral("Main"));
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TProcotolServerManager* servers = ConcreteServersManager();
     C_TFramePrinter printer;
     I_TMessageEmitter::Get()->Subscribe(&printer, S_TDispatchMessage::kType);
 

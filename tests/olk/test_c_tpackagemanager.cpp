@@ -1,6 +1,7 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tpackage.h"
 #include "c_tpackagemanager.h"
+#include "tconcretemanagers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ QStringList TraceSince(int start)
 TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
 {
     I_TPackageManager::Create();
-    C_TPackageManager* manager = I_TPackageManager::Get();
+    C_TPackageManager* manager = ConcretePackageManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(manager->IsPackageRunning());

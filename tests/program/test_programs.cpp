@@ -1,11 +1,13 @@
-// The built programs, started as a user would start them, each in a HOME of its own.
+// The launcher and the file picker, started as a user would start them, each in a HOME of its
+// own. Both are stand-ins that only start and end; the suite name says so, so these checks are
+// rewritten when the programs do their work.
 #include "c_ttempfoldertest.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
 namespace {
-class Programs : public C_TTempFolderTest
+class StandInPrograms : public C_TTempFolderTest
 {
 protected:
     int Run(const QString& program, const QStringList& arguments = {})
@@ -26,7 +28,7 @@ protected:
 };
 }
 
-TEST_F(Programs, LauncherAndFilePickerStartAndEnd)
+TEST_F(StandInPrograms, LauncherAndFilePickerStartAndEnd)
 {
     EXPECT_EQ(Run("VANTREL_LAUNCHER"), 0);
     EXPECT_EQ(Run("NoluOpenFile"), 0);

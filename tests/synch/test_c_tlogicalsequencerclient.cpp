@@ -30,6 +30,7 @@
 #include "testsupport.h"
 #include "tguimessagecodes.h"
 #include "tloglevellines.h"
+#include "tconcretemanagers.h"
 
 #include <gtest/gtest.h>
 
@@ -371,7 +372,7 @@ TEST_F(SequencerClients, AdmissionStoresTheSessionTokenAndRaisesTheProgress)
     EXPECT_EQ(m_channel.GetStatusValue(), 6);
     EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT Connected on logical server")));
     EXPECT_TRUE(Logged(QStringLiteral("LOG1 C_TLogicalSequencerClient::ServerConnect() > user 0x07a1000000001 connected.")));
-    EXPECT_EQ(I_TServersManager::Get()->GetSessionToken(), QStringLiteral("peer-session-token"));
+    EXPECT_EQ(ConcreteServersManager()->GetSessionToken(), QStringLiteral("peer-session-token"));
     ASSERT_EQ(m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP).size(), 1);
     EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_CONNECT_STEP)[0].value, 3);
     EXPECT_EQ(m_main->GetProgress(), 50);
@@ -421,7 +422,7 @@ TEST_F(SequencerClients, SessionConnectRefusals)
         m_channel.Queue(Bytes(SessionConnect(7, 1, 0)));
         file.UpdateFrame(true);
         EXPECT_EQ(m_main->GetPendingEndReason(), 7);
-        EXPECT_EQ(I_TServersManager::Get()->GetEndCode(), 13u);
+        EXPECT_EQ(ConcreteServersManager()->GetEndCode(), 13u);
         EXPECT_NE(m_channel.GetStatusValue(), 8);
     }
     {
@@ -516,7 +517,7 @@ TEST_F(SequencerClients, CreatorBuildsTheTableOnceAndNeverAsksForIt)
     EXPECT_TRUE(m_main->IsSessionReadyRequested());
     EXPECT_TRUE(m_main->IsSessionReady());
     EXPECT_EQ(m_main->GetProgress(), 90);
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TProcotolServerManager* servers = ConcreteServersManager();
     EXPECT_EQ(servers->GetRoomOwnerID(), 0x77);
     EXPECT_EQ(servers->GetMaxUser(), 3);
     EXPECT_EQ(servers->GetDuration(), 100);
@@ -627,7 +628,7 @@ TEST_F(SequencerClients, CreatorBuildsItsTableFromTheSaveOrStartsAnEmptyRoomChat
 // channel not yet in the table.
 TEST_F(SequencerClients, CheckQuitRepeatsOnlyASessionReadyCheckThatWasAsked)
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    C_TProcotolServerManager* servers = ConcreteServersManager();
     m_main->SetUnpluggedMode(true);
     servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));

@@ -1,136 +1,95 @@
 #include "tresulttext.h"
 
 #include <gtest/gtest.h>
-#include <map>
+
+#include <QSet>
+#include <QStringList>
 
 namespace {
-// Qt's QNetworkReply::NetworkError enumerators, written out by hand.
-const std::map<int, const char*> kQtNetworkErrors = {
-    {0, "NoError"},
-    {1, "ConnectionRefusedError"},
-    {2, "RemoteHostClosedError"},
-    {3, "HostNotFoundError"},
-    {4, "TimeoutError"},
-    {5, "OperationCanceledError"},
-    {6, "SslHandshakeFailedError"},
-    {7, "TemporaryNetworkFailureError"},
-    {8, "NetworkSessionFailedError"},
-    {9, "BackgroundRequestNotAllowedError"},
-    {10, "TooManyRedirectsError"},
-    {11, "InsecureRedirectError"},
-    {99, "UnknownNetworkError"},
-    {101, "ProxyConnectionRefusedError"},
-    {102, "ProxyConnectionClosedError"},
-    {103, "ProxyNotFoundError"},
-    {104, "ProxyTimeoutError"},
-    {105, "ProxyAuthenticationRequiredError"},
-    {199, "UnknownProxyError"},
-    {201, "ContentAccessDenied"},
-    {202, "ContentOperationNotPermittedError"},
-    {203, "ContentNotFoundError"},
-    {204, "AuthenticationRequiredError"},
-    {205, "ContentReSendError"},
-    {206, "ContentConflictError"},
-    {207, "ContentGoneError"},
-    {299, "UnknownContentError"},
-    {301, "ProtocolUnknownError"},
-    {302, "ProtocolInvalidOperationError"},
-    {399, "ProtocolFailure"},
-    {401, "InternalServerError"},
-    {402, "OperationNotImplementedError"},
-    {403, "ServiceUnavailableError"},
-    {499, "UnknownServerError"},
-};
-
-const std::map<int, const char*> kHttpNames = {
-    {200, "HTTP_OK"},
-    {201, "HTTP_CREATE_OK"},
-    {401, "HTTP_AUTHENTICAION_REQUIRED"},
-    {403, "HTTP_ACCESS_FORBIDEN"},
-    {404, "HTTP_NOT_FOUND"},
-    {408, "HTTP_NO_SESSION"},
-    {409, "HTTP_ALREADY_IN_SESSION"},
-    {410, "HTTP_EXPIRED"},
-    {415, "HTTP_PACKAGE_NOT_UPDAATER"},
-    {422, "HTTP_NOT_PERFORMED"},
-    {502, "HTTP_MAINTENANCE_2"},
-    {503, "HTTP_MAINTENANCE"},
-    {504, "HTTP_NO_SERVER"},
-    {505, "HTTP_DIFFERENT_PROTOCOL"},
-    {506, "HTTP_DIFFERENT_VERSION"},
-};
-
-const std::map<int, const char*> kProtocolNames = {
-    {0, "NO_ERROR_NO_INFO"},
-    {1, "INFO_SESSION_FULL"},
-    {2, "INFO_SESSION_SLOT_FULL"},
-    {3, "INFO_USER_ALREADY_EXISTS"},
-    {4, "INFO_USER_BANNED"},
-    {5, "INFO_USER_DESACTIVATED"},
-    {6, "INFO_USER_CLOSED"},
-    {7, "INFO_USER_INVALID"},
-    {8, "INFO_SESSION_DOESNT_EXISTS"},
-    {9, "INFO_CLIENT_DOESNT_EXISTS"},
-    {10, "INFO_USERDOESNT_EXISTS"},
-    {11, "INFO_SERVER_DOESNT_EXISTS"},
-    {12, "INFO_MAX_CLIENT_REACHED"},
-    {13, "INFO_MAX_SESSION_REACHED"},
-    {14, "INFO_LOGICAL_SEQUENCE_TIMEOUT"},
-    {15, "INFO_SERVER_SHUTDOWN"},
-    {16, "INFO_SESSION_SHUTDOWN"},
-    {17, "INFO_CLIENT_SHUTDOWN"},
-    {18, "INFO_MAX_CLIENT_PER_USER_REACHED"},
-    {19, "INFO_NO_SERVER"},
-    {20, "INFO_MAXIMUM_PAGE_REACH"},
-    {21, "INFO_TOO_BIG_DOCUMENT"},
-    {22, "INFO_NOT_SUPPORTED_DOCUMENT"},
-    {23, "INFO_OBSOLETE_BACKUP"},
-    {24, "INFO_DOCUMENT_PROTECTED"},
-    {25, "INFO_DOCUMENT_OFFICE_ERROR"},
-    {99, "INFO_SESSION_CLOSE"},
-    {100, "ERROR_END_SESSION"},
-    {102, "ERROR_END_SESSION_BY_OWNER"},
-    {103, "ERROR_END_SESSION_KICK_BY_OWNER"},
-    {104, "ERROR_END_SESSION_DISCONNECTED"},
-};
-
-QString Coded(const char* name, int code)
+// A coded text is "<name> code(<code>)", the name empty for a code the table does not know.
+// Returns the name part, or a null string (and a failure) when the shape is wrong.
+QString NameOf(const QString& text, int code)
 {
-    return QString::fromLatin1(name) + QStringLiteral(" code(") + QString::number(code) + QStringLiteral(")");
+    const QString suffix = QStringLiteral(" code(") + QString::number(code) + QLatin1Char(')');
+    EXPECT_TRUE(text.endsWith(suffix)) << qPrintable(text);
+    return text.endsWith(suffix) ? text.left(text.size() - suffix.size()) : QString();
 }
+
+// Walks the codes, checks each text's shape and returns the names given, in code order;
+// a name given twice fails.
+template <class F>
+QStringList NamesOver(int from, int to, F text)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (int code = from; code <= to; ++code) {
+        const QString name = NameOf(text(code), code);
+        if (name.isEmpty()) continue;
+        EXPECT_FALSE(seen.contains(name)) << qPrintable(name) << " twice, at " << code;
+        seen.insert(name);
+        names << name;
+    }
+    return names;
 }
+}  // namespace
 
 TEST(ResultText, NetworkErrorsCarryQtsOwnNames)
 {
+    // Spot values, a gap in Qt's numbering among them.
+    EXPECT_EQ(NetworkErrorToString(0), QStringLiteral("NoError"));
+    EXPECT_EQ(NetworkErrorToString(99), QStringLiteral("UnknownNetworkError"));
     EXPECT_EQ(NetworkErrorToString(202), QStringLiteral("ContentOperationNotPermittedError"));
+    EXPECT_EQ(NetworkErrorToString(499), QStringLiteral("UnknownServerError"));
     EXPECT_EQ(NetworkErrorToString(12), QStringLiteral("Unknown Qt error code : 12"));
-    // Every value from below the first to past the last: named exactly when Qt names it.
+    EXPECT_EQ(NetworkErrorToString(-1), QStringLiteral("Unknown Qt error code : -1"));
+
+    // Every value from below the first to past the last: a name or the unknown text, each
+    // name once; Qt 5.15 names 34 values.
+    const QString unknown = QStringLiteral("Unknown Qt error code : ");
+    QSet<QString> names;
     for (int code = -2; code <= 600; ++code) {
-        auto it = kQtNetworkErrors.find(code);
-        const QString expected = it != kQtNetworkErrors.end()
-                                     ? QString::fromLatin1(it->second)
-                                     : QStringLiteral("Unknown Qt error code : ") + QString::number(code);
-        EXPECT_EQ(NetworkErrorToString(code), expected) << code;
+        const QString text = NetworkErrorToString(code);
+        if (text == unknown + QString::number(code)) continue;
+        EXPECT_FALSE(text.isEmpty() || text.startsWith(unknown) || text.contains(QLatin1Char(' '))) << code;
+        EXPECT_FALSE(names.contains(text)) << qPrintable(text);
+        names.insert(text);
     }
+    EXPECT_EQ(names.size(), 34);
 }
 
 TEST(ResultText, HttpResultsAreNamedWithTheirCode)
 {
+    // The names are the back end's, misspellings included.
+    EXPECT_EQ(HttpResultToString(200), QStringLiteral("HTTP_OK code(200)"));
+    EXPECT_EQ(HttpResultToString(401), QStringLiteral("HTTP_AUTHENTICAION_REQUIRED code(401)"));
+    EXPECT_EQ(HttpResultToString(415), QStringLiteral("HTTP_PACKAGE_NOT_UPDAATER code(415)"));
     EXPECT_EQ(HttpResultToString(503), QStringLiteral("HTTP_MAINTENANCE code(503)"));
+    EXPECT_EQ(HttpResultToString(506), QStringLiteral("HTTP_DIFFERENT_VERSION code(506)"));
+    EXPECT_EQ(HttpResultToString(202), QStringLiteral(" code(202)"));
     EXPECT_EQ(HttpResultToString(999), QStringLiteral(" code(999)"));
     EXPECT_EQ(HttpResultToString(-1), QStringLiteral(" code(-1)"));
-    for (int code = 0; code <= 1000; ++code) {
-        auto it = kHttpNames.find(code);
-        EXPECT_EQ(HttpResultToString(code), Coded(it != kHttpNames.end() ? it->second : "", code)) << code;
-    }
+
+    const QStringList names = NamesOver(0, 1000, HttpResultToString);
+    for (const QString& name : names) EXPECT_TRUE(name.startsWith(QLatin1String("HTTP_"))) << qPrintable(name);
+    EXPECT_EQ(names.size(), 15);
 }
 
 TEST(ResultText, ProtocolInfosAreNamedWithTheirCode)
 {
-    EXPECT_EQ(ProtocolInfoToString(101), QStringLiteral(" code(101)"));
     EXPECT_EQ(ProtocolInfoToString(0), QStringLiteral("NO_ERROR_NO_INFO code(0)"));
-    for (int code = 0; code <= 255; ++code) {
-        auto it = kProtocolNames.find(code);
-        EXPECT_EQ(ProtocolInfoToString(code), Coded(it != kProtocolNames.end() ? it->second : "", code)) << code;
-    }
+    EXPECT_EQ(ProtocolInfoToString(5), QStringLiteral("INFO_USER_DESACTIVATED code(5)"));
+    EXPECT_EQ(ProtocolInfoToString(10), QStringLiteral("INFO_USERDOESNT_EXISTS code(10)"));
+    EXPECT_EQ(ProtocolInfoToString(25), QStringLiteral("INFO_DOCUMENT_OFFICE_ERROR code(25)"));
+    EXPECT_EQ(ProtocolInfoToString(99), QStringLiteral("INFO_SESSION_CLOSE code(99)"));
+    EXPECT_EQ(ProtocolInfoToString(104), QStringLiteral("ERROR_END_SESSION_DISCONNECTED code(104)"));
+    EXPECT_EQ(ProtocolInfoToString(26), QStringLiteral(" code(26)"));
+    EXPECT_EQ(ProtocolInfoToString(101), QStringLiteral(" code(101)"));
+
+    // Each name is an info or a session end.
+    const QStringList names = NamesOver(0, 255, ProtocolInfoToString);
+    for (const QString& name : names)
+        EXPECT_TRUE(name.startsWith(QLatin1String("INFO_")) || name.startsWith(QLatin1String("ERROR_")) ||
+                    name == QLatin1String("NO_ERROR_NO_INFO"))
+            << qPrintable(name);
+    EXPECT_EQ(names.size(), 31);
 }

@@ -9,6 +9,7 @@ class S_TMessage;
 class C_TChatManager
 {
 public:
+    Q_DISABLE_COPY(C_TChatManager)
     C_TChatManager() = default;
     ~C_TChatManager();
 

@@ -10,6 +10,7 @@
 class C_TContactManager
 {
 public:
+    Q_DISABLE_COPY(C_TContactManager)
     struct S_TContact
     {
         quint64 m_contactId = 0;

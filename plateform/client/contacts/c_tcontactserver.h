@@ -12,6 +12,7 @@
 class C_TContactServer
 {
 public:
+    Q_DISABLE_COPY(C_TContactServer)
     // Makes the one connection when none exists and records
     // "C_TContactServer::CreateMyContactServer(<address>,<port>@<port>...)".
     static C_TContactServer* CreateMyContactServer(quint32 address, const QList<quint16>& ports);

@@ -7,6 +7,7 @@
 class C_TAppInterface
 {
 public:
+    Q_DISABLE_COPY(C_TAppInterface)
     C_TAppInterface() = default;
     ~C_TAppInterface();
 

@@ -9,6 +9,7 @@ class QImage;
 class C_TDropfile
 {
 public:
+    Q_DISABLE_COPY(C_TDropfile)
     C_TDropfile() = default;
     ~C_TDropfile();
 

@@ -7,7 +7,6 @@
 #include "c_titemmanager.h"
 #include "c_tmain.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
 #include "c_tresourcemanager.h"
@@ -28,7 +27,7 @@ const QString kItemCounterName = QStringLiteral("C_TItem");
 
 bool IsPackageStarted()
 {
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     return package && package->IsStarted();
 }
@@ -581,7 +580,7 @@ void C_TItem::DeleteSynchObject()
 bool C_TItem::CallClickCallback()
 {
     if (m_clickCallback.isEmpty()) return true;
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     I_TScriptBridge* bridge = package ? package->GetScriptBridge() : nullptr;
     return bridge && bridge->CallPropertyEvent(m_clickCallback, m_id);

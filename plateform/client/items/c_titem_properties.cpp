@@ -5,7 +5,6 @@
 #include "c_titemlinesprite.h"
 #include "c_titemmanager.h"
 #include "c_titemtextsprite.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
@@ -427,7 +426,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
     if (!local) MarkPropertyChanged(id);
     if (IsUserItem()) {
         // Only the local seat's own item speaks for the local client.
-        C_TProcotolServerManager* servers = I_TServersManager::Get();
+        I_TServersManager* servers = I_TServersManager::Get();
         const quint8 slot = servers ? servers->GetUserSlot() : 255;
         if (servers && slot < C_TSynchCommonManager::kMaxClient && m_id == ItemGuestID + slot) {
             if (id == I_TProperty::PROPERTY_USER_LISTEN_ZONE) servers->SetListeningZone(index, quint8(value));

@@ -1,6 +1,7 @@
 #pragma once
 #include "c_tsynchcommonmanager.h"
 #include "i_titemmanager.h"
+#include <QtGlobal>
 
 class C_TDropfile;
 class C_TItem;
@@ -12,12 +13,15 @@ class C_TResourceManager;
 class C_TItemManager : public I_TItemManager, public C_TSynchCommonManager
 {
 public:
+    Q_DISABLE_COPY(C_TItemManager)
     // Neither is owned.
     C_TItemManager(C_TResourceManager* resources, C_TDropfile* drops);
     ~C_TItemManager() override;
 
     // Empty: the item file comes with the item manager.
     QByteArray GetSaveData(const QByteArray& resourceData) override;
+    bool Load(const QString& folder) override { return C_TSynchCommonManager::Load(folder); }
+    void ProcessPendingItems(bool check = false) override { C_TSynchCommonManager::ProcessPendingItems(check); }
 
     I_TSerialize* Clone() const override { return nullptr; }
     // A table item of id 0 bound to this manager, owned by the caller.

@@ -1,6 +1,5 @@
 #include "c_tsynchcommonmanager.h"
 
-#include "c_tprocotolservermanager.h"
 #include "i_tserversmanager.h"
 #include "i_tsynchitem.h"
 #include "titemrecord.h"
@@ -26,7 +25,7 @@ void AppendU16(QByteArray& bytes, quint16 value)
 // The local user's slot as a block number: 0 to 119, or -1 without a slot.
 int LocalSlot()
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     if (!servers) return -1;
     const quint8 slot = servers->GetUserSlot();
     return slot < C_TSynchCommonManager::kMaxClient ? int(slot) : -1;
@@ -50,7 +49,7 @@ bool C_TSynchCommonManager::IsUserDefinedID(quint32 id)
 
 quint64 C_TSynchCommonManager::GetLocalUserID()
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     return servers ? servers->GetUserID() : 0;
 }
 

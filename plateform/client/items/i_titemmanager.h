@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 
 // The shared items of a table as the controller sees them.
 class I_TItemManager
@@ -8,4 +9,8 @@ public:
     virtual ~I_TItemManager() = default;
     // The item data that belongs to the given resource data.
     virtual QByteArray GetSaveData(const QByteArray& resourceData) = 0;
+    // Reads the table's part of a save folder; false when it cannot.
+    virtual bool Load(const QString& folder) = 0;
+    // Settles the items that wait for their creation to finish.
+    virtual void ProcessPendingItems(bool check = false) = 0;
 };

@@ -8,6 +8,7 @@
 class C_TAutoSave
 {
 public:
+    Q_DISABLE_COPY(C_TAutoSave)
     C_TAutoSave() = default;
     ~C_TAutoSave();
 

@@ -27,11 +27,9 @@
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
 #include "c_tpathmanager.h"
 #include "c_tcalltrace.h"
 #include "c_tprocinfo.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
 #include "c_trenderer2dqtsoft.h"
 #include "c_trendererdisplay.h"
@@ -47,6 +45,7 @@
 #include "i_tadmingui.h"
 #include "i_tclient.h"
 #include "i_tmessageemitter.h"
+#include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tapihostpool.h"
@@ -81,15 +80,6 @@ qint64 g_uptimeBase = 0;
 
 std::function<void()> g_beforeRestartHook;
 
-constexpr qint64 kSendStepMs = 40;
-constexpr qint64 kLostConnectionGraceMs = 2000;
-constexpr qint32 kAccountCheckUnitMs = 100000;
-constexpr qint32 kUpgradeCheckPeriodMs = 900000;
-constexpr qint32 kMaintenanceReloginMs = 900000;
-constexpr qint64 kOfflineRecheckMs = 3600000;
-constexpr qint64 kFullRepaintMs = 10000;
-constexpr qint64 kAliveReportMs = 86400000;
-constexpr int kEngineWaitStepMs = 15;
 constexpr int kWebcamDevice = 10;
 constexpr int kContactLost = 2;
 constexpr int kContactAuthenticated = 6;
@@ -107,7 +97,7 @@ QString TwoDigits(qint64 value)
 
 C_TLUABridge* CurrentBridge()
 {
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     return package ? package->GetScriptBridge() : nullptr;
 }
@@ -160,7 +150,7 @@ bool C_TMain::DisconnectAll()
 {
     // The join object (the room connector) is not deleted here: it is the connector's own
     // Reset that calls this, and a new connector replaces it.
-    if (C_TProcotolServerManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
+    if (I_TServersManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
     return true;
 }
 
@@ -423,7 +413,7 @@ void C_TMain::Update()
     m_lastStepTime = now;
 
     bool sendStep = false;
-    if (m_last40msMark == 0 || now - m_last40msMark > kSendStepMs) {
+    if (m_last40msMark == 0 || now - m_last40msMark > kConfig.m_sendStepMs) {
         m_last40msMark = now;
         sendStep = true;
         if (C_TLogFile* log = C_TLogFile::GetInstance()) log->FlushOnce();
@@ -441,7 +431,7 @@ void C_TMain::Update()
         m_pendingEndReason = 0;
     }
 
-    if (m_disconnectionTime != 0 && m_last40msMark - m_disconnectionTime > kLostConnectionGraceMs) {
+    if (m_disconnectionTime != 0 && m_last40msMark - m_disconnectionTime > kConfig.m_lostConnectionGraceMs) {
         m_pendingEndReason = 4;  // the table ends in the next step
         m_disconnectionTime = 0;
     }
@@ -453,7 +443,7 @@ void C_TMain::Update()
     Repaint(now);
 
     const qint64 wallNow = C_TClock::WallMs();
-    if (wallNow - m_lastAliveReport > kAliveReportMs) {
+    if (wallNow - m_lastAliveReport > kConfig.m_aliveReportMs) {
         m_lastAliveReport = wallNow;
         if (C_TNoluBE* backEnd = C_TNoluBE::Get())
             backEnd->LogInfo(QStringLiteral("ALIVE"),
@@ -476,7 +466,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
     // three times, and so on. The countdown runs also while nothing is asked.
     m_accountCheckCountdown -= m_stepDuration;
     if (m_accountCheckCountdown < 0) {
-        m_accountCheckCountdown = (m_accountCheckCount / 3 + 1) * kAccountCheckUnitMs;
+        m_accountCheckCountdown = (m_accountCheckCount / 3 + 1) * kConfig.m_accountCheckUnitMs;
         ++m_accountCheckCount;
         if (backEnd && backEnd->GetDaysLeftToConfirm() > 0) {
             const int before = backEnd->GetDaysLeftToConfirm();
@@ -493,7 +483,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
 
     m_upgradeCheckCountdown -= m_stepDuration;
     if (m_upgradeCheckCountdown < 0) {
-        m_upgradeCheckCountdown = kUpgradeCheckPeriodMs;
+        m_upgradeCheckCountdown = kConfig.m_upgradeCheckPeriodMs;
         if (!m_inTable) {
             TestUpgradeApplication();
             UpdateCustoPackage();
@@ -508,7 +498,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
 
     // A prepared table's session starts once the package holds every shared item.
     if (m_tableRunning) {
-        C_TPackageManager* packages = I_TPackageManager::Get();
+        I_TPackageManager* packages = I_TPackageManager::Get();
         C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
         C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
         if (bridge && package->AreItemForAllLocked()) {
@@ -520,7 +510,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
                 m_autoSave->m_running = true;
                 m_autoSave->Start();
             }
-            C_TProcotolServerManager* servers = I_TServersManager::Get();
+            I_TServersManager* servers = I_TServersManager::Get();
             SendToGUI(TGuiMessage::CORE_ROOM_ENTERED, 0, servers ? servers->GetSessionText() : QString());
             SetScriptPause(false);
         }
@@ -538,7 +528,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
 
 void C_TMain::UpdateOnlineUnderMutex(bool sendStep)
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     if (servers && servers->HasLostConnection()) servers->OnSessionLost();
 
     if (sendStep) WatchContactConnection();
@@ -553,7 +543,7 @@ void C_TMain::UpdateOnlineUnderMutex(bool sendStep)
         if (C_TContactServer* still = C_TContactServer::GetInstance()) still->SendPendingMessages();
     }
 
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     if (!packages || !packages->IsPackageRunning()) return;
 
     // The window appears in the third step in which the home package runs.
@@ -619,7 +609,7 @@ void C_TMain::WatchContactConnection()
         }
         m_contactServerJoined = false;
         m_joinDelayRequest = true;
-        m_statusCountdown = 5;
+        m_statusCountdown = kConfig.m_statusSteps;
         if (m_contactManager) {
             for (auto it = m_contactManager->m_contacts.begin(); it != m_contactManager->m_contacts.end(); ++it) {
                 C_TContactManager::S_TContact& contact = it.value();
@@ -676,19 +666,19 @@ bool C_TMain::UpdateOffline(bool sendStep)
         ShowMainWindow();
         m_showWindowCountdown = 0;
         m_showMainWindow = false;
-    } else if (m_showWindowCountdown == 3) {
+    } else if (m_showWindowCountdown == kConfig.m_showWindowSteps) {
         m_showWindowCountdown = 0;
         if (m_gui) m_gui->AskHideUI();
     }
 
-    m_statusCountdown = 5;
+    m_statusCountdown = kConfig.m_statusSteps;
 
     if (m_maintenance) {
         m_maintenanceCountdown -= m_stepDuration;
         if (m_maintenanceCountdown < 0) {
             if (m_onlineStarted) {
                 if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->ReLogin();
-                m_maintenanceCountdown = kMaintenanceReloginMs;
+                m_maintenanceCountdown = kConfig.m_maintenanceReloginMs;
             }
             if (!IsLoggedIn() || !m_onlineStarted) SetMaintenanceMode(false);
         }
@@ -697,7 +687,7 @@ bool C_TMain::UpdateOffline(bool sendStep)
     if (m_networkManager && !m_networkManager->HasFullAccess()) {
         const qint64 wallNow = C_TClock::WallMs();
         if (m_offlineSince == 0) m_offlineSince = wallNow;
-        if (wallNow - m_offlineSince > kOfflineRecheckMs) {
+        if (wallNow - m_offlineSince > kConfig.m_offlineRecheckMs) {
             m_offlineSince = wallNow;
             m_networkManager->ReCheckNow();
         }
@@ -712,7 +702,7 @@ bool C_TMain::UpdateOffline(bool sendStep)
         return false;
     }
 
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     if (packages && packages->IsPackageRunning()) {
         C_TInput* input = C_TInput::GetInstance();
         if (input) input->CheckInactivity();
@@ -728,7 +718,7 @@ void C_TMain::Repaint(qint64 now)
 {
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     if (!widget) return;
-    if (now - m_lastFullRepaint > kFullRepaintMs) ForceNewRender();
+    if (now - m_lastFullRepaint > kConfig.m_fullRepaintMs) ForceNewRender();
     if (widget->IsWholeAreaRepaint())
         widget->update();
     else
@@ -760,17 +750,17 @@ void C_TMain::Stop()
             emit m_audioManager->S_MuteMicro(true);
             emit m_audioManager->S_MuteSpeaker(true);
             emit m_audioManager->S_ShutDown();
-            while (engine->isRunning()) C_TClock::SleepMs(kEngineWaitStepMs);
+            while (engine->isRunning()) C_TClock::SleepMs(kConfig.m_engineWaitStepMs);
             m_audioManager->DeleteEngineThread();
         }
     }
 
-    if (C_TProcotolServerManager* servers = I_TServersManager::Get()) {
+    if (I_TServersManager* servers = I_TServersManager::Get()) {
         servers->DestroySession();
         servers->DisconnectAll();
     }
     m_rendererReady = false;
-    if (C_TPackageManager* packages = I_TPackageManager::Get()) packages->StopPackage();
+    if (I_TPackageManager* packages = I_TPackageManager::Get()) packages->StopPackage();
     if (m_networkManager) m_networkManager->Stop();
 }
 
@@ -959,7 +949,7 @@ void C_TMain::HideSplash()
 
 int C_TMain::GetSessionStatus()
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     I_TClient* first = servers ? servers->GetNetwork(TChannel::kLogical) : nullptr;
     return first ? first->GetStatusValue() : 2;
 }

@@ -2,7 +2,9 @@
 #include "c_tconffile.h"
 #include "c_tpendinglogmap.h"
 #include "c_tsingleton.h"
+#include "s_tmainconfig.h"
 #include "s_troominfo.h"
+#include "s_tsessionlifecycle.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -60,6 +62,10 @@ qint64 GetUptimeMs();
 class C_TMain
 {
 public:
+    Q_DISABLE_COPY(C_TMain)
+    // Periods and countdowns of the update step.
+    static constexpr S_TMainConfig kConfig{};
+
     static C_TMain* Create();
     static C_TMain* Get();
 
@@ -389,18 +395,15 @@ private:
     bool m_restartAfterExit = false;
     bool m_rendererReady = false;
     bool m_displayDirtySeen = false;
-    bool m_lifecycleFlag1 = true;
-    bool m_lifecycleFlag2 = false;
-    bool m_lifecycleFlag3 = true;
-    bool m_lifecycleFlag4 = true;
+    S_TSessionLifecycle m_lifecycle;  // flags and texts of the table lifecycle
     qint64 m_last40msMark = 0;      // ms of the elapsed-time clock
     qint64 m_lastStepTime = 0;      // ms of the elapsed-time clock
     qint64 m_lastFullRepaint = 0;   // ms of the elapsed-time clock
     qint64 m_disconnectionTime = 0; // ms of the elapsed-time clock
     qint32 m_stepDuration = 0;
     qint32 m_logUploadCountdown = 0;
-    qint32 m_upgradeCheckCountdown = 900000;
-    qint32 m_accountCheckCountdown = 100000;
+    qint32 m_upgradeCheckCountdown = kConfig.m_upgradeCheckPeriodMs;
+    qint32 m_accountCheckCountdown = kConfig.m_accountCheckUnitMs;
     int m_accountCheckCount = 0;
     qint32 m_maintenanceCountdown = 0;
     bool m_deviceBoxMode = false;
@@ -430,7 +433,7 @@ private:
     bool m_contactServerJoined = false;
     bool m_joinDelayRequest = false;
     std::atomic<bool> m_inTable{false};
-    int m_statusCountdown = 5;
+    int m_statusCountdown = kConfig.m_statusSteps;
     std::atomic<bool> m_tableEnded{false};
     bool m_endPending = false;
     bool m_maintenance = false;
@@ -438,7 +441,7 @@ private:
     bool m_highMemoryMode = false;
     bool m_notRestarted = false;
     bool m_graceFlag = true;
-    quint64 m_textureMemoryBudget = 536870912;
+    quint64 m_textureMemoryBudget = kConfig.m_textureMemoryBudget;
     C_TContactManager* m_contactManager = nullptr;
     QMutex m_mainMutex;
     C_TRoomConnector* m_roomConnector = nullptr;
@@ -457,7 +460,7 @@ private:
     QList<C_TRoomConnector*> m_retiredConnectors;  // owned, waiting for their deletion
     QList<C_TRoomConnector*> m_runningJoins;       // not owned: connectors inside JoinTheRoom
     int m_pendingProjectId = 0;
-    int m_showWindowCountdown = 3;
+    int m_showWindowCountdown = kConfig.m_showWindowSteps;
     C_TPendingLogMap m_pendingLogs;
     qint64 m_lastAliveReport = 0;  // ms since the epoch
     qint64 m_offlineSince = 0;     // ms since the epoch
@@ -466,8 +469,6 @@ private:
     QString m_packageVersionText;
     QString m_lastReportedLibraryVersion;
     bool m_proxyFlag = false;
-    QString m_lifecycleText1;
-    QString m_lifecycleText2;
     s_TRoomInfo m_roomToJoin;
     QString m_roomToJoinPackage;
     QString m_joinPassword;
@@ -477,8 +478,5 @@ private:
     QString m_exportTitle;
     QString m_exportName;
     qint64 m_lastLinkInTableMs = 0;  // ms since the epoch
-    bool m_visioFlag1 = false;
-    bool m_visioFlag2 = false;
-    QString m_lifecycleText3;
     QList<QPair<QString, QString>> m_bundleVersions;
 };

@@ -13,8 +13,6 @@
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
 #include "c_tsaveandexport.h"
 #include "i_tadmingui.h"
@@ -51,7 +49,7 @@ void SetOptionText(C_TMain& main, int n, int value, bool save = false)
 // manager; nothing without one.
 void SendAllowUser(quint64 userId, bool answer, const QByteArray& data, bool withSession)
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     if (!servers) return;
     S_TSessionAllowUser allow;
     if (withSession) allow.session_id = servers->GetSessionID();
@@ -297,7 +295,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         // and without a capture window, it is 100; C_TCaptureWindows is only declared until
         // the main window brings it, so no GUI offers one to measure yet.
         const int scale = 100;
-        if (C_TPackageManager* packages = I_TPackageManager::Get()) {
+        if (I_TPackageManager* packages = I_TPackageManager::Get()) {
             if (C_TPackage* package = packages->GetCurrentPackage()) {
                 if (C_TLUABridge* bridge = package->GetScriptBridge())
                     bridge->ProjectorUpdate(x * scale / 100, y * scale / 100, shown);

@@ -20,11 +20,9 @@
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
 #include "c_tpathmanager.h"
 #include "c_tpermaroomexporter.h"
 #include "c_tcalltrace.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tprompt.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
@@ -63,8 +61,6 @@ constexpr int kProgressRoomReady = 95;
 constexpr int kProgressTableStarted = 100;
 constexpr qint32 kChannelReady = 8;
 constexpr int kSessionErrorBase = 100;
-constexpr int kMaxMeetingReconnects = 10;
-constexpr int kRatePromptDays = 30;
 constexpr quint32 kPrivateMeetingDuration = 1073741824;
 
 constexpr int kOptionRememberPassword = 8;
@@ -76,12 +72,6 @@ constexpr int kOptionPackageCustom = 34;
 constexpr int kContactStatusAvailable = 1;
 constexpr int kContactModeOutsideTable = 1;
 constexpr int kContactModeInTable = 3;
-constexpr qint64 kContactIdleLimitMs = 180000;
-constexpr qint64 kContactRetryTickMs = 1000;
-constexpr qint64 kContactDelayAfterLoss = 10;
-constexpr qint64 kContactBackOffSteps = 5;
-constexpr qint64 kContactLongBackOffSteps = 1000;
-constexpr qint64 kContactMaxAttempts = 2;
 constexpr int kResultVersionDiffers = 205;
 constexpr int kResultNoRoomServer = 203;
 constexpr int kResultMaintenance = 503;
@@ -132,7 +122,7 @@ QString DisconnectText(int reason)
 
 C_TPackage* CurrentPackage()
 {
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     return packages ? packages->GetCurrentPackage() : nullptr;
 }
 
@@ -161,7 +151,7 @@ void C_TMain::SetSessionReady()
 {
     m_sessionReadyRequest = true;
     if (m_sessionReady) return;
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     // Asked again by the channels once the rest of the table has arrived.
     if (!servers || !servers->AreAllInTable()) return;
 
@@ -244,7 +234,7 @@ void C_TMain::EndTable(bool ask)
         if (backEnd) {
             backEnd->ResetLogCount();
             if (!m_tableEnded) {
-                C_TProcotolServerManager* servers = I_TServersManager::Get();
+                I_TServersManager* servers = I_TServersManager::Get();
                 const QString session = servers ? servers->GetSessionText() : QString();
                 backEnd->LogInfo(QStringLiteral("END_TABLE"), session + QLatin1Char(' ') + text, true);
             }
@@ -273,7 +263,7 @@ void C_TMain::EndTable(bool ask)
 
     if (!ask) {
         if (reason == kSelfQuit || reason == kTimeout)
-            if (C_TProcotolServerManager* servers = I_TServersManager::Get()) servers->DestroySession();
+            if (I_TServersManager* servers = I_TServersManager::Get()) servers->DestroySession();
         if (m_chatManager) m_chatManager->LeaveMeeting();
     } else if (reason != kSelfQuit && m_chatManager) {
         m_chatManager->LeaveMeeting();
@@ -300,7 +290,7 @@ void C_TMain::Reset()
     if (m_inTable) {
         if (m_endDetail == kDisconnect) {
             // A reconnection is expected; after ten in a row the home package comes back.
-            if (++m_meetingReconnectCount > kMaxMeetingReconnects) m_meetingReconnectCount = 0;
+            if (++m_meetingReconnectCount > kConfig.m_maxMeetingReconnects) m_meetingReconnectCount = 0;
         } else {
             m_meetingReconnectCount = 0;
             if (m_endDetail == kSelfQuit || m_endDetail == kEndByOwner) UpdateRatingState();
@@ -329,9 +319,9 @@ void C_TMain::Reset()
     }
     C_TProperty::ClearPropertyNames();
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->ClearSession();
-    if (C_TPackageManager* packages = I_TPackageManager::Get()) packages->Unload();
+    if (I_TPackageManager* packages = I_TPackageManager::Get()) packages->Unload();
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Reset();
-    if (C_TProcotolServerManager* servers = I_TServersManager::Get()) servers->Reset();
+    if (I_TServersManager* servers = I_TServersManager::Get()) servers->Reset();
 
     m_rendererReady = false;
     m_tableEnded = false;
@@ -342,10 +332,10 @@ void C_TMain::Reset()
     m_sessionReady = false;
     if (m_networkState) m_networkState->m_inTable = false;
     m_pendingEndReason = 0;
-    m_lifecycleText1.clear();
-    m_lifecycleText2.clear();
+    m_lifecycle.m_text1.clear();
+    m_lifecycle.m_text2.clear();
     m_graceFlag = true;
-    m_lifecycleFlag4 = true;
+    m_lifecycle.m_flag4 = true;
 
     if (C_TContactServer* contact = C_TContactServer::GetInstance()) contact->SendMyStatus(kContactStatusAvailable);
 
@@ -361,7 +351,7 @@ void C_TMain::Reset()
     m_previewKind = false;
     m_exportTitle.clear();
     m_exportName.clear();
-    m_lifecycleText3.clear();
+    m_lifecycle.m_text3.clear();
     C_TAutoSave* autoSave = m_autoSave;
     m_autoSave = nullptr;
     delete autoSave;
@@ -384,7 +374,7 @@ void C_TMain::UpdateRatingState()
     const QDate today = Today();
     // A date that does not parse counts as absent.
     const QDate last = QLocale::c().toDate(GetConfString(QStringLiteral("RateDate")), kRateDateFormat);
-    const bool prompt = (last.isValid() && last.daysTo(today) >= kRatePromptDays) || count == 0 || count == 4;
+    const bool prompt = (last.isValid() && last.daysTo(today) >= kConfig.m_ratePromptDays) || count == 0 || count == 4;
     if (prompt) {
         SetConfString(QStringLiteral("RateMeeting"), QStringLiteral("true"));
         SetConfString(QStringLiteral("RateDate"), QLocale::c().toString(today, kRateDateFormat));
@@ -398,7 +388,7 @@ void C_TMain::UpdateRatingState()
 
 bool C_TMain::LoadPackage(const QString& name)
 {
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     if (!packages) return false;
     if (packages->IsLoading()) return true;
 
@@ -435,7 +425,7 @@ void C_TMain::LoadMainPackage()
     }
     SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->OnHomeShown();
-    m_lifecycleFlag2 = false;
+    m_lifecycle.m_flag2 = false;
 }
 
 bool C_TMain::IsMainPackageLoaded()
@@ -684,10 +674,10 @@ void C_TMain::JoinMyContactServer(bool retry)
     ++m_contactFailedAttempts;
     TLOG_ERROR(QStringLiteral("C_TMain::JoinMyContactServer() Cannot join self contact room ") + m_ownContactRoomId);
     m_contactRetryCountdown += result == kResultNoRoomServer || result == kResultMaintenance
-                                   ? kContactLongBackOffSteps
-                                   : kContactBackOffSteps;
+                                   ? kConfig.m_contactLongBackOff
+                                   : kConfig.m_contactBackOff;
     m_contactTimerMs = C_TClock::MonotonicMs();
-    if (m_contactFailedAttempts > kContactMaxAttempts) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 2, QString());
+    if (m_contactFailedAttempts > kConfig.m_contactMaxAttempts) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 2, QString());
 }
 
 bool C_TMain::TryJoinMyContactServer(int& result)
@@ -695,13 +685,13 @@ bool C_TMain::TryJoinMyContactServer(int& result)
     const qint64 now = C_TClock::MonotonicMs();
     if (m_contactRetryCountdown > 0) {
         // The back-off runs down by one for each step that comes more than 1000 ms later.
-        if (now - m_contactTimerMs > kContactRetryTickMs) {
+        if (now - m_contactTimerMs > kConfig.m_contactRetryTickMs) {
             --m_contactRetryCountdown;
             m_contactTimerMs = now;
         }
         return true;
     }
-    if (m_contactFailedAttempts > kContactMaxAttempts) return true;
+    if (m_contactFailedAttempts > kConfig.m_contactMaxAttempts) return true;
     if (m_unpluggedMode) {
         SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 0, QString());
         m_contactFailedAttempts = 0;
@@ -717,7 +707,7 @@ bool C_TMain::TryJoinMyContactServer(int& result)
     if (m_joinDelayRequest) {
         // Joined again right after a lost connection: give the server time first.
         m_joinDelayRequest = false;
-        m_contactRetryCountdown = kContactDelayAfterLoss;
+        m_contactRetryCountdown = kConfig.m_contactDelayAfterLoss;
         m_contactTimerMs = now;
         return true;
     }
@@ -734,7 +724,7 @@ bool C_TMain::TryJoinMyContactServer(int& result)
         m_tolerateContactFailure = true;
         m_contactFailedAttempts = 0;
         contact->SetMode(m_tableRunning ? kContactModeInTable : kContactModeOutsideTable);
-        contact->StartCheckingIdle(kContactIdleLimitMs);
+        contact->StartCheckingIdle(kConfig.m_contactIdleLimitMs);
         if (m_contactManager) m_contactManager->SetConnected(true);
         SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 1, QString());
         ForceNewRender();

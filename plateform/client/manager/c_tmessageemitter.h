@@ -9,6 +9,7 @@
 class C_TMessageEmitter : public I_TMessageEmitter
 {
 public:
+    Q_DISABLE_COPY(C_TMessageEmitter)
     C_TMessageEmitter() = default;
     ~C_TMessageEmitter() override;
 

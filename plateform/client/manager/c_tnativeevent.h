@@ -11,6 +11,7 @@ class I_TAdminGUI;
 class C_TNativeEvent : public QAbstractNativeEventFilter
 {
 public:
+    Q_DISABLE_COPY(C_TNativeEvent)
     // The window may be absent: the messages that need it then do nothing but are handled.
     explicit C_TNativeEvent(I_TAdminGUI* gui) : m_gui(gui) {}
     ~C_TNativeEvent() override = default;

@@ -13,6 +13,7 @@ class S_TUserInformations;
 class C_TRoom
 {
 public:
+    Q_DISABLE_COPY(C_TRoom)
     C_TRoom() = default;
     ~C_TRoom();
 

@@ -6,6 +6,7 @@
 class C_TSave
 {
 public:
+    Q_DISABLE_COPY(C_TSave)
     C_TSave() = default;
     ~C_TSave();
 

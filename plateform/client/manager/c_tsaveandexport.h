@@ -7,6 +7,7 @@
 class C_TSaveAndExport
 {
 public:
+    Q_DISABLE_COPY(C_TSaveAndExport)
     C_TSaveAndExport() = default;
     ~C_TSaveAndExport();
 

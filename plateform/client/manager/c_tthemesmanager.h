@@ -7,6 +7,7 @@
 class C_TThemesManager
 {
 public:
+    Q_DISABLE_COPY(C_TThemesManager)
     C_TThemesManager() = default;
     ~C_TThemesManager();
 

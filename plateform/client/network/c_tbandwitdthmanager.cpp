@@ -79,19 +79,20 @@ C_TBandwitdthManager::C_TBandwitdthManager()
 {
     // Bypassed until a real range is configured; the default webcam range is one.
     m_bypassRegulation = true;
-    ConfigureScreenSharingCompression(92);
-    ConfigureImageCompression(92);
-    ConfigureAudioKbps(40, 40);
-    ConfigureWebcamKbps(80, 160);
-    ConfigureHDVideoKbps(300, 300);
-    ConfigureWebcamResolution(640, 480);
-    ConfigureWebcamShutdown(1500, 500);
+    const S_TBandwidthConfig& config = kDefaults;
+    ConfigureScreenSharingCompression(config.m_screenSharingQuality);
+    ConfigureImageCompression(config.m_imageQuality);
+    ConfigureAudioKbps(config.m_minAudioKbps, config.m_maxAudioKbps);
+    ConfigureWebcamKbps(config.m_minWebcamKbps, config.m_maxWebcamKbps);
+    ConfigureHDVideoKbps(config.m_minHDVideoKbps, config.m_maxHDVideoKbps);
+    ConfigureWebcamResolution(config.m_webcamWidth, config.m_webcamHeight);
+    ConfigureWebcamShutdown(config.m_webcamRttStop, config.m_webcamRttRestart);
     ConfigureWebcamShutdownCPU();
-    ConfigureDocumentFormat(QStringLiteral("AUTO"));
-    ConfigreUDPMaxLossUp(15);
-    ConfigureTCPDrop(2500, 3500, 500, 5000);
-    ConfigureFileRttChanges(80, 1000, 2000);
-    ConfigureFileKbps(30, 16777);
+    ConfigureDocumentFormat(QString::fromLatin1(config.m_documentFormat));
+    ConfigreUDPMaxLossUp(config.m_udpMaxLossUp);
+    ConfigureTCPDrop(config.m_tcpRttStartDrop, config.m_tcpRttStop, config.m_tcpStopDuration, config.m_tcpResetPeriod);
+    ConfigureFileRttChanges(config.m_fileRttVeryGood, config.m_fileRttLow, config.m_fileRttMax);
+    ConfigureFileKbps(config.m_minFileKbps, config.m_maxFileKbps);
     ApplyKbps();
 }
 
@@ -202,9 +203,9 @@ void C_TBandwitdthManager::ConfigureWebcamShutdown(int rttStop, int rttRestart)
 
 void C_TBandwitdthManager::ConfigureWebcamShutdownCPU()
 {
-    m_cpu_stop = 98;
-    m_cpu_slow = 90;
-    m_cpu_restart = 82;
+    m_cpu_stop = kDefaults.m_cpuStop;
+    m_cpu_slow = kDefaults.m_cpuSlow;
+    m_cpu_restart = kDefaults.m_cpuRestart;
     LogSetting("ConfigureWebcamShutdownCPU",
                {{"cpu_stop", N(m_cpu_stop)}, {"cpu_slow", N(m_cpu_slow)}, {"cpu_restart", N(m_cpu_restart)}});
 }
@@ -364,7 +365,7 @@ void C_TBandwitdthManager::Update()
     const quint64 sincePeriod = now > m_lastPeriodTime ? now - m_lastPeriodTime : 0;
     // The microphone muted at a webcam shutdown comes back half a second later, unless the
     // user had it off.
-    if (m_micBlocked && sincePeriod > kMicroReleaseMs && main->GetConfOption(kSavedMicroOption) != 0) {
+    if (m_micBlocked && sincePeriod > kDefaults.m_microReleaseMs && main->GetConfOption(kSavedMicroOption) != 0) {
         C_TAudioManager* audio = main->GetAudioManager();
         if (audio && audio->HasEngine()) emit audio->S_MuteMicro(false);
         m_micBlocked = false;

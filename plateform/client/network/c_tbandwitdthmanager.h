@@ -1,6 +1,7 @@
 #pragma once
 #include "c_tnetworkobserver.h"
 #include "c_tsingleton.h"
+#include "s_tbandwidthconfig.h"
 
 #include <QString>
 
@@ -20,6 +21,7 @@ class S_TLimitBPEmiter;
 class C_TBandwitdthManager
 {
 public:
+    Q_DISABLE_COPY(C_TBandwitdthManager)
     // Observer channels.
     enum T_Channel : int {
         kLogical = 0,
@@ -31,10 +33,9 @@ public:
         kHttp = 6,
         kChannelCount = 7,
     };
-    // Length of a regulation period.
-    static constexpr quint64 kPeriodMs = 2500;
-    // Time after a period at which a microphone muted by the regulation comes back.
-    static constexpr quint64 kMicroReleaseMs = 500;
+    // The settings the manager starts with, and its fixed periods.
+    static constexpr S_TBandwidthConfig kDefaults{};
+    static constexpr quint64 kPeriodMs = kDefaults.m_periodMs;
 
     static void Create();
     static C_TBandwitdthManager* GetInstance();
@@ -213,10 +214,10 @@ private:
     bool m_previousPreviousBad = false;
     qint32 m_goodPeriods = 0;
     float m_peakBandwidthUp = 0.0f;
-    QString m_documentFormat = QStringLiteral("AUTO");
+    QString m_documentFormat = QString::fromLatin1(kDefaults.m_documentFormat);
     // Settings; atomics where media threads read them.
-    std::atomic<int> m_imageQuality{92};
-    std::atomic<int> m_screenSharingQuality{92};
+    std::atomic<int> m_imageQuality{kDefaults.m_imageQuality};
+    std::atomic<int> m_screenSharingQuality{kDefaults.m_screenSharingQuality};
     int m_min_audio_kbps = 0;
     int m_min_video_kbps = 0;
     int m_min_videoHD_kbps = 0;

@@ -8,11 +8,9 @@
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
 #include "c_troom.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
-#include "c_tsynchcommonmanager.h"
 #include "i_titemmanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tresourcemanager.h"
@@ -214,10 +212,10 @@ bool C_TConnectionHost::OpenLocalTable()
     C_TSaveManager* saves = main->GetSaveManager();
     C_TSave* save = saves ? saves->GetCurrentSave() : nullptr;  // none: the default, no table saved
     const bool saved = save && save->m_loadTable != 0;
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
-    auto* resources = dynamic_cast<C_TSynchCommonManager*>(main->GetResourceManager());
-    auto* items = dynamic_cast<C_TSynchCommonManager*>(main->GetItemManager());
+    I_TResourceManager* resources = main->GetResourceManager();
+    I_TItemManager* items = main->GetItemManager();
 
     if (package) package->InitGlobalRes(saved);
     if (resources) resources->ProcessPendingItems();

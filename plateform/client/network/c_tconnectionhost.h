@@ -1,5 +1,6 @@
 #pragma once
 #include "i_tconnectionhost.h"
+#include <QtGlobal>
 
 // The server connections' host as the client runs it: the controller, the back-end client,
 // the network manager and state, the event manager and the bandwidth manager. Get() answers
@@ -7,6 +8,8 @@
 class C_TConnectionHost : public I_TConnectionHost
 {
 public:
+    Q_DISABLE_COPY(C_TConnectionHost)
+    C_TConnectionHost() = default;
     static I_TConnectionHost* Get();
     // Installs a host (not owned); null restores the client's own.
     static void Set(I_TConnectionHost* host);

@@ -8,6 +8,7 @@
 class C_TDataHolder
 {
 public:
+    Q_DISABLE_COPY(C_TDataHolder)
     static void Create();
     static C_TDataHolder* GetInstance();
     static void Destroy();

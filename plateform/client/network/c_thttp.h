@@ -64,6 +64,7 @@ private:
     class C_TCallGuard
     {
     public:
+        Q_DISABLE_COPY(C_TCallGuard)
         explicit C_TCallGuard(std::atomic<int>& count) : m_count(count) { ++m_count; }
         ~C_TCallGuard() { --m_count; }
 

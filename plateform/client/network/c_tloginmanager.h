@@ -14,6 +14,7 @@
 class C_TLoginManager : public I_TLoginCallBack
 {
 public:
+    Q_DISABLE_COPY(C_TLoginManager)
     // Login statuses carried by script event 66.
     enum E_Status
     {

@@ -29,6 +29,7 @@ class s_THttpResult;
 class C_TNoluBE
 {
 public:
+    Q_DISABLE_COPY(C_TNoluBE)
     // Request kinds: how MapResult turns failure statuses into result codes.
     enum E_Kind
     {

@@ -11,6 +11,7 @@
 class C_TProxyManager
 {
 public:
+    Q_DISABLE_COPY(C_TProxyManager)
     C_TProxyManager() = default;
     ~C_TProxyManager();
 

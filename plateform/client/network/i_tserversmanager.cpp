@@ -8,7 +8,7 @@ void I_TServersManager::Create()
     C_TSingleton<C_TProcotolServerManager>::Create();
 }
 
-C_TProcotolServerManager* I_TServersManager::Get()
+I_TServersManager* I_TServersManager::Get()
 {
     return C_TSingleton<C_TProcotolServerManager>::Get();
 }

@@ -2,10 +2,17 @@
 #include "i_tclient.h"
 #include "i_tsessionmanager.h"
 
-class C_TProcotolServerManager;
+#include <QString>
+#include <QtGlobal>
+
+class I_TNetworkServer;
+class I_TSequencerClient;
+class S_TNewUserDescription;
+class S_TSessionDescription;
+class S_TUserInformations;
 
 // The room servers of the current session as one sender and one client identity, with the
-// process-wide access to the one manager.
+// process-wide access to the one manager and the operations its callers use.
 class I_TServersManager : public I_TSessionManager, public I_TClient
 {
 public:
@@ -14,6 +21,33 @@ public:
     // Makes the room-server manager when none exists.
     static void Create();
     // Null before Create and after Delete.
-    static C_TProcotolServerManager* Get();
+    static I_TServersManager* Get();
     static void Delete();
+
+    // ---- connections ----------------------------------------------------------------------
+    virtual bool DisconnectAll() = 0;
+    virtual bool DestroySession() = 0;
+    virtual void Reset() = 0;
+    virtual bool OnSessionLost() = 0;
+    virtual bool HasLostConnection() const = 0;
+    virtual bool AreAllInTable() = 0;
+    virtual void SendAckAllTable() = 0;
+    // Channels 0 to 4; null outside.
+    virtual I_TNetworkServer* GetNetwork(int channel) = 0;
+    virtual I_TSequencerClient* GetSequencerClient(int channel) = 0;
+    // The controller's tick.
+    virtual bool Update(bool sendStep) = 0;
+    virtual bool UpdateSequencers(bool sendStep) = 0;
+
+    // ---- session ----------------------------------------------------------------------------
+    // The session id of channel 0 in lower-case hexadecimal ("0" without one).
+    virtual QString GetSessionText() const = 0;
+    virtual void SetSessionToken(const QString& token) = 0;
+    virtual void SetTimeOver() = 0;
+    // The slot a user description gave the user; 255 for an unknown id.
+    using I_TClient::GetUserSlot;
+    virtual quint8 GetUserSlot(quint64 userId) const = 0;
+    virtual void OnSessionDescription(S_TSessionDescription* description) = 0;
+    virtual void OnNewUserDescription(S_TNewUserDescription* description) = 0;
+    virtual void OnUserInformations(S_TUserInformations* informations) = 0;
 };

@@ -10,6 +10,7 @@
 class C_TEventManager
 {
 public:
+    Q_DISABLE_COPY(C_TEventManager)
     C_TEventManager() = default;
     ~C_TEventManager();
 

@@ -9,6 +9,7 @@
 class C_TLUABridge : public I_TScriptBridge
 {
 public:
+    Q_DISABLE_COPY(C_TLUABridge)
     C_TLUABridge() = default;
     ~C_TLUABridge() override;
 

@@ -7,6 +7,7 @@
 class C_TPackage : public I_TPackage
 {
 public:
+    Q_DISABLE_COPY(C_TPackage)
     explicit C_TPackage(const QString& name);
     ~C_TPackage() override;
 

@@ -8,7 +8,7 @@ void I_TPackageManager::Create()
     C_TSingleton<C_TPackageManager>::Create();
 }
 
-C_TPackageManager* I_TPackageManager::Get()
+I_TPackageManager* I_TPackageManager::Get()
 {
     return C_TSingleton<C_TPackageManager>::Get();
 }

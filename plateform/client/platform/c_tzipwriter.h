@@ -7,6 +7,7 @@
 class C_TZipWriter
 {
 public:
+    Q_DISABLE_COPY(C_TZipWriter)
     // Results of AddFolder, AddFile and Close.
     enum E_TResult {
         kOk = 0,

@@ -8,6 +8,7 @@
 class C_TInput
 {
 public:
+    Q_DISABLE_COPY(C_TInput)
     static void Create();
     static C_TInput* GetInstance();
     static void Delete();

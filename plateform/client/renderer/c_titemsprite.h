@@ -6,6 +6,8 @@
 class C_TItemSprite
 {
 public:
+    Q_DISABLE_COPY(C_TItemSprite)
+    C_TItemSprite() = default;
     virtual ~C_TItemSprite() = default;
 
     void SetColor(const QColor& color) { m_color = color; }

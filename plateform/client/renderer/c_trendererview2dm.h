@@ -10,6 +10,7 @@ class C_TScene;
 class C_TRendererView2DM
 {
 public:
+    Q_DISABLE_COPY(C_TRendererView2DM)
     static void Create();
     static C_TRendererView2DM* GetInstance();
     static void Delete();

@@ -12,6 +12,7 @@ class C_TResourceImage;
 class C_TResource
 {
 public:
+    Q_DISABLE_COPY(C_TResource)
     enum Type { TImage = 1, TStream = 5, TFramedStream = 7, TFont = 9 };
     static constexpr quint8 kStoredLocally = 4;
 

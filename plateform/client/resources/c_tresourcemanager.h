@@ -12,6 +12,7 @@ class C_TResource;
 class C_TResourceManager : public I_TResourceManager, public C_TSynchCommonManager
 {
 public:
+    Q_DISABLE_COPY(C_TResourceManager)
     C_TResourceManager() = default;
     ~C_TResourceManager() override;
 
@@ -20,6 +21,8 @@ public:
     bool CanSaveResources() override { return m_canSave; }
     // Records "C_TResourceManager::ReleaseAllResources"; answers m_releaseAnswer.
     bool ReleaseAllResources() override;
+    bool Load(const QString& folder) override { return C_TSynchCommonManager::Load(folder); }
+    void ProcessPendingItems(bool check = false) override { C_TSynchCommonManager::ProcessPendingItems(check); }
 
     // ---- the synchronised manager's slots
     I_TSerialize* Clone() const override { return nullptr; }

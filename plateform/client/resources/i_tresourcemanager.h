@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 
 // The table's resources as the controller sees them.
 class I_TResourceManager
@@ -12,4 +13,8 @@ public:
     virtual bool CanSaveResources() = 0;
     // Releases every resource of the table before another package loads; true on success.
     virtual bool ReleaseAllResources() = 0;
+    // Reads the table's part of a save folder; false when it cannot.
+    virtual bool Load(const QString& folder) = 0;
+    // Settles the items that wait for their creation to finish.
+    virtual void ProcessPendingItems(bool check = false) = 0;
 };

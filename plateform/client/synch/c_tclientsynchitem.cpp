@@ -1,7 +1,6 @@
 #include "c_tclientsynchitem.h"
 
 #include "c_tcalltrace.h"
-#include "c_tprocotolservermanager.h"
 #include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
 #include "s_tendinittable.h"
@@ -30,7 +29,7 @@ C_TClientSynchItem::~C_TClientSynchItem()
 bool C_TClientSynchItem::SendEndInitTable(int channel)
 {
     if (channel != TChannel::kLogical && channel != TChannel::kFile) return true;
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     I_TSequencerClient* client = servers ? servers->GetSequencerClient(channel) : nullptr;
     if (!client) return false;
     S_TEndInitTable end;

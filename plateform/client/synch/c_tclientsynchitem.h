@@ -1,11 +1,13 @@
 #pragma once
 #include "c_tsingleton.h"
+#include <QtGlobal>
 
 // The client's synchronised-item exchange. The body is a stand-in until the synchronisation
 // exchange is built; the end of a table's initialisation is real.
 class C_TClientSynchItem
 {
 public:
+    Q_DISABLE_COPY(C_TClientSynchItem)
     static void Create();
     static C_TClientSynchItem* GetInstance();
     static void Delete();

@@ -9,18 +9,16 @@
 #include "c_tmain.h"
 #include "c_tmessagelogger.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
-#include "c_tprocotolservermanager.h"
 #include "c_troom.h"
 #include "c_trtt.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
-#include "c_tsynchcommonmanager.h"
 #include "i_titemmanager.h"
 #include "i_tmessageemitter.h"
 #include "i_tresourcemanager.h"
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
+#include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
 #include "s_taskinittable.h"
 #include "s_tendinittable.h"
@@ -49,17 +47,6 @@ constexpr qint32 kSocketGone = 2;
 void Emit(S_TMessage* message)
 {
     if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Emit(message);
-}
-
-// The resource and item managers share their loading and pending-item steps.
-C_TSynchCommonManager* Managed(I_TResourceManager* resources)
-{
-    return dynamic_cast<C_TSynchCommonManager*>(resources);
-}
-
-C_TSynchCommonManager* Managed(I_TItemManager* items)
-{
-    return dynamic_cast<C_TSynchCommonManager*>(items);
 }
 }  // namespace
 
@@ -160,7 +147,7 @@ bool C_TLogicalSequencerClient::ProcessMessageList(QByteArray& buffer, bool& fra
 bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDelivered)
 {
     std::shared_ptr<std::atomic<bool>> alive = AliveToken();
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     switch (message->GetType()) {
     case S_TServerAskConnect::kType: {
         auto* ask = static_cast<S_TServerAskConnect*>(message);
@@ -229,14 +216,14 @@ void C_TLogicalSequencerClient::OnFrame(S_TMessage* message, bool& frameDelivere
 
 void C_TLogicalSequencerClient::OnDescription(S_TMessage* message)
 {
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     if (servers) servers->OnSessionDescription(static_cast<S_TSessionDescription*>(message));
     C_TMain* main = C_TMain::Get();
     C_TSaveManager* saves = main ? main->GetSaveManager() : nullptr;
     // Without a current save the default one applies: nothing to load.
     const C_TSave* save = saves ? saves->GetCurrentSave() : nullptr;
     const bool loadTable = save && save->m_loadTable != 0;
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     if (!m_tableInitPending || !packages || !packages->GetCurrentPackage()) return;
     // Taken now: the save may be replaced while the build turns the event loop.
     const quint64 saveId = save ? save->m_id : 0;
@@ -252,8 +239,8 @@ void C_TLogicalSequencerClient::BuildTable(bool loadTable, quint64 saveId, const
     std::shared_ptr<std::atomic<bool>> alive = AliveToken();
     m_tableInitPending = false;
     C_TMain* main = C_TMain::Get();
-    C_TSynchCommonManager* resources = main ? Managed(main->GetResourceManager()) : nullptr;
-    C_TSynchCommonManager* items = main ? Managed(main->GetItemManager()) : nullptr;
+    I_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
+    I_TItemManager* items = main ? main->GetItemManager() : nullptr;
     C_TChatManager* chat = main ? main->GetChatManager() : nullptr;
     const auto progress = [&](int percent) {
         if (main) main->SetProgress(percent);
@@ -261,7 +248,7 @@ void C_TLogicalSequencerClient::BuildTable(bool loadTable, quint64 saveId, const
     };
     // Looked up at each use: a script may change the package between the steps.
     const auto package = [] {
-        C_TPackageManager* packages = I_TPackageManager::Get();
+        I_TPackageManager* packages = I_TPackageManager::Get();
         return packages ? packages->GetCurrentPackage() : nullptr;
     };
     if (!progress(60)) return;
@@ -290,7 +277,7 @@ void C_TLogicalSequencerClient::BuildTable(bool loadTable, quint64 saveId, const
     if (items) items->ProcessPendingItems();
 
     if (C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance()) synch->SendEndInitTable(TChannel::kLogical);
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     if (I_TSequencerClient* file = servers ? servers->GetSequencerClient(TChannel::kFile) : nullptr) {
         S_TEndInitTable end;
         file->TSendMessage(&end);

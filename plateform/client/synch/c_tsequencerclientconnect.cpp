@@ -5,8 +5,6 @@
 #include "c_tluabridge.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
-#include "c_tpackagemanager.h"
-#include "c_tprocotolservermanager.h"
 #include "c_trtt.h"
 #include "c_tthreadednetworkclienttcp.h"
 #include "i_tnetworkserver.h"
@@ -210,7 +208,7 @@ void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
     if (status == kStatusAdmitted) {
         if (m_logical) TLOG_SIGNIFICANT(QStringLiteral("Connected on logical server"));
         TLOG1(name + user + QStringLiteral(" connected."));
-        if (C_TProcotolServerManager* servers = I_TServersManager::Get())
+        if (I_TServersManager* servers = I_TServersManager::Get())
             servers->SetSessionToken(message->m_authorization);
         if (m_logical && main) {
             main->SendToGUI(TGuiMessage::CORE_CONNECT_STEP, 3, QString());
@@ -252,14 +250,14 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
         EndTable(kEndCannotConnect);
         return;
     }
-    C_TPackageManager* packages = I_TPackageManager::Get();
+    I_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     if (!package) {
         TLOG_ERROR(name + QStringLiteral("::SessionConnect() CRITICAL ERROR : no package load"));
         EndTable(kEndCannotConnect);
         return;
     }
-    C_TProcotolServerManager* servers = I_TServersManager::Get();
+    I_TServersManager* servers = I_TServersManager::Get();
     C_TMain* main = C_TMain::Get();
     if (message->error_id != 0) {
         if (m_logical)

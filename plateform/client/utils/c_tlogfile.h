@@ -16,6 +16,7 @@
 class C_TLogFile : public I_TLog
 {
 public:
+    Q_DISABLE_COPY(C_TLogFile)
     // Null once DeleteInstance has run; every caller tests it.
     static C_TLogFile* GetInstance();
     // Closes the file and turns the object into a no-op; the object itself is never

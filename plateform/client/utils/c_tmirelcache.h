@@ -14,6 +14,7 @@
 class C_TMirelCache
 {
 public:
+    Q_DISABLE_COPY(C_TMirelCache)
     static void Create();
     static C_TMirelCache* GetInstance();
 

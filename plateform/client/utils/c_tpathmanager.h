@@ -8,6 +8,7 @@
 class C_TPathManager
 {
 public:
+    Q_DISABLE_COPY(C_TPathManager)
     ~C_TPathManager();
 
     static C_TPathManager* Create();

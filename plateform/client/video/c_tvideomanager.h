@@ -8,6 +8,7 @@
 class C_TVideoManager
 {
 public:
+    Q_DISABLE_COPY(C_TVideoManager)
     C_TVideoManager() = default;
     ~C_TVideoManager();
 
