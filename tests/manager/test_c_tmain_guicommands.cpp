@@ -105,6 +105,8 @@ class GuiCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Packages load as a built script host loads them.
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
