@@ -26,7 +26,7 @@ public:
     QString m_roomReference;
     bool m_reconnect = false;
 
-    // What the connector was made with, for tests.
+    // What the connector was made with, and what its last join was given.
     s_TRoomInfo m_room;
     QString m_package;
     QString m_joinText;
