@@ -47,7 +47,10 @@ struct S_Setup
         main->Init();
         main->AttachGUI(nullptr, nullptr, true, false, true);
         clock.Advance(100);
-        main->Start();  // loads "Main" and does the online start
+        {
+            BenchSupport::C_TSetupAnswers loads({{QStringLiteral("C_TPackageManager::Load"), true}});
+            main->Start();  // loads "Main" and does the online start
+        }
         // Past the window's countdown, as in a running program.
         for (int i = 0; i < 10; ++i) Step();
     }

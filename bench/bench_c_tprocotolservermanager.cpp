@@ -56,7 +56,10 @@ struct S_Setup
         app = BenchSupport::StartApplication<QApplication>(dir.path());
         main = C_TMain::Create();
         main->Init();
-        I_TPackageManager::Get()->Load(QStringLiteral("Main"));
+        {
+            BenchSupport::C_TSetupAnswers loads({{QStringLiteral("C_TPackageManager::Load"), true}});
+            I_TPackageManager::Get()->Load(QStringLiteral("Main"));
+        }
         servers = static_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
 
         // Periodic frames and probes off: the channels stay idle.

@@ -1,5 +1,6 @@
 #include "c_taudiomanager.h"
 #include "c_tcalltracerecorder.h"
+#include "c_ttestanswers.h"
 
 #include <QThread>
 
@@ -31,7 +32,7 @@ TEST(AudioManager, EnableMicroAndSpeakerEmitTheMuteOnlyWithAnEngine)
     EXPECT_TRUE(emitted.isEmpty());
     EXPECT_EQ(audio.GetEngineThread(), nullptr);
 
-    audio.SetEnginePresent(true);
+    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
     ASSERT_NE(audio.GetEngineThread(), nullptr);
     EXPECT_FALSE(audio.GetEngineThread()->isRunning());
     audio.EnableMicro(false);
@@ -71,7 +72,7 @@ TEST(AudioManager, RestartAudioEmitsDevicesThenStartOrStopStart)
         C_TAudioManager audio;
         QStringList emitted;
         Watch(audio, emitted);
-        audio.SetEnginePresent(c.engine);
+        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
         audio.m_recordingDevice = 3;
         audio.m_playingDevice = 4;
         audio.m_sessionAudio = c.sessionAudio;

@@ -3,7 +3,7 @@
 // manager, the resource manager, the drop object, the event queue, the renderer view with
 // its 16 scenes), the "Main" package current but not started, and the local identity (user
 // id and slot of channel 0) once SetLocalUser is called. Items made with Make are owned by
-// the item manager.
+// the item manager; resources put in memory with AddResource by the world.
 #include "c_olksynchobject.h"
 #include "c_teventmanager.h"
 #include "c_titem.h"
@@ -14,8 +14,10 @@
 #include "c_tpackagemanager.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
+#include "c_tresource.h"
 #include "c_tresourcemanager.h"
 #include "c_tscene.h"
+#include "c_ttestanswers.h"
 #include "i_tpackagemanager.h"
 #include "testsupport.h"
 #include "tpeerprocess.h"
@@ -23,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 class C_TItemWorld : public ::testing::Test
 {
@@ -35,6 +39,7 @@ protected:
             qputenv("QELLAN_SOURCE_DIR", TPeerProcess::SourceDir().toUtf8());
         m_main = C_TMain::Create();
         m_main->Init();
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
         ASSERT_TRUE(I_TPackageManager::Get()->Load(QStringLiteral("Main")));
         m_manager = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
         ASSERT_NE(m_manager, nullptr);
@@ -53,7 +58,19 @@ protected:
         else
             m_identity->Set(userId, slot);
     }
-    void StartPackage() { I_TPackageManager::Get()->GetCurrentPackage()->SetStarted(true); }
+    // The resource manager answers it from here on (replacing one of the same id); owned here.
+    C_TResource* AddResource(C_TResource* resource)
+    {
+        m_ownedResources.emplace_back(resource);
+        // Earlier ones of the same id stay owned but are no longer found.
+        m_inMemory.erase(std::remove_if(m_inMemory.begin(), m_inMemory.end(),
+                                        [&](C_TResource* r) { return r->GetID() == resource->GetID(); }),
+                         m_inMemory.end());
+        m_inMemory << resource;
+        TestSupport::Arm(QStringLiteral("C_TResourceManager::GetResource"), QVariant::fromValue(m_inMemory));
+        return resource;
+    }
+    void StartPackage() { I_TPackageManager::Get()->GetCurrentPackage()->Start(); }
 
     // A live item of the manager.
     C_TItem* Make(quint32 id, quint8 type = 0, quint64 owner = 0, const QString& className = QString())
@@ -109,6 +126,11 @@ protected:
     static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
     static C_TScene* Scene(int index) { return C_TRendererView2DM::GetInstance()->GetScene(index); }
 
+    // The resources must not be found once they are gone.
+    ~C_TItemWorld() override { TestSupport::Disarm(QStringLiteral("C_TResourceManager::GetResource")); }
+
+    std::vector<std::unique_ptr<C_TResource>> m_ownedResources;
+    QList<C_TResource*> m_inMemory;
     C_TMain* m_main = nullptr;
     C_TItemManager* m_manager = nullptr;
     C_TResourceManager* m_resources = nullptr;

@@ -4,6 +4,7 @@
 // discarding and destruction.
 #include "c_titemworld.h"
 #include "c_tdropfile.h"
+#include "c_ttestanswers.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tresourceimage.h"
 #include "c_tresourcestream.h"
@@ -38,7 +39,9 @@ TEST_F(Item, WhoMayWrite)
         {1024, 7, true, true},   {20, 7, true, true},     {kLocal, 7, true, true}, {406008602, 0, true, false},
     };
     for (const Row& row : rows) {
-        I_TPackageManager::Get()->GetCurrentPackage()->SetStarted(row.started);
+        // A package just loaded has not started.
+        ASSERT_TRUE(I_TPackageManager::Get()->Load(QStringLiteral("Main")));
+        if (row.started) StartPackage();
         C_TItem item(m_manager, row.id);
         item.TryAcquire(row.owner);
         EXPECT_EQ(item.CanWrite(), row.canWrite) << row.id << " owner " << row.owner << " started " << row.started;
@@ -338,9 +341,9 @@ TEST_F(Item, UsedResourcesAndDiscarding)
     auto* r1 = new C_TResourceImage(kCard + 100);
     auto* r2 = new C_TResourceImage(kCard + 101);
     auto* r3 = new C_TResourceImage(kCard + 102);
-    m_resources->AddResource(r1);
-    m_resources->AddResource(r2);
-    m_resources->AddResource(r3);
+    AddResource(r1);
+    AddResource(r2);
+    AddResource(r3);
     C_TItem* box = Make(kCard, 1);
     Longs(box, 5, {qint32(kCard + 100), qint32(kCard + 101), 0, qint32(kCard + 100)});
     Longs(box, 11, {qint32(kCard + 102)});
@@ -368,12 +371,12 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
         auto* r = new C_TResourceImage(id);
         r->m_location = C_TResource::kStoredLocally;
         r->m_shared = true;
-        m_resources->AddResource(r);
+        AddResource(r);
     };
     shared(kCard + 100);
     shared(kCard + 101);
-    m_resources->AddResource(new C_TResourceImage(kCard + 102));
-    m_resources->AddResource(new C_TResourceStream(kCard + 103, C_TResource::TFramedStream));
+    AddResource(new C_TResourceImage(kCard + 102));
+    AddResource(new C_TResourceStream(kCard + 103, C_TResource::TFramedStream));
     TestSupport::TraceClear();
     const int live = C_OLKSynchObject::GetLiveCount();
     {
@@ -420,10 +423,9 @@ TEST_F(Item, ScriptObjectAndClickCallback)
     EXPECT_TRUE(card->CallClickCallback());
     card->SetClickCallback("m.f");
     TestSupport::TraceClear();
-    C_TLUABridge* bridge = I_TPackageManager::Get()->GetCurrentPackage()->GetScriptBridge();
-    bridge->m_propertyEventAnswer = false;
+    TestSupport::Arm(QStringLiteral("C_TLUABridge::CallPropertyEvent"), false);
     EXPECT_FALSE(card->CallClickCallback());
-    bridge->m_propertyEventAnswer = true;
+    TestSupport::Arm(QStringLiteral("C_TLUABridge::CallPropertyEvent"), true);
     EXPECT_TRUE(card->CallClickCallback());
     EXPECT_EQ(TestSupport::Trace().count(QStringLiteral("C_TLUABridge::CallPropertyEvent(m.f,3355443)")), 2);
 }

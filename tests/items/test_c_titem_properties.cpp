@@ -26,7 +26,7 @@ protected:
     C_TItem* Sprite(quint32 id = kCard)
     {
         if (!m_manager->GetItem(50)) MakeScenes();
-        m_resources->AddResource(new C_TResourceImage(kCard + 500, QPixmap(8, 4)));
+        AddResource(new C_TResourceImage(kCard + 500, QPixmap(8, 4)));
         C_TItem* sprite = Make(id, 1);
         sprite->SetParentID(50);
         Floats(sprite, 1, {0, 0, 0, 0});
@@ -176,7 +176,7 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
 TEST_F(ItemProperties, ImageResourcesMustBeImages)
 {
     C_TItem* sprite = Sprite();
-    m_resources->AddResource(new C_TResourceFont(kCard + 600, "Sans"));
+    AddResource(new C_TResourceFont(kCard + 600, "Sans"));
     Log();
     C_TProperty* values = sprite->FindProperty(5);
     EXPECT_TRUE(values->SetLong(0, qint32(kCard + 600)));
@@ -198,7 +198,7 @@ TEST_F(ItemProperties, ImageResourcesMustBeImages)
 TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
 {
     MakeScenes();
-    m_resources->AddResource(new C_TResourceFont(kCard + 600, "Sans"));
+    AddResource(new C_TResourceFont(kCard + 600, "Sans"));
     C_TItem* text = Make(kCard, 9);
     text->SetParentID(50);
     Floats(text, 1, {0, 0, 0, 0});
@@ -228,7 +228,7 @@ TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
     text->FindProperty(5)->SetString(0, "bye");
     EXPECT_EQ(object->m_text, "bye");
     // A font property naming an image is refused, the old name kept.
-    m_resources->AddResource(new C_TResourceImage(kCard + 601, QPixmap(2, 2), "Pic"));
+    AddResource(new C_TResourceImage(kCard + 601, QPixmap(2, 2), "Pic"));
     Log();
     EXPECT_TRUE(text->FindProperty(15)->SetString(0, "Pic"));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ResSceneObject() > invalid resource type (!font) for item ID = 3355443"));

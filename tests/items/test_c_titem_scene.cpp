@@ -32,7 +32,7 @@ protected:
     {
         C_TItemWorld::SetUp();
         MakeScenes();
-        m_resources->AddResource(new C_TResourceImage(kImage, QPixmap(8, 4)));
+        AddResource(new C_TResourceImage(kImage, QPixmap(8, 4)));
         Log();
     }
     C_TItem* Placed(quint32 id, quint8 type, quint32 parent = 50, const QString& className = QString())
@@ -153,7 +153,7 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     // 3-D iso: the first nine ids become the views; a 0 among them fails.
     QList<qint32> ids;
     for (int i = 0; i < 12; ++i) {
-        m_resources->AddResource(new C_TResourceImage(kImage + 1 + i, QPixmap(i + 1, 1)));
+        AddResource(new C_TResourceImage(kImage + 1 + i, QPixmap(i + 1, 1)));
         ids << qint32(kImage + 1 + i);
     }
     C_TItem* iso = Placed(kCard + 1, 1);
@@ -177,8 +177,8 @@ TEST_F(ItemScene, SpriteImagesAndViews)
 
 TEST_F(ItemScene, TextsNeedAFont)
 {
-    m_resources->AddResource(new C_TResourceImage(kImage + 1, QPixmap(2, 2), "Pic"));
-    m_resources->AddResource(new C_TResourceFont(kImage + 2, "Sans"));
+    AddResource(new C_TResourceImage(kImage + 1, QPixmap(2, 2), "Pic"));
+    AddResource(new C_TResourceFont(kImage + 2, "Sans"));
     C_TItem* text = Placed(kCard, 9);
     Texts(text, 5, {"hi"});
     Texts(text, 15, {"Pic"});
@@ -205,7 +205,7 @@ TEST_F(ItemScene, TextsNeedAFont)
 
 TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
 {
-    m_resources->AddResource(new C_TResourceFont(kImage + 1, "Sans"));
+    AddResource(new C_TResourceFont(kImage + 1, "Sans"));
     constexpr int kMax = std::numeric_limits<qint32>::max();
     constexpr int kMin = std::numeric_limits<qint32>::min();
     const struct
@@ -240,7 +240,7 @@ TEST_F(ItemScene, ReadinessFollowsTheResource)
 {
     auto* loading = new C_TResourceImage(kImage + 1, QPixmap(4, 4));
     loading->m_ready = false;
-    m_resources->AddResource(loading);
+    AddResource(loading);
     C_TItem* sprite = Placed(kCard, 1);
     sprite->FindProperty(5)->SetLong(0, qint32(kImage + 1), true);
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));

@@ -5,6 +5,7 @@
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
 #include "c_trecordingadmingui.h"
+#include "c_ttestanswers.h"
 #include "c_ttestclock.h"
 #include "testsupport.h"
 
@@ -17,6 +18,9 @@
 class C_TControllerTest : public ::testing::Test
 {
 protected:
+    // Packages load as a built script host loads them; a case about a failing load arms false.
+    C_TControllerTest() { TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true); }
+
     // "LEVEL text" for each log line, e.g. "LOG2 C_TMain::Init() > new C_TDropfile()".
     static QStringList LevelAndText(const QStringList& lines)
     {

@@ -10,6 +10,7 @@
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "c_trecordingadmingui.h"
+#include "c_ttestanswers.h"
 #include "tchildcase.h"
 #include "tconftesthelpers.h"
 #include "tguimessagecodes.h"
@@ -214,7 +215,7 @@ TEST(OptionStore, AudioSignalsNeedAnEngineAndMayReadTheStore)
         {7, 9, nullptr},            {15, 0, nullptr},
     };
     for (bool engine : {false, true}) {
-        audio->SetEnginePresent(engine);
+        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), engine);
         audio->m_recordingDevice = 0;
         audio->m_playingDevice = 0;
         for (const Case& c : cases) {

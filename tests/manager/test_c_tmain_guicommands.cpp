@@ -12,6 +12,7 @@
 #include "c_tproxymanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_tsaveandexport.h"
+#include "c_ttestanswers.h"
 #include "c_ttestclock.h"
 #include "i_tserversmanager.h"
 #include "s_tsessionallowuser.h"
@@ -109,6 +110,8 @@ class GuiCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Packages load as a built script host loads them.
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
@@ -257,7 +260,7 @@ TEST_F(GuiCommands, Command24StoresTheSettingsAndKeepsThePasswordOnlyWhenRemembe
     };
     for (const Case& c : cases) {
         m_main->SetConfString("Pswd", "stored", true);
-        audio->SetEnginePresent(c.engine);
+        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
         volumes.clear();
         Run({C_TCommand(GUI_APPLY_SETTINGS).U16(55).U16(66).Byte(c.remember)
                  .Byte(0).Byte(1).Byte(0).Byte(1).Byte(0).Byte(1).Text("")});

@@ -10,6 +10,7 @@
 #include "c_taudiomanager.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
+#include "c_tcurrentsave.h"
 #include "c_tdesktoprecorder.h"
 #include "c_teventmanager.h"
 #include "c_tloginmanager.h"
@@ -25,6 +26,7 @@
 #include "c_troomconnector.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
+#include "c_ttestanswers.h"
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
@@ -69,14 +71,15 @@ protected:
         Start();
         // Every back-end request answers 0 at once and nothing is sent.
         m_main->SetUnpluggedMode(true);
-        C_TRoomConnector::SetJoinAnswer(true);
-        C_TRoomConnector::SetJoinHook(nullptr);
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
     }
 
-    void TearDown() override { C_TRoomConnector::SetJoinHook(nullptr); }
+    // Code run inside every join, as the real join runs the event loop while its requests wait.
+    static void OnJoin(std::function<void()> call) { TestSupport::OnCall(kJoin, std::move(call)); }
+
+    static inline const QString kJoin = QStringLiteral("C_TRoomConnector::JoinTheRoom");
 
     static C_TProcotolServerManager* Servers() { return ConcreteServersManager(); }
     static C_TPackageManager* Packages() { return ConcretePackageManager(); }
@@ -226,9 +229,8 @@ TEST_F(C_TMainSessionTest, AProjectTableStartsTheAutosave)
     for (bool project : {false, true}) {
         SCOPED_TRACE(project);
         m_main->Reset();
-        auto* save = new C_TSave();
+        C_TCurrentSave save;
         save->m_project = project;
-        m_main->GetSaveManager()->SetCurrentSave(save);
         TestSupport::TraceClear();
         m_main->SetRoomReady();
         m_main->SetSessionReady();
@@ -291,7 +293,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
     };
     TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S1"));
     C_TAudioManager* audio = m_main->GetAudioManager();
-    audio->SetEnginePresent(true);
+    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
     QList<bool> micro;
     QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&](bool mute) { micro << mute; });
     for (const auto& c : cases) {
@@ -426,19 +428,36 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
         EXPECT_FALSE(entry.startsWith("C_TPermaRoomExporter::Export")) << entry.toStdString();
 }
 
+// The export folder opens only after a report was written; the exporter's own answer (as
+// in the program) writes none.
 TEST_F(C_TMainSessionTest, AnEndWithoutAskingRunsThePermanentRoomExport)
 {
-    C_TDesktopRecorder desktop;
-    m_main->SetPermanentExportNames(QStringLiteral("Title"), QStringLiteral("Name"));
-    m_main->SetRoomReady();
-    m_main->SetSessionReady();
-    m_main->SetPendingEndReason(1);
-    m_main->EndTable(false);
-    const QString folder = C_TPathManager::GetInstance()->GetExportFolder();
-    EXPECT_EQ(m_main->GetExportPath(), folder);
-    EXPECT_EQ(Count("C_TPermaRoomExporter::Export(" + folder + ",Title,Name)"), 1);
-    ASSERT_EQ(desktop.m_urls.size(), 1);
-    EXPECT_EQ(desktop.m_urls[0], QUrl::fromLocalFile(folder));
+    const struct
+    {
+        const char* name;
+        bool armed;
+        bool exported;
+    } cases[] = {{"exported", true, true}, {"export failed", true, false}, {"the exporter's own answer", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_TDesktopRecorder desktop;
+        if (c.armed) TestSupport::Arm(QStringLiteral("C_TPermaRoomExporter::Export"), c.exported);
+        else TestSupport::Disarm(QStringLiteral("C_TPermaRoomExporter::Export"));
+        m_main->Reset();
+        TestSupport::TraceClear();
+        m_main->SetPermanentExportNames(QStringLiteral("Title"), QStringLiteral("Name"));
+        m_main->SetRoomReady();
+        m_main->SetSessionReady();
+        m_main->SetPendingEndReason(1);
+        TakeLog();
+        m_main->EndTable(false);
+        const QString folder = C_TPathManager::GetInstance()->GetExportFolder();
+        EXPECT_EQ(m_main->GetExportPath(), folder);
+        EXPECT_EQ(Count("C_TPermaRoomExporter::Export(" + folder + ",Title,Name)"), 1);
+        EXPECT_EQ(desktop.m_urls, c.exported ? QList<QUrl>{QUrl::fromLocalFile(folder)} : QList<QUrl>());
+        EXPECT_EQ(TakeLog().contains("ERROR C_TPermaRoomExporter::Export() > Title not exported: no exporter"),
+                  !c.exported);
+    }
 }
 
 // The rating prompt comes on the first and the fifth table after a version change, and
@@ -491,12 +510,11 @@ TEST_F(C_TMainSessionTest, RatingState)
 
 TEST_F(C_TMainSessionTest, LoadPackage)
 {
-    C_TPackageManager* packages = Packages();
     // A load already under way answers at once.
-    packages->m_loading = true;
+    TestSupport::Arm(QStringLiteral("C_TPackageManager::IsLoading"), true);
     EXPECT_TRUE(m_main->LoadPackage(QStringLiteral("P1")));
     EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 0);
-    packages->m_loading = false;
+    TestSupport::Disarm(QStringLiteral("C_TPackageManager::IsLoading"));
 
     auto* resources = dynamic_cast<C_TResourceManager*>(m_main->GetResourceManager());
     ASSERT_NE(resources, nullptr);
@@ -511,8 +529,8 @@ TEST_F(C_TMainSessionTest, LoadPackage)
         SCOPED_TRACE(testing::Message() << c.released << c.loads);
         m_main->SetEndPending(false);
         m_main->SetRendererReady(false);
-        resources->m_releaseAnswer = c.released;
-        packages->m_loadAnswer = c.loads;
+        TestSupport::Arm(QStringLiteral("C_TResourceManager::ReleaseAllResources"), c.released);
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), c.loads);
         TestSupport::TraceClear();
         EXPECT_EQ(m_main->LoadPackage(QStringLiteral("P1")), c.result);
         EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 1);
@@ -543,20 +561,20 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
 
     // A save to reopen after a restart becomes the next meeting instead.
-    auto* save = new C_TSave();
-    save->m_reopenAfterRestart = true;
-    save->m_package = QStringLiteral("P2");
-    m_main->GetSaveManager()->SetCurrentSave(save);
-    m_main->LoadPackage(QStringLiteral("P1"));
-    TestSupport::TraceClear();
-    m_gui.m_calls.clear();
-    m_main->LoadMainPackage();
-    EXPECT_EQ(m_main->GetMeetingRequestPackage(), "P2");
-    EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{5});
-    EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
+    {
+        C_TCurrentSave save;
+        save->m_reopenAfterRestart = true;
+        save->m_package = QStringLiteral("P2");
+        m_main->LoadPackage(QStringLiteral("P1"));
+        TestSupport::TraceClear();
+        m_gui.m_calls.clear();
+        m_main->LoadMainPackage();
+        EXPECT_EQ(m_main->GetMeetingRequestPackage(), "P2");
+        EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{5});
+        EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
+    }
 
     // Nothing once the program stops.
-    m_main->GetSaveManager()->SetCurrentSave(nullptr);
     m_main->RequestStop();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
@@ -606,7 +624,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
 {
     m_main->SetRoomToJoin(Room("7", "Room 7"), QString(), QString());
     int hooks = 0;
-    C_TRoomConnector::SetJoinHook([&](C_TRoomConnector*) {
+    OnJoin([&] {
         if (++hooks == 1) m_main->SetLinkToJoin(QStringLiteral("https://link/2"), QStringLiteral("pw2"));
     });
     m_main->ProcessPendingJoins();
@@ -616,7 +634,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
 
     // Set inside the join of a link: waits for the next pass.
     hooks = 0;
-    C_TRoomConnector::SetJoinHook([&](C_TRoomConnector*) {
+    OnJoin([&] {
         if (++hooks == 1) m_main->SetLinkToJoin(QStringLiteral("https://link/3"), QStringLiteral("pw3"));
     });
     m_main->SetLinkToJoin(QStringLiteral("https://link/A"), QStringLiteral("pwA"));
@@ -624,7 +642,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pwA");
     EXPECT_EQ(m_main->GetPendingLink(), "https://link/3");
     EXPECT_EQ(m_main->GetJoinPassword(), "pw3");
-    C_TRoomConnector::SetJoinHook(nullptr);
+    OnJoin(nullptr);
     m_main->ProcessPendingJoins();
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(,,https://link/3)"), 1);
     EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pw3");
@@ -633,7 +651,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     // Through the update step of a signed-in user: the next step joins it.
     TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
     hooks = 0;
-    C_TRoomConnector::SetJoinHook([&](C_TRoomConnector*) {
+    OnJoin([&] {
         if (++hooks == 1) m_main->SetLinkToJoin(QStringLiteral("https://link/5"), QStringLiteral("pw5"));
     });
     m_main->SetLinkToJoin(QStringLiteral("https://link/4"), QStringLiteral("pw4"));
@@ -664,7 +682,7 @@ TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int hooks = 0;
-        C_TRoomConnector::SetJoinHook([&](C_TRoomConnector*) {
+        OnJoin([&] {
             if (++hooks == 1) m_main->SetPendingJoinCode(QStringLiteral("C2"));
         });
         c.pending();
@@ -672,7 +690,7 @@ TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
         Step(30);
         EXPECT_EQ(Count("C_TRoomConnector::CreateFromCode(C2)"), c.sameStep ? 1 : 0);
         EXPECT_EQ(m_main->GetPendingJoinCode(), c.sameStep ? "" : "C2");
-        C_TRoomConnector::SetJoinHook(nullptr);
+        OnJoin(nullptr);
         Step(30);
         EXPECT_EQ(Count("C_TRoomConnector::CreateFromCode(C2)"), 1);
         EXPECT_TRUE(m_main->GetPendingJoinCode().isEmpty());
@@ -688,9 +706,10 @@ TEST_F(C_TMainSessionTest, AReplacedConnectorOutlivesItsOwnJoin)
     m_main->SetRoomToJoin(Room("7", "Room 7"), QString(), QString());
     bool nested = false;
     int deletedInside = -1;
-    C_TRoomConnector::SetJoinHook([&](C_TRoomConnector* connector) {
+    OnJoin([&] {
         if (nested) return;
         nested = true;
+        C_TRoomConnector* connector = m_main->GetRoomConnector();
         m_main->SetRoomToJoin(Room("8", "Room 8"), QString(), QString());
         m_main->ProcessPendingJoins();  // the update step entered again from the event loop
         EXPECT_NE(m_main->GetRoomConnector(), connector);
@@ -758,7 +777,7 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
         SCOPED_TRACE(testing::Message() << c.reference << c.inTable << c.answer << c.network);
         connector->m_reconnect = false;
         m_main->SetInTable(c.inTable);
-        C_TRoomConnector::SetJoinAnswer(c.answer);
+        TestSupport::Arm(kJoin, c.answer);
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.network);
         TestSupport::TraceClear();
         m_main->RejoinRoom(QString::fromLatin1(c.reference));
@@ -769,6 +788,24 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
             EXPECT_EQ(connector->m_lastJoinArgument, connector->m_roomReference);
         }
     }
+}
+
+// Nothing armed, the connector answers as the program's does (nothing joined): the rejoin
+// tries again while the network is up, then falls back to the home page.
+TEST_F(C_TMainSessionTest, ARejoinThatJoinsNothingFallsBackToTheHomePage)
+{
+    m_main->SetRoomToJoin(Room("7", "Room 7"), QString(), QString());
+    m_main->ProcessPendingJoins();
+    ASSERT_NE(m_main->GetRoomConnector(), nullptr);
+    TestSupport::TraceClear();
+    m_gui.m_calls.clear();
+    m_main->RejoinRoom(QStringLiteral("#room_reconnect#"));
+    EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), 2);
+    EXPECT_EQ(Count("C_TMain::LoadMainPackage"), 1);
+    const QStringList trace = TestSupport::Trace();
+    EXPECT_LT(trace.lastIndexOf(QStringLiteral("C_TRoomConnector::JoinTheRoom")),
+              trace.indexOf(QStringLiteral("C_TMain::LoadMainPackage")));
+    EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{6});
 }
 
 // The developer right of the account decides the developer options after a sign-in.

@@ -9,6 +9,7 @@
 #include "c_tmirelcache.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
+#include "c_ttestanswers.h"
 #include "i_tmessageemitter.h"
 #include "c_tpackagemanager.h"
 #include "i_tpackagemanager.h"
@@ -296,7 +297,7 @@ TEST_F(C_TMainShutdownTest, StopSequence)
 {
     StartRunning();
     C_TAudioManager* audio = m_main->GetAudioManager();
-    audio->SetEnginePresent(true);
+    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
     QStringList emitted;
     QObject::connect(audio, &C_TAudioManager::S_MuteMicro,
                      [&](bool mute) { emitted << QString("micro %1").arg(mute); });

@@ -20,6 +20,7 @@
 #include "c_trendererview2dm.h"
 #include "c_troom.h"
 #include "c_tsaveandexport.h"
+#include "c_ttestanswers.h"
 #include "c_tvideomanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
@@ -406,7 +407,7 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     // Without a running table nothing starts, even with the items acquired.
     C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
     ASSERT_NE(package, nullptr);
-    package->ArmItemsLocked();
+    TestSupport::Arm(QStringLiteral("C_TPackage::AreItemForAllLocked"), true, 1);
     StepFor(300, 30);
     EXPECT_EQ(Count("C_TLUABridge::Start"), 0);
 
@@ -446,8 +447,7 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     const int activeBefore = Count(active);
     EXPECT_EQ(activeBefore, 1);
 
-    C_TVideoManager* video = m_main->GetVideoManager();
-    video->m_devices.insert(10);
+    TestSupport::Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(QList<int>{10}));
     TakeLog();
     m_main->SetScriptPause(true);
     EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script paused"});
@@ -494,11 +494,10 @@ TEST_F(C_TMainUpdateTest, RepaintForcedEveryTenSeconds)
     // A dirty display forces a full render in the step after it is seen.
     StepFor(1000, 30);
     const int refreshes = Calls("RefreshCenterPanel");
-    C_TRendererDisplay* display = C_TRendererView2DM::GetInstance()->GetDisplay();
-    display->m_dirty = true;
+    TestSupport::Arm(QStringLiteral("C_TRendererDisplay::IsDirty"), true);
     Step(30);
     EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
-    display->m_dirty = false;
+    TestSupport::Disarm(QStringLiteral("C_TRendererDisplay::IsDirty"));
     Step(30);
     EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
     Step(30);
@@ -560,14 +559,13 @@ TEST_F(C_TMainUpdateTest, SaveDataHandOver)
         {"not running", false, false, 2, true, 37000, false},
         {"data still pending", true, true, 2, true, 37000, false},
     };
-    C_TRoom* room = m_main->GetRoom();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         C_TAutoSave worker;
         worker.m_running = c.running;
         worker.m_hasData = c.hasData;
-        room->m_userCount = c.users;
-        room->m_countsLocalUser = c.countsLocal;
+        TestSupport::Arm(QStringLiteral("C_TRoom::GetUserCount"), c.users);
+        TestSupport::Arm(QStringLiteral("C_TRoom::CountsLocalUser"), c.countsLocal);
         m_main->SetAutoSave(&worker);
         worker.m_lastSaveMs = C_TClock::WallMs() + 30 - c.sinceLastSaveMs;
         TakeLog();
@@ -616,7 +614,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
     TestSupport::TraceClear();
     EXPECT_TRUE(m_main->AreScriptsPaused());
     C_TAudioManager* audio = m_main->GetAudioManager();
-    audio->SetEnginePresent(true);
+    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
     QList<bool> mutes;
     QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&](bool mute) { mutes << mute; });
     Start();

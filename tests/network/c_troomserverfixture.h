@@ -6,6 +6,7 @@
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_troomserverpeer.h"
+#include "c_ttestanswers.h"
 #include "c_tthreadednetworkclienttcp.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
@@ -31,6 +32,7 @@ protected:
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         m_servers = ConcreteServersManager();
         ASSERT_NE(m_servers, nullptr);

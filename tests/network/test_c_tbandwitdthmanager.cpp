@@ -6,6 +6,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkstate.h"
 #include "c_tprocinfo.h"
+#include "c_ttestanswers.h"
 #include "c_ttestclock.h"
 #include "s_tlimitbpemiter.h"
 #include "testsupport.h"
@@ -583,7 +584,7 @@ TEST_F(BandwitdthManager, MicrophoneComesBackHalfASecondAfterAPeriod)
         m->m_micBlocked = true;
         m_main->SetConfString(QStringLiteral("#54#"), QString::fromLatin1(c.saved54));
         m_main->SetTableRunning(c.table);
-        audio->SetEnginePresent(c.engine);
+        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
         QList<bool> mutes;
         const QMetaObject::Connection connection =
             QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&mutes](bool mute) { mutes << mute; });

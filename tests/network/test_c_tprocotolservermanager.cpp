@@ -8,6 +8,7 @@
 #include "c_troomserverfixture.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
+#include "c_tcurrentsave.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
 #include "c_troomserverpeer.h"
@@ -373,11 +374,9 @@ TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisco
     EXPECT_EQ(logical->GetFrameTime(true), before + 250);
 
     // The logical channel's login opens the saved table here, once; the others just agree.
-    auto* save = new C_TSave();
+    C_TCurrentSave save(QStringLiteral("/saves/offline"));
     save->m_id = 0xfeed;
     save->m_loadTable = 1;
-    save->m_timeFolder = QStringLiteral("/saves/offline");
-    m_main->GetSaveManager()->SetCurrentSave(save);
     TestSupport::TraceClear();
     EXPECT_TRUE(m_servers->Authenticate(QStringLiteral("offline")));
     EXPECT_TRUE(m_main->IsTableRunning());
@@ -549,11 +548,10 @@ TEST_F(RoomServerManager, WithoutAFileChannelTheTableIsAnnouncedOnTheLogicalChan
 {
     ASSERT_TRUE(m_peer.Start({"--channels", "0"})) << m_peer.ErrorText().toStdString();
     m_servers->SetServerConfig(TChannel::kLogical, QStringLiteral("127.0.0.1"), m_peer.Ports(0));
-    auto* save = new C_TSave();
+    C_TCurrentSave save;
     save->m_id = 0x1234;
     save->m_loadTable = 1;
     save->m_folder = QStringLiteral("/saves/room");
-    m_main->GetSaveManager()->SetCurrentSave(save);
     TestSupport::TraceClear();
     ASSERT_TRUE(JoinAsCreator());
     ASSERT_TRUE(Tick([&] { return m_main->IsSessionReady() && !m_peer.Frames(118).isEmpty(); }));

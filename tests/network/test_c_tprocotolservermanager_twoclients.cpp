@@ -3,6 +3,7 @@
 #include "c_tmain.h"
 #include "c_tprocotolservermanager.h"
 #include "c_troomserverpeer.h"
+#include "c_ttestanswers.h"
 #include "i_tmessageemitter.h"
 #include "i_tmessagereceiver.h"
 #include "c_tpackagemanager.h"
@@ -74,6 +75,7 @@ TCHILD_CASE(TwoClientsClient)
 
     C_TMain* main = C_TMain::Create();
     main->Init();
+    TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
     I_TPackageManager::Get()->Load(QStringLiteral("Main"));
     C_TProcotolServerManager* servers = ConcreteServersManager();
     C_TFramePrinter printer;

@@ -2,6 +2,8 @@
 #include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 #include "tconcretemanagers.h"
+#include "c_ttestanswers.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ QStringList TraceSince(int start)
 
 TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
 {
+    TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);
     I_TPackageManager::Create();
     C_TPackageManager* manager = ConcretePackageManager();
     ASSERT_NE(manager, nullptr);
@@ -59,18 +62,42 @@ TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
                            QStringLiteral("C_TPackage::~C_TPackage"), QStringLiteral("C_TLUABridge::~C_TLUABridge")}));
 }
 
-TEST(PackageManager, ArmedItemsLockedAnswersTrueExactlyOnce)
+// Checks of the stand-ins' own answers, rewritten when the script host lands: without an
+// armed answer a load loads nothing (the program's home package never runs) and says so, no
+// load is in progress, and a package's items never count as all acquired.
+TEST(PackageManager, StandInAnswersNothingLoadedUnlessArmed)
+{
+    I_TPackageManager::Create();
+    C_TPackageManager* manager = I_TPackageManager::Get();
+    ASSERT_NE(manager, nullptr);
+    TestSupport::TakeLogLines();
+    TestSupport::TraceClear();
+    EXPECT_FALSE(manager->Load(QStringLiteral("Main")));
+    EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
+    EXPECT_FALSE(manager->IsPackageRunning());
+    EXPECT_FALSE(manager->IsLoading());
+    EXPECT_EQ(TestSupport::Trace(), QStringList{QStringLiteral("C_TPackageManager::Load(Main)")});
+    const QStringList lines = TestSupport::TakeLogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("<ERROR> C_TPackageManager::Load() > Main not loaded: no script host")))
+        << lines[0].toStdString();
+
+    // An armed load replaces the package; the next unarmed one drops it again.
+    TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true, 1);
+    EXPECT_TRUE(manager->Load(QStringLiteral("Main")));
+    ASSERT_NE(manager->GetCurrentPackage(), nullptr);
+    EXPECT_FALSE(manager->Load(QStringLiteral("Other")));
+    EXPECT_EQ(manager->GetCurrentPackage(), nullptr);
+    I_TPackageManager::Delete();
+}
+
+TEST(PackageManager, StandInItemsLockedAnswersFalseUnlessArmed)
 {
     C_TPackage package(QStringLiteral("Main"));
     EXPECT_FALSE(package.AreItemForAllLocked());
-    package.ArmItemsLocked();
+    TestSupport::Arm(QStringLiteral("C_TPackage::AreItemForAllLocked"), true, 1);
     EXPECT_TRUE(package.AreItemForAllLocked());
     EXPECT_FALSE(package.AreItemForAllLocked());
-    EXPECT_FALSE(package.AreItemForAllLocked());
-    // Arming twice before asking still gives one answer.
-    package.ArmItemsLocked();
-    package.ArmItemsLocked();
-    EXPECT_TRUE(package.AreItemForAllLocked());
     EXPECT_FALSE(package.AreItemForAllLocked());
 }
 

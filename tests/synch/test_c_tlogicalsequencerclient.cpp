@@ -2,6 +2,7 @@
 #include "c_tfakechannel.h"
 
 #include "c_tfilesequencerclient.h"
+#include "c_tcurrentsave.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
 #include "c_tframe.h"
@@ -11,6 +12,7 @@
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
+#include "c_ttestanswers.h"
 #include "c_ttestclock.h"
 #include "i_tmessageemitter.h"
 #include "i_tmessagereceiver.h"
@@ -123,6 +125,7 @@ protected:
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         I_TMessageEmitter::Get()->Subscribe(&m_receiver, S_TDispatchMessage::kType);
         TestSupport::TakeLogLines();
@@ -584,12 +587,10 @@ TEST_F(SequencerClients, CreatorBuildsItsTableFromTheSaveOrStartsAnEmptyRoomChat
         SCOPED_TRACE(c.name);
         m_main->SetProgress(0);
         m_main->GetPendingLogs();
-        auto* save = new C_TSave();
+        C_TCurrentSave save(QStringLiteral("/saves/from-time"));
         save->m_id = 0xabc123;
         save->m_loadTable = c.load ? 1 : 0;
         save->m_folder = c.storedFolder;
-        save->m_timeFolder = QStringLiteral("/saves/from-time");
-        m_main->GetSaveManager()->SetCurrentSave(save);
         TestSupport::TraceClear();
 
         C_TFakeChannel channel;

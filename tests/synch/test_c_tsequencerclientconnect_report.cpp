@@ -10,6 +10,7 @@
 #include "c_tnolube.h"
 #include "c_tpackagemanager.h"
 #include "c_trecordingadmingui.h"
+#include "c_ttestanswers.h"
 #include "i_tpackagemanager.h"
 #include "s_tserverconnect.h"
 #include "s_tsessionconnect.h"
@@ -105,6 +106,7 @@ TEST_F(DisconnectionReport, EachEndingTableReportsItsReasonTextOnce)
         SCOPED_TRACE(c.name);
         // A fresh table: the controller's reset hands out the one report again.
         m_main->Reset();
+        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         ASSERT_TRUE(m_main->GetGraceFlag());
         C_TFakeChannel channel;

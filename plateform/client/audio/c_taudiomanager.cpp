@@ -1,5 +1,6 @@
 #include "c_taudiomanager.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 #include <QThread>
@@ -15,40 +16,43 @@ void C_TAudioManager::Init()
     TSTANDIN(QStringLiteral("C_TAudioManager::Init"));
 }
 
-void C_TAudioManager::SetEnginePresent(bool present)
+bool C_TAudioManager::HasEngine() const
 {
-    m_enginePresent = present;
-    if (present && !m_engineThread) {
-        m_engineThread = new QThread();
-    } else if (!present) {
-        delete m_engineThread;
-        m_engineThread = nullptr;
-    }
+    return !m_engineDeleted && C_TArmedAnswers::Answer<bool>("C_TAudioManager::HasEngine", false);
+}
+
+QThread* C_TAudioManager::GetEngineThread() const
+{
+    if (!HasEngine()) return nullptr;
+    if (!m_engineThread) m_engineThread = new QThread();
+    return m_engineThread;
 }
 
 void C_TAudioManager::DeleteEngineThread()
 {
     TSTANDIN(QStringLiteral("C_TAudioManager::DeleteEngineThread"));
-    SetEnginePresent(false);
+    m_engineDeleted = true;
+    delete m_engineThread;
+    m_engineThread = nullptr;
 }
 
 void C_TAudioManager::EnableMicro(bool on)
 {
     TSTANDIN(QStringLiteral("C_TAudioManager::EnableMicro(%1)").arg(C_TCallTrace::Bool(on)));
-    if (m_enginePresent) emit S_MuteMicro(!on);
+    if (HasEngine()) emit S_MuteMicro(!on);
 }
 
 void C_TAudioManager::EnableSpeaker(bool on)
 {
     TSTANDIN(QStringLiteral("C_TAudioManager::EnableSpeaker(%1)").arg(C_TCallTrace::Bool(on)));
-    if (m_enginePresent) emit S_MuteSpeaker(!on);
+    if (HasEngine()) emit S_MuteSpeaker(!on);
 }
 
 void C_TAudioManager::RestartAudio(bool startOnly)
 {
     TSTANDIN(QStringLiteral("C_TAudioManager::RestartAudio(%1)").arg(C_TCallTrace::Bool(startOnly)));
     ++m_restarts;
-    if (!m_enginePresent) return;
+    if (!HasEngine()) return;
     emit S_SetRecordingDevice(m_recordingDevice);
     emit S_SetPlayingDevice(m_playingDevice);
     if (startOnly) {

@@ -5,9 +5,9 @@
 class QThread;
 
 // The audio manager and its engine. The body is a stand-in until the audio engine is built:
-// no engine exists unless a test marks one, the device lists are empty, and its calls are
-// recorded in the call trace. The signals are real; with an engine they would be
-// queued to its thread.
+// in the program no engine exists, the device lists are empty, and its calls are traced.
+// Tests arm "C_TAudioManager::HasEngine" for an engine (its thread object never runs). The
+// signals are real; with an engine they would be queued to its thread.
 class C_TAudioManager : public QObject
 {
     Q_OBJECT
@@ -19,11 +19,10 @@ public:
     QStringList GetRecordingDevices() const { return {}; }
     QStringList GetPlayingDevices() const { return {}; }
 
-    bool HasEngine() const { return m_enginePresent; }
-    // Tests: marks an engine present (with a thread object that never runs) or absent.
-    void SetEnginePresent(bool present);
+    // Not traced: the settings and the bandwidth checks ask it on their way.
+    bool HasEngine() const;
     // Null without an engine.
-    QThread* GetEngineThread() const { return m_engineThread; }
+    QThread* GetEngineThread() const;
     // Deletes the engine and its thread; no engine afterwards.
     void DeleteEngineThread();
 
@@ -60,6 +59,6 @@ signals:
 private:
     bool m_running = false;
     int m_restarts = 0;
-    bool m_enginePresent = false;
-    QThread* m_engineThread = nullptr;  // owned; exists only with an engine
+    bool m_engineDeleted = false;
+    mutable QThread* m_engineThread = nullptr;  // owned; made on the first ask with an engine
 };

@@ -276,8 +276,9 @@ void C_TMain::EndTable(bool ask)
         if (!m_exportTitle.isEmpty()) {
             C_TPathManager* paths = C_TPathManager::GetInstance();
             m_exportPath = paths ? paths->GetExportFolder() : QString();
-            C_TPermaRoomExporter(m_exportPath, m_exportTitle, m_exportName).Export();
-            C_TDesktop::Get()->OpenUrl(QUrl::fromLocalFile(m_exportPath));
+            // Only a written report is worth showing its folder.
+            if (C_TPermaRoomExporter(m_exportPath, m_exportTitle, m_exportName).Export())
+                C_TDesktop::Get()->OpenUrl(QUrl::fromLocalFile(m_exportPath));
         }
         if (backEnd && backEnd->GetSendLog()) SendLog(QStringLiteral("Automatic sendlog"), true);
     }

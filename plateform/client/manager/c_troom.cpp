@@ -1,5 +1,6 @@
 #include "c_troom.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 C_TRoom::~C_TRoom()
@@ -40,4 +41,14 @@ void C_TRoom::OnNewUser(S_TNewUserDescription*)
 void C_TRoom::UserInformations(S_TUserInformations*)
 {
     TSTANDIN(QStringLiteral("C_TRoom::UserInformations"));
+}
+
+int C_TRoom::GetUserCount() const
+{
+    return C_TArmedAnswers::Answer<int>("C_TRoom::GetUserCount", 0);
+}
+
+bool C_TRoom::CountsLocalUser() const
+{
+    return C_TArmedAnswers::Answer<bool>("C_TRoom::CountsLocalUser", false);
 }

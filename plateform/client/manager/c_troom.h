@@ -9,7 +9,8 @@ class S_TSessionDescription;
 class S_TUserInformations;
 
 // The room model: the current room's users and settings. The body is a stand-in until rooms
-// are built: no users, and its calls recorded in the call trace.
+// are built: in the program it has no users (a count of 0, the local user not counted), and
+// its calls are traced; tests arm "C_TRoom::GetUserCount" and "C_TRoom::CountsLocalUser".
 class C_TRoom
 {
 public:
@@ -31,9 +32,10 @@ public:
     void OnNewUser(S_TNewUserDescription* description);
     void UserInformations(S_TUserInformations* informations);
 
-    int GetUserCount() const { return m_userCount; }
+    // Not traced: the update step reads them.
+    int GetUserCount() const;
     // Whether the user count includes the local user.
-    bool CountsLocalUser() const { return m_countsLocalUser; }
+    bool CountsLocalUser() const;
 
     // The information record of the current room, and its id as the back end numbers it.
     const s_TRoomInfo& GetRoomInfo() const { return m_roomInfo; }
@@ -44,10 +46,6 @@ public:
     // The table's magnet-grid switch.
     bool GetMagnet() const { return m_magnet; }
     void SetMagnet(bool on) { m_magnet = on; }
-
-    // Set by tests.
-    int m_userCount = 0;
-    bool m_countsLocalUser = false;
 
 private:
     int m_updateCount = 0;

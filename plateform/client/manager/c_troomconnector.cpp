@@ -1,11 +1,7 @@
 #include "c_troomconnector.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
-
-namespace {
-bool g_joinAnswer = true;
-std::function<void(C_TRoomConnector*)> g_joinHook;
-}
 
 C_TRoomConnector::C_TRoomConnector(const s_TRoomInfo& room, const QString& package, const QString& joinText,
                                    const QString& password)
@@ -36,20 +32,5 @@ bool C_TRoomConnector::JoinTheRoom(const QString& password)
 {
     TSTANDIN(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
     m_lastJoinArgument = password;
-    if (g_joinHook) {
-        // A copy: the hook may replace itself.
-        const std::function<void(C_TRoomConnector*)> hook = g_joinHook;
-        hook(this);
-    }
-    return g_joinAnswer;
-}
-
-void C_TRoomConnector::SetJoinAnswer(bool answer)
-{
-    g_joinAnswer = answer;
-}
-
-void C_TRoomConnector::SetJoinHook(std::function<void(C_TRoomConnector*)> hook)
-{
-    g_joinHook = std::move(hook);
+    return C_TArmedAnswers::Answer<bool>("C_TRoomConnector::JoinTheRoom", false);
 }

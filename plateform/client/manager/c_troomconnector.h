@@ -3,10 +3,9 @@
 
 #include <QString>
 
-#include <functional>
-
 // The join in progress. The body is a stand-in until joining a room is built: it records how
-// it was made and each JoinTheRoom (never a password), and answers what a test set.
+// it was made and each JoinTheRoom (never a password). In the program every join answers
+// false (nothing joined); tests arm "C_TRoomConnector::JoinTheRoom".
 class C_TRoomConnector
 {
 public:
@@ -21,18 +20,13 @@ public:
     // A connector for a link or a join code; records "C_TRoomConnector::CreateFromCode(<text>)".
     static C_TRoomConnector* CreateFromCode(const QString& text);
 
-    // Records "C_TRoomConnector::JoinTheRoom", runs the test hook, answers the set answer.
+    // Records "C_TRoomConnector::JoinTheRoom"; answers false, nothing is joined.
     bool JoinTheRoom(const QString& password);
-
-    // Tests: the answer of every JoinTheRoom (true at start), and code run inside it, as the
-    // real join runs the event loop while its requests wait.
-    static void SetJoinAnswer(bool answer);
-    static void SetJoinHook(std::function<void(C_TRoomConnector*)> hook);
 
     QString m_roomReference;
     bool m_reconnect = false;
 
-    // What the connector was made with, for tests.
+    // What the connector was made with, and what its last join was given.
     s_TRoomInfo m_room;
     QString m_package;
     QString m_joinText;

@@ -1,8 +1,10 @@
 #pragma once
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
-// One saved table. The body is a stand-in until saving is built: its flags are set by tests.
+// One saved table. The body is a stand-in until saving is built: no save is read or written,
+// so a record holds what its owner sets, and in the program GetFolder answers an empty folder.
 class C_TSave
 {
 public:
@@ -22,7 +24,9 @@ public:
     quint64 m_id = 0;
     quint8 m_loadTable = 0;
     QString m_folder;
-    // The folder built from the save time; tests set it.
-    QString m_timeFolder;
-    QString GetFolder() const { return m_timeFolder; }
+    // The folder built from the save time; records "C_TSave::GetFolder".
+    QString GetFolder() const;
 };
+
+// A save travels by pointer in a QVariant (the save manager's armed answers).
+Q_DECLARE_METATYPE(C_TSave*)

@@ -2,8 +2,9 @@
 
 class C_TSave;
 
-// The saved tables and the current save. The body is a stand-in until saving is built: the
-// current save is one that a test hands over.
+// The saved tables and the current save. The body is a stand-in until saving is built: in
+// the program there is no current save; tests arm "C_TSaveManager::GetCurrentSave" with a
+// save they own.
 class C_TSaveManager
 {
 public:
@@ -12,13 +13,8 @@ public:
     C_TSaveManager(const C_TSaveManager&) = delete;
     C_TSaveManager& operator=(const C_TSaveManager&) = delete;
 
-    // Null when there is none. Owned by the manager.
-    C_TSave* GetCurrentSave() const { return m_currentSave; }
-    // Tests: makes the save current (owned from here), replacing the previous one.
-    void SetCurrentSave(C_TSave* save);
-    // Records "C_TSaveManager::ForgetCurrentSave"; the current save is deleted.
+    // Null when there is none. Not traced: every table start and reset asks it.
+    C_TSave* GetCurrentSave() const;
+    // Records "C_TSaveManager::ForgetCurrentSave"; there is no save of its own to forget.
     void ForgetCurrentSave();
-
-private:
-    C_TSave* m_currentSave = nullptr;  // owned
 };

@@ -1,5 +1,6 @@
 #include "c_tluabridge.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 #include <QStringList>
@@ -46,7 +47,7 @@ void C_TLUABridge::SessionError(int code)
 bool C_TLUABridge::CallPropertyEvent(const QString& function, quint32 itemId)
 {
     TSTANDIN(QStringLiteral("C_TLUABridge::CallPropertyEvent(%1,%2)").arg(function).arg(itemId));
-    return m_propertyEventAnswer;
+    return C_TArmedAnswers::Answer<bool>("C_TLUABridge::CallPropertyEvent", true);
 }
 
 void C_TLUABridge::SetGlobal()

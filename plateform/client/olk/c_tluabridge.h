@@ -5,7 +5,8 @@
 #include <QVariantList>
 
 // A package's bridge to its scripts. The body is a stand-in until the script host is
-// built: it records its calls in the call trace, the values joined with ",".
+// built: it traces its calls, the values joined with ",". In the program a property event
+// answers true (handled); tests arm "C_TLUABridge::CallPropertyEvent".
 class C_TLUABridge : public I_TScriptBridge
 {
 public:
@@ -22,10 +23,6 @@ public:
     void SessionError(int code);
     // The session has started: the bridge becomes global. Records "C_TLUABridge::SetGlobal".
     void SetGlobal();
-    // Records "C_TLUABridge::CallPropertyEvent(<function>,<item id>)"; answers
-    // m_propertyEventAnswer.
+    // Records "C_TLUABridge::CallPropertyEvent(<function>,<item id>)"; answers true.
     bool CallPropertyEvent(const QString& function, quint32 itemId) override;
-
-    // Set by tests.
-    bool m_propertyEventAnswer = true;
 };

@@ -1,5 +1,6 @@
 #include "c_tpackage.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 C_TPackage::C_TPackage(const QString& name)
@@ -15,9 +16,7 @@ C_TPackage::~C_TPackage()
 
 bool C_TPackage::AreItemForAllLocked()
 {
-    const bool locked = m_itemsLockedArmed;
-    m_itemsLockedArmed = false;
-    return locked;
+    return C_TArmedAnswers::Answer<bool>("C_TPackage::AreItemForAllLocked", false);
 }
 
 void C_TPackage::Start()

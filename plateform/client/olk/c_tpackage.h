@@ -3,7 +3,8 @@
 #include "i_tpackage.h"
 
 // One script package. The body is a stand-in until the script host is built: it owns a
-// bridge stand-in, and its items count as acquired only when a test arms one answer.
+// bridge stand-in, and in the program its items never count as all acquired (tests arm
+// "C_TPackage::AreItemForAllLocked").
 class C_TPackage : public I_TPackage
 {
 public:
@@ -13,13 +14,11 @@ public:
 
     QString GetName() const override { return m_name; }
     C_TLUABridge* GetScriptBridge() { return &m_bridge; }
-    // True once after ArmItemsLocked, false otherwise.
+    // Not traced: the update step asks it while a package runs.
     bool AreItemForAllLocked();
-    void ArmItemsLocked() { m_itemsLockedArmed = true; }
     void Start();
-    // True once the package has started; Start sets it, tests may too.
+    // True once the package has started.
     bool IsStarted() const { return m_started; }
-    void SetStarted(bool started) { m_started = started; }
     // The package's global resources, then its globals, for a table built or loaded here;
     // each records "C_TPackage::InitGlobalRes(<0|1>)" / "C_TPackage::InitGlobal(<0|1>)".
     void InitGlobalRes(bool tableLoaded);
@@ -28,6 +27,5 @@ public:
 private:
     QString m_name;
     C_TLUABridge m_bridge;
-    bool m_itemsLockedArmed = false;
     bool m_started = false;
 };

@@ -1,12 +1,19 @@
 #include "c_tpackagemanager.h"
 
-#include "c_tpackage.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
+#include "c_tpackage.h"
+#include "tlog.h"
 
 C_TPackageManager::~C_TPackageManager()
 {
     TSTANDIN(QStringLiteral("C_TPackageManager::~C_TPackageManager"));
     DropPackage();
+}
+
+bool C_TPackageManager::IsLoading() const
+{
+    return C_TArmedAnswers::Answer<bool>("C_TPackageManager::IsLoading", false);
 }
 
 void C_TPackageManager::FrameUpdate(bool, bool scriptsPaused)
@@ -19,7 +26,10 @@ bool C_TPackageManager::Load(const QString& name)
 {
     TSTANDIN(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
     DropPackage();
-    if (!m_loadAnswer) return false;
+    if (!C_TArmedAnswers::Answer<bool>("C_TPackageManager::Load", false)) {
+        TLOG_ERROR(QStringLiteral("C_TPackageManager::Load() > ") + name + QStringLiteral(" not loaded: no script host"));
+        return false;
+    }
     m_current = new C_TPackage(name);
     m_running = true;
     return true;

@@ -6,8 +6,10 @@
 class C_TPackage;
 
 // The script packages: the current one and its loading. The body is a stand-in until the
-// script host is built: Load makes a package of that name current and running, Unload and
-// StopPackage drop it; calls are recorded in the call trace.
+// script host is built: in the program Load loads nothing and answers false (so the home
+// package never runs), no load is ever in progress; Unload and StopPackage drop the current
+// package; calls are traced. Tests arm "C_TPackageManager::Load" (true: the named package
+// becomes current and running) and "C_TPackageManager::IsLoading".
 class C_TPackageManager : public I_TPackageManager
 {
 public:
@@ -19,22 +21,19 @@ public:
     // Null while no package is loaded. Owned by the manager.
     C_TPackage* GetCurrentPackage() { return m_current; }
     bool IsPackageRunning() const { return m_running; }
-    // A load in progress; set by tests.
-    bool IsLoading() const { return m_loading; }
+    // A load in progress. Not traced: every package load asks it first.
+    bool IsLoading() const;
     // Counted, not traced: it runs in every step while a package runs.
     void FrameUpdate(bool sendStep, bool scriptsPaused);
     int GetFrameUpdateCount() const { return m_frameUpdates; }
     bool GetLastScriptsPaused() const { return m_lastScriptsPaused; }
 
-    // Records "C_TPackageManager::Load(<name>)" and drops the current package; with the set
-    // answer true (the default) the named package becomes current and running.
+    // Records "C_TPackageManager::Load(<name>)" and drops the current package; answers false
+    // with an error line (nothing loaded) unless armed true, then the named package becomes
+    // current and running.
     bool Load(const QString& name);
     bool Unload();
     bool StopPackage();
-
-    // Set by tests.
-    bool m_loading = false;
-    bool m_loadAnswer = true;
 
 private:
     // Deletes the current package; nothing runs afterwards.

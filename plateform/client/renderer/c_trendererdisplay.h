@@ -1,8 +1,8 @@
 #pragma once
 #include <QtGlobal>
 
-// The renderer view's display. The body is a stand-in until the scene engine is built:
-// never dirty unless a test says so.
+// The renderer view's display. The body is a stand-in until the scene engine is built: in
+// the program it is never dirty; tests arm "C_TRendererDisplay::IsDirty".
 class C_TRendererDisplay
 {
 public:
@@ -10,9 +10,7 @@ public:
     C_TRendererDisplay() = default;
     ~C_TRendererDisplay();
 
-    bool IsDirty() const { return m_dirty; }
+    // Not traced: the update step asks it.
+    bool IsDirty() const;
     void Invalidate();
-
-    // Set by tests.
-    bool m_dirty = false;
 };

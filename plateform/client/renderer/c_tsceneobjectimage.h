@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tarmedanswers.h"
 #include "c_titembitmapsprite.h"
 #include "c_tsceneobject.h"
 
@@ -6,7 +7,9 @@
 #include <QPixmap>
 #include <QRect>
 
-// The scene object of a Sprite item: an image in one of three forms.
+// The scene object of a Sprite item: an image in one of three forms. Until the scene engine
+// is built nothing draws it: in the program every SetImage is accepted (true); tests arm
+// "C_TSceneObjectImage::SetImage".
 class C_TSceneObjectImage : public C_TSceneObject
 {
 public:
@@ -26,7 +29,7 @@ public:
         m_imageForm = WholeImage;
         m_srcRect = QRect(0, 0, w, h);
         ++m_imageCount;
-        return m_accept;
+        return Accepted();
     }
     // A rectangle of a parent image.
     bool SetImage(const QPixmap& pixmap, const QBitmap& mask, const QRect& rect)
@@ -36,7 +39,7 @@ public:
         m_imageForm = ParentRect;
         m_srcRect = rect;
         ++m_imageCount;
-        return m_accept;
+        return Accepted();
     }
     // A rectangle with frame values.
     bool SetImage(const QPixmap& pixmap, const QBitmap& mask, const QRect& rect, int f0, int f1, int f2)
@@ -49,7 +52,7 @@ public:
         m_frameValues[1] = f1;
         m_frameValues[2] = f2;
         ++m_imageCount;
-        return m_accept;
+        return Accepted();
     }
     void SetSrcRect(const QRect& rect) { m_srcRect = rect; }
     void SetHighlightImage(const QPixmap& pixmap, const QBitmap& mask)
@@ -71,6 +74,7 @@ public:
     QRect m_highlightRect;
     quint8 m_displayOption = 0;
     bool m_invalidated = false;
-    // Tests: what SetImage answers.
-    bool m_accept = true;
+
+private:
+    static bool Accepted() { return C_TArmedAnswers::Answer<bool>("C_TSceneObjectImage::SetImage", true); }
 };

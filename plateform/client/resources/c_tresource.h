@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QList>
+#include <QMetaType>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
@@ -54,3 +55,6 @@ public:
     bool m_shared = false;  // a local bitmap flagged for sharing
     QList<QRect> m_frames;  // type-7 streams
 };
+
+// Resources travel by pointer in a QVariant (the resource manager's armed answers).
+Q_DECLARE_METATYPE(C_TResource*)

@@ -1,5 +1,6 @@
 #include "c_tresourcemanager.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tresource.h"
 #include "c_tsynchitem.h"
@@ -8,7 +9,6 @@ C_TResourceManager::~C_TResourceManager()
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::~C_TResourceManager"));
     Clear();
-    qDeleteAll(m_resources);
 }
 
 I_TSynchItem* C_TResourceManager::NewItem()
@@ -16,31 +16,37 @@ I_TSynchItem* C_TResourceManager::NewItem()
     return new C_TSynchItem();
 }
 
+QList<C_TResource*> C_TResourceManager::Resources() const
+{
+    return C_TArmedAnswers::Answer<QList<C_TResource*>>("C_TResourceManager::GetResource", {});
+}
+
+C_TResource* C_TResourceManager::GetResource(quint32 id) const
+{
+    if (m_deleted.contains(id)) return nullptr;
+    for (C_TResource* resource : Resources())
+        if (resource && resource->GetID() == id) return resource;
+    return nullptr;
+}
+
 C_TResource* C_TResourceManager::GetResourceByName(const QString& name) const
 {
-    for (C_TResource* resource : m_resources)
-        if (resource->GetName() == name) return resource;
+    for (C_TResource* resource : Resources())
+        if (resource && !m_deleted.contains(resource->GetID()) && resource->GetName() == name) return resource;
     return nullptr;
 }
 
 void C_TResourceManager::DeleteResource(quint32 id)
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(id));
-    delete m_resources.take(id);
+    m_deleted.insert(id);
 }
 
 bool C_TResourceManager::IsLocalImage(quint32 id) const
 {
-    const C_TResource* resource = m_resources.value(id);
+    const C_TResource* resource = GetResource(id);
     return IsUserDefinedID(id) && resource && resource->GetType() == C_TResource::TImage
            && resource->m_location == C_TResource::kStoredLocally && resource->m_shared;
-}
-
-void C_TResourceManager::AddResource(C_TResource* resource)
-{
-    if (!resource) return;
-    delete m_resources.take(resource->GetID());
-    m_resources.insert(resource->GetID(), resource);
 }
 
 QByteArray C_TResourceManager::Clone()
@@ -52,5 +58,10 @@ QByteArray C_TResourceManager::Clone()
 bool C_TResourceManager::ReleaseAllResources()
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::ReleaseAllResources"));
-    return m_releaseAnswer;
+    return C_TArmedAnswers::Answer<bool>("C_TResourceManager::ReleaseAllResources", true);
+}
+
+bool C_TResourceManager::CanSaveResources()
+{
+    return C_TArmedAnswers::Answer<bool>("C_TResourceManager::CanSaveResources", true);
 }

@@ -2,13 +2,17 @@
 #include "c_tsynchcommonmanager.h"
 #include "i_tresourcemanager.h"
 
-#include <QMap>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 class C_TResource;
 
 // The local resources and resource packets. The body is a stand-in until resources are
-// built: saving is always allowed, and the resources are what tests put in memory (owned).
+// built: in the program there are no resources, saving and releasing always succeed, and its
+// calls are traced. Tests arm "C_TResourceManager::GetResource" with the resources they own
+// (a QList<C_TResource*>), "C_TResourceManager::CanSaveResources" and
+// "C_TResourceManager::ReleaseAllResources".
 class C_TResourceManager : public I_TResourceManager, public C_TSynchCommonManager
 {
 public:
@@ -18,8 +22,9 @@ public:
 
     // Empty: there are no resources.
     QByteArray Clone() override;
-    bool CanSaveResources() override { return m_canSave; }
-    // Records "C_TResourceManager::ReleaseAllResources"; answers m_releaseAnswer.
+    // Not traced: the save checks ask it. True.
+    bool CanSaveResources() override;
+    // Records "C_TResourceManager::ReleaseAllResources"; answers true.
     bool ReleaseAllResources() override;
     bool Load(const QString& folder) override { return C_TSynchCommonManager::Load(folder); }
     void ProcessPendingItems(bool check = false) override { C_TSynchCommonManager::ProcessPendingItems(check); }
@@ -31,19 +36,16 @@ public:
 
     // ---- resources by id and name
     // Null for an id without a resource.
-    C_TResource* GetResource(quint32 id) const { return m_resources.value(id); }
+    C_TResource* GetResource(quint32 id) const;
     C_TResource* GetResourceByName(const QString& name) const;
-    // Deletes the resource; records "C_TResourceManager::DeleteResource(<id>)".
+    // Records "C_TResourceManager::DeleteResource(<id>)"; the id has no resource afterwards.
     void DeleteResource(quint32 id);
     // A shared id whose resource is a local bitmap flagged for sharing.
     bool IsLocalImage(quint32 id) const;
-    // Tests: takes the resource (replacing one of the same id).
-    void AddResource(C_TResource* resource);
-
-    // Tests: the save check's answer.
-    bool m_canSave = true;
-    bool m_releaseAnswer = true;
 
 private:
-    QMap<quint32, C_TResource*> m_resources;  // owned
+    // The resources in memory, not owned: none in the program.
+    QList<C_TResource*> Resources() const;
+
+    QSet<quint32> m_deleted;  // ids deleted since; their resources are gone
 };

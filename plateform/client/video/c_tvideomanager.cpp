@@ -1,7 +1,10 @@
 #include "c_tvideomanager.h"
 
-#include "c_tmain.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
+#include "c_tmain.h"
+
+#include <QList>
 
 namespace {
 constexpr int kDefaultDeviceType = 5;
@@ -10,6 +13,11 @@ constexpr int kDefaultDeviceType = 5;
 C_TVideoManager::~C_TVideoManager()
 {
     TSTANDIN(QStringLiteral("C_TVideoManager::~C_TVideoManager"));
+}
+
+bool C_TVideoManager::HasDevice(int kind) const
+{
+    return C_TArmedAnswers::Answer<QList<int>>("C_TVideoManager::HasDevice", {}).contains(kind);
 }
 
 void C_TVideoManager::StopAll()

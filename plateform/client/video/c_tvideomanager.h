@@ -1,10 +1,9 @@
 #pragma once
-#include <QSet>
 #include <QString>
 
 // The video manager: capture devices by kind (the webcam is kind 10) and their renders. The
-// body is a stand-in until video is built: no device exists unless a test adds its kind, and
-// calls are recorded in the call trace.
+// body is a stand-in until video is built: in the program no device exists, and calls are
+// traced. Tests arm "C_TVideoManager::HasDevice" with the kinds present (a QList<int>).
 class C_TVideoManager
 {
 public:
@@ -17,7 +16,8 @@ public:
     int GetUpdateCount() const { return m_updateCount; }
     void StopAll();
     void EnableWebcam(bool on);
-    bool HasDevice(int kind) const { return m_devices.contains(kind); }
+    // Not traced: asked on the way to stopping a device.
+    bool HasDevice(int kind) const;
     void StopDevice(int kind);
     // The capture source type of a kind, from "Video_Type" + kind; 5 when absent or not a number.
     int GetConfDeviceType(int kind);
@@ -27,9 +27,6 @@ public:
     void CreateMyWebcamResId();
     // Empties the list of pending items.
     void ClearPendingItems();
-
-    // Kinds with a capture device; set by tests.
-    QSet<int> m_devices;
 
 private:
     int m_updateCount = 0;
