@@ -68,7 +68,7 @@ TEST(PackageManager, LoadReplacesTheCurrentPackageAndStopPackageDropsIt)
 TEST(PackageManager, StandInAnswersNothingLoadedUnlessArmed)
 {
     I_TPackageManager::Create();
-    C_TPackageManager* manager = I_TPackageManager::Get();
+    C_TPackageManager* manager = ConcretePackageManager();
     ASSERT_NE(manager, nullptr);
     TestSupport::TakeLogLines();
     TestSupport::TraceClear();
