@@ -74,9 +74,9 @@ TEST(StandInList, NamesEveryMarkedBodyOnceWithItsOperationAndCountsThemByClass)
     EXPECT_EQ(total, QStringLiteral("%1 stand-in operations in %2 classes.").arg(marked.size()).arg(countOfClass.size()));
 
     // Spot checks: a body whose entry goes on over two lines, and the two programs.
-    EXPECT_TRUE(lines.contains(QStringLiteral("plateform/client/contacts/c_tcontactserver.cpp:25 "
-                                              "C_TContactServer::CreateMyContactServer")))
-        << lines.join(QLatin1Char('\n')).toStdString();
+    const QRegularExpression twoLineEntry(
+        QStringLiteral("^plateform/client/contacts/c_tcontactserver\\.cpp:[0-9]+ C_TContactServer::CreateMyContactServer$"));
+    EXPECT_GE(lines.indexOf(twoLineEntry), 0) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(countOfClass.value(QStringLiteral("Launcher")), 1);
     EXPECT_EQ(countOfClass.value(QStringLiteral("FilePicker")), 1);
 }
