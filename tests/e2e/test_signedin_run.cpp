@@ -2,11 +2,7 @@
 // against the fake back end and runs its update step, which once signed in passes trace points
 // every step. The program installs no call trace hook, so those points record nothing and the
 // process does not grow however long it runs.
-#include "c_tbackendpeer.h"
-#include "c_tprogramrunner.h"
-#include "c_ttempfoldertest.h"
-#include "tconffiles.h"
-#include "tsigninworld.h"
+#include "c_tstoredsignintest.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -45,28 +41,8 @@ void SleepUntil(const QElapsedTimer& timer, qint64 ms)
 }
 }  // namespace
 
-class SignedInRun : public C_TTempFolderTest
+class SignedInRun : public C_TStoredSignInTest
 {
-protected:
-    void SetUp() override
-    {
-        C_TTempFolderTest::SetUp();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());  // the program inherits the setting
-        ASSERT_TRUE(m_peer.SetWorld(TestSupport::SignInWorld()));
-        m_runner = std::make_unique<C_TProgramRunner>(m_root);
-
-        const QByteArray network =
-            QJsonDocument(QJsonObject{{"hosts", QJsonArray{m_peer.Host()}}}).toJson(QJsonDocument::Compact);
-        TestSupport::WriteFile(m_runner->UserDataFolder() + "CustomConf/network.conf", network);
-        ASSERT_TRUE(TestSupport::WriteConf(m_runner->UserDataFolder() + "nolu.client.conf",
-                                           {{"Login", "ann@example.test"}, {"Pswd", "Secret12"}, {"#8#", "1"}}));
-    }
-
-    void TearDown() override { C_TBackendPeer::RestoreDeployment(); }
-
-    C_TBackendPeer m_peer;
-    std::unique_ptr<C_TProgramRunner> m_runner;
 };
 
 // The hook can only be installed through C_TCallTrace::Set, and only by an implementation of

@@ -1,11 +1,7 @@
 // The real program signs in from its stored credentials against the fake back end: a HOME of
 // its own, the back end's address in network.conf, the peer's test CA in the deployment
 // settings. Every wait is a bounded poll of the peer's record or of the program's end.
-#include "c_tbackendpeer.h"
-#include "c_tprogramrunner.h"
-#include "c_ttempfoldertest.h"
-#include "tconffiles.h"
-#include "tsigninworld.h"
+#include "c_tstoredsignintest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,28 +17,9 @@ QString Str(const QJsonObject& object, const char* key)
 }
 }  // namespace
 
-class SignInEndToEnd : public C_TTempFolderTest
+class SignInEndToEnd : public C_TStoredSignInTest
 {
 protected:
-    void SetUp() override
-    {
-        C_TTempFolderTest::SetUp();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());  // the program inherits the setting
-        ASSERT_TRUE(m_peer.SetWorld(TestSupport::SignInWorld()));
-        m_runner = std::make_unique<C_TProgramRunner>(m_root);
-
-        const QByteArray network =
-            QJsonDocument(QJsonObject{{"hosts", QJsonArray{m_peer.Host()}}}).toJson(QJsonDocument::Compact);
-        TestSupport::WriteFile(Data("CustomConf/network.conf"), network);
-        ASSERT_TRUE(
-            TestSupport::WriteConf(ClientConf(), {{"Login", "ann@example.test"}, {"Pswd", "Secret12"}, {"#8#", "1"}}));
-    }
-
-    void TearDown() override { C_TBackendPeer::RestoreDeployment(); }
-
-    QString Data(const QString& relative) const { return m_runner->UserDataFolder() + relative; }
-    QString ClientConf() const { return Data("nolu.client.conf"); }
 
     // "METHOD endpoint" of the requests but the event-log posts.
     QStringList Requests()
@@ -73,9 +50,6 @@ protected:
         EXPECT_TRUE(joined) << Requests().join(", ").toStdString() << "\n" << m_runner->ReadLog().toStdString();
         return m_runner->Signal(index, SIGTERM);
     }
-
-    C_TBackendPeer m_peer;
-    std::unique_ptr<C_TProgramRunner> m_runner;
 };
 
 TEST_F(SignInEndToEnd, TheProgramSignsInFromItsStoredCredentialsAndQuitsCleanly)
