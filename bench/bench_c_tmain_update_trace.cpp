@@ -71,11 +71,15 @@ struct S_Setup
         main->Init();
         SetApiHosts({backend.host});
         main->AttachGUI(nullptr, nullptr, true, false, true);
-        main->Start();
-        if (C_TLoginManager* login = C_TLoginManager::GetInstance())
-            login->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
-        // Past the sign-in's own follow-ups.
-        for (int i = 0; i < 100; ++i) main->Update();
+        {
+            // The home package loads as a built script host loads it.
+            BenchSupport::C_TSetupAnswers loads({{QStringLiteral("C_TPackageManager::Load"), true}});
+            main->Start();
+            if (C_TLoginManager* login = C_TLoginManager::GetInstance())
+                login->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
+            // Past the sign-in's own follow-ups.
+            for (int i = 0; i < 100; ++i) main->Update();
+        }
     }
 
     bool SignedIn() const
