@@ -6,8 +6,8 @@ class QThread;
 
 // The audio manager and its engine. The body is a stand-in until the audio engine is built:
 // in the program no engine exists, the device lists are empty, and its calls are traced.
-// Tests arm "C_TAudioManager::HasEngine" for an engine (its thread object never runs). The
-// signals are real; with an engine they would be queued to its thread.
+// Without an engine there is no engine thread either. The signals are real; with an engine
+// they would be queued to its thread.
 class C_TAudioManager : public QObject
 {
     Q_OBJECT

@@ -7,7 +7,7 @@
 
 // The connection to the user's own contact server, a process-wide object that exists while
 // the contact room is joined. The body is a stand-in until contacts are built: it opens no
-// socket, connect and authenticate answer false unless a test armed them, and its calls are
+// socket, connect and authenticate answer false, and its calls are
 // traced (never the key or the token).
 class C_TContactServer
 {
@@ -19,7 +19,7 @@ public:
     static C_TContactServer* GetInstance();
     static void Delete();
 
-    // 2 lost, 6 authenticated (or what a test armed).
+    // 2 lost, 6 authenticated.
     int GetState() const;
     bool CanChangePort() const { return false; }
     // Records; false: no other port.

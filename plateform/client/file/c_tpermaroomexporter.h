@@ -3,7 +3,7 @@
 
 // The permanent-room PDF report. The body is a stand-in until exports are built: Export
 // records its arguments, writes nothing and, in the program, answers false with an error
-// line; tests arm "C_TPermaRoomExporter::Export".
+// line.
 class C_TPermaRoomExporter
 {
 public:

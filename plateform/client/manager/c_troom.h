@@ -10,7 +10,7 @@ class S_TUserInformations;
 
 // The room model: the current room's users and settings. The body is a stand-in until rooms
 // are built: in the program it has no users (a count of 0, the local user not counted), and
-// its calls are traced; tests arm "C_TRoom::GetUserCount" and "C_TRoom::CountsLocalUser".
+// its calls are traced.
 class C_TRoom
 {
 public:

@@ -5,7 +5,7 @@
 
 // The join in progress. The body is a stand-in until joining a room is built: it records how
 // it was made and each JoinTheRoom (never a password). In the program every join answers
-// false (nothing joined); tests arm "C_TRoomConnector::JoinTheRoom".
+// false (nothing joined).
 class C_TRoomConnector
 {
 public:

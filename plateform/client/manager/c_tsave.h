@@ -28,5 +28,5 @@ public:
     QString GetFolder() const;
 };
 
-// A save travels by pointer in a QVariant (the save manager's armed answers).
+// A save travels by pointer in a QVariant.
 Q_DECLARE_METATYPE(C_TSave*)

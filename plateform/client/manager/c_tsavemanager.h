@@ -3,8 +3,7 @@
 class C_TSave;
 
 // The saved tables and the current save. The body is a stand-in until saving is built: in
-// the program there is no current save; tests arm "C_TSaveManager::GetCurrentSave" with a
-// save they own.
+// the program there is no current save, and nothing is saved or forgotten.
 class C_TSaveManager
 {
 public:

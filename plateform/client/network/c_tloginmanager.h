@@ -30,7 +30,7 @@ public:
     static C_TLoginManager* GetInstance();
     static void Delete();
 
-    // Whether the last sign-in held (or what a test armed in its place).
+    // Whether the last sign-in held.
     bool IsLogged() const { return IsLoggedIn(); }
     bool IsLoggedIn() const;
     // The result code of the last failed step of the last sign-in, 0 after a success.

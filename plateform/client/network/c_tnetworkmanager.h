@@ -15,7 +15,7 @@ public:
     explicit C_TNetworkManager(QObject* parent = nullptr);
     ~C_TNetworkManager() override;
 
-    // The four access flags (or what a test armed in their place). Any thread.
+    // The four access flags. Any thread.
     bool HasFullAccess() const;
     // Full access, as the scripts ask for it.
     bool IsOnline() const { return HasFullAccess(); }

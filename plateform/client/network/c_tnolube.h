@@ -232,8 +232,7 @@ public:
 
     // ---- account and contacts (c_tnolube_account.cpp) ----
     // Each request below traces its call (never a password) as "C_TNoluBE::<Method>", and
-    // answers at once what a test armed under that name, so that the callers' tests need no
-    // back end.
+    // then sends it; the entry is built only while the call trace is installed.
     // Sign-in: 103 for a password shorter than 6 (nothing sent), else the login kind's
     // outcome; an answer without a token gives 100. Success fills the account and writes
     // "uid", "Pseudo", "Login", "FirstName", "LastName", "Company", "Phone" and "Pswd".

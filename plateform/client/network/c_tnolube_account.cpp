@@ -83,7 +83,7 @@ bool IsPhoneRefused(const QString& phone)
     return !phone.isEmpty() && !pattern.match(phone).hasMatch();
 }
 
-// Traces the request; what a test armed for the operation, or -1 to send it.
+// Traces the request; -1: send it (an answer installed in its place replaces the send).
 int ArmedAnswer(const char* operation, const QString& entry)
 {
     TTRACE(entry);

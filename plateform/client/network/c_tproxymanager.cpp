@@ -29,7 +29,7 @@ bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
                  .arg(entry.m_port)
                  .arg(entry.m_type));
     entry.m_askCredentials = false;
-    // No check runs, so no proxy is detected unless a test armed one.
+    // No check runs, so no proxy is detected.
     const QStringList detected = C_TArmedAnswers::Answer<QStringList>("C_TProxyManager::ManageProxy", {});
     if (detected.size() == 2) {
         entry.m_type = 0;

@@ -6,7 +6,7 @@
 
 // The proxy manager: the configured proxy entries and the proxy check. The body is a
 // stand-in until the proxy check is built: it keeps the entries, detects no proxy (the entry
-// stays as given unless a test armed a detected one), applies none, and traces its calls
+// stays as given), applies none, and traces its calls
 // (never a password).
 class C_TProxyManager
 {

@@ -6,7 +6,7 @@
 
 // A package's bridge to its scripts. The body is a stand-in until the script host is
 // built: it traces its calls, the values joined with ",". In the program a property event
-// answers true (handled); tests arm "C_TLUABridge::CallPropertyEvent".
+// answers true (handled).
 class C_TLUABridge : public I_TScriptBridge
 {
 public:

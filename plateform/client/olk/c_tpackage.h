@@ -3,8 +3,8 @@
 #include "i_tpackage.h"
 
 // One script package. The body is a stand-in until the script host is built: it owns a
-// bridge stand-in, and in the program its items never count as all acquired (tests arm
-// "C_TPackage::AreItemForAllLocked").
+// bridge stand-in, and in the program its items never count as all acquired (nothing
+// acquires them).
 class C_TPackage : public I_TPackage
 {
 public:

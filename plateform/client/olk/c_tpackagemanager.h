@@ -8,8 +8,8 @@ class C_TPackage;
 // The script packages: the current one and its loading. The body is a stand-in until the
 // script host is built: in the program Load loads nothing and answers false (so the home
 // package never runs), no load is ever in progress; Unload and StopPackage drop the current
-// package; calls are traced. Tests arm "C_TPackageManager::Load" (true: the named package
-// becomes current and running) and "C_TPackageManager::IsLoading".
+// package; calls are traced. A load that succeeds makes the named package current and
+// running.
 class C_TPackageManager : public I_TPackageManager
 {
 public:

@@ -2,7 +2,7 @@
 #include <QtGlobal>
 
 // The renderer view's display. The body is a stand-in until the scene engine is built: in
-// the program it is never dirty; tests arm "C_TRendererDisplay::IsDirty".
+// the program it is never dirty.
 class C_TRendererDisplay
 {
 public:

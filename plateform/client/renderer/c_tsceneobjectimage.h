@@ -8,8 +8,8 @@
 #include <QRect>
 
 // The scene object of a Sprite item: an image in one of three forms. Until the scene engine
-// is built nothing draws it: in the program every SetImage is accepted (true); tests arm
-// "C_TSceneObjectImage::SetImage".
+// is built nothing draws it: every SetImage is accepted (true), and the image is kept for
+// the scene engine.
 class C_TSceneObjectImage : public C_TSceneObject
 {
 public:

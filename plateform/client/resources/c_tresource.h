@@ -56,5 +56,5 @@ public:
     QList<QRect> m_frames;  // type-7 streams
 };
 
-// Resources travel by pointer in a QVariant (the resource manager's armed answers).
+// Resources travel by pointer in a QVariant.
 Q_DECLARE_METATYPE(C_TResource*)

@@ -9,10 +9,8 @@
 class C_TResource;
 
 // The local resources and resource packets. The body is a stand-in until resources are
-// built: in the program there are no resources, saving and releasing always succeed, and its
-// calls are traced. Tests arm "C_TResourceManager::GetResource" with the resources they own
-// (a QList<C_TResource*>), "C_TResourceManager::CanSaveResources" and
-// "C_TResourceManager::ReleaseAllResources".
+// built: in the program there are no resources (a resource asked for is not found), a save
+// check always allows saving, a release always succeeds, and its calls are traced.
 class C_TResourceManager : public I_TResourceManager, public C_TSynchCommonManager
 {
 public:

@@ -3,7 +3,7 @@
 
 // The video manager: capture devices by kind (the webcam is kind 10) and their renders. The
 // body is a stand-in until video is built: in the program no device exists, and calls are
-// traced. Tests arm "C_TVideoManager::HasDevice" with the kinds present (a QList<int>).
+// traced.
 class C_TVideoManager
 {
 public:
