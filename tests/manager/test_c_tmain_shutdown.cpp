@@ -113,13 +113,13 @@ TEST_F(C_TMainShutdownTest, ExitOutsideAndInsideATable)
     m_main->Exit();
     ASSERT_EQ(m_gui.m_calls.size(), 1);
     EXPECT_EQ(m_gui.m_calls[0].code, TGuiMessage::CORE_QUIT_TABLE);
-    EXPECT_EQ(Count("C_TLUABridge::TryToQuit(true)"), 0);
+    EXPECT_EQ(Count("C_TLUABridge::TryToQuit(1)"), 0);
 
     m_main->RemoveConfOption(18);
     m_gui.m_calls.clear();
     m_main->Exit();
     EXPECT_TRUE(m_gui.m_calls.isEmpty());
-    EXPECT_EQ(Count("C_TLUABridge::TryToQuit(true)"), 1);
+    EXPECT_EQ(Count("C_TLUABridge::TryToQuit(1)"), 1);
     EXPECT_FALSE(m_main->IsStopRequested());
 }
 

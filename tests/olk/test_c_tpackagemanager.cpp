@@ -108,12 +108,12 @@ TEST(PackageManager, BridgeRecordsItsValuesJoined)
     bridge.PlateformCallBack(QStringLiteral("INACTIVITY"), {2});
     bridge.PlateformCallBack(QStringLiteral("X"), {1, QStringLiteral("a"), true});
     bridge.PlateformCallBack(QStringLiteral("EMPTY"), {});
-    bridge.TryToQuit(true);
+    bridge.TryToQuit(1);
     bridge.ProjectorUpdate(3, -4, false);
     EXPECT_EQ(TestSupport::Trace(),
               QStringList({QStringLiteral("C_TLUABridge::PlateformCallBack(INACTIVITY,2)"),
                            QStringLiteral("C_TLUABridge::PlateformCallBack(X,1,a,true)"),
                            QStringLiteral("C_TLUABridge::PlateformCallBack(EMPTY)"),
-                           QStringLiteral("C_TLUABridge::TryToQuit(true)"),
+                           QStringLiteral("C_TLUABridge::TryToQuit(1)"),
                            QStringLiteral("C_TLUABridge::ProjectorUpdate(3,-4,false)")}));
 }

@@ -867,7 +867,7 @@ void C_TMain::Exit()
 
 void C_TMain::TryToQuit()
 {
-    if (C_TLUABridge* bridge = CurrentBridge()) bridge->TryToQuit(true);
+    if (C_TLUABridge* bridge = CurrentBridge()) bridge->TryToQuit(1);
 }
 
 void C_TMain::SetScriptPause(bool paused)

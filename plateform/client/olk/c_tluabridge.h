@@ -1,28 +1,86 @@
 #pragma once
 #include "i_tscriptbridge.h"
 
+#include <QMutex>
 #include <QString>
 #include <QVariantList>
 
-// A package's bridge to its scripts. The body is a stand-in until the script host is
-// built: it traces its calls, the values joined with ",". In the program a property event
-// answers true (handled).
+// What the camera globals remember for TCenterOnItem: the scene and the camera position
+// before the centring.
+struct S_TCentring
+{
+    bool m_set = false;  // whether anything is remembered
+    int m_scene = 0;     // the scene's index
+    double m_x = 0;
+    double m_y = 0;
+    void Clear() { *this = S_TCentring(); }
+};
+
+// The Lua host of one script package: owns the package's one Lua 5.2 state, runs its scripts
+// and serves the entry points the rest of the client calls. GUI thread only.
 class C_TLUABridge : public I_TScriptBridge
 {
 public:
     Q_DISABLE_COPY(C_TLUABridge)
-    C_TLUABridge() = default;
+    // The package is not owned.
+    explicit C_TLUABridge(C_TPackage* package = nullptr);
+    // Closes an open state; does not call TShut.
     ~C_TLUABridge() override;
 
-    void Start();
-    // Records "C_TLUABridge::PlateformCallBack(<name>,<value>,...)".
-    void PlateformCallBack(const QString& name, const QVariantList& values);
-    void TryToQuit(bool quit);
-    void ProjectorUpdate(int x, int y, bool shown);
-    // Records "C_TLUABridge::SessionError(<code>)".
-    void SessionError(int code);
-    // The session has started: the bridge becomes global. Records "C_TLUABridge::SetGlobal".
-    void SetGlobal();
-    // Records "C_TLUABridge::CallPropertyEvent(<function>,<item id>)"; answers true.
+    bool Init(const QString& scriptPath) override;
+    bool InitGlobal(bool savedTable) override;
+    bool InitGlobalRes(bool savedTable) override;
+    void SetGlobalMode() override;
+    void Start() override;
+    bool Export() override;
+    bool TryToQuit(int value) override;
+    void CancelQuit() override;
+    bool Shut() override;
+    bool FrameUpdate() override;
+    void SessionError(int code) override;
+    void SetPackage(C_TPackage* package) override { m_package = package; }
+    C_TPackage* GetPackage() const override { return m_package; }
+    bool CallFunction(const QString& function, C_TProperty* property, int index, const void* value1,
+                      const void* value2) override;
     bool CallPropertyEvent(const QString& function, quint32 itemId) override;
+    int CreateATxtDoc(const QString& first, const QString& second) override;
+    int DeployADocument(const QString& name, int a, int b, int c, int d, int e, int f, int g, int h,
+                        bool flag) override;
+    int CreateADocument(const QString& name, int a, int b, int c, int d, bool flag, int kind, bool alpha) override;
+    bool CheckExcelFile(const QString& path) override;
+    bool AddPageToDocument(int document, int resource) override;
+    void EndDocument(int document) override;
+    bool PlateformCallBack(const QString& name, const QVariantList& values) override;
+    void ProjectorUpdate(int x, int y, bool shown) override;
+    bool LoadItem(int id, int type, const QString& folder) override;
+    void SetSelectedRoom(int room) override;
+    bool IsTableOpen(int zone) override;
+    lua_State* GetLuaState() const override { return m_state; }
+
+    // Pushes the function a "Module.function(1,2)" name names, then its listed numbers;
+    // count is how many numbers were pushed. False: nothing pushed, a line logged.
+    static bool PutLuaFunctionOnStack(lua_State* L, const QString& name, int& count);
+    // "SYSTEM > <name>() LUA function internal error: <status>".
+    static void ReportLuaStatus(const QString& name, int status);
+    // The script global TCallFunction.
+    static int TCallFunction(lua_State* L);
+
+    // Whether scripts may create shared items, properties and resources: false during a
+    // package's local start-up, true from the table's global start-up until the package shuts.
+    static inline bool s_globalMode = false;
+    // Set by the debugging globals; the "CALL to" line of every global follows the first.
+    static inline bool s_scriptDebugMode = false;
+    static inline quint32 s_debugItemId = 0;
+
+    // What the camera globals remember for TCenterOnItem; Shut empties it.
+    static inline S_TCentring s_centring;
+
+private:
+    lua_State* m_state = nullptr;
+    QString m_scriptPath;
+    C_TPackage* m_package = nullptr;  // not owned
+    bool m_sessionStarted = false;
+    // Held while TFrameUpdate runs, so that a platform callback from a nested event loop
+    // refuses instead of entering the state twice.
+    QMutex m_callMutex;
 };

@@ -285,7 +285,7 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
             backEnd->LogInfo(QStringLiteral("SESSION"), Hex(message->session_id), false);
         if (servers) servers->SetUserSlot(message->slot_id);
         if (C_TPackage* current = packages->GetCurrentPackage())
-            if (C_TLUABridge* bridge = current->GetScriptBridge()) bridge->SetGlobal();
+            if (C_TLUABridge* bridge = current->GetScriptBridge()) bridge->SetGlobalMode();
         if (main) main->SetProgress(55);
     }
     AskInitTable();
