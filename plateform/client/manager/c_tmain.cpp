@@ -971,6 +971,16 @@ bool C_TMain::IsInPackageDev(const QString&)
     return false;
 }
 
+void C_TMain::SetPackageVersion(const QString& name, const QString& version)
+{
+    TSTANDIN(QStringLiteral("C_TMain::SetPackageVersion(%1,%2)").arg(name, version));
+}
+
+void C_TMain::SetLibrariesVersion(const QString& version)
+{
+    TSTANDIN(QStringLiteral("C_TMain::SetLibrariesVersion(%1)").arg(version));
+}
+
 // ---- stand-ins of the save, diagnostics and upgrade work ---------------------------------
 
 void C_TMain::InternalLoadProject(int projectId)

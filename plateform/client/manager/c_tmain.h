@@ -113,6 +113,15 @@ public:
     int GetSessionStatus();
     QString GetPackageVersionText() const { return m_packageVersionText; }
     QString GetLibrariesVersionText() const { return m_librariesVersionText; }
+    // "<name> v<version>", message 82 to the window, and the back end told (when allowed).
+    void SetPackageVersion(const QString& name, const QString& version);
+    // "TLibraries v<version>", message 82, and the back end told of a version it has not
+    // heard yet (when allowed).
+    void SetLibrariesVersion(const QString& version);
+    QString GetLastReportedLibrariesVersion() const { return m_lastReportedLibrariesVersion; }
+    // The text the next package's TInitLocal receives.
+    QString GetPackageStartText() const { return m_packageStartText; }
+    void SetPackageStartText(const QString& text) { m_packageStartText = text; }
     void LogHighMemoryMode();
     void ExitApplication(int code);
     bool IsOnline() const;
@@ -467,6 +476,8 @@ private:
     QString m_exportPath;
     QString m_librariesVersionText;
     QString m_packageVersionText;
+    QString m_lastReportedLibrariesVersion;  // the libraries version the back end last heard
+    QString m_packageStartText;
     QString m_lastReportedLibraryVersion;
     bool m_proxyFlag = false;
     s_TRoomInfo m_roomToJoin;

@@ -332,6 +332,31 @@ bool UnregisterResourceFile(const QString& path)
     return released;
 }
 
+namespace {
+// The resource's bytes as local 8-bit text, trimmed; false when there is no such resource.
+bool ReadVersionResource(const QString& versionResource, QString& version)
+{
+    QResource resource(versionResource);
+    if (!resource.isValid()) return false;
+    QByteArray bytes(reinterpret_cast<const char*>(resource.data()), int(resource.size()));
+    // Version files are stored uncompressed; a bundle made otherwise still reads.
+    if (resource.isCompressed()) bytes = qUncompress(bytes);
+    version = QString::fromLocal8Bit(bytes).trimmed();
+    return true;
+}
+}  // namespace
+
+bool ReadResourceVersion(const QString& bundleFile, const QString& versionResource, QString& version)
+{
+    const bool registered = RegisterResourceFile(bundleFile);
+    if (ReadVersionResource(versionResource, version)) return true;
+    if (!registered) return false;
+    // Marked registered but not found, as after the file was replaced while registered.
+    UnregisterResourceFile(bundleFile);
+    RegisterResourceFile(bundleFile);
+    return ReadVersionResource(versionResource, version);
+}
+
 QStringList GetProgramLibraryPaths(const QString& programFolder)
 {
     // Relative to the current directory, a "PlugIns" folder wherever the program is started
