@@ -35,9 +35,11 @@ enum Code : qint32 {
     CORE_MEDIA_OPTION_CHANGED = 71,  // the microphone, speaker or webcam option changed
     CORE_SHOW_CHAT = 72,             // value 1 and a user id in hexadecimal, or 0
     CORE_LOGGED_OUT = 73,            // the login state was cleared
+    CORE_VERSION_CHANGED = 82,       // the package or libraries version text changed
     CORE_CONNECT_STEP = 87,          // value: 2 waiting for the owner, 3 admitted
     CORE_ROOM_PASSWORD = 90,         // the room asks for a password
     CORE_ALREADY_IN_ROOM = 94,       // a link arrived while a table runs
+    CORE_FILES_UNREADABLE = 95,      // the program's script files cannot be read
 };
 
 }  // namespace TGuiMessage
