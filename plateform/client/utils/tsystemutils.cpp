@@ -340,7 +340,7 @@ bool ReadVersionResource(const QString& versionResource, QString& version)
     if (!resource.isValid()) return false;
     QByteArray bytes(reinterpret_cast<const char*>(resource.data()), int(resource.size()));
     // Version files are stored uncompressed; a bundle made otherwise still reads.
-    if (resource.isCompressed()) bytes = qUncompress(bytes);
+    if (resource.compressionAlgorithm() == QResource::ZlibCompression) bytes = qUncompress(bytes);
     version = QString::fromLocal8Bit(bytes).trimmed();
     return true;
 }
