@@ -15,8 +15,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <cmath>
-#include <limits>
+#include <utility>
 
 namespace {
 constexpr int kAny = -1;       // no upper limit
@@ -493,6 +492,7 @@ TEST(ScriptGlobalsArguments, AnItemNumberIsTheLow32BitsOfTheNumberAsA64BitIntege
         {"12.9", 12},
         {"-0.5", 0},
         {"2^40 + 23", 23},
+        {"2^40 + 5", 5},
         {"2^32 + 7", 7},
         {"4294967295", 4294967295u},
         {"406008603", 406008603u},
@@ -520,6 +520,16 @@ TEST(ScriptGlobalsArguments, AnItemNumberIsTheLow32BitsOfTheNumberAsA64BitIntege
         lua_settop(L, 0);
     }
 }
+
+namespace {
+// [text] -> [the text as read]
+int TextEchoBody(lua_State* L)
+{
+    const QByteArray text = LuaGetString(L, 1).toUtf8();
+    lua_pushlstring(L, text.constData(), size_t(text.size()));
+    return 1;
+}
+}  // namespace
 
 TEST(ScriptGlobalsArguments, ATextArgumentIsAStringsUtf8AndEmptyForAnyOtherType)
 {
@@ -551,6 +561,16 @@ TEST(ScriptGlobalsArguments, ATextArgumentIsAStringsUtf8AndEmptyForAnyOtherType)
         lua_settop(L, 0);
     }
     EXPECT_EQ(LuaGetString(L, 1), QString());  // an empty stack slot
+
+    // Through the frame, as a body reads its text argument.
+    C_TScopedScriptGlobalBody body("TLog", &TextEchoBody);
+    ASSERT_EQ(state.Run(QStringLiteral("a = TLog(12); b = TLog('12'); c = TLog(nil)")), QString());
+    for (const auto& [name, text] : {std::pair{"a", ""}, std::pair{"b", "12"}, std::pair{"c", ""}}) {
+        lua_getglobal(L, name);
+        EXPECT_EQ(lua_type(L, -1), LUA_TSTRING) << name;
+        EXPECT_STREQ(lua_tostring(L, -1), text) << name;
+        lua_pop(L, 1);
+    }
 }
 
 namespace {
@@ -618,12 +638,17 @@ TEST_F(ScriptGlobalsItems, TheItemArgumentLogsZeroAndUnknownNumbersAndIsSilentFo
         EXPECT_EQ(g_itemRead.item != nullptr, test.found) << test.argument;
         EXPECT_EQ(state.Integer("got"), test.found ? 23 : -999) << test.argument;
         const QStringList lines = TakeLines();
-        if (!test.error)
+        if (!test.error) {
             EXPECT_TRUE(lines.isEmpty()) << test.argument << ": " << lines.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        const QStringList expected{QStringLiteral("ERROR <SCRIPT> SYSTEM > TGetParent()") + QLatin1String(test.error) +
+                                   StackText(QLatin1String(test.stackValue))};
+        // An unknown number is looked up, and the manager may say so too; 0 is never looked up.
+        if (g_itemRead.number == 0)
+            EXPECT_EQ(lines, expected) << test.argument;
         else
-            EXPECT_EQ(lines, QStringList{QStringLiteral("ERROR <SCRIPT> SYSTEM > TGetParent()") + QLatin1String(test.error) +
-                                         StackText(QLatin1String(test.stackValue))})
-                << test.argument;
+            EXPECT_EQ(LinesContaining(lines, QStringLiteral("<SCRIPT> ")), expected) << test.argument;
     }
 
     // NaN reads as 0; its text form is the platform's, so only the start is fixed.
