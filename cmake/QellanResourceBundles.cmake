@@ -23,6 +23,8 @@ function(qellan_add_resource_bundle target)
   # CONFIGURE_DEPENDS: a file added to or removed from the folder reconfigures, so the list
   # below never goes stale.
   file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${source_dir}/*)
+  # Editor leftovers (hidden files, "~" backups) are not part of a bundle.
+  list(FILTER files EXCLUDE REGEX "/\\.[^/]*$|~$")
   list(SORT files)
   if(NOT files)
     message(FATAL_ERROR "qellan_add_resource_bundle(${target}): ${source_dir} holds no file")
@@ -33,11 +35,13 @@ function(qellan_add_resource_bundle target)
   foreach(file ${files})
     file(RELATIVE_PATH alias ${source_dir} ${file})
     get_filename_component(name ${file} NAME)
+    string(REPLACE "&" "&amp;" alias "${alias}")
+    string(REPLACE "&" "&amp;" path "${file}")
     set(attributes "alias=\"${alias}\"")
     if(name STREQUAL "version.info")
       string(APPEND attributes " compression-algorithm=\"none\"")
     endif()
-    string(APPEND QELLAN_BUNDLE_FILES "    <file ${attributes}>${file}</file>\n")
+    string(APPEND QELLAN_BUNDLE_FILES "    <file ${attributes}>${path}</file>\n")
   endforeach()
 
   set(qrc ${CMAKE_CURRENT_BINARY_DIR}/bundle_lists/${target}.qrc)
