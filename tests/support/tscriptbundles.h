@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QString>
 
-// The script bundles the test tree builds into <build>/tests/bundles/: "nlolk.dat" (the test
-// script libraries and a "Main" whose entry functions note their calls, version 1.0.3),
-// "Fixture.dat", "Fixture_DESC.dat" and a bundle without a version file.
+// The script bundles the test tree builds into <build>/tests/bundles/ from tests/olk/bundles/:
+// - "nlolk.dat": the test script libraries (with a TLibraries/readme.txt the extraction leaves
+//   out) and a "Main" whose entry functions append their names to the global list CALLS and
+//   give their neutral answers, version 1.0.3;
+// - "Fixture.dat": ":/QRCPackage/Fixture/" with Fixture.lua (entry functions as in "Main"),
+//   version.info 2.4.7, sub/mod.lua, table.xls, Table.XLSX, notes.txt and pic.png;
+// - "Fixture_DESC.dat": ":/QRCPackage/Fixture_DESC/" with version.info 1.0.0 and card.png;
+// - "NoVersion.dat": ":/QRCPackage/NoVersion/" with NoVersion.lua and no version file.
 namespace TestSupport {
 
 inline QString TestBundleDir()

@@ -1,6 +1,7 @@
 #include "c_tmain.h"
 
 #include "c_tappinterface.h"
+#include "c_tarmedanswers.h"
 #include "c_taudiomanager.h"
 #include "c_tautosave.h"
 #include "c_tbandwidthstatusmanager.h"
@@ -64,6 +65,7 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMutexLocker>
@@ -966,19 +968,37 @@ void C_TMain::ExitApplication(int code)
     std::exit(code);
 }
 
-bool C_TMain::IsInPackageDev(const QString&)
+bool C_TMain::IsInPackageDev(const QString& name)
 {
-    return false;
+    constexpr int kDevModeOption = 18;
+    constexpr int kPackageCustomOption = 34;
+    if (GetConfOption(kDevModeOption) == 0 || GetConfOption(kPackageCustomOption) == 0) return false;
+    if (GetConfString(QStringLiteral("CurrentPackagECustom")) != name) return false;
+    // Only the developer's own rooms (kind 0) run a package from the developer folder.
+    if (!m_room) return false;
+    const s_TRoomInfo& room = m_room->GetRoomInfo();
+    return !room.m_roomId.isEmpty() && room.m_kind == 0;
 }
 
 void C_TMain::SetPackageVersion(const QString& name, const QString& version)
 {
-    TSTANDIN(QStringLiteral("C_TMain::SetPackageVersion(%1,%2)").arg(name, version));
+    TTRACE(QStringLiteral("C_TMain::SetPackageVersion(%1,%2)").arg(name, version));
+    m_packageVersionText = name + QStringLiteral(" v") + version;
+    SendToGUI(TGuiMessage::CORE_VERSION_CHANGED, 0, QString());
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get())
+        backEnd->LogInfo(QStringLiteral("VERSION_PACKAGE"), m_packageVersionText, true);
 }
 
 void C_TMain::SetLibrariesVersion(const QString& version)
 {
-    TSTANDIN(QStringLiteral("C_TMain::SetLibrariesVersion(%1)").arg(version));
+    TTRACE(QStringLiteral("C_TMain::SetLibrariesVersion(%1)").arg(version));
+    m_librariesVersionText = QStringLiteral("TLibraries v") + version;
+    SendToGUI(TGuiMessage::CORE_VERSION_CHANGED, 0, QString());
+    // Each package load reads the libraries again; the back end hears of a version once.
+    if (version == m_lastReportedLibrariesVersion) return;
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get())
+        backEnd->LogInfo(QStringLiteral("VERSION_LIBRARIES"), QStringLiteral("v") + version, true);
+    m_lastReportedLibrariesVersion = version;
 }
 
 // ---- stand-ins of the save, diagnostics and upgrade work ---------------------------------
@@ -1078,7 +1098,35 @@ void C_TMain::InitBox()
 
 void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)
 {
-    TSTANDIN(QStringLiteral("C_TMain::InstallResourceFile(%1,%2,%3)").arg(file, versionResource, Bool(keepRegistered)));
+    TTRACE(QStringLiteral("C_TMain::InstallResourceFile(%1,%2,%3)").arg(file, versionResource, Bool(keepRegistered)));
+    QString target = C_TPathManager::GetUserFolderOverride();
+    if (target.isEmpty())
+        target = GetAppDataLocation();
+    else if (!target.endsWith(QLatin1Char('/')))
+        target += QLatin1Char('/');
+    if (!CreatePath(target)) {
+        TLOG_ERROR(QStringLiteral("C_TMain::InstallResourceFile() > cannot create ") + target);
+        return;
+    }
+    // An installed copy stays as it is: only a missing one is installed here.
+    const QString installed = target + file;
+    if (QFileInfo::exists(installed)) return;
+    const QString shipped = ProgramFolder() + file;
+    // QFile::copy writes a temporary file and renames it: an interrupted copy leaves no
+    // half bundle behind as the installed one.
+    if (!QFile::copy(shipped, installed)) {
+        TLOG_ERROR(QStringLiteral("C_TMain::InstallResourceFile() > cannot copy ") + shipped + QStringLiteral(" to ") +
+                   installed);
+        return;
+    }
+    if (keepRegistered) RegisterResourceFile(installed);
+}
+
+QString C_TMain::ProgramFolder()
+{
+    // A test points the installers at a folder of shipped bundles of its own.
+    return C_TArmedAnswers::Answer<QString>("C_TMain::ProgramFolder",
+                                            QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
 
 void C_TMain::InstallPackages()

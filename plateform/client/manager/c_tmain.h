@@ -227,6 +227,8 @@ public:
     I_TResourceManager* GetResourceManager() const { return m_resourceManager; }
     // Nothing in the system sets it.
     bool IsKioskMode() const { return false; }
+    // Developer mode with package editing on, name the configured "CurrentPackagECustom",
+    // and a current room of kind 0: the package runs from the developer folder.
     bool IsInPackageDev(const QString& name);
 
     // ---- session lifecycle state read and written by the update step --------------------
@@ -322,7 +324,10 @@ public:
     void ExtractCusto(bool force);
     void InitAdmin();
     void InitBox();
-    // Bundle installs of the program entry; the bundles come with later work.
+    // Bundle installs of the program entry, into the common-folder override or else the
+    // per-user data folder. InstallResourceFile copies the program folder's file there when no
+    // copy is installed (registering it when keepRegistered) and leaves an installed one alone;
+    // the others come with the package and theme bundles.
     static void InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered);
     static void InstallPackages();
     static void InstallThemes();
@@ -331,6 +336,8 @@ public:
     QList<QPair<QString, QString>> GetBundleVersions() const { return m_bundleVersions; }
 
 private:
+    // The executable's folder, with "/": where the shipped bundles are.
+    static QString ProgramFolder();
     friend class C_TSingleton<C_TMain>;
 
     C_TMain();

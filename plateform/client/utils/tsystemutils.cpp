@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHostInfo>
@@ -23,11 +24,37 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 // GUI thread only: the CPU sample and the bundle map take no lock.
 quint64 g_lastIdle = 0;
 quint64 g_lastTotal = 0;
 QMap<QString, bool> g_registeredBundles;
+
+// Which file a registration maps. Here a registered file can be replaced (Windows keeps it
+// open and refuses), and the resource system would go on serving the old contents.
+struct S_TRegisteredBundleStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const S_TRegisteredBundleStamp&) const = default;
+};
+QHash<QString, S_TRegisteredBundleStamp> g_registeredBundleStamps;
+
+S_TRegisteredBundleStamp RegisteredBundleStampOf(const QString& path)
+{
+    S_TRegisteredBundleStamp stamp;
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return stamp;
+    stamp.device = quint64(status.st_dev);
+    stamp.inode = quint64(status.st_ino);
+    stamp.size = qint64(status.st_size);
+    stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return stamp;
+}
 
 QHash<QString, QString>& AgendaAddresses()
 {
@@ -319,6 +346,7 @@ bool RegisterResourceFile(const QString& path)
     if (g_registeredBundles.value(path, false)) return true;
     const bool registered = QResource::registerResource(path, QLatin1Char('/') + GetFileBaseName(path));
     g_registeredBundles.insert(path, registered);
+    if (registered) g_registeredBundleStamps.insert(path, RegisteredBundleStampOf(path));
     return registered;
 }
 
@@ -338,9 +366,15 @@ bool ReadVersionResource(const QString& versionResource, QString& version)
 {
     QResource resource(versionResource);
     if (!resource.isValid()) return false;
-    QByteArray bytes(reinterpret_cast<const char*>(resource.data()), int(resource.size()));
-    // Version files are stored uncompressed; a bundle made otherwise still reads.
-    if (resource.compressionAlgorithm() == QResource::ZlibCompression) bytes = qUncompress(bytes);
+    QByteArray bytes;
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        bytes = QByteArray(reinterpret_cast<const char*>(resource.data()), int(resource.size()));
+    } else {
+        // Version files are stored uncompressed; a bundle packed otherwise (zlib or zstd)
+        // still reads, through the file interface, which inflates both.
+        QFile file(versionResource);
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    }
     version = QString::fromLocal8Bit(bytes).trimmed();
     return true;
 }
@@ -348,6 +382,11 @@ bool ReadVersionResource(const QString& versionResource, QString& version)
 
 bool ReadResourceVersion(const QString& bundleFile, const QString& versionResource, QString& version)
 {
+    // A registration of a file replaced since would answer with the old file's version (or
+    // read a mapping cut short): the file now there is registered instead.
+    if (g_registeredBundles.value(bundleFile, false) &&
+        !(g_registeredBundleStamps.value(bundleFile) == RegisteredBundleStampOf(bundleFile)))
+        UnregisterResourceFile(bundleFile);
     const bool registered = RegisterResourceFile(bundleFile);
     if (ReadVersionResource(versionResource, version)) return true;
     if (!registered) return false;

@@ -1,0 +1,1 @@
+-- Shared helpers of the script classes; loaded after the constants and the classes.

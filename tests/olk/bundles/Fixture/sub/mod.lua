@@ -1,0 +1,2 @@
+-- A script below the package's top folder.
+FixtureSub = { name = "sub/mod" }

@@ -1,0 +1,1 @@
+-- Test libraries: nothing shared yet.
