@@ -485,7 +485,6 @@ private:
     QString m_packageVersionText;
     QString m_lastReportedLibrariesVersion;  // the libraries version the back end last heard
     QString m_packageStartText;
-    QString m_lastReportedLibraryVersion;
     bool m_proxyFlag = false;
     s_TRoomInfo m_roomToJoin;
     QString m_roomToJoinPackage;
