@@ -120,7 +120,7 @@ TEST_F(BridgeStartUp, AScriptThatReplacesAGlobalChangesItsOwnStateOnly)
     NewBridge();
     ASSERT_TRUE(InitWith(ReadFixture("bridge_minimal.lua")));
     EXPECT_EQ(Eval("type(TLog)"), QStringLiteral("function"));
-    EXPECT_EQ(Eval("type(zoneAll)"), QStringLiteral("number"));
+    EXPECT_EQ(Eval("zoneAll"), QStringLiteral("255"));
 }
 
 TEST_F(BridgeStartUp, WithoutUtf8FilenamesTheFolderChunkFailsOnceAndStartUpGoesOn)

@@ -313,6 +313,8 @@ TEST_F(BridgeCalls, PutLuaFunctionOnStackRefusesBadNamesAndPushesTheListedNumber
         {QStringLiteral("M.f)"), QStringLiteral("ERROR PutLuaFunctionOnStack() the M.f) LUA function doesn't exists")},
         {QStringLiteral("M.f)(1)"), QStringLiteral("ERROR PutLuaFunctionOnStack() the M.f)(1) LUA function doesn't exists")},
         {QStringLiteral("nil.f"), QStringLiteral("ERROR PutLuaFunctionOnStack() the nil.f LUA function doesn't exists")},
+        {QStringLiteral("pair.(1)"), QStringLiteral("ERROR PutLuaFunctionOnStack() the pair.(1) LUA function doesn't exists")},
+        {QStringLiteral("M.(1)"), QStringLiteral("ERROR PutLuaFunctionOnStack() the M.(1) LUA function doesn't exists")},
     };
     for (const S_Case& test : refused) {
         SCOPED_TRACE(test.name.toStdString());

@@ -75,7 +75,8 @@ void BridgeSendFilesUnreadable()
 struct S_TBridgeLookup
 {
     QByteArray m_module;  // the global's name
-    QByteArray m_field;   // empty: the global itself
+    QByteArray m_field;
+    bool m_inModule;      // false: the global itself
 };
 
 // [-1, +1] protected body: _G[module], or _G[module][field] (nil when the module is no table).
@@ -85,7 +86,7 @@ int BridgeLookUp(lua_State* L)
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_pushlstring(L, lookup->m_module.constData(), size_t(lookup->m_module.size()));
     lua_gettable(L, -2);
-    if (lookup->m_field.isNull()) return 1;
+    if (!lookup->m_inModule) return 1;
     if (!lua_istable(L, -1)) {
         lua_pushnil(L);
         return 1;
@@ -105,7 +106,7 @@ int BridgeProtectedLookUp(lua_State* L, const S_TBridgeLookup& lookup)
 
 int BridgePushGlobal(lua_State* L, const char* name)
 {
-    return BridgeProtectedLookUp(L, S_TBridgeLookup{QByteArray(name), QByteArray()});
+    return BridgeProtectedLookUp(L, S_TBridgeLookup{QByteArray(name), QByteArray(), false});
 }
 
 // [-1, +0] protected body: _G[name] = value (light userdata name, then the value).
@@ -925,7 +926,7 @@ bool C_TLUABridge::PutLuaFunctionOnStack(lua_State* L, const QString& name, int&
         TLOG_ERROR(QStringLiteral("PutLuaFunctionOnStack() > ") + name + QStringLiteral(" too many arguments"));
         return false;
     }
-    const int status = BridgeProtectedLookUp(L, S_TBridgeLookup{module.toUtf8(), function.toUtf8()});
+    const int status = BridgeProtectedLookUp(L, S_TBridgeLookup{module.toUtf8(), function.toUtf8(), true});
     if (status != LUA_OK) {
         // The lookup raised: the caller's call reports the error as that of the function.
         lua_pushcclosure(L, &BridgeRaiseLookupError, 1);
