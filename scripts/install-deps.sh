@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev qttools5-dev-tools libqt5svg5-dev
   libtgowt-dev libpulse-dev
-  liblua5.2-dev lua5.2 lua-socket
+  liblua5.2-dev lua5.2 lua-socket lua-socket-dev
   libcrypto++-dev libcjson-dev zlib1g-dev libquazip5-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography

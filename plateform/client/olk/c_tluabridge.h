@@ -58,7 +58,8 @@ public:
     lua_State* GetLuaState() const override { return m_state; }
 
     // Pushes the function a "Module.function(1,2)" name names, then its listed numbers;
-    // count is how many numbers were pushed. False: nothing pushed, a line logged.
+    // count is how many numbers were pushed. False: nothing pushed, a line logged. When the
+    // lookup itself raises (a guarded module), the function pushed raises that error.
     static bool PutLuaFunctionOnStack(lua_State* L, const QString& name, int& count);
     // "SYSTEM > <name>() LUA function internal error: <status>".
     static void ReportLuaStatus(const QString& name, int status);
@@ -76,7 +77,10 @@ public:
     static inline S_TCentring s_centring;
 
 private:
-    lua_State* m_state = nullptr;
+    // As above, with room on the stack for `room` values the caller pushes after the numbers.
+    static bool PutLuaFunctionOnStack(lua_State* L, const QString& name, int& count, int room);
+
+    lua_State* m_state = nullptr;  // owned; closed by a successful Shut or the destructor
     QString m_scriptPath;
     C_TPackage* m_package = nullptr;  // not owned
     bool m_sessionStarted = false;
