@@ -28,6 +28,7 @@
 #include "tconcretemanagers.h"
 
 #include <QWidget>
+#include <lua.hpp>
 
 class C_TMainUpdateTest : public C_TControllerTest
 {
@@ -40,7 +41,25 @@ protected:
     }
 
     static int BandwidthUpdates() { return C_TBandwitdthManager::GetInstance()->GetUpdateCount(); }
-    static int FrameUpdates() { return ConcretePackageManager()->GetFrameUpdateCount(); }
+    // Each package frame update runs the item manager's pending pass once.
+    static int FrameUpdates() { return TestSupport::Trace().filter("C_TItemManager::ProcessPendingItems(").size(); }
+    // The running script's TFrameUpdate calls, counted by a TFrameUpdate defined in its state.
+    static lua_State* CountScriptFrames()
+    {
+        C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
+        C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
+        lua_State* L = bridge ? bridge->GetLuaState() : nullptr;
+        if (L && luaL_dostring(L, "scriptFrames = 0 function TFrameUpdate() scriptFrames = scriptFrames + 1 return true end") != 0)
+            lua_pop(L, 1);
+        return L;
+    }
+    static lua_Integer ScriptFrames(lua_State* L)
+    {
+        lua_getglobal(L, "scriptFrames");
+        const lua_Integer frames = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        return frames;
+    }
     static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 };
@@ -404,10 +423,11 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->isVisible());
 
-    // Without a running table nothing starts, even with the items acquired.
+    // Without a running table nothing starts, even with the items acquired: a start that
+    // finds no referencer waits for no item.
     C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
     ASSERT_NE(package, nullptr);
-    TestSupport::Arm(QStringLiteral("C_TPackage::AreItemForAllLocked"), true, 1);
+    EXPECT_FALSE(package->Start());
     StepFor(300, 30);
     EXPECT_EQ(Count("C_TLUABridge::Start"), 0);
 
@@ -453,11 +473,16 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script paused"});
     EXPECT_EQ(Count("C_TVideoManager::StopDevice(10)"), 1);
     const int events = m_main->GetEventManager()->GetUpdateCount();
+    lua_State* script = CountScriptFrames();
+    ASSERT_NE(script, nullptr) << "Main runs from the test script bundle";
+    const int frames = FrameUpdates();
     StepFor(3000, 30);
     EXPECT_EQ(Count(paused), pausedBefore + 1);
     EXPECT_EQ(Count(active), activeBefore);
     EXPECT_EQ(m_main->GetEventManager()->GetUpdateCount(), events);  // no script events while paused
-    EXPECT_TRUE(ConcretePackageManager()->GetLastScriptsPaused());
+    // The package's step still runs; its script does not.
+    EXPECT_EQ(FrameUpdates(), frames + 100);
+    EXPECT_EQ(ScriptFrames(script), 0);
 
     const int posted = Count("C_TEventManager::PostEvent(88,0)");
     const int resets = Count("C_TInput::ResetInactivity");
