@@ -37,8 +37,12 @@ protected:
     {
         CreateAndInit();
         Attach(showMainWindow, false, true, splash);
+        const qint64 before = m_clock->WallMs();
         Start();
+        m_loadPauseMs = m_clock->WallMs() - before;
     }
+    // What the extraction's pauses moved the test clock while "Main" loaded in Start.
+    qint64 m_loadPauseMs = 0;
 
     static int BandwidthUpdates() { return C_TBandwitdthManager::GetInstance()->GetUpdateCount(); }
     // Each package frame update runs the item manager's pending pass once.
@@ -203,7 +207,8 @@ TEST_F(C_TMainUpdateTest, LoggedInJoinsTheContactRoomAndProcessesPendingJoins)
 TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
 {
     StartOnline();
-    ASSERT_EQ(m_main->GetLast40msMark(), 100);
+    const qint64 start = 100 + m_loadPauseMs;
+    ASSERT_EQ(m_main->GetLast40msMark(), start);
     const struct
     {
         qint64 advance;
@@ -211,7 +216,7 @@ TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
     } steps[] = {{30, 100}, {30, 160}, {41, 201}, {40, 201}, {1, 242}};
     for (const auto& s : steps) {
         Step(s.advance);
-        EXPECT_EQ(m_main->GetLast40msMark(), s.mark) << s.advance;
+        EXPECT_EQ(m_main->GetLast40msMark(), s.mark - 100 + start) << s.advance;
         EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetLastStepMs(), s.advance);
     }
 }
@@ -556,7 +561,7 @@ TEST_F(C_TMainUpdateTest, AliveReportAfter24Hours)
 {
     StartOnline();
     const QString entry = QStringLiteral("C_TNoluBE::LogInfo(ALIVE,24 hours,0)");
-    Step(86400000 - 100);  // exactly 24 h since Init: not yet
+    Step(86400000 - 100 - m_loadPauseMs);  // exactly 24 h since Init: not yet
     EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE").size(), 0);
     Step(1);
     EXPECT_EQ(Count(entry), 1);
