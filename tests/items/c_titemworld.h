@@ -54,6 +54,9 @@ protected:
         TestLogLines::TakeLevelAndText();
     }
 
+    // The items the running package's start made: the root and the package manager's item.
+    static inline const QList<quint32> kSystemItems{C_TItem::ItemRootID, C_TItemManager::kPackageManagerItem};
+
     void SetLocalUser(quint64 userId, quint8 slot)
     {
         if (!m_identity)

@@ -106,7 +106,7 @@ TEST_F(Item, MembersFlagsAndNames)
     EXPECT_EQ(Log(), QStringList{"WARNING C_TItem::AddMember() > Item  ID 3355444 type 0 class Box already has a member name a"});
     EXPECT_EQ(box->GetMemberByName("a"), b);
     EXPECT_EQ(box->GetMemberByName("none"), nullptr);
-    EXPECT_EQ(m_manager->GetItemIDs(), QList<quint32>{kCard + 1}) << "members leave the top level";
+    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kCard + 1}) << "members leave the top level";
     EXPECT_EQ(m_manager->GetItem(kCard + 4), deep) << "and stay known as detached items";
 
     EXPECT_TRUE(box->SetFlag(C_TItem::FLAG_KEEP_OWNERSHIP, true));
