@@ -287,8 +287,8 @@ TEST_F(PackageTest, APackageInDevelopmentShowsTheEditModeBox)
     C_TPackage* package = Make("Fixture");
     EXPECT_EQ(package->GetPath(), dev + "Packages/Fixture/");
     EXPECT_TRUE(package->Load());
-    EXPECT_EQ(TestSupport::Trace().filter("ShowTimedMessageBox(").size(), 1);
-    EXPECT_EQ(Count(QStringLiteral("ShowTimedMessageBox(Mode édition|Attention, vous êtes en mode édition du "
+    EXPECT_EQ(TestSupport::Trace().filter("C_TMessageBoxes::ShowTimedMessageBox(").size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("C_TMessageBoxes::ShowTimedMessageBox(Mode édition|Attention, vous êtes en mode édition du "
                                    "package Fixture.|%1|%1|%2|60)")
                         .arg(int(QMessageBox::Ok))
                         .arg(int(QMessageBox::Information))),

@@ -7,6 +7,7 @@
 #include "c_titemmanager.h"
 #include "c_tluabridge.h"
 #include "c_tmain.h"
+#include "c_tmessageboxes.h"
 #include "c_tpathmanager.h"
 #include "c_tproperty.h"
 #include "c_trenderer2dqtsoft.h"
@@ -19,7 +20,6 @@
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
-#include "ttimedmessagebox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -205,12 +205,11 @@ void C_TPackage::ExtracLuaPackage()
 
     if (main && main->IsInPackageDev(m_name)) {
         int box = 0;
-        ShowTimedMessageBox(C_TRenderer2DQtSoft::GetInstance(),
-                            QCoreApplication::translate("NoluCore", "Mode édition"),
-                            QCoreApplication::translate("NoluCore", "Attention, vous êtes en mode édition du package %1.")
-                                .arg(m_name),
-                            &box, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information, nullptr,
-                            kPackageBoxTimeoutSeconds, nullptr);
+        C_TMessageBoxes::ShowTimedMessageBox(
+            C_TRenderer2DQtSoft::GetInstance(), QCoreApplication::translate("NoluCore", "Mode édition"),
+            QCoreApplication::translate("NoluCore", "Attention, vous êtes en mode édition du package %1.").arg(m_name),
+            &box, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information, nullptr, kPackageBoxTimeoutSeconds,
+            nullptr);
         return;
     }
 
