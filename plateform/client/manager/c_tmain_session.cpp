@@ -395,7 +395,7 @@ bool C_TMain::LoadPackage(const QString& name)
     // The running package is stopped earlier: by Reset, by Stop or before a theme reload.
     if (packages->IsPackageRunning()) return true;
 
-    // The controller always makes the resource manager's content providers.
+    // The controller makes its resource manager as this class.
     C_TResourceManager* resources = static_cast<C_TResourceManager*>(m_resourceManager);
     bool ready = resources ? resources->InitSystemResources() : true;
     ready = packages->Reload() && ready;
