@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 namespace {
 QStringList TraceSince(int start)
@@ -184,6 +185,41 @@ TEST_F(PackageManagerTest, StopPackageStopsUnloadsAndDeletes)
     EXPECT_TRUE(m_manager->StopPackage());
     EXPECT_TRUE(m_manager->FrameUpdate(true, true));
     EXPECT_EQ(TestSupport::Trace(), QStringList{QStringLiteral("C_TPackageManager::StopPackage")});
+}
+
+namespace {
+int g_managerShuts = 0;
+int CountManagerShut(lua_State*)
+{
+    ++g_managerShuts;
+    return 0;
+}
+// A TShut in the running state that counts its calls.
+bool CountShuts(C_TPackage* package)
+{
+    lua_State* L = package ? package->GetScriptBridge()->GetLuaState() : nullptr;
+    if (!L) return false;
+    lua_register(L, "CountManagerShut", CountManagerShut);
+    return luaL_dostring(L, "function TShut() CountManagerShut() return true end") == 0;
+}
+}  // namespace
+
+// A package replaced by Load is unloaded without its script's shut-down; StopPackage runs
+// it once.
+TEST_F(PackageManagerTest, TheScriptShutsOnceWhenStoppedAndNotWhenReplaced)
+{
+    ASSERT_TRUE(PackageBundles::MakeLibraries());
+    ASSERT_TRUE(PackageBundles::MakeFixture());
+    m_manager->StopPackage();
+    m_manager->Load(QStringLiteral("Main"));
+    ASSERT_TRUE(CountShuts(m_manager->GetCurrentPackage()));
+    m_manager->Load(QStringLiteral("Fixture"));
+    EXPECT_EQ(g_managerShuts, 0);
+    ASSERT_TRUE(CountShuts(m_manager->GetCurrentPackage()));
+    EXPECT_TRUE(m_manager->StopPackage());
+    EXPECT_EQ(g_managerShuts, 1);
+    EXPECT_TRUE(m_manager->StopPackage());
+    EXPECT_EQ(g_managerShuts, 1);
 }
 
 // The manager's destructor deletes the package as it stands, without stopping it.
