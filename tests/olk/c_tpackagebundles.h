@@ -52,6 +52,8 @@ inline bool Make(const QString& bundle, const QString& prefix, const Files& file
 
     const QString target = QFileInfo(bundle).isAbsolute() ? bundle : UserData() + bundle;
     QDir().mkpath(QFileInfo(target).absolutePath());
+    // A registered bundle keeps its old contents until it is released.
+    UnregisterResourceFile(target);
     QFile::remove(target);
     QProcess rcc;
     rcc.setWorkingDirectory(source.path());

@@ -45,6 +45,8 @@ class PackageTest : public C_TControllerTest
 protected:
     void SetUp() override
     {
+        // Each case makes the bundles it reads.
+        QFile::remove(GetAppDataLocation() + QStringLiteral("nlolk.dat"));
         CreateAndInit();
         Attach();
         TakeLog();

@@ -89,6 +89,8 @@ class PackageManagerTest : public C_TControllerTest
 protected:
     void SetUp() override
     {
+        // Each case makes the bundles it reads.
+        QFile::remove(GetAppDataLocation() + QStringLiteral("nlolk.dat"));
         CreateAndInit();
         Attach();
         m_manager = ConcretePackageManager();
