@@ -1,12 +1,14 @@
 // One update step of the controller with every stand-in manager, online, the home package
-// running and no GUI command queued: its cost per step, and that cost as a fraction of the
+// running its script (the test script bundle) and no GUI command queued: its cost per step, and that cost as a fraction of the
 // 30 ms period, which the scene and the scripts need for themselves.
 #include "benchsupport.h"
 #include "c_tclock.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
+#include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 #include "i_tpackagemanager.h"
+#include "../tests/support/tscriptbundles.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -43,14 +45,16 @@ struct S_Setup
         C_TClock::Set(&clock);
         app = BenchSupport::StartApplication<QApplication>(dir.path());
 
+        // "Main" runs from the test script bundle, so each step runs its script.
+        if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
+            qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
+        TestSupport::InstallTestScriptBundle();
+
         main = C_TMain::Create();
         main->Init();
         main->AttachGUI(nullptr, nullptr, true, false, true);
         clock.Advance(100);
-        {
-            BenchSupport::C_TSetupAnswers loads({{QStringLiteral("C_TPackageManager::Load"), true}});
-            main->Start();  // loads "Main" and does the online start
-        }
+        main->Start();  // loads "Main" and does the online start
         // Past the window's countdown, as in a running program.
         for (int i = 0; i < 10; ++i) Step();
     }
@@ -79,6 +83,11 @@ void BM_UpdateStep(benchmark::State& state)
     I_TPackageManager* packages = I_TPackageManager::Get();
     if (!setup.main->IsOnline() || !packages || !packages->IsPackageRunning()) {
         state.SkipWithError("the controller is not online with a package running");
+        return;
+    }
+    C_TPackage* package = packages->GetCurrentPackage();
+    if (!package || !package->GetScriptBridge() || !package->GetScriptBridge()->GetLuaState()) {
+        state.SkipWithError("the home package's scripts did not start");
         return;
     }
     const auto begin = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
 #pragma once
 // The world a table item lives in for a test: the controller with its managers (the item
 // manager, the resource manager, the drop object, the event queue, the renderer view with
-// its 16 scenes), the "Main" package current but not started, and the local identity (user
+// its 16 scenes), the "Main" package running from the test script bundle but not started, and the local identity (user
 // id and slot of channel 0) once SetLocalUser is called. Items made with Make are owned by
 // the item manager; resources put in memory with AddResource by the world.
 #include "c_olksynchobject.h"
@@ -12,6 +12,7 @@
 #include "c_tmain.h"
 #include "c_tpackage.h"
 #include "c_tpackagemanager.h"
+#include "c_tpackageprobe.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
@@ -20,6 +21,7 @@
 #include "c_ttestanswers.h"
 #include "i_tpackagemanager.h"
 #include "testsupport.h"
+#include "tscriptbundles.h"
 #include "tpeerprocess.h"
 #include "tloglevellines.h"
 
@@ -39,7 +41,8 @@ protected:
             qputenv("QELLAN_SOURCE_DIR", TPeerProcess::SourceDir().toUtf8());
         m_main = C_TMain::Create();
         m_main->Init();
-        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
+        // "Main" starts for real from the test script bundle.
+        ASSERT_TRUE(TestSupport::InstallTestScriptBundle());
         ASSERT_TRUE(I_TPackageManager::Get()->Load(QStringLiteral("Main")));
         m_manager = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
         ASSERT_NE(m_manager, nullptr);
@@ -50,6 +53,9 @@ protected:
         C_TLogFile::GetInstance()->EnableLog3(true);
         TestLogLines::TakeLevelAndText();
     }
+
+    // The items the running package's start made: the root and the package manager's item.
+    static inline const QList<quint32> kSystemItems{C_TItem::ItemRootID, C_TItemManager::kPackageManagerItem};
 
     void SetLocalUser(quint64 userId, quint8 slot)
     {
@@ -70,7 +76,8 @@ protected:
         TestSupport::Arm(QStringLiteral("C_TResourceManager::GetResource"), QVariant::fromValue(m_inMemory));
         return resource;
     }
-    void StartPackage() { I_TPackageManager::Get()->GetCurrentPackage()->Start(); }
+    // The package as a table whose session has started leaves it.
+    void StartPackage() { C_TPackageProbe::SetStarted(*I_TPackageManager::Get()->GetCurrentPackage(), true); }
 
     // A live item of the manager.
     C_TItem* Make(quint32 id, quint8 type = 0, quint64 owner = 0, const QString& className = QString())

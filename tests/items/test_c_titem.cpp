@@ -13,6 +13,8 @@
 #include "titemrecordsamples.h"
 #include "tscripteventtypes.h"
 
+#include <lua.hpp>
+
 using namespace TItemRecordSamples;
 
 namespace {
@@ -106,7 +108,7 @@ TEST_F(Item, MembersFlagsAndNames)
     EXPECT_EQ(Log(), QStringList{"WARNING C_TItem::AddMember() > Item  ID 3355444 type 0 class Box already has a member name a"});
     EXPECT_EQ(box->GetMemberByName("a"), b);
     EXPECT_EQ(box->GetMemberByName("none"), nullptr);
-    EXPECT_EQ(m_manager->GetItemIDs(), QList<quint32>{kCard + 1}) << "members leave the top level";
+    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kCard + 1}) << "members leave the top level";
     EXPECT_EQ(m_manager->GetItem(kCard + 4), deep) << "and stay known as detached items";
 
     EXPECT_TRUE(box->SetFlag(C_TItem::FLAG_KEEP_OWNERSHIP, true));
@@ -421,11 +423,18 @@ TEST_F(Item, ScriptObjectAndClickCallback)
     EXPECT_EQ(Make(kCard + 1)->GetSynchObject(true), nullptr) << "no class, no script object";
 
     EXPECT_TRUE(card->CallClickCallback());
+    // The callback is a function of the running script; its answer is the call's.
+    C_TLUABridge* bridge = I_TPackageManager::Get()->GetCurrentPackage()->GetScriptBridge();
+    lua_State* L = bridge ? bridge->GetLuaState() : nullptr;
+    ASSERT_NE(L, nullptr) << "Main runs from the test script bundle";
+    ASSERT_EQ(luaL_dostring(L, "clickAnswer = false m = { f = function(id) clickedId = id return clickAnswer end }"), 0);
     card->SetClickCallback("m.f");
     TestSupport::TraceClear();
-    TestSupport::Arm(QStringLiteral("C_TLUABridge::CallPropertyEvent"), false);
     EXPECT_FALSE(card->CallClickCallback());
-    TestSupport::Arm(QStringLiteral("C_TLUABridge::CallPropertyEvent"), true);
+    ASSERT_EQ(luaL_dostring(L, "clickAnswer = true"), 0);
     EXPECT_TRUE(card->CallClickCallback());
+    lua_getglobal(L, "clickedId");
+    EXPECT_EQ(lua_tointeger(L, -1), lua_Integer(kCard));
+    lua_pop(L, 1);
     EXPECT_EQ(TestSupport::Trace().count(QStringLiteral("C_TLUABridge::CallPropertyEvent(m.f,3355443)")), 2);
 }

@@ -234,7 +234,7 @@ TEST_F(ItemRecord, MemberIdsOfTheItemOrItsContainersAreRefused)
     ASSERT_TRUE(b->AddMember(a));
     EXPECT_FALSE(a->Deserialize(WithMembers(kCard, 0, {Bare(kCard + 1)})));
     EXPECT_EQ(m_manager->GetItem(kCard + 1), b);
-    EXPECT_EQ(m_manager->GetItemIDs(), QList<quint32>{kCard + 1});
+    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kCard + 1});
 
     // Deeper: B reading a record whose member C carries B.
     EXPECT_FALSE(b->Deserialize(WithMembers(kCard + 1, 0, {WithMembers(kCard + 2, 0, {Bare(kCard + 1)})})));
@@ -262,7 +262,7 @@ TEST_F(ItemRecord, MembersReadFromRecords)
     // A member taken from the top level: the live item is replaced by the member.
     Make(kCard + 5);
     ASSERT_TRUE(box->DeserializeMember(Bare(kCard + 5)));
-    EXPECT_EQ(m_manager->GetItemIDs(), QList<quint32>{kCard});
+    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kCard});
     EXPECT_EQ(m_manager->GetItem(kCard + 5), box->GetMember(kCard + 5));
 
     EXPECT_FALSE(box->DeserializeMember(QByteArray()));

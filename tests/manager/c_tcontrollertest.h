@@ -1,6 +1,7 @@
 #pragma once
-// A controller driven in-process: fake clock, recording GUI, call trace. Each
-// case runs in a process of its own, so every case starts with a fresh controller.
+// A controller driven in-process: fake clock, recording GUI, call trace, the test script
+// bundle. Each case runs in a process of its own, so every case starts with a fresh
+// controller.
 #include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
@@ -8,6 +9,7 @@
 #include "c_ttestanswers.h"
 #include "c_ttestclock.h"
 #include "testsupport.h"
+#include "tscriptbundles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,8 +20,8 @@
 class C_TControllerTest : public ::testing::Test
 {
 protected:
-    // Packages load as a built script host loads them; a case about a failing load arms false.
-    C_TControllerTest() { TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true); }
+    // "Main" starts for real from the test script bundle in the test HOME.
+    C_TControllerTest() { TestSupport::InstallTestScriptBundle(); }
 
     // "LEVEL text" for each log line, e.g. "LOG2 C_TMain::Init() > new C_TDropfile()".
     static QStringList LevelAndText(const QStringList& lines)

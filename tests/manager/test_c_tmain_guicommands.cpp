@@ -21,11 +21,14 @@
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
 #include "tprotocolfields.h"
+#include "tscriptbundles.h"
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -110,8 +113,8 @@ class GuiCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Packages load as a built script host loads them.
-        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);
+        // "Main" starts for real from the test script bundle.
+        TestSupport::InstallTestScriptBundle();
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
@@ -492,9 +495,9 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(20).Byte(1), {"C_TBitmapStream::Stop(1)"}},
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(20).Byte(0), {}},
         {C_TCommand(GUI_LOAD_MAIN_PACKAGE),
-         {"C_TMain::LoadMainPackage", "C_TMain::UpdateCustoPackage", "C_TResourceManager::ReleaseAllResources",
-          "C_TPackageManager::StopPackage", "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
-          "GUI::MessageFromCore(17,6)", "C_TRendererView2DM::OnHomeShown"}},
+         {"C_TMain::LoadMainPackage", "C_TMain::UpdateCustoPackage", "C_TResourceManager::InitSystemResources",
+          "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles", "GUI::MessageFromCore(17,6)",
+          "C_TRendererView2DM::OnHomeShown"}},
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(20).Byte(1),
          {"C_TLUABridge::ProjectorUpdate(10,20,true)", "C_TBitmapStream::Stop(1)"}},
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
@@ -526,7 +529,13 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
         TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
         Run({c.command});
-        EXPECT_EQ(TestSupport::Trace(), c.trace) << c.command.toHex().toStdString();
+        // What the package's own start-up does is followed by the package's tests.
+        static const QRegularExpression startUp(
+            QStringLiteral("^(C_TLUABridge::(Init|~C_TLUABridge)|C_TItemManager::|C_TMain::SetLibrariesVersion|GUI::MessageFromCore\\(82,)"));
+        QStringList trace = TestSupport::Trace();
+        trace.erase(std::remove_if(trace.begin(), trace.end(), [](const QString& e) { return startUp.match(e).hasMatch(); }),
+                    trace.end());
+        EXPECT_EQ(trace, c.trace) << c.command.toHex().toStdString();
     }
 }
 

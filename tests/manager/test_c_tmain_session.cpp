@@ -415,9 +415,12 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     EXPECT_EQ(Values(TGuiMessage::CORE_ROOM_LEFT), QList<qint64>{0});
     EXPECT_TRUE(TraceInOrder({"C_TRoom::Reset", "C_TChatManager::LeaveMeeting", "C_TProcotolServerManager::DisconnectAll",
                               "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
-                              "C_TPackageManager::Unload", "C_TRendererView2DM::Reset",
+                              "C_TPackageManager::StopPackage", "C_TRendererView2DM::Reset",
                               "C_TProcotolServerManager::Reset", "C_TContactServer::SendMyStatus(1)",
-                              "C_TPackageManager::Load(Main)"}));
+                              "C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(Main)"}));
+    // "Main" runs again.
+    EXPECT_TRUE(m_main->IsMainPackageLoaded());
+    EXPECT_TRUE(Packages()->IsPackageRunning());
     // The end was asked, so the export waited for an end without asking; Reset dropped it.
     m_main->SetInTable(true);
     m_main->SetRoomReady();
@@ -510,36 +513,45 @@ TEST_F(C_TMainSessionTest, RatingState)
 
 TEST_F(C_TMainSessionTest, LoadPackage)
 {
-    // A load already under way answers at once.
-    TestSupport::Arm(QStringLiteral("C_TPackageManager::IsLoading"), true);
+    // "Main" runs: the load answers at once and loads nothing; the package is stopped
+    // earlier, by Reset, Stop or a theme reload.
+    ASSERT_TRUE(Packages()->IsPackageRunning());
     EXPECT_TRUE(m_main->LoadPackage(QStringLiteral("P1")));
+    EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 0);
+    EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), 0);
     EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 0);
-    TestSupport::Disarm(QStringLiteral("C_TPackageManager::IsLoading"));
+    EXPECT_TRUE(m_main->IsMainPackageLoaded());
 
-    auto* resources = dynamic_cast<C_TResourceManager*>(m_main->GetResourceManager());
-    ASSERT_NE(resources, nullptr);
+    // The system resources come first, and the load only when they are made. "P1" has no
+    // bundle: its scripts do not start, and it runs all the same.
     const struct
     {
-        bool released;
-        bool loads;
-        bool result;
+        bool systemResources;
         int loadCalls;
-    } cases[] = {{true, true, true, 1}, {false, true, false, 0}, {true, false, false, 1}};
+    } cases[] = {{true, 1}, {false, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.released << c.loads);
+        SCOPED_TRACE(testing::Message() << c.systemResources);
+        Packages()->StopPackage();
         m_main->SetEndPending(false);
         m_main->SetRendererReady(false);
-        TestSupport::Arm(QStringLiteral("C_TResourceManager::ReleaseAllResources"), c.released);
-        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), c.loads);
+        TestSupport::Arm(QStringLiteral("C_TResourceManager::InitSystemResources"), c.systemResources);
         TestSupport::TraceClear();
-        EXPECT_EQ(m_main->LoadPackage(QStringLiteral("P1")), c.result);
-        EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 1);
+        EXPECT_FALSE(m_main->LoadPackage(QStringLiteral("P1")));
+        EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 1);
         EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), c.loadCalls);
+        if (c.loadCalls)
+            EXPECT_TRUE(TraceInOrder({"C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(P1)"}));
+        EXPECT_EQ(Packages()->IsPackageRunning(), c.loadCalls == 1);
         EXPECT_TRUE(m_main->IsEndPending());
         EXPECT_TRUE(m_main->IsRendererReady());
         EXPECT_TRUE(m_main->IsPackageLoaded());
     }
     EXPECT_FALSE(m_main->IsMainPackageLoaded());
+    TestSupport::Disarm(QStringLiteral("C_TResourceManager::InitSystemResources"));
+
+    // A package whose scripts start.
+    Packages()->StopPackage();
+    EXPECT_TRUE(m_main->LoadPackage(QStringLiteral("Main")));
 }
 
 TEST_F(C_TMainSessionTest, LoadMainPackage)
@@ -551,12 +563,22 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{6});
     EXPECT_EQ(Count("C_TRendererView2DM::OnHomeShown"), 1);
 
+    // Another package runs: it must be stopped first, as Reset does.
+    Packages()->StopPackage();
     m_main->LoadPackage(QStringLiteral("P1"));
+    ASSERT_FALSE(m_main->IsMainPackageLoaded());
+    TestSupport::TraceClear();
+    m_main->LoadMainPackage();
+    EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
+    EXPECT_FALSE(m_main->IsMainPackageLoaded());
+
+    Packages()->StopPackage();
     TestSupport::TraceClear();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
-    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)",
-                              "C_TMain::UnloadPackageFiles", "C_TRendererView2DM::OnHomeShown"}));
+    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TResourceManager::InitSystemResources",
+                              "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
+                              "C_TRendererView2DM::OnHomeShown"}));
     EXPECT_EQ(Calls("SelectFirstSavedMeeting"), 1);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
 
@@ -565,6 +587,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
         C_TCurrentSave save;
         save->m_reopenAfterRestart = true;
         save->m_package = QStringLiteral("P2");
+        Packages()->StopPackage();
         m_main->LoadPackage(QStringLiteral("P1"));
         TestSupport::TraceClear();
         m_gui.m_calls.clear();

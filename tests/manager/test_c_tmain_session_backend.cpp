@@ -123,13 +123,17 @@ TEST_F(C_TMainSessionBackendTest, ALostTableEndsAfterTheGraceOfItsFirstLoss)
     EXPECT_TRUE(TakeLog().contains("LOG1 C_TMain::EndTable() > endTable : Disconnect ask true"));
     EXPECT_TRUE(m_main->IsTableRunning());  // the user is asked how to go on
 
-    const QList<QJsonObject> logs = m_peer.WaitForRequests(QStringLiteral("logs"), 1);
+    // Other entries may come first: the package's start found no referencer, an error
+    // the log service reports too.
     bool endTable = false;
-    for (const QJsonObject& log : m_peer.Requests(QStringLiteral("logs"))) {
-        const QJsonObject entry = Body(log).value("log").toObject();
-        if (entry.value("key").toString() != QLatin1String("END_TABLE")) continue;
-        EXPECT_EQ(entry.value("value").toString(), "S1 Disconnect");
-        endTable = true;
+    for (int count = 1; count <= 4 && !endTable; ++count) {
+        m_peer.WaitForRequests(QStringLiteral("logs"), count);
+        for (const QJsonObject& log : m_peer.Requests(QStringLiteral("logs"))) {
+            const QJsonObject entry = Body(log).value("log").toObject();
+            if (entry.value("key").toString() != QLatin1String("END_TABLE")) continue;
+            EXPECT_EQ(entry.value("value").toString(), "S1 Disconnect");
+            endTable = true;
+        }
     }
     EXPECT_TRUE(endTable);
     // The one report of the table: later ends and losses send no other.

@@ -28,6 +28,7 @@
 #include "tconcretemanagers.h"
 
 #include <QWidget>
+#include <lua.hpp>
 
 class C_TMainUpdateTest : public C_TControllerTest
 {
@@ -36,11 +37,33 @@ protected:
     {
         CreateAndInit();
         Attach(showMainWindow, false, true, splash);
+        const qint64 before = m_clock->WallMs();
         Start();
+        m_loadPauseMs = m_clock->WallMs() - before;
     }
+    // What the extraction's pauses moved the test clock while "Main" loaded in Start.
+    qint64 m_loadPauseMs = 0;
 
     static int BandwidthUpdates() { return C_TBandwitdthManager::GetInstance()->GetUpdateCount(); }
-    static int FrameUpdates() { return ConcretePackageManager()->GetFrameUpdateCount(); }
+    // Each package frame update runs the item manager's pending pass once.
+    static int FrameUpdates() { return TestSupport::Trace().filter("C_TItemManager::ProcessPendingItems(").size(); }
+    // The running script's TFrameUpdate calls, counted by a TFrameUpdate defined in its state.
+    static lua_State* CountScriptFrames()
+    {
+        C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
+        C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
+        lua_State* L = bridge ? bridge->GetLuaState() : nullptr;
+        if (L && luaL_dostring(L, "scriptFrames = 0 function TFrameUpdate() scriptFrames = scriptFrames + 1 return true end") != 0)
+            lua_pop(L, 1);
+        return L;
+    }
+    static lua_Integer ScriptFrames(lua_State* L)
+    {
+        lua_getglobal(L, "scriptFrames");
+        const lua_Integer frames = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        return frames;
+    }
     static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 };
@@ -184,7 +207,8 @@ TEST_F(C_TMainUpdateTest, LoggedInJoinsTheContactRoomAndProcessesPendingJoins)
 TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
 {
     StartOnline();
-    ASSERT_EQ(m_main->GetLast40msMark(), 100);
+    const qint64 start = 100 + m_loadPauseMs;
+    ASSERT_EQ(m_main->GetLast40msMark(), start);
     const struct
     {
         qint64 advance;
@@ -192,7 +216,7 @@ TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
     } steps[] = {{30, 100}, {30, 160}, {41, 201}, {40, 201}, {1, 242}};
     for (const auto& s : steps) {
         Step(s.advance);
-        EXPECT_EQ(m_main->GetLast40msMark(), s.mark) << s.advance;
+        EXPECT_EQ(m_main->GetLast40msMark(), s.mark - 100 + start) << s.advance;
         EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetLastStepMs(), s.advance);
     }
 }
@@ -404,10 +428,11 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->isVisible());
 
-    // Without a running table nothing starts, even with the items acquired.
+    // Without a running table nothing starts, even with the items acquired: a start that
+    // finds no referencer waits for no item.
     C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
     ASSERT_NE(package, nullptr);
-    TestSupport::Arm(QStringLiteral("C_TPackage::AreItemForAllLocked"), true, 1);
+    EXPECT_FALSE(package->Start());
     StepFor(300, 30);
     EXPECT_EQ(Count("C_TLUABridge::Start"), 0);
 
@@ -453,11 +478,16 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script paused"});
     EXPECT_EQ(Count("C_TVideoManager::StopDevice(10)"), 1);
     const int events = m_main->GetEventManager()->GetUpdateCount();
+    lua_State* script = CountScriptFrames();
+    ASSERT_NE(script, nullptr) << "Main runs from the test script bundle";
+    const int frames = FrameUpdates();
     StepFor(3000, 30);
     EXPECT_EQ(Count(paused), pausedBefore + 1);
     EXPECT_EQ(Count(active), activeBefore);
     EXPECT_EQ(m_main->GetEventManager()->GetUpdateCount(), events);  // no script events while paused
-    EXPECT_TRUE(ConcretePackageManager()->GetLastScriptsPaused());
+    // The package's step still runs; its script does not.
+    EXPECT_EQ(FrameUpdates(), frames + 100);
+    EXPECT_EQ(ScriptFrames(script), 0);
 
     const int posted = Count("C_TEventManager::PostEvent(88,0)");
     const int resets = Count("C_TInput::ResetInactivity");
@@ -531,7 +561,7 @@ TEST_F(C_TMainUpdateTest, AliveReportAfter24Hours)
 {
     StartOnline();
     const QString entry = QStringLiteral("C_TNoluBE::LogInfo(ALIVE,24 hours,0)");
-    Step(86400000 - 100);  // exactly 24 h since Init: not yet
+    Step(86400000 - 100 - m_loadPauseMs);  // exactly 24 h since Init: not yet
     EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE").size(), 0);
     Step(1);
     EXPECT_EQ(Count(entry), 1);

@@ -14,6 +14,7 @@
 #include "tconcretemanagers.h"
 #include "testsupport.h"
 #include "tloglevellines.h"
+#include "tscriptbundles.h"
 
 #include <QList>
 #include <QStringList>
@@ -32,7 +33,7 @@ protected:
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
-        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
+        TestSupport::InstallTestScriptBundle();  // "Main" starts for real
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         m_servers = ConcreteServersManager();
         ASSERT_NE(m_servers, nullptr);

@@ -15,6 +15,7 @@
 #include "tchannels.h"
 #include "testsupport.h"
 #include "tconcretemanagers.h"
+#include "tscriptbundles.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TCHILD_CASE(TwoClientsClient)
 
     C_TMain* main = C_TMain::Create();
     main->Init();
-    TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
+    TestSupport::InstallTestScriptBundle();  // "Main" starts for real
     I_TPackageManager::Get()->Load(QStringLiteral("Main"));
     C_TProcotolServerManager* servers = ConcreteServersManager();
     C_TFramePrinter printer;

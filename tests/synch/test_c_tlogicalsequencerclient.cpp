@@ -33,6 +33,7 @@
 #include "tguimessagecodes.h"
 #include "tloglevellines.h"
 #include "tconcretemanagers.h"
+#include "tscriptbundles.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ protected:
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
-        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
+        TestSupport::InstallTestScriptBundle();  // "Main" starts for real
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         I_TMessageEmitter::Get()->Subscribe(&m_receiver, S_TDispatchMessage::kType);
         TestSupport::TakeLogLines();
@@ -440,7 +441,7 @@ TEST_F(SequencerClients, SessionConnectRefusals)
     }
     {
         m_main->SetPendingEndReason(0);
-        I_TPackageManager::Get()->Unload();
+        I_TPackageManager::Get()->StopPackage();
         C_TFakeChannel channel;
         C_TLogicalSequencerClient logical(&channel);
         channel.Queue(Bytes(SessionConnect(5, 0, 3)));

@@ -17,6 +17,7 @@
 #include "s_tsessiondisconnect.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
+#include "tscriptbundles.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST_F(DisconnectionReport, EachEndingTableReportsItsReasonTextOnce)
         SCOPED_TRACE(c.name);
         // A fresh table: the controller's reset hands out the one report again.
         m_main->Reset();
-        TestSupport::Arm(QStringLiteral("C_TPackageManager::Load"), true);  // as a built script host loads it
+        TestSupport::InstallTestScriptBundle();  // "Main" starts for real
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         ASSERT_TRUE(m_main->GetGraceFlag());
         C_TFakeChannel channel;

@@ -271,7 +271,7 @@ bool C_TItem::DeserializeMember(const QByteArray& bytes)
         return true;
     }
     delete fresh;
-    I_TSerialize* known = dynamic_cast<I_TSerialize*>(m_manager->GetItem(freshId));
+    I_TSerialize* known = dynamic_cast<I_TSerialize*>(m_manager->GetTableItem(freshId));
     return known && known->Deserialize(bytes);
 }
 

@@ -26,6 +26,7 @@
 #include "c_tprompt.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
+#include "c_tresourcemanager.h"
 #include "c_troom.h"
 #include "c_troomconnector.h"
 #include "c_tsave.h"
@@ -320,7 +321,7 @@ void C_TMain::Reset()
     }
     C_TProperty::ClearPropertyNames();
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->ClearSession();
-    if (I_TPackageManager* packages = I_TPackageManager::Get()) packages->Unload();
+    if (I_TPackageManager* packages = I_TPackageManager::Get()) packages->StopPackage();
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Reset();
     if (I_TServersManager* servers = I_TServersManager::Get()) servers->Reset();
 
@@ -391,16 +392,19 @@ bool C_TMain::LoadPackage(const QString& name)
 {
     I_TPackageManager* packages = I_TPackageManager::Get();
     if (!packages) return false;
-    if (packages->IsLoading()) return true;
+    // The running package is stopped earlier: by Reset, by Stop or before a theme reload.
+    if (packages->IsPackageRunning()) return true;
 
-    bool released = m_resourceManager ? m_resourceManager->ReleaseAllResources() : true;
-    released = packages->StopPackage() && released;
+    // The controller makes its resource manager as this class.
+    C_TResourceManager* resources = static_cast<C_TResourceManager*>(m_resourceManager);
+    bool ready = resources ? resources->InitSystemResources() : true;
+    ready = packages->Reload() && ready;
     // A long load must not starve the contact connection.
     if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
         contact->Update();
         if (C_TContactServer* still = C_TContactServer::GetInstance()) still->SendPendingMessages();
     }
-    const bool loaded = released && packages->Load(name);
+    const bool loaded = ready && packages->Load(name);
     m_rendererReady = true;
     m_packageLoaded = true;
     m_endPending = true;
@@ -432,7 +436,7 @@ void C_TMain::LoadMainPackage()
 bool C_TMain::IsMainPackageLoaded()
 {
     C_TPackage* package = CurrentPackage();
-    return package && package->GetName() == kMainPackage;
+    return package && package->GetInternalName() == kMainPackage;
 }
 
 // ---- joins -------------------------------------------------------------------------------

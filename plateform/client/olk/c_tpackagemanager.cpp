@@ -1,58 +1,110 @@
 #include "c_tpackagemanager.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tpackage.h"
+#include "tinstancecounters.h"
 #include "tlog.h"
+
+namespace {
+const QString kManagerPackageCounter = QStringLiteral("C_TPackage");
+}
 
 C_TPackageManager::~C_TPackageManager()
 {
-    TSTANDIN(QStringLiteral("C_TPackageManager::~C_TPackageManager"));
-    DropPackage();
+    TTRACE(QStringLiteral("C_TPackageManager::~C_TPackageManager"));
+    C_TPackage* package = m_current;
+    m_current = nullptr;
+    m_running = false;
+    DeletePackage(package);
 }
 
-bool C_TPackageManager::IsLoading() const
+void C_TPackageManager::DeletePackage(C_TPackage* package)
 {
-    return C_TArmedAnswers::Answer<bool>("C_TPackageManager::IsLoading", false);
+    if (!package) return;
+    delete package;
+    CountInstanceDeleted(kManagerPackageCounter);
 }
 
-void C_TPackageManager::FrameUpdate(bool, bool scriptsPaused)
+bool C_TPackageManager::IsValidPackageName(const QString& name)
 {
-    ++m_frameUpdates;
-    m_lastScriptsPaused = scriptsPaused;
+    return name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\'));
+}
+
+I_TPackage* C_TPackageManager::GetPackage(const QString&)
+{
+    TLOG_ERROR(QStringLiteral("C_TPackageManager::GetPackage() > OBSOLETE"));
+    return nullptr;
+}
+
+int C_TPackageManager::GetPackageIdx()
+{
+    TLOG_ERROR(QStringLiteral("C_TPackageManager::GetPackageIdx() > OBSOLETE"));
+    return 0;
 }
 
 bool C_TPackageManager::Load(const QString& name)
 {
-    TSTANDIN(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
-    DropPackage();
-    if (!C_TArmedAnswers::Answer<bool>("C_TPackageManager::Load", false)) {
-        TLOG_ERROR(QStringLiteral("C_TPackageManager::Load() > ") + name + QStringLiteral(" not loaded: no script host"));
+    TTRACE(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
+    // The name comes from room records, join links and saved meetings.
+    if (!IsValidPackageName(name)) {
+        TLOG_ERROR(QStringLiteral("C_TPackageManager::Load() > invalid package name ") + name);
         return false;
     }
-    m_current = new C_TPackage(name);
+
+    if (C_TPackage* previous = m_current) {
+        m_current = nullptr;
+        m_running = false;
+        previous->Unload();
+        DeletePackage(previous);
+    }
+
+    C_TPackage* package = new C_TPackage(name);
+    CountInstanceCreated(kManagerPackageCounter);
+    if (!package->Prepare()) {
+        DeletePackage(package);
+        TLOG_ERROR(QStringLiteral("C_TPackageManager::Load() > Cannot load package description ") + name);
+        return false;
+    }
+    m_current = package;
+    if (!package->Load()) {
+        m_current = nullptr;
+        package->Stop();
+        package->Unload();
+        DeletePackage(package);
+        return false;
+    }
     m_running = true;
-    return true;
+    // A package whose scripts did not start still runs; only StopPackage ends it.
+    return package->Init();
 }
 
 bool C_TPackageManager::Unload()
 {
-    TSTANDIN(QStringLiteral("C_TPackageManager::Unload"));
-    DropPackage();
-    return true;
+    TLOG_ERROR(QStringLiteral("C_TPackageManager::Unload() > OBSOLETE"));
+    return false;
+}
+
+bool C_TPackageManager::Reload()
+{
+    return Init();
 }
 
 bool C_TPackageManager::StopPackage()
 {
-    TSTANDIN(QStringLiteral("C_TPackageManager::StopPackage"));
-    DropPackage();
+    TTRACE(QStringLiteral("C_TPackageManager::StopPackage"));
+    C_TPackage* package = m_current;
+    if (!package) return true;
+    m_running = false;
+    package->Stop();
+    package->Unload();
+    m_current = nullptr;
+    DeletePackage(package);
     return true;
 }
 
-void C_TPackageManager::DropPackage()
+bool C_TPackageManager::FrameUpdate(bool sendStep, bool scriptsPaused)
 {
-    C_TPackage* package = m_current;
-    m_current = nullptr;
-    m_running = false;
-    delete package;
+    if (m_current) m_current->FrameUpdate(sendStep, scriptsPaused);
+    return true;
 }

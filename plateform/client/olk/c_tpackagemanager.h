@@ -2,45 +2,47 @@
 #include "i_tpackagemanager.h"
 
 #include <QString>
+#include <atomic>
 
-class C_TPackage;
-
-// The script packages: the current one and its loading. The body is a stand-in until the
-// script host is built: in the program Load loads nothing and answers false (so the home
-// package never runs), no load is ever in progress; Unload and StopPackage drop the current
-// package; calls are traced. A load that succeeds makes the named package current and
-// running.
+// Owns the one running script package: makes and loads it by name, drives it once per
+// update step, stops and deletes it. GUI thread only, but for IsPackageRunning, which the
+// script event queue reads from any thread.
 class C_TPackageManager : public I_TPackageManager
 {
 public:
     C_TPackageManager() = default;
+    // Deletes the current package without stopping or unloading it.
     ~C_TPackageManager() override;
     C_TPackageManager(const C_TPackageManager&) = delete;
     C_TPackageManager& operator=(const C_TPackageManager&) = delete;
 
-    // Null while no package is loaded. Owned by the manager.
-    C_TPackage* GetCurrentPackage() { return m_current; }
-    bool IsPackageRunning() const { return m_running; }
-    // A load in progress. Not traced: every package load asks it first.
-    bool IsLoading() const;
-    // Counted, not traced: it runs in every step while a package runs.
-    void FrameUpdate(bool sendStep, bool scriptsPaused);
-    int GetFrameUpdateCount() const { return m_frameUpdates; }
-    bool GetLastScriptsPaused() const { return m_lastScriptsPaused; }
+    bool Init() override { return true; }
+    QString GetName() const override { return m_name; }
+    void SetName(const QString& name) override { m_name = name; }
+    I_TPackage* GetPackage(const QString& name) override;
+    int GetPackageIdx() override;
+    C_TPackage* GetCurrentPackage() override { return m_current; }
+    // Traces "C_TPackageManager::Load(<name>)". A name with "/" or "\" or that is "." or
+    // ".." is refused before anything changes: it would lead the extraction's removals out
+    // of its folder.
+    bool Load(const QString& name) override;
+    bool Unload() override;
+    bool Reload() override;
+    // Traces "C_TPackageManager::StopPackage".
+    bool StopPackage() override;
+    bool FrameUpdate(bool sendStep, bool scriptsPaused) override;
+    bool HasUpgradeFailed() const override { return m_upgradeFailed; }
+    bool IsPackageRunning() const override { return m_running.load(); }
 
-    // Records "C_TPackageManager::Load(<name>)" and drops the current package; answers false
-    // with an error line (nothing loaded) unless armed true, then the named package becomes
-    // current and running.
-    bool Load(const QString& name);
-    bool Unload();
-    bool StopPackage();
+    // Whether a name may be joined into the package folders.
+    static bool IsValidPackageName(const QString& name);
 
 private:
-    // Deletes the current package; nothing runs afterwards.
-    void DropPackage();
+    // Deletes the package and counts its deletion.
+    static void DeletePackage(C_TPackage* package);
 
-    C_TPackage* m_current = nullptr;  // owned
-    bool m_running = false;
-    int m_frameUpdates = 0;
-    bool m_lastScriptsPaused = false;
+    std::atomic<bool> m_running{false};  // written on the GUI thread, read from any
+    C_TPackage* m_current = nullptr;     // owned
+    QString m_name;
+    bool m_upgradeFailed = false;
 };

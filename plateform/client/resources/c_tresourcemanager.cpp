@@ -5,6 +5,8 @@
 #include "c_tresource.h"
 #include "c_tsynchitem.h"
 
+#include <algorithm>
+
 C_TResourceManager::~C_TResourceManager()
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::~C_TResourceManager"));
@@ -18,7 +20,37 @@ I_TSynchItem* C_TResourceManager::NewItem()
 
 QList<C_TResource*> C_TResourceManager::Resources() const
 {
-    return C_TArmedAnswers::Answer<QList<C_TResource*>>("C_TResourceManager::GetResource", {});
+    QList<C_TResource*> resources =
+        C_TArmedAnswers::Answer<QList<C_TResource*>>("C_TResourceManager::GetResource", {});
+    if (!m_dropped.isEmpty())
+        resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                       [this](C_TResource* r) { return m_dropped.contains(r); }),
+                        resources.end());
+    return resources;
+}
+
+void C_TResourceManager::ProcessPendingItems(bool check)
+{
+    TSTANDIN(QStringLiteral("C_TResourceManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(check)));
+    C_TSynchCommonManager::ProcessPendingItems(check);
+}
+
+I_ResourceContentProvider* C_TResourceManager::GetProvider(int) const
+{
+    return nullptr;
+}
+
+bool C_TResourceManager::Reset()
+{
+    TSTANDIN(QStringLiteral("C_TResourceManager::Reset"));
+    for (C_TResource* resource : Resources()) m_dropped.insert(resource);
+    return C_TSynchCommonManager::Reset();
+}
+
+bool C_TResourceManager::InitSystemResources()
+{
+    TSTANDIN(QStringLiteral("C_TResourceManager::InitSystemResources"));
+    return C_TArmedAnswers::Answer<bool>("C_TResourceManager::InitSystemResources", true);
 }
 
 C_TResource* C_TResourceManager::GetResource(quint32 id) const

@@ -7,10 +7,12 @@
 #include <QString>
 
 class C_TResource;
+class I_ResourceContentProvider;
 
 // The local resources and resource packets. The body is a stand-in until resources are
-// built: in the program there are no resources (a resource asked for is not found), a save
-// check always allows saving, a release always succeeds, and its calls are traced.
+// built: in the program there are no resources (a resource asked for is not found) and no
+// content providers, a save check always allows saving, a release and the system resources
+// always succeed, and its calls are traced.
 class C_TResourceManager : public I_TResourceManager, public C_TSynchCommonManager
 {
 public:
@@ -25,7 +27,22 @@ public:
     // Records "C_TResourceManager::ReleaseAllResources"; answers true.
     bool ReleaseAllResources() override;
     bool Load(const QString& folder) override { return C_TSynchCommonManager::Load(folder); }
-    void ProcessPendingItems(bool check = false) override { C_TSynchCommonManager::ProcessPendingItems(check); }
+    // Traces "C_TResourceManager::ProcessPendingItems(<true|false>)".
+    void ProcessPendingItems(bool check = false) override;
+
+    // ---- the running package
+    // The root under which the running package's resources are looked up.
+    void SetPackagePath(const QString& path) { m_packagePath = path; }
+    QString GetPackagePath() const { return m_packagePath; }
+    // Lets the content providers check their memory: there are none.
+    void CheckMemory() {}
+    // The content provider of a resource kind: none.
+    I_ResourceContentProvider* GetProvider(int kind) const;
+    // Empties the manager: every resource is gone afterwards. True.
+    bool Reset() override;
+    // Makes the content providers and the system resources again before a package loads;
+    // traces "C_TResourceManager::InitSystemResources" and answers true.
+    bool InitSystemResources();
 
     // ---- the synchronised manager's slots
     I_TSerialize* Clone() const override { return nullptr; }
@@ -45,5 +62,7 @@ private:
     // The resources in memory, not owned: none in the program.
     QList<C_TResource*> Resources() const;
 
-    QSet<quint32> m_deleted;  // ids deleted since; their resources are gone
+    QSet<quint32> m_deleted;                // ids deleted since; their resources are gone
+    QSet<const C_TResource*> m_dropped;     // gone with a reset
+    QString m_packagePath;
 };

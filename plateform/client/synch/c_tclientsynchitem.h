@@ -1,9 +1,11 @@
 #pragma once
 #include "c_tsingleton.h"
+#include <QList>
 #include <QtGlobal>
 
 // The client's synchronised-item exchange. The body is a stand-in until the synchronisation
-// exchange is built; the end of a table's initialisation is real.
+// exchange is built; the end of a table's initialisation and the acquisition requests are
+// real.
 class C_TClientSynchItem
 {
 public:
@@ -15,6 +17,14 @@ public:
     // END_INIT_TABLE (119) on channel 0 or 4: the result of the channel client's send, false
     // when the channel has none. Any other channel: nothing sent, true.
     bool SendEndInitTable(int channel);
+
+    // AskAcquireList of the one id. Traces "C_TClientSynchItem::AskAcquire(<id>)".
+    bool AskAcquire(quint32 id);
+    // ASK_ACQUIRE (103) with the ids in order and the logical frame stamp, handed to the
+    // logical channel's client: its send result, false (nothing done) without that client.
+    // In unplugged mode each listed item the item manager holds is first taken for the
+    // local user. Traces "C_TClientSynchItem::AskAcquireList(<id>,<id>…)".
+    bool AskAcquireList(const QList<quint32>& ids);
 
 private:
     friend class C_TSingleton<C_TClientSynchItem>;

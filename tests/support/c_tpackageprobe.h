@@ -1,0 +1,23 @@
+#pragma once
+#include "c_tpackage.h"
+#include "c_ttestanswers.h"
+
+// What tests reach of a package and of the stand-ins around it beyond their operations.
+class C_TPackageProbe
+{
+public:
+    // The started flag alone, as a table whose session has started leaves it, without the
+    // acquisition steps of Start.
+    static void SetStarted(C_TPackage& package, bool started) { package.m_started = started; }
+    static QList<quint32> ItemsForAll(const C_TPackage& package) { return package.m_itemsForAll; }
+    static bool IsWaitingForItems(const C_TPackage& package) { return package.m_waitingForItems; }
+};
+
+namespace TestSupport {
+// The item manager's system items leave out item 23 (the package manager's item) until
+// the end of the test.
+inline void LeaveOutPackageManagerItem()
+{
+    Arm(QStringLiteral("C_TItemManager::InitSystemItems(23)"), false);
+}
+}  // namespace TestSupport
