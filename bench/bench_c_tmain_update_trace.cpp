@@ -8,6 +8,7 @@
 //   Counters: "us_hookless" and "us_recorded" per step, "hookless_over_recorded" (below 1 by
 //   what recording costs), "entries_per_step" the recorder saw, and "signed_in".
 #include "benchsupport.h"
+#include "../tests/support/tscriptbundles.h"
 #include "c_tcalltrace.h"
 #include "c_tloginmanager.h"
 #include "c_tmain.h"
@@ -67,13 +68,15 @@ struct S_Setup
                               {"contacts", QJsonArray()}};
         Control(QStringLiteral("/world"), QJsonObject{{"accounts", QJsonArray{ann}}});
 
+        // "Main" runs from the test script bundle, as a built client runs its home package.
+        if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
+            qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
+        TestSupport::InstallTestScriptBundle();
         main = C_TMain::Create();
         main->Init();
         SetApiHosts({backend.host});
         main->AttachGUI(nullptr, nullptr, true, false, true);
         {
-            // The home package loads as a built script host loads it.
-            BenchSupport::C_TSetupAnswers loads({{QStringLiteral("C_TPackageManager::Load"), true}});
             main->Start();
             if (C_TLoginManager* login = C_TLoginManager::GetInstance())
                 login->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));

@@ -4,6 +4,7 @@
 // they take (counter "fraction_of_30ms_step"). No socket work may happen on this thread, so
 // the figure stays far below 1 whatever the network does.
 #include "benchsupport.h"
+#include "../tests/support/tscriptbundles.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tmain.h"
 #include "c_tpackagemanager.h"
@@ -54,12 +55,13 @@ struct S_Setup
     S_Setup()
     {
         app = BenchSupport::StartApplication<QApplication>(dir.path());
+        // "Main" runs from the test script bundle, as a built client runs its home package.
+        if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
+            qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
+        TestSupport::InstallTestScriptBundle();
         main = C_TMain::Create();
         main->Init();
-        {
-            BenchSupport::C_TSetupAnswers loads({{QStringLiteral("C_TPackageManager::Load"), true}});
-            I_TPackageManager::Get()->Load(QStringLiteral("Main"));
-        }
+        I_TPackageManager::Get()->Load(QStringLiteral("Main"));
         servers = static_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
 
         // Periodic frames and probes off: the channels stay idle.

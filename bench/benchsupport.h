@@ -1,7 +1,6 @@
 #pragma once
 // What the benchmarks share: a process that writes only inside a temporary home and prints no
 // debug output, and the timing of a piece of work against a reference run in the same rounds.
-#include "c_tarmedanswers.h"
 #include "c_tdeploymentsettings.h"
 
 #include <QByteArray>
@@ -23,25 +22,6 @@
 
 namespace BenchSupport {
 using Clock = std::chrono::steady_clock;
-
-// Answers armed for a set-up only (e.g. a package loads as a built script host loads it);
-// gone before the measured rounds, which then run as in the program.
-class C_TSetupAnswers final : public I_TArmedAnswers
-{
-public:
-    explicit C_TSetupAnswers(QHash<QString, QVariant> answers) : m_answers(std::move(answers))
-    {
-        C_TArmedAnswers::Set(this);
-    }
-    ~C_TSetupAnswers() override { C_TArmedAnswers::Set(nullptr); }
-    C_TSetupAnswers(const C_TSetupAnswers&) = delete;
-    C_TSetupAnswers& operator=(const C_TSetupAnswers&) = delete;
-
-    QVariant Answer(const QString& operation) override { return m_answers.value(operation); }
-
-private:
-    const QHash<QString, QVariant> m_answers;
-};
 
 // The debug output goes nowhere: the figures are the code's own cost, not the console's.
 inline void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}

@@ -531,7 +531,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         Run({c.command});
         // What the package's own start-up does is followed by the package's tests.
         static const QRegularExpression startUp(
-            QStringLiteral("^(C_TLUABridge::(Init|~C_TLUABridge)|C_TItemManager::|C_TMain::SetLibrariesVersion|GUI::MessageFromCore\\(82,)"));
+            QStringLiteral("^(C_TLUABridge::(Init|~C_TLUABridge)|C_TItemManager::|C_TMain::SetLibrariesVersion|"
+                           "C_TNoluBE::LogInfo\\(VERSION_LIBRARIES|GUI::MessageFromCore\\(82,)"));
         QStringList trace = TestSupport::Trace();
         trace.erase(std::remove_if(trace.begin(), trace.end(), [](const QString& e) { return startUp.match(e).hasMatch(); }),
                     trace.end());

@@ -515,9 +515,12 @@ TEST_F(C_TMainUpdateTest, RepaintForcedEveryTenSeconds)
     m_main->SetRendererReady(true);
     Attach();
     Start();
+    // Main's start asks for a render of its own.
+    const int refreshesAtStart = Calls("RefreshCenterPanel");
+    const int invalidatesAtStart = Count("C_TRendererDisplay::Invalidate");
     StepFor(35000 - 100, 30);  // the first 35 s of elapsed time
-    EXPECT_EQ(Calls("RefreshCenterPanel"), 3);
-    EXPECT_EQ(Count("C_TRendererDisplay::Invalidate"), 3);
+    EXPECT_EQ(Calls("RefreshCenterPanel") - refreshesAtStart, 3);
+    EXPECT_EQ(Count("C_TRendererDisplay::Invalidate") - invalidatesAtStart, 3);
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     EXPECT_TRUE(widget->m_fullRenderRequest);
 

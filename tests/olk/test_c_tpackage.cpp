@@ -38,6 +38,15 @@ QStringList Lines(const QStringList& log, const QString& prefix)
         if (line.startsWith(prefix)) out << line;
     return out;
 }
+
+// The package's own LOG1 lines: the version reports it hands the back end log theirs too.
+QStringList PackageLines(const QStringList& log)
+{
+    QStringList out;
+    for (const QString& line : Lines(log, "LOG1 "))
+        if (!line.startsWith("LOG1 C_TNoluBE::") && !line.startsWith("LOG1 C_THttp::")) out << line;
+    return out;
+}
 }  // namespace
 
 class PackageTest : public C_TControllerTest
@@ -147,8 +156,8 @@ TEST_F(PackageTest, LoadOfMainExtractsTheLibrariesMainAndTheDescriptions)
     EXPECT_EQ(m_clock->SleepCount() - pauses, 2);
 
     const QStringList log = TakeLog();
-    EXPECT_EQ(Lines(log, "LOG1 "), QStringList({"LOG1 C_TPackage() nlolk.dat Version 1.0.3", "LOG1 ExtracLuaLibraries",
-                                                "LOG1 ExtracLuaMain"}));
+    EXPECT_EQ(PackageLines(log), QStringList({"LOG1 C_TPackage() nlolk.dat Version 1.0.3", "LOG1 ExtracLuaLibraries",
+                                              "LOG1 ExtracLuaMain"}));
     EXPECT_EQ(Lines(log, "ERROR "), QStringList());
 }
 
@@ -175,8 +184,8 @@ TEST_F(PackageTest, LoadOfAPackageExtractsItsScriptsAndWorkbooksOnly)
               QStringList({"TSystem/OLK.lua", "utf8_filenames.lua"}));
     EXPECT_TRUE(QDir(PackageBundles::ELFolder() + "Main").exists()) << "only Main's own load replaces it";
     const QStringList log = TakeLog();
-    EXPECT_EQ(Lines(log, "LOG1 "), QStringList({"LOG1 C_TPackage() nlolk.dat Version 1.0.3", "LOG1 ExtracLuaLibraries",
-                                                "LOG1 C_TPackage() Fixture.dat Version 2.4.7", "LOG1 ExtracLuaPackage"}));
+    EXPECT_EQ(PackageLines(log), QStringList({"LOG1 C_TPackage() nlolk.dat Version 1.0.3", "LOG1 ExtracLuaLibraries",
+                                              "LOG1 C_TPackage() Fixture.dat Version 2.4.7", "LOG1 ExtracLuaPackage"}));
 }
 
 TEST_F(PackageTest, LoadOfAPackageReportsItsVersion)
@@ -361,7 +370,9 @@ TEST_F(PackageTest, InitGlobalResMakesTheReferencerOnce)
     EXPECT_EQ(list->GetType(), I_TProperty::TLong);
     EXPECT_EQ(list->GetSize(), 0);
     EXPECT_TRUE(referencer->GetPropertyIDs().contains(I_TProperty::PROPERTY_REFERENCES_FOR_ALL));
-    EXPECT_EQ(Lines(TakeLog(), "ERROR "), QStringList());
+    // No script started here (no bundle), so only the bridge's missing entry function is an error.
+    EXPECT_EQ(Lines(TakeLog(), "ERROR "),
+              QStringList({"ERROR C_TLUABridge::InitGlobalRes() the TInitGlobalRes() LUA function doesn't exists"}));
 
     EXPECT_FALSE(package->InitGlobalRes(false));
     EXPECT_TRUE(Lines(TakeLog(), "ERROR ").contains("ERROR C_TPackage::InitGlobalRes() > ItemReferencer Creation fail"));

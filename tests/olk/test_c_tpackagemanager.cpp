@@ -253,6 +253,7 @@ TEST_F(PackageManagerTest, NamesThatLeaveThePackageFoldersAreRefused)
     m_manager->Load(QStringLiteral("Main"));
     C_TPackage* current = m_manager->GetCurrentPackage();
     ASSERT_NE(current, nullptr);
+    TakeLog();  // what the load of Main without its scripts said
 
     for (const QString name : {QStringLiteral("../../.."), QStringLiteral("../../../..")}) {
         SCOPED_TRACE(name.toStdString());

@@ -85,8 +85,8 @@ C_TItem* FindGlobalArgumentItem(quint32 id)
 {
     C_TMain* main = C_TMain::Get();
     C_TItemManager* items = main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
-    // The manager's silent table lookup until its logging GetItem is there.
-    return items ? items->GetTableItem(id) : nullptr;
+    // The item number lookup, which warns of a missing number and keeps new ids past it.
+    return items ? items->GetItem(qint32(id)) : nullptr;
 }
 
 void WriteGlobalItemError(lua_State* L, const QString& function, const char* what)
