@@ -1,4 +1,5 @@
 #pragma once
+#include "tloglevellines.h"
 // A script host on a fresh controller (test clock, recording window, call trace): script
 // files written into the test HOME, the host's state read back through Lua, the log taken
 // as "LEVEL text" with multi-line messages kept whole.
@@ -174,18 +175,7 @@ protected:
     int Top() const { return lua_gettop(m_bridge->GetLuaState()); }
 
     // "LEVEL text" of each line logged since the last call; texts keep their line breaks.
-    static QStringList TakeBridgeLog()
-    {
-        static const QRegularExpression format(
-            QStringLiteral("^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"),
-            QRegularExpression::DotMatchesEverythingOption);
-        QStringList out;
-        for (const QString& line : TestSupport::TakeLogLines()) {
-            const QRegularExpressionMatch match = format.match(line);
-            out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-        }
-        return out;
-    }
+    static QStringList TakeBridgeLog() { return TestLogLines::TakeLevelAndText(); }
     static int CountContaining(const QStringList& lines, const QString& text)
     {
         int count = 0;

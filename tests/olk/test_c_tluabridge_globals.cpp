@@ -9,6 +9,7 @@
 #include "c_tscopedscriptglobalbody.h"
 #include "testsupport.h"
 #include "tscriptglobals.h"
+#include "tloglevellines.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -207,15 +208,7 @@ private:
 // "LEVEL text" of each line logged since the last call; texts span several lines here.
 QStringList TakeLines()
 {
-    static const QRegularExpression format(
-        QStringLiteral("^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    QStringList out;
-    for (const QString& line : TestSupport::TakeLogLines()) {
-        const QRegularExpressionMatch match = format.match(line);
-        out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : line);
-    }
-    return out;
+    return TestLogLines::TakeLevelAndText();
 }
 
 QStringList LinesContaining(const QStringList& lines, const QString& part)

@@ -1,8 +1,7 @@
 // The client program and its script-library bundle: the shipped "nlolk.dat" beside the
 // program is installed into the user data folder at start, an installed copy is kept, and
 // "Main" starts from the installed copy. Each case has a HOME of its own.
-#include "c_tprogramrunner.h"
-#include "c_ttempfoldertest.h"
+#include "c_tprogramruntest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,30 +9,19 @@
 #include <csignal>
 
 namespace {
-constexpr char kStartEnd[] = "--------------C_TMain::Start() End ------------------------";
-
 QString ShippedBundle()
 {
     return qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/nlolk.dat");
 }
 
-class QellanBundles : public C_TTempFolderTest
+class QellanBundles : public C_TProgramRunTest
 {
 protected:
     void SetUp() override
     {
-        C_TTempFolderTest::SetUp();
+        C_TProgramRunTest::SetUp();
         ASSERT_TRUE(QFileInfo::exists(ShippedBundle())) << "the build packs nlolk.dat beside the program";
-        m_runner = std::make_unique<C_TProgramRunner>(m_root);
     }
-    QString Installed() const { return m_runner->UserDataFolder() + QStringLiteral("nlolk.dat"); }
-    int StartRunning()
-    {
-        const int index = m_runner->Start();
-        EXPECT_TRUE(m_runner->WaitForLaunchLine(1, kStartEnd)) << m_runner->ReadLog().toStdString();
-        return index;
-    }
-    std::unique_ptr<C_TProgramRunner> m_runner;
 };
 }  // namespace
 

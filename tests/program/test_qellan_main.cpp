@@ -1,8 +1,7 @@
 // The client program starts its home package "Main" from the installed script-library bundle,
 // shuts it at the end, and goes on when the installed bundle is junk. Each case has a HOME of
 // its own.
-#include "c_tprogramrunner.h"
-#include "c_ttempfoldertest.h"
+#include "c_tprogramruntest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,24 +9,8 @@
 #include <csignal>
 
 namespace {
-constexpr char kStartEnd[] = "--------------C_TMain::Start() End ------------------------";
-
-class QellanMain : public C_TTempFolderTest
+class QellanMain : public C_TProgramRunTest
 {
-protected:
-    void SetUp() override
-    {
-        C_TTempFolderTest::SetUp();
-        m_runner = std::make_unique<C_TProgramRunner>(m_root);
-    }
-    QString Installed() const { return m_runner->UserDataFolder() + QStringLiteral("nlolk.dat"); }
-    int StartRunning()
-    {
-        const int index = m_runner->Start();
-        EXPECT_TRUE(m_runner->WaitForLaunchLine(1, kStartEnd)) << m_runner->ReadLog().toStdString();
-        return index;
-    }
-    std::unique_ptr<C_TProgramRunner> m_runner;
 };
 }  // namespace
 
