@@ -1124,7 +1124,7 @@ void C_TMain::InstallResourceFile(const QString& file, const QString& versionRes
 
 QString C_TMain::ProgramFolder()
 {
-    // A test points the installers at a folder of shipped bundles of its own.
+    // The executable's folder, unless an answer installed in its place names another.
     return C_TArmedAnswers::Answer<QString>("C_TMain::ProgramFolder",
                                             QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
