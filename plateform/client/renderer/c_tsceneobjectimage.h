@@ -1,5 +1,4 @@
 #pragma once
-#include "c_tarmedanswers.h"
 #include "c_titembitmapsprite.h"
 #include "c_tsceneobject.h"
 
@@ -76,5 +75,6 @@ public:
     bool m_invalidated = false;
 
 private:
-    static bool Accepted() { return C_TArmedAnswers::Answer<bool>("C_TSceneObjectImage::SetImage", true); }
+    // Every image is accepted while nothing draws it.
+    static bool Accepted();
 };
