@@ -130,12 +130,17 @@ TEST_F(C_TMainUpdateTest, AccountReReadSchedule)
         if (!m_main) StartOnline();
         C_TNoluBE::Get()->SetDaysLeftToConfirm(daysLeft);
         const QString entry = QStringLiteral("C_TNoluBE::ReadAccount");
-        const int before = Count(entry);
         QList<qint64> at;
         qint64 elapsed = 0;
+        int reads = 0;
+        // The trace is read and emptied in every step: each step adds entries of its own, and
+        // counting the whole trace each time would grow with the square of the steps.
+        TestSupport::TraceClear();
         StepFor(1310000, 30, [&] {
             elapsed += 30;
-            if (Count(entry) - before > at.size()) at << elapsed;
+            reads += Count(entry);
+            TestSupport::TraceClear();
+            if (reads > at.size()) at << elapsed;
             return false;
         });
         if (daysLeft == 0) {
