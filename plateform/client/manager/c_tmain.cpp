@@ -1,4 +1,5 @@
 #include "c_tmain.h"
+#include "tconfoptions.h"
 
 #include "c_tappinterface.h"
 #include "c_tarmedanswers.h"
@@ -858,7 +859,7 @@ void C_TMain::Exit()
     SetConfString(MakeConfKey(9), QStringLiteral("1"), true);
     if (m_tableRunning) {
         // A table is left first: by the window's own dialog, or by the script.
-        if (GetConfOption(18) > 0)
+        if (GetConfOption(TConfOption::DEV_MODE) > 0)
             SendToGUI(TGuiMessage::CORE_QUIT_TABLE, 0, QString());
         else
             TryToQuit();
@@ -970,9 +971,7 @@ void C_TMain::ExitApplication(int code)
 
 bool C_TMain::IsInPackageDev(const QString& name)
 {
-    constexpr int kDevModeOption = 18;
-    constexpr int kPackageCustomOption = 34;
-    if (GetConfOption(kDevModeOption) == 0 || GetConfOption(kPackageCustomOption) == 0) return false;
+    if (GetConfOption(TConfOption::DEV_MODE) == 0 || GetConfOption(TConfOption::PACKAGE_CUSTOM) == 0) return false;
     if (GetConfString(QStringLiteral("CurrentPackagECustom")) != name) return false;
     // Only the developer's own rooms (kind 0) run a package from the developer folder.
     if (!m_room) return false;

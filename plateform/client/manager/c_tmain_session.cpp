@@ -2,6 +2,7 @@
 // with its reason, the reset back to the home package, logout, the pending joins and the join
 // of the user's own contact server.
 #include "c_tmain.h"
+#include "tconfoptions.h"
 
 #include "c_taudiomanager.h"
 #include "c_tautosave.h"
@@ -65,10 +66,8 @@ constexpr int kSessionErrorBase = 100;
 constexpr quint32 kPrivateMeetingDuration = 1073741824;
 
 constexpr int kOptionRememberPassword = 8;
-constexpr int kOptionDevMode = 18;
 constexpr int kOptionThemeCustom = 20;
 constexpr int kOptionMeetingCount = 27;
-constexpr int kOptionPackageCustom = 34;
 
 constexpr int kContactStatusAvailable = 1;
 constexpr int kContactModeOutsideTable = 1;
@@ -518,7 +517,7 @@ void C_TMain::ProcessPendingJoins()
 void C_TMain::SetRoomToJoin(const s_TRoomInfo& room, const QString& package, const QString& password)
 {
     m_roomToJoin = room;
-    const bool customPackage = GetConfOption(kOptionDevMode) != 0 && GetConfOption(kOptionPackageCustom) != 0;
+    const bool customPackage = GetConfOption(TConfOption::DEV_MODE) != 0 && GetConfOption(TConfOption::PACKAGE_CUSTOM) != 0;
     m_roomToJoinPackage =
         room.m_kind == 0 && customPackage ? GetConfString(QStringLiteral("CurrentPackagECustom")) : package;
     m_joinPassword = password;
@@ -602,8 +601,8 @@ void C_TMain::LoginOK()
     }
     const qint32 right = backEnd ? backEnd->GetDevMode() : 0;
     if (right == 0) {
-        if (GetConfOption(kOptionDevMode) > 0) SetConfOption(kOptionDevMode, 0, true);
-        if (GetConfOption(kOptionThemeCustom) != 0 || GetConfOption(kOptionPackageCustom) != 0) {
+        if (GetConfOption(TConfOption::DEV_MODE) > 0) SetConfOption(TConfOption::DEV_MODE, 0, true);
+        if (GetConfOption(kOptionThemeCustom) != 0 || GetConfOption(TConfOption::PACKAGE_CUSTOM) != 0) {
             TLOG_ERROR(QStringLiteral(
                 "/!\\ /!\\ /!\\ Exit Application because developer mode is not allowed on this account"));
             C_TPrompt::Get()->Critical(
@@ -612,7 +611,7 @@ void C_TMain::LoginOK()
             SendToGUI(TGuiMessage::CORE_QUIT, 0, QString());
         }
     } else {
-        SetConfOption(kOptionDevMode, right, true);
+        SetConfOption(TConfOption::DEV_MODE, right, true);
         ExtractCusto(false);
     }
     m_pendingEndReason = 0;

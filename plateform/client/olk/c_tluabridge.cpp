@@ -1,4 +1,5 @@
 #include "c_tluabridge.h"
+#include "tconfoptions.h"
 
 #include "c_tcalltrace.h"
 #include "c_tlogfile.h"
@@ -34,7 +35,6 @@ int luaopen_mime_core(lua_State* L);
 namespace {
 
 // Numbered option that opens the developer libraries and lifts the sandbox.
-constexpr int kBridgeDevModeOption = 18;
 // Room every entry point needs for the function, its fixed arguments and its result.
 constexpr int kBridgeEntryRoom = 16;
 
@@ -440,7 +440,7 @@ bool C_TLUABridge::Init(const QString& scriptPath)
         ++opened;
     }
     C_TMain* main = C_TMain::Get();
-    const bool devMode = main && main->GetConfOption(kBridgeDevModeOption) >= 1;
+    const bool devMode = main && main->GetConfOption(TConfOption::DEV_MODE) >= 1;
     if (devMode) {
         for (const luaL_Reg& library : kDevLibraries) {
             luaL_requiref(L, library.name, library.func, 1);

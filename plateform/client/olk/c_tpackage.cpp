@@ -31,8 +31,6 @@ const QString kPackageMainName = QStringLiteral("Main");
 constexpr int kPackagePauseMs = 100;
 // Acquisition requests are repeated after more than this.
 constexpr qint64 kPackageAcquireRepeatMs = 1500;
-constexpr int kPackageOptionDevMode = 18;
-constexpr int kPackageOptionThemeCustom = 20;
 constexpr int kPackageBoxTimeoutSeconds = 60;
 
 // A blocking pause of the GUI thread: never a nested event loop, which would let an update
@@ -51,9 +49,8 @@ QString PackageUserDataFolder()
 // The libraries and "Main" come from the developer's folder.
 bool PackageDevCustomMode()
 {
-    C_TMain* main = C_TMain::Get();
-    return main && main->GetConfOption(kPackageOptionDevMode) != 0 &&
-           main->GetConfOption(kPackageOptionThemeCustom) != 0;
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    return paths && paths->IsDevCustomMode();
 }
 
 C_TItemManager* PackageItems()

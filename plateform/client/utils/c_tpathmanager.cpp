@@ -1,4 +1,5 @@
 #include "c_tpathmanager.h"
+#include "tconfoptions.h"
 
 #include "c_tclock.h"
 #include "c_tlogfile.h"
@@ -165,7 +166,7 @@ QString C_TPathManager::GetCustomDevPath() const
 bool C_TPathManager::IsDevCustomMode() const
 {
     C_TMain* main = C_TMain::Get();
-    return main && main->GetConfOption(18) != 0 && main->GetConfOption(20) != 0;
+    return main && main->GetConfOption(TConfOption::DEV_MODE) != 0 && main->GetConfOption(TConfOption::THEME_CUSTOM) != 0;
 }
 
 QString C_TPathManager::GetMainPackageFolder() const

@@ -54,12 +54,11 @@ public:
     QString GetGeneratedFileName(const QString& name);
     // An empty path changes nothing; otherwise stored as "OpenFilePath" and saved.
     void SetOpenFilePath(const QString& path);
+    // DEV_MODE and THEME_CUSTOM both on: the libraries and "Main" come from CUSTOM_DEV_PATH.
+    bool IsDevCustomMode() const;
 
 private:
     C_TPathManager() = default;
-
-    // Options 18 (DEV_MODE) and 20 (THEME_CUSTOM) both on.
-    bool IsDevCustomMode() const;
 
     QString m_appFolder;
     QString m_userFolderOverride;

@@ -1,0 +1,13 @@
+#pragma once
+
+// Numbers of the options ("#<n>#" keys of the client configuration) that code reads by name.
+// A new one gets its name here, never a number at the call.
+namespace TConfOption {
+
+enum Number : int {
+    DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
+    THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
+    PACKAGE_CUSTOM = 34,  // with DEV_MODE: the package in development comes from CUSTOM_DEV_PATH
+};
+
+}  // namespace TConfOption
