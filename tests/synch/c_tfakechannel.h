@@ -39,7 +39,7 @@ public:
     // I_TNetworkMessaging
     bool AddMessage(S_TMessage* message) override
     {
-        if (!message) return false;
+        if (!message || m_refuseSends) return false;
         m_sent << S_TMessage::Clone(message);
         return true;
     }
@@ -72,5 +72,6 @@ public:
     qint32 m_kind = 0;
     int m_disconnects = 0;
     int m_reads = 0;
+    bool m_refuseSends = false;  // every send fails and nothing is kept
     C_TAESCipher m_cipher;
 };

@@ -35,6 +35,8 @@ enum Code : qint32 {
     CORE_MEDIA_OPTION_CHANGED = 71,  // the microphone, speaker or webcam option changed
     CORE_SHOW_CHAT = 72,             // value 1 and a user id in hexadecimal, or 0
     CORE_LOGGED_OUT = 73,            // the login state was cleared
+    CORE_PROGRESS = 74,              // text: done "#|:|~" total; value 0 saving, zone + 3 exporting
+    CORE_UNDO_REDO_STATE = 81,       // value: can-undo + 2 x can-redo
     CORE_VERSION_CHANGED = 82,       // the package or libraries version text changed
     CORE_CONNECT_STEP = 87,          // value: 2 waiting for the owner, 3 admitted
     CORE_ROOM_PASSWORD = 90,         // the room asks for a password

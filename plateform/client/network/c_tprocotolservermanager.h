@@ -186,6 +186,8 @@ public:
     void MarkB() override {}
 
 private:
+    friend class C_TServersManagerProbe;
+
     I_TNetworkServer* Channel(int channel) const;
     I_TSequencerClient* MakeSequencerClient(int channel);
     // Deletes one channel's client and connection (counted); a media channel's connection

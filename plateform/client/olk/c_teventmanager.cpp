@@ -16,11 +16,16 @@ void C_TEventManager::PostEvent(const TEvent& event)
     m_posted.append(event);
 }
 
-void C_TEventManager::DispatchEvent(const TEvent& event)
+bool C_TEventManager::DispatchEvent(const TEvent& event)
 {
     TSTANDIN(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
-    QMutexLocker lock(&m_mutex);
-    m_dispatched.append(event);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_dispatched.append(event);
+    }
+    // A copy: the handler may replace itself.
+    const std::function<bool(const TEvent&)> handler = m_dispatchHandler;
+    return handler ? handler(event) : false;
 }
 
 void C_TEventManager::Update()

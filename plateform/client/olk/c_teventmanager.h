@@ -4,9 +4,13 @@
 #include <QList>
 #include <QMutex>
 
+#include <functional>
+
 // The script event queue. The body is a stand-in until the script bridge is built: it keeps
 // every posted and dispatched event and records them as "C_TEventManager::PostEvent(<type>,
-// <int>)" and "C_TEventManager::DispatchEvent(<type>,<int>)". Any thread may post.
+// <int>)" and "C_TEventManager::DispatchEvent(<type>,<int>)". A dispatched event answers
+// what the dispatch handler answers; without one, false (no script handled it). Any thread
+// may post.
 class C_TEventManager
 {
 public:
@@ -15,7 +19,9 @@ public:
     ~C_TEventManager();
 
     void PostEvent(const TEvent& event);
-    void DispatchEvent(const TEvent& event);
+    // Delivered at once; true when a handler answered true. The handler runs without the
+    // queue's lock, so it may post, dispatch, or create and delete items.
+    bool DispatchEvent(const TEvent& event);
     // Counted, not traced: it runs in every step while scripts run.
     void Update();
     int GetUpdateCount() const;
@@ -25,6 +31,9 @@ public:
     QList<TEvent> GetDispatched() const;
 
 private:
+    friend class C_TEventManagerProbe;
+
+    std::function<bool(const TEvent&)> m_dispatchHandler;  // GUI thread only
     mutable QMutex m_mutex;  // guards the members below
     QList<TEvent> m_posted;
     QList<TEvent> m_dispatched;

@@ -8,9 +8,16 @@ enum Type : int {
     // Item object events (the item's script object).
     OnChildAdd = 7,
     OnChildRemove = 8,
+    OnDelete = 30,
     OnAcquire = 31,
+    OnAcquireRefused = 32,
+    BeforeRelease = 33,
+    OnReleased = 34,
+    OnUpdate = 35,
     OnLock = 36,
+    OnUnlock = 37,
     // Global events (every event receiver).
+    AckZoneChanged = 48,
     SourceConfigured = 57,
     SourceDisabled = 58,
     SetNetworkPbMessage = 63,
@@ -18,6 +25,10 @@ enum Type : int {
     OnLoginStatusChanged = 66,
     OnBOPluggedStatusChanged = 67,
     AppActivated = 88,
+    SystemMessage = 97,
+    OnHistoryChanged = 102,
+    OnUndo = 103,
+    OnRedo = 104,
 };
 
 }  // namespace TScriptEvent

@@ -1,0 +1,51 @@
+// The event queue's dispatch answer: what the handler answers, false without one, and a
+// handler that dispatches again or replaces itself does not deadlock or lose the event.
+#include "c_teventmanager.h"
+#include "c_teventmanagerprobe.h"
+#include "tscripteventtypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TEvent EventOf(int type, quint32 item)
+{
+    TEvent event;
+    event.m_type = type;
+    event.m_itemID = item;
+    return event;
+}
+}  // namespace
+
+TEST(EventManagerDispatch, AnswersTheHandlersAnswerAndKeepsEveryEvent)
+{
+    C_TEventManager events;
+    EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 5)));
+    {
+        C_TScopedDispatchHandler handler(&events, [](const TEvent& e) { return e.m_itemID == 6; });
+        EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 5)));
+        EXPECT_TRUE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 6)));
+    }
+    EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 6)));
+    ASSERT_EQ(events.GetDispatched().size(), 4);
+    EXPECT_EQ(events.GetDispatched()[2].m_itemID, 6u);
+}
+
+TEST(EventManagerDispatch, AHandlerMayDispatchPostAndReplaceItself)
+{
+    C_TEventManager events;
+    int calls = 0;
+    C_TScopedDispatchHandler handler(&events, [&](const TEvent& e) {
+        ++calls;
+        if (e.m_itemID == 1) {
+            events.PostEvent(EventOf(TScriptEvent::OnUpdate, 2));
+            events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 2));
+            C_TEventManagerProbe::SetDispatchHandler(events, [](const TEvent&) { return true; });
+        }
+        return false;
+    });
+    EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 1)));
+    EXPECT_TRUE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 3)));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(events.GetDispatched().size(), 3);
+    EXPECT_EQ(events.GetPosted().size(), 1);
+}
