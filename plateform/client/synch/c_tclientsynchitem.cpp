@@ -75,3 +75,45 @@ bool C_TClientSynchItem::AskAcquireList(const QList<quint32>& ids)
     ask.m_itemsID = QVector<quint32>(ids.begin(), ids.end());
     return client->TSendMessage(&ask);
 }
+
+bool C_TClientSynchItem::ForceAcquire(quint32)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::Release(I_TSynchItem*)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::AskRelease(I_TSynchItem*)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::AskLock(quint32)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::AskUnlock(quint32)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::AskAddItem(I_TSynchItem*, bool)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::AskRemoveItem(quint32, bool)
+{
+    return false;
+}
+
+bool C_TClientSynchItem::AskTryChange(I_TSynchItem*)
+{
+    return false;
+}
+
+void C_TClientSynchItem::ReceiveMessage(S_TMessage*) {}
