@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography
   unzip xvfb xauth
+  poppler-utils
 )
 
 missing=()
