@@ -128,6 +128,8 @@ TEST(TwoClients, SeeTheSameFramesInTheSameOrder)
 {
     C_TRoomServerPeer peer;
     ASSERT_TRUE(peer.Start({QStringLiteral("--frame-ms"), QString::number(kFrameMs)})) << peer.ErrorText().toStdString();
+    // Each client counts its own dispatches back too.
+    ASSERT_TRUE(peer.SetDispatchEcho(true));
     QStringList ports;
     for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
         ports << QString::number(c) + QLatin1Char(':') + QString::number(peer.Port(c));
