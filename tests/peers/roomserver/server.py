@@ -55,7 +55,7 @@ as {"event": "item", "type": 110, "channel", "client", "item": fields, "same": t
 re-encoding equals the received record} ("error" instead of "item" for a record the codec
 refuses). The peer decides, from the user logged in on the connection:
 
-  102 forced acquire   always granted
+  102 forced acquire   always granted (owners change only when every id is on the table)
   103 acquire          granted when every id is on the table and free or the asker's; the
                        owner becomes the asker (members too); RET_ACQUIRE (104) carries
                        m_OK, the ids and, in list order, the record of each id that the
@@ -558,8 +558,9 @@ class Peer:
             self.session.after_frame.append((conn, refusal))
             return
         foreign = [item is not None and item.owner != asker for item in items]
-        for item in items:
-            if item is not None:
+        # A client applies nothing of an answer naming an id it lacks: neither does the table.
+        if all(item is not None for item in items):
+            for item in items:
                 item.set_owner(asker)
         states = bytearray()
         for item, other in zip(items, foreign):

@@ -2,6 +2,7 @@
 probes, faults and record, seen through plain sockets and the peer codec."""
 
 import json
+import random
 import socket
 import struct
 import subprocess
@@ -12,6 +13,7 @@ from ... import child
 from ... import item_records as ir
 from ..codec import (AesCipher, create_message, encode_frame, read_from_byte)
 from ..codec.aes import KEYLESS
+from ..table import Item, Table
 
 KEY = "00112233445566778899aabbccddeeff"
 TIMEOUT = 10.0
@@ -563,6 +565,7 @@ class ArbitrationTest(PeerTestCase):
             ("B", 102, [Y], False, True, [Y], {Y: B}),
             ("B", 103, [Z], True, False, [], {Z: 0}),
             ("A", 102, [Z], True, True, [Z], {Z: A}),
+            ("B", 102, [Z, MISSING], False, True, [Z], {Z: A}),
         ]
         for who, code, ids, refuse, granted, records, owners in cases:
             with self.subTest(who=who, code=code, ids=ids, refuse=refuse):
@@ -580,7 +583,7 @@ class ArbitrationTest(PeerTestCase):
                         while states.left():
                             got.append(ir.decode_record(states.block("state")))
                         self.assertEqual([g["id"] for g in got], records)
-                        self.assertTrue(all(g["owner"] == str(asker.user_id) for g in got))
+                        self.assertTrue(all(g["owner"] == str(asker.user_id) for g in got) or MISSING in ids)
                 else:
                     self.assertEqual(frames[self.a] + frames[self.b], [])
                     # The refusal comes to the asker alone, after the frame.
@@ -763,6 +766,85 @@ class ArbitrationTest(PeerTestCase):
             {"id": X, "owner": str(self.A), "lockers": [], "member_of": None},
             {"id": M1, "owner": str(self.A), "lockers": [str(self.A)], "member_of": X}])
         self.assertFalse(self.peer.cmd(cmd="set", drop_type="107")["ok"])
+
+
+class TableReaderTest(unittest.TestCase):
+    """The table reads a record into a stored item the way a client's item reads it."""
+
+    def stored(self, table, data):
+        item, reason = table.add(data)
+        self.assertIsNone(reason)
+        return item
+
+    def test_records_change_the_stored_item_as_a_client_reader_does(self):
+        v2 = ir.encode_record({"version": 2, "id": X, "type": 1, "owner": "1", "parent": 50,
+                               "properties": [prop(8, 1)]})
+        v1 = ir.encode_record({"version": 1, "id": X, "owner": "9", "parent": 60, "lockers": [],
+                               "properties": [prop(8, 3)]})
+        cut = record(X, owner=2, props=[prop(8, 5), prop(9, 5)])
+        # (name, record, result, expected fields)
+        cases = [
+            ("version 2 has no zone byte", v2, True, {"zone": 1, "owner": 1}),
+            ("version 4 reads like 2", bytes([4]) + v2[1:], True, {"zone": 1}),
+            ("version 1 replaces lockers, keeps the owner", v1, True,
+             {"lockers": [], "owner": 1, "parent": 60, "props": {8: [3]}}),
+            ("a foreign id takes only the owner", record(Y, owner=5, props=[prop(8, 9)]), False,
+             {"owner": 5, "props": {8: [1]}}),
+            ("another class is refused", record(X, owner=6, cls="Other", zone=9), False,
+             {"owner": 6, "zone": 3, "cls": "Card"}),
+            ("a cut record keeps what it read", cut[:-4], False,
+             {"owner": 2, "props": {8: [5]}}),
+            ("the resource type sets the item type", ir.encode_record(
+                {"id": X, "type": 0, "properties": [prop(4, 2)]}), True, {"type": 9}),
+        ]
+        for name, data, result, expected in cases:
+            with self.subTest(name):
+                table = Table()
+                start = ir.encode_record({"id": X, "type": 0 if "type" in expected else 1,
+                                          "class": "Card", "owner": "1", "lockers": ["7"],
+                                          "flags": ["16"], "zone": 3, "parent": 50,
+                                          "properties": [prop(8, 1)]})
+                item = self.stored(table, start)
+                self.assertEqual(table.read(item, data), result)
+                for field, value in expected.items():
+                    if field == "props":
+                        got = {pid: ir.decode_property(b)["values"] for pid, b in item.props.items()}
+                        self.assertEqual({k: got[k] for k in value}, value)
+                    else:
+                        self.assertEqual(getattr(item, field), value, field)
+
+    def test_a_member_cannot_hold_its_container_and_moves_out_of_the_top_level(self):
+        table = Table()
+        self.stored(table, record(M1, props=[prop(9, 1)]))
+        container = self.stored(table, record(C))
+        self.assertFalse(table.read(container, record(C, members=[record(C)])))
+        self.assertTrue(table.read(container, record(C, members=[record(M1, props=[prop(8, 2)])])))
+        self.assertEqual(sorted(table.items), [C])
+        self.assertIs(table.find(M1).container, container)
+        self.assertEqual(sorted(table.find(M1).props), [8])
+
+    def test_mutated_records_read_or_are_refused_and_what_is_kept_writes_back_whole(self):
+        rng = random.Random(15)
+        valid = record(C, owner=3, lockers=[1, 2], flags=[5], props=[prop(8, 1, 2), {
+            "id": 9, "property": {"type": 4, "values": ["ab", "é"]}}],
+            members=[record(M1, members=[record(M2)])])
+        for n in range(3000):
+            data = bytearray(valid)
+            for _ in range(rng.randint(1, 4)):
+                at = rng.randrange(len(data))
+                kind = rng.randrange(3)
+                if kind == 0:
+                    data[at] = rng.randrange(256)
+                elif kind == 1:
+                    del data[at:at + rng.randint(1, 8)]
+                else:
+                    data[at:at] = bytes(rng.randrange(256) for _ in range(rng.randint(1, 8)))
+            table = Table()
+            item = Item(0)
+            table.read(item, bytes(data))       # never raises
+            again = Item(0)
+            self.assertTrue(Table().read(again, item.full_record()), n)
+            self.assertEqual(again.full_record(), item.full_record(), n)
 
 
 if __name__ == "__main__":
