@@ -185,6 +185,15 @@ TEST(TwoClients, SeeTheSameFramesInTheSameOrder)
         EXPECT_GE(frame, last);
         last = frame;
     }
+    // Nothing the clients sent was dropped, and the peer's frames went on past the last one read.
+    EXPECT_TRUE(peer.Dropped().isEmpty());
+    const C_TRoomServerPeer::S_TTable table = peer.Table();
+    EXPECT_TRUE(table.m_ok);
+    EXPECT_GE(table.m_frame, last);
+    EXPECT_GE(peer.FrameNumber(), table.m_frame);
+    EXPECT_TRUE(peer.SetRefuseAcquire(true));
+    EXPECT_TRUE(peer.SetDropType(107));
+    EXPECT_TRUE(peer.SetDropType(-1));
 }
 
 }  // namespace

@@ -985,7 +985,15 @@ class Peer:
             return {}
         raise ValueError("unknown command %r" % (cmd,))
 
+    SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
+                          "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
+                          "drop_type", "dispatch_echo"))
+
     def apply_settings(self, command):
+        unknown = sorted(set(command) - self.SETTINGS)
+        if unknown:
+            # A misspelt setting would otherwise leave the peer as it was, unnoticed.
+            raise ValueError("unknown settings: %s" % ", ".join(unknown))
         if "login_status" in command:
             table = command["login_status"]
             if not isinstance(table, dict):

@@ -766,6 +766,7 @@ class ArbitrationTest(PeerTestCase):
             {"id": X, "owner": str(self.A), "lockers": [], "member_of": None},
             {"id": M1, "owner": str(self.A), "lockers": [str(self.A)], "member_of": X}])
         self.assertFalse(self.peer.cmd(cmd="set", drop_type="107")["ok"])
+        self.assertFalse(self.peer.cmd(cmd="set", refuse_acquires=True)["ok"])
 
 
 class TableReaderTest(unittest.TestCase):
@@ -812,6 +813,18 @@ class TableReaderTest(unittest.TestCase):
                         self.assertEqual({k: got[k] for k in value}, value)
                     else:
                         self.assertEqual(getattr(item, field), value, field)
+
+    def test_a_full_record_comes_back_byte_for_byte(self):
+        from ...item_records_selftest import CARD  # that module imports this one
+        table = Table()
+        nested = record(C, owner=4, lockers=[1, 2], flags=[5, 0], props=[
+            prop(8, 1, 2), {"id": 9, "property": {"type": 4, "values": ["ab", "é"]}},
+            {"id": 12, "property": {"type": 2, "values": [0.5, "nan"]}}],
+            members=[record(M1, members=[record(M2)])])
+        for data in (CARD, nested):
+            with self.subTest(record=data.hex()[:16]):
+                self.assertEqual(self.stored(table, data).full_record(), data)
+        self.assertEqual(table.item_list(), ir.encode_list([CARD, nested]))
 
     def test_a_member_cannot_hold_its_container_and_moves_out_of_the_top_level(self):
         table = Table()
