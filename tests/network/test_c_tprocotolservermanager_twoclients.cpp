@@ -128,6 +128,8 @@ TEST(TwoClients, SeeTheSameFramesInTheSameOrder)
 {
     C_TRoomServerPeer peer;
     ASSERT_TRUE(peer.Start({QStringLiteral("--frame-ms"), QString::number(kFrameMs)})) << peer.ErrorText().toStdString();
+    // Each client counts its own dispatches back too.
+    ASSERT_TRUE(peer.SetDispatchEcho(true));
     QStringList ports;
     for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
         ports << QString::number(c) + QLatin1Char(':') + QString::number(peer.Port(c));
@@ -183,6 +185,15 @@ TEST(TwoClients, SeeTheSameFramesInTheSameOrder)
         EXPECT_GE(frame, last);
         last = frame;
     }
+    // Nothing the clients sent was dropped, and the peer's frames went on past the last one read.
+    EXPECT_TRUE(peer.Dropped().isEmpty());
+    const C_TRoomServerPeer::S_TTable table = peer.Table();
+    EXPECT_TRUE(table.m_ok);
+    EXPECT_GE(table.m_frame, last);
+    EXPECT_GE(peer.FrameNumber(), table.m_frame);
+    EXPECT_TRUE(peer.SetRefuseAcquire(true));
+    EXPECT_TRUE(peer.SetDropType(107));
+    EXPECT_TRUE(peer.SetDropType(-1));
 }
 
 }  // namespace

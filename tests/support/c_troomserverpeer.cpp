@@ -145,6 +145,65 @@ bool C_TRoomServerPeer::WaitForEvent(const QString& event, int channel, int coun
     });
 }
 
+qint64 C_TRoomServerPeer::FrameNumber()
+{
+    const QJsonValue session = Command(QStringLiteral("session")).value(QStringLiteral("session"));
+    if (!session.isObject()) return -1;
+    return static_cast<qint64>(session.toObject().value(QStringLiteral("frame")).toDouble(-1));
+}
+
+namespace {
+quint64 PeerU64(const QJsonValue& value)
+{
+    return value.toString().toULongLong();
+}
+}  // namespace
+
+C_TRoomServerPeer::S_TTable C_TRoomServerPeer::Table()
+{
+    S_TTable table;
+    const QJsonObject reply = Command(QStringLiteral("table"));
+    if (!reply.value(QStringLiteral("ok")).toBool()) return table;
+    table.m_ok = true;
+    const QJsonValue frame = reply.value(QStringLiteral("frame"));
+    table.m_frame = frame.isNull() ? -1 : static_cast<qint64>(frame.toDouble(-1));
+    table.m_items = QByteArray::fromHex(reply.value(QStringLiteral("items")).toString().toLatin1());
+    table.m_resources = QByteArray::fromHex(reply.value(QStringLiteral("resources")).toString().toLatin1());
+    for (const QJsonValue& v : reply.value(QStringLiteral("entries")).toArray()) {
+        const QJsonObject e = v.toObject();
+        S_TTableEntry entry;
+        entry.m_id = static_cast<quint32>(e.value(QStringLiteral("id")).toDouble());
+        entry.m_owner = PeerU64(e.value(QStringLiteral("owner")));
+        for (const QJsonValue& locker : e.value(QStringLiteral("lockers")).toArray()) entry.m_lockers << PeerU64(locker);
+        entry.m_memberOf = static_cast<quint32>(e.value(QStringLiteral("member_of")).toDouble(0));
+        table.m_entries << entry;
+    }
+    return table;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::Dropped()
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : Command(QStringLiteral("dropped")).value(QStringLiteral("dropped")).toArray())
+        out << v.toObject();
+    return out;
+}
+
+bool C_TRoomServerPeer::SetRefuseAcquire(bool on)
+{
+    return Ok(QStringLiteral("set"), {{QStringLiteral("refuse_acquire"), on}});
+}
+
+bool C_TRoomServerPeer::SetDropType(int type)
+{
+    return Ok(QStringLiteral("set"), {{QStringLiteral("drop_type"), type < 0 ? QJsonValue() : QJsonValue(type)}});
+}
+
+bool C_TRoomServerPeer::SetDispatchEcho(bool on)
+{
+    return Ok(QStringLiteral("set"), {{QStringLiteral("dispatch_echo"), on}});
+}
+
 bool C_TRoomServerPeer::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     return TPeerProcess::WaitUntil(condition, timeoutMs);

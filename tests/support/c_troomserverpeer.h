@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -47,6 +48,38 @@ public:
     QList<QJsonObject> WaitForFrames(int count, int type = -1, int channel = -1);
     // Waits until an event record ("accept", "close", "bad") of that channel appears.
     bool WaitForEvent(const QString& event, int channel = -1, int count = 1);
+
+    // The session's logical frame number; -1 without a session or an answer.
+    qint64 FrameNumber();
+
+    // The peer's table: the item list as the clients' item managers write theirs, the
+    // resource list, and every id (members included) with its owner and lockers.
+    struct S_TTableEntry
+    {
+        quint32 m_id = 0;
+        quint64 m_owner = 0;
+        QList<quint64> m_lockers;
+        quint32 m_memberOf = 0;  // 0: a top-level item
+    };
+    struct S_TTable
+    {
+        bool m_ok = false;
+        qint64 m_frame = -1;
+        QByteArray m_items;
+        QByteArray m_resources;
+        QList<S_TTableEntry> m_entries;
+    };
+    S_TTable Table();
+
+    // Every request the peer dropped ({"type", "name", "user", "item", "reason", ...}).
+    QList<QJsonObject> Dropped();
+
+    // Every acquisition (103) refused while on; the forced form is still granted.
+    bool SetRefuseAcquire(bool on);
+    // Every received message of that type dropped; -1: none.
+    bool SetDropType(int type);
+    // Dispatches also go back to their sender while on (off: everyone but the sender).
+    bool SetDispatchEcho(bool on);
 
     // Processes this thread's events until the condition holds; false on time-out.
     static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs);

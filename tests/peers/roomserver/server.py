@@ -48,11 +48,46 @@ Record: one JSON line per received frame (in the record file and in memory):
 "event": "bad" with the reader's lines; "accept" and "close" events mark the
 connections; "error" records a fault of the peer itself.
 
-Items: an ASK_ADD_ITEM (110) on channel 0 is read with the peers' own item codec
-(item_records.py); its decoded fields are recorded as {"event": "item", "type": 110,
-"channel", "client", "item": fields, "same": the re-encoding equals the received
-record} ("error" instead of "item" for a record the codec refuses), and the item,
-written again by that codec, goes back as RET_ADD_ITEM (111) in the next logical frame.
+Items: the session keeps a table (table.py) of the item records, read and changed with
+the peers' own codec: per top-level id the record, members inside their container's
+record, resources (140) opaque by the id at bytes 1-4. An ASK_ADD_ITEM (110) is recorded
+as {"event": "item", "type": 110, "channel", "client", "item": fields, "same": the
+re-encoding equals the received record} ("error" instead of "item" for a record the codec
+refuses). The peer decides, from the user logged in on the connection:
+
+  102 forced acquire   always granted (owners change only when every id is on the table)
+  103 acquire          granted when every id is on the table and free or the asker's; the
+                       owner becomes the asker (members too); RET_ACQUIRE (104) carries
+                       m_OK, the ids and, in list order, the record of each id that the
+                       asker did not own. A refusal (m_OK false, no record) goes to the
+                       asker alone right after the next frame, outside the frames
+  105 release          from the owner: the record is applied, the item left free, and the
+                       record goes back as RET_RELEASE (106)
+  107/108 lock/unlock  the asker joins the lockers once or leaves them; RET_LOCK (109)
+  110/140 add          kept (an item re-encoded by the codec, a resource as it came) and
+                       relayed as 111/141; a duplicate id is dropped
+  112 update           from the owner or for a free item: applied as a client's reader
+                       applies it and relayed as 113 with the same array and id
+  122 try-change       the same, then the item is left free; answered as 123
+  114/142 remove       the record goes; relayed as 115/143
+  116 ask table        held until the creator's END_INIT_TABLE (119); then, right after the
+                       next frame, the asker alone gets ALL_TABLE (the user-defined items in
+                       ascending id order, then the resources) and an empty ALL_CHAT
+  100 dispatch         relayed to every client but its sender (unless dispatch_echo)
+
+Answers go into the next logical frame for every client, in arrival order, with the
+asker's user id as sender id. A request the peer does not grant, and an answer code sent by
+a client, is dropped and recorded as {"event": "dropped", "type", "name", "channel",
+"client", "user", "item", "reason"}.
+
+More control commands:
+
+  set          also refuse_acquire bool (every 103 refused), drop_type code or null
+               (every received message of that type dropped), dispatch_echo bool
+               (dispatches also go back to their sender)
+  table        -> {"frame", "items": item list hex, "resources": resource list hex,
+                   "entries": [{"id", "owner", "lockers", "member_of"}, ...]}
+  dropped      -> {"dropped": [the dropped records]}
 """
 
 import argparse
@@ -72,6 +107,7 @@ from .codec import (AesCipher, C_TFrame, CodecError, EXEMPT_CODES, NAMES, check_
 from .codec import scrambler
 from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
+from .table import Table
 from .. import item_records
 
 DEFAULT_CHANNELS = (0, 1, 2, 4)
@@ -80,8 +116,18 @@ LOGICAL_CHANNEL = 0
 # start and end requests, leaving, room entry, probes and the UDP upkeep.
 NOT_FRAMED = frozenset((41, 42, 57, 59, 63, 65, 70, 88, 116, 118, 119, 130, 200, 201))
 MAX_USERS = 120
-ASK_ADD_ITEM = 110
-RET_ADD_ITEM = 111
+DISPATCH_MESSAGE = 100
+ASK_ACQUIRE_FORCED, ASK_ACQUIRE, RET_ACQUIRE = 102, 103, 104
+ASK_RELEASE, RET_RELEASE = 105, 106
+ASK_LOCK, ASK_UNLOCK, RET_LOCK = 107, 108, 109
+ASK_ADD_ITEM, RET_ADD_ITEM = 110, 111
+ASK_UPDATE_ITEM, RET_UPDATE_ITEM = 112, 113
+REMOVE_ITEM, RET_REMOVE_ITEM = 114, 115
+ASK_INIT_TABLE, ALL_TABLE, END_INIT_TABLE, ALL_CHAT = 116, 117, 119, 121
+ASK_TRY_CHANGE, RET_TRY_CHANGE = 122, 123
+ASK_ADD_RESOURCE, RET_ADD_RESOURCE, REMOVE_RES, RET_REMOVE_RES = 140, 141, 142, 143
+# The answers of the item exchange: only the server sends them.
+SERVER_ONLY = frozenset((87, 104, 106, 109, 111, 113, 115, 117, 120, 121, 123, 141, 143))
 
 
 def _u64(value, what="value"):
@@ -112,7 +158,11 @@ class Session:
         self.creator = creator
         self.users = []          # in order of entry
         self.frame_id = 0
-        self.pending = []        # logical messages since the last frame, arrival order
+        self.pending = []        # (message, user left out or None) since the last frame
+        self.after_frame = []    # (conn, message or None for the table) after the next frame
+        self.table = Table()
+        self.init_done = False   # the creator's END_INIT_TABLE has come
+        self.held_init = []      # ASK_INIT_TABLE connections waiting for it
 
 
 class Conn(asyncio.Protocol):
@@ -315,6 +365,9 @@ class Peer:
         self.auto_session = True
         self.room_name = "peer room"
         self.owner_id = None
+        self.refuse_acquire = False
+        self.drop_type = None
+        self.dispatch_echo = False
         self._client_ids = 0
         self._user_ids = 0
         self.start_time = time.monotonic()
@@ -440,24 +493,124 @@ class Peer:
 
     def handle(self, conn, msg):
         code = msg.code
+        if self.drop_type is not None and code == self.drop_type:
+            self.drop(conn, msg, "type dropped on command")
+            return
         if code == 42:
             self.login(conn, msg)
         elif code == 130:
             if not msg.m_ack:
                 self.answer_rtt(conn, msg)
-        elif (code == ASK_ADD_ITEM and conn.channel == LOGICAL_CHANNEL and conn.in_session
-              and self.session is not None):
-            self.add_item(conn, msg)
-        elif (conn.channel == LOGICAL_CHANNEL and code not in NOT_FRAMED and conn.in_session
-              and self.session is not None):
+        elif (conn.channel == LOGICAL_CHANNEL and conn.in_session and self.session is not None
+              and conn.user is not None):
+            self.handle_logical(conn, msg)
+
+    def handle_logical(self, conn, msg):
+        code = msg.code
+        handler = self.ARBITRATED.get(code)
+        if handler is not None:
+            handler(self, conn, msg)
+        elif code in SERVER_ONLY:
+            # Only the server answers these: a client's copy would change the other
+            # clients' tables behind the peer's.
+            self.drop(conn, msg, "a server message sent by a client")
+        elif code not in NOT_FRAMED:
             copy = msg.clone()
             copy.cipher = KEYLESS
-            self.session.pending.append(copy)
+            self.queue(copy, exclude=conn.user.user_id if code == DISPATCH_MESSAGE else None)
+
+    # -- arbitration ---------------------------------------------------------------
+    def queue(self, msg, exclude=None):
+        """Into the next logical frame for every client of the session (but the user
+        excluded, unless dispatches are echoed), in arrival order."""
+        msg.cipher = KEYLESS
+        if self.dispatch_echo:
+            exclude = None
+        self.session.pending.append((msg, exclude))
+
+    def answer(self, code, conn, **fields):
+        msg = create_message(code)
+        msg.sender_id = conn.user.user_id
+        for name, value in fields.items():
+            setattr(msg, name, value)
+        msg.cipher = KEYLESS
+        return msg
+
+    def drop(self, conn, msg, reason, item_id=None):
+        entry = {"event": "dropped", "channel": conn.channel, "client": conn.client_id,
+                 "type": msg.code, "name": NAMES.get(msg.code, "?"),
+                 "user": str(conn.user.user_id) if conn.user is not None else None,
+                 "reason": reason}
+        if item_id is not None:
+            entry["item"] = item_id
+        self.record(entry)
+
+    def acquire(self, conn, msg):
+        asker = conn.user.user_id
+        table = self.session.table
+        ids = list(msg.m_itemsID)
+        items = [table.find(i) for i in ids]
+        forced = msg.code == ASK_ACQUIRE_FORCED
+        granted = forced or (not self.refuse_acquire and all(
+            item is not None and item.owner in (0, asker) for item in items))
+        if not granted:
+            refusal = self.answer(RET_ACQUIRE, conn, data=b"", m_OK=False, m_itemsID=ids)
+            self.session.after_frame.append((conn, refusal))
+            return
+        foreign = [item is not None and item.owner != asker for item in items]
+        # A client applies nothing of an answer naming an id it lacks: neither does the table.
+        if all(item is not None for item in items):
+            for item in items:
+                item.set_owner(asker)
+        states = bytearray()
+        for item, other in zip(items, foreign):
+            if other:
+                record = item.full_record()
+                if len(record) <= 0xFFFF:
+                    states += struct.pack("<H", len(record)) + record
+        self.queue(self.answer(RET_ACQUIRE, conn, data=bytes(states), m_OK=True, m_itemsID=ids))
+
+    def release(self, conn, msg):
+        record = bytes(msg.item or b"")
+        item_id = item_records.record_id(record) if record else None
+        item = self.session.table.find(item_id) if item_id else None
+        if item is None:
+            self.drop(conn, msg, "unknown item", item_id)
+            return
+        if item.owner != conn.user.user_id:
+            self.drop(conn, msg, "not the owner", item_id)
+            return
+        self.session.table.read(item, record)
+        item.set_owner(0)
+        self.queue(self.answer(RET_RELEASE, conn, data=record, m_itemID=item_id))
+
+    def lock(self, conn, msg):
+        item = self.session.table.find(msg.m_itemID)
+        if item is None:
+            self.drop(conn, msg, "unknown item", msg.m_itemID)
+            return
+        user = conn.user.user_id
+        lockers = []
+        for v in item.lockers:
+            if v not in lockers and not (msg.code == ASK_UNLOCK and v == user):
+                lockers.append(v)
+        if msg.code == ASK_LOCK and user not in lockers:
+            lockers.append(user)
+        item.lockers = lockers
+        self.queue(self.answer(RET_LOCK, conn, m_itemID=msg.m_itemID, lockers=list(lockers)))
 
     def add_item(self, conn, msg):
-        """Reads the item with the peers' own codec and answers it, written again by that
-        codec, as RET_ADD_ITEM in the next logical frame."""
+        """Reads the item with the peers' own codec, keeps it in the table and answers it,
+        written again by that codec, as RET_ADD_ITEM in the next logical frame. A resource
+        is kept and relayed as it came."""
         record = bytes(msg.item or b"")
+        if msg.code == ASK_ADD_RESOURCE:
+            rid, reason = self.session.table.add_resource(record)
+            if reason is not None:
+                self.drop(conn, msg, reason, item_records.record_id(record) if record else None)
+                return
+            self.queue(self.answer(RET_ADD_RESOURCE, conn, data=record))
+            return
         entry = {"event": "item", "type": ASK_ADD_ITEM, "channel": conn.channel, "client": conn.client_id}
         try:
             fields = item_records.decode_record(record)
@@ -465,15 +618,76 @@ class Peer:
         except item_records.RecordError as e:
             entry["error"] = str(e)
             self.record(entry)
+            self.drop(conn, msg, "record refused: %s" % e)
             return
         entry["item"] = fields
         entry["same"] = again == record
         self.record(entry)
-        answer = create_message(RET_ADD_ITEM)
-        answer.sender_id = msg.sender_id
-        answer.data = again
-        answer.cipher = KEYLESS
-        self.session.pending.append(answer)
+        item, reason = self.session.table.add(again)
+        if reason is not None:
+            self.drop(conn, msg, reason, fields.get("id"))
+            return
+        self.queue(self.answer(RET_ADD_ITEM, conn, data=again))
+
+    def update_item(self, conn, msg):
+        """112 relayed as 113; the try-change 122 answered as 123, the item left free."""
+        item = self.session.table.find(msg.m_itemID)
+        if item is None:
+            self.drop(conn, msg, "unknown item", msg.m_itemID)
+            return
+        if item.owner not in (0, conn.user.user_id):
+            self.drop(conn, msg, "not the owner", msg.m_itemID)
+            return
+        data = bytes(msg.data)
+        self.session.table.read(item, data)
+        if msg.code == ASK_TRY_CHANGE:
+            item.set_owner(0)
+            code = RET_TRY_CHANGE
+        else:
+            code = RET_UPDATE_ITEM
+        self.queue(self.answer(code, conn, data=data, m_itemID=msg.m_itemID))
+
+    def remove_item(self, conn, msg):
+        table = self.session.table
+        if msg.code == REMOVE_RES:
+            table.resources.pop(msg.m_itemID, None)
+            code = RET_REMOVE_RES
+        else:
+            table.remove(msg.m_itemID)
+            code = RET_REMOVE_ITEM
+        self.queue(self.answer(code, conn, m_itemID=msg.m_itemID))
+
+    def init_table(self, conn, msg):
+        session = self.session
+        if session.init_done:
+            session.after_frame.append((conn, None))
+        else:
+            session.held_init.append(conn)
+
+    def end_init_table(self, conn, msg):
+        session = self.session
+        if conn.user is not session.creator or session.init_done:
+            return
+        session.init_done = True
+        session.after_frame.extend((held, None) for held in session.held_init)
+        session.held_init = []
+
+    def all_table(self, conn):
+        """ALL_TABLE for the asker: the item list, then the resource list, each a long array
+        inside the message's long array."""
+        table = self.session.table
+        items, resources = table.item_list(), table.resource_list()
+        data = (struct.pack("<I", len(items)) + items
+                + struct.pack("<I", len(resources)) + resources)
+        return [self.answer(ALL_TABLE, conn, data=data), self.answer(ALL_CHAT, conn, data=b"")]
+
+    ARBITRATED = {
+        ASK_ACQUIRE_FORCED: acquire, ASK_ACQUIRE: acquire, ASK_RELEASE: release,
+        ASK_LOCK: lock, ASK_UNLOCK: lock, ASK_ADD_ITEM: add_item, ASK_ADD_RESOURCE: add_item,
+        ASK_UPDATE_ITEM: update_item, ASK_TRY_CHANGE: update_item,
+        REMOVE_ITEM: remove_item, REMOVE_RES: remove_item,
+        ASK_INIT_TABLE: init_table, END_INIT_TABLE: end_init_table,
+    }
 
     # -- login and session -----------------------------------------------------
     def user_for(self, token):
@@ -574,13 +788,27 @@ class Peer:
         if session is None:
             return None
         session.frame_id += 1
-        messages, session.pending = session.pending, []
-        frame = create_message(87)
-        frame.frame = C_TFrame(session.frame_id, 0, messages)
+        pending, session.pending = session.pending, []
+        after, session.after_frame = session.after_frame, []
+        framed = {}   # user left out -> the frame message without that user's messages
         for conn in self.conns:
             if (conn.open and conn.in_session and conn.channel == LOGICAL_CHANNEL
                     and not conn.frames_stalled):
-                conn.send(frame)
+                user = conn.user.user_id if conn.user is not None else None
+                key = user if any(ex is not None and ex == user for _, ex in pending) else None
+                if key not in framed:
+                    frame = create_message(87)
+                    frame.frame = C_TFrame(session.frame_id, 0,
+                                           [m for m, ex in pending if key is None or ex != key])
+                    framed[key] = frame
+                conn.send(framed[key])
+        # Refusals and tables go to their asker alone, outside the frames, once every
+        # answer already applied to the table has gone out.
+        for conn, msg in after:
+            if not conn.open:
+                continue
+            for one in (self.all_table(conn) if msg is None else [msg]):
+                conn.send(one)
         return session.frame_id
 
     async def frame_clock(self):
@@ -742,6 +970,13 @@ class Peer:
                                 "creator": str(s.creator.user_id),
                                 "users": [{"user": str(u.user_id), "slot": u.slot,
                                            "token": u.token} for u in s.users]}}
+        if cmd == "table":
+            table = self.session.table if self.session is not None else Table()
+            return {"frame": self.session.frame_id if self.session is not None else None,
+                    "items": table.item_list().hex(), "resources": table.resource_list().hex(),
+                    "entries": table.describe()}
+        if cmd == "dropped":
+            return {"dropped": [r for r in self.records if r.get("event") == "dropped"]}
         if cmd == "records":
             since = max(0, int(command.get("since", 0)))
             return {"records": self.records[since:], "next": len(self.records)}
@@ -750,7 +985,15 @@ class Peer:
             return {}
         raise ValueError("unknown command %r" % (cmd,))
 
+    SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
+                          "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
+                          "drop_type", "dispatch_echo"))
+
     def apply_settings(self, command):
+        unknown = sorted(set(command) - self.SETTINGS)
+        if unknown:
+            # A misspelt setting would otherwise leave the peer as it was, unnoticed.
+            raise ValueError("unknown settings: %s" % ", ".join(unknown))
         if "login_status" in command:
             table = command["login_status"]
             if not isinstance(table, dict):
@@ -775,6 +1018,15 @@ class Peer:
             self.room_name = str(command["room_name"])
         if "owner_id" in command:
             self.owner_id = None if command["owner_id"] is None else _u64(command["owner_id"])
+        if "refuse_acquire" in command:
+            self.refuse_acquire = bool(command["refuse_acquire"])
+        if "drop_type" in command:
+            value = command["drop_type"]
+            if value is not None and (isinstance(value, bool) or not isinstance(value, int)):
+                raise ValueError("drop_type is a type code or null")
+            self.drop_type = value
+        if "dispatch_echo" in command:
+            self.dispatch_echo = bool(command["dispatch_echo"])
         return {}
 
 

@@ -2,6 +2,7 @@
 probes, faults and record, seen through plain sockets and the peer codec."""
 
 import json
+import random
 import socket
 import struct
 import subprocess
@@ -9,8 +10,10 @@ import time
 import unittest
 
 from ... import child
+from ... import item_records as ir
 from ..codec import (AesCipher, create_message, encode_frame, read_from_byte)
 from ..codec.aes import KEYLESS
+from ..table import Item, Table
 
 KEY = "00112233445566778899aabbccddeeff"
 TIMEOUT = 10.0
@@ -86,13 +89,14 @@ class Client:
         self.sock.sendall(data)
 
     def receive(self, code=None):
-        """The next message (of that code, skipping others)."""
+        """The next message (of that code, or of one of those codes, skipping others)."""
         deadline = time.monotonic() + TIMEOUT
         while True:
             while self.buf:
                 res = read_from_byte(self.buf, self.cipher)
                 if res.result in (0, 1):
-                    if code is None or res.message.code == code:
+                    wanted = code if isinstance(code, (set, frozenset, tuple, list)) else (code,)
+                    if code is None or res.message.code in wanted:
                         return res.message
                     continue
                 if res.result == 3:
@@ -124,6 +128,12 @@ class Client:
 def dispatch(text):
     msg = create_message(100)
     msg.data = text.encode()
+    return msg
+
+
+def self_change(webcam):
+    msg = create_message(79)
+    msg.webcamID = webcam
     return msg
 
 
@@ -282,20 +292,33 @@ class FrameTest(PeerTestCase):
         self.peer.wait_records(2, type=100)
         a.send(create_message(116))   # recorded, never framed
         a.send(create_message(118))
+        a.send(self_change(7))
         a.send(dispatch("a2"))
         self.peer.wait_records(3, type=100)
         self.peer.wait_records(1, type=118)
         self.assertEqual(self.peer.cmd(cmd="frame")["frame"], 1)
         self.assertEqual(self.peer.cmd(cmd="frame")["frame"], 2)
+        # A dispatch goes to everyone but its sender; every other message to everyone.
+        expected = {a: [(100, b"b1", b.user_id), (79, None, a.user_id)],
+                    b: [(100, b"a1", a.user_id), (79, None, a.user_id), (100, b"a2", a.user_id)]}
         for c in (a, b):
             first = c.receive(87)
             self.assertEqual(first.frame.frame_id, 1)
-            self.assertEqual([(m.code, m.data) for m in first.frame.messages],
-                             [(100, b"a1"), (100, b"b1"), (100, b"a2")])
-            self.assertEqual([m.sender_id for m in first.frame.messages],
-                             [a.user_id, b.user_id, a.user_id])
+            self.assertEqual([(m.code, m.data if m.code == 100 else None, m.sender_id)
+                              for m in first.frame.messages], expected[c])
             second = c.receive(87)
             self.assertEqual((second.frame.frame_id, second.frame.messages), (2, []))
+
+    def test_dispatch_echo_sends_dispatches_back_to_their_sender(self):
+        a, b = self.client(0), self.client(0)
+        a.login("A")
+        b.login("B")
+        self.assertTrue(self.peer.cmd(cmd="set", dispatch_echo=True)["ok"])
+        a.send(dispatch("a1"))
+        self.peer.wait_records(1, type=100)
+        self.peer.cmd(cmd="frame")
+        for c in (a, b):
+            self.assertEqual([m.data for m in c.receive(87).frame.messages], [b"a1"])
 
     def test_a_channel_stalled_for_frames_gets_none(self):
         a, b = self.client(0), self.client(0)
@@ -435,6 +458,406 @@ class FaultTest(PeerTestCase):
         self.peer.wait_records(1, event="bad")
         c.send(create_message(116))
         self.peer.wait_records(1, type=116)
+
+
+# -- the table and its arbitration ------------------------------------------------------
+X, Y, Z, C, M1, M2 = 3355443, 3355444, 3355445, 3355450, 3355451, 3355452
+MISSING = 3355499
+
+
+def prop(pid, *values):
+    return {"id": pid, "property": {"type": 1, "values": list(values)}}
+
+
+def record(rid, owner=0, props=(), members=(), lockers=(), flags=(), cls="Card", parent=50,
+           zone=3):
+    return ir.encode_record({
+        "id": rid, "type": 1, "class": cls, "name": "", "owner": str(owner),
+        "lockers": [str(v) for v in lockers], "flags": [str(v) for v in flags], "zone": zone,
+        "parent": parent, "properties": list(props), "members": list(members)})
+
+
+def ask(code, **fields):
+    msg = create_message(code)
+    for name, value in fields.items():
+        setattr(msg, name, value)
+    return msg
+
+
+class ArbitrationTest(PeerTestCase):
+    """Two bare clients on channel 0: A created the session, B joined it."""
+
+    def setUp(self):
+        super().setUp()
+        self.a, self.b = self.client(0), self.client(0)
+        self.a.login("A")
+        self.b.login("B")
+        self.A, self.B = self.a.user_id, self.b.user_id
+        self.seen = 0
+
+    def send(self, client, msg):
+        """Sends one request and waits until the peer has handled it."""
+        client.send(msg)
+        self.seen += 1
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            frames = [r for r in self.peer.cmd(cmd="records")["records"]
+                      if r.get("event") == "frame" and r.get("channel") == 0 and r.get("type") != 42]
+            if len(frames) >= self.seen:
+                return
+            time.sleep(0.005)
+        raise AssertionError("the peer did not take request %d" % self.seen)
+
+    def frame(self, *clients):
+        """Sends the next frame; each client's messages in it, by client."""
+        number = self.peer.cmd(cmd="frame")["frame"]
+        out = {}
+        for c in clients or (self.a, self.b):
+            got = c.receive(87)
+            self.assertEqual(got.frame.frame_id, number)
+            out[c] = got.frame.messages
+        return out
+
+    def add(self, data, client=None):
+        self.send(client or self.a, ask(110, item=data))
+
+    def table(self):
+        reply = self.peer.cmd(cmd="table")
+        items = {i["id"]: i for i in ir.decode_list(bytes.fromhex(reply["items"]))["items"]}
+        entries = {e["id"]: e for e in reply["entries"]}
+        return items, entries
+
+    def dropped(self):
+        return [(r["type"], r.get("item"), r["reason"]) for r in self.peer.cmd(cmd="dropped")["dropped"]]
+
+    def test_add_keeps_the_record_and_drops_a_duplicate(self):
+        self.add(record(X, lockers=[5]))
+        self.add(record(X, cls="Other"), self.b)
+        self.add(record(0))
+        self.send(self.a, ask(140, item=bytes([1]) + struct.pack("<I", Y) + b"opaque"))
+        self.send(self.b, ask(140, item=bytes([1]) + struct.pack("<I", Y) + b"again"))
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, bytes(m.data), m.sender_id) for m in frames[c]],
+                             [(111, record(X, lockers=[5]), self.A),
+                              (141, bytes([1]) + struct.pack("<I", Y) + b"opaque", self.A)])
+        self.assertEqual(self.dropped(), [(110, X, "duplicate id"), (110, 0, "id 0"),
+                                          (140, Y, "duplicate id")])
+        items, entries = self.table()
+        self.assertEqual(list(items), [X])
+        self.assertEqual(items[X]["class"], "Card")
+        self.assertEqual(entries[X]["lockers"], ["5"])
+
+    def test_acquire_grants_and_refusals(self):
+        self.add(record(X))
+        self.add(record(Y, owner=self.A))
+        self.add(record(Z))
+        self.add(record(C, members=[record(M1)]))
+        self.frame()
+        A, B = self.A, self.B
+        # (asker, code, ids, refuse all, granted, ids whose records come back, owners after)
+        cases = [
+            ("A", 103, [X], False, True, [X], {X: A}),
+            ("A", 103, [Y], False, True, [], {Y: A}),
+            ("B", 103, [Y], False, False, [], {Y: A}),
+            ("B", 103, [Z, MISSING], False, False, [], {Z: 0}),
+            ("A", 103, [C, M1], False, True, [C, M1], {C: A, M1: A}),
+            ("B", 102, [Y], False, True, [Y], {Y: B}),
+            ("B", 103, [Z], True, False, [], {Z: 0}),
+            ("A", 102, [Z], True, True, [Z], {Z: A}),
+            ("B", 102, [Z, MISSING], False, True, [Z], {Z: A}),
+        ]
+        for who, code, ids, refuse, granted, records, owners in cases:
+            with self.subTest(who=who, code=code, ids=ids, refuse=refuse):
+                asker, other = (self.a, self.b) if who == "A" else (self.b, self.a)
+                self.peer.cmd(cmd="set", refuse_acquire=refuse)
+                self.send(asker, ask(code, m_frameID=1, m_time=2, m_itemsID=ids))
+                frames = self.frame()
+                if granted:
+                    for c in (self.a, self.b):
+                        [ret] = frames[c]
+                        self.assertEqual((ret.code, ret.m_OK, ret.m_itemsID, ret.sender_id),
+                                         (104, True, ids, asker.user_id))
+                        states = ir.Reader(ret.data)
+                        got = []
+                        while states.left():
+                            got.append(ir.decode_record(states.block("state")))
+                        self.assertEqual([g["id"] for g in got], records)
+                        self.assertTrue(all(g["owner"] == str(asker.user_id) for g in got) or MISSING in ids)
+                else:
+                    self.assertEqual(frames[self.a] + frames[self.b], [])
+                    # The refusal comes to the asker alone, after the frame.
+                    refusal = asker.receive(104)
+                    self.assertEqual((refusal.m_OK, refusal.m_itemsID, bytes(refusal.data)),
+                                     (False, ids, b""))
+                    self.peer.cmd(cmd="frame")
+                    self.assertEqual(other.receive((87, 104)).code, 87)
+                    self.assertEqual(asker.receive((87, 104)).code, 87)
+                _, entries = self.table()
+                for rid, owner in owners.items():
+                    self.assertEqual(entries[rid]["owner"], str(owner), rid)
+        # The member's owner travels inside its container's record.
+        items, _ = self.table()
+        self.assertEqual(items[C]["members"][0]["owner"], str(A))
+        self.assertEqual(self.dropped(), [])
+
+    def test_release_by_the_owner_and_by_another(self):
+        self.add(record(X, owner=self.A, members=[record(M1, owner=self.A)]))
+        self.frame()
+        self.send(self.b, ask(105, item=record(X, owner=self.B, props=[prop(8, 9)])))
+        released = record(X, owner=self.A, props=[prop(8, 1)])
+        self.send(self.a, ask(105, item=released))
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, bytes(m.data), m.m_itemID, m.sender_id) for m in frames[c]],
+                             [(106, released, X, self.A)])
+        self.assertEqual(self.dropped(), [(105, X, "not the owner")])
+        items, _ = self.table()
+        self.assertEqual(items[X]["owner"], "0")
+        self.assertEqual(items[X]["members"][0]["owner"], "0")
+        self.assertEqual(items[X]["properties"][0]["property"]["values"], [1])
+
+    def test_lock_and_unlock_send_the_whole_list(self):
+        self.add(record(X))
+        self.frame()
+        steps = [(self.a, 107, [self.A]), (self.b, 107, [self.A, self.B]),
+                 (self.a, 107, [self.A, self.B]), (self.a, 108, [self.B]), (self.b, 108, [])]
+        for client, code, lockers in steps:
+            with self.subTest(code=code, lockers=lockers):
+                self.send(client, ask(code, m_itemID=X))
+                for c, messages in self.frame().items():
+                    self.assertEqual([(m.code, m.m_itemID, m.lockers, m.sender_id) for m in messages],
+                                     [(109, X, lockers, client.user_id)])
+        self.send(self.a, ask(107, m_itemID=MISSING))
+        self.assertEqual(self.dropped(), [(107, MISSING, "unknown item")])
+
+    def test_update_is_applied_as_a_client_reads_it(self):
+        kept = dict(lockers=[7], flags=[16])
+        # (stored owner, sender, change record, expected owner, property 8, property 9, dropped)
+        cases = [
+            ("owner", "A", record(X, owner=self.A, props=[prop(8, 2)]), self.A, [2], [1], False),
+            ("free", "B", record(X, owner=0, props=[prop(9, 3)]), 0, [1], [3], False),
+            ("other", "B", record(X, owner=self.B, props=[prop(8, 4)]), self.A, [1], [1], True),
+            ("unreadable entry", "A", record(X, owner=self.A, props=[{"id": 8, "bytes": ""}]),
+             self.A, [1], [1], False),
+        ]
+        for name, who, change, owner, p8, p9, dropped in cases:
+            with self.subTest(name):
+                self.peer.cmd(cmd="records")
+                stored = self.A if name != "free" else 0
+                rid = X + len(self.table()[0])
+                change = change[:1] + struct.pack("<I", rid) + change[5:]
+                self.add(record(rid, owner=stored, props=[prop(8, 1), prop(9, 1)], **kept))
+                self.frame()
+                sender = self.a if who == "A" else self.b
+                self.send(sender, ask(112, data=change, m_itemID=rid))
+                frames = self.frame()
+                if dropped:
+                    self.assertEqual(frames[self.a] + frames[self.b], [])
+                    self.assertEqual(self.dropped()[-1], (112, rid, "not the owner"))
+                else:
+                    for c in (self.a, self.b):
+                        self.assertEqual([(m.code, bytes(m.data), m.m_itemID, m.sender_id)
+                                          for m in frames[c]], [(113, change, rid, sender.user_id)])
+                item = self.table()[0][rid]
+                self.assertEqual(item["owner"], str(owner))
+                self.assertEqual((item["lockers"], item["flags"]), (["7"], ["16"]))
+                values = {p["id"]: p["property"]["values"] for p in item["properties"]}
+                self.assertEqual((values[8], values[9]), (p8, p9))
+
+    def test_members_are_merged_by_id_and_never_removed(self):
+        self.add(record(C, members=[record(M1, props=[prop(8, 1), prop(9, 1)])]))
+        self.frame()
+        change = record(C, members=[record(M1, props=[prop(8, 2)]), record(M2)])
+        self.send(self.a, ask(112, data=change, m_itemID=C))
+        self.send(self.a, ask(112, data=record(C), m_itemID=C))
+        # A member is found inside its container's record.
+        self.send(self.b, ask(112, data=record(M2, props=[prop(9, 5)]), m_itemID=M2))
+        self.frame()
+        items, entries = self.table()
+        members = {m["id"]: m for m in items[C]["members"]}
+        self.assertEqual(sorted(members), [M1, M2])
+        values = {p["id"]: p["property"]["values"] for p in members[M1]["properties"]}
+        self.assertEqual(values, {8: [2], 9: [1]})
+        self.assertEqual(members[M2]["properties"][0]["property"]["values"], [5])
+        self.assertEqual((entries[M1]["member_of"], entries[M2]["member_of"]), (C, C))
+        self.assertEqual(self.dropped(), [])
+
+    def test_try_change_leaves_the_item_free(self):
+        self.add(record(X, owner=self.A))
+        self.add(record(Y, owner=self.A))
+        self.frame()
+        change = record(X, owner=self.A, props=[prop(8, 6)])
+        self.send(self.a, ask(122, data=change, m_itemID=X))
+        self.send(self.b, ask(122, data=record(Y, owner=self.B), m_itemID=Y))
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, bytes(m.data), m.m_itemID, m.sender_id) for m in frames[c]],
+                             [(123, change, X, self.A)])
+        items, _ = self.table()
+        self.assertEqual((items[X]["owner"], items[Y]["owner"]), ("0", str(self.A)))
+        self.assertEqual(items[X]["properties"][0]["property"]["values"], [6])
+        self.assertEqual(self.dropped(), [(122, Y, "not the owner")])
+
+    def test_removals_are_relayed(self):
+        self.add(record(X))
+        self.add(record(Y))
+        self.send(self.a, ask(140, item=bytes([1]) + struct.pack("<I", Z) + b"res"))
+        self.frame()
+        self.send(self.b, ask(114, m_itemID=X))
+        self.send(self.b, ask(142, m_itemID=Z))
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, m.m_itemID, m.sender_id) for m in frames[c]],
+                             [(115, X, self.B), (143, Z, self.B)])
+        reply = self.peer.cmd(cmd="table")
+        self.assertEqual([i["id"] for i in ir.decode_list(bytes.fromhex(reply["items"]))["items"]], [Y])
+        self.assertEqual(reply["resources"], "030000")
+
+    def test_the_table_waits_for_the_creators_end_of_init(self):
+        self.add(record(Y, owner=self.A))
+        self.add(record(X))
+        self.add(record(3))                  # a system id stays out of the list
+        self.send(self.a, ask(140, item=bytes([1]) + struct.pack("<I", Z) + b"res"))
+        self.send(self.b, ask(116))
+        self.frame()
+        self.send(self.b, ask(119))          # only the creator's end counts
+        self.send(self.a, ask(113, data=record(X, owner=self.A), m_itemID=X))
+        frames = self.frame()
+        self.assertEqual(frames[self.a] + frames[self.b], [])
+        self.send(self.a, ask(119))
+        self.send(self.a, ask(107, m_itemID=X))
+        frames = self.frame()
+        self.assertEqual([m.code for m in frames[self.b]], [109])
+        table = self.b.receive((87, 117, 121))
+        self.assertEqual(table.code, 117)
+        self.assertEqual(table.sender_id, self.B)
+        items_length = struct.unpack_from("<I", table.data, 0)[0]
+        items = ir.decode_list(table.data[4:4 + items_length])["items"]
+        resources = ir.Reader(table.data, 8 + items_length + 1)
+        self.assertEqual(resources.num("H", "count"), 1)
+        self.assertEqual(resources.block("resource"), bytes([1]) + struct.pack("<I", Z) + b"res")
+        self.assertEqual([(i["id"], i["owner"], i["lockers"]) for i in items],
+                         [(X, "0", [str(self.A)]), (Y, str(self.A), [])])
+        chat = self.b.receive((87, 117, 121))
+        self.assertEqual((chat.code, bytes(chat.data)), (121, b""))
+        self.assertEqual(bytes.fromhex(self.peer.cmd(cmd="table")["items"]),
+                         table.data[4:4 + items_length])
+        # Nothing for the creator; a later ask is answered after the next frame.
+        self.send(self.b, ask(116))
+        self.frame()
+        self.assertEqual(self.b.receive((87, 117)).code, 117)
+        self.peer.cmd(cmd="frame")
+        self.assertEqual(self.a.receive((87, 117, 121)).code, 87)
+        self.assertEqual(self.dropped(), [(113, None, "a server message sent by a client")])
+
+    def test_controls_drop_a_type_and_list_the_table(self):
+        self.add(record(X, members=[record(M1)]))
+        self.peer.cmd(cmd="set", drop_type=107)
+        self.send(self.b, ask(107, m_itemID=X))
+        self.peer.cmd(cmd="set", drop_type=None)
+        self.send(self.a, ask(107, m_itemID=M1))
+        self.send(self.a, ask(103, m_itemsID=[X]))
+        self.frame()
+        self.assertEqual(self.dropped(), [(107, None, "type dropped on command")])
+        reply = self.peer.cmd(cmd="table")
+        self.assertEqual(reply["frame"], 1)
+        self.assertEqual(reply["entries"], [
+            {"id": X, "owner": str(self.A), "lockers": [], "member_of": None},
+            {"id": M1, "owner": str(self.A), "lockers": [str(self.A)], "member_of": X}])
+        self.assertFalse(self.peer.cmd(cmd="set", drop_type="107")["ok"])
+        self.assertFalse(self.peer.cmd(cmd="set", refuse_acquires=True)["ok"])
+
+
+class TableReaderTest(unittest.TestCase):
+    """The table reads a record into a stored item the way a client's item reads it."""
+
+    def stored(self, table, data):
+        item, reason = table.add(data)
+        self.assertIsNone(reason)
+        return item
+
+    def test_records_change_the_stored_item_as_a_client_reader_does(self):
+        v2 = ir.encode_record({"version": 2, "id": X, "type": 1, "owner": "1", "parent": 50,
+                               "properties": [prop(8, 1)]})
+        v1 = ir.encode_record({"version": 1, "id": X, "owner": "9", "parent": 60, "lockers": [],
+                               "properties": [prop(8, 3)]})
+        cut = record(X, owner=2, props=[prop(8, 5), prop(9, 5)])
+        # (name, record, result, expected fields)
+        cases = [
+            ("version 2 has no zone byte", v2, True, {"zone": 1, "owner": 1}),
+            ("version 4 reads like 2", bytes([4]) + v2[1:], True, {"zone": 1}),
+            ("version 1 replaces lockers, keeps the owner", v1, True,
+             {"lockers": [], "owner": 1, "parent": 60, "props": {8: [3]}}),
+            ("a foreign id takes only the owner", record(Y, owner=5, props=[prop(8, 9)]), False,
+             {"owner": 5, "props": {8: [1]}}),
+            ("another class is refused", record(X, owner=6, cls="Other", zone=9), False,
+             {"owner": 6, "zone": 3, "cls": "Card"}),
+            ("a cut record keeps what it read", cut[:-4], False,
+             {"owner": 2, "props": {8: [5]}}),
+            ("the resource type sets the item type", ir.encode_record(
+                {"id": X, "type": 0, "properties": [prop(4, 2)]}), True, {"type": 9}),
+        ]
+        for name, data, result, expected in cases:
+            with self.subTest(name):
+                table = Table()
+                start = ir.encode_record({"id": X, "type": 0 if "type" in expected else 1,
+                                          "class": "Card", "owner": "1", "lockers": ["7"],
+                                          "flags": ["16"], "zone": 3, "parent": 50,
+                                          "properties": [prop(8, 1)]})
+                item = self.stored(table, start)
+                self.assertEqual(table.read(item, data), result)
+                for field, value in expected.items():
+                    if field == "props":
+                        got = {pid: ir.decode_property(b)["values"] for pid, b in item.props.items()}
+                        self.assertEqual({k: got[k] for k in value}, value)
+                    else:
+                        self.assertEqual(getattr(item, field), value, field)
+
+    def test_a_full_record_comes_back_byte_for_byte(self):
+        from ...item_records_selftest import CARD  # that module imports this one
+        table = Table()
+        nested = record(C, owner=4, lockers=[1, 2], flags=[5, 0], props=[
+            prop(8, 1, 2), {"id": 9, "property": {"type": 4, "values": ["ab", "é"]}},
+            {"id": 12, "property": {"type": 2, "values": [0.5, "nan"]}}],
+            members=[record(M1, members=[record(M2)])])
+        for data in (CARD, nested):
+            with self.subTest(record=data.hex()[:16]):
+                self.assertEqual(self.stored(table, data).full_record(), data)
+        self.assertEqual(table.item_list(), ir.encode_list([CARD, nested]))
+
+    def test_a_member_cannot_hold_its_container_and_moves_out_of_the_top_level(self):
+        table = Table()
+        self.stored(table, record(M1, props=[prop(9, 1)]))
+        container = self.stored(table, record(C))
+        self.assertFalse(table.read(container, record(C, members=[record(C)])))
+        self.assertTrue(table.read(container, record(C, members=[record(M1, props=[prop(8, 2)])])))
+        self.assertEqual(sorted(table.items), [C])
+        self.assertIs(table.find(M1).container, container)
+        self.assertEqual(sorted(table.find(M1).props), [8])
+
+    def test_mutated_records_read_or_are_refused_and_what_is_kept_writes_back_whole(self):
+        rng = random.Random(15)
+        valid = record(C, owner=3, lockers=[1, 2], flags=[5], props=[prop(8, 1, 2), {
+            "id": 9, "property": {"type": 4, "values": ["ab", "é"]}}],
+            members=[record(M1, members=[record(M2)])])
+        for n in range(3000):
+            data = bytearray(valid)
+            for _ in range(rng.randint(1, 4)):
+                at = rng.randrange(len(data))
+                kind = rng.randrange(3)
+                if kind == 0:
+                    data[at] = rng.randrange(256)
+                elif kind == 1:
+                    del data[at:at + rng.randint(1, 8)]
+                else:
+                    data[at:at] = bytes(rng.randrange(256) for _ in range(rng.randint(1, 8)))
+            table = Table()
+            item = Item(0)
+            table.read(item, bytes(data))       # never raises
+            again = Item(0)
+            self.assertTrue(Table().read(again, item.full_record()), n)
+            self.assertEqual(again.full_record(), item.full_record(), n)
 
 
 if __name__ == "__main__":
