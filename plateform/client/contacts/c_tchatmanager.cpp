@@ -1,11 +1,13 @@
 #include "c_tchatmanager.h"
 
 #include "c_tcalltrace.h"
+#include "c_tchatinstance.h"
 #include "s_tmessage.h"
 
 C_TChatManager::~C_TChatManager()
 {
     TSTANDIN(QStringLiteral("C_TChatManager::~C_TChatManager"));
+    delete m_roomChat;
 }
 
 void C_TChatManager::UserLeaveMeeting(quint64 userId, int a, int b)
@@ -28,5 +30,6 @@ bool C_TChatManager::LoadRoomChatFromServer(S_TMessage* allChat)
 {
     TSTANDIN(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(%1)")
                  .arg(allChat ? QString::number(allChat->GetType()) : QStringLiteral("none")));
+    if (!m_roomChat) m_roomChat = new C_TChatInstance();
     return true;
 }

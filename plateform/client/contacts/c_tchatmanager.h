@@ -2,6 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class C_TChatInstance;
 class S_TMessage;
 
 // The chats. The body is a stand-in until chat is built: it records its calls in the call
@@ -19,6 +20,12 @@ public:
     // none (the caller deletes it). Records "C_TChatManager::LoadRoomChatFromSave(<folder>)".
     S_TMessage* LoadRoomChatFromSave(const QString& folder);
     // The room chat from an ALL_CHAT message; none gives an empty chat. Records
-    // "C_TChatManager::LoadRoomChatFromServer(<type or none>)"; true.
+    // "C_TChatManager::LoadRoomChatFromServer(<type or none>)"; true. Makes an empty room
+    // chat when there is none (the dump is not read yet).
     bool LoadRoomChatFromServer(S_TMessage* allChat);
+    // The current room's chat, or null before the table's chat has arrived.
+    C_TChatInstance* GetRoomChat() const { return m_roomChat; }
+
+private:
+    C_TChatInstance* m_roomChat = nullptr;  // owned
 };

@@ -1,0 +1,21 @@
+#include "c_tchatinstance.h"
+
+#include "c_tcalltrace.h"
+
+#include <algorithm>
+
+void C_TChatInstance::ReceiveMessage(quint64 sender, const QString& text, const QDateTime& time, quint8 zone)
+{
+    m_lines.append(S_TLine{sender, text, time.toLocalTime(), zone});
+}
+
+void C_TChatInstance::ClearChat(quint8 zone)
+{
+    TSTANDIN(QStringLiteral("C_TChatInstance::ClearChat(%1)").arg(zone));
+    if (zone == 0) {
+        m_lines.clear();
+        return;
+    }
+    m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), [zone](const S_TLine& line) { return line.zone == zone; }),
+                  m_lines.end());
+}
