@@ -1,4 +1,6 @@
 #pragma once
+#include <QMutex>
+#include <QString>
 
 class C_TSave;
 
@@ -16,4 +18,12 @@ public:
     C_TSave* GetCurrentSave() const;
     // Records "C_TSaveManager::ForgetCurrentSave"; there is no save of its own to forget.
     void ForgetCurrentSave();
+
+    // Any thread (the save workers write their files): enters a file just written in a save
+    // folder into that folder's hash list, under the manager's own lock. The stand-in writes
+    // no list: it records "C_TSaveManager::UpdateHashFile(<path>)".
+    void UpdateHashFile(const QString& path);
+
+private:
+    QMutex m_hashFileMutex;  // guards the hash lists
 };

@@ -1,6 +1,7 @@
 #include "c_olksynchobject.h"
 
 #include "c_titem.h"
+#include "c_tcalltrace.h"
 
 #include <atomic>
 
@@ -34,4 +35,17 @@ int C_OLKSynchObject::GetLiveCount()
 int C_OLKSynchObject::GetCreatedCount()
 {
     return g_created;
+}
+
+// Methods.
+
+bool C_OLKSynchObject::HybridHasMethod(const C_OLKSynchObject* object, const QString& name)
+{
+    return object && object->m_methods.contains(name);
+}
+
+bool C_OLKSynchObject::CallMethod(const QString& name, const QString& text)
+{
+    TSTANDIN(QStringLiteral("C_OLKSynchObject::CallMethod(%1,%2)").arg(name, text));
+    return m_methods.value(name, false);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 class C_TItem;
@@ -23,6 +24,18 @@ public:
     static int GetLiveCount();
     static int GetCreatedCount();
 
+    // Methods.
+    // Whether the object's script class defines the method; false without an object. The
+    // stand-in's objects have no script class behind them: none defines a method.
+    static bool HybridHasMethod(const C_OLKSynchObject* object, const QString& name);
+    // Calls a method of the object's script class with one text argument and answers the
+    // method's boolean result; records "C_OLKSynchObject::CallMethod(<name>,<text>)". A
+    // method the class does not define answers false.
+    bool CallMethod(const QString& name, const QString& text);
+
 private:
+    friend class C_OLKSynchObjectProbe;
+    QHash<QString, bool> m_methods;  // the script class's methods and their answers
+
     C_TItem* m_item;  // not owned
 };

@@ -73,3 +73,11 @@ void C_TRendererView2DM::Reset()
 {
     TSTANDIN(QStringLiteral("C_TRendererView2DM::Reset"));
 }
+
+// View file.
+
+bool C_TRendererView2DM::LoadView(const QString& folder)
+{
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::LoadView(%1)").arg(folder));
+    return false;
+}

@@ -33,6 +33,11 @@ public:
     void RemoveSceneObject(C_TItem* item);
     int GetRemovedSceneObjectCount() const { return m_removedSceneObjects; }
 
+    // View file.
+    // Reads the view file "view.nolu" of a save folder (ending with a separator). The stand-in
+    // reads nothing: it records "C_TRendererView2DM::LoadView(<folder>)" and answers false.
+    bool LoadView(const QString& folder);
+
 private:
     friend class C_TSingleton<C_TRendererView2DM>;
 

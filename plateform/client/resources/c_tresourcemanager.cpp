@@ -4,6 +4,7 @@
 #include "c_tcalltrace.h"
 #include "c_tresource.h"
 #include "c_tsynchitem.h"
+#include "tlog.h"
 
 #include <algorithm>
 
@@ -96,4 +97,21 @@ bool C_TResourceManager::ReleaseAllResources()
 bool C_TResourceManager::CanSaveResources()
 {
     return C_TArmedAnswers::Answer<bool>("C_TResourceManager::CanSaveResources", true);
+}
+
+// Item file.
+
+bool C_TResourceManager::Load(const QString& folder)
+{
+    TSTANDIN(QStringLiteral("C_TResourceManager::Load(%1)").arg(folder));
+    return false;
+}
+
+quint32 C_TResourceManager::GetMigratedLocalID(quint16 oldChecksum) const
+{
+    const auto found = m_migratedChecksums.constFind(oldChecksum);
+    if (found != m_migratedChecksums.constEnd()) return found.value();
+    TLOG_WARNING(QStringLiteral("C_TResourceManager::GetMigratedLocalID(") + QString::number(oldChecksum, 16)
+                 + QStringLiteral(") unknown CRC16"));
+    return 0;
 }

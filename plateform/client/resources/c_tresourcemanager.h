@@ -2,6 +2,7 @@
 #include "c_tsynchcommonmanager.h"
 #include "i_tresourcemanager.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,7 +27,6 @@ public:
     bool CanSaveResources() override;
     // Records "C_TResourceManager::ReleaseAllResources"; answers true.
     bool ReleaseAllResources() override;
-    bool Load(const QString& folder) override { return C_TSynchCommonManager::Load(folder); }
     // Traces "C_TResourceManager::ProcessPendingItems(<true|false>)".
     void ProcessPendingItems(bool check = false) override;
 
@@ -58,7 +58,19 @@ public:
     // A shared id whose resource is a local bitmap flagged for sharing.
     bool IsLocalImage(quint32 id) const;
 
+    // Item file.
+    // Reads the resource file of a save folder. The stand-in reads nothing: it records
+    // "C_TResourceManager::Load(<folder>)" and answers false.
+    bool Load(const QString& folder) override;
+    // The new 24-bit checksum recorded for an old 16-bit resource checksum while an old
+    // resource file was read; 0, with the "unknown CRC16" warning, for one not recorded.
+    // The stand-in reads no old file, so it records none.
+    quint32 GetMigratedLocalID(quint16 oldChecksum) const;
+
 private:
+    friend class C_TResourceManagerProbe;
+    QHash<quint16, quint32> m_migratedChecksums;  // old 16-bit checksum -> new 24-bit one
+
     // The resources in memory, not owned: none in the program.
     QList<C_TResource*> Resources() const;
 

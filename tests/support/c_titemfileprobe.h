@@ -1,0 +1,43 @@
+#pragma once
+// What the item-file tests reach beyond the operations: the script class methods of a script
+// object, the old resource checksums of the resource manager, and a failing write of the
+// item file.
+#include "c_olksynchobject.h"
+#include "c_tresourcemanager.h"
+#include "c_ttestanswers.h"
+
+#include <memory>
+
+class C_OLKSynchObjectProbe
+{
+public:
+    // The object's script class defines the method, which answers the value.
+    static void SetMethod(C_OLKSynchObject& object, const QString& name, bool answer)
+    {
+        object.m_methods.insert(name, answer);
+    }
+};
+
+class C_TResourceManagerProbe
+{
+public:
+    // An old resource file recorded the old checksum's new one.
+    static void SetMigratedLocalID(C_TResourceManager& manager, quint16 oldChecksum, quint32 newChecksum)
+    {
+        manager.m_migratedChecksums.insert(oldChecksum, newChecksum);
+    }
+};
+
+namespace TestSupport {
+// The item file's writes succeed for the first `writes` calls and fail from then on, until
+// the end of the test: a full disk half way through a save.
+inline void FailItemFileWritesAfter(int writes)
+{
+    const QString operation = QStringLiteral("C_TItemManager::Save(write)");
+    auto count = std::make_shared<int>(0);
+    if (writes <= 0) Arm(operation, false);
+    OnCall(operation, [count, writes, operation] {
+        if (++*count == writes) Arm(operation, false);
+    });
+}
+}  // namespace TestSupport
