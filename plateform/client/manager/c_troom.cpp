@@ -52,3 +52,8 @@ bool C_TRoom::CountsLocalUser() const
 {
     return C_TArmedAnswers::Answer<bool>("C_TRoom::CountsLocalUser", false);
 }
+
+quint8 C_TRoom::GetSecrecy() const
+{
+    return C_TArmedAnswers::Answer<quint8>("C_TRoom::GetSecrecy", 0);
+}

@@ -47,6 +47,10 @@ public:
     bool GetMagnet() const { return m_magnet; }
     void SetMagnet(bool on) { m_magnet = on; }
 
+    // The room's secrecy level: 0 none, 1 restricted, 2 confidential, 3 secret. Not traced;
+    // the stand-in's room has none (0).
+    quint8 GetSecrecy() const;
+
 private:
     int m_updateCount = 0;
     s_TRoomInfo m_roomInfo;

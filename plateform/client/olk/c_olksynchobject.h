@@ -37,5 +37,13 @@ private:
     friend class C_OLKSynchObjectProbe;
     QHash<QString, bool> m_methods;  // the script class's methods and their answers
 
+    // Export.
+    // The member and reference objects the object's script names, as the ids of their items,
+    // so that one whose item has gone reads as none; read through
+    // C_OLKSynchObjectMapObject::Get. The stand-in's scripts name none.
+    friend class C_OLKSynchObjectMapObject;
+    friend class C_TSynchObjectMapProbe;
+    QHash<QString, quint32> m_namedObjects;
+
     C_TItem* m_item;  // not owned
 };

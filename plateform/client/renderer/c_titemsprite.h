@@ -1,5 +1,7 @@
 #pragma once
 #include <QColor>
+#include <QList>
+#include <QRectF>
 
 // What an item's scene object draws. The body is a stand-in until the scene engine is
 // built: it stores what the item hands it.
@@ -27,4 +29,7 @@ public:
     bool m_dummy = false;
     int m_dummyWidth = -1;
     int m_dummyHeight = -1;
+    // The elements laid out for drawing (strokes, glyph runs, pieces of a picture): what a
+    // page draws beyond its background. Empty until something is laid out.
+    QList<QRectF> m_elements;
 };

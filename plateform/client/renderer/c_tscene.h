@@ -38,6 +38,19 @@ public:
     void RemoveChildren(C_TSceneObject* object);
     // Takes the object out of the live list and marks it removed; it is freed with the scene.
     void RemoveObject(C_TSceneObject* object);
+    // Every text object passes its state to its sprite, which lays its text out again
+    // (counted).
+    void UpdateTextObjects() { ++m_textUpdates; }
+    int GetTextUpdateCount() const { return m_textUpdates; }
+    // Brings the scene's size and layout up to date with the render widget; the export calls
+    // it with 0 (counted).
+    void Update(int stepMs)
+    {
+        ++m_updates;
+        m_lastUpdateStep = stepMs;
+    }
+    int GetUpdateCount() const { return m_updates; }
+    int GetLastUpdateStep() const { return m_lastUpdateStep; }
 
 private:
     int m_index;
@@ -48,4 +61,7 @@ private:
     bool m_interactive = true;
     int m_width = 0;
     int m_height = 0;
+    int m_textUpdates = 0;
+    int m_updates = 0;
+    int m_lastUpdateStep = -1;
 };
