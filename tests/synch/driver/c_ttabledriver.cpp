@@ -1,0 +1,549 @@
+#include "c_ttabledriver.h"
+
+#include "c_tchatinstance.h"
+#include "c_tchatmanager.h"
+#include "c_tclientsynchitem.h"
+#include "c_teventmanager.h"
+#include "c_titem.h"
+#include "c_titemhistory.h"
+#include "c_titemmanager.h"
+#include "c_tmain.h"
+#include "c_tprocotolservermanager.h"
+#include "c_tproperty.h"
+#include "c_ttablechatmanager.h"
+#include "i_tmessageemitter.h"
+#include "i_tpackagemanager.h"
+#include "i_tproperty.h"
+#include "i_tsequencerclient.h"
+#include "s_tdispatchmessage.h"
+#include "tchannels.h"
+#include "tconcretemanagers.h"
+#include "tscriptbundles.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString TableDriverHex(quint64 value)
+{
+    return QString::number(value, 16);
+}
+
+QString TableDriverText(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString TableDriverDecoded(const QString& word)
+{
+    return QUrl::fromPercentEncoding(word.toLatin1());
+}
+
+bool TableDriverNumber(const QString& word, quint32& out)
+{
+    bool ok = false;
+    out = word.toUInt(&ok);
+    return ok;
+}
+
+}  // namespace
+
+C_TTableDriver::C_TTableDriver()
+{
+    m_clock.start();
+}
+
+C_TTableDriver::~C_TTableDriver()
+{
+    if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(this);
+}
+
+bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
+{
+    m_main = C_TMain::Create();
+    m_main->Init();
+    if (!TestSupport::InstallTestScriptBundle()) {
+        std::fprintf(stderr, "table driver: no test script bundle in %s\n", qPrintable(TestSupport::TestBundleDir()));
+        return false;
+    }
+    if (!I_TPackageManager::Get()->Load(QStringLiteral("Main"))) {
+        std::fprintf(stderr, "table driver: the package \"Main\" did not load\n");
+        return false;
+    }
+    m_servers = ConcreteServersManager();
+    m_items = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
+    if (!m_servers || !m_items) {
+        std::fprintf(stderr, "table driver: no room-server or item manager\n");
+        return false;
+    }
+    I_TMessageEmitter::Get()->Subscribe(this, S_TDispatchMessage::kType);
+    for (const QString& entry : ports) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        bool channelOk = false, portOk = false;
+        const int channel = parts.value(0).toInt(&channelOk);
+        const quint16 port = parts.value(1).toUShort(&portOk);
+        if (parts.size() != 2 || !channelOk || !portOk || channel < 0 || channel >= TChannel::kCount) {
+            std::fprintf(stderr, "table driver: bad port entry \"%s\"\n", qPrintable(entry));
+            return false;
+        }
+        m_servers->SetServerConfig(channel, QStringLiteral("127.0.0.1"), {port});
+    }
+    if (!m_servers->ConnectAll(false) || !m_servers->Authenticate(token)) {
+        std::fprintf(stderr, "table driver: the channels did not connect\n");
+        return false;
+    }
+
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kTickMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+    m_timer.start();
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(m_input.get(), &QSocketNotifier::activated, [this] { ReadInput(); });
+    return true;
+}
+
+void C_TTableDriver::ReceiveMessage(S_TMessage* message)
+{
+    const auto* dispatch = dynamic_cast<S_TDispatchMessage*>(message);
+    if (!dispatch) return;
+    m_dispatches.append({dispatch->m_senderId, dispatch->m_messageID, dispatch->m_zone});
+}
+
+void C_TTableDriver::Step()
+{
+    if (m_finished) return;
+    m_servers->Update(true);
+    m_servers->UpdateSequencers(true);
+    m_items->ProcessPendingItems(true);
+    if (C_TEventManager* events = m_main->GetEventManager()) events->Update();
+    RunQueued();
+}
+
+void C_TTableDriver::ReadInput()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            m_inputBuffer.append(buffer, static_cast<int>(n));
+            continue;
+        }
+        if (n == 0) {
+            m_inputClosed = true;
+            m_input->setEnabled(false);
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_inputClosed = true;
+            m_input->setEnabled(false);
+        }
+        break;
+    }
+    int end;
+    while ((end = m_inputBuffer.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_inputBuffer.left(end)).trimmed();
+        m_inputBuffer.remove(0, end + 1);
+        if (!line.isEmpty()) m_queue.append(line);
+    }
+    RunQueued();
+}
+
+void C_TTableDriver::RunQueued()
+{
+    if (m_finished) return;
+    if (m_wait) {
+        if (m_wait->m_done()) {
+            const QString answer = m_wait->m_answer();
+            m_wait.reset();
+            Answer(true, answer);
+        } else if (m_clock.elapsed() >= m_wait->m_deadlineMs) {
+            const QString text = m_wait->m_timeoutText + QStringLiteral(" ") + Status();
+            m_wait.reset();
+            Answer(false, QStringLiteral("timeout ") + text);
+        } else {
+            return;
+        }
+    }
+    while (!m_queue.isEmpty() && !m_finished) {
+        if (!Run(m_queue.takeFirst())) return;
+    }
+    if (m_inputClosed && m_queue.isEmpty() && !m_wait) Finish();
+}
+
+void C_TTableDriver::Answer(bool ok, const QString& text)
+{
+    const QByteArray line = (ok ? QByteArrayLiteral("@OK") : QByteArrayLiteral("@ERR"))
+                            + (text.isEmpty() ? QByteArray() : ' ' + text.toUtf8()) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void C_TTableDriver::Finish()
+{
+    if (m_finished) return;
+    m_finished = true;
+    m_timer.stop();
+    if (m_input) m_input->setEnabled(false);
+    I_TMessageEmitter::Get()->Unsubscribe(this);
+    m_servers->DestroySession();
+    m_servers->DisconnectAll();
+    QCoreApplication::exit(0);
+}
+
+bool C_TTableDriver::InTable() const
+{
+    return m_servers->AreAllInTable() && !m_servers->IsFirstDescription();
+}
+
+quint32 C_TTableDriver::Frame() const
+{
+    I_TSequencerClient* logical = m_servers->GetSequencerClient(TChannel::kLogical);
+    qint64 ms = 0;
+    return logical ? logical->GetFrame(ms) : 0;
+}
+
+QString C_TTableDriver::Status() const
+{
+    return QStringLiteral("intable %1 ready %2 user %3 slot %4 frame %5")
+        .arg(InTable() ? 1 : 0)
+        .arg(m_main->IsSessionReady() ? 1 : 0)
+        .arg(TableDriverHex(m_servers->GetUserID()))
+        .arg(int(m_servers->GetUserSlot()))
+        .arg(Frame());
+}
+
+C_TItem* C_TTableDriver::Item(const QString& word, QString& error) const
+{
+    quint32 id = 0;
+    if (!TableDriverNumber(word, id)) {
+        error = QStringLiteral("bad id ") + word;
+        return nullptr;
+    }
+    // Silent: the manager's table lookup would log a miss and move its counters.
+    C_TItem* item = dynamic_cast<C_TItem*>(m_items->C_TSynchCommonManager::GetItem(id));
+    if (!item) error = QStringLiteral("none ") + word;
+    return item;
+}
+
+void C_TTableDriver::Wait(int timeoutMs, std::function<bool()> done, std::function<QString()> answer,
+                          const QString& timeoutText)
+{
+    m_wait = std::make_unique<S_TWait>();
+    m_wait->m_done = std::move(done);
+    m_wait->m_answer = std::move(answer);
+    m_wait->m_timeoutText = timeoutText;
+    m_wait->m_deadlineMs = m_clock.elapsed() + timeoutMs;
+}
+
+bool C_TTableDriver::Run(const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString command = words.value(0);
+    const auto timeout = [&](int index) {
+        bool ok = false;
+        const int ms = words.value(index).toInt(&ok);
+        return ok && ms > 0 ? ms : kDefaultWaitMs;
+    };
+    C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance();
+    QString error;
+
+    if (command == QLatin1String("status")) {
+        Answer(true, Status());
+    } else if (command == QLatin1String("waitintable")) {
+        Wait(timeout(1), [this] { return InTable(); },
+             [this] {
+                 return QStringLiteral("user %1 slot %2").arg(TableDriverHex(m_servers->GetUserID())).arg(int(m_servers->GetUserSlot()));
+             },
+             QStringLiteral("not in the table"));
+        return false;
+    } else if (command == QLatin1String("waitready")) {
+        Wait(timeout(1), [this] { return m_main->IsSessionReady(); }, [this] { return QString::number(Frame()); },
+             QStringLiteral("session not ready"));
+        return false;
+    } else if (command == QLatin1String("frame")) {
+        Answer(true, QString::number(Frame()));
+    } else if (command == QLatin1String("waitframe")) {
+        quint32 frame = 0;
+        if (!TableDriverNumber(words.value(1), frame)) {
+            Answer(false, QStringLiteral("bad frame ") + words.value(1));
+        } else {
+            // Tested after a whole step: the frame's messages, the checking pass and the
+            // events are through.
+            Wait(timeout(2), [this, frame] { return Frame() >= frame; }, [this] { return QString::number(Frame()); },
+                 QStringLiteral("frame ") + QString::number(frame) + QStringLiteral(" not reached"));
+            return false;
+        }
+    } else if (command == QLatin1String("create")) {
+        bool ok = false;
+        const QString text = Create(words, ok);
+        Answer(ok, text);
+    } else if (command == QLatin1String("acquire")) {
+        QList<quint32> ids;
+        for (int i = 1; i < words.size(); ++i) {
+            quint32 id = 0;
+            if (!TableDriverNumber(words[i], id)) {
+                error = QStringLiteral("bad id ") + words[i];
+                break;
+            }
+            ids << id;
+        }
+        if (error.isEmpty() && ids.isEmpty()) error = QStringLiteral("no id");
+        if (!error.isEmpty()) Answer(false, error);
+        else Answer(synch && synch->AskAcquireList(ids), QString());
+    } else if (command == QLatin1String("release")) {
+        C_TItem* item = Item(words.value(1), error);
+        if (!item) Answer(false, error);
+        else Answer(synch && synch->AskRelease(item), QString());
+    } else if (command == QLatin1String("lock") || command == QLatin1String("unlock")) {
+        quint32 id = 0;
+        if (!TableDriverNumber(words.value(1), id)) Answer(false, QStringLiteral("bad id"));
+        else if (!synch) Answer(false, QStringLiteral("no exchange"));
+        else Answer(command == QLatin1String("lock") ? synch->AskLock(id) : synch->AskUnlock(id), QString());
+    } else if (command == QLatin1String("delete")) {
+        quint32 id = 0;
+        if (!TableDriverNumber(words.value(1), id)) Answer(false, QStringLiteral("bad id"));
+        else Answer(m_items->DeleteItem(id), QString());
+    } else if (command == QLatin1String("set")) {
+        bool ok = false;
+        const QString text = SetProperty(words, ok);
+        Answer(ok, text);
+    } else if (command == QLatin1String("move")) {
+        bool ok = false;
+        QStringList set{QStringLiteral("set"), words.value(1), QString::number(I_TProperty::PROPERTY_POSITION_VALUE),
+                        QStringLiteral("f"), words.value(2), words.value(3)};
+        // A new position gets the scenes' neutral z, angle and scale.
+        C_TItem* item = Item(words.value(1), error);
+        if (item && !item->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE))
+            set << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("1");
+        const QString text = SetProperty(set, ok);
+        Answer(ok, text);
+    } else if (command == QLatin1String("begin") || command == QLatin1String("end")) {
+        C_TItem* item = Item(words.value(1), error);
+        C_TItemHistory* history = m_items->GetHistory();
+        if (!item) {
+            Answer(false, error);
+        } else if (!history) {
+            Answer(false, QStringLiteral("no history"));
+        } else {
+            if (command == QLatin1String("begin")) history->BeginChangeItem(item);
+            else history->EndChangeItem(item);
+            Answer(true, QString());
+        }
+    } else if (command == QLatin1String("undo") || command == QLatin1String("redo")) {
+        C_TItemHistory* history = m_items->GetHistory();
+        if (!history) Answer(false, QStringLiteral("no history"));
+        else Answer(true, QString::number(command == QLatin1String("undo") ? history->Undo() : history->Redo()));
+    } else if (command == QLatin1String("chat")) {
+        quint32 zone = 0;
+        if (!TableDriverNumber(words.value(1), zone) || zone > 255 || words.size() < 3) {
+            Answer(false, QStringLiteral("chat <zone> <text>"));
+        } else {
+            // The controller's own table chat keeps receiving; this one only sends.
+            C_TTableChatManager sender;
+            sender.SendChatMessage(static_cast<quint8>(zone), TableDriverDecoded(words[2]));
+            Answer(true, QString());
+        }
+    } else if (command == QLatin1String("item")) {
+        C_TItem* item = Item(words.value(1), error);
+        if (!item) Answer(false, error);
+        else Answer(true, ItemText(item));
+    } else if (command == QLatin1String("prop")) {
+        C_TItem* item = Item(words.value(1), error);
+        quint32 property = 0;
+        if (!item) Answer(false, error);
+        else if (!TableDriverNumber(words.value(2), property) || property > 0xFFFF) Answer(false, QStringLiteral("bad property"));
+        else {
+            const QString text = PropertyText(item, static_cast<quint16>(property));
+            Answer(!text.isEmpty(), text.isEmpty() ? QStringLiteral("none") : text);
+        }
+    } else if (command == QLatin1String("ids")) {
+        QStringList ids;
+        for (quint32 id : m_items->GetItemIDs()) ids << QString::number(id);
+        Answer(true, ids.join(QLatin1Char(' ')));
+    } else if (command == QLatin1String("dump")) {
+        Answer(true, QString::fromLatin1(m_items->Serialize().toHex()));
+    } else if (command == QLatin1String("posted") || command == QLatin1String("dispatched")) {
+        Answer(true, Events(command == QLatin1String("posted"), words));
+    } else if (command == QLatin1String("chatlines")) {
+        Answer(true, ChatLines());
+    } else if (command == QLatin1String("dispatches")) {
+        Answer(true, Dispatches());
+    } else if (command == QLatin1String("quit")) {
+        Answer(true, QString());
+        m_queue.clear();
+        Finish();
+    } else {
+        Answer(false, QStringLiteral("unknown command ") + command);
+    }
+    return true;
+}
+
+QString C_TTableDriver::Create(const QStringList& words, bool& ok)
+{
+    ok = false;
+    quint32 parent = 0, type = 0;
+    if (words.size() < 3 || !TableDriverNumber(words[1], parent))
+        return QStringLiteral("create <parent> <class> [type] [local]");
+    if (words.size() > 3 && (!TableDriverNumber(words[3], type) || type > 255)) return QStringLiteral("bad type");
+    const bool local = words.value(4) == QLatin1String("local");
+    C_TItem* item = m_items->CreateItem(parent, local, 0);
+    if (!item) return QStringLiteral("not created");
+    if (words[2] != QLatin1String("-")) item->SetClass(TableDriverDecoded(words[2]));
+    if (type != 0) item->SetType(static_cast<quint8>(type));
+    ok = true;
+    return QString::number(item->GetID());
+}
+
+QString C_TTableDriver::SetProperty(const QStringList& words, bool& ok)
+{
+    ok = false;
+    QString error;
+    C_TItem* item = Item(words.value(1), error);
+    if (!item) return error;
+    quint32 property = 0;
+    if (!TableDriverNumber(words.value(2), property) || property > 0xFFFF) return QStringLiteral("bad property");
+    const QString kind = words.value(3);
+    const QStringList values = words.mid(4);
+    if (values.isEmpty()) return QStringLiteral("no value");
+    const quint32 id = item->GetID();
+    const quint16 prop = static_cast<quint16>(property);
+    const bool exists = item->FindProperty(prop) != nullptr;
+
+    if (kind == QLatin1String("f")) {
+        QList<float> list;
+        for (const QString& v : values) {
+            bool good = false;
+            list << v.toFloat(&good);
+            if (!good) return QStringLiteral("bad float ") + v;
+        }
+        if (!exists) ok = m_items->AddItemProperty(id, prop, list, false, true) != nullptr;
+        else {
+            ok = true;
+            for (int i = 0; i < list.size(); ++i) ok = item->SetPropertyValue(prop, i, list[i]) && ok;
+        }
+    } else if (kind == QLatin1String("i")) {
+        QList<qint32> list;
+        for (const QString& v : values) {
+            bool good = false;
+            list << v.toInt(&good);
+            if (!good) return QStringLiteral("bad integer ") + v;
+        }
+        if (!exists) ok = m_items->AddItemProperty(id, prop, list, false, true) != nullptr;
+        else {
+            ok = true;
+            for (int i = 0; i < list.size(); ++i) ok = item->SetPropertyValue(prop, i, list[i]) && ok;
+        }
+    } else if (kind == QLatin1String("b")) {
+        QList<bool> list;
+        for (const QString& v : values) {
+            if (v != QLatin1String("0") && v != QLatin1String("1")) return QStringLiteral("bad boolean ") + v;
+            list << (v == QLatin1String("1"));
+        }
+        if (!exists) ok = m_items->AddItemProperty(id, prop, list, false, true) != nullptr;
+        else {
+            ok = true;
+            for (int i = 0; i < list.size(); ++i) ok = item->SetPropertyValue(prop, i, list[i]) && ok;
+        }
+    } else if (kind == QLatin1String("s")) {
+        QStringList list;
+        for (const QString& v : values) list << TableDriverDecoded(v);
+        if (!exists) ok = m_items->AddItemProperty(id, prop, list, false, true) != nullptr;
+        else {
+            ok = true;
+            for (int i = 0; i < list.size(); ++i) ok = item->SetPropertyValue(prop, i, list[i]) && ok;
+        }
+    } else {
+        return QStringLiteral("kind is f, i, b or s");
+    }
+    return ok ? QString() : QStringLiteral("not set");
+}
+
+QString C_TTableDriver::Events(bool posted, const QStringList& words) const
+{
+    C_TEventManager* events = m_main->GetEventManager();
+    const QList<TEvent> all = events ? (posted ? events->GetPosted() : events->GetDispatched()) : QList<TEvent>();
+    const int from = qBound(0, words.value(1).toInt(), all.size());
+    QStringList out{QString::number(all.size())};
+    for (int i = from; i < all.size(); ++i)
+        out << QStringLiteral("%1:%2:%3").arg(all[i].m_type).arg(all[i].m_itemID).arg(TableDriverHex(all[i].m_value64));
+    return out.join(QLatin1Char(' '));
+}
+
+QString C_TTableDriver::ChatLines() const
+{
+    C_TChatManager* chats = m_main->GetChatManager();
+    C_TChatInstance* room = chats ? chats->GetRoomChat() : nullptr;
+    if (!room) return QStringLiteral("0");
+    QStringList out{QString::number(room->GetLines().size())};
+    for (const C_TChatInstance::S_TLine& line : room->GetLines())
+        out << QStringLiteral("%1:%2:%3").arg(TableDriverHex(line.sender)).arg(line.zone).arg(TableDriverText(line.text));
+    return out.join(QLatin1Char(' '));
+}
+
+QString C_TTableDriver::Dispatches() const
+{
+    QStringList out{QString::number(m_dispatches.size())};
+    for (const S_TDispatch& d : m_dispatches)
+        out << QStringLiteral("%1:%2:%3").arg(TableDriverHex(d.m_sender)).arg(d.m_kind).arg(d.m_zone);
+    return out.join(QLatin1Char(' '));
+}
+
+QString C_TTableDriver::ItemText(C_TItem* item) const
+{
+    QStringList lockers;
+    for (quint64 locker : item->GetLockers()) lockers << TableDriverHex(locker);
+    const QString className = item->GetClass();
+    return QStringLiteral("owner %1 lockers %2 parent %3 class %4 record %5")
+        .arg(TableDriverHex(item->GetOwner()))
+        .arg(lockers.isEmpty() ? QStringLiteral("-") : lockers.join(QLatin1Char(',')))
+        .arg(item->GetParentID())
+        .arg(className.isEmpty() ? QStringLiteral("-") : TableDriverText(className))
+        .arg(QString::fromLatin1(item->SerializeFullRecord().toHex()));
+}
+
+QString C_TTableDriver::PropertyText(C_TItem* item, quint16 id) const
+{
+    const C_TProperty* property = item->FindProperty(id);
+    if (!property) return QString();
+    QStringList out;
+    for (int i = 0; i < property->GetSize(); ++i) {
+        switch (property->GetType()) {
+        case I_TProperty::TDouble: {
+            float v = 0;
+            item->GetPropertyValue(id, i, v);
+            out << QString::number(double(v));
+            break;
+        }
+        case I_TProperty::TLong: {
+            qint32 v = 0;
+            item->GetPropertyValue(id, i, v);
+            out << QString::number(v);
+            break;
+        }
+        case I_TProperty::TBool: {
+            bool v = false;
+            item->GetPropertyValue(id, i, v);
+            out << QString::number(v ? 1 : 0);
+            break;
+        }
+        case I_TProperty::TString: {
+            QString v;
+            item->GetPropertyValue(id, i, v);
+            out << TableDriverText(v);
+            break;
+        }
+        default: out << QStringLiteral("?");
+        }
+    }
+    static const char* const kinds[] = {"-", "i", "f", "b", "s"};
+    const int type = property->GetType();
+    out.prepend(QLatin1String(type >= 0 && type <= 4 ? kinds[type] : "?"));
+    return out.join(QLatin1Char(' '));
+}

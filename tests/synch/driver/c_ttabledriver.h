@@ -1,0 +1,140 @@
+#pragma once
+#include "i_tmessagereceiver.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QSocketNotifier>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class C_TItem;
+class C_TItemManager;
+class C_TMain;
+class C_TProcotolServerManager;
+
+// One table client for the live tests: the controller started headless with the "Main"
+// package, its channels 0, 1, 2 and 4 connected straight to a room server (no back end, no
+// join), the table step run every 30 ms, and line commands read from standard input.
+//
+// The table step: the room-server manager's Update and UpdateSequencers, the item manager's
+// checking pass ProcessPendingItems(true), the event manager's Update. The controller's own
+// Update is not run (it would go online to a back end).
+//
+// Protocol. One command per line on stdin, words separated by blanks; every command gets
+// exactly one answer line on stdout, "@OK" or "@ERR", each followed by its words. Lines of
+// stdout that do not start with "@" are not answers. Numbers are decimal unless said; user
+// ids are lower-case hexadecimal; texts are percent-encoded UTF-8 (a blank is "%20"). A
+// waiting command holds back the commands after it until it answers. End of input (or
+// "quit") leaves the session and ends the program with 0.
+//
+//   status                         @OK intable <0|1> ready <0|1> user <hex> slot <n> frame <n>
+//   waitintable [ms]               waits until every channel is in the table and the session
+//                                  described: @OK user <hex> slot <n>
+//   waitready [ms]                 waits until the session is ready: @OK frame <n>
+//   frame                          @OK <logical frame number>
+//   waitframe <n> [ms]             waits until frame n has been applied (its messages, then
+//                                  the checking pass and the event step): @OK <frame>
+//   create <parent> <class> [type] [local]
+//                                  CreateItem(parent, local, 0) with that class ("-": none)
+//                                  and item type: @OK <id>
+//   acquire <id> [<id>…]           AskAcquireList: @OK, or @ERR when nothing was sent
+//   release <id>                   AskRelease (the item and the items below it)
+//   lock <id> | unlock <id>        AskLock, AskUnlock
+//   delete <id>                    the item manager's DeleteItem
+//   set <id> <prop> <f|i|b|s> <v>… sets the property's elements from 0 (made when missing,
+//                                  with notification)
+//   move <id> <x> <y>              elements 0 and 1 of property 1 (made as x, y, 0, 0, 1
+//                                  when missing)
+//   begin <id> | end <id>          the history's BeginChangeItem, EndChangeItem
+//   undo | redo                    @OK <the history's answer>
+//   chat <zone> <text>             the table chat's SendChatMessage
+//   item <id>                      @OK owner <hex> lockers <hex,…|-> parent <id> class <c|->
+//                                  record <full record hex>, or @ERR none
+//   prop <id> <prop>               @OK <f|i|b|s> <element>… (texts percent-encoded), or
+//                                  @ERR none
+//   ids                            @OK <every id of the item manager, ascending>
+//   dump                           @OK <the item manager's item list (Serialize) in hex>
+//   posted [from] | dispatched [from]
+//                                  @OK <count> then <type>:<item>:<value hex> for each event
+//                                  from that index (0 by default)
+//   chatlines                      @OK <count> then <sender hex>:<zone>:<text> per line of
+//                                  the room chat
+//   dispatches                     @OK <count> then <sender hex>:<kind>:<zone> for every
+//                                  DISPATCH_MESSAGE the logical channel delivered
+//   quit                           @OK, then the program ends
+class C_TTableDriver final : public I_TMessageReceiver
+{
+public:
+    static constexpr int kTickMs = 30;
+    static constexpr int kDefaultWaitMs = 20000;
+
+    C_TTableDriver();
+    ~C_TTableDriver() override;
+    C_TTableDriver(const C_TTableDriver&) = delete;
+    C_TTableDriver& operator=(const C_TTableDriver&) = delete;
+
+    // Starts the controller and "Main", points the channels at the server ("<channel>:<port>"
+    // entries) and connects and authenticates; false with an error line on stderr.
+    bool Start(const QStringList& ports, const QString& token);
+
+    // DISPATCH_MESSAGE as the logical channel delivers it.
+    void ReceiveMessage(S_TMessage* message) override;
+
+private:
+    // A command that waits: its condition is tested after every step until it holds or the
+    // time is over.
+    struct S_TWait
+    {
+        std::function<bool()> m_done;
+        std::function<QString()> m_answer;
+        QString m_timeoutText;
+        qint64 m_deadlineMs = 0;
+    };
+    struct S_TDispatch
+    {
+        quint64 m_sender = 0;
+        quint8 m_kind = 0;
+        quint8 m_zone = 0;
+    };
+
+    void Step();
+    void ReadInput();
+    void RunQueued();
+    // Runs one command; false when it waits (m_wait set).
+    bool Run(const QString& line);
+    void Answer(bool ok, const QString& text);
+    void Finish();
+
+    QString Status() const;
+    bool InTable() const;
+    quint32 Frame() const;
+    C_TItem* Item(const QString& word, QString& error) const;
+    void Wait(int timeoutMs, std::function<bool()> done, std::function<QString()> answer, const QString& timeoutText);
+
+    QString Create(const QStringList& words, bool& ok);
+    QString SetProperty(const QStringList& words, bool& ok);
+    QString Events(bool posted, const QStringList& words) const;
+    QString ChatLines() const;
+    QString Dispatches() const;
+    QString ItemText(C_TItem* item) const;
+    // The property's kind letter and its elements; empty without the property.
+    QString PropertyText(C_TItem* item, quint16 id) const;
+
+    C_TMain* m_main = nullptr;
+    C_TProcotolServerManager* m_servers = nullptr;
+    C_TItemManager* m_items = nullptr;
+    QTimer m_timer;
+    std::unique_ptr<QSocketNotifier> m_input;
+    QByteArray m_inputBuffer;
+    QStringList m_queue;
+    std::unique_ptr<S_TWait> m_wait;
+    QElapsedTimer m_clock;
+    QList<S_TDispatch> m_dispatches;
+    bool m_inputClosed = false;
+    bool m_finished = false;
+};
