@@ -68,6 +68,14 @@ I_TSerialize* ClientSynchRecordOf(I_TSynchItem* item)
     return dynamic_cast<I_TSerialize*>(item);
 }
 
+// A received state is read only by the item it is the record of: a foreign record would
+// still hand the item its owner before being refused.
+bool ClientSynchReadState(C_TItem* item, const QByteArray& state)
+{
+    if (state.isEmpty() || TItemRecord::ReadRecordID(state, 0) != item->GetID()) return false;
+    return item->Deserialize(state);
+}
+
 QString ClientSynchHex(quint64 value)
 {
     return QString::number(value, 16);
@@ -120,6 +128,12 @@ C_TItem* C_TClientSynchItem::TableItem(quint32 id)
     C_TItemManager* items = Items();
     if (!items || !items->ItemExists(id)) return nullptr;
     return dynamic_cast<C_TItem*>(items->C_TSynchCommonManager::GetItem(id));
+}
+
+C_TItem* C_TClientSynchItem::PeerItem(quint32 id)
+{
+    // Local ids are this client's own numbering: a peer naming one means another object.
+    return C_TItem::IsLocalID(id) ? nullptr : TableItem(id);
 }
 
 bool C_TClientSynchItem::IsUnplugged()
@@ -353,7 +367,7 @@ bool C_TClientSynchItem::AskTryChange(I_TSynchItem* snapshot)
 
     if (IsUnplugged()) {
         snapshot->Acquire(user);
-        OnRetTryChange(id, record->Serialize());
+        OnRetTryChange(TableItem(id), record->Serialize());
         return Release(TableItem(id));
     }
 
@@ -365,7 +379,7 @@ bool C_TClientSynchItem::AskTryChange(I_TSynchItem* snapshot)
     const bool keeps = snapshot->GetFlag(C_TItem::FLAG_KEEP_OWNERSHIP);
     if (keeps && live && live->GetFlag(C_TItem::FLAG_KEEP_OWNERSHIP)) {
         const QByteArray state = record->Serialize();
-        if (live != snapshot) live->Deserialize(state);
+        if (live != snapshot) ClientSynchReadState(live, state);
         S_TAskUpdateItem ask;
         ask.m_itemID = id;
         ask.m_buff = state;
@@ -406,7 +420,7 @@ void C_TClientSynchItem::ReceiveMessage(S_TMessage* message)
     case S_TRetRemoveItem::kResourceType: OnRetRemoveResource(message); break;
     case S_TRetUpdateItem::kType: OnRetUpdate(message); break;
     case S_TRetTryChangeItem::kType:
-        if (auto* answer = dynamic_cast<S_TRetUpdateItem*>(message)) OnRetTryChange(answer->m_itemID, answer->m_buff);
+        if (auto* answer = dynamic_cast<S_TRetUpdateItem*>(message)) OnRetTryChange(PeerItem(answer->m_itemID), answer->m_buff);
         break;
     case S_TRetAcquire::kType: OnRetAcquire(message); break;
     case S_TRetRelease::kType: OnRetRelease(message); break;
@@ -428,7 +442,7 @@ void C_TClientSynchItem::OnRetAcquire(S_TMessage* message)
     QList<C_TItem*> items;
     items.reserve(count);
     for (quint32 id : qAsConst(answer->m_itemsID)) {
-        C_TItem* item = TableItem(id);
+        C_TItem* item = PeerItem(id);
         // One unknown item drops the whole answer.
         if (!item) return;
         items << item;
@@ -475,12 +489,12 @@ void C_TClientSynchItem::OnRetAcquire(S_TMessage* message)
             const quint32 id = answer->m_itemsID[i];
             // Taking an item takes its members, and an event handler could act between two
             // items: look each one up again.
-            C_TItem* item = TableItem(id);
+            C_TItem* item = PeerItem(id);
             if (!item) continue;
             quint64 owner = sender;
             if (item->GetOwner() != sender) {
                 const auto state = states.constFind(id);
-                if (state != states.constEnd() && item->Deserialize(state.value())) owner = item->GetOwner();
+                if (state != states.constEnd() && ClientSynchReadState(item, state.value())) owner = item->GetOwner();
             }
             item->Acquire(owner);
         }
@@ -491,9 +505,9 @@ void C_TClientSynchItem::OnRetRelease(S_TMessage* message)
 {
     auto* answer = dynamic_cast<S_TRetRelease*>(message);
     if (!answer) return;
-    C_TItem* item = TableItem(answer->m_itemID);
+    C_TItem* item = PeerItem(answer->m_itemID);
     if (!item) return;
-    item->Deserialize(answer->m_buff);
+    ClientSynchReadState(item, answer->m_buff);
     item->Release();
     Post(TScriptEvent::OnReleased, answer->m_itemID);
 }
@@ -502,7 +516,7 @@ void C_TClientSynchItem::OnRetLock(S_TMessage* message)
 {
     auto* answer = dynamic_cast<S_TRetLock*>(message);
     if (!answer) return;
-    C_TItem* item = TableItem(answer->m_itemID);
+    C_TItem* item = PeerItem(answer->m_itemID);
     if (!item) return;
     item->UnlockAll();
     // Each listed user once, in the order of the list.
@@ -540,7 +554,7 @@ void C_TClientSynchItem::OnRetAddItem(S_TMessage* message)
     }
     if (!items->AddItem(item)) return;
     // The item manager's new-item hook may have dropped it again.
-    if (TableItem(id) == item && !item->GetClass().isEmpty()) item->GetSynchObject(true);
+    if (PeerItem(id) == item && !item->GetClass().isEmpty()) item->GetSynchObject(true);
 }
 
 void C_TClientSynchItem::OnRetAddResource(S_TMessage* message)
@@ -562,17 +576,17 @@ void C_TClientSynchItem::OnRetUpdate(S_TMessage* message)
 {
     auto* answer = dynamic_cast<S_TRetUpdateItem*>(message);
     if (!answer) return;
-    C_TItem* item = TableItem(answer->m_itemID);
+    C_TItem* item = PeerItem(answer->m_itemID);
     if (!item) return;
-    item->Deserialize(answer->m_buff);
+    ClientSynchReadState(item, answer->m_buff);
     Post(TScriptEvent::OnUpdate, answer->m_itemID);
 }
 
-void C_TClientSynchItem::OnRetTryChange(quint32 id, const QByteArray& state)
+void C_TClientSynchItem::OnRetTryChange(C_TItem* item, const QByteArray& state)
 {
-    C_TItem* item = TableItem(id);
     if (!item) return;
-    item->Deserialize(state);
+    const quint32 id = item->GetID();
+    ClientSynchReadState(item, state);
     item->Release();
     Post(TScriptEvent::OnReleased, id);
 }
@@ -581,7 +595,7 @@ void C_TClientSynchItem::OnRetRemoveItem(S_TMessage* message)
 {
     auto* answer = dynamic_cast<S_TRetRemoveItem*>(message);
     C_TItemManager* items = Items();
-    if (!answer || !items || !TableItem(answer->m_itemID)) return;
+    if (!answer || !items || !PeerItem(answer->m_itemID)) return;
     Dispatch(TScriptEvent::OnDelete, answer->m_itemID);
     // The handler may have removed the item itself.
     if (items == Items() && items->ItemExists(answer->m_itemID)) items->RemoveItem(answer->m_itemID);

@@ -81,6 +81,8 @@ private:
     static C_TItemManager* Items();
     // The item manager's live or detached item, silently; null when it holds none.
     static C_TItem* TableItem(quint32 id);
+    // The item an answer of the room server names: TableItem, never a local item.
+    static C_TItem* PeerItem(quint32 id);
     static bool IsUnplugged();
     static void Post(int type, quint32 itemId, quint64 value = 0);
     static bool Dispatch(int type, quint32 itemId);
@@ -96,7 +98,7 @@ private:
     void OnRetAddItem(S_TMessage* message);
     void OnRetAddResource(S_TMessage* message);
     void OnRetUpdate(S_TMessage* message);
-    void OnRetTryChange(quint32 id, const QByteArray& state);
+    void OnRetTryChange(C_TItem* item, const QByteArray& state);
     void OnRetRemoveItem(S_TMessage* message);
     void OnRetRemoveResource(S_TMessage* message);
     void AllTable(S_TMessage* message);
