@@ -54,8 +54,15 @@ protected:
         TestLogLines::TakeLevelAndText();
     }
 
-    // The items the running package's start made: the root and the package manager's item.
-    static inline const QList<quint32> kSystemItems{C_TItem::ItemRootID, C_TItemManager::kPackageManagerItem};
+    // The items the running package's start made: the system items, the room item and the
+    // user items, ascending.
+    static inline const QList<quint32> kSystemItems = [] {
+        QList<quint32> ids{C_TItem::ItemRootID, 10, 11, 12, C_TItem::ItemRoomID, C_TItemManager::kPackageManagerItem};
+        for (quint32 id = C_TItem::ItemSceneFirst; id <= C_TItem::ItemSceneLast; ++id) ids << id;
+        ids << C_TItem::ItemHiddenParent;
+        for (quint32 id = C_TItem::ItemGuestID; id <= C_TItem::ItemUserLast; ++id) ids << id;
+        return ids;
+    }();
 
     void SetLocalUser(quint64 userId, quint8 slot)
     {
@@ -89,11 +96,13 @@ protected:
         EXPECT_TRUE(m_manager->AddItem(item));
         return item;
     }
-    // The scene items 50 to 65 with their hidden parent 99, as the system items give them.
+    // The scene items 50 to 65 with their hidden parent 99, as the system items give them
+    // (the package's start made them already; the ones missing are made bare).
     void MakeScenes()
     {
-        for (quint32 id = 50; id <= 65; ++id) Make(id);
-        Make(99);
+        for (quint32 id = 50; id <= 65; ++id)
+            if (!m_manager->ItemExists(id)) Make(id);
+        if (!m_manager->ItemExists(99)) Make(99);
     }
 
     static C_TProperty* Longs(C_TItem* item, quint16 id, const QList<qint32>& values, bool local = false)

@@ -413,6 +413,9 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
 TEST_F(Item, ScriptObjectAndClickCallback)
 {
     C_TItem* card = Make(kCard, 1, 0, "Card");
+    // The manager made it as the item came in.
+    EXPECT_NE(card->GetSynchObject(false), nullptr);
+    card->DeleteSynchObject();
     const int created = C_OLKSynchObject::GetCreatedCount();
     C_OLKSynchObject* object = card->GetSynchObject(true);
     ASSERT_NE(object, nullptr);

@@ -25,7 +25,13 @@ class C_TAddedItems : public I_TMessageReceiver
 public:
     void ReceiveMessage(S_TMessage* message) override
     {
-        if (auto* ret = dynamic_cast<S_TRetAddItem*>(message)) m_records << ret->m_buff;
+        // The package's referencer goes out too: only the card's record is kept.
+        if (auto* ret = dynamic_cast<S_TRetAddItem*>(message); ret && ret->m_buff.size() > 4) {
+            const QByteArray& b = ret->m_buff;
+            const quint32 id = quint8(b[1]) | quint32(quint8(b[2])) << 8 | quint32(quint8(b[3])) << 16
+                               | quint32(quint8(b[4])) << 24;
+            if (id == kCard) m_records << b;
+        }
     }
     QList<QByteArray> m_records;
 };
@@ -79,7 +85,9 @@ TEST_F(ItemChannel, TheCardGoesToThePeerAndComesBack)
 
     QJsonObject seen;
     for (const QJsonObject& record : peer.Records())
-        if (record.value("event").toString() == "item") seen = record;
+        if (record.value("event").toString() == "item"
+            && record.value("item").toObject().value("id").toInt() == int(kCard))
+            seen = record;
     const QJsonObject item = seen.value("item").toObject();
     EXPECT_EQ(item.value("id").toInt(), int(kCard));
     EXPECT_EQ(item.value("type").toInt(), 1);

@@ -303,8 +303,11 @@ TEST_F(ItemProperties, OnlyTheLocalSeatSpeaksForTheLocalClient)
     // The zones are read back from the audio channel's record.
     servers->SetServerConfig(TChannel::kAudio, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));
-    C_TItem* mine = Make(101);
-    C_TItem* other = Make(102);
+    // The user items of seats 1 and 2, as the package's start made them.
+    C_TItem* mine = m_manager->GetTableItem(101);
+    C_TItem* other = m_manager->GetTableItem(102);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(other, nullptr);
     Longs(mine, 66, {1, 0, 0, 0})->SetLong(2, 7);
     EXPECT_EQ(servers->GetSpeakingZones(), 0x70001u);
     Longs(other, 66, {1, 0, 0, 0})->SetLong(2, 9);

@@ -105,6 +105,7 @@ TEST_F(ItemScene, PositionIsNeeded)
     C_TItem* none = Make(kCard, 1);
     none->SetParentID(50);
     Longs(none, 5, {qint32(kImage)});
+    Log();  // the manager's first try as the item came in
     EXPECT_FALSE(none->CreateSceneObject(false, false));
     EXPECT_EQ(Log(), (QStringList{"ERROR C_TItem::GetPosAngle() > property PROPERTY_POSITION_VALUE missing for itemID=3355443",
                                   "ERROR C_TItem::CreateSceneObject() > no position for item ID=3355443"}));
@@ -557,8 +558,21 @@ TEST_F(ItemScene, DeletionAndDestructionLeaveTheScene)
 
     C_TItem* other = Placed(kCard + 2, 10);
     ASSERT_TRUE(other->CreateSceneObject(false, false));
-    const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
+    // Leaving the manager: the view forgets the object and it leaves the scene.
+    C_TSceneObject* otherObject = other->GetSceneObject();
+    const int forgotten = C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount();
     m_manager->RemoveItem(kCard + 2);
+    EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount(), forgotten + 1);
+    EXPECT_EQ(other->GetSceneObject(), nullptr);
+    EXPECT_TRUE(otherObject->IsRemoved());
     m_manager->DeletePendingItems();
-    EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removed + 1);
+
+    // Destroyed while still in the manager: the view removes the object.
+    C_TItem* last = Placed(kCard + 3, 10);
+    ASSERT_TRUE(last->CreateSceneObject(false, false));
+    C_TSceneObject* lastObject = last->GetSceneObject();
+    const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
+    m_manager->Clear();
+    EXPECT_GT(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removed);
+    EXPECT_TRUE(lastObject->IsRemoved());
 }

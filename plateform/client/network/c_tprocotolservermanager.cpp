@@ -2,6 +2,8 @@
 
 #include "c_tclock.h"
 #include "c_tfilesequencerclient.h"
+#include "c_titem.h"
+#include "c_titemmanager.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
 #include "c_tarmedanswers.h"
@@ -492,7 +494,31 @@ void C_TProcotolServerManager::OnUserInformations(S_TUserInformations* informati
 
 void C_TProcotolServerManager::UpdateRemainingTime(bool) {}
 
-void C_TProcotolServerManager::ResetSessionItems() {}
+void C_TProcotolServerManager::CreateSessionItems()
+{
+    C_TMain* main = C_TMain::Get();
+    auto* items = main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    ResetSessionItems();
+    if (!items) return;
+    // A session item made again replaces the one held under its id.
+    auto make = [items](quint32 id) -> C_TItem* {
+        if (items->ItemExists(id)) items->RemoveItem(id);
+        auto* item = new C_TItem(items, id);
+        item->SetFlag(C_TItem::FLAG_MOVE, true);
+        item->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
+        item->SetParentID(C_TItem::ItemRootID);
+        return items->AddItem(item) ? item : nullptr;
+    };
+    m_roomItem = make(C_TItem::ItemRoomID);
+    for (int slot = 0; slot < m_userItems.size(); ++slot) m_userItems[slot] = make(C_TItem::ItemGuestID + quint32(slot));
+}
+
+void C_TProcotolServerManager::ResetSessionItems()
+{
+    m_roomItem = nullptr;
+    m_userItems.clear();
+    for (quint32 id = C_TItem::ItemGuestID; id <= C_TItem::ItemUserLast; ++id) m_userItems.append(nullptr);
+}
 
 void C_TProcotolServerManager::ReceiveMessage(S_TMessage* message)
 {

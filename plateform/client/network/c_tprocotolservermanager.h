@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class C_TItem;
 class I_TSequencerClient;
 class S_TMessage;
 class S_TNewUserDescription;
@@ -105,7 +106,15 @@ public:
     void OnNewUserDescription(S_TNewUserDescription* description);
     void OnUserInformations(S_TUserInformations* informations);
     void UpdateRemainingTime(bool sendStep);
+    // The room item 20 and the user items 100 to 219 (item 100 + slot), made in the item
+    // manager under the root item 1, without their properties yet; the item manager owns
+    // them, this manager keeps pointers.
+    void CreateSessionItems();
+    // Forgets the room and user items (the item manager owns them).
     void ResetSessionItems();
+    // Null until CreateSessionItems and after ResetSessionItems; slots 0 to 119.
+    C_TItem* GetRoomItem() const { return m_roomItem; }
+    C_TItem* GetUserItem(int slot) const { return slot >= 0 && slot < m_userItems.size() ? m_userItems.at(slot) : nullptr; }
     // SESSION_DESCRIPTION and NEW_USER_DESCRIPTION; other types are ignored.
     void ReceiveMessage(S_TMessage* message) override;
 
@@ -222,4 +231,6 @@ private:
     QMap<quint64, QString> m_names;
     QMap<quint64, quint8> m_slots;
     bool m_firstDescription = true;
+    C_TItem* m_roomItem = nullptr;  // not owned
+    QList<C_TItem*> m_userItems;    // not owned; index = slot
 };

@@ -1,6 +1,8 @@
 #include "c_trendererview2dm.h"
 
 #include "c_titem.h"
+#include "c_titemmanager.h"
+#include "c_trenderer2dqtsoft.h"
 #include "c_tcalltrace.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
@@ -37,15 +39,44 @@ C_TScene* C_TRendererView2DM::GetScene(int index) const
     return index >= 0 && index < kSceneCount ? m_scenes[index] : nullptr;
 }
 
+namespace {
+// A copy's items live on a save worker's thread; the view is the GUI thread's.
+bool RendererViewLeavesAlone(C_TItem* item)
+{
+    C_TItemManager* manager = item ? item->GetManager() : nullptr;
+    return !item || (manager && manager->IsCopy());
+}
+}  // namespace
+
 void C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
 {
-    C_TSceneObject* object = item ? item->GetSceneObject() : nullptr;
+    if (RendererViewLeavesAlone(item)) return;
+    C_TSceneObject* object = item->GetSceneObject();
     if (!object) return;
     ++m_removedSceneObjects;
     if (C_TScene* scene = object->GetScene()) {
         scene->RemoveChildren(object);
         scene->RemoveObject(object);
     }
+}
+
+void C_TRendererView2DM::ForgetSceneObject(C_TItem* item)
+{
+    if (RendererViewLeavesAlone(item)) return;
+    C_TSceneObject* object = item->GetSceneObject();
+    if (!object) return;
+    ++m_forgottenSceneObjects;
+    object->SetParentObject(nullptr, false);
+    // Nothing live may draw for an item that has gone.
+    if (C_TScene* scene = object->GetScene()) scene->RemoveObject(object);
+    item->ClearSceneObject();
+}
+
+QSize C_TRendererView2DM::GetSize() const
+{
+    const C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    if (!widget) return QSize(0, 0);
+    return widget->isVisible() ? widget->size() : widget->window()->size();
 }
 
 void C_TRendererView2DM::Init()

@@ -2,6 +2,8 @@
 #include "c_trendererdisplay.h"
 #include "c_tsingleton.h"
 
+#include <QSize>
+
 class C_TItem;
 class C_TScene;
 
@@ -29,9 +31,18 @@ public:
     static constexpr int kSceneCount = 16;
     // Scene i shows item 50 + i; null outside 0 to 15. Owned by the view.
     C_TScene* GetScene(int index) const;
-    // The item is being destroyed: its scene object leaves its scene (counted).
+    // The item is being destroyed: its scene object leaves its scene (counted). Items of a
+    // copy made for a save worker have none and are left alone.
     void RemoveSceneObject(C_TItem* item);
     int GetRemovedSceneObjectCount() const { return m_removedSceneObjects; }
+    // The item leaves the item manager: its scene object loses the link to its parent's,
+    // leaves the live objects of its scene (freed with the scene), and the item forgets it
+    // (counted). Items of a copy are left alone.
+    void ForgetSceneObject(C_TItem* item);
+    int GetForgottenSceneObjectCount() const { return m_forgottenSceneObjects; }
+    // The size of the render widget, or of its window while the widget is hidden; 0 x 0
+    // without a widget.
+    QSize GetSize() const;
 
     // View file.
     // Reads the view file "view.nolu" of a save folder (ending with a separator). The stand-in
@@ -49,4 +60,5 @@ private:
     int m_lastStepMs = 0;
     C_TScene* m_scenes[kSceneCount] = {};
     int m_removedSceneObjects = 0;
+    int m_forgottenSceneObjects = 0;
 };

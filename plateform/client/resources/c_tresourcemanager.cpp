@@ -3,7 +3,7 @@
 #include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tresource.h"
-#include "c_tsynchitem.h"
+#include "c_tsynchresource.h"
 #include "tlog.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ C_TResourceManager::~C_TResourceManager()
 
 I_TSynchItem* C_TResourceManager::NewItem()
 {
-    return new C_TSynchItem();
+    return new C_TSynchResource(1, 1);
 }
 
 QList<C_TResource*> C_TResourceManager::Resources() const

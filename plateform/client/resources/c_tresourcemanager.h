@@ -46,7 +46,7 @@ public:
 
     // ---- the synchronised manager's slots
     I_TSerialize* Clone() const override { return nullptr; }
-    // A plain synchronised item stands for the synchronised resource.
+    // A new synchronised resource (kind 1, value 1), owned by the caller.
     I_TSynchItem* NewItem() override;
 
     // ---- resources by id and name
