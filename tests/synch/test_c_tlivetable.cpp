@@ -7,6 +7,7 @@
 #include "i_tproperty.h"
 
 #include <QJsonDocument>
+#include <QtEndian>
 #include <QUrl>
 
 namespace {
@@ -50,14 +51,16 @@ class LiveTable : public C_TLiveTableFixture
 TEST_F(LiveTable, JoinerReceivesTheCreatorsTable)
 {
     bool referencerAdded = false;
-    for (const QJsonObject& r : m_peer.Records())
-        if (r.value(QStringLiteral("event")).toString() == QLatin1String("item") && r.value(QStringLiteral("type")).toInt() == kAskAddItem
-            && r.value(QStringLiteral("item")).toObject().value(QStringLiteral("id")).toInt() == int(kReferencer))
+    for (const QJsonObject& r : m_peer.Frames(kAskAddItem, 0)) {
+        const QByteArray record = QByteArray::fromHex(
+            r.value(QStringLiteral("fields")).toObject().value(QStringLiteral("item")).toString().toLatin1());
+        const quint32 id = record.size() >= 5 ? qFromLittleEndian<quint32>(record.constData() + 1) : 0;
+        if (id == kReferencer && r.value(QStringLiteral("sender")).toVariant().toString().toULongLong() == m_userA)
             referencerAdded = true;
-    const C_TRoomServerPeer::S_TTable table = m_peer.Table();
+    }
+    EXPECT_TRUE(referencerAdded) << "A's package made the referencer and published it";
     bool referencerOnPeer = false;
-    for (const C_TRoomServerPeer::S_TTableEntry& e : table.m_entries) referencerOnPeer |= e.m_id == kReferencer;
-    EXPECT_TRUE(referencerAdded || referencerOnPeer) << "A's package made the referencer and published it";
+    for (const C_TRoomServerPeer::S_TTableEntry& e : m_peer.Table().m_entries) referencerOnPeer |= e.m_id == kReferencer;
     EXPECT_TRUE(referencerOnPeer);
 
     const QList<QJsonObject> asks = m_peer.Frames(kAskInitTable);
@@ -157,8 +160,10 @@ TEST_F(LiveTable, UndoAndRedoReachBothClients)
     ASSERT_TRUE(m_a.Command(QStringLiteral("begin %1").arg(x)).m_ok);
     ASSERT_TRUE(m_a.Command(QStringLiteral("move %1 5 6").arg(x)).m_ok);
     ASSERT_TRUE(m_a.Command(QStringLiteral("set %1 %2 s after").arg(x).arg(kNote)).m_ok);
-    Request(m_a, QStringLiteral("end %1").arg(x), kAskUpdateItem);
+    // The checking pass sends the change, before or after the end of the recording.
+    ASSERT_TRUE(m_a.Command(QStringLiteral("end %1").arg(x)).m_ok);
     ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return m_b.Property(x, kNote).value(1) == QLatin1String("after"); }));
+    ASSERT_TRUE(Sync());
 
     const auto expectState = [&](const char* step, const QString& note, const QStringList& xy) {
         SCOPED_TRACE(step);
@@ -260,4 +265,47 @@ TEST_F(LiveTable, LateThirdClientAndThePeerHoldTheSameTable)
                                       }()))
                                           .toJson()
                                           .toStdString();
+}
+
+// The driver's own protocol: every malformed or impossible command is answered with an error
+// and the client goes on; a wait that cannot end answers at its bound.
+TEST_F(LiveTable, DriverAnswersBadCommandsWithErrors)
+{
+    const quint32 x = CreateCard(m_a);
+    ASSERT_NE(x, 0u);
+    const struct
+    {
+        const char* command;
+        const char* answer;  // what the error answer starts with
+    } rows[] = {
+        {"frobnicate", "unknown command frobnicate"},
+        {"acquire", "no id"},
+        {"acquire 12x", "bad id 12x"},
+        {"item 3355999", "none 3355999"},
+        {"release -1", "bad id -1"},
+        {"set %1 150 q 1", "kind is f, i, b or s"},
+        {"set %1 150 f one", "bad float one"},
+        {"set %1 150 b 2", "bad boolean 2"},
+        {"set %1 150 i", "no value"},
+        {"set %1 70000 i 1", "bad property"},
+        {"create 777 Card", "not created"},
+        {"create 50 Card 300", "bad type"},
+        {"chat 300 hi", "chat <zone> <text>"},
+        {"waitframe 4000000000 100", "timeout frame 4000000000 not reached"},
+    };
+    for (const auto& row : rows) {
+        const QString command = QString::fromLatin1(row.command).replace(QStringLiteral("%1"), QString::number(x));
+        const C_TDriverProcess::S_TAnswer a = m_a.Command(command, 1000);
+        EXPECT_FALSE(a.m_ok) << a.m_line.toStdString();
+        EXPECT_TRUE(a.m_words.join(' ').startsWith(QLatin1String(row.answer))) << a.m_line.toStdString();
+    }
+    const C_TDriverProcess::S_TAnswer status = m_a.Command(QStringLiteral("status"));
+    ASSERT_TRUE(status.m_ok) << status.m_line.toStdString();
+    EXPECT_EQ(status.m_words.mid(0, 4), QStringList({"intable", "1", "ready", "1"}));
+    EXPECT_TRUE(m_b.Item(x).m_exists);
+
+    QProcess bare;
+    bare.start(C_TDriverProcess::Program(), QStringList());
+    ASSERT_TRUE(bare.waitForFinished(C_TRoomServerPeer::kTimeoutMs));
+    EXPECT_EQ(bare.exitCode(), 2) << "no ports and no token";
 }
