@@ -106,6 +106,7 @@ C_TClientSynchItem::C_TClientSynchItem()
 
 C_TClientSynchItem::~C_TClientSynchItem()
 {
+    TTRACE(QStringLiteral("C_TClientSynchItem::~C_TClientSynchItem"));
     if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(this);
 }
 
