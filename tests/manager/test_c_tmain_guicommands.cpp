@@ -529,9 +529,11 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
         TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
         Run({c.command});
-        // What the package's own start-up does is followed by the package's tests.
+        // What the package's own start-up does is followed by the package's tests (its system
+        // items post OnChildAdd for the root).
         static const QRegularExpression startUp(
             QStringLiteral("^(C_TLUABridge::(Init|~C_TLUABridge)|C_TItemManager::|C_TMain::SetLibrariesVersion|"
+                           "C_TEventManager::PostEvent\\(7,|"
                            "C_TNoluBE::LogInfo\\(VERSION_LIBRARIES|GUI::MessageFromCore\\(82,)"));
         QStringList trace = TestSupport::Trace();
         trace.erase(std::remove_if(trace.begin(), trace.end(), [](const QString& e) { return startUp.match(e).hasMatch(); }),

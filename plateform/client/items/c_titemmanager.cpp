@@ -215,6 +215,7 @@ bool C_TItemManager::Reset()
     // The ids of the items just freed would only publish nothing.
     m_publish.clear();
     m_invalid.clear();
+    m_deleting.clear();
     return true;
 }
 
