@@ -5,27 +5,40 @@
 #include "driver/c_tlivetablefixture.h"
 
 #include "i_tproperty.h"
+#include "s_tackalltable.h"
+#include "s_taskacquire.h"
+#include "s_taskadditem.h"
+#include "s_taskinittable.h"
+#include "s_tasklock.h"
+#include "s_taskrelease.h"
+#include "s_taskremoveitem.h"
+#include "s_tasktrychangeitem.h"
+#include "s_taskunlock.h"
+#include "s_taskupdateitem.h"
+#include "s_tdispatchmessage.h"
+#include "s_tendinittable.h"
+#include "tscripteventtypes.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QUrl>
 
 namespace {
-constexpr int kAskAddItem = 110;
-constexpr int kAskAcquire = 103;
-constexpr int kAskRelease = 105;
-constexpr int kAskLock = 107;
-constexpr int kAskUnlock = 108;
-constexpr int kAskUpdateItem = 112;
-constexpr int kRemoveItem = 114;
-constexpr int kAskInitTable = 116;
-constexpr int kAckAllTable = 118;
-constexpr int kEndInitTable = 119;
-constexpr int kAskTryChange = 122;
-constexpr int kDispatch = 100;
-constexpr int kOnDelete = 30;
-constexpr int kOnAcquireRefused = 32;
-constexpr int kOnUpdate = 35;
+constexpr int kAskAddItem = S_TAskAddItem::kType;
+constexpr int kAskAcquire = S_TAskAcquire::kType;
+constexpr int kAskRelease = S_TAskRelease::kType;
+constexpr int kAskLock = S_TAskLock::kType;
+constexpr int kAskUnlock = S_TAskUnlock::kType;
+constexpr int kAskUpdateItem = S_TAskUpdateItem::kType;
+constexpr int kRemoveItem = S_TAskRemoveItem::kType;
+constexpr int kAskInitTable = S_TAskInitTable::kType;
+constexpr int kAckAllTable = S_TAckAllTable::kType;
+constexpr int kEndInitTable = S_TEndInitTable::kType;
+constexpr int kAskTryChange = S_TAskTryChangeItem::kType;
+constexpr int kDispatch = S_TDispatchMessage::kType;
+constexpr int kOnDelete = TScriptEvent::OnDelete;
+constexpr int kOnAcquireRefused = TScriptEvent::OnAcquireRefused;
+constexpr int kOnUpdate = TScriptEvent::OnUpdate;
 constexpr quint16 kPosition = I_TProperty::PROPERTY_POSITION_VALUE;
 constexpr quint16 kNote = 150;  // a property of the test's own
 

@@ -2,13 +2,22 @@
 // reads the same bytes, neither fails, and both still hold the same table and go on working.
 #include "driver/c_tlivetablefixture.h"
 
+#include "s_tallzone.h"
+#include "s_taskacquire.h"
+#include "s_taskupdateitem.h"
+#include "s_tdispatchmessage.h"
+#include "s_tretacquire.h"
+#include "s_tretadditem.h"
+#include "s_tretlock.h"
+#include "s_tretremoveitem.h"
+#include "s_tretupdateitem.h"
+
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
 namespace {
-constexpr int kAskAcquire = 103;
-constexpr int kAskAddItem = 110;
-constexpr int kAskUpdateItem = 112;
+constexpr int kAskAcquire = S_TAskAcquire::kType;
+constexpr int kAskUpdateItem = S_TAskUpdateItem::kType;
 constexpr quint64 kStranger = 0x77;  // a sender that is neither client
 
 QJsonObject Message(int code, const QJsonObject& fields)
@@ -63,26 +72,26 @@ TEST_F(LiveTableInjected, BadAnswersLeaveBothClientsInAgreement)
         QJsonObject message;
     } rows[] = {
         {"RET_ACQUIRE naming an id the clients lack",
-         Message(104, {{"m_OK", true}, {"m_itemsID", QJsonArray{int(x), int(missing)}}, {"data", ""}})},
+         Message(S_TRetAcquire::kType, {{"m_OK", true}, {"m_itemsID", QJsonArray{int(x), int(missing)}}, {"data", ""}})},
         {"RET_ACQUIRE whose states do not read",
-         Message(104, {{"m_OK", true}, {"m_itemsID", QJsonArray{int(x), int(y)}}, {"data", "0102ff"}})},
+         Message(S_TRetAcquire::kType, {{"m_OK", true}, {"m_itemsID", QJsonArray{int(x), int(y)}}, {"data", "0102ff"}})},
         {"RET_ACQUIRE whose state names no listed id",
-         Message(104, {{"m_OK", true}, {"m_itemsID", QJsonArray{int(y)}}, {"data", QString::fromLatin1(WithId(record, missing).toHex())}})},
+         Message(S_TRetAcquire::kType, {{"m_OK", true}, {"m_itemsID", QJsonArray{int(y)}}, {"data", QString::fromLatin1(WithId(record, missing).toHex())}})},
         {"RET_LOCK with repeated lockers",
-         Message(109, {{"m_itemID", int(x)}, {"lockers", QJsonArray{QString::number(kStranger), QString::number(kStranger), "5"}}})},
-        {"RET_LOCK with thousands of lockers", Message(109, {{"m_itemID", int(y)}, {"lockers", manyLockers}})},
-        {"RET_ADD_ITEM of id 0", Message(111, {{"data", QString::fromLatin1(WithId(record, 0).toHex())}})},
-        {"RET_ADD_ITEM of a system id", Message(111, {{"data", QString::fromLatin1(WithId(record, 5).toHex())}})},
-        {"RET_ADD_ITEM of a local id", Message(111, {{"data", QString::fromLatin1(WithId(record, 406008700).toHex())}})},
-        {"RET_ADD_ITEM cut short", Message(111, {{"data", QString::fromLatin1(record.left(6).toHex())}})},
-        {"RET_UPDATE_ITEM cut short", Message(113, {{"m_itemID", int(x)}, {"data", QString::fromLatin1(record.left(7).toHex())}})},
-        {"ASK_REMOVE_ITEM of a missing id", Message(115, {{"m_itemID", int(missing)}})},
-        {"ALL_ZONE too short", Message(120, {{"data", "03"}})},
-        {"ALL_ZONE counting more than it holds", Message(120, {{"data", "030500"}})},
-        {"ALL_ZONE with a length past the end", Message(120, {{"data", "030100ff00aa"}})},
-        {"DISPATCH of an unknown kind", Message(100, {{"m_messageID", 9}, {"zone", 255}, {"data", "6869"}})},
-        {"DISPATCH chat line with an empty buffer", Message(100, {{"m_messageID", 1}, {"zone", 255}, {"data", ""}})},
-        {"DISPATCH chat line that is not UTF-8", Message(100, {{"m_messageID", 1}, {"zone", 255}, {"data", "fffe41"}})},
+         Message(S_TRetLock::kType, {{"m_itemID", int(x)}, {"lockers", QJsonArray{QString::number(kStranger), QString::number(kStranger), "5"}}})},
+        {"RET_LOCK with thousands of lockers", Message(S_TRetLock::kType, {{"m_itemID", int(y)}, {"lockers", manyLockers}})},
+        {"RET_ADD_ITEM of id 0", Message(S_TRetAddItem::kType, {{"data", QString::fromLatin1(WithId(record, 0).toHex())}})},
+        {"RET_ADD_ITEM of a system id", Message(S_TRetAddItem::kType, {{"data", QString::fromLatin1(WithId(record, 5).toHex())}})},
+        {"RET_ADD_ITEM of a local id", Message(S_TRetAddItem::kType, {{"data", QString::fromLatin1(WithId(record, 406008700).toHex())}})},
+        {"RET_ADD_ITEM cut short", Message(S_TRetAddItem::kType, {{"data", QString::fromLatin1(record.left(6).toHex())}})},
+        {"RET_UPDATE_ITEM cut short", Message(S_TRetUpdateItem::kType, {{"m_itemID", int(x)}, {"data", QString::fromLatin1(record.left(7).toHex())}})},
+        {"ASK_REMOVE_ITEM of a missing id", Message(S_TRetRemoveItem::kType, {{"m_itemID", int(missing)}})},
+        {"ALL_ZONE too short", Message(S_TAllZone::kType, {{"data", "03"}})},
+        {"ALL_ZONE counting more than it holds", Message(S_TAllZone::kType, {{"data", "030500"}})},
+        {"ALL_ZONE with a length past the end", Message(S_TAllZone::kType, {{"data", "030100ff00aa"}})},
+        {"DISPATCH of an unknown kind", Message(S_TDispatchMessage::kType, {{"m_messageID", 9}, {"zone", 255}, {"data", "6869"}})},
+        {"DISPATCH chat line with an empty buffer", Message(S_TDispatchMessage::kType, {{"m_messageID", 1}, {"zone", 255}, {"data", ""}})},
+        {"DISPATCH chat line that is not UTF-8", Message(S_TDispatchMessage::kType, {{"m_messageID", 1}, {"zone", 255}, {"data", "fffe41"}})},
     };
     for (const auto& row : rows) {
         Inject(row.what, row.message);
@@ -135,7 +144,7 @@ TEST_F(LiveTableInjected, MutatedUpdatesLeaveBothClientsInAgreement)
             mutated[int(random.bounded(mutated.size()))] = char(0xFF);
         }
         const std::string what = "round " + std::to_string(round) + ": " + mutated.toHex().toStdString();
-        Inject(what.c_str(), Message(113, {{"m_itemID", int(x)}, {"data", QString::fromLatin1(mutated.toHex())}}));
+        Inject(what.c_str(), Message(S_TRetUpdateItem::kType, {{"m_itemID", int(x)}, {"data", QString::fromLatin1(mutated.toHex())}}));
         ExpectSameTable(what.c_str());
     }
     EXPECT_TRUE(m_a.Item(x).m_exists);

@@ -3,6 +3,7 @@
 // and builds the table, B joins it. What the live tests share.
 #include "c_tdriverprocess.h"
 #include "c_troomserverpeer.h"
+#include "s_taskadditem.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -94,7 +95,7 @@ protected:
     // A new item of class "Card" made by the driver and received by the others.
     quint32 CreateCard(C_TDriverProcess& driver, quint32 parent = kScene)
     {
-        const C_TDriverProcess::S_TAnswer a = Request(driver, QStringLiteral("create %1 Card").arg(parent), 110);
+        const C_TDriverProcess::S_TAnswer a = Request(driver, QStringLiteral("create %1 Card").arg(parent), S_TAskAddItem::kType);
         return a.m_ok ? a.Word(0).toUInt() : 0;
     }
 
