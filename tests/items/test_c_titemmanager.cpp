@@ -113,6 +113,9 @@ TEST_F(ItemManagerOperations, CreateItemUnderAnExistingParent)
     // Giving up ownership takes the id off the publish list.
     m_manager.RemoveItemOwnership(kBlock * 2);
     EXPECT_EQ(m_manager.GetPublishList(), (QList<quint32>{C_TItem::ItemReferencer, 406008603u}));
+    // Detached, it is nobody's now but this test's.
+    m_manager.RemoveDetachedItem(kBlock * 2);
+    delete shared;
 }
 
 // A record that names no id never becomes an item under 0.
