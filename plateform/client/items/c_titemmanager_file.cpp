@@ -149,7 +149,12 @@ bool C_TItemManager::Save(const QString& folder)
         C_TItem* item = dynamic_cast<C_TItem*>(it.value());
         if (item && isOutOfScene(item)) trash.append(it.key());
     }
-    for (quint32 id : qAsConst(trash)) m_removed.append(m_items.take(id));
+    for (quint32 id : qAsConst(trash)) {
+        I_TSynchItem* item = m_items.take(id);
+        // A parent that stays must not keep the id of a child that is deleted.
+        if (C_TItem* parent = Find(item->GetParentID())) parent->RemoveChild(id);
+        m_removed.append(item);
+    }
     TLOG1(QStringLiteral("C_TItemManager::Save() Trashes cleaned."));
 
     // 3.
