@@ -185,7 +185,7 @@ bool C_TItemManager::ExportToPDF(const QString& folder, I_TPDFExporter* exporter
     const int total = m_exportList.size();
     SendExportProgress(zoneIndex, 0, total);
     bool result = true;
-    // By id, as listed: an item the exporter's calls made go away is passed over.
+    // By id, in list order: an item that went away meanwhile is passed over.
     const QList<quint32> ids = [this] {
         QList<quint32> out;
         for (const C_TItem* item : qAsConst(m_exportList)) out << item->GetID();
@@ -227,6 +227,8 @@ C_TItem* C_TItemManager::ExportLookup(quint32 id)
 
 void C_TItemManager::RememberForExport(C_TItem* item)
 {
+    // An item is remembered together with all of its members.
+    if (m_exportMarks.contains(item)) return;
     QList<C_TItem*> touched{item};
     for (I_TSynchItem* member : item->GetAllMembers())
         if (C_TItem* own = dynamic_cast<C_TItem*>(member)) touched.append(own);
