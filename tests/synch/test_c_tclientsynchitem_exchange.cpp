@@ -240,6 +240,20 @@ TEST_F(Exchange, ABeforeReleaseHandlerAnsweringTrueStopsTheRelease)
     EXPECT_EQ(asked.size(), 2) << "an item without a script object is not asked";
 }
 
+// The handler is a script: it may delete the item it is asked about.
+TEST_F(Exchange, AReleaseWhoseBeforeReleaseHandlerDeletesTheItemSendsNothing)
+{
+    Card(kCard, kLocal);
+    Card(kCard + 1, kLocal);
+    C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
+        if (e.m_type == TScriptEvent::BeforeRelease) m_manager->RemoveItem(e.m_itemID);
+        return false;
+    });
+    EXPECT_FALSE(m_synch->Release(m_manager->GetTableItem(kCard)));
+    EXPECT_FALSE(m_synch->AskRelease(m_manager->GetTableItem(kCard + 1)));
+    EXPECT_TRUE(m_channel.m_sent.isEmpty());
+}
+
 TEST_F(Exchange, TheRecursiveReleaseWalksTheChildrenOnceAndRefusesSystemItems)
 {
     C_TItem* referencer = Make(C_TItem::ItemReferencer, 1, kLocal);
