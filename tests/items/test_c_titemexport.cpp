@@ -2,7 +2,7 @@
 // The export of a zone's items: which items are exported, the routine of each class with its
 // titles, numbers, pages, notes and files, the PDF of a document, the watermark of a secret
 // room, the isolation of the rendered item, and the table left as it was.
-#include "../synch/c_tfakechannel.h"
+#include "../synch/c_tfakechannelslot.h"
 #include "c_olksynchobject.h"
 #include "c_tcalltracerecorder.h"
 #include "c_titembitmapsprite.h"
@@ -44,8 +44,7 @@ protected:
         m_channel.SetUserID(kMe);
         m_channel.SetUserSlot(0);
         m_channel.SetStatusValue(8);
-        m_logical = std::make_unique<C_TLogicalSequencerClient>(&m_channel);
-        m_scoped = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), TChannel::kLogical, &m_channel, m_logical.get());
+        m_slot.Open();
         MakeScenes();
         AddResource(new C_TResourceImage(kImage, QPixmap(8, 4)));
         m_main->AttachGUI(&m_gui);
@@ -57,8 +56,7 @@ protected:
     void TearDown() override
     {
         m_main->AttachGUI(nullptr);
-        m_scoped.reset();
-        m_logical.reset();
+        m_slot.Close();
     }
 
     // An item under a parent with a position and a size, and its scene object.
@@ -151,9 +149,8 @@ protected:
         return found;
     }
 
-    C_TFakeChannel m_channel;
-    std::unique_ptr<C_TLogicalSequencerClient> m_logical;
-    std::unique_ptr<C_TScopedChannel> m_scoped;
+    C_TFakeChannelSlot m_slot{TChannel::kLogical};
+    C_TFakeChannel& m_channel = m_slot.Channel();
     C_TRecordingAdminGUI m_gui;
     C_TRecordingPdfExporter m_exporter;
     QTemporaryDir m_dir{TestSupport::HomeDir() + "/export-XXXXXX"};

@@ -2,7 +2,7 @@
 // The item manager against a fake channel 0 in the table: publication, the checking pass,
 // deletion of trees, handlers that change the table during a walk, cycles and long chains,
 // and copies used from another thread.
-#include "../synch/c_tfakechannel.h"
+#include "../synch/c_tfakechannelslot.h"
 #include "c_teventmanagerprobe.h"
 #include "c_titemworld.h"
 #include "c_tlogicalsequencerclient.h"
@@ -40,15 +40,12 @@ protected:
         m_channel.SetUserID(kMe);
         m_channel.SetUserSlot(0);
         m_channel.SetStatusValue(8);
-        m_logical = std::make_unique<C_TLogicalSequencerClient>(&m_channel);
-        m_scoped = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), TChannel::kLogical, &m_channel,
-                                                      m_logical.get());
+        m_slot.Open();
         Log();
     }
     void TearDown() override
     {
-        m_scoped.reset();
-        m_logical.reset();
+        m_slot.Close();
     }
     QList<S_TMessage*> Sent(quint16 type) const
     {
@@ -81,9 +78,8 @@ protected:
         return item;
     }
 
-    C_TFakeChannel m_channel;
-    std::unique_ptr<C_TLogicalSequencerClient> m_logical;
-    std::unique_ptr<C_TScopedChannel> m_scoped;
+    C_TFakeChannelSlot m_slot{TChannel::kLogical};
+    C_TFakeChannel& m_channel = m_slot.Channel();
 };
 
 // ---- publication -------------------------------------------------------------------------
@@ -165,14 +161,14 @@ TEST_F(ItemManagerExchange, TheCheckingPassSendsTheChangesOfSharedItemsOnly)
     EXPECT_FALSE(card->IsModified());
 
     // Without a sender the change is dropped and the mark still cleared.
-    m_scoped.reset();
+    m_slot.Close();
     card->SetModified(true);
     m_manager->ProcessPendingItems(true);
     EXPECT_FALSE(card->IsModified());
     EXPECT_EQ(Sent(S_TAskUpdateItem::kType).size(), 1);
 
     // A copy sends nothing.
-    m_scoped = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), TChannel::kLogical, &m_channel, m_logical.get());
+    m_slot.Open();
     std::unique_ptr<C_TItemManager> copy(m_manager->Clone(m_resources));
     copy->GetTableItem(kCard)->SetModified(true);
     copy->ProcessPendingItems(true);

@@ -71,7 +71,7 @@ protected:
         S_TLogicalFrameServer server;
         server.SetFrame(new C_TFrame(number));
         m_channel.Queue(server);
-        ASSERT_TRUE(m_logical->UpdateFrame(true));
+        ASSERT_TRUE(m_logicalSlot.Client()->UpdateFrame(true));
     }
 };
 

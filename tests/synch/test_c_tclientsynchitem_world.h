@@ -6,8 +6,7 @@
 // frame bytes as a channel would hand them over.
 #include "../items/c_titemworld.h"
 #include "c_tclientsynchitem.h"
-#include "c_tfakechannel.h"
-#include "c_tlogicalsequencerclient.h"
+#include "c_tfakechannelslot.h"
 #include "c_trecordingadmingui.h"
 #include "c_tserversmanagerprobe.h"
 #include "c_tsynchitem.h"
@@ -35,9 +34,7 @@ protected:
         m_main->AttachGUI(&m_gui);
         m_channel.SetUserID(kLocal);
         m_channel.SetUserSlot(0);
-        m_logical = std::make_unique<C_TLogicalSequencerClient>(&m_channel);
-        m_logicalSlot = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), TChannel::kLogical, &m_channel,
-                                                           m_logical.get());
+        m_logicalSlot.Open();
         m_synch = C_TClientSynchItem::GetInstance();
         ASSERT_NE(m_synch, nullptr);
         TakeEvents();
@@ -45,17 +42,15 @@ protected:
     }
     void TearDown() override
     {
-        m_fileSlot.reset();
-        m_logicalSlot.reset();
+        m_fileSlot.Close();
+        m_logicalSlot.Close();
     }
     // Channel 4 as a second fake connection under its own logical client.
     void OpenFileChannel()
     {
-        m_fileLogical = std::make_unique<C_TLogicalSequencerClient>(&m_fileChannel);
-        m_fileSlot = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), TChannel::kFile, &m_fileChannel,
-                                                        m_fileLogical.get());
+        m_fileSlot.Open();
     }
-    void CloseLogicalChannel() { m_logicalSlot.reset(); }
+    void CloseLogicalChannel() { m_logicalSlot.Close(); }
 
     // The message as a channel delivers it: written to its frame, read back, emitted.
     static void Deliver(S_TMessage& message, quint64 sender)
@@ -156,11 +151,9 @@ protected:
 
     C_TScopedTestClock m_clock;
     C_TRecordingAdminGUI m_gui;
-    C_TFakeChannel m_channel;
-    C_TFakeChannel m_fileChannel;
-    std::unique_ptr<C_TLogicalSequencerClient> m_logical;
-    std::unique_ptr<C_TLogicalSequencerClient> m_fileLogical;
-    std::unique_ptr<C_TScopedChannel> m_logicalSlot;
-    std::unique_ptr<C_TScopedChannel> m_fileSlot;
+    C_TFakeChannelSlot m_logicalSlot{TChannel::kLogical};
+    C_TFakeChannelSlot m_fileSlot{TChannel::kFile};
+    C_TFakeChannel& m_channel = m_logicalSlot.Channel();
+    C_TFakeChannel& m_fileChannel = m_fileSlot.Channel();
     C_TClientSynchItem* m_synch = nullptr;
 };

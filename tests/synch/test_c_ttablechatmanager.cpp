@@ -5,7 +5,7 @@
 #include "c_tchatmanager.h"
 #include "c_tcalltracerecorder.h"
 #include "c_teventmanager.h"
-#include "c_tfakechannel.h"
+#include "c_tfakechannelslot.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
 #include "c_tserversmanagerprobe.h"
@@ -49,8 +49,7 @@ protected:
     // The logical channel: a fake connection under a real logical client.
     void OpenLogicalChannel()
     {
-        m_client = std::make_unique<C_TLogicalSequencerClient>(&m_channel);
-        m_scoped = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), TChannel::kLogical, &m_channel, m_client.get());
+        m_slot.Open();
     }
     C_TChatInstance* RoomChat()
     {
@@ -80,9 +79,8 @@ protected:
     C_TMain* m_main = nullptr;
     C_TEventManager* m_events = nullptr;
     int m_eventBase = 0;
-    C_TFakeChannel m_channel;
-    std::unique_ptr<C_TLogicalSequencerClient> m_client;
-    std::unique_ptr<C_TScopedChannel> m_scoped;
+    C_TFakeChannelSlot m_slot{TChannel::kLogical};
+    C_TFakeChannel& m_channel = m_slot.Channel();
 };
 
 TEST_F(TableChat, ChatLineLeavesOnTheLogicalChannelOnly)
@@ -118,7 +116,7 @@ TEST_F(TableChat, ClearChatSendsAndClearsTheLocalZone)
     for (const bool withChannel : {true, false}) {
         SCOPED_TRACE(withChannel ? "with channel 0" : "without channel 0");
         if (withChannel) OpenLogicalChannel();
-        else m_scoped.reset();
+        else m_slot.Close();
         qDeleteAll(m_channel.m_sent);
         m_channel.m_sent.clear();
         const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -483,40 +483,48 @@ C_TProperty* C_TItemManager::AddItemProperty(quint32 itemId, quint16 propertyId,
     return item->CreateProperty(propertyId, type, quint16(count), local);
 }
 
+namespace {
+// The list forms of AddItemProperty: one property of the list's size, its elements set
+// with or without notification.
+template <class T, class Set>
+C_TProperty* ItemManagerFillProperty(C_TProperty* property, const QList<T>& values, bool notify, Set set)
+{
+    if (property)
+        for (int i = 0; i < values.size(); ++i) (property->*set)(i, values.at(i), !notify);
+    return property;
+}
+}  // namespace
+
 C_TProperty* C_TItemManager::AddItemProperty(quint32 itemId, quint16 propertyId, const QStringList& values, bool local,
                                              bool notify)
 {
-    C_TProperty* p = AddItemProperty(itemId, propertyId, I_TProperty::TString, quint32(values.size()), local);
-    if (p)
-        for (int i = 0; i < values.size(); ++i) p->SetString(i, values.at(i), !notify);
-    return p;
+    return ItemManagerFillProperty(
+        AddItemProperty(itemId, propertyId, I_TProperty::TString, quint32(values.size()), local), values, notify,
+        &C_TProperty::SetString);
 }
 
 C_TProperty* C_TItemManager::AddItemProperty(quint32 itemId, quint16 propertyId, const QList<bool>& values, bool local,
                                              bool notify)
 {
-    C_TProperty* p = AddItemProperty(itemId, propertyId, I_TProperty::TBool, quint32(values.size()), local);
-    if (p)
-        for (int i = 0; i < values.size(); ++i) p->SetBool(i, values.at(i), !notify);
-    return p;
+    return ItemManagerFillProperty(
+        AddItemProperty(itemId, propertyId, I_TProperty::TBool, quint32(values.size()), local), values, notify,
+        &C_TProperty::SetBool);
 }
 
 C_TProperty* C_TItemManager::AddItemProperty(quint32 itemId, quint16 propertyId, const QList<float>& values, bool local,
                                              bool notify)
 {
-    C_TProperty* p = AddItemProperty(itemId, propertyId, I_TProperty::TDouble, quint32(values.size()), local);
-    if (p)
-        for (int i = 0; i < values.size(); ++i) p->SetDouble(i, values.at(i), !notify);
-    return p;
+    return ItemManagerFillProperty(
+        AddItemProperty(itemId, propertyId, I_TProperty::TDouble, quint32(values.size()), local), values, notify,
+        &C_TProperty::SetDouble);
 }
 
 C_TProperty* C_TItemManager::AddItemProperty(quint32 itemId, quint16 propertyId, const QList<qint32>& values, bool local,
                                              bool notify)
 {
-    C_TProperty* p = AddItemProperty(itemId, propertyId, I_TProperty::TLong, quint32(values.size()), local);
-    if (p)
-        for (int i = 0; i < values.size(); ++i) p->SetLong(i, values.at(i), !notify);
-    return p;
+    return ItemManagerFillProperty(
+        AddItemProperty(itemId, propertyId, I_TProperty::TLong, quint32(values.size()), local), values, notify,
+        &C_TProperty::SetLong);
 }
 
 quint8 C_TItemManager::SetItemPropertyValue(quint32 itemId, quint16 propertyId, qint32 index, float value, bool notify)

@@ -143,9 +143,9 @@ quint8 ExportRoomSecrecy()
 QString ExportWatermarkFor(quint8 secrecy)
 {
     switch (secrecy) {
-    case 1: return ExportTr("DIFFUSION RESTREINTE").toUpper();
-    case 2: return ExportTr("REUNION CONFIDENTIELLE").toUpper();
-    case 3: return ExportTr("REUNION SECRÈTE").toUpper();
+    case C_TRoom::kSecrecyRestricted: return ExportTr("DIFFUSION RESTREINTE").toUpper();
+    case C_TRoom::kSecrecyConfidential: return ExportTr("REUNION CONFIDENTIELLE").toUpper();
+    case C_TRoom::kSecrecySecret: return ExportTr("REUNION SECRÈTE").toUpper();
     default: return QString();
     }
 }

@@ -47,8 +47,9 @@ public:
     bool GetMagnet() const { return m_magnet; }
     void SetMagnet(bool on) { m_magnet = on; }
 
-    // The room's secrecy level: 0 none, 1 restricted, 2 confidential, 3 secret. Not traced;
-    // the stand-in's room has none (0).
+    // The room's secrecy levels, as the session description carries them.
+    enum Secrecy : quint8 { kSecrecyNone = 0, kSecrecyRestricted = 1, kSecrecyConfidential = 2, kSecrecySecret = 3 };
+    // The room's secrecy level (Secrecy). Not traced; the stand-in's room has none.
     quint8 GetSecrecy() const;
 
 private:
