@@ -187,7 +187,9 @@ TEST_F(ItemExport, TenDiagramsNumberedWithTwoDigits)
         EXPECT_EQ(page.index, i + 1);
         EXPECT_TRUE(page.kind.isEmpty());
         EXPECT_EQ(page.picture.size(), QSize(40, 30));
-        if (i > 0) EXPECT_NE(page.picture, m_exporter.m_pages[i - 1].picture) << "each page is its own item's picture";
+        if (i > 0) {
+            EXPECT_NE(page.picture, m_exporter.m_pages[i - 1].picture) << "each page is its own item's picture";
+        }
     }
     EXPECT_EQ(QImage(m_folder + "Diagram 01.jpg").size(), QSize(40, 30));
     EXPECT_TRUE(m_exporter.m_notes.isEmpty());

@@ -539,8 +539,9 @@ TEST_F(C_TMainSessionTest, LoadPackage)
         EXPECT_FALSE(m_main->LoadPackage(QStringLiteral("P1")));
         EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 1);
         EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), c.loadCalls);
-        if (c.loadCalls)
+        if (c.loadCalls) {
             EXPECT_TRUE(TraceInOrder({"C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(P1)"}));
+        }
         EXPECT_EQ(Packages()->IsPackageRunning(), c.loadCalls == 1);
         EXPECT_TRUE(m_main->IsEndPending());
         EXPECT_TRUE(m_main->IsRendererReady());
