@@ -54,8 +54,6 @@ public:
     static constexpr int kCapacity = 2;
 
 private:
-    friend class C_TItemHistoryProbe;
-
     struct S_TEntry
     {
         bool m_inUse = false;
