@@ -20,9 +20,6 @@ inline void PrintTo(const QString& text, std::ostream* stream)
     *stream << '"' << text.toStdString() << '"';
 }
 
-// The hub's registration of the script classes, run in every state the harness makes.
-inline void (*const kHubRegistration)() = &RegisterScriptClasses;
-
 class C_TScriptHarness
 {
 public:
@@ -40,7 +37,7 @@ public:
             luaL_requiref(m_L, library.name, library.func, 1);
             lua_pop(m_L, 1);
         }
-        if (kHubRegistration) kHubRegistration();
+        RegisterScriptClasses();  // the hub's script classes, in every state the harness makes
         if (natives) natives(m_L);
     }
     ~C_TScriptHarness() { Close(); }

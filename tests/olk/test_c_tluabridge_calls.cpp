@@ -100,7 +100,9 @@ TEST_F(BridgeCalls, EveryEntryPointFailsTowardsItsFailureValueWhenTheFunctionIsM
         TakeBridgeLog();
         const int top = Top();
         EXPECT_EQ(entry.call(*m_bridge), entry.failure);
-        if (m_bridge->GetLuaState()) EXPECT_EQ(Top(), top);
+        if (m_bridge->GetLuaState()) {
+            EXPECT_EQ(Top(), top);
+        }
         const QStringList log = TakeBridgeLog();
         if (!entry.error) {
             EXPECT_TRUE(log.contains(QLatin1String(kMissingLines[missing++]))) << log.join('\n').toStdString();
@@ -128,10 +130,15 @@ TEST_F(BridgeCalls, EveryEntryPointPassesItsArgumentsAndReadsItsResult)
         TakeBridgeLog();
         const int top = Top();
         const QString result = entry.call(*m_bridge);
-        if (entry.name == QLatin1String("CreateATxtDoc")) EXPECT_EQ(result, QStringLiteral("7"));
-        else if (entry.name == QLatin1String("DeployADocument")) EXPECT_EQ(result, QStringLiteral("12"));
-        else if (entry.name == QLatin1String("CreateADocument")) EXPECT_EQ(result, QStringLiteral("0"));
-        else if (!result.isEmpty()) EXPECT_EQ(result, QStringLiteral("true"));
+        if (entry.name == QLatin1String("CreateATxtDoc")) {
+            EXPECT_EQ(result, QStringLiteral("7"));
+        } else if (entry.name == QLatin1String("DeployADocument")) {
+            EXPECT_EQ(result, QStringLiteral("12"));
+        } else if (entry.name == QLatin1String("CreateADocument")) {
+            EXPECT_EQ(result, QStringLiteral("0"));
+        } else if (!result.isEmpty()) {
+            EXPECT_EQ(result, QStringLiteral("true"));
+        }
         EXPECT_EQ(CountContaining(TakeBridgeLog(), QStringLiteral("ERROR")), 0);
         if (entry.name == QLatin1String("Shut")) continue;  // the state is gone
         EXPECT_EQ(TakeCalls(), QStringList{entry.noted});

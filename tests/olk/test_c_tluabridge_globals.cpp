@@ -455,15 +455,19 @@ TEST(ScriptGlobalsFrame, ABodyRunsOnlyOnceTheCountFitsAndServesEveryRowOfItsName
         EXPECT_EQ(TakeLines(), QStringList{CountError("TSetFading()", QStringLiteral("1, 2"))});
 
         C_TScopedScriptGlobalBody excel("TExcelFileChosenByUser", &CountingBody);
-        for (int row = 0; row < ScriptGlobalCount(); ++row)
-            if (QLatin1String(ScriptGlobal(row).m_name) == QLatin1String("TExcelFileChosenByUser"))
+        for (int row = 0; row < ScriptGlobalCount(); ++row) {
+            if (QLatin1String(ScriptGlobal(row).m_name) == QLatin1String("TExcelFileChosenByUser")) {
                 EXPECT_EQ(ScriptGlobal(row).m_body, &CountingBody) << "row " << row;
+            }
+        }
         ASSERT_EQ(state.Run(QStringLiteral("n = TExcelFileChosenByUser(1, 2, 3, 4)")), QString());
         EXPECT_EQ(state.Integer("n"), 4);
     }
-    for (int row = 0; row < ScriptGlobalCount(); ++row)
-        if (QLatin1String(ScriptGlobal(row).m_name) != QLatin1String("TCallFunction"))
+    for (int row = 0; row < ScriptGlobalCount(); ++row) {
+        if (QLatin1String(ScriptGlobal(row).m_name) != QLatin1String("TCallFunction")) {
             EXPECT_EQ(ScriptGlobal(row).m_body, nullptr) << ScriptGlobal(row).m_name;
+        }
+    }
     g_bodyCalls = 0;
     ASSERT_EQ(state.Run(QStringLiteral("after = select('#', TSetFading(1, 2, 3))")), QString());
     EXPECT_EQ(g_bodyCalls, 0);
@@ -595,7 +599,9 @@ protected:
         CreateAndInit();
         m_items = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
         ASSERT_NE(m_items, nullptr);
-        if (!m_items->GetTableItem(23)) ASSERT_TRUE(m_items->AddItem(new C_TItem(m_items, 23)));
+        if (!m_items->GetTableItem(23)) {
+            ASSERT_TRUE(m_items->AddItem(new C_TItem(m_items, 23)));
+        }
         ASSERT_EQ(m_items->GetTableItem(999999), nullptr);
     }
 

@@ -21,11 +21,6 @@
 #include <lua.hpp>
 
 namespace {
-QStringList TraceSince(int start)
-{
-    return TestSupport::Trace().mid(start);
-}
-
 QStringList ErrorLines(const QStringList& log)
 {
     return log.filter(QRegularExpression(QStringLiteral("^ERROR ")));
@@ -255,7 +250,7 @@ TEST_F(PackageManagerTest, NamesThatLeaveThePackageFoldersAreRefused)
     ASSERT_NE(current, nullptr);
     TakeLog();  // what the load of Main without its scripts said
 
-    for (const QString name : {QStringLiteral("../../.."), QStringLiteral("../../../..")}) {
+    for (const QString& name : {QStringLiteral("../../.."), QStringLiteral("../../../..")}) {
         SCOPED_TRACE(name.toStdString());
         TestSupport::TraceClear();
         EXPECT_FALSE(m_manager->Load(name));

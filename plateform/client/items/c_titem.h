@@ -82,6 +82,9 @@ public:
     static constexpr quint32 ItemReferencer = 1024;
     static constexpr quint32 ItemUserDefined = 3355443;
     static constexpr quint32 ItemFirstLocal = 406008603;
+    // The z order from which an item lies in a user's hand (the float 4D7FFEFF, the top of
+    // the range a drag lifts items into).
+    static constexpr float ItemHandZ = 268431344.0f;
     // Zones.
     static constexpr quint8 zoneNull = 0;
     static constexpr quint8 zoneDefault = 1;

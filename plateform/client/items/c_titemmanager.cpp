@@ -1,6 +1,7 @@
 #include "c_titemmanager.h"
 
 #include "c_tcalltrace.h"
+#include "tconnectionstatus.h"
 #include "c_tarmedanswers.h"
 #include "c_tclientsynchitem.h"
 #include "c_tdropfile.h"
@@ -32,7 +33,6 @@
 namespace {
 
 // Channel 0's status, and the controller's session status, while the session is in the table.
-constexpr qint32 kItemManagerStatusInTable = 8;
 
 bool ItemManagerPackageStarted()
 {
@@ -51,7 +51,7 @@ bool ItemManagerLogicalInTable()
 {
     I_TServersManager* servers = I_TServersManager::Get();
     I_TNetworkServer* network = servers ? servers->GetNetwork(TChannel::kLogical) : nullptr;
-    return network && network->GetStatusValue() == kItemManagerStatusInTable;
+    return network && network->GetStatusValue() == TConnectionStatus::kInTable;
 }
 
 // The first properties of the scenes and of the hidden parent.
@@ -311,7 +311,7 @@ quint8 C_TItemManager::PublishItem(quint32 id)
                             || type == C_TItem::TypeStabiline || type == C_TItem::TypeLinkline;
     if (!keepsOwner && !ItemManagerUnplugged()) item->Release();
     C_TMain* main = C_TMain::Get();
-    if (!m_isCopy && main && main->GetSessionStatus() == kItemManagerStatusInTable) {
+    if (!m_isCopy && main && main->GetSessionStatus() == TConnectionStatus::kInTable) {
         if (C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance()) synch->AskAddItem(item, false);
         item->SetModified(false);
     }
@@ -376,7 +376,7 @@ void C_TItemManager::CheckItem(C_TItem* item)
         m_invalid.append(id);
     }
     if (item->IsModified()) {
-        if (IsUserDefinedID(id) && !m_isCopy && ItemManagerPackageStarted()) {
+        if (IsUserDefinedID(id) && ItemManagerPackageStarted()) {
             I_TServersManager* servers = I_TServersManager::Get();
             if (I_TSequencerClient* sender = servers ? servers->GetSequencerClient(TChannel::kLogical) : nullptr) {
                 S_TAskUpdateItem message;

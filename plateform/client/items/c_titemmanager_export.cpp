@@ -35,7 +35,6 @@
 #include <memory>
 
 namespace {
-const QLatin1String kExportProgressSeparator("#|:|~");
 
 QString ExportTr(const char* text)
 {
@@ -154,7 +153,7 @@ void SendExportProgress(int zoneIndex, int done, int total)
 {
     if (C_TMain* main = C_TMain::Get())
         main->SendToGUI(TGuiMessage::CORE_PROGRESS, zoneIndex + 3,
-                        QString::number(done) + kExportProgressSeparator + QString::number(total));
+                        QString::number(done) + TGuiMessage::kFieldSeparator + QString::number(total));
 }
 }  // namespace
 

@@ -35,11 +35,8 @@ namespace {
 const char kItemFileVersion[] = "5.2\n";
 const QString kItemFileName = QStringLiteral("item.nolu");
 const QString kPropertyFileName = QStringLiteral("property.nolu");
-const QString kProgressSeparator = QStringLiteral("#|:|~");
 
-// Items lying in a user's hand are saved with a z at or above this; they come back on the
-// table at kItemFileTableZ.
-constexpr float kItemFileHandZ = 268431344.0f;
+// Items saved in a user's hand (C_TItem::ItemHandZ) come back on the table at this z.
 constexpr float kItemFileTableZ = 50000.0f;
 // The scene a loaded item goes under when its parent is gone.
 constexpr quint32 kItemFileFallbackParent = 52;
@@ -63,7 +60,7 @@ void ItemFileSendProgress(int done, int total)
 {
     C_TMain* main = C_TMain::Get();
     if (!main) return;
-    const QString text = QString::number(done) + kProgressSeparator + QString::number(total);
+    const QString text = QString::number(done) + TGuiMessage::kFieldSeparator + QString::number(total);
     // A copy saves on a worker thread, where the window may only be reached by a queued call.
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
@@ -369,7 +366,7 @@ bool C_TItemManager::Load(const QString& folder)
         item->TryAcquire(localUser);
         if (item->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) {
             float x = 0, y = 0, z = 0, angle = 0;
-            if (item->GetPosAngle(x, y, z, angle) && z >= kItemFileHandZ)
+            if (item->GetPosAngle(x, y, z, angle) && z >= C_TItem::ItemHandZ)
                 item->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 2, kItemFileTableZ);
         }
         if (!ItemExists(item->GetParentID())) item->SetParentID(kItemFileFallbackParent);

@@ -479,7 +479,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
                                          backEnd->GetNickname(),    backEnd->GetFirstName(),
                                          backEnd->GetLastName(),    backEnd->GetSociety(),
                                          backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, fields.join(QStringLiteral("#|:|~")));
+                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, fields.join(TGuiMessage::kFieldSeparator));
             }
         }
     }

@@ -36,7 +36,6 @@
 #include <cjson/cJSON.h>
 
 namespace {
-const QString kFieldSeparator = QStringLiteral("#|:|~");
 const QString kClientConfName = QStringLiteral("nolu.client.conf");
 const QString kCommonConfName = QStringLiteral("nolu.common.conf");
 const QString kUnknownOption = QStringLiteral("!Error_Unknwon_Key!");
@@ -733,18 +732,18 @@ void C_TMain::SendConfToGUI()
     {
         QMutexLocker lock(&m_confMutex);
         auto field = [&](const QString& key) {
-            text += (m_clientConf.Contains(key) ? m_clientConf.Value(key) : QString()) + kFieldSeparator;
+            text += (m_clientConf.Contains(key) ? m_clientConf.Value(key) : QString()) + TGuiMessage::kFieldSeparator;
         };
         auto option = [&](int n) {
             const QString key = MakeConfKey(n);
             const QString value = m_clientConf.Contains(key) ? m_clientConf.Value(key) : QString();
-            text += QString::number(ReadOptionValue(value)) + kFieldSeparator;
+            text += QString::number(ReadOptionValue(value)) + TGuiMessage::kFieldSeparator;
         };
         field(QStringLiteral("Login"));
         field(QStringLiteral("Pseudo"));
         field(QStringLiteral("Phone"));
         field(QStringLiteral("Pswd"));
-        text += kFieldSeparator;
+        text += TGuiMessage::kFieldSeparator;
         for (int n : {8, 2, 4, 12, 13}) option(n);
         field(QStringLiteral("Language"));
         for (int n : {21, 15, 17}) option(n);

@@ -32,7 +32,6 @@
 
 namespace {
 
-const QString kAnswerFieldSeparator = QStringLiteral("#|:|~");
 
 // Login status posted when an account creation failed.
 constexpr int kLoginStatusCreateFailed = 5;
@@ -115,7 +114,7 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
     main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
-                   entry.m_host + kAnswerFieldSeparator + QString::number(entry.m_port));
+                   entry.m_host + TGuiMessage::kFieldSeparator + QString::number(entry.m_port));
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
     main.SetConfOption(30, serverPort, true);
 }
@@ -256,7 +255,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
             auto contact = m_contactManager->m_contacts.find(email);
             if (contact != m_contactManager->m_contacts.end()) contact->m_nickname = nickname;
         }
-        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + kAnswerFieldSeparator + nickname);
+        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + TGuiMessage::kFieldSeparator + nickname);
         SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
         break;
     }

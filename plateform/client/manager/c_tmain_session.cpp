@@ -2,6 +2,7 @@
 // with its reason, the reset back to the home package, logout, the pending joins and the join
 // of the user's own contact server.
 #include "c_tmain.h"
+#include "tconnectionstatus.h"
 #include "tconfoptions.h"
 
 #include "c_taudiomanager.h"
@@ -61,7 +62,6 @@ const QString kRateDateFormat = QStringLiteral("ddd MMM d yyyy");
 constexpr int kProgressSessionReady = 90;
 constexpr int kProgressRoomReady = 95;
 constexpr int kProgressTableStarted = 100;
-constexpr qint32 kChannelReady = 8;
 constexpr int kSessionErrorBase = 100;
 constexpr quint32 kPrivateMeetingDuration = 1073741824;
 
@@ -158,7 +158,7 @@ void C_TMain::SetSessionReady()
     m_sessionReady = true;
     SetProgress(kProgressSessionReady);
     if (m_eventManager) m_eventManager->Update();
-    if (I_TNetworkServer* first = servers->GetNetwork(TChannel::kLogical)) first->SetStatusValue(kChannelReady);
+    if (I_TNetworkServer* first = servers->GetNetwork(TChannel::kLogical)) first->SetStatusValue(TConnectionStatus::kInTable);
     if (C_TPackage* package = CurrentPackage()) package->Start();
     servers->SendAckAllTable();
     if (m_roomReady) StartTable();

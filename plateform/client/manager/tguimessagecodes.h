@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QtGlobal>
 
 // Codes of the core-to-GUI messages (C_TMain::SendToGUI and SendToGUIAsynch, I_TAdminGUI's
@@ -43,5 +44,8 @@ enum Code : qint32 {
     CORE_ALREADY_IN_ROOM = 94,       // a link arrived while a table runs
     CORE_FILES_UNREADABLE = 95,      // the program's script files cannot be read
 };
+
+// Joins the fields of a message's text.
+inline const QString kFieldSeparator = QStringLiteral("#|:|~");
 
 }  // namespace TGuiMessage

@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kProtocolVersion = "5.2";
 constexpr int kPollMs = 25;
 constexpr qint64 kProgressMinimumTotal = 10000;
-const QString kProgressFieldSeparator = QStringLiteral("#|:|~");
 
 // Process-wide: cleared for good by the first synchronous request that ends.
 std::atomic<bool> g_firstReply{true};
@@ -57,7 +56,7 @@ void SetDownloadProgress(double ratio, int count)
 {
     if (C_TMain* main = C_TMain::Get())
         main->SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1,
-                        QString::number(count) + kProgressFieldSeparator + QString::number(ratio, 'g', 6));
+                        QString::number(count) + TGuiMessage::kFieldSeparator + QString::number(ratio, 'g', 6));
 }
 
 // Core-to-GUI message 45: shown (1) or hidden (0), and the ratio sent.

@@ -22,7 +22,6 @@ constexpr int kResultNoNetwork = 777;
 // The last result of a sign-in that failed after the account step had succeeded.
 constexpr int kResultFailedAfterSignIn = 2;
 const QString kFreeCatalog = QStringLiteral("NoluFree");
-const QString kLoginFieldSeparator = QStringLiteral("#|:|~");
 
 TEvent LoginEvent(int status)
 {
@@ -210,7 +209,7 @@ void C_TLoginManager::LoginResult(bool loggedIn)
         const QStringList fields{backEnd->GetContactRoom(), backEnd->GetEmail(),     backEnd->GetNickname(),
                                  backEnd->GetFirstName(),   backEnd->GetLastName(),  backEnd->GetSociety(),
                                  backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-        text = fields.join(kLoginFieldSeparator);
+        text = fields.join(TGuiMessage::kFieldSeparator);
     }
     SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, m_lastResult, text);
 }

@@ -1,6 +1,7 @@
 #include "c_tprocotolservermanager.h"
 
 #include "c_tclock.h"
+#include "tconnectionstatus.h"
 #include "c_tfilesequencerclient.h"
 #include "c_titem.h"
 #include "c_titemmanager.h"
@@ -31,7 +32,6 @@
 namespace {
 constexpr qint32 kFileBlockSize = 8192;
 constexpr qint32 kStatusConnected = 4;
-constexpr qint32 kStatusInTable = 8;
 constexpr qint32 kIdleLimitMs = 60000;
 constexpr unsigned long kReconnectWaitMs = 100;
 constexpr unsigned long kLeaveWaitMs = 500;
@@ -315,7 +315,7 @@ bool C_TProcotolServerManager::AreAllInTable()
 {
     QMutexLocker lock(&m_channelMutex);
     for (I_TNetworkServer* network : m_network)
-        if (network && network->GetStatusValue() != kStatusInTable) return false;
+        if (network && network->GetStatusValue() != TConnectionStatus::kInTable) return false;
     return true;
 }
 

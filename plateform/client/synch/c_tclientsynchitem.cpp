@@ -42,7 +42,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <bit>
 
 namespace {
 
@@ -53,9 +52,7 @@ constexpr quint16 kClientSynchReceivedTypes[] = {
     S_TRetTryChangeItem::kType, S_TRetAcquire::kType,  S_TRetRelease::kType,       S_TRetLock::kType,
 };
 
-// The z order from which a release brings an item back down (the float 4D7FFEFF, the top
-// of the range a drag lifts items into).
-const float kClientSynchTopZ = std::bit_cast<float>(quint32(0x4D7FFEFF));
+// A release brings an item in a hand (C_TItem::ItemHandZ) back down by this.
 constexpr float kClientSynchTopZDivisor = 5.0f;
 constexpr int kClientSynchZElement = 2;
 
@@ -254,7 +251,7 @@ bool C_TClientSynchItem::Release(I_TSynchItem* synchItem)
     if (item) {
         if (C_TProperty* position = item->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) {
             float z = 0;
-            if (position->GetDouble(kClientSynchZElement, z) && z >= kClientSynchTopZ)
+            if (position->GetDouble(kClientSynchZElement, z) && z >= C_TItem::ItemHandZ)
                 position->SetDouble(kClientSynchZElement, z / kClientSynchTopZDivisor, true);
         }
     }
