@@ -2,8 +2,11 @@
 
 #include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
+#include "c_tsequenceraudioadd.h"
 
 #include <QThread>
+
+C_TAudioManager::C_TAudioManager() : m_mixer(std::make_unique<C_TSequencerAudioAdd>()) {}
 
 C_TAudioManager::~C_TAudioManager()
 {

@@ -2,6 +2,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
+class C_TSequencerAudioAdd;
 class QThread;
 
 // The audio manager and its engine. The body is a stand-in until the audio engine is built:
@@ -12,7 +15,7 @@ class C_TAudioManager : public QObject
 {
     Q_OBJECT
 public:
-    C_TAudioManager() = default;
+    C_TAudioManager();
     ~C_TAudioManager() override;
 
     void Init();
@@ -39,6 +42,14 @@ public:
     virtual void RestartAudio(bool startOnly);
     int GetRestartCount() const { return m_restarts; }
 
+    // The mixer of the remote users' audio; lives as long as the manager.
+    C_TSequencerAudioAdd* GetMixer() const { return m_mixer.get(); }
+    // The engine's target, given in bytes per second: S_SetTargetBitrate carries bits.
+    void SetTargetBitrate(int bytesPerSecond) { emit S_SetTargetBitrate(bytesPerSecond * 8); }
+    // The local user's rights to speak and to hear.
+    void SetAllowMic(bool allow) { emit S_SetAllowMic(allow); }
+    void SetAllowSpeaker(bool allow) { emit S_SetAllowSpeaker(allow); }
+
     int m_recordingDevice = 0;
     int m_playingDevice = 0;
     bool m_sessionAudio = false;  // audio started for a session
@@ -55,10 +66,14 @@ signals:
     void S_StartAudio();
     void S_StopAudio();
     void S_ShutDown();
+    void S_SetTargetBitrate(int bitsPerSecond);
+    void S_SetAllowMic(bool allow);
+    void S_SetAllowSpeaker(bool allow);
 
 private:
     bool m_running = false;
     int m_restarts = 0;
     bool m_engineDeleted = false;
+    std::unique_ptr<C_TSequencerAudioAdd> m_mixer;
     mutable QThread* m_engineThread = nullptr;  // owned; made on the first ask with an engine
 };

@@ -233,6 +233,8 @@ public:
 
     // ---- session lifecycle state read and written by the update step --------------------
     bool IsInTable() const { return m_inTable; }
+    // A guest from outside the deployment: nothing sets it yet.
+    bool IsExternalGuest() const { return m_externalGuest; }
     void SetInTable(bool inTable) { m_inTable = inTable; }
     bool IsTableRunning() const { return m_tableRunning; }
     void SetTableRunning(bool running) { m_tableRunning = running; }
@@ -491,6 +493,7 @@ private:
     QString m_joinPassword;
     QString m_pendingLink;
     QString m_pendingJoinCode;
+    bool m_externalGuest = false;
     QString m_meetingRoomId;
     QString m_exportTitle;
     QString m_exportName;

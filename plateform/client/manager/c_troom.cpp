@@ -57,3 +57,29 @@ quint8 C_TRoom::GetSecrecy() const
 {
     return C_TArmedAnswers::Answer<quint8>("C_TRoom::GetSecrecy", 0);
 }
+
+void C_TRoom::SendVideoReceive(bool on)
+{
+    TSTANDIN(QStringLiteral("C_TRoom::SendVideoReceive(%1)").arg(C_TCallTrace::Bool(on)));
+}
+
+void C_TRoom::SetInfo(const s_TRoomInfo& info, const QString& extraText)
+{
+    TSTANDIN(QStringLiteral("C_TRoom::SetInfo(%1,%2)").arg(info.m_roomId, extraText));
+    m_roomInfo = info;
+}
+
+void C_TRoom::SetKey(const QString& key)
+{
+    TSTANDIN(QStringLiteral("C_TRoom::SetKey(%1)").arg(key));
+}
+
+void C_TRoom::MarkSpeaker(quint64 userId)
+{
+    TSTANDIN(QStringLiteral("C_TRoom::MarkSpeaker(%1)").arg(userId, 0, 16));
+}
+
+void C_TRoom::ClearStaleSpeakers()
+{
+    TSTANDIN(QStringLiteral("C_TRoom::ClearStaleSpeakers"));
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "s_troominfo.h"
 
+#include <QString>
 #include <QtGlobal>
 
 class S_TMessage;
@@ -36,6 +37,17 @@ public:
     int GetUserCount() const;
     // Whether the user count includes the local user.
     bool CountsLocalUser() const;
+
+    // VIDEO_RECEIVE with the flag to the video channel; with the flag set also GUI 91.
+    void SendVideoReceive(bool on);
+    // The back end's record of the room and one extra text; the join also gives the key.
+    void SetInfo(const s_TRoomInfo& info, const QString& extraText);
+    void SetKey(const QString& key);
+
+    // Speaking marks, from the audio channel's connection thread (any thread): a sound
+    // buffer from the user, and the once-a-second clearing of the marks older than 1000 ms.
+    void MarkSpeaker(quint64 userId);
+    void ClearStaleSpeakers();
 
     // The information record of the current room, and its id as the back end numbers it.
     const s_TRoomInfo& GetRoomInfo() const { return m_roomInfo; }

@@ -88,6 +88,11 @@ public:
     I_TClient* GetSessionConnectedClient(I_TClient* client);
 
     // ---- session half -------------------------------------------------------------------
+    // The room key (property 30 of the room item).
+    void SetRoomKey(const QString& key) { m_roomKey = key; }
+    QString GetRoomKey() const { return m_roomKey; }
+    // The description's user count, at most 120.
+    qint32 GetConnectedUsers() const { return m_connectedUsers; }
     void SetSessionToken(const QString& token) { m_sessionToken = token; }
     QString GetSessionToken() const { return m_sessionToken; }
     void SetTimeOver() { m_endCode = kEndCodeTimeOver; }
@@ -225,6 +230,8 @@ private:
     // ---- session half ----
     quint32 m_endCode = 0;
     QString m_sessionToken;
+    QString m_roomKey;
+    qint32 m_connectedUsers = 0;
     qint32 m_maxUser = 1;
     qint64 m_ownerId = -1;
     qint32 m_duration = 86400;

@@ -3,10 +3,18 @@
 #include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tresource.h"
+#include "c_tresourceimageprovider.h"
+#include "c_tresourcestreamvideoprovider.h"
 #include "c_tsynchresource.h"
 #include "tlog.h"
 
 #include <algorithm>
+
+C_TResourceManager::C_TResourceManager()
+    : m_imageProvider(std::make_unique<C_TResourceImageProvider>())
+    , m_videoProvider(std::make_unique<C_TResourceStreamVideoProvider>())
+{
+}
 
 C_TResourceManager::~C_TResourceManager()
 {
@@ -36,9 +44,16 @@ void C_TResourceManager::ProcessPendingItems(bool check)
     C_TSynchCommonManager::ProcessPendingItems(check);
 }
 
-I_ResourceContentProvider* C_TResourceManager::GetProvider(int) const
+I_ResourceContentProvider* C_TResourceManager::GetProvider(int kind) const
 {
+    if (kind == C_TResource::TImage) return m_imageProvider.get();
+    if (kind == C_TResource::TStream) return m_videoProvider.get();
     return nullptr;
+}
+
+void C_TResourceManager::UpdateUserPicture(quint64 userId)
+{
+    TSTANDIN(QStringLiteral("C_TResourceManager::UpdateUserPicture(%1)").arg(userId, 0, 16));
 }
 
 bool C_TResourceManager::Reset()

@@ -7,7 +7,11 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class C_TResource;
+class C_TResourceImageProvider;
+class C_TResourceStreamVideoProvider;
 class I_ResourceContentProvider;
 
 // The local resources and resource packets. The body is a stand-in until resources are
@@ -18,7 +22,7 @@ class C_TResourceManager : public I_TResourceManager, public C_TSynchCommonManag
 {
 public:
     Q_DISABLE_COPY(C_TResourceManager)
-    C_TResourceManager() = default;
+    C_TResourceManager();
     ~C_TResourceManager() override;
 
     // Empty: there are no resources.
@@ -36,8 +40,13 @@ public:
     QString GetPackagePath() const { return m_packagePath; }
     // Lets the content providers check their memory: there are none.
     void CheckMemory() {}
-    // The content provider of a resource kind: none.
+    // The content provider of a resource kind: pictures (TImage) and video streams
+    // (TStream); null for the other kinds.
     I_ResourceContentProvider* GetProvider(int kind) const;
+    C_TResourceImageProvider* GetImageProvider() const { return m_imageProvider.get(); }
+    C_TResourceStreamVideoProvider* GetVideoStreamProvider() const { return m_videoProvider.get(); }
+    // Refreshes the pictures (avatar, webcam) of a user; traced.
+    void UpdateUserPicture(quint64 userId);
     // Empties the manager: every resource is gone afterwards. True.
     bool Reset() override;
     // Makes the content providers and the system resources again before a package loads;
@@ -77,4 +86,6 @@ private:
     QSet<quint32> m_deleted;                // ids deleted since; their resources are gone
     QSet<const C_TResource*> m_dropped;     // gone with a reset
     QString m_packagePath;
+    std::unique_ptr<C_TResourceImageProvider> m_imageProvider;
+    std::unique_ptr<C_TResourceStreamVideoProvider> m_videoProvider;
 };

@@ -3,6 +3,7 @@
 #include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tmain.h"
+#include "c_tvideocapturedevice.h"
 
 #include <QList>
 
@@ -18,6 +19,14 @@ C_TVideoManager::~C_TVideoManager()
 bool C_TVideoManager::HasDevice(int kind) const
 {
     return C_TArmedAnswers::Answer<QList<int>>("C_TVideoManager::HasDevice", {}).contains(kind);
+}
+
+I_TVideoCaptureDevice* C_TVideoManager::GetDevice(int kind)
+{
+    if (!HasDevice(kind)) return nullptr;
+    std::unique_ptr<I_TVideoCaptureDevice>& device = m_devices[kind];
+    if (!device) device = std::make_unique<C_TVideoCaptureDevice>(kind);
+    return device.get();
 }
 
 void C_TVideoManager::StopAll()

@@ -1,5 +1,10 @@
 #pragma once
+#include "i_tvideocapturedevice.h"
+
 #include <QString>
+
+#include <map>
+#include <memory>
 
 // The video manager: capture devices by kind (the webcam is kind 10) and their renders. The
 // body is a stand-in until video is built: in the program no device exists, and calls are
@@ -18,6 +23,8 @@ public:
     void EnableWebcam(bool on);
     // Not traced: asked on the way to stopping a device.
     bool HasDevice(int kind) const;
+    // The capture device of a kind, owned by the manager; null when HasDevice says none.
+    I_TVideoCaptureDevice* GetDevice(int kind);
     void StopDevice(int kind);
     // The capture source type of a kind, from "Video_Type" + kind; 5 when absent or not a number.
     int GetConfDeviceType(int kind);
@@ -30,4 +37,5 @@ public:
 
 private:
     int m_updateCount = 0;
+    std::map<int, std::unique_ptr<I_TVideoCaptureDevice>> m_devices;  // made on the first ask
 };

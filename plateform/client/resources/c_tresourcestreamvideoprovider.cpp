@@ -1,0 +1,41 @@
+#include "c_tresourcestreamvideoprovider.h"
+
+#include "c_tcalltrace.h"
+#include "s_trtpheader.h"
+#include "s_tvideostream.h"
+
+void C_TResourceStreamVideoProvider::CleanCacheFolder()
+{
+    TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::CleanCacheFolder"));
+}
+
+void C_TResourceStreamVideoProvider::OnVideoStreamMessage(const S_TVideoStream& message)
+{
+    if (message.m_start)
+        NewVideoStream(message.m_codec, message.m_resID, static_cast<qint32>(message.m_width),
+                       static_cast<qint32>(message.m_height));
+    else
+        RemoveResource(message.m_resID);
+}
+
+void C_TResourceStreamVideoProvider::NewVideoStream(qint32 codec, quint32 resourceId, qint32 width, qint32 height)
+{
+    TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::NewVideoStream(%1,%2,%3,%4)")
+                 .arg(codec)
+                 .arg(resourceId)
+                 .arg(width)
+                 .arg(height));
+}
+
+void C_TResourceStreamVideoProvider::RemoveResource(quint32 resourceId)
+{
+    TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::RemoveResource(%1)").arg(resourceId));
+}
+
+void C_TResourceStreamVideoProvider::RtpData(const quint8*, int length, const S_TRtpHeader& header, quint32)
+{
+    TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::RtpData(%1,%2,%3)")
+                 .arg(length)
+                 .arg(header.m_ssrc)
+                 .arg(header.m_sequenceNumber));
+}

@@ -1,0 +1,13 @@
+#include "c_tvideocapturedevice.h"
+
+#include "c_tcalltrace.h"
+
+void C_TVideoCaptureDevice::StopCapture()
+{
+    TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::StopCapture(%1)").arg(m_kind));
+}
+
+void C_TVideoCaptureDevice::ScheduleKeyFrame(int frames)
+{
+    TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::ScheduleKeyFrame(%1,%2)").arg(m_kind).arg(frames));
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "i_tvideocapturedevice.h"
+
+#include <QtGlobal>
+
+// A capture device of the video manager. The body is a stand-in until video is built: it
+// captures nothing, and its calls are traced.
+class C_TVideoCaptureDevice : public I_TVideoCaptureDevice
+{
+public:
+    Q_DISABLE_COPY(C_TVideoCaptureDevice)
+    explicit C_TVideoCaptureDevice(int kind) : m_kind(kind) {}
+    ~C_TVideoCaptureDevice() override = default;
+
+    void StopCapture() override;
+    void ScheduleKeyFrame(int frames) override;
+    int GetKind() const { return m_kind; }
+
+private:
+    const int m_kind;
+};

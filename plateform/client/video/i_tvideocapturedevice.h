@@ -1,0 +1,11 @@
+#pragma once
+
+// A capture device of the video manager (the webcam is kind 10).
+class I_TVideoCaptureDevice
+{
+public:
+    virtual ~I_TVideoCaptureDevice() = default;
+    virtual void StopCapture() = 0;
+    // The device's integer setting of slot 10: the frames until the next key frame.
+    virtual void ScheduleKeyFrame(int frames) = 0;
+};
