@@ -2,7 +2,9 @@
 // The resource manager's operations the script package calls.
 #include "c_tcalltracerecorder.h"
 #include "c_tresource.h"
+#include "c_tresourceimageprovider.h"
 #include "c_tresourcemanager.h"
+#include "c_tresourcestreamvideoprovider.h"
 #include "c_ttestanswers.h"
 #include "testsupport.h"
 
@@ -16,7 +18,12 @@ TEST(ResourceManagerForThePackage, PathProvidersAndSystemResources)
     EXPECT_EQ(resources.GetPackagePath(), QString());
     resources.SetPackagePath(QStringLiteral(":/QRCPackage/Fixture/"));
     EXPECT_EQ(resources.GetPackagePath(), QStringLiteral(":/QRCPackage/Fixture/"));
-    for (int kind : {0, 1, 5, 6, 7, 9}) EXPECT_EQ(resources.GetProvider(kind), nullptr) << kind;
+    // Pictures and video streams have a provider; the other kinds none yet.
+    EXPECT_EQ(resources.GetProvider(C_TResource::TImage), resources.GetImageProvider());
+    EXPECT_EQ(resources.GetProvider(C_TResource::TStream), resources.GetVideoStreamProvider());
+    EXPECT_NE(resources.GetImageProvider(), nullptr);
+    EXPECT_NE(resources.GetVideoStreamProvider(), nullptr);
+    for (int kind : {0, 6, 7, 9}) EXPECT_EQ(resources.GetProvider(kind), nullptr) << kind;
     resources.CheckMemory();
 
     TestSupport::TraceClear();
