@@ -502,8 +502,8 @@ void C_TBandwitdthManager::Regulate()
 
     if (m_webcamStoppedByRtt && meanRtt < float(m_rtt_restart) && !webcamsDisabled) {
         TryRestartWebcam();
-        // Each third attempt lowers the bar, so a link that settles just above it still
-        // gets the webcam back in time.
+        // Every third attempt lowers the threshold: a link whose restarts keep failing is
+        // tried less and less readily.
         if (++m_restartCount % config.m_restartsPerRttStep == 0) m_rtt_restart -= config.m_restartRttStep;
     }
 }
