@@ -41,6 +41,7 @@ enum Code : qint32 {
     CORE_VERSION_CHANGED = 82,       // the package or libraries version text changed
     CORE_CONNECT_STEP = 87,          // value: 2 waiting for the owner, 3 admitted
     CORE_ROOM_PASSWORD = 90,         // the room asks for a password
+    CORE_VIDEO_RECEIVE = 91,         // value 1: video receive switched on, or held off by the webcam shutdown
     CORE_ALREADY_IN_ROOM = 94,       // a link arrived while a table runs
     CORE_FILES_UNREADABLE = 95,      // the program's script files cannot be read
 };

@@ -5,10 +5,18 @@
 #include "c_teventmanager.h"
 #include "c_tmain.h"
 #include "c_tnetworkstate.h"
+#include "c_tnolube.h"
+#include "c_tprocotolservermanager.h"
+#include "c_troom.h"
 #include "c_tcalltrace.h"
+#include "c_tsingleton.h"
+#include "c_tvideomanager.h"
+#include "i_tadmingui.h"
+#include "i_tvideocapturedevice.h"
 #include "s_tlimitbpemiter.h"
 #include "tchannels.h"
 #include "tevent.h"
+#include "tguimessagecodes.h"
 #include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
@@ -17,12 +25,17 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
 
 namespace {
-// Option holding the microphone state saved while the regulation blocks it.
+// The microphone and webcam options, and the spare options that hold their states while the
+// regulation blocks them.
+constexpr int kBwMicroOption = 1;
+constexpr int kBwWebcamOption = 5;
+constexpr int kBwSavedWebcamOption = 53;
 constexpr int kSavedMicroOption = 54;
 constexpr quint32 kSegmentBytes = 1468;
 
@@ -415,7 +428,154 @@ void C_TBandwitdthManager::UpdateFileRate()
 
 void C_TBandwitdthManager::Regulate()
 {
-    // Loss and round-trip regulation of the media rates comes with the media channels.
+    if (m_bypassRegulation) return;
+    const S_TBandwidthConfig& config = kDefaults;
+    C_TNetworkObserver& audio = m_observers[kAudio];
+    C_TNetworkObserver& video = m_observers[kVideo];
+
+    // Badness: rising or high upstream loss, worsened by a rising round trip after bad periods.
+    const float loss = audio.GetLossUp() + video.GetLossUp();
+    const float meanRtt = GetMeanRtt();
+    int badness = 0;
+    if ((loss > config.m_lossRising && loss > m_previousLoss) || loss > config.m_lossBad) {
+        badness = !m_previousBad ? 1 : (!m_previousPreviousBad ? 2 : 3);
+        TLOG1(QStringLiteral("== BITRATE == Loss increase "));
+    }
+    if (meanRtt > float(qint64(m_previousRtt) + config.m_rttRise) && m_previousBad) {
+        badness += m_previousPreviousBad ? 2 : 1;
+        TLOG1(QStringLiteral("== BITRATE == RTT increase "));
+    }
+    m_previousPreviousBad = m_previousBad;
+    m_previousBad = badness != 0;
+    m_previousLoss = loss;
+    m_previousRtt = qint32(meanRtt);
+
+    C_TMain* main = C_TMain::Get();
+    if (badness != 0) {
+        m_goodPeriods = 0;
+        DecreaseRates(badness);
+    } else {
+        // A period counts as good only while someone receives what this client sends, and it
+        // sends more than the media minimums.
+        const C_TProcotolServerManager* servers = C_TSingleton<C_TProcotolServerManager>::Get();
+        if (servers && servers->GetConnectedUsers() > 1 &&
+            audio.GetUpload() + video.GetUpload() > float(audio.GetMinBitrate()) + float(video.GetMinBitrate()))
+            ++m_goodPeriods;
+        if (m_goodPeriods > config.m_goodPeriodsToRaise) {
+            m_peakBandwidthUp = std::max(m_peakBandwidthUp, GetBandwidthUp());
+            IncreaseRates();
+        }
+    }
+
+    C_TAudioManager* audioManager = main ? main->GetAudioManager() : nullptr;
+    const bool engine = audioManager && audioManager->HasEngine();
+    if (engine) audioManager->SetTargetBitrate(int(std::min<quint32>(audio.GetBitrate(), quint32(INT_MAX / 8))));
+
+    // Webcam shutdown while the round trip is too long or the back end disables webcams.
+    const C_TNoluBE* backEnd = C_TNoluBE::Get();
+    const bool webcamsDisabled = backEnd && backEnd->GetBEConf().m_disableWebcams;
+    const qint32 videoRtt = video.GetRtt();
+    if (meanRtt > float(m_rtt_stop) || videoRtt > m_rtt_stop || webcamsDisabled) {
+        if (!m_webcamStoppedByRtt) {
+            m_webcamStoppedByRtt = true;
+            m_micBlocked = true;
+            if (main) {
+                // Kept for the restart; the option setter writes here while the blocks hold.
+                main->SetConfString(MakeConfKey(kSavedMicroOption), QString::number(main->GetConfOption(kBwMicroOption)));
+                main->SetConfString(MakeConfKey(kBwSavedWebcamOption),
+                                    QString::number(main->GetConfOption(kBwWebcamOption)));
+                if (engine) emit audioManager->S_MuteMicro(true);
+                if (C_TRoom* room = main->GetRoom()) room->SendVideoReceive(false);
+                C_TVideoManager* videoManager = main->GetVideoManager();
+                if (I_TVideoCaptureDevice* webcam =
+                        videoManager ? videoManager->GetDevice(I_TVideoCaptureDevice::kOwnWebcam) : nullptr)
+                    webcam->StopCapture();
+            }
+            if (C_TNoluBE* log = C_TNoluBE::Get())
+                log->LogInfo(QStringLiteral("WEBCAM_SHUTDOWN"), QStringLiteral("rtt ") + QString::number(meanRtt, 'g', 6),
+                             true);
+            audio.SetBitrate(Kbps(m_min_audio_kbps));
+            video.SetBitrate(Kbps(m_min_video_kbps));
+        }
+        if (main) main->SendToGUI(TGuiMessage::CORE_VIDEO_RECEIVE, 1, QString());
+    }
+
+    if (m_webcamStoppedByRtt && meanRtt < float(m_rtt_restart) && !webcamsDisabled) {
+        TryRestartWebcam();
+        // Every third attempt lowers the threshold: a link whose restarts keep failing is
+        // tried less and less readily.
+        if (++m_restartCount % config.m_restartsPerRttStep == 0) m_rtt_restart -= config.m_restartRttStep;
+    }
+}
+
+void C_TBandwitdthManager::DecreaseRates(int badness)
+{
+    const S_TBandwidthConfig& config = kDefaults;
+    TLOG1(QStringLiteral("DecreaseRates badness is ") + N(badness) + QStringLiteral(" - (0 is Ok 5 is really bad)"));
+    if (badness > config.m_peakCutBadness) m_peakBandwidthUp -= config.m_peakCut;
+    const float factor = 1.0f - float(badness) / config.m_badnessDivisor;
+    // Single precision, as the targets are kept: 15000 x 0.9 is 13500, not 13499.
+    const auto lowered = [factor](const C_TNetworkObserver& observer) {
+        const float scaled = std::max(float(observer.GetBitrate()) * factor, 0.0f);
+        return std::max(observer.GetMinBitrate(), quint32(std::min(scaled, 4294967040.0f)));
+    };
+    C_TNetworkObserver& video = m_observers[kVideo];
+    if (video.GetBitrate() > video.GetMinBitrate()) {
+        video.SetBitrate(lowered(video));
+        TLOG1(QStringLiteral("==BITRATE== Decrease Video ") + QString::number(video.GetBitrate()));
+    } else {
+        C_TNetworkObserver& audio = m_observers[kAudio];
+        audio.SetBitrate(lowered(audio));
+        TLOG1(QStringLiteral("==BITRATE== Decrease Audio ") + QString::number(audio.GetBitrate()));
+    }
+}
+
+void C_TBandwitdthManager::IncreaseRates()
+{
+    const S_TBandwidthConfig& config = kDefaults;
+    m_goodPeriods = 0;
+    const float sending = GetBandwidthUp();
+    C_TNetworkObserver& audio = m_observers[kAudio];
+    C_TNetworkObserver& video = m_observers[kVideo];
+    // The sending a raised target would add: the medium's share scaled by the step.
+    const auto projected = [sending](const C_TNetworkObserver& observer, quint32 step) {
+        const quint32 target = observer.GetBitrate();
+        return target ? float(step) / float(target) * observer.GetSmoothedBandwidthUp() + sending : sending;
+    };
+    if (audio.GetBitrate() < audio.GetMaxBitrate()) {
+        if (projected(audio, config.m_audioStep) > m_peakBandwidthUp) {
+            TLOG1(QStringLiteral("==BITRATE== No IncreaseRates sound, already at max bandwidth available ") +
+                  QString::number(m_peakBandwidthUp));
+            m_peakBandwidthUp += config.m_peakRefusalRaise;
+        } else {
+            audio.SetBitrate(quint32(std::min<quint64>(quint64(audio.GetBitrate()) + config.m_audioStep,
+                                                       audio.GetMaxBitrate())));
+            TLOG1(QStringLiteral("==BITRATE== Increase Audio ") + QString::number(audio.GetBitrate()));
+        }
+    } else if (projected(video, config.m_videoStep) > m_peakBandwidthUp) {
+        TLOG1(QStringLiteral("No IncreaseRates video, already at max bandwidth available ") +
+              QString::number(m_peakBandwidthUp));
+        m_peakBandwidthUp += config.m_peakRefusalRaise;
+    } else {
+        video.SetBitrate(
+            quint32(std::min<quint64>(quint64(video.GetBitrate()) + config.m_videoStep, video.GetMaxBitrate())));
+        TLOG1(QStringLiteral("==BITRATE== Increase Video ") + QString::number(video.GetBitrate()));
+    }
+}
+
+bool C_TBandwitdthManager::TryRestartWebcam()
+{
+    if (!(m_rtt_restart > m_observers[kVideo].GetRtt())) return false;
+    m_webcamStoppedByRtt = false;
+    C_TMain* main = C_TMain::Get();
+    if (!main) return true;
+    I_TAdminGUI* gui = main->GetGUI();
+    if (gui && gui->IsVideoVisible()) {
+        if (C_TRoom* room = main->GetRoom()) room->SendVideoReceive(true);
+    }
+    // The webcam comes back only when it was on at the shutdown.
+    if (main->GetConfOption(kBwSavedWebcamOption) != 0) main->SetConfOption(kBwWebcamOption, 1);
+    return true;
 }
 
 void C_TBandwitdthManager::CheckCpuLoad()

@@ -106,8 +106,21 @@ public:
     // A room server's cap on one medium (LIMIT_BPEMITER): -1 excludes this client from
     // receiving it, 0 includes it again, a positive cap scales the medium's maximum.
     void ReceiveServerLimitRate(const S_TLimitBPEmiter* message);
-    // One regulation period; the regulation itself comes with the media channels.
+    // One regulation period (Update's): judges the link from the media channels' upstream
+    // loss and the mean round-trip time, lowers or slowly raises the media targets, hands
+    // the audio target to the audio engine, and shuts the webcam down (muting the
+    // microphone briefly) while the round trip is too long or the back end disables webcams.
     void Regulate();
+    // Lowers one target by badness / 40 (1 to 5): video first, audio once video sits at its
+    // minimum. Above 3 it also lowers the best total rate seen by 1000 bytes per second.
+    void DecreaseRates(int badness);
+    // Raises one target when the projected sending fits under the best total rate seen:
+    // audio by 1000 first, video by 4000 once audio sits at its maximum. A refusal raises
+    // that best rate by 320.
+    void IncreaseRates();
+    // Restarts the webcam the round-trip rule shut down, when the video channel's RTT is
+    // below rtt_restart; false otherwise. Also called when the user asks for the webcam again.
+    bool TryRestartWebcam();
     // Processor load against the thresholds: sets or clears the CPU-slow and CPU-stop flags.
     void CheckCpuLoad();
     // Read by the webcam capture: fewer frames while set.
@@ -190,6 +203,8 @@ public:
 
 private:
     friend class C_TSingleton<C_TBandwitdthManager>;
+    // Tests read and set the regulation memory through it.
+    friend class C_TBandwitdthManagerProbe;
 
     C_TBandwitdthManager();
     virtual ~C_TBandwitdthManager();

@@ -34,4 +34,17 @@ struct S_TBandwidthConfig
     int m_maxFileKbps = 16777;        // file-channel range, top
     quint64 m_periodMs = 2500;        // length of a regulation period
     quint64 m_microReleaseMs = 500;   // after a period, a microphone muted by the regulation comes back
+    // Regulation of the media targets (rates in bytes per second).
+    float m_lossRising = 1.0f;        // upstream loss sum (percent) that is bad when it rises
+    float m_lossBad = 10.0f;          // loss sum that is bad in any case
+    int m_rttRise = 25;               // mean round-trip rise (ms) that worsens a bad period
+    int m_goodPeriodsToRaise = 10;    // good periods beyond which a target is raised
+    float m_badnessDivisor = 40.0f;   // a decrease lowers a target by badness / this
+    int m_peakCutBadness = 3;         // badness above which the best total rate seen is cut...
+    float m_peakCut = 1000.0f;        // ...by this much
+    float m_peakRefusalRaise = 320.0f;  // a refused increase raises the best total rate seen
+    quint32 m_audioStep = 1000;       // one audio increase
+    quint32 m_videoStep = 4000;       // one video increase
+    int m_restartsPerRttStep = 3;     // every so many webcam restart attempts...
+    int m_restartRttStep = 10;        // ...lower rtt_restart by this much
 };
