@@ -35,7 +35,8 @@ Control: one JSON object per line on the control port, one JSON reply per line
   frame        send the next logical frame now (the messages gathered so far)
   rtt          target: send the peer's own RTT request now
   clients      -> {"clients": [...]}
-  session      -> {"session": {...} or null}
+  session      -> {"session": {...} or null}: the session, or the one that ended last with
+               "ended": true
   records      since k -> {"records": [records k...], "next": n}
   quit
 
@@ -44,7 +45,7 @@ A target is {"client": id} or {"channel": c} (every client of that channel), or
 
 Record: one JSON line per received frame (in the record file and in memory):
 {"t": ms since start, "event": "frame", "channel", "client", "port", "type",
- "name", "sender", "aes", "length", "fields"}; undecodable bytes give
+ "name", "sender", "aes", "length", "user", "fields"}; undecodable bytes give
 "event": "bad" with the reader's lines; "accept" and "close" events mark the
 connections; "error" records a fault of the peer itself.
 
@@ -85,7 +86,7 @@ More control commands:
   set          also refuse_acquire bool (every 103 refused), drop_type code or null
                (every received message of that type dropped), dispatch_echo bool
                (dispatches also go back to their sender)
-  table        -> {"frame", "items": item list hex, "resources": resource list hex,
+  table        -> (of the session, or the one that ended last) {"frame", "items": item list hex, "resources": resource list hex,
                    "entries": [{"id", "owner", "lockers", "member_of"}, ...]}
   dropped      -> {"dropped": [the dropped records]}
 
@@ -144,6 +145,12 @@ others, and the session ends (the next login creates one).
                rotation, session_id, udp bool -> {"sent": n, "clients": [...]}: one
                buffer per sequence number, payload bytes (seq + k) & 255, encrypted under
                the key.
+
+Sent records: {"event": "sent", "channel", "type", "name", "sender", "user" (the receiving
+user), "fields", and "client" (TCP) or "udp": true, "port", "to"} for every SERVER_CONNECT,
+SESSION_CONNECT, SESSION_DESCRIPTION, SESSION_CREATE, SESSION_DISCONNECT,
+NEW_USER_DESCRIPTION, USER_SELF_INFOS, USER_RIGHTS and UDP_ACK the peer sends; a `media`
+command gives {"event": "media_sent", "type", "count", "udp", "sender", "ssrc", "clients"}.
 """
 
 import argparse
@@ -183,6 +190,9 @@ USER_SELF_INFOS, USER_RIGHTS = 68, 69
 # Info codes of SESSION_DISCONNECT: the session ended by its owner, a user kicked.
 INFO_SESSION_ENDED, INFO_KICKED = 0, 4
 KEEPALIVE_MODES = ("udp", "ignore", "tcp")
+# What the peer sends that it also records ("event": "sent"): the login and session answers,
+# the user messages and the UDP acknowledgements.
+RECORDED_SENDS = frozenset((43, 44, 60, 62, 64, 67, 68, 69, 201))
 USER_RIGHT_NAMES = ("m_allowMic", "speaker", "m_allowCam", "chat", "hand", "avatar")
 DISPATCH_MESSAGE = 100
 ASK_ACQUIRE_FORCED, ASK_ACQUIRE, RET_ACQUIRE = 102, 103, 104
@@ -296,6 +306,8 @@ class Conn(asyncio.Protocol):
         """Writes a message under the peer's key (exempt codes and aes=False stay plain)."""
         msg.cipher = self.peer.cipher if aes is not False else KEYLESS
         self.send_bytes(to_byte(msg))
+        if msg.code in RECORDED_SENDS and self.open:
+            self.peer.record_sent(msg, channel=self.channel, client=self.client_id, user=self.user)
 
     def stall(self, on):
         if on == self.stalled or not self.open:
@@ -401,9 +413,12 @@ class UdpEndpoint(asyncio.DatagramProtocol):
         self.peer.record({"event": "udp_error", "channel": self.channel, "port": self.port,
                           "error": str(exc)})
 
-    def send(self, data, addr):
+    def send(self, data, addr, msg=None, user=None):
         if self.transport is not None and not self.transport.is_closing():
             self.transport.sendto(data, addr)
+            if msg is not None and msg.code in RECORDED_SENDS:
+                self.peer.record_sent(msg, channel=self.channel, port=self.port, user=user,
+                                      udp=True, to="%s:%d" % (addr[0], addr[1]))
 
 
 class ControlConn(asyncio.Protocol):
@@ -462,6 +477,7 @@ class Peer:
         self.conns = []
         self.users = {}          # token -> User
         self.session = None
+        self.last_session = None  # the session now or the one that ended last
         self.login_status = {}   # channel -> SERVER_CONNECT status
         self.session_connect = None
         self.auto_session = True
@@ -500,6 +516,17 @@ class Peer:
         if self.record_file is not None:
             self.record_file.write(json.dumps(entry) + "\n")
             self.record_file.flush()
+
+    def record_sent(self, msg, channel, user=None, **where):
+        entry = {"event": "sent", "channel": channel, "type": msg.code,
+                 "name": NAMES.get(msg.code, "?"), "sender": str(msg.sender_id),
+                 "user": str(user.user_id) if user is not None else None}
+        entry.update(where)
+        try:
+            entry["fields"] = message_to_dict(msg)["fields"]
+        except CodecError:
+            entry["fields"] = None
+        self.record(entry)
 
     def ports(self):
         out = {}
@@ -592,7 +619,8 @@ class Peer:
                 continue
             entry = {"event": "frame", "channel": conn.channel, "client": conn.client_id,
                      "port": conn.port, "type": msg.code, "name": NAMES.get(msg.code, "?"),
-                     "sender": str(msg.sender_id), "aes": aes, "length": length}
+                     "sender": str(msg.sender_id), "aes": aes, "length": length,
+                     "user": str(conn.user.user_id) if conn.user is not None else None}
             try:
                 entry["fields"] = message_to_dict(msg)["fields"]
             except CodecError as e:
@@ -700,7 +728,7 @@ class Peer:
         ack.sender_id = 0
         ack.cipher = KEYLESS
         if mode == "udp" and endpoint is not None:
-            endpoint.send(to_byte(ack), addr)
+            endpoint.send(to_byte(ack), addr, msg=ack, user=user)
         elif mode == "udp" and conn is not None:
             conn.send(ack)  # a keep-alive that came by TCP is answered where it came from
         elif mode == "tcp":
@@ -1032,7 +1060,7 @@ class Peer:
             user.slot = None
             for conn in user.conns.values():
                 conn.in_session = False
-        self.session = None
+        self.session = None  # last_session keeps it readable
 
     ARBITRATED = {
         ASK_ACQUIRE_FORCED: acquire, ASK_ACQUIRE: acquire, ASK_RELEASE: release,
@@ -1083,6 +1111,7 @@ class Peer:
     def enter_session(self, conn, user):
         if self.session is None:
             self.session = Session(random.getrandbits(63) | 1, user)
+            self.last_session = self.session
         session = self.session
         error = 0
         if user is session.creator:
@@ -1144,11 +1173,12 @@ class Peer:
                 if conn.open and conn.in_session:
                     conn.send(self.description())
 
-    def session_owner(self):
+    def session_owner(self, session=None):
         fields = self.description_fields
         if "owner_id" in fields:
             return fields["owner_id"]
-        return self.owner_id if self.owner_id is not None else self.session.creator.user_id
+        session = session or self.session
+        return self.owner_id if self.owner_id is not None else session.creator.user_id
 
     def description(self):
         """SESSION_DESCRIPTION: the session as it stands, under the fields a test set or
@@ -1384,6 +1414,9 @@ class Peer:
                 else:
                     conn.send_bytes(data)
             sent += 1
+        self.record({"event": "media_sent", "type": code, "count": sent, "udp": udp,
+                     "sender": str(sender), "ssrc": ssrc,
+                     "clients": [c.client_id for c in conns]})
         return {"sent": sent, "clients": [c.client_id for c in conns]}
 
     async def control(self, command):
@@ -1468,21 +1501,24 @@ class Peer:
         if cmd == "clients":
             return {"clients": [c.describe() for c in self.conns]}
         if cmd == "session":
-            s = self.session
+            # An ended session stays readable, marked, until the next one starts.
+            s = self.session or self.last_session
             if s is None:
                 return {"session": None}
             return {"session": {"session_id": str(s.session_id), "frame": s.frame_id,
                                 "creator": str(s.creator.user_id),
-                                "owner": str(self.session_owner()),
+                                "owner": str(self.session_owner(s)),
                                 "users": [{"user": str(u.user_id), "slot": u.slot,
                                            "token": u.token,
                                            "udp": {str(c): "%s:%d" % src[0]
                                                    for c, src in u.udp_sources.items()}}
                                           for u in s.users],
-                                "left": [str(u.user_id) for u in s.left]}}
+                                "left": [str(u.user_id) for u in s.left],
+                                "ended": s is not self.session}}
         if cmd == "table":
-            table = self.session.table if self.session is not None else Table()
-            return {"frame": self.session.frame_id if self.session is not None else None,
+            last = self.session or self.last_session
+            table = last.table if last is not None else Table()
+            return {"frame": last.frame_id if last is not None else None,
                     "items": table.item_list().hex(), "resources": table.resource_list().hex(),
                     "entries": table.describe()}
         if cmd == "dropped":

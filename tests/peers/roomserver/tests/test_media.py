@@ -127,11 +127,12 @@ class UdpSocketTest(MediaTestCase):
         self.assertTrue(self.peer.cmd(cmd="set", keepalive={"0x1a2b": "udp"})["ok"])
         u.keep_alive(ANN)
         u.receive(201)
-        # Only the third keep-alive was answered by datagram.
-        u.sock.settimeout(0.2)
-        with self.assertRaises(socket.timeout):
-            u.sock.recvfrom(100)
+        # Only the third keep-alive was answered by datagram, the second on TCP.
         self.assertEqual(len(self.peer.records(type=200)), 3)
+        acks = self.peer.records(event="sent", type=201)
+        self.assertEqual([(a.get("udp", False), a["user"]) for a in acks],
+                         [(False, str(ANN)), (True, str(ANN))])
+        self.assertEqual(acks[1]["to"], "127.0.0.1:%d" % u.sock.getsockname()[1])
         self.assertFalse(self.peer.cmd(cmd="set", keepalive={"1": "sometimes"})["ok"])
 
     def test_datagrams_that_are_no_whole_frame_are_recorded_bad_and_two_frames_both_read(self):
@@ -219,6 +220,8 @@ class MediaRecordTest(MediaTestCase):
         reply = self.peer.cmd(cmd="media", user=str(ANN), channel=1, udp=True, sender=str(BOB),
                               seqs=[1, 2, 4], counters=[10, 11, 12], payload_size=30)
         self.assertEqual(reply["sent"], 3)
+        sent = self.peer.records(event="media_sent")
+        self.assertEqual([(r["count"], r["udp"], r["ssrc"]) for r in sent], [(3, True, BOB)])
         got = [u.receive(170) for _ in range(3)]
         self.assertEqual([(m.sender_id, m.m_counter) for m in got], [(BOB, 10), (BOB, 11), (BOB, 12)])
         self.assertEqual([struct.unpack_from("<HI", m.media_header, 6) for m in got],
@@ -269,6 +272,10 @@ class UsersTest(MediaTestCase):
                                                        infos={"m_user_actionZone": 3})})
         ann = self.join("jt-ann", (0,))[0]
         self.assertEqual(ann.user_id, ANN)
+        self.peer.wait_records(1, event="sent", type=68)
+        sent = [(r["type"], r["user"]) for r in self.peer.records(event="sent")]
+        self.assertEqual(sent, [(43, str(ANN)), (62, str(ANN)), (60, str(ANN)), (67, str(ANN)),
+                                (69, str(ANN)), (68, str(ANN))])
         self.assertEqual(ann.receive(62).code, 62)
         self.assertEqual(ann.receive(60).owner_id, ANN)
         first = [ann.receive() for _ in range(3)]
@@ -408,12 +415,13 @@ class SessionActionsTest(MediaTestCase):
         destroy.session_id = sid
         again.send(destroy)
         self.peer.wait_records(1, type=65)
-        self.assertIsNotNone(self.peer.cmd(cmd="session")["session"])
+        self.assertFalse(self.peer.cmd(cmd="session")["session"]["ended"])
         # From the owner: info 0 to the others, the session ends, the next login makes one.
         ann[0].send(destroy)
         self.assertEqual(again.receive(64).info, 0)
         self.peer.wait_records(2, type=65)
-        self.assertIsNone(self.peer.cmd(cmd="session")["session"])
+        ended = self.peer.cmd(cmd="session")["session"]
+        self.assertEqual((ended["ended"], ended["session_id"]), (True, str(sid)))
         fresh = self.client(0, key=KEY)
         fresh.login("jt-bob")
         self.assertEqual(fresh.receive(62).code, 62)
