@@ -219,6 +219,8 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
+    // The end of a log, for a failure message.
+    static QString Tail(const QString& log) { return log.right(6000); }
     // No join token whole, no AES key and no account password.
     static ::testing::AssertionResult HoldsNoSecret(const QString& log)
     {

@@ -21,7 +21,7 @@ TEST_F(JoinByCode, TheProgramJoinsByCodeAndItsMediaChannelsGoOverUdp)
     C_TProgramRunner runner(home);
     const int ann = runner.Start({QStringLiteral("Qellan://?code=C7")});
     const auto context = [&] {
-        return (BackendRequests().join(QStringLiteral(", ")) + QStringLiteral("\n") + runner.ReadLog()).toStdString();
+        return (BackendRequests().join(QStringLiteral(", ")) + QStringLiteral("\n") + Tail(runner.ReadLog())).toStdString();
     };
 
     ASSERT_TRUE(Eventually([&] { return LoginChannels(AnnToken()) == ChannelSet(AllChannels()); }, kJoinMs)) << context();
@@ -72,7 +72,7 @@ TEST_F(JoinByCode, TheProgramJoinsByCodeAndItsMediaChannelsGoOverUdp)
     ASSERT_TRUE(m_servers.SendLimit(kAnn, TChannel::kAudio, 1, -1.0, true)) << m_servers.ErrorText().toStdString();
     EXPECT_TRUE(runner.WaitForLogLine(QStringLiteral("Exclude by server for receiving audio"), kMediaMs)) << context();
 
-    ASSERT_EQ(runner.Signal(ann, SIGTERM), 0) << runner.ReadLog().toStdString();
+    ASSERT_EQ(runner.Signal(ann, SIGTERM), 0) << Tail(runner.ReadLog()).toStdString();
 
     // The back end: after the sign-in, one code join, then the room of the description's id.
     const QStringList requests = BackendRequests();

@@ -33,14 +33,12 @@ TEST_F(JoinDrivers, TwoClientsSeeEachOtherAsUsersOfTheRoom)
 {
     C_TJoinDriverProcess a;
     C_TJoinDriverProcess b;
-    ASSERT_TRUE(a.Start(PrepareHome(QStringLiteral("ann"), QStringLiteral("ann@example.test"), QStringLiteral("Secret12")),
-                        QStringLiteral("Qellan://?code=C7")))
-        << a.ErrorText().toStdString();
+    const QString annHome = PrepareHome(QStringLiteral("ann"), QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
+    const QString bobHome = PrepareHome(QStringLiteral("bob"), QStringLiteral("bob@example.test"), QStringLiteral("Secret34"));
+    ASSERT_TRUE(a.Start(annHome, QStringLiteral("Qellan://?code=C7"))) << a.ErrorText().toStdString();
     ASSERT_TRUE(Eventually([&] { return Channels(FramesOf(kAnn, 118)) == ChannelSet(AllChannels()); }, kJoinMs))
-        << a.ReadLog().toStdString();
-    ASSERT_TRUE(b.Start(PrepareHome(QStringLiteral("bob"), QStringLiteral("bob@example.test"), QStringLiteral("Secret34")),
-                        QStringLiteral("Qellan://?link=") + Link()))
-        << b.ErrorText().toStdString();
+        << Tail(a.ReadLog()).toStdString();
+    ASSERT_TRUE(b.Start(bobHome, QStringLiteral("Qellan://?link=") + Link())) << b.ErrorText().toStdString();
 
     for (C_TJoinDriverProcess* driver : {&a, &b}) {
         QJsonObject room;
@@ -50,7 +48,7 @@ TEST_F(JoinDrivers, TwoClientsSeeEachOtherAsUsersOfTheRoom)
                 return BothIn(room);
             },
             kJoinMs))
-            << Text(room) << driver->ReadLog().toStdString();
+            << Text(room) << Tail(driver->ReadLog()).toStdString();
         const QJsonObject annSlot = Slot(room, Hex(kAnn));
         const QJsonObject bobSlot = Slot(room, Hex(kBob));
         EXPECT_EQ(annSlot.value(QStringLiteral("name")).toString(), QStringLiteral("ann"));

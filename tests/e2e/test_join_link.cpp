@@ -49,8 +49,8 @@ TEST_F(JoinByLink, BobJoinsAnnsSessionByLinkOnTheTcpFallbackAndTheSessionEndsWit
     C_TProgramRunner annRunner(PrepareHome(QStringLiteral("ann"), QStringLiteral("ann@example.test"), QStringLiteral("Secret12")));
     C_TProgramRunner bobRunner(PrepareHome(QStringLiteral("bob"), QStringLiteral("bob@example.test"), QStringLiteral("Secret34")));
     const auto context = [&] {
-        return (BackendRequests().join(QStringLiteral(", ")) + QStringLiteral("\n--- ann\n") + annRunner.ReadLog()
-                + QStringLiteral("\n--- bob\n") + bobRunner.ReadLog())
+        return (BackendRequests().join(QStringLiteral(", ")) + QStringLiteral("\n--- ann\n") + Tail(annRunner.ReadLog())
+                + QStringLiteral("\n--- bob\n") + Tail(bobRunner.ReadLog()))
             .toStdString();
     };
     const int ann = annRunner.Start({QStringLiteral("Qellan://?code=C7")});
@@ -111,14 +111,14 @@ TEST_F(JoinByLink, BobJoinsAnnsSessionByLinkOnTheTcpFallbackAndTheSessionEndsWit
 
     // Bob leaves: SESSION_ASK_DISCONNECT with the session id on each of his channels, and no
     // SESSION_ASK_DESTROY from him.
-    ASSERT_EQ(bobRunner.Signal(bob, SIGTERM), 0) << bobRunner.ReadLog().toStdString();
+    ASSERT_EQ(bobRunner.Signal(bob, SIGTERM), 0) << Tail(bobRunner.ReadLog()).toStdString();
     EXPECT_TRUE(Eventually([&] { return Channels(FramesOf(kBob, 63)) == ChannelSet(AllChannels()); }, kJoinMs)) << context();
     for (const QJsonObject& r : FramesOf(kBob, 63))
         EXPECT_EQ(C_TRoomServerPeer::RecordU64(Fields(r).value(QStringLiteral("session_id"))), session);
     EXPECT_TRUE(FramesOf(kBob, 65).isEmpty());
 
     // Ann, the owner, ends the session on each channel before she leaves it, then closes.
-    ASSERT_EQ(annRunner.Signal(ann, SIGTERM), 0) << annRunner.ReadLog().toStdString();
+    ASSERT_EQ(annRunner.Signal(ann, SIGTERM), 0) << Tail(annRunner.ReadLog()).toStdString();
     EXPECT_TRUE(Eventually([&] { return Channels(FramesOf(kAnn, 63)) == ChannelSet(AllChannels()); }, kJoinMs)) << context();
     EXPECT_EQ(Channels(FramesOf(kAnn, 65)), ChannelSet(AllChannels()));
     EXPECT_TRUE(Eventually(

@@ -16,7 +16,7 @@ TEST_F(JoinByRoom, APrivatePackageJoinsTheOwnMeetingRoom)
 {
     C_TProgramRunner runner(PrepareHome(QStringLiteral("ann"), QStringLiteral("ann@example.test"), QStringLiteral("Secret12")));
     const auto context = [&] {
-        return (BackendRequests().join(QStringLiteral(", ")) + QStringLiteral("\n") + runner.ReadLog()).toStdString();
+        return (BackendRequests().join(QStringLiteral(", ")) + QStringLiteral("\n") + Tail(runner.ReadLog())).toStdString();
     };
     const int ann = runner.Start({QStringLiteral("Qellan://?privatepackage=") + Package()});
 
@@ -24,7 +24,7 @@ TEST_F(JoinByRoom, APrivatePackageJoinsTheOwnMeetingRoom)
     for (int channel : MediaChannels())
         EXPECT_TRUE(Eventually([&] { return !m_servers.KeepAlives(channel, kAnn).isEmpty(); }, kMediaMs))
             << "channel " << channel << " " << context();
-    ASSERT_EQ(runner.Signal(ann, SIGTERM), 0) << runner.ReadLog().toStdString();
+    ASSERT_EQ(runner.Signal(ann, SIGTERM), 0) << Tail(runner.ReadLog()).toStdString();
 
     // rooms/get for "7", then rooms/join of room 7 with the package.
     const QStringList requests = BackendRequests();
