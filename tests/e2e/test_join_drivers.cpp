@@ -8,7 +8,8 @@
 
 namespace {
 
-// The room's user list to the window, names separated as the GUI reads them.
+// The slots' user names to the window, each followed by the separator; the room's
+// TGuiMessage::CORE_SLOT_NAMES once the room model has named it.
 constexpr qint32 kUserListMessage = 23;
 
 class JoinDrivers : public C_TJoinWorldTest

@@ -10,35 +10,30 @@
 
 namespace {
 constexpr int kSlotCount = 120;
-
-QString JoinDriverRoomHex(quint64 value)
-{
-    return QString::number(value, 16);
-}
 }  // namespace
 
 QJsonObject JoinDriverRoom::State(C_TRoom* room, const ItemProperties& itemProperties)
 {
     QJsonObject out;
     if (!room) return out;
-    QJsonArray slots;
+    QJsonArray users;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         C_OLKUser* user = room->GetUserBySlot(slot);
         if (!user) continue;
-        slots.append(QJsonObject{{QStringLiteral("slot"), slot},
-                                 {QStringLiteral("id"), JoinDriverRoomHex(user->GetID())},
+        users.append(QJsonObject{{QStringLiteral("slot"), slot},
+                                 {QStringLiteral("id"), user->GetIDText()},
                                  {QStringLiteral("name"), user->GetName()},
                                  {QStringLiteral("status"), room->GetSlotStatus(slot)},
                                  {QStringLiteral("owner"), user->IsOwner()},
                                  {QStringLiteral("master"), user->IsMaster()},
                                  {QStringLiteral("action_zone"), static_cast<int>(user->GetActionZone())},
-                                 {QStringLiteral("speaking_since"), static_cast<qint64>(user->GetSpeakingSince())},
+                                 {QStringLiteral("speaking_since"), static_cast<qint64>(user->GetSpeaking())},
                                  {QStringLiteral("item"), itemProperties(slot)}});
     }
-    out.insert(QStringLiteral("slots"), slots);
+    out.insert(QStringLiteral("slots"), users);
     out.insert(QStringLiteral("capacity"), static_cast<qint64>(room->GetMaxUser()));
     out.insert(QStringLiteral("count"), static_cast<qint64>(room->GetNbUser()));
-    out.insert(QStringLiteral("owner"), JoinDriverRoomHex(room->GetOwnerId()));
+    out.insert(QStringLiteral("owner"), room->GetOwnerId());
     out.insert(QStringLiteral("flags"), QJsonObject{{QStringLiteral("open"), static_cast<bool>(room->GetOpen())},
                                                     {QStringLiteral("confidential"),
                                                      static_cast<bool>(room->GetConfidential())},
