@@ -8,7 +8,7 @@ import time
 
 from ..codec import AesCipher, create_message, encode_frame, read_from_byte
 from ..codec.aes import KEYLESS
-from .test_server import TIMEOUT, Client, PeerTestCase
+from .test_server import TIMEOUT, PeerTestCase
 
 KEY = "00112233445566778899aabbccddeeff"
 ANN, BOB = 0x1A2B, 0x2C3D
