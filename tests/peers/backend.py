@@ -29,7 +29,9 @@ World (--world W: a JSON file; the built-in world W1 otherwise). Top-level keys:
               meeting_code, package_key, session_key, session_package_key, catalog [..],
               rights {opener, enterer, room_owner, admin, create_link, animator},
               users [{user_key, nickname, avatar_sha, webcam_sha}], r_conf (text),
-              owner_id}]
+              owner_id, cryptkey, guests, join_tokens {account key: the join answer's
+              "token" for that account}, servers (as below, before the world's)}]
+  links     {link: room id}: what rooms/linkjoin finds besides rooms/linkcreate's links
   avatars, webcams  {user key in hex: picture}
   catalogs  {name: [{id, package_key, name, description, desc_package_version,
               description_resource_url}]}
@@ -402,10 +404,14 @@ class World:
         data = content_bytes(room.get(field))
         return hashlib.sha1(data).hexdigest() if data is not None else ""
 
-    def join_answer(self, room, session_code=""):
-        servers = self.data.get("servers", {})
+    def join_answer(self, room, session_code="", account=None):
+        # A room's own "servers" stand before the world's.
+        servers = dict(self.data.get("servers", {}))
+        servers.update(room.get("servers", {}))
+        # The room's join token for the account, so that a room-server peer can be told it.
+        token = room.get("join_tokens", {}).get((account or {}).get("key", ""))
         answer = {
-            "token": "session-%s-%s" % (room.get("id", ""), self._fresh("")),
+            "token": token or "session-%s-%s" % (room.get("id", ""), self._fresh("")),
             "cryptkey": room.get("cryptkey", "crypt-%s" % room.get("id", "")),
             "session": {
                 "key": room.get("session_key", "sk-%s" % room.get("id", "")),
@@ -573,7 +579,11 @@ class World:
         return self._join_answer(request, room, code)
 
     def rooms_linkjoin(self, request):
-        link = self.links.get(request.value("link") or "")
+        wanted = request.value("link") or ""
+        # The world's "links" (from the start or POST /world), then those made by linkcreate.
+        links = dict(self.data.get("links", {}))
+        links.update(self.links)
+        link = links.get(wanted) if wanted else None
         return self._join_answer(request, self._room(link) if link else None)
 
     def rooms_linkcreate(self, request):
@@ -635,7 +645,7 @@ class World:
             return json_answer(404, {"error": "no such room"})
         if room.get("password") and request.value("password") != room.get("password"):
             return json_answer(405, {"error": "wrong password"})
-        return json_answer(200, self.join_answer(room, code))
+        return json_answer(200, self.join_answer(room, code, request.account))
 
 
 # One row per request: method, endpoint pattern (a "<name>" segment stands for any one

@@ -278,6 +278,68 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(len(rooms), 3)
 
 
+def join_world():
+    """Room 7 as the join tests see it: a code, a key, its own join tokens and servers."""
+    return {"meeting_code": "C7", "cryptkey": "0123456789abcdef0123456789abcdef",
+            "session_key": "sk7", "package_key": "Fixture",
+            "join_tokens": {"1a2b": "jt-ann-4f9c2e", "2c3d": "jt-bob-81d07a"},
+            "servers": {"logical": {"ip_address": "127.0.0.1", "port": "4000"},
+                        "audio": {"ip_address": "127.0.0.1", "port": "4001"}}}
+
+
+class JoinWorldTest(unittest.TestCase):
+    def join(self, peer, endpoint, token, **fields):
+        body = {"auth_token": token, "protocol": "5.2", "device_uuid": "0" * 32}
+        body.update(fields)
+        code, data, _ = peer.api("POST", "/api/rooms/" + endpoint, body)
+        return code, json.loads(data)
+
+    def test_links_and_join_tokens_from_the_world_file_and_from_post_world(self):
+        world = backend.default_world()
+        world["rooms"][0].update(join_world())
+        world["links"] = {"https://127.0.0.1/link/L7": "7"}
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+            json.dump(world, f)
+        peer = Backend("--world", f.name)
+        try:
+            # The world file's links serve a link join without any linkcreate first.
+            code, bob = self.join(peer, "linkjoin", "tok-2", link="https://127.0.0.1/link/L7")
+            self.assertEqual((code, bob["token"], bob["session"]["key"]), (200, "jt-bob-81d07a", "sk7"))
+        finally:
+            peer.close()
+            os.unlink(f.name)
+        peer = Backend()
+        try:
+            world = peer.control("GET", "/world")
+            world["rooms"][0].update(join_world())
+            self.assertTrue(peer.control("POST", "/world", {
+                "rooms": world["rooms"], "links": {"https://127.0.0.1/link/L7": "7"}})["ok"])
+            code, ann = self.join(peer, "linkjoin", "tok-1", link="https://127.0.0.1/link/L7")
+            self.assertEqual(code, 200)
+            self.assertEqual((ann["token"], ann["cryptkey"], ann["session"]["key"],
+                              ann["session"]["code"], ann["session"]["package_key"]),
+                             ("jt-ann-4f9c2e", "0123456789abcdef0123456789abcdef", "sk7", "C7", "Fixture"))
+            # The room's servers stand before the world's; the others stay the world's.
+            self.assertEqual(ann["logical"], {"ip_address": "127.0.0.1", "port": "4000"})
+            self.assertEqual(ann["audio"]["port"], "4001")
+            self.assertEqual(ann["video"]["port"], "9102")
+            code, bob = self.join(peer, "sessioncodejoin", "tok-2", code="C7")
+            self.assertEqual((code, bob["token"]), (200, "jt-bob-81d07a"))
+            code, again = self.join(peer, "join", "tok-1", room_id="7")
+            self.assertEqual(again["token"], "jt-ann-4f9c2e")
+            # A room without join tokens keeps the fresh ones; an unknown link is refused.
+            code, other = self.join(peer, "join", "tok-1", room_id="8")
+            self.assertTrue(other["token"].startswith("session-8-"))
+            self.assertEqual(self.join(peer, "linkjoin", "tok-1", link="https://127.0.0.1/link/none")[0], 404)
+            # A created link still joins, beside the world's.
+            code, made, _ = peer.api("POST", "/api/rooms/linkcreate", {"auth_token": "tok-1", "room_id": "8"})
+            link = json.loads(made)["link"]
+            self.assertEqual(self.join(peer, "linkjoin", "tok-2", link=link)[0], 200)
+            self.assertEqual(self.join(peer, "linkjoin", "tok-2", link="https://127.0.0.1/link/L7")[0], 200)
+        finally:
+            peer.close()
+
+
 class LifecycleTest(unittest.TestCase):
     def test_ends_when_its_input_closes_and_on_sigterm(self):
         for how in ("stdin", "sigterm"):

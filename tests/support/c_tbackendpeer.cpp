@@ -188,6 +188,35 @@ bool C_TBackendPeer::SetWorld(const QJsonObject& keys)
     return Control("POST", QStringLiteral("/world"), keys).value(QStringLiteral("ok")).toBool();
 }
 
+bool C_TBackendPeer::SetRoomFields(const QString& roomId, const QJsonObject& fields)
+{
+    const QJsonObject world = Control("GET", QStringLiteral("/world"));
+    QJsonArray rooms = world.value(QStringLiteral("rooms")).toArray();
+    bool found = false;
+    for (int i = 0; i < rooms.size(); ++i) {
+        QJsonObject room = rooms[i].toObject();
+        if (room.value(QStringLiteral("id")).toString() != roomId) continue;
+        for (auto it = fields.begin(); it != fields.end(); ++it) room.insert(it.key(), it.value());
+        rooms[i] = room;
+        found = true;
+    }
+    return found && SetWorld({{QStringLiteral("rooms"), rooms}});
+}
+
+bool C_TBackendPeer::SetLinks(const QJsonObject& links)
+{
+    return SetWorld({{QStringLiteral("links"), links}});
+}
+
+QJsonObject C_TBackendPeer::Servers(const QList<QPair<QString, quint16>>& ports)
+{
+    QJsonObject servers;
+    for (const auto& p : ports)
+        servers.insert(p.first, QJsonObject{{QStringLiteral("ip_address"), QStringLiteral("127.0.0.1")},
+                                            {QStringLiteral("port"), QString::number(p.second)}});
+    return servers;
+}
+
 bool C_TBackendPeer::Release()
 {
     return Control("POST", QStringLiteral("/release")).value(QStringLiteral("ok")).toBool();

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,16 @@ public:
     bool Reset();
     bool ResetWorld();
     bool SetWorld(const QJsonObject& keys);
+    // Lays the fields over the world's room of that id (GET /world, then POST /world
+    // "rooms"): "meeting_code", "cryptkey", "session_key", "package_key", "join_tokens",
+    // "servers" ... False when there is no such room.
+    bool SetRoomFields(const QString& roomId, const QJsonObject& fields);
+    // The world's "links" (link -> room id), which rooms/linkjoin finds without a linkcreate.
+    bool SetLinks(const QJsonObject& links);
+    // The world's "servers" for the six channels: every one at 127.0.0.1 with the port of
+    // the map, by channel name ("logical", "audio", "video", "application", "file",
+    // "contact"); a channel left out keeps no port.
+    static QJsonObject Servers(const QList<QPair<QString, quint16>>& ports);
     bool Release();
     int Stalled();
 

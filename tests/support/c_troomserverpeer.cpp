@@ -204,6 +204,230 @@ bool C_TRoomServerPeer::SetDispatchEcho(bool on)
     return Ok(QStringLiteral("set"), {{QStringLiteral("dispatch_echo"), on}});
 }
 
+namespace {
+QString KeepAliveMode(C_TRoomServerPeer::E_TKeepAlive mode)
+{
+    switch (mode) {
+    case C_TRoomServerPeer::E_TKeepAlive::Ignore: return QStringLiteral("ignore");
+    case C_TRoomServerPeer::E_TKeepAlive::Tcp: return QStringLiteral("tcp");
+    case C_TRoomServerPeer::E_TKeepAlive::Udp: break;
+    }
+    return QStringLiteral("udp");
+}
+
+QJsonObject UserTarget(quint64 user, int channel)
+{
+    return QJsonObject{{QStringLiteral("user"), C_TRoomServerPeer::U64(user)}, {QStringLiteral("channel"), channel}};
+}
+}  // namespace
+
+bool C_TRoomServerPeer::SetUsers(const QList<S_TPeerUser>& users)
+{
+    QJsonObject table;
+    for (const S_TPeerUser& u : users) {
+        table.insert(u.m_token, QJsonObject{{QStringLiteral("id"), QString::number(u.m_id, 16)},
+                                            {QStringLiteral("name"), u.m_name},
+                                            {QStringLiteral("contact"), u.m_contact},
+                                            {QStringLiteral("rights_byte"), u.m_rightsByte},
+                                            {QStringLiteral("bot"), u.m_bot},
+                                            {QStringLiteral("guest"), u.m_guest},
+                                            {QStringLiteral("device"), u.m_device},
+                                            {QStringLiteral("rights"), u.m_rights},
+                                            {QStringLiteral("infos"), u.m_infos}});
+    }
+    return Ok(QStringLiteral("set"), {{QStringLiteral("users"), table}});
+}
+
+bool C_TRoomServerPeer::SetDescription(const QJsonObject& fields)
+{
+    return Ok(QStringLiteral("set"), {{QStringLiteral("description"), fields}});
+}
+
+bool C_TRoomServerPeer::SetRoomId(quint64 roomId)
+{
+    return SetDescription({{QStringLiteral("room_id"), U64(roomId)}});
+}
+
+bool C_TRoomServerPeer::Describe()
+{
+    return Ok(QStringLiteral("describe"));
+}
+
+QJsonObject C_TRoomServerPeer::Session()
+{
+    return Command(QStringLiteral("session")).value(QStringLiteral("session")).toObject();
+}
+
+quint64 C_TRoomServerPeer::SessionId()
+{
+    return RecordU64(Session().value(QStringLiteral("session_id")));
+}
+
+bool C_TRoomServerPeer::WaitForSessionUsers(int count)
+{
+    return WaitUntil([&] { return Session().value(QStringLiteral("users")).toArray().size() >= count; });
+}
+
+bool C_TRoomServerPeer::SetKeepAlive(quint64 userId, E_TKeepAlive mode)
+{
+    return Ok(QStringLiteral("set"), {{QStringLiteral("keepalive"), QJsonObject{{U64(userId), KeepAliveMode(mode)}}}});
+}
+
+bool C_TRoomServerPeer::SetKeepAliveDefault(E_TKeepAlive mode)
+{
+    return Ok(QStringLiteral("set"),
+              {{QStringLiteral("keepalive"), QJsonObject{{QStringLiteral("default"), KeepAliveMode(mode)}}}});
+}
+
+bool C_TRoomServerPeer::SetRelay(bool on)
+{
+    return Ok(QStringLiteral("set"), {{QStringLiteral("relay"), on}});
+}
+
+int C_TRoomServerPeer::SendMedia(const S_TMediaSend& media)
+{
+    QJsonObject command = UserTarget(media.m_user, media.m_channel);
+    command.insert(QStringLiteral("type"), media.m_type);
+    command.insert(QStringLiteral("sender"), U64(media.m_sender));
+    if (media.m_ssrc >= 0) command.insert(QStringLiteral("ssrc"), U64(static_cast<quint64>(media.m_ssrc)));
+    QJsonArray seqs;
+    for (int s : media.m_seqs) seqs << s;
+    command.insert(QStringLiteral("seqs"), seqs);
+    if (!media.m_counters.isEmpty()) {
+        QJsonArray counters;
+        for (quint32 c : media.m_counters) counters << static_cast<qint64>(c);
+        command.insert(QStringLiteral("counters"), counters);
+    }
+    command.insert(QStringLiteral("payload_size"), media.m_payloadSize);
+    if (media.m_headerSize >= 0) command.insert(QStringLiteral("header_size"), media.m_headerSize);
+    if (media.m_payloadType >= 0) command.insert(QStringLiteral("payload_type"), media.m_payloadType);
+    command.insert(QStringLiteral("rotation"), media.m_rotation);
+    command.insert(QStringLiteral("udp"), media.m_udp);
+    const QJsonObject reply = Command(QStringLiteral("media"), command);
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        m_error = reply.value(QStringLiteral("error")).toString();
+        return -1;
+    }
+    return reply.value(QStringLiteral("sent")).toInt();
+}
+
+bool C_TRoomServerPeer::SendMessage(quint64 user, int channel, const QJsonObject& message, bool udp)
+{
+    QJsonObject command = UserTarget(user, channel);
+    command.insert(QStringLiteral("message"), message);
+    command.insert(QStringLiteral("udp"), udp);
+    const QJsonObject reply = Command(QStringLiteral("inject"), command);
+    if (!reply.value(QStringLiteral("ok")).toBool()) m_error = reply.value(QStringLiteral("error")).toString();
+    return reply.value(QStringLiteral("ok")).toBool();
+}
+
+bool C_TRoomServerPeer::SendRtcpStat(quint64 user, int channel, quint64 sender, int fraction, quint32 cumulative,
+                                     quint32 highestCounter, quint32 jitter, bool udp)
+{
+    return SendMessage(user, channel,
+                       {{QStringLiteral("code"), 131},
+                        {QStringLiteral("sender"), U64(sender)},
+                        {QStringLiteral("fields"),
+                         QJsonObject{{QStringLiteral("fraction_lost"), fraction},
+                                     {QStringLiteral("m_cumulative_lost"), static_cast<qint64>(cumulative)},
+                                     {QStringLiteral("highest_counter"), static_cast<qint64>(highestCounter)},
+                                     {QStringLiteral("m_jitter"), static_cast<qint64>(jitter)}}}},
+                       udp);
+}
+
+bool C_TRoomServerPeer::SendLimit(quint64 user, int channel, int medium, double targetBP, bool udp)
+{
+    return SendMessage(user, channel,
+                       {{QStringLiteral("code"), 132},
+                        {QStringLiteral("sender"), U64(static_cast<quint64>(medium))},
+                        {QStringLiteral("fields"), QJsonObject{{QStringLiteral("m_targetBP"), targetBP}}}},
+                       udp);
+}
+
+bool C_TRoomServerPeer::SendDummy(quint64 user, int channel, quint32 value, bool udp)
+{
+    return SendMessage(user, channel,
+                       {{QStringLiteral("code"), 77},
+                        {QStringLiteral("fields"), QJsonObject{{QStringLiteral("dummy"), static_cast<qint64>(value)}}}},
+                       udp);
+}
+
+bool C_TRoomServerPeer::SendVideoStream(quint64 user, int channel, quint32 resId, quint32 width, quint32 height,
+                                        int codec, bool start, bool udp)
+{
+    return SendMessage(user, channel,
+                       {{QStringLiteral("code"), 183},
+                        {QStringLiteral("fields"),
+                         QJsonObject{{QStringLiteral("resID"), static_cast<qint64>(resId)},
+                                     {QStringLiteral("width"), static_cast<qint64>(width)},
+                                     {QStringLiteral("height"), static_cast<qint64>(height)},
+                                     {QStringLiteral("codec"), codec},
+                                     {QStringLiteral("start"), start}}}},
+                       udp);
+}
+
+bool C_TRoomServerPeer::SendRaw(quint64 user, int channel, const QByteArray& bytes, bool udp)
+{
+    QJsonObject command = UserTarget(user, channel);
+    command.insert(QStringLiteral("raw"), QString::fromLatin1(bytes.toHex()));
+    command.insert(QStringLiteral("udp"), udp);
+    return Ok(QStringLiteral("inject"), command);
+}
+
+QList<QJsonObject> C_TRoomServerPeer::KeepAlives(int channel, quint64 sender)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& r : Frames(200, channel))
+        if (r.value(QStringLiteral("udp")).toBool() && (sender == 0 || RecordU64(r.value(QStringLiteral("sender"))) == sender))
+            out << r;
+    return out;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::Media(int type, int channel, const QString& path)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& r : Frames(type, channel))
+        if (path.isEmpty() || r.value(QStringLiteral("path")).toString() == path) out << r;
+    return out;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::WaitForRecords(const std::function<bool(const QJsonObject&)>& match, int count,
+                                                     int timeoutMs)
+{
+    QList<QJsonObject> found;
+    WaitUntil(
+        [&] {
+            found.clear();
+            for (const QJsonObject& r : Records())
+                if (match(r)) found << r;
+            return found.size() >= count;
+        },
+        timeoutMs);
+    return found;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::WaitForKeepAlives(int count, int channel, quint64 sender)
+{
+    QList<QJsonObject> found;
+    WaitUntil([&] {
+        found = KeepAlives(channel, sender);
+        return found.size() >= count;
+    });
+    return found;
+}
+
+QList<QJsonObject> C_TRoomServerPeer::WaitForFramesFrom(int count, int type, quint64 sender, int channel)
+{
+    QList<QJsonObject> found;
+    WaitUntil([&] {
+        found.clear();
+        for (const QJsonObject& r : Frames(type, channel))
+            if (RecordU64(r.value(QStringLiteral("sender"))) == sender) found << r;
+        return found.size() >= count;
+    });
+    return found;
+}
+
 bool C_TRoomServerPeer::WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     return TPeerProcess::WaitUntil(condition, timeoutMs);

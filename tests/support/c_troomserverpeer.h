@@ -81,6 +81,95 @@ public:
     // Dispatches also go back to their sender while on (off: everyone but the sender).
     bool SetDispatchEcho(bool on);
 
+    // -- Users, the session and its description ------------------------------------
+    // One user of `set users`: the join token the back end hands out, the id the peer
+    // gives it, what its NEW_USER_DESCRIPTION carries, and USER_RIGHTS / USER_SELF_INFOS
+    // fields (the peer's dict-form names) laid over the peer's defaults.
+    struct S_TPeerUser
+    {
+        QString m_token;
+        quint64 m_id = 0;
+        QString m_name;
+        QString m_contact;
+        int m_rightsByte = 0;
+        bool m_bot = false;
+        bool m_guest = false;
+        bool m_device = false;
+        QJsonObject m_rights;
+        QJsonObject m_infos;
+    };
+    bool SetUsers(const QList<S_TPeerUser>& users);
+    // SESSION_DESCRIPTION fields by their dict-form names (u64 values as decimal text, see
+    // U64); a null value gives a field back to the session.
+    bool SetDescription(const QJsonObject& fields);
+    bool SetRoomId(quint64 roomId);
+    // The description, now, on every channel of every user.
+    bool Describe();
+    // The peer's session ({"session_id", "owner", "users": [{"user", "slot", "token",
+    // "udp"}], "left"}); empty without one.
+    QJsonObject Session();
+    // The session id; 0 without a session.
+    quint64 SessionId();
+    // Waits until the session exists with at least that many users.
+    bool WaitForSessionUsers(int count);
+
+    // -- Media channels ---------------------------------------------------------------
+    // How the peer answers a user's UDP_KEEP_ALIVE: a UDP_ACK datagram to its source
+    // (the default), nothing, or a UDP_ACK on the user's TCP connection of that channel.
+    enum class E_TKeepAlive { Udp, Ignore, Tcp };
+    bool SetKeepAlive(quint64 userId, E_TKeepAlive mode);
+    bool SetKeepAliveDefault(E_TKeepAlive mode);
+    // Media relayed to the other users of the session while on.
+    bool SetRelay(bool on);
+
+    // SOUND_BUFFERs (170) or VIDEO_BUFFERs (180) to one user's connection of a channel, by
+    // TCP or by datagram to the source of that user's last keep-alive there.
+    struct S_TMediaSend
+    {
+        quint64 m_user = 0;        // the receiving user
+        int m_channel = 1;
+        int m_type = 170;
+        quint64 m_sender = 0;
+        qint64 m_ssrc = -1;        // -1: the sender's low 32 bits
+        QList<int> m_seqs;         // one buffer per sequence number
+        QList<quint32> m_counters; // empty: 1, 2, 3 ...
+        int m_payloadSize = 100;
+        int m_headerSize = -1;     // -1: 16 for sound, 20 for video
+        int m_rotation = 0;
+        int m_payloadType = -1;    // -1: the peer's default (111 sound, 100 video)
+        bool m_udp = false;
+    };
+    // The number of buffers sent; -1 when the peer refused (no such user, no keep-alive).
+    int SendMedia(const S_TMediaSend& media);
+    // One message in the peer codec's dict form ({"code", "sender", "fields"}) to one user's
+    // connection of a channel, by TCP or datagram; the message form of `inject`.
+    bool SendMessage(quint64 user, int channel, const QJsonObject& message, bool udp);
+    bool SendRtcpStat(quint64 user, int channel, quint64 sender, int fraction, quint32 cumulative,
+                      quint32 highestCounter, quint32 jitter, bool udp);
+    // LIMIT_BPEMITER: medium 1 audio, 2 video (the header's sender).
+    bool SendLimit(quint64 user, int channel, int medium, double targetBP, bool udp);
+    bool SendDummy(quint64 user, int channel, quint32 value, bool udp);
+    bool SendVideoStream(quint64 user, int channel, quint32 resId, quint32 width, quint32 height,
+                         int codec, bool start, bool udp);
+    // Raw bytes to one user's connection of a channel, by TCP or datagram.
+    bool SendRaw(quint64 user, int channel, const QByteArray& bytes, bool udp);
+
+    // The records of UDP_KEEP_ALIVE datagrams (of that channel and sender; -1 / 0: any).
+    QList<QJsonObject> KeepAlives(int channel = -1, quint64 sender = 0);
+    // The records of received SOUND_BUFFER / VIDEO_BUFFER frames ({"path", "counter",
+    // "header_length", "payload_length", "clear_length", "seq", "ssrc", ...}).
+    QList<QJsonObject> Media(int type = 170, int channel = -1, const QString& path = QString());
+    // Waits until count records satisfy the predicate; the matching records.
+    QList<QJsonObject> WaitForRecords(const std::function<bool(const QJsonObject&)>& match, int count,
+                                      int timeoutMs = kTimeoutMs);
+    QList<QJsonObject> WaitForKeepAlives(int count, int channel = -1, quint64 sender = 0);
+    // Frames of the type from the sender (the header's sender id), on the channel.
+    QList<QJsonObject> WaitForFramesFrom(int count, int type, quint64 sender, int channel = -1);
+
+    // A u64 as the peer reads it in commands and writes it in records: decimal text.
+    static QString U64(quint64 value) { return QString::number(value); }
+    static quint64 RecordU64(const QJsonValue& value) { return value.toString().toULongLong(); }
+
     // Processes this thread's events until the condition holds; false on time-out.
     static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs);
 

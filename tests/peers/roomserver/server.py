@@ -35,7 +35,8 @@ Control: one JSON object per line on the control port, one JSON reply per line
   frame        send the next logical frame now (the messages gathered so far)
   rtt          target: send the peer's own RTT request now
   clients      -> {"clients": [...]}
-  session      -> {"session": {...} or null}
+  session      -> {"session": {...} or null}: the session, or the one that ended last with
+               "ended": true
   records      since k -> {"records": [records k...], "next": n}
   quit
 
@@ -44,7 +45,7 @@ A target is {"client": id} or {"channel": c} (every client of that channel), or
 
 Record: one JSON line per received frame (in the record file and in memory):
 {"t": ms since start, "event": "frame", "channel", "client", "port", "type",
- "name", "sender", "aes", "length", "fields"}; undecodable bytes give
+ "name", "sender", "aes", "length", "user", "fields"}; undecodable bytes give
 "event": "bad" with the reader's lines; "accept" and "close" events mark the
 connections; "error" records a fault of the peer itself.
 
@@ -85,9 +86,71 @@ More control commands:
   set          also refuse_acquire bool (every 103 refused), drop_type code or null
                (every received message of that type dropped), dispatch_echo bool
                (dispatches also go back to their sender)
-  table        -> {"frame", "items": item list hex, "resources": resource list hex,
+  table        -> (of the session, or the one that ended last) {"frame", "items": item list hex, "resources": resource list hex,
                    "entries": [{"id", "owner", "lockers", "member_of"}, ...]}
   dropped      -> {"dropped": [the dropped records]}
+
+Media channels: on channels 1 and 2 every TCP port has a UDP socket at the same number.
+A datagram's frames are recorded like TCP frames, with "udp": true, "client": null,
+"source": "address:port" and "user" (the logged-in user of that sender id, or null); bytes
+that are no whole frame give one "bad" record. A UDP_KEEP_ALIVE (200) makes its source the
+address of its user's datagrams on that channel and is answered after the user's mode: a
+UDP_ACK (201) datagram to the source ("udp", the default), nothing ("ignore"), or a UDP_ACK
+on the user's TCP connection of that channel ("tcp"). SOUND_BUFFER (170) and VIDEO_BUFFER
+(180), by either path, are recorded with "path" ("udp" or "tcp"), "counter", "session_id",
+"header_length", "payload_length", "clear_length" and "clear" (the payload decrypted with
+the key, its first 64 bytes in hex), "decrypted", and "seq" and "ssrc" read from a media
+header long enough (audio: u16 at 6, u32 at 8; video: u16 at 4, u32 at 6). With relay on
+they go on as they came (sender and counter kept) to the other users of the session on the
+same channel: by datagram to the source of the last keep-alive of a user in "udp" mode,
+else on that user's TCP connection.
+
+Users and the session: a user whose join token `set users` names gets that id, and its
+NEW_USER_DESCRIPTION carries the entry's name, contact, rights byte and flags; other tokens
+get generated ids. When a user's first channel enters the session every channel of every
+user gets the SESSION_DESCRIPTION, later channels get it alone. After each
+NEW_USER_DESCRIPTION (channel 0: to the newcomer for every user, to the others for the
+newcomer) follow that user's USER_RIGHTS (master for the owner, every other right and the
+last flag true) and USER_SELF_INFOS (zones 1, webcam 0, no hand), under the fields the
+entry's "rights" and "infos" set. Received on channel 0 in a session and never framed:
+
+  79 CLIENT_SELF_CHANGE_INFO   USER_SELF_INFOS of the sender's slot to the other users
+  80 CLIENT_RIGHTS_CHANGE_INFO USER_RIGHTS of the target's (header sender) slot to everyone
+  81 SESSION_UPDATE_BY_MASTER  follow ids, max_user, open, confidential, password lock and
+                               secrecy into the description, sent again to every channel
+  82 SESSION_KICK_BY_MASTER    SESSION_DISCONNECT info 4 on every channel of the kicked user
+
+and on any channel: 63 (SESSION_ASK_DISCONNECT) the user leaves the session (its slot is
+free; an empty session ends) and the others get the new description; 65
+(SESSION_ASK_DESTROY) from the owner: SESSION_DISCONNECT info 0 on every channel of the
+others, and the session ends (the next login creates one).
+
+  set          also users {"<join token>": {"id": "<hex>", "name", "contact",
+               "rights_byte", "bot", "guest", "device", "rights": {USER_RIGHTS fields},
+               "infos": {USER_SELF_INFOS fields}}}, keepalive {"default" or
+               "<user id>": "udp" | "ignore" | "tcp"}, relay bool, description
+               {SESSION_DESCRIPTION fields by their dict-form names (room_id, owner_id,
+               name, max_user, nb_user, view_follow_id, media_follow_id, media_given_id,
+               created_time, duration, open, password_protected, confidential, secrecy,
+               reserved, m_permanent, reserved_slots, occupied_slots); null gives one
+               back to the session}
+  describe     the description, now, to every channel of every user
+  inject       also "udp": true: the bytes as one datagram to the source of the last
+               keep-alive of the target's user on the target's channel. RTCP_STAT (131),
+               LIMIT_BPEMITER (132, sender 1 audio, 2 video), DUMMY (77) and VIDEO_STREAM
+               (183) go in the message form with their fields.
+  media        target, type 170 | 180, sender, ssrc (default the sender's low 32 bits),
+               seqs [..] (or seq and count), counters [..] (or counter, the first),
+               payload_size (default 100), header_size (default 16 or 20), payload_type,
+               rotation, session_id, udp bool -> {"sent": n, "clients": [...]}: one
+               buffer per sequence number, payload bytes (seq + k) & 255, encrypted under
+               the key.
+
+Sent records: {"event": "sent", "channel", "type", "name", "sender", "user" (the receiving
+user), "fields", and "client" (TCP) or "udp": true, "port", "to"} for every SERVER_CONNECT,
+SESSION_CONNECT, SESSION_DESCRIPTION, SESSION_CREATE, SESSION_DISCONNECT,
+NEW_USER_DESCRIPTION, USER_SELF_INFOS, USER_RIGHTS and UDP_ACK the peer sends; a `media`
+command gives {"event": "media_sent", "type", "count", "udp", "sender", "ssrc", "clients"}.
 """
 
 import argparse
@@ -101,7 +164,7 @@ import struct
 import sys
 import time
 
-from .codec import (AesCipher, C_TFrame, CodecError, EXEMPT_CODES, NAMES, check_protocol,
+from .codec import (AesCipher, C_TFrame, CLASSES, CodecError, EXEMPT_CODES, NAMES, check_protocol,
                     create_message, message_from_dict, message_to_dict, read_from_byte,
                     to_byte)
 from .codec import scrambler
@@ -116,6 +179,21 @@ LOGICAL_CHANNEL = 0
 # start and end requests, leaving, room entry, probes and the UDP upkeep.
 NOT_FRAMED = frozenset((41, 42, 57, 59, 63, 65, 70, 88, 116, 118, 119, 130, 200, 201))
 MAX_USERS = 120
+MEDIA_CHANNELS = frozenset((1, 2))
+SOUND_BUFFER, VIDEO_BUFFER = 170, 180
+MEDIA_CODES = frozenset((SOUND_BUFFER, VIDEO_BUFFER))
+UDP_KEEP_ALIVE, UDP_ACK = 200, 201
+SESSION_ASK_DISCONNECT, SESSION_DISCONNECT, SESSION_ASK_DESTROY = 63, 64, 65
+CLIENT_SELF_CHANGE_INFO, CLIENT_RIGHTS_CHANGE_INFO = 79, 80
+SESSION_UPDATE_BY_MASTER, SESSION_KICK_BY_MASTER = 81, 82
+USER_SELF_INFOS, USER_RIGHTS = 68, 69
+# Info codes of SESSION_DISCONNECT: the session ended by its owner, a user kicked.
+INFO_SESSION_ENDED, INFO_KICKED = 0, 4
+KEEPALIVE_MODES = ("udp", "ignore", "tcp")
+# What the peer sends that it also records ("event": "sent"): the login and session answers,
+# the user messages and the UDP acknowledgements.
+RECORDED_SENDS = frozenset((43, 44, 60, 62, 64, 67, 68, 69, 201))
+USER_RIGHT_NAMES = ("m_allowMic", "speaker", "m_allowCam", "chat", "hand", "avatar")
 DISPATCH_MESSAGE = 100
 ASK_ACQUIRE_FORCED, ASK_ACQUIRE, RET_ACQUIRE = 102, 103, 104
 ASK_RELEASE, RET_RELEASE = 105, 106
@@ -143,13 +221,17 @@ def _u64(value, what="value"):
 
 
 class User:
-    def __init__(self, user_id, token):
+    def __init__(self, user_id, token, profile=None):
         self.user_id = user_id
         self.token = token
         self.session_token = "sess%016x" % random.getrandbits(64)
         self.conns = {}          # channel -> Conn (the latest login on that channel)
         self.slot = None
         self.described = False   # NEW_USER_DESCRIPTION sent to the others
+        self.profile = profile   # the `set users` entry of its token, or None
+        self.udp_sources = {}    # channel -> (address, port) of its last keep-alive
+        self.rights = {}         # USER_RIGHTS fields changed by 80 or set by a test
+        self.infos = {}          # USER_SELF_INFOS fields changed by 79 or set by a test
 
 
 class Session:
@@ -160,9 +242,11 @@ class Session:
         self.frame_id = 0
         self.pending = []        # (message, user left out or None) since the last frame
         self.after_frame = []    # (conn, message or None for the table) after the next frame
+        self.left = []           # users who left (their slot is free again)
         self.table = Table()
         self.init_done = False   # the creator's END_INIT_TABLE has come
         self.held_init = []      # ASK_INIT_TABLE connections waiting for it
+        self.created_time = int(time.time())
 
 
 class Conn(asyncio.Protocol):
@@ -222,6 +306,8 @@ class Conn(asyncio.Protocol):
         """Writes a message under the peer's key (exempt codes and aes=False stay plain)."""
         msg.cipher = self.peer.cipher if aes is not False else KEYLESS
         self.send_bytes(to_byte(msg))
+        if msg.code in RECORDED_SENDS and self.open:
+            self.peer.record_sent(msg, channel=self.channel, client=self.client_id, user=self.user)
 
     def stall(self, on):
         if on == self.stalled or not self.open:
@@ -304,6 +390,37 @@ class Listener:
         return "hold" if self.hold_socket is not None else "refuse"
 
 
+class UdpEndpoint(asyncio.DatagramProtocol):
+    """The datagram socket of one media port, bound at the TCP port's number."""
+
+    def __init__(self, peer, channel, port):
+        self.peer = peer
+        self.channel = channel
+        self.port = port
+        self.transport = None
+
+    def connection_made(self, transport):
+        self.transport = transport
+
+    def datagram_received(self, data, addr):
+        try:
+            self.peer.read_datagram(self, bytes(data), addr)
+        except Exception as e:  # a peer fault must not end the socket
+            self.peer.record({"event": "error", "channel": self.channel, "port": self.port,
+                              "udp": True, "error": "%s: %s" % (type(e).__name__, e)})
+
+    def error_received(self, exc):
+        self.peer.record({"event": "udp_error", "channel": self.channel, "port": self.port,
+                          "error": str(exc)})
+
+    def send(self, data, addr, msg=None, user=None):
+        if self.transport is not None and not self.transport.is_closing():
+            self.transport.sendto(data, addr)
+            if msg is not None and msg.code in RECORDED_SENDS:
+                self.peer.record_sent(msg, channel=self.channel, port=self.port, user=user,
+                                      udp=True, to="%s:%d" % (addr[0], addr[1]))
+
+
 class ControlConn(asyncio.Protocol):
     def __init__(self, peer):
         self.peer = peer
@@ -360,6 +477,7 @@ class Peer:
         self.conns = []
         self.users = {}          # token -> User
         self.session = None
+        self.last_session = None  # the session now or the one that ended last
         self.login_status = {}   # channel -> SERVER_CONNECT status
         self.session_connect = None
         self.auto_session = True
@@ -368,6 +486,12 @@ class Peer:
         self.refuse_acquire = False
         self.drop_type = None
         self.dispatch_echo = False
+        self.udp = {}            # port -> UdpEndpoint (channels 1 and 2)
+        self.profiles = {}       # join token -> `set users` entry
+        self.keepalive_modes = {}  # user id -> "udp", "ignore" or "tcp"
+        self.keepalive_default = "udp"
+        self.relay = False
+        self.description_fields = {}  # SESSION_DESCRIPTION fields set by a test or by 81
         self._client_ids = 0
         self._user_ids = 0
         self.start_time = time.monotonic()
@@ -393,6 +517,17 @@ class Peer:
             self.record_file.write(json.dumps(entry) + "\n")
             self.record_file.flush()
 
+    def record_sent(self, msg, channel, user=None, **where):
+        entry = {"event": "sent", "channel": channel, "type": msg.code,
+                 "name": NAMES.get(msg.code, "?"), "sender": str(msg.sender_id),
+                 "user": str(user.user_id) if user is not None else None}
+        entry.update(where)
+        try:
+            entry["fields"] = message_to_dict(msg)["fields"]
+        except CodecError:
+            entry["fields"] = None
+        self.record(entry)
+
     def ports(self):
         out = {}
         for listener in self.listeners:
@@ -411,13 +546,31 @@ class Peer:
         self.stopped = self.loop.create_future()
         for channel in self.channels:
             for _ in range(self.ports_per_channel):
-                listener = Listener(self, channel, 0)
-                await listener.serve()
+                listener, endpoint = await self.open_port(channel)
                 self.listeners.append(listener)
+                if endpoint is not None:
+                    self.udp[listener.port] = endpoint
         self.control_server = await self.loop.create_server(lambda: ControlConn(self),
                                                             self.host, 0)
         self.tasks.append(self.loop.create_task(self.frame_clock()))
         self.tasks.append(self.loop.create_task(self.rtt_clock()))
+
+    async def open_port(self, channel):
+        """A TCP listener and, on a media channel, a UDP socket at the same port number.
+        The kernel picks the TCP port; when that number is taken for UDP another is tried."""
+        for _ in range(50):
+            listener = Listener(self, channel, 0)
+            await listener.serve()
+            if channel not in MEDIA_CHANNELS:
+                return listener, None
+            try:
+                _, endpoint = await self.loop.create_datagram_endpoint(
+                    lambda: UdpEndpoint(self, channel, listener.port),
+                    local_addr=(self.host, listener.port))
+                return listener, endpoint
+            except OSError:
+                listener.refuse()
+        raise OSError("no port free for both TCP and UDP on channel %d" % channel)
 
     def startup_line(self):
         return {"host": self.host, "pid": os.getpid(),
@@ -433,6 +586,9 @@ class Peer:
             task.cancel()
         for listener in self.listeners:
             listener.refuse()
+        for endpoint in self.udp.values():
+            if endpoint.transport is not None:
+                endpoint.transport.close()
         for conn in self.conns:
             if conn.open:
                 conn.transport.abort()
@@ -463,7 +619,8 @@ class Peer:
                 continue
             entry = {"event": "frame", "channel": conn.channel, "client": conn.client_id,
                      "port": conn.port, "type": msg.code, "name": NAMES.get(msg.code, "?"),
-                     "sender": str(msg.sender_id), "aes": aes, "length": length}
+                     "sender": str(msg.sender_id), "aes": aes, "length": length,
+                     "user": str(conn.user.user_id) if conn.user is not None else None}
             try:
                 entry["fields"] = message_to_dict(msg)["fields"]
             except CodecError as e:
@@ -471,9 +628,11 @@ class Peer:
                 entry["lines"] = [e.reason]
             if msg.code == 130 and msg.m_ack:
                 entry["rtt_ms"] = (self.probe_clock() - msg.send_time) & 0xFFFFFFFF
+            if msg.code in MEDIA_CODES:
+                entry.update(self.media_summary(msg, "tcp"))
             self.record(entry)
             try:
-                self.handle(conn, msg)
+                self.handle(conn, msg, frame)
             except Exception as e:  # a peer fault must not end the client's connection
                 self.record({"event": "error", "channel": conn.channel, "client": conn.client_id,
                              "type": msg.code, "error": "%s: %s" % (type(e).__name__, e)})
@@ -491,7 +650,121 @@ class Peer:
                 return res.message, aes, lines
         return None, False, lines
 
-    def handle(self, conn, msg):
+    @staticmethod
+    def media_summary(msg, path):
+        """What a media record carries: the path, the counter, the header's and the
+        payload's lengths, the payload decrypted with the key, and the RTP fields of a
+        header long enough to hold them (little-endian, as every scalar of the wire)."""
+        header = bytes(msg.media_header)
+        clear = msg.clear_payload
+        out = {"path": path, "counter": msg.m_counter, "session_id": str(msg.m_sessionId),
+               "header_length": len(header), "payload_length": len(msg.payload),
+               "clear_length": len(clear),
+               "decrypted": not msg.payload or msg.cipher.decrypt(bytes(msg.payload)) is not None,
+               "clear": clear[:64].hex()}
+        if msg.code == SOUND_BUFFER and len(header) >= 16:
+            out["seq"], out["ssrc"] = struct.unpack_from("<HI", header, 6)
+        elif msg.code == VIDEO_BUFFER and len(header) >= 20:
+            out["seq"], out["ssrc"] = struct.unpack_from("<HI", header, 4)
+        return out
+
+    def read_datagram(self, endpoint, data, addr):
+        """One datagram: every whole frame it holds is recorded and acted on; what is
+        left (a cut frame, bytes that are no frame) gives one "bad" record."""
+        buf = bytearray(data)
+        source = "%s:%d" % (addr[0], addr[1])
+        base = {"channel": endpoint.channel, "port": endpoint.port, "client": None,
+                "udp": True, "source": source}
+        while buf:
+            lines = []
+            result = check_protocol(buf, lines)
+            if result in (2, 3):
+                entry = dict(base, event="bad", length=len(data), lines=lines or
+                             ["a datagram shorter than its frame"])
+                self.record(entry)
+                return
+            (length,) = struct.unpack_from("<I", buf, 0)
+            frame = bytes(buf[:length])
+            del buf[:length]
+            msg, aes, lines = self.decode(frame)
+            if msg is None:
+                self.record(dict(base, event="bad", length=length, lines=lines))
+                continue
+            user = self.user_by_id(msg.sender_id)
+            entry = dict(base, event="frame", type=msg.code, name=NAMES.get(msg.code, "?"),
+                         sender=str(msg.sender_id), aes=aes, length=length,
+                         user=str(user.user_id) if user is not None else None)
+            try:
+                entry["fields"] = message_to_dict(msg)["fields"]
+            except CodecError as e:
+                entry["fields"] = None
+                entry["lines"] = [e.reason]
+            if msg.code in MEDIA_CODES:
+                entry.update(self.media_summary(msg, "udp"))
+            self.record(entry)
+            if msg.code == UDP_KEEP_ALIVE:
+                self.keep_alive(endpoint, addr, user, msg)
+            elif msg.code in MEDIA_CODES and user is not None:
+                self.relay_media(user, endpoint.channel, frame)
+
+    def user_by_id(self, user_id):
+        for user in self.users.values():
+            if user.user_id == user_id:
+                return user
+        return None
+
+    def keepalive_mode(self, user):
+        if user is None:
+            return self.keepalive_default
+        return self.keepalive_modes.get(user.user_id, self.keepalive_default)
+
+    def keep_alive(self, endpoint, addr, user, msg, conn=None):
+        """UDP_KEEP_ALIVE: its source is where the user's datagrams go; the answer follows
+        the user's mode (a datagram to the source, nothing, or the user's TCP channel)."""
+        mode = self.keepalive_mode(user)
+        if user is not None and endpoint is not None:
+            user.udp_sources[endpoint.channel] = (addr, endpoint.port)
+        ack = create_message(UDP_ACK)
+        ack.sender_id = 0
+        ack.cipher = KEYLESS
+        if mode == "udp" and endpoint is not None:
+            endpoint.send(to_byte(ack), addr, msg=ack, user=user)
+        elif mode == "udp" and conn is not None:
+            conn.send(ack)  # a keep-alive that came by TCP is answered where it came from
+        elif mode == "tcp":
+            channel = endpoint.channel if endpoint is not None else conn.channel
+            tcp = conn or (user.conns.get(channel) if user is not None else None)
+            if tcp is not None and tcp.open:
+                tcp.send(ack)
+
+    def udp_target(self, user, channel):
+        """(endpoint, address) of the user's last keep-alive on the channel, or None."""
+        source = user.udp_sources.get(channel)
+        if source is None:
+            return None
+        addr, port = source
+        endpoint = self.udp.get(port)
+        return (endpoint, addr) if endpoint is not None else None
+
+    def relay_media(self, sender, channel, frame):
+        """With relay on, a media frame goes as it came (sender and counter kept) to the
+        other users of the session on its channel: by datagram to a user whose UDP is
+        confirmed (keep-alives answered by datagram), else by that user's TCP channel."""
+        session = self.session
+        if not self.relay or session is None or sender not in session.users:
+            return
+        for other in session.users:
+            if other is sender:
+                continue
+            target = self.udp_target(other, channel) if self.keepalive_mode(other) == "udp" else None
+            if target is not None:
+                target[0].send(frame, target[1])
+                continue
+            conn = other.conns.get(channel)
+            if conn is not None and conn.open and conn.in_session:
+                conn.send_bytes(frame)
+
+    def handle(self, conn, msg, frame=b""):
         code = msg.code
         if self.drop_type is not None and code == self.drop_type:
             self.drop(conn, msg, "type dropped on command")
@@ -501,6 +774,17 @@ class Peer:
         elif code == 130:
             if not msg.m_ack:
                 self.answer_rtt(conn, msg)
+        elif code == UDP_KEEP_ALIVE:
+            self.keep_alive(None, None, conn.user, msg, conn=conn)
+        elif code in (SESSION_ASK_DISCONNECT, SESSION_ASK_DESTROY):
+            if conn.user is not None and self.session is not None and conn.in_session:
+                if code == SESSION_ASK_DISCONNECT:
+                    self.leave(conn.user)
+                else:
+                    self.destroy(conn.user)
+        elif code in MEDIA_CODES:
+            if conn.user is not None and conn.in_session:
+                self.relay_media(conn.user, conn.channel, frame)
         elif (conn.channel == LOGICAL_CHANNEL and conn.in_session and self.session is not None
               and conn.user is not None):
             self.handle_logical(conn, msg)
@@ -681,21 +965,126 @@ class Peer:
                 + struct.pack("<I", len(resources)) + resources)
         return [self.answer(ALL_TABLE, conn, data=data), self.answer(ALL_CHAT, conn, data=b"")]
 
+    # -- the session messages a client sends, acted on instead of framed ---------
+    def self_change(self, conn, msg):
+        """79: the sender's state, as USER_SELF_INFOS for its slot, to the other users."""
+        user = conn.user
+        if user not in self.session.users:
+            return
+        user.infos.update({
+            "speaking_zones": msg.talkZone, "listening_zones": msg.listenZone,
+            "m_user_videoShowZone": msg.m_user_videoShowZone,
+            "m_user_videoReceiveZone": msg.m_user_videoReceiveZone,
+            "m_user_actionZone": msg.actionZone, "m_user_webcamId": msg.webcamID,
+            "hand_up": msg.hand_up, "animator": msg.animator})
+        infos = self.user_infos(user)
+        for other in self.session.users:
+            if other is not user:
+                self.send_logical(other, infos)
+
+    def rights_change(self, conn, msg):
+        """80: the target's (the header's sender) rights, as USER_RIGHTS, to everyone."""
+        target = self.user_by_id(msg.sender_id)
+        if target is None or target not in self.session.users:
+            self.drop(conn, msg, "no such user in the session")
+            return
+        target.rights.update({"m_user_isMaster": msg.m_master,
+                              **{n: getattr(msg, n) for n in USER_RIGHT_NAMES + ("last_flag",)}})
+        rights = self.user_rights(target)
+        for other in self.session.users:
+            self.send_logical(other, rights)
+
+    def update_by_master(self, conn, msg):
+        """81: the room state into the description, which every channel gets again."""
+        self.description_fields.update({
+            "view_follow_id": msg.m_uidToViewFollow, "media_follow_id": msg.m_uidToMediaFollow,
+            "media_given_id": msg.m_uidMediaFollowGiven, "max_user": msg.m_session_max_client,
+            "open": msg.m_roomOpen, "confidential": msg.m_roomConfidential,
+            "password_protected": msg.m_roomPwdLock, "secrecy": msg.secrecy})
+        self.broadcast_description()
+
+    def kick(self, conn, msg):
+        """82: SESSION_DISCONNECT with info 4 on every channel of the kicked user."""
+        kicked = self.user_by_id(msg.m_uidToKick)
+        if kicked is None:
+            self.drop(conn, msg, "no such user")
+            return
+        for other_conn in kicked.conns.values():
+            if other_conn.open:
+                other_conn.send(self.disconnect_message(INFO_KICKED))
+
+    def disconnect_message(self, info):
+        msg = create_message(SESSION_DISCONNECT)
+        msg.session_id = self.session.session_id if self.session is not None else 0
+        msg.info = info
+        return msg
+
+    def send_logical(self, user, msg):
+        conn = user.conns.get(LOGICAL_CHANNEL)
+        if conn is not None and conn.open and conn.in_session:
+            conn.send(msg)
+
+    def leave(self, user):
+        """63: the user leaves (its later 63s find it gone); the others get the new
+        description. An empty session ends: the next login creates one."""
+        session = self.session
+        for conn in user.conns.values():
+            conn.in_session = False
+        if user not in session.users:
+            return
+        session.users.remove(user)
+        user.described = False
+        session.left.append(user)
+        if not session.users:
+            self.end_session()
+            return
+        self.broadcast_description()
+
+    def destroy(self, user):
+        """65 from the owner: SESSION_DISCONNECT info 0 to the others and the session ends.
+        From anyone else it is only recorded."""
+        if user.user_id != self.session_owner():
+            return
+        for other in self.session.users:
+            if other is user:
+                continue
+            for conn in other.conns.values():
+                if conn.open and conn.in_session:
+                    conn.send(self.disconnect_message(INFO_SESSION_ENDED))
+        self.end_session()
+
+    def end_session(self):
+        session = self.session
+        for user in session.users + session.left:
+            user.described = False
+            user.slot = None
+            for conn in user.conns.values():
+                conn.in_session = False
+        self.session = None  # last_session keeps it readable
+
     ARBITRATED = {
         ASK_ACQUIRE_FORCED: acquire, ASK_ACQUIRE: acquire, ASK_RELEASE: release,
         ASK_LOCK: lock, ASK_UNLOCK: lock, ASK_ADD_ITEM: add_item, ASK_ADD_RESOURCE: add_item,
         ASK_UPDATE_ITEM: update_item, ASK_TRY_CHANGE: update_item,
         REMOVE_ITEM: remove_item, REMOVE_RES: remove_item,
         ASK_INIT_TABLE: init_table, END_INIT_TABLE: end_init_table,
+        CLIENT_SELF_CHANGE_INFO: self_change, CLIENT_RIGHTS_CHANGE_INFO: rights_change,
+        SESSION_UPDATE_BY_MASTER: update_by_master, SESSION_KICK_BY_MASTER: kick,
     }
 
     # -- login and session -----------------------------------------------------
     def user_for(self, token):
         user = self.users.get(token)
         if user is None:
-            self._user_ids += 1
-            # A value whose hexadecimal text has more than one digit group.
-            user = User(0x7A1000000000 + self._user_ids, token)
+            profile = self.profiles.get(token)
+            if profile is not None:
+                user = User(profile["id"], token, profile)
+            else:
+                self._user_ids += 1
+                # A value whose hexadecimal text has more than one digit group.
+                user = User(0x7A1000000000 + self._user_ids, token)
+            user.rights.update((profile or {}).get("rights", {}))
+            user.infos.update((profile or {}).get("infos", {}))
             self.users[token] = user
         return user
 
@@ -722,6 +1111,7 @@ class Peer:
     def enter_session(self, conn, user):
         if self.session is None:
             self.session = Session(random.getrandbits(63) | 1, user)
+            self.last_session = self.session
         session = self.session
         error = 0
         if user is session.creator:
@@ -747,40 +1137,106 @@ class Peer:
                 session.users.append(user)
         if error != 0:
             return
+        joined = not any(c.in_session for c in user.conns.values() if c is not conn)
         conn.in_session = True
-        conn.send(self.description())
+        if user in session.left:
+            session.left.remove(user)
+        if joined:
+            # A user's first channel in the session: every channel of every user learns it.
+            self.broadcast_description()
+        else:
+            conn.send(self.description())
         if conn.channel != LOGICAL_CHANNEL:
             return
         for other in session.users:
             if other.conns.get(LOGICAL_CHANNEL) is not None:
-                conn.send(self.user_description(other))
+                self.send_user(conn, other)
         if not user.described:
             user.described = True
             for other in session.users:
                 other_conn = other.conns.get(LOGICAL_CHANNEL)
-                if other is not user and other_conn is not None and other_conn.open:
-                    other_conn.send(self.user_description(user))
+                if (other is not user and other_conn is not None and other_conn.open
+                        and other_conn.in_session):
+                    self.send_user(other_conn, user)
+
+    def send_user(self, conn, user):
+        """NEW_USER_DESCRIPTION, then that user's USER_RIGHTS and USER_SELF_INFOS."""
+        conn.send(self.user_description(user))
+        conn.send(self.user_rights(user))
+        conn.send(self.user_infos(user))
+
+    def broadcast_description(self):
+        if self.session is None:
+            return
+        for user in self.session.users:
+            for conn in user.conns.values():
+                if conn.open and conn.in_session:
+                    conn.send(self.description())
+
+    def session_owner(self, session=None):
+        fields = self.description_fields
+        if "owner_id" in fields:
+            return fields["owner_id"]
+        session = session or self.session
+        return self.owner_id if self.owner_id is not None else session.creator.user_id
 
     def description(self):
+        """SESSION_DESCRIPTION: the session as it stands, under the fields a test set or
+        a master's 81 changed."""
         session = self.session
         msg = create_message(60)
         msg.session_id = session.session_id
         msg.room_id = 1
-        msg.owner_id = self.owner_id if self.owner_id is not None else session.creator.user_id
+        msg.owner_id = self.session_owner()
         msg.name = self.room_name
         msg.max_user = MAX_USERS
         msg.nb_user = len(session.users)
-        msg.created_time = int(time.time())
+        msg.created_time = session.created_time
         msg.occupied_slots = [u.slot for u in session.users if u.slot is not None]
+        for name, value in self.description_fields.items():
+            setattr(msg, name, value)
         return msg
 
     def user_description(self, user):
         msg = create_message(67)
         msg.session_id = self.session.session_id
         msg.m_user_ids = user.user_id
-        msg.name = "user%d" % (user.slot if user.slot is not None else 255)
-        msg.contact = user.token[:3]
         msg.slot = user.slot if user.slot is not None else 255
+        profile = user.profile
+        if profile is None:
+            msg.name = "user%d" % msg.slot
+            msg.contact = user.token[:3]
+        else:
+            msg.name = profile["name"]
+            msg.contact = profile["contact"]
+            msg.rights_byte = profile["rights_byte"]
+            msg.m_user_bot = profile["bot"]
+            msg.m_user_guest = profile["guest"]
+            msg.m_user_is_device = profile["device"]
+        return msg
+
+    def user_rights(self, user):
+        """USER_RIGHTS of the user's slot: master for the owner, every other right true."""
+        msg = create_message(USER_RIGHTS)
+        msg.slot = user.slot if user.slot is not None else 255
+        msg.m_user_isMaster = user.user_id == self.session_owner()
+        for name in USER_RIGHT_NAMES + ("last_flag",):
+            setattr(msg, name, True)
+        for name, value in user.rights.items():
+            setattr(msg, name, value)
+        return msg
+
+    def user_infos(self, user):
+        """USER_SELF_INFOS of the user's slot: zone 1 everywhere, no webcam, no hand."""
+        msg = create_message(USER_SELF_INFOS)
+        msg.slot = user.slot if user.slot is not None else 255
+        msg.speaking_zones = 1
+        msg.listening_zones = 1
+        msg.m_user_videoShowZone = 1
+        msg.m_user_videoReceiveZone = 1
+        msg.m_user_actionZone = 1
+        for name, value in user.infos.items():
+            setattr(msg, name, value)
         return msg
 
     def send_frame(self):
@@ -892,6 +1348,77 @@ class Peer:
         scrambler.scramble(out, 6, len(out) - 6, selector)
         return bytes(out)
 
+    def message_bytes(self, msg, aes=None):
+        msg.cipher = self.cipher if aes is not False else KEYLESS
+        return to_byte(msg)
+
+    def send_udp(self, conn, data):
+        """A datagram to the source of the last keep-alive of the connection's user on the
+        connection's channel, from the socket that keep-alive reached."""
+        target = self.udp_target(conn.user, conn.channel) if conn.user is not None else None
+        if target is None:
+            raise KeyError("no keep-alive source known for client %d on channel %d"
+                           % (conn.client_id, conn.channel))
+        target[0].send(data, target[1])
+
+    def send_media(self, command):
+        """SOUND_BUFFERs or VIDEO_BUFFERs, one per sequence number, to the targets, by
+        TCP or (with "udp") by datagram. The media header is built with the sequence
+        number and SSRC at their places (little-endian); "header_size" cuts or pads it."""
+        code = int(command.get("type", SOUND_BUFFER))
+        if code not in MEDIA_CODES:
+            raise ValueError("type is 170 or 180")
+        sender = _u64(command.get("sender", 0), "sender")
+        ssrc = _u64(command.get("ssrc", sender & 0xFFFFFFFF), "ssrc") & 0xFFFFFFFF
+        seqs = command.get("seqs")
+        if seqs is None:
+            start = int(command.get("seq", 1))
+            seqs = [start + i for i in range(int(command.get("count", 1)))]
+        if not isinstance(seqs, list) or not seqs:
+            raise ValueError("seqs is a non-empty list")
+        counters = command.get("counters")
+        if counters is None:
+            first = int(command.get("counter", 1))
+            counters = [first + i for i in range(len(seqs))]
+        if not isinstance(counters, list) or len(counters) != len(seqs):
+            raise ValueError("counters needs one value per sequence number")
+        size = int(command.get("payload_size", 100))
+        if not 0 <= size <= 60000:
+            raise ValueError("payload_size outside 0..60000")
+        header_size = int(command.get("header_size", 16 if code == SOUND_BUFFER else 20))
+        payload_type = int(command.get("payload_type", 111 if code == SOUND_BUFFER else 100)) & 0xFF
+        rotation = int(command.get("rotation", 0)) & 0xFF
+        session_id = self.session.session_id if self.session is not None else 0
+        session_id = _u64(command.get("session_id", session_id), "session_id")
+        conns = self.targets(command)
+        udp = bool(command.get("udp"))
+        sent = 0
+        for i, (seq, counter) in enumerate(zip(seqs, counters)):
+            header = bytearray(max(header_size, 20))
+            header[1] = payload_type
+            if code == SOUND_BUFFER:
+                struct.pack_into("<HII", header, 6, int(seq) & 0xFFFF, ssrc, (960 * i) & 0xFFFFFFFF)
+            else:
+                struct.pack_into("<HII", header, 4, int(seq) & 0xFFFF, ssrc, (3000 * i) & 0xFFFFFFFF)
+                header[19] = rotation
+            msg = create_message(code)
+            msg.sender_id = sender
+            msg.m_sessionId = session_id
+            msg.m_counter = int(counter) & 0xFFFFFFFF
+            msg.media_header = bytes(header[:header_size])
+            msg.clear_payload = bytes((int(seq) + k) & 0xFF for k in range(size))
+            data = self.message_bytes(msg)
+            for conn in conns:
+                if udp:
+                    self.send_udp(conn, data)
+                else:
+                    conn.send_bytes(data)
+            sent += 1
+        self.record({"event": "media_sent", "type": code, "count": sent, "udp": udp,
+                     "sender": str(sender), "ssrc": ssrc,
+                     "clients": [c.client_id for c in conns]})
+        return {"sent": sent, "clients": [c.client_id for c in conns]}
+
     async def control(self, command):
         cmd = command.get("cmd")
         if cmd == "ping":
@@ -949,9 +1476,20 @@ class Peer:
                 raise KeyError("inject needs raw, build or message")
             sent = []
             for conn in self.targets(command):
-                send(conn)
+                if command.get("udp"):
+                    self.send_udp(conn, data if "message" not in command
+                                  else self.message_bytes(msg, command.get("aes")))
+                else:
+                    send(conn)
                 sent.append(conn.client_id)
             return {"sent": sent}
+        if cmd == "media":
+            return self.send_media(command)
+        if cmd == "describe":
+            if self.session is None:
+                raise KeyError("no session")
+            self.broadcast_description()
+            return {}
         if cmd == "frame":
             return {"frame": self.send_frame()}
         if cmd == "rtt":
@@ -963,16 +1501,24 @@ class Peer:
         if cmd == "clients":
             return {"clients": [c.describe() for c in self.conns]}
         if cmd == "session":
-            s = self.session
+            # An ended session stays readable, marked, until the next one starts.
+            s = self.session or self.last_session
             if s is None:
                 return {"session": None}
             return {"session": {"session_id": str(s.session_id), "frame": s.frame_id,
                                 "creator": str(s.creator.user_id),
+                                "owner": str(self.session_owner(s)),
                                 "users": [{"user": str(u.user_id), "slot": u.slot,
-                                           "token": u.token} for u in s.users]}}
+                                           "token": u.token,
+                                           "udp": {str(c): "%s:%d" % src[0]
+                                                   for c, src in u.udp_sources.items()}}
+                                          for u in s.users],
+                                "left": [str(u.user_id) for u in s.left],
+                                "ended": s is not self.session}}
         if cmd == "table":
-            table = self.session.table if self.session is not None else Table()
-            return {"frame": self.session.frame_id if self.session is not None else None,
+            last = self.session or self.last_session
+            table = last.table if last is not None else Table()
+            return {"frame": last.frame_id if last is not None else None,
                     "items": table.item_list().hex(), "resources": table.resource_list().hex(),
                     "entries": table.describe()}
         if cmd == "dropped":
@@ -987,7 +1533,86 @@ class Peer:
 
     SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
                           "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
-                          "drop_type", "dispatch_echo"))
+                          "drop_type", "dispatch_echo", "users", "keepalive", "relay",
+                          "description"))
+    DESCRIPTION_FIELDS = frozenset(n for n, _, _ in CLASSES[60].FIELDS) - {"session_id"}
+    RIGHTS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_RIGHTS].FIELDS) - {"slot"}
+    INFOS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_SELF_INFOS].FIELDS) - {"slot"}
+
+    @staticmethod
+    def message_fields(code, given, allowed, what):
+        """Fields of a message of that code from their JSON form (the codec's dict form)."""
+        if not isinstance(given, dict):
+            raise ValueError("%s is an object" % what)
+        unknown = sorted(set(given) - allowed)
+        if unknown:
+            raise ValueError("%s: unknown fields %s" % (what, ", ".join(unknown)))
+        msg = message_from_dict({"code": code, "fields": given})
+        return {name: getattr(msg, name) for name in given}
+
+    def set_users(self, table):
+        """join token -> {"id": hex, "name", "contact", "rights_byte", "bot", "guest",
+        "device", "rights": USER_RIGHTS fields, "infos": USER_SELF_INFOS fields}."""
+        if not isinstance(table, dict):
+            raise ValueError("users is an object of token: user")
+        profiles = {}
+        for token, entry in table.items():
+            if not isinstance(entry, dict):
+                raise ValueError("users: %r is not an object" % (token,))
+            unknown = sorted(set(entry) - {"id", "name", "contact", "rights_byte", "bot",
+                                           "guest", "device", "rights", "infos"})
+            if unknown:
+                raise ValueError("users: unknown keys %s" % ", ".join(unknown))
+            user_id = int(str(entry["id"]), 16)
+            if not 0 < user_id < 2 ** 64:
+                raise ValueError("users: id outside u64")
+            if token in self.users and self.users[token].user_id != user_id:
+                raise ValueError("users: token %r already logged in with another id" % token)
+            profiles[token] = {
+                "id": user_id, "name": str(entry.get("name", "")),
+                "contact": str(entry.get("contact", "")),
+                "rights_byte": int(entry.get("rights_byte", 0)) & 0xFF,
+                "bot": bool(entry.get("bot", False)), "guest": bool(entry.get("guest", False)),
+                "device": bool(entry.get("device", False)),
+                "rights": self.message_fields(USER_RIGHTS, entry.get("rights", {}),
+                                              self.RIGHTS_FIELDS, "rights"),
+                "infos": self.message_fields(USER_SELF_INFOS, entry.get("infos", {}),
+                                             self.INFOS_FIELDS, "infos")}
+        self.profiles.update(profiles)
+        for token, profile in profiles.items():
+            user = self.users.get(token)
+            if user is not None:
+                user.profile = profile
+                user.rights.update(profile["rights"])
+                user.infos.update(profile["infos"])
+
+    def set_keepalive(self, table):
+        """{"default": mode, "<user id>": mode}, a mode being "udp" (a UDP_ACK datagram to
+        the source), "ignore" or "tcp" (the UDP_ACK on the user's TCP channel)."""
+        if not isinstance(table, dict):
+            raise ValueError("keepalive is an object of user: mode")
+        for key, mode in table.items():
+            if mode not in KEEPALIVE_MODES:
+                raise ValueError("keepalive mode is one of %s" % ", ".join(KEEPALIVE_MODES))
+        for key, mode in table.items():
+            if key == "default":
+                self.keepalive_default = mode
+            else:
+                self.keepalive_modes[_u64(key, "user")] = mode
+
+    def set_description(self, fields):
+        """SESSION_DESCRIPTION fields by their dict-form names; null gives a field back
+        to the session."""
+        if not isinstance(fields, dict):
+            raise ValueError("description is an object")
+        cleared = [n for n, v in fields.items() if v is None]
+        values = self.message_fields(60, {n: v for n, v in fields.items() if v is not None},
+                                     self.DESCRIPTION_FIELDS, "description")
+        for name in cleared:
+            if name not in self.DESCRIPTION_FIELDS:
+                raise ValueError("description: unknown field %s" % name)
+            self.description_fields.pop(name, None)
+        self.description_fields.update(values)
 
     def apply_settings(self, command):
         unknown = sorted(set(command) - self.SETTINGS)
@@ -1027,6 +1652,14 @@ class Peer:
             self.drop_type = value
         if "dispatch_echo" in command:
             self.dispatch_echo = bool(command["dispatch_echo"])
+        if "users" in command:
+            self.set_users(command["users"])
+        if "keepalive" in command:
+            self.set_keepalive(command["keepalive"])
+        if "relay" in command:
+            self.relay = bool(command["relay"])
+        if "description" in command:
+            self.set_description(command["description"])
         return {}
 
 

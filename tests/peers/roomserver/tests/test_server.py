@@ -131,6 +131,12 @@ def dispatch(text):
     return msg
 
 
+def ask_dummy(value):
+    msg = create_message(76)
+    msg.m_dummy = value
+    return msg
+
+
 def self_change(webcam):
     msg = create_message(79)
     msg.webcamID = webcam
@@ -292,15 +298,15 @@ class FrameTest(PeerTestCase):
         self.peer.wait_records(2, type=100)
         a.send(create_message(116))   # recorded, never framed
         a.send(create_message(118))
-        a.send(self_change(7))
+        a.send(ask_dummy(7))
         a.send(dispatch("a2"))
         self.peer.wait_records(3, type=100)
         self.peer.wait_records(1, type=118)
         self.assertEqual(self.peer.cmd(cmd="frame")["frame"], 1)
         self.assertEqual(self.peer.cmd(cmd="frame")["frame"], 2)
         # A dispatch goes to everyone but its sender; every other message to everyone.
-        expected = {a: [(100, b"b1", b.user_id), (79, None, a.user_id)],
-                    b: [(100, b"a1", a.user_id), (79, None, a.user_id), (100, b"a2", a.user_id)]}
+        expected = {a: [(100, b"b1", b.user_id), (76, None, a.user_id)],
+                    b: [(100, b"a1", a.user_id), (76, None, a.user_id), (100, b"a2", a.user_id)]}
         for c in (a, b):
             first = c.receive(87)
             self.assertEqual(first.frame.frame_id, 1)
@@ -408,7 +414,7 @@ class FaultTest(PeerTestCase):
     def test_stall_holds_reading_and_sending(self):
         c = self.client(0)
         c.login("A")
-        c.receive(67)
+        c.receive(68)  # the last of the session start
         self.peer.cmd(cmd="stall", channel=0)
         c.send(create_message(116))
         self.peer.cmd(cmd="rtt", channel=0)
@@ -423,7 +429,7 @@ class FaultTest(PeerTestCase):
     def test_inject_message_raw_and_built_frames(self):
         c = self.client(0)
         c.login("A")
-        c.receive(67)
+        c.receive(68)  # the last of the session start: its own user's state
         self.peer.cmd(cmd="inject", channel=0, message={
             "code": 44, "sender": "5", "fields": {"session_id": "77", "error_id": 0, "slot_id": 9}})
         joined = c.receive()
