@@ -255,7 +255,8 @@ TEST_F(C_TRoomConnectorTest, AJoinByRoomRunsEveryStepAndLogsInOnTheFourChannels)
     }
 
     // Every channel asked to connect with the join's token and the "EmailFilter" text.
-    const QString token = C_TNoluBE::Get()->GetSessionToken();
+    // The controller's reset in step 5 cleared the back end's copy; the connector keeps its own.
+    const QString token = connector.m_sessionToken;
     EXPECT_TRUE(token.startsWith(QLatin1String("session-7-")));
     ASSERT_EQ(m_peer.WaitForFrames(4, 42).size(), 4);
     for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile}) {
@@ -373,8 +374,6 @@ TEST_F(C_TRoomConnectorTest, ACodeJoinThatNeedsAPasswordJoinsAgainWithIt)
     EXPECT_EQ(Body(joins[0]).value("code").toString(), "C7");
     EXPECT_FALSE(Body(joins[0]).contains("password"));
     EXPECT_EQ(Body(joins[1]).value("password").toString(), "pw");
-    // The room record of the user's rooms, found by the answer's name.
-    EXPECT_EQ(connector->m_room.m_roomId, "7");
     EXPECT_EQ(connector->m_packageKey, kPackage);
 }
 
@@ -458,7 +457,8 @@ TEST_F(C_TRoomConnectorTest, ARefusedChannelFailsTheAuthentication)
     // Step 5's mutes, then the refusal's.
     EXPECT_EQ(mutes, (QStringList{"micro 1", "speaker 1", "micro 1", "speaker 1"}));
     EXPECT_TRUE(JoinMessagesBegin(QStringList{"17(5)"} + Failure(1)));
-    EXPECT_EQ(Count("C_TChatManager::LeaveMeeting"), 1);
+    // The failure's, then the controller reset's.
+    EXPECT_EQ(Count("C_TChatManager::LeaveMeeting"), 2);
     EXPECT_FALSE(m_main->IsInTable());
     EXPECT_GT(GetInstanceCreatedCount(QStringLiteral("C_TThreadedNetworkClientTCP")), connectionsBefore);
     EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TThreadedNetworkClientTCP")),
@@ -505,7 +505,7 @@ TEST_F(C_TRoomConnectorTest, APermanentRoomWithoutAPlainIdFailsWith666)
     std::unique_ptr<C_TRoomConnector> connector(C_TRoomConnector::CreateFromCode(QStringLiteral("C7")));
     connector->m_room.m_roomId = QStringLiteral("../7");
     EXPECT_FALSE(connector->JoinTheRoom(QString()));
-    EXPECT_EQ(connector->m_error, 666);
+    EXPECT_EQ(connector->m_error, 666) << connector->m_room.m_kind << " " << connector->m_room.m_roomId.toStdString();
     EXPECT_EQ(LogCount("ERROR C_TRoomConnector::Step5_SetupBeforeStartSession() > unusable download folder name \"../7\""), 1);
 }
 
@@ -608,4 +608,39 @@ TEST_F(C_TRoomConnectorTest, TheControllerJoinsARoomThroughItsPendingJoin)
     ASSERT_EQ(joins.size(), 1);
     EXPECT_EQ(Body(joins[0]).value("room_id").toString(), "7");
     EXPECT_EQ(Body(joins[0]).value("package_key").toString(), kPackage);
+}
+
+// A join by code or by link joins once, in step 1, and takes the user's own record of the
+// room the answer names.
+TEST_F(C_TRoomConnectorTest, CodeAndLinkJoinsJoinInStepOneAndTakeTheUsersRoomRecord)
+{
+    QString link;
+    ASSERT_EQ(C_TNoluBE::Get()->CreateRoomLink(QStringLiteral("7"), QString(), QDateTime::currentDateTime(), true,
+                                               QDateTime::currentDateTime().addSecs(3600), link),
+              0);
+    ASSERT_FALSE(link.isEmpty());
+    const struct
+    {
+        const char* name;
+        QString link;
+        QString code;
+        const char* endpoint;
+    } cases[] = {
+        {"code", QString(), QStringLiteral("C7"), "rooms/sessioncodejoin"},
+        {"link", link, QString(), "rooms/linkjoin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (I_TServersManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
+        m_main->Reset();
+        ASSERT_TRUE(m_backEnd.Reset());
+        C_TRoomConnector connector(s_TRoomInfo(), c.link, c.code, QString());
+        EXPECT_TRUE(connector.JoinTheRoom(QString()));
+        EXPECT_EQ(RoomRequests(), QStringList{QString::fromLatin1(c.endpoint)});
+        EXPECT_TRUE(connector.m_joinedInStep1);
+        EXPECT_EQ(connector.m_room.m_roomId, "7");
+        EXPECT_TRUE(connector.m_room.m_rightRoomOwner);
+        EXPECT_EQ(connector.m_packageKey, kPackage);
+        EXPECT_EQ(connector.m_sessionKey, "sk7");
+    }
 }

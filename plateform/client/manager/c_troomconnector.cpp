@@ -159,8 +159,11 @@ void C_TRoomConnector::JoinByLinkOrCode()
         m_error = kErrorUnusableAnswer;
         return;
     }
-    const auto take = [this](int result, const QString& package, const QString& name, qint32 kind,
-                             const QString& key) {
+    QString package;
+    QString name;
+    qint32 kind = 0;
+    QString key;
+    const auto take = [&](int result) {
         m_error = result;
         if (result != 0) return;
         m_packageKey = package;
@@ -168,14 +171,8 @@ void C_TRoomConnector::JoinByLinkOrCode()
         m_room.m_kind = kind;
         m_sessionKey = key;
     };
-    QString package;
-    QString name;
-    qint32 kind = 0;
-    QString key;
-    if (!m_link.isEmpty())
-        take(backEnd->JoinRoomByLink(m_link, m_password, package, name, kind, key), package, name, kind, key);
-    if (!m_code.isEmpty())
-        take(backEnd->JoinRoomByCode(m_code, m_password, package, name, kind, key), package, name, kind, key);
+    if (!m_link.isEmpty()) take(backEnd->JoinRoomByLink(m_link, m_password, package, name, kind, key));
+    if (!m_code.isEmpty()) take(backEnd->JoinRoomByCode(m_code, m_password, package, name, kind, key));
 }
 
 bool C_TRoomConnector::AskPassword()
