@@ -609,6 +609,59 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
 }
 
+// Entering a meeting from the home package resets the controller first; from a room's
+// package it only marks the meeting. Either way the in-a-meeting flag is set, and the
+// controller's reset clears it again.
+TEST_F(C_TMainSessionTest, SetInAMeetingResetsFromTheHomePackageAndMarksTheMeeting)
+{
+    const struct
+    {
+        const char* name;
+        bool home;
+    } cases[] = {{"home", true}, {"room package", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_main->SetInTable(false);
+        Packages()->StopPackage();
+        ASSERT_EQ(m_main->LoadPackage(c.home ? QStringLiteral("Main") : QStringLiteral("P1")), c.home);
+        TakeLog();
+        TestSupport::TraceClear();
+        m_main->SetInAMeeting();
+        EXPECT_TRUE(m_main->IsInTable());
+        const QStringList log = TakeLog();
+        EXPECT_EQ(log.count(QStringLiteral("LOG1  C_TMain::SetInAMeeting() reset main.lua")), c.home ? 1 : 0);
+        EXPECT_EQ(log.count(QStringLiteral("SIGNIFICANT C_TMain::Reset()")), c.home ? 1 : 0);
+    }
+    m_main->Reset();
+    EXPECT_FALSE(m_main->IsInTable());
+}
+
+// The join's package stand-ins: the update answers true and installs nothing unless a test
+// says so; the customisation update installs nothing. A new save takes its id from the clock
+// and goes with ForgetCurrentSave.
+TEST_F(C_TMainSessionTest, PackageUpdateStandInsAndANewSave)
+{
+    bool updated = true;
+    EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P7"), &updated));
+    EXPECT_FALSE(updated);
+    EXPECT_EQ(Count("C_TMain::UpdatePackage(P7)"), 1);
+    TestSupport::Arm("C_TMain::UpdatePackage.updated", true, 1);
+    EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P7"), &updated));
+    EXPECT_TRUE(updated);
+    EXPECT_FALSE(m_main->UpdateCustoPackage());
+
+    C_TSaveManager* saves = m_main->GetSaveManager();
+    ASSERT_EQ(saves->GetCurrentSave(), nullptr);
+    m_clock->SetWallMs(1700000123456LL);
+    saves->CreateNewSave(QStringLiteral("n"));
+    C_TSave* save = saves->GetCurrentSave();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->m_id, 1700000123456ULL);
+    EXPECT_EQ(save->m_name, "n");
+    saves->ForgetCurrentSave();
+    EXPECT_EQ(saves->GetCurrentSave(), nullptr);
+}
+
 TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
 {
     m_main->SetRoomToJoin(Room("7", "Room 7"), QStringLiteral("P7"), QStringLiteral("pw-room"));
