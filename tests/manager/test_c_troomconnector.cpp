@@ -644,3 +644,21 @@ TEST_F(C_TRoomConnectorTest, CodeAndLinkJoinsJoinInStepOneAndTakeTheUsersRoomRec
         EXPECT_EQ(connector.m_sessionKey, "sk7");
     }
 }
+
+// A connector whose attempt failed joins when it is run again, as the controller's
+// reconnection and its retry run it: each attempt starts without the last one's error.
+TEST_F(C_TRoomConnectorTest, AFailedConnectorJoinsWhenRunAgain)
+{
+    TestSupport::Arm(QStringLiteral("C_TMain::UpdatePackage"), false, 1);
+    C_TRoomConnector connector(Room7(), QString(), QString(), QString());
+    EXPECT_FALSE(connector.JoinTheRoom(QStringLiteral("pw")));
+    EXPECT_EQ(connector.m_error, 214);
+    m_gui.m_calls.clear();
+    connector.m_reconnecting = true;
+    EXPECT_TRUE(connector.JoinTheRoom(connector.m_password));
+    EXPECT_EQ(connector.m_error, 0);
+    EXPECT_EQ(JoinMessages(), (QStringList{"17(5)", "13(0)"}));
+    const QList<QJsonObject> joins = m_backEnd.Requests(QStringLiteral("rooms/join"));
+    ASSERT_EQ(joins.size(), 2);
+    EXPECT_EQ(Body(joins[1]).value("password").toString(), "pw");
+}

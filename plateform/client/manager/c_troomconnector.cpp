@@ -109,6 +109,10 @@ bool C_TRoomConnector::JoinTheRoom(const QString& password)
     C_TMain* main = C_TMain::Get();
     if (!main) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::JoinTheRoom()"));
+    // Every attempt starts clean: a reconnection or its retry runs on a connector whose last
+    // attempt may have failed, and its steps would stop at the old error.
+    m_error = 0;
+    m_joinedInStep1 = false;
     if (I_TAdminGUI* gui = main->GetGUI()) gui->AskShowFocusUI(main->GetMaximise());
     main->HideSplash();
     C_TNetworkManager* network = main->GetNetworkManager();
@@ -466,9 +470,6 @@ void C_TRoomConnector::ProcessFailed()
     if (m_error == kErrorPackageChanged && !m_retried) {
         m_retried = true;
         TLOG1(QStringLiteral("C_TRoomConnector::ProcessFailed() > Session has chaned, retry the process."));
-        // A fresh attempt: the steps stop at once while an error is set.
-        m_error = 0;
-        m_joinedInStep1 = false;
         JoinTheRoom(m_password);
         return;
     }
