@@ -526,6 +526,9 @@ TEST_F(C_TRoomConnectorTest, BadJoinAnswers)
     {
         SCOPED_TRACE("no logical port");
         m_gui.m_calls.clear();
+        // A join answer's ports add to those of the session record until it is cleared, as
+        // the controller's reset clears it.
+        C_TNoluBE::Get()->ClearSession();
         QJsonObject answer = JoinAnswer(kPackage);
         answer.insert("logical", QJsonObject{{"ip_address", "127.0.0.1"}, {"port", ""}});
         ASSERT_TRUE(m_backEnd.Script(QStringLiteral("rooms/join"),
@@ -540,6 +543,7 @@ TEST_F(C_TRoomConnectorTest, BadJoinAnswers)
     {
         SCOPED_TRACE("room kind not a number");
         m_gui.m_calls.clear();
+        C_TNoluBE::Get()->ClearSession();
         ASSERT_TRUE(m_backEnd.Script(QStringLiteral("rooms/join"),
                                      C_TBackendPeer::Steps({QJsonObject{{"status", 200},
                                                                         {"json", JoinAnswer(kPackage, "x")}}})));

@@ -505,8 +505,6 @@ void C_TNoluBE::ParseJoinAnswer(const cJSON* answer, QString& packageKey, QStrin
         QString ports;
         ReadChannelAddress(hash, QLatin1String(channel.prefix), host, ports);
         m_sessionInfo.*channel.host = host;
-        // Each answer gives the whole list: an earlier join's ports are not this session's.
-        (m_sessionInfo.*channel.ports).clear();
         ParsePortList(ports, m_sessionInfo.*channel.ports);
     }
 
