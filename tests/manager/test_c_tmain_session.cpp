@@ -71,6 +71,9 @@ protected:
         Start();
         // Every back-end request answers 0 at once and nothing is sent.
         m_main->SetUnpluggedMode(true);
+        // The connector answers "nothing joined" without running its steps; the cases that
+        // need another answer arm their own.
+        TestSupport::Arm(kJoin, false);
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
@@ -606,6 +609,59 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
 }
 
+// Entering a meeting from the home package resets the controller first; from a room's
+// package it only marks the meeting. Either way the in-a-meeting flag is set, and the
+// controller's reset clears it again.
+TEST_F(C_TMainSessionTest, SetInAMeetingResetsFromTheHomePackageAndMarksTheMeeting)
+{
+    const struct
+    {
+        const char* name;
+        bool home;
+    } cases[] = {{"home", true}, {"room package", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_main->SetInTable(false);
+        Packages()->StopPackage();
+        ASSERT_EQ(m_main->LoadPackage(c.home ? QStringLiteral("Main") : QStringLiteral("P1")), c.home);
+        TakeLog();
+        TestSupport::TraceClear();
+        m_main->SetInAMeeting();
+        EXPECT_TRUE(m_main->IsInTable());
+        const QStringList log = TakeLog();
+        EXPECT_EQ(log.count(QStringLiteral("LOG1  C_TMain::SetInAMeeting() reset main.lua")), c.home ? 1 : 0);
+        EXPECT_EQ(log.count(QStringLiteral("SIGNIFICANT C_TMain::Reset()")), c.home ? 1 : 0);
+    }
+    m_main->Reset();
+    EXPECT_FALSE(m_main->IsInTable());
+}
+
+// The join's package stand-ins: the update answers true and installs nothing unless a test
+// says so; the customisation update installs nothing. A new save takes its id from the clock
+// and goes with ForgetCurrentSave.
+TEST_F(C_TMainSessionTest, PackageUpdateStandInsAndANewSave)
+{
+    bool updated = true;
+    EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P7"), &updated));
+    EXPECT_FALSE(updated);
+    EXPECT_EQ(Count("C_TMain::UpdatePackage(P7)"), 1);
+    TestSupport::Arm("C_TMain::UpdatePackage.updated", true, 1);
+    EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P7"), &updated));
+    EXPECT_TRUE(updated);
+    EXPECT_FALSE(m_main->UpdateCustoPackage());
+
+    C_TSaveManager* saves = m_main->GetSaveManager();
+    ASSERT_EQ(saves->GetCurrentSave(), nullptr);
+    m_clock->SetWallMs(1700000123456LL);
+    saves->CreateNewSave(QStringLiteral("n"));
+    C_TSave* save = saves->GetCurrentSave();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->m_id, 1700000123456ULL);
+    EXPECT_EQ(save->m_name, "n");
+    saves->ForgetCurrentSave();
+    EXPECT_EQ(saves->GetCurrentSave(), nullptr);
+}
+
 TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
 {
     m_main->SetRoomToJoin(Room("7", "Room 7"), QStringLiteral("P7"), QStringLiteral("pw-room"));
@@ -615,7 +671,7 @@ TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
     // In a table only the room join runs; the link and the code wait.
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(7,P7,)"), 1);
     ASSERT_NE(m_main->GetRoomConnector(), nullptr);
-    EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pw-room");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_password, "pw-room");
     EXPECT_TRUE(m_main->GetRoomToJoin().m_name.isEmpty());
     EXPECT_TRUE(m_main->GetRoomToJoinPackage().isEmpty());
     EXPECT_EQ(m_main->GetPendingJoinCode(), "CODE1");
@@ -633,8 +689,8 @@ TEST_F(C_TMainSessionTest, PendingJoinsRunInOrderAndEachTakesThePassword)
     EXPECT_TRUE(m_main->GetPendingJoinCode().isEmpty());
     EXPECT_TRUE(m_main->GetJoinPassword().isEmpty());
     // The code came after the link had taken the password.
-    EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "");
-    EXPECT_EQ(m_main->GetRoomConnector()->m_joinText, "CODE1");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_password, "");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_code, "CODE1");
 
     // Nothing pending: nothing joined.
     TestSupport::TraceClear();
@@ -654,7 +710,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     m_main->ProcessPendingJoins();
     // The link joins in the same pass, after the room, with its own password.
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(,,https://link/2)"), 1);
-    EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pw2");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_password, "pw2");
 
     // Set inside the join of a link: waits for the next pass.
     hooks = 0;
@@ -663,13 +719,13 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     });
     m_main->SetLinkToJoin(QStringLiteral("https://link/A"), QStringLiteral("pwA"));
     m_main->ProcessPendingJoins();
-    EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pwA");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_password, "pwA");
     EXPECT_EQ(m_main->GetPendingLink(), "https://link/3");
     EXPECT_EQ(m_main->GetJoinPassword(), "pw3");
     OnJoin(nullptr);
     m_main->ProcessPendingJoins();
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(,,https://link/3)"), 1);
-    EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pw3");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_password, "pw3");
     EXPECT_TRUE(m_main->GetPendingLink().isEmpty());
 
     // Through the update step of a signed-in user: the next step joins it.
@@ -684,7 +740,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(,,https://link/5)"), 0);
     Step(30);
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(,,https://link/5)"), 1);
-    EXPECT_EQ(m_main->GetRoomConnector()->m_lastJoinArgument, "pw5");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_password, "pw5");
 }
 
 // A code handed over while a join runs: the room and link joins come before the code's, so
@@ -719,32 +775,46 @@ TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
         EXPECT_EQ(Count("C_TRoomConnector::CreateFromCode(C2)"), 1);
         EXPECT_TRUE(m_main->GetPendingJoinCode().isEmpty());
         ASSERT_NE(m_main->GetRoomConnector(), nullptr);
-        EXPECT_EQ(m_main->GetRoomConnector()->m_joinText, "C2");
+        EXPECT_EQ(m_main->GetRoomConnector()->m_code, "C2");
     }
 }
 
-// A connector replaced while its own join still runs (the join turns the event loop) is
-// deleted only after that join returned, through the event loop.
-TEST_F(C_TMainSessionTest, AReplacedConnectorOutlivesItsOwnJoin)
+// A join asked for while another one runs (the join turns the event loop, and the update
+// step can be entered from there) waits, pending, until the running join returned; the
+// connector it replaces is deleted only after its own join, through the event loop.
+TEST_F(C_TMainSessionTest, AJoinAskedForInsideAJoinWaitsForIt)
 {
     m_main->SetRoomToJoin(Room("7", "Room 7"), QString(), QString());
     bool nested = false;
-    int deletedInside = -1;
     OnJoin([&] {
         if (nested) return;
         nested = true;
         C_TRoomConnector* connector = m_main->GetRoomConnector();
         m_main->SetRoomToJoin(Room("8", "Room 8"), QString(), QString());
         m_main->ProcessPendingJoins();  // the update step entered again from the event loop
-        EXPECT_NE(m_main->GetRoomConnector(), connector);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        deletedInside = Count("C_TRoomConnector::~C_TRoomConnector");
-        EXPECT_EQ(connector->m_room.m_roomId, "7");  // still alive
+        EXPECT_EQ(m_main->GetRoomConnector(), connector);
+        EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(8,,)"), 0);
+        m_main->RejoinRoom(QStringLiteral("#room_reconnect#"));
+        EXPECT_TRUE(m_main->IsRejoinPending());
+        EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), 1);
     });
     m_main->ProcessPendingJoins();
-    EXPECT_EQ(deletedInside, 0);
+    // The outer pass had passed its room join: room 8 is still pending.
+    EXPECT_EQ(m_main->GetRoomToJoin().m_roomId, "8");
+    EXPECT_EQ(m_main->GetRoomConnector()->m_room.m_roomId, "7");
+    C_TRoomConnector* first = m_main->GetRoomConnector();
+
+    // The next pass: the reconnection of room 7 first, then room 8.
+    OnJoin(nullptr);
+    TestSupport::TraceClear();
+    m_main->ProcessPendingJoins();
+    EXPECT_FALSE(m_main->IsRejoinPending());
+    EXPECT_TRUE(first->m_reconnecting);  // replaced, not deleted yet
+    EXPECT_TRUE(TraceInOrder({"C_TMain::RejoinRoom(#room_reconnect#)", "C_TRoomConnector::JoinTheRoom",
+                              "C_TRoomConnector::C_TRoomConnector(8,,)"}));
     EXPECT_EQ(m_main->GetRoomConnector()->m_room.m_roomId, "8");
+    EXPECT_TRUE(m_main->GetRoomToJoin().m_name.isEmpty());
+    EXPECT_EQ(Count("C_TRoomConnector::~C_TRoomConnector"), 0);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Count("C_TRoomConnector::~C_TRoomConnector"), 1);
@@ -769,7 +839,7 @@ TEST_F(C_TMainSessionTest, SetRoomToJoinTakesTheDeveloperPackage)
         EXPECT_EQ(m_main->GetJoinPassword(), "pw");
         m_main->ProcessPendingJoins();
         ASSERT_NE(m_main->GetRoomConnector(), nullptr);
-        EXPECT_EQ(m_main->GetRoomConnector()->m_package, c.package);
+        EXPECT_EQ(m_main->GetRoomConnector()->m_packageKey, c.package);
     }
 }
 
@@ -799,7 +869,8 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reference << c.inTable << c.answer << c.network);
-        connector->m_reconnect = false;
+        connector->m_reconnecting = false;
+        connector->m_password = QStringLiteral("pw-stored");
         m_main->SetInTable(c.inTable);
         TestSupport::Arm(kJoin, c.answer);
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.network);
@@ -808,14 +879,14 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
         EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), c.joins);
         EXPECT_EQ(Count("C_TMain::LoadMainPackage"), c.home);
         if (c.joins) {
-            EXPECT_TRUE(connector->m_reconnect);
-            EXPECT_EQ(connector->m_lastJoinArgument, connector->m_roomReference);
+            EXPECT_TRUE(connector->m_reconnecting);
+            EXPECT_EQ(connector->m_password, "pw-stored");
         }
     }
 }
 
-// Nothing armed, the connector answers as the program's does (nothing joined): the rejoin
-// tries again while the network is up, then falls back to the home page.
+// The connector answers that nothing was joined: the rejoin tries again while the network is
+// up, then falls back to the home page.
 TEST_F(C_TMainSessionTest, ARejoinThatJoinsNothingFallsBackToTheHomePage)
 {
     m_main->SetRoomToJoin(Room("7", "Room 7"), QString(), QString());

@@ -238,6 +238,7 @@ TEST_F(C_TMainSessionBackendTest, CreateAMeetingTakesTheFirstRoomTheUserOwns)
     // A meeting request of the command line becomes that join in the next pass.
     m_main->SetRoomToJoin(s_TRoomInfo(), QString(), QString());
     m_main->SetPrivatePackage(QStringLiteral("P9"));
+    TestSupport::Arm("C_TRoomConnector::JoinTheRoom", false);  // the join itself is not this case's
     m_main->ProcessPendingJoins();
     EXPECT_TRUE(m_main->GetMeetingRequestPackage().isEmpty());
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(7,P9,)"), 1);

@@ -1075,9 +1075,17 @@ void C_TMain::RemoveVideoRender(I_TVideoRender* render)
     if (m_previewVideoRender == render) m_previewVideoRender = nullptr;
 }
 
-void C_TMain::UpdateCustoPackage()
+bool C_TMain::UpdatePackage(const QString& key, bool* updated)
+{
+    TSTANDIN(QStringLiteral("C_TMain::UpdatePackage(%1)").arg(key));
+    if (updated) *updated = C_TArmedAnswers::Answer<bool>("C_TMain::UpdatePackage.updated", false);
+    return C_TArmedAnswers::Answer<bool>("C_TMain::UpdatePackage", true);
+}
+
+bool C_TMain::UpdateCustoPackage()
 {
     TSTANDIN(QStringLiteral("C_TMain::UpdateCustoPackage"));
+    return C_TArmedAnswers::Answer<bool>("C_TMain::UpdateCustoPackage", false);
 }
 
 void C_TMain::ExtractCusto(bool force)

@@ -146,6 +146,8 @@ public:
     // Join progress: one message 44 per percent from the last value up to percent - 1.
     void SetProgress(int percent);
     int GetProgress() const { return m_progress; }
+    // The join's new attempt: the stored value back to 0, nothing sent.
+    void ResetProgress() { m_progress = 0; }
     void SetMaintenanceMode(bool on);
     bool IsInMaintenance() const { return m_maintenance; }
     qint32 GetMaintenanceCountdown() const { return m_maintenanceCountdown; }
@@ -236,6 +238,14 @@ public:
     // A guest from outside the deployment: nothing sets it yet.
     bool IsExternalGuest() const { return m_externalGuest; }
     void SetInTable(bool inTable) { m_inTable = inTable; }
+    // The join enters the meeting: two state values cleared, the controller reset when the
+    // home package runs, and the in-a-meeting flag (m_inTable) set.
+    void SetInAMeeting();
+    // "Qellan://?deviceowner=<key>&sessionkey=<key>" of the joined session; set by the join.
+    QString GetSessionUrl() const { return m_sessionUrl; }
+    void SetSessionUrl(const QString& url) { m_sessionUrl = url; }
+    // The focus value the join hands to the window's AskShowFocusUI.
+    bool GetMaximise() const { return m_maximise; }
     bool IsTableRunning() const { return m_tableRunning; }
     void SetTableRunning(bool running) { m_tableRunning = running; }
     bool IsOnlineStarted() const { return m_onlineStarted; }
@@ -286,6 +296,8 @@ public:
     // The online start: the sign-in from stored credentials, then online-started.
     void StartOnline();
     C_TRoomConnector* GetRoomConnector() const { return m_roomConnector; }
+    // A reconnection asked for while a join ran, waiting for the next pass.
+    bool IsRejoinPending() const { return m_rejoinPending; }
     const s_TRoomInfo& GetRoomToJoin() const { return m_roomToJoin; }
     QString GetRoomToJoinPackage() const { return m_roomToJoinPackage; }
     const s_TRoomInfo& GetOwnRoom() const { return m_ownRoom; }
@@ -322,7 +334,11 @@ public:
     void RemoveVideoRender(I_TVideoRender* render);
     I_TVideoRender* GetVideoRender(int userSlot) const { return m_videoRenders.value(userSlot, nullptr); }
     I_TVideoRender* GetMyVideoRender() const { return m_ownVideoRender; }
-    void UpdateCustoPackage();
+    // Stand-in until the upgrade work: records "C_TMain::UpdatePackage(<key>)" and answers
+    // true; updated is set only when a test arms "C_TMain::UpdatePackage.updated".
+    bool UpdatePackage(const QString& key, bool* updated);
+    // Stand-in: nothing is installed (false).
+    bool UpdateCustoPackage();
     void ExtractCusto(bool force);
     void InitAdmin();
     void InitBox();
@@ -493,6 +509,8 @@ private:
     QString m_joinPassword;
     QString m_pendingLink;
     QString m_pendingJoinCode;
+    bool m_rejoinPending = false;  // a RejoinRoom that came while a join ran
+    QString m_sessionUrl;
     bool m_externalGuest = false;
     QString m_meetingRoomId;
     QString m_exportTitle;

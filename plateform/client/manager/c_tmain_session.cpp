@@ -432,6 +432,18 @@ void C_TMain::LoadMainPackage()
     m_lifecycle.m_flag2 = false;
 }
 
+void C_TMain::SetInAMeeting()
+{
+    // Export allowed and the pending lifecycle text do not outlive the home page.
+    m_lifecycle.m_flag2 = false;
+    m_lifecycle.m_text1.clear();
+    if (IsMainPackageLoaded()) {
+        TLOG1(QStringLiteral(" C_TMain::SetInAMeeting() reset main.lua"));
+        Reset();
+    }
+    m_inTable = true;
+}
+
 bool C_TMain::IsMainPackageLoaded()
 {
     C_TPackage* package = CurrentPackage();
@@ -480,6 +492,16 @@ void C_TMain::DeleteRetiredConnectors()
 void C_TMain::ProcessPendingJoins()
 {
     TTRACE(QStringLiteral("C_TMain::ProcessPendingJoins"));
+    // A join turns the event loop (its requests, its prompt, the progress), and this step can
+    // be entered from there: a second join inside the first would reset, configure and
+    // connect the same managers. Everything stays pending until the running join returns.
+    if (!m_runningJoins.isEmpty()) return;
+
+    if (m_rejoinPending) {
+        m_rejoinPending = false;
+        RejoinRoom(kReconnectReference);
+    }
+
     // Each value is taken before its join runs: a join turns the event loop, and a value
     // handed over meanwhile is for the next step, not to be cleared unseen.
     if (!m_meetingRequestPackage.isEmpty()) CreateAMeeting(Take(m_meetingRequestPackage));
@@ -490,7 +512,7 @@ void C_TMain::ProcessPendingJoins()
         const QString package = Take(m_roomToJoinPackage);
         const QString password = Take(m_joinPassword);
         if (m_gui) m_gui->AskShowFocusUI(m_maximise);
-        auto* connector = new C_TRoomConnector(room, package, QString(), password);
+        auto* connector = new C_TRoomConnector(room, QString(), QString(), package);
         ReplaceRoomConnector(connector);
         RunJoin(connector, password);
     }
@@ -499,7 +521,7 @@ void C_TMain::ProcessPendingJoins()
         const QString link = Take(m_pendingLink);
         const QString password = Take(m_joinPassword);
         if (m_gui) m_gui->AskShowFocusUI(m_maximise);
-        auto* connector = new C_TRoomConnector(s_TRoomInfo(), QString(), link, password);
+        auto* connector = new C_TRoomConnector(s_TRoomInfo(), link, QString(), QString());
         ReplaceRoomConnector(connector);
         RunJoin(connector, password);
     }
@@ -527,11 +549,16 @@ void C_TMain::RejoinRoom(const QString& roomReference)
 {
     TTRACE(QStringLiteral("C_TMain::RejoinRoom(%1)").arg(roomReference));
     if (m_inTable || roomReference != kReconnectReference || !m_roomConnector) return;
+    if (!m_runningJoins.isEmpty()) {
+        // Inside a running join: the first pass after it returns reconnects.
+        m_rejoinPending = true;
+        return;
+    }
     C_TRoomConnector* connector = m_roomConnector;
-    connector->m_reconnect = true;
-    bool joined = RunJoin(connector, connector->m_roomReference);
+    connector->m_reconnecting = true;
+    bool joined = RunJoin(connector, connector->m_password);
     if (!joined && m_networkManager && m_networkManager->HasFullAccess())
-        joined = RunJoin(connector, connector->m_roomReference);
+        joined = RunJoin(connector, connector->m_password);
     if (!joined) LoadMainPackage();
 }
 

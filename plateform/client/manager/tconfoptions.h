@@ -8,6 +8,8 @@ enum Number : int {
     DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
     THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
     PACKAGE_CUSTOM = 34,  // with DEV_MODE: the package in development comes from CUSTOM_DEV_PATH
+    WEBCAM_FPS = 35,      // the webcam's frame rate, from the back end's media configuration
+    VOICE_DETECTION = 52, // "0" when the media configuration disables voice detection
 };
 
 }  // namespace TConfOption

@@ -17,9 +17,10 @@ enum Code : qint32 {
     CORE_LOGIN_RESULT = 5,           // value: the result; text: the account fields
     CORE_ACCOUNT_RESULT = 6,         // value: the account creation's result
     CORE_CONTACT_SERVER = 9,         // value: the own contact server's state
+    CORE_JOIN_RESULT = 13,           // value: 0 joined, else the join's failure code
     CORE_ROOM_ENTERED = 15,          // a table has started; text: the room's name
     CORE_ROOM_LEFT = 16,             // the table has been left
-    CORE_PANEL_MODE = 17,            // value: the central page to show
+    CORE_PANEL_MODE = 17,            // value: the central page to show (5 a join begins, 6 it failed)
     CORE_JOIN_REQUEST = 19,          // value: the user id asking to enter; text: the name
     CORE_QUIT_TABLE = 20,            // a logout or an exit waits for the table to be left
     CORE_TABLE_ENDED = 21,           // value: the end reason

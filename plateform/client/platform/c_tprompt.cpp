@@ -1,5 +1,8 @@
 #include "c_tprompt.h"
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <atomic>
 
@@ -10,6 +13,15 @@ public:
     void Critical(const QString& title, const QString& text) override
     {
         QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    }
+
+    bool GetText(const QString& title, const QString& label, bool password, const QString& initial,
+                 QString& text) override
+    {
+        bool accepted = false;
+        text = QInputDialog::getText(QApplication::activeWindow(), title, label,
+                                     password ? QLineEdit::Password : QLineEdit::Normal, initial, &accepted);
+        return accepted;
     }
 };
 
