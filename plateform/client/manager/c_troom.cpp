@@ -668,6 +668,7 @@ void C_TRoom::SetKey(const QString& key)
 
 void C_TRoom::MarkSpeaker(quint64 userId)
 {
+    TTRACE(QStringLiteral("C_TRoom::MarkSpeaker(%1)").arg(userId, 0, 16));
     if (userId == 0) return;
     quint32 now = RoomSpeakingNow();
     if (now == 0) now = 1;  // 0 means silent
@@ -681,6 +682,7 @@ void C_TRoom::MarkSpeaker(quint64 userId)
 
 void C_TRoom::ClearStaleSpeakers()
 {
+    TTRACE(QStringLiteral("C_TRoom::ClearStaleSpeakers"));
     const quint32 now = RoomSpeakingNow();
     const int limit = m_speakerLimit.load(std::memory_order_relaxed);
     for (int slot = 0; slot < limit && slot < kSlotCount; ++slot) {
