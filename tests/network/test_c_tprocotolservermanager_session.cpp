@@ -107,7 +107,8 @@ TEST_F(SessionHalf, TheSessionItemsAfterInitSystemItems)
     InitItems();
     C_TItem* room = RoomItem();
     EXPECT_EQ(room->GetID(), 20u);
-    EXPECT_EQ(room->GetPropertyIDs(), (QList<quint16>{30, 35, 31, 32, 37, 33, 34, 38, 45}));
+    // The item lists its properties by id.
+    EXPECT_EQ(room->GetPropertyIDs(), (QList<quint16>{30, 31, 32, 33, 34, 35, 37, 38, 45}));
     EXPECT_EQ(Values(room, P::PROPERTY_ROOM_KEY), QVariantList{"rk-7"});
     EXPECT_EQ(Values(room, P::PROPERTY_ROOM_NAME), QVariantList{""});
     EXPECT_EQ(Values(room, P::PROPERTY_ROOM_MAX_USER), QVariantList{120});
@@ -126,7 +127,7 @@ TEST_F(SessionHalf, TheSessionItemsAfterInitSystemItems)
         EXPECT_EQ(user->GetID(), quint32(100 + slot));
         EXPECT_TRUE(user->GetFlag(C_TItem::FLAG_NOT_SAVEABLE));
         if (slot != 0 && slot != 119) continue;
-        EXPECT_EQ(user->GetPropertyIDs(), (QList<quint16>{61, 60, 63, 64, 36, 62, 45, 65, 66, 67, 68}));
+        EXPECT_EQ(user->GetPropertyIDs(), (QList<quint16>{36, 45, 60, 61, 62, 63, 64, 65, 66, 67, 68}));
         EXPECT_EQ(Values(user, P::PROPERTY_USER_NAME), QVariantList{""});
         EXPECT_EQ(Values(user, P::PROPERTY_USER_ID), QVariantList{""});
         EXPECT_EQ(Values(user, P::PROPERTY_USER_IS_OWNER), QVariantList{false});

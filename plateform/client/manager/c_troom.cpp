@@ -92,6 +92,7 @@ C_TRoom::C_TRoom()
 
 C_TRoom::~C_TRoom()
 {
+    TTRACE(QStringLiteral("C_TRoom::~C_TRoom"));
     Reset();
 }
 
