@@ -1,5 +1,6 @@
 #pragma once
 #include "c_tmain.h"
+#include "c_olkuser.h"
 #include "c_troom.h"
 
 // What tests set of the room directly: the fields a session description would bring,
@@ -17,5 +18,17 @@ public:
     static void SkipRoomInfo(C_TRoom& room) { room.m_needRoomInfo = false; }
     static qint64 ZoneChangeMs(const C_TRoom& room) { return room.m_zoneChangeMs; }
     static quint32 SpeakingSince(const C_TRoom& room, int slot) { return room.m_speakers[slot].since.load(); }
+    // Every mark and user silent, with nothing left to announce.
+    static void SilenceSpeakers(C_TRoom& room)
+    {
+        for (int slot = 0; slot < C_TRoom::kSlotCount; ++slot) {
+            room.m_speakers[slot].since.store(0);
+            room.m_speakers[slot].changed.store(false);
+            if (C_OLKUser* user = room.m_users[slot]) {
+                user->ApplySpeaking(0);
+                user->SetSpeakingChanged(false);
+            }
+        }
+    }
     static quint64 Occupant(const C_TRoom& room, int slot) { return room.m_speakers[slot].occupant.load(); }
 };
