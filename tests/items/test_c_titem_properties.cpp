@@ -303,20 +303,27 @@ TEST_F(ItemProperties, OnlyTheLocalSeatSpeaksForTheLocalClient)
     // The zones are read back from the audio channel's record.
     servers->SetServerConfig(TChannel::kAudio, QStringLiteral("127.0.0.1"), {1});
     ASSERT_TRUE(servers->ConnectAll(true));
-    // The user items of seats 1 and 2, as the package's start made them.
+    // The user items of seats 1 and 2, as the package's start made them, with their
+    // properties (the session items carry 65 to 67 from their creation).
     C_TItem* mine = m_manager->GetTableItem(101);
     C_TItem* other = m_manager->GetTableItem(102);
     ASSERT_NE(mine, nullptr);
     ASSERT_NE(other, nullptr);
-    Longs(mine, 66, {1, 0, 0, 0})->SetLong(2, 7);
+    const auto property = [](C_TItem* item, quint16 id) {
+        C_TProperty* p = item->FindProperty(id);
+        if (!p) p = Longs(item, id, id == 67 ? QList<qint32>{0} : QList<qint32>{1, 0, 0, 0});
+        return p;
+    };
+    ASSERT_NE(property(mine, 66), nullptr);
+    property(mine, 66)->SetLong(2, 7);
     EXPECT_EQ(servers->GetSpeakingZones(), 0x70001u);
-    Longs(other, 66, {1, 0, 0, 0})->SetLong(2, 9);
+    property(other, 66)->SetLong(2, 9);
     EXPECT_EQ(servers->GetSpeakingZones(), 0x70001u) << "another seat's item leaves the local zones alone";
-    Longs(mine, 65, {1, 0, 0, 0})->SetLong(1, 3);
+    property(mine, 65)->SetLong(1, 3);
     EXPECT_EQ(servers->GetListeningZones(), 0x301u);
-    Longs(other, 67, {0})->SetLong(0, 44);
+    property(other, 67)->SetLong(0, 44);
     EXPECT_EQ(servers->GetWebcamID(), 0);
-    Longs(mine, 67, {0})->SetLong(0, 42);
+    property(mine, 67)->SetLong(0, 42);
     EXPECT_EQ(servers->GetWebcamID(), 42);
 }
 

@@ -5,6 +5,7 @@
 #include "../synch/c_tfakechannelslot.h"
 #include "c_olksynchobject.h"
 #include "c_tcalltracerecorder.h"
+#include "c_troomprobe.h"
 #include "c_titembitmapsprite.h"
 #include "c_titemworld.h"
 #include "c_tlogicalsequencerclient.h"
@@ -481,7 +482,7 @@ TEST_F(ItemExport, WatermarkOnTheJpegsOfASecretRoom)
 
     QTemporaryDir secret(TestSupport::HomeDir() + "/secret-XXXXXX");
     const QString secretFolder = secret.path() + "/";
-    TestSupport::Arm(QStringLiteral("C_TRoom::GetSecrecy"), 2);
+    C_TRoomProbe::SetSecrecy(*C_TRoomProbe::Room(), 2);
     m_exporter.m_pages.clear();
     EXPECT_TRUE(Export(secretFolder));
     EXPECT_EQ(TestSupport::Trace().filter("DrawWatermark"),
@@ -508,7 +509,7 @@ TEST_F(ItemExport, WatermarkTextByLevel)
     } rows[] = {{1, "DIFFUSION RESTREINTE"}, {3, QStringLiteral("REUNION SECRÈTE")}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.level);
-        TestSupport::Arm(QStringLiteral("C_TRoom::GetSecrecy"), row.level);
+        C_TRoomProbe::SetSecrecy(*C_TRoomProbe::Room(), qint8(row.level));
         TestSupport::TraceClear();
         EXPECT_TRUE(Export(m_folder));
         EXPECT_EQ(TestSupport::Trace().filter("DrawWatermark"), QStringList{"DrawWatermark(" + row.text + ")"});

@@ -26,6 +26,9 @@
 #include "i_tserversmanager.h"
 #include "tguimessagecodes.h"
 #include "tconcretemanagers.h"
+#include "c_troom.h"
+#include "c_troomprobe.h"
+#include "s_tsessiondescription.h"
 
 #include <QWidget>
 #include <lua.hpp>
@@ -586,24 +589,31 @@ TEST_F(C_TMainUpdateTest, SaveDataHandOver)
         bool running;
         bool hasData;
         int users;
-        bool countsLocal;
+        bool permanent;
         qint64 sinceLastSaveMs;
         bool handed;
     } cases[] = {
-        {"another user", true, false, 2, true, 37000, true},
-        {"only the local user", true, false, 1, true, 37000, false},
-        {"a user, the local one not counted", true, false, 1, false, 37000, true},
-        {"within the interval / 5", true, false, 2, true, 36999, false},
-        {"not running", false, false, 2, true, 37000, false},
-        {"data still pending", true, true, 2, true, 37000, false},
+        {"two users", true, false, 2, false, 37000, true},
+        {"one user", true, false, 1, false, 37000, true},
+        {"nobody", true, false, 0, false, 37000, false},
+        {"one user in a permanent room", true, false, 1, true, 37000, false},
+        {"two users in a permanent room", true, false, 2, true, 37000, true},
+        {"within the interval / 5", true, false, 2, false, 36999, false},
+        {"not running", false, false, 2, false, 37000, false},
+        {"data still pending", true, true, 2, false, 37000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         C_TAutoSave worker;
         worker.m_running = c.running;
         worker.m_hasData = c.hasData;
-        TestSupport::Arm(QStringLiteral("C_TRoom::GetUserCount"), c.users);
-        TestSupport::Arm(QStringLiteral("C_TRoom::CountsLocalUser"), c.countsLocal);
+        // The count comes with the session description, as in a room.
+        S_TSessionDescription description;
+        description.max_user = 10;
+        description.nb_user = quint16(c.users);
+        description.m_permanent = c.permanent;
+        C_TRoomProbe::SkipRoomInfo(*m_main->GetRoom());
+        m_main->GetRoom()->OnSessionDescription(&description);
         m_main->SetAutoSave(&worker);
         worker.m_lastSaveMs = C_TClock::WallMs() + 30 - c.sinceLastSaveMs;
         TakeLog();

@@ -185,6 +185,21 @@ TEST_F(C_TDeploymentSettingsTest, RefusedValuesKeepTheBuiltInOnesWithAnErrorLine
     }
 }
 
+TEST_F(C_TDeploymentSettingsTest, TheWebManagerHost)
+{
+    const QString builtIn = C_TBackendPeer::SourceDeployment().value("web_manager_host").toString();
+    EXPECT_FALSE(builtIn.isEmpty());
+    EXPECT_EQ(C_TDeploymentSettings::GetWebManagerHost(), builtIn);
+    UseOverride({{"web_manager_host", "web.example:8443"}});
+    EXPECT_EQ(C_TDeploymentSettings::GetWebManagerHost(), "web.example:8443");
+    EXPECT_TRUE(Errors().isEmpty());
+    // A value that is no host name would put a path or a second address into every link.
+    const QString path = UseOverride({{"web_manager_host", "evil.example/x?y="}});
+    EXPECT_EQ(C_TDeploymentSettings::GetWebManagerHost(), builtIn);
+    EXPECT_EQ(Errors(), QStringList("C_TDeploymentSettings::Load() > " + path +
+                                    " > web_manager_host is not a host name, the built-in value is used"));
+}
+
 TEST_F(C_TDeploymentSettingsTest, AnUnusableFileMeansTheBuiltInSettings)
 {
     WriteFile(QStringLiteral("broken.json"), "{ not json");

@@ -197,7 +197,8 @@ TEST_F(RoomServerManager, EveryChannelLogsInAndTheCreatorBuildsTheTable)
         EXPECT_EQ(m_peer.Frames(118, c).size(), 1) << c;
         EXPECT_EQ(Connection(c)->GetIdleLimit(), 60000) << c;
     }
-    EXPECT_EQ(m_main->GetProgress(), 90);
+    // 90, or 100 once the local user's arrival has made the room side ready too.
+    EXPECT_GE(m_main->GetProgress(), 90);
     // A second description builds nothing and announces nothing.
     ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 0}, {"message", QJsonObject{{"code", 60}}}}));
     ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 0}, {"message", Dispatch(1)}}));

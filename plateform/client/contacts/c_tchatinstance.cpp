@@ -19,3 +19,21 @@ void C_TChatInstance::ClearChat(quint8 zone)
     m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), [zone](const S_TLine& line) { return line.zone == zone; }),
                   m_lines.end());
 }
+
+void C_TChatInstance::AddMember(quint64 userId)
+{
+    TSTANDIN(QStringLiteral("C_TChatInstance::AddMember(%1)").arg(userId, 0, 16));
+    if (!m_members.contains(userId)) m_members.append(userId);
+}
+
+void C_TChatInstance::RemoveMember(quint64 userId)
+{
+    TSTANDIN(QStringLiteral("C_TChatInstance::RemoveMember(%1)").arg(userId, 0, 16));
+    m_members.removeAll(userId);
+}
+
+void C_TChatHistory::AddLine(const S_THistoryLine& line)
+{
+    TSTANDIN(QStringLiteral("C_TChatHistory::AddLine(%1,%2)").arg(line.kind).arg(line.userId, 0, 16));
+    m_lines.append(line);
+}

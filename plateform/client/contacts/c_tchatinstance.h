@@ -1,13 +1,36 @@
 #pragma once
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
+// The history of one chat. The body is a stand-in until chat is built: its lines are kept in
+// memory and each AddLine is recorded "C_TChatHistory::AddLine(<kind>,<user id hex>)".
+class C_TChatHistory
+{
+public:
+    // Line kinds; 4 is a user who left.
+    enum Kind : int { kLineUserLeft = 4 };
+    struct S_THistoryLine
+    {
+        int kind = 0;
+        quint64 userId = 0;
+        QString text;
+        QDateTime time;
+    };
+    void AddLine(const S_THistoryLine& line);
+    const QList<S_THistoryLine>& GetLines() const { return m_lines; }
+
+private:
+    QList<S_THistoryLine> m_lines;
+};
+
 // The chat of the current room. The body is a stand-in until chat is built: the lines it
 // receives are kept in memory only (no history file, no notice, no widget).
-class C_TChatInstance
+class C_TChatInstance : public QObject
 {
+    Q_OBJECT
 public:
     struct S_TLine
     {
@@ -28,6 +51,19 @@ public:
 
     const QList<S_TLine>& GetLines() const { return m_lines; }
 
+    // The room's members, by user id, in arrival order (each once).
+    void AddMember(quint64 userId);
+    void RemoveMember(quint64 userId);
+    bool HasMember(quint64 userId) const { return m_members.contains(userId); }
+    QList<quint64> GetMembers() const { return m_members; }
+    C_TChatHistory* GetHistory() { return &m_history; }
+
+signals:
+    void NewMessage();
+    void MemberChanged();
+
 private:
     QList<S_TLine> m_lines;
+    QList<quint64> m_members;
+    C_TChatHistory m_history;
 };

@@ -2,6 +2,7 @@
 
 #include "c_tmain.h"
 #include "c_tcalltrace.h"
+#include "c_tnolube.h"
 #include "tlog.h"
 
 C_TContactManager::~C_TContactManager()
@@ -68,4 +69,22 @@ void C_TContactManager::ClearAll()
     m_requestQueue.clear();
     m_texts.clear();
     m_connected = false;
+}
+
+QString C_TContactManager::GetNickById(quint64 userId) const
+{
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get())
+        if (userId != 0 && backEnd->GetUserKeyValue() == userId) return backEnd->GetNickname();
+    for (const S_TContact& contact : m_contacts)
+        if (contact.m_contactId == userId && userId != 0) return contact.m_nickname;
+    const auto nick = m_nicks.constFind(userId);
+    if (nick != m_nicks.constEnd()) return nick.value();
+    return QStringLiteral("Inconnu");
+}
+
+void C_TContactManager::AddContactDelayed(const QString& text)
+{
+    TTRACE(QStringLiteral("C_TContactManager::AddContactDelayed(%1)").arg(text));
+    if (text.isEmpty() || IsContact(text) || m_delayedContacts.contains(text)) return;
+    m_delayedContacts.append(text);
 }

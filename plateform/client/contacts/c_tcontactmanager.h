@@ -46,6 +46,17 @@ public:
     // The display name for an address; without a contact book, the address itself.
     QString GetNickByEmail(const QString& email) const { return email; }
 
+    // The display name of a user id: the own nickname for the own id, a contact's nickname,
+    // the name the room learnt for the id, else "Inconnu".
+    QString GetNickById(quint64 userId) const;
+    // The room's names of the users it met, by user id.
+    void SetNick(quint64 userId, const QString& name) { m_nicks.insert(userId, name); }
+    QMap<quint64, QString> GetNicks() const { return m_nicks; }
+    // Queues a contact request for a text not yet among the contacts (once); the contact
+    // work sends it 5000 ms later. Recorded "C_TContactManager::AddContactDelayed(<text>)".
+    void AddContactDelayed(const QString& text);
+    QStringList GetDelayedContacts() const { return m_delayedContacts; }
+
     bool IsConnected() const { return m_connected; }
     void SetConnected(bool connected) { m_connected = connected; }
 
@@ -57,6 +68,8 @@ public:
     QStringList m_texts;
 
 private:
+    QMap<quint64, QString> m_nicks;
+    QStringList m_delayedContacts;
     int m_updateCount = 0;
     bool m_connected = false;
 };

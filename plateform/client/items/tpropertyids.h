@@ -9,6 +9,7 @@ namespace TPropertyId {
 enum Id : quint16 {
     PROPERTY_PEN_WIDTH = 7,                 // an annotation's pen, a line's width
     PROPERTY_ORIGIN_SIZE = 14,              // two numbers: an image's or a stabiline's reference size
+    PROPERTY_ROOM_PREMIUM = 38,             // the room item: a room of more than two users
     PROPERTY_HIGHLIGHT_COLOR = 41,          // red, green, blue, alpha
     PROPERTY_TEXT_RANGE = 42,               // lines shown, first line shown
     PROPERTY_MAGNET_STEPS = 46,             // the magnet grid's x and y steps

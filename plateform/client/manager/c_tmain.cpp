@@ -637,7 +637,7 @@ void C_TMain::WatchContactConnection()
 void C_TMain::HandOverSaveData()
 {
     if (m_autoSave && m_autoSave->m_running && !m_autoSave->m_hasData && m_room &&
-        m_room->GetUserCount() - (m_room->CountsLocalUser() ? 1 : 0) != 0 &&
+        m_room->GetNbUser() != 0 &&
         (C_TClock::WallMs() - m_autoSave->m_lastSaveMs) / 1000 > m_autoSave->m_intervalS / 5 && m_resourceManager &&
         m_itemManager) {
         const QByteArray resourceData = m_resourceManager->Clone();

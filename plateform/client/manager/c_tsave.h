@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
@@ -24,6 +25,11 @@ public:
     quint64 m_id = 0;
     quint8 m_loadTable = 0;
     QString m_folder;
+    // The room's secrecy level when the table was saved.
+    qint8 m_secrecy = 0;
+    // The users met at the table: id to name, id to contact text.
+    QMap<quint64, QString> m_participantNames;
+    QMap<quint64, QString> m_participantContacts;
     // The folder built from the save time; records "C_TSave::GetFolder".
     QString GetFolder() const;
 };

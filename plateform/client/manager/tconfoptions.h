@@ -5,10 +5,13 @@
 namespace TConfOption {
 
 enum Number : int {
+    WEBCAM_ENABLE = 5,    // the webcam is on
     DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
     THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
     PACKAGE_CUSTOM = 34,  // with DEV_MODE: the package in development comes from CUSTOM_DEV_PATH
     WEBCAM_FPS = 35,      // the webcam's frame rate, from the back end's media configuration
+    CONFIDENTIAL_ROOM = 40,  // the owner's rooms start confidential
+    LOCK_ROOM_PWD = 43,      // the owner's rooms start with the "RoomPswd" password
     VOICE_DETECTION = 52, // "0" when the media configuration disables voice detection
 };
 

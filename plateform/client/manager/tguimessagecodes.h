@@ -17,6 +17,7 @@ enum Code : qint32 {
     CORE_LOGIN_RESULT = 5,           // value: the result; text: the account fields
     CORE_ACCOUNT_RESULT = 6,         // value: the account creation's result
     CORE_CONTACT_SERVER = 9,         // value: the own contact server's state
+    CORE_ASK_ROOM_LINK = 12,         // the window asks the user for a room link
     CORE_JOIN_RESULT = 13,           // value: 0 joined, else the join's failure code
     CORE_ROOM_ENTERED = 15,          // a table has started; text: the room's name
     CORE_ROOM_LEFT = 16,             // the table has been left
@@ -24,6 +25,8 @@ enum Code : qint32 {
     CORE_JOIN_REQUEST = 19,          // value: the user id asking to enter; text: the name
     CORE_QUIT_TABLE = 20,            // a logout or an exit waits for the table to be left
     CORE_TABLE_ENDED = 21,           // value: the end reason
+    CORE_SLOT_NAMES = 23,            // text: the user names of the slots, each followed by the separator
+    CORE_MET_USER = 32,              // text: the contact text of a user met at the table
     CORE_CONTACT_PSEUDO = 33,        // text: e-mail and pseudo
     CORE_ACCOUNT_UPDATED = 35,       // value: the account update's result
     CORE_CONTACT_REMOVED = 36,       // text: the e-mail
@@ -38,11 +41,13 @@ enum Code : qint32 {
     CORE_SHOW_CHAT = 72,             // value 1 and a user id in hexadecimal, or 0
     CORE_LOGGED_OUT = 73,            // the login state was cleared
     CORE_PROGRESS = 74,              // text: done "#|:|~" total; value 0 saving, zone + 3 exporting
+    CORE_ASK_TO_SAVE = 79,           // the window asks whether to save the table
     CORE_UNDO_REDO_STATE = 81,       // value: can-undo + 2 x can-redo
     CORE_VERSION_CHANGED = 82,       // the package or libraries version text changed
     CORE_CONNECT_STEP = 87,          // value: 2 waiting for the owner, 3 admitted
     CORE_ROOM_PASSWORD = 90,         // the room asks for a password
     CORE_VIDEO_RECEIVE = 91,         // value 1: video receive switched on, or held off by the webcam shutdown
+    CORE_LINK_FAILED = 93,           // value: the result code of a failed room-link creation
     CORE_ALREADY_IN_ROOM = 94,       // a link arrived while a table runs
     CORE_FILES_UNREADABLE = 95,      // the program's script files cannot be read
 };

@@ -23,6 +23,7 @@ struct S_TSettings
     QString apiUser;
     QString apiPassword;
     QString extraCaFile;
+    QString webManagerHost;
     QList<QSslCertificate> extraCaCertificates;
 };
 
@@ -45,6 +46,7 @@ S_TSettings BuiltIn()
     for (int i = 0; i < TDeployment::kApiHostCount; ++i) s.apiHosts << QString::fromLatin1(TDeployment::kApiHosts[i]);
     s.apiUser = QString::fromLatin1(TDeployment::kApiUser);
     s.apiPassword = QString::fromLatin1(TDeployment::kApiPassword);
+    s.webManagerHost = QString::fromLatin1(TDeployment::kWebManagerHost);
     s.extraCaFile = AbsolutePath(QString::fromLatin1(TDeployment::kExtraCaFile), QCoreApplication::applicationDirPath());
     return s;
 }
@@ -98,6 +100,12 @@ void ApplyOverride(const QString& path, S_TSettings& s)
     else
         s.apiUser = user;
     takeText("api_password", s.apiPassword);
+    QString webHost = s.webManagerHost;
+    takeText("web_manager_host", webHost);
+    if (IsHostText(webHost))
+        s.webManagerHost = webHost;
+    else
+        TLOG_ERROR(tag + QStringLiteral(" > web_manager_host is not a host name, the built-in value is used"));
     QString caFile;
     if (root.contains(QStringLiteral("extra_ca_file"))) {
         takeText("extra_ca_file", caFile);
@@ -183,4 +191,9 @@ void C_TDeploymentSettings::Reload()
     S_TStore& store = Store();
     QMutexLocker lock(&store.mutex);
     store.loaded = false;
+}
+
+QString C_TDeploymentSettings::GetWebManagerHost()
+{
+    return Current().webManagerHost;
 }

@@ -1,6 +1,13 @@
 #include "c_tprocotolservermanager.h"
 
 #include "c_tclock.h"
+#include "c_tcontactmanager.h"
+#include "i_tproperty.h"
+#include "tpropertyids.h"
+#include "s_tuserinformations.h"
+#include "tguimessagecodes.h"
+#include <QSet>
+#include <climits>
 #include "tconnectionstatus.h"
 #include "c_tfilesequencerclient.h"
 #include "c_titem.h"
@@ -36,6 +43,9 @@ constexpr qint32 kIdleLimitMs = 60000;
 constexpr unsigned long kReconnectWaitMs = 100;
 constexpr unsigned long kLeaveWaitMs = 500;
 constexpr int kRoomKindNoDestroy = 2;
+constexpr quint8 kSessionNoSlot = 255;
+constexpr qint32 kSessionNoSlotItem = 99;         // property 33 without a slot: 100 + (-1)
+constexpr qint32 kSessionInitialRemaining = 900;  // property 34 before any duration
 
 const QString kConnectionCounter = QStringLiteral("C_TThreadedNetworkClientTCP");
 const QString kSequencerCounter = QStringLiteral("C_TSequencerClient");
@@ -463,36 +473,175 @@ I_TClient* C_TProcotolServerManager::GetSessionConnectedClient(I_TClient*)
 
 quint8 C_TProcotolServerManager::GetUserSlot(quint64 userId) const
 {
-    return m_slots.value(userId, 255);
+    return m_slots.value(userId, kSessionNoSlot);
+}
+
+namespace {
+// Writes one element of a session item's property with the change notification, and marks
+// the item changed (property 45) when asked.
+template <class T>
+void SessionItemWrite(C_TItem* item, quint16 id, const T& value, bool markChanged = true, qint32 index = 0)
+{
+    if (!item) return;
+    item->SetPropertyValue(id, index, value);
+    if (markChanged) item->SetPropertyValue(I_TProperty::PROPERTY_HAS_CHANGED, 0, true);
+}
+
+qint32 SessionItemInt(C_TItem* item, quint16 id)
+{
+    qint32 value = 0;
+    if (item) item->GetPropertyValue(id, 0, value);
+    return value;
+}
+}  // namespace
+
+void C_TProcotolServerManager::SetRoomKey(const QString& key)
+{
+    m_roomKey = key;
+    SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_KEY, key);
+}
+
+void C_TProcotolServerManager::SetMaxUser(quint32 maxUser)
+{
+    m_maxUser = static_cast<qint32>(maxUser);
+    if (!m_roomItem) return;
+    m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_ROOM_MAX_USER, 0, m_maxUser);
+    m_roomItem->SetPropertyValue(TPropertyId::PROPERTY_ROOM_PREMIUM, 0, maxUser > 2);
+    m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_HAS_CHANGED, 0, true);
+}
+
+void C_TProcotolServerManager::SetRoomOwnerID(qint64 id)
+{
+    m_ownerId = id;
+    if (!m_roomItem) return;
+    C_TMain* main = C_TMain::Get();
+    C_TContactManager* contacts = main ? main->GetContactManager() : nullptr;
+    const QString name = contacts ? contacts->GetNickById(static_cast<quint64>(id)) : QString();
+    m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_ROOM_NAME, 0, name);
+}
+
+void C_TProcotolServerManager::SetDuration(qint32 seconds)
+{
+    m_duration = seconds;
+    I_TSequencerClient* logical = m_sequencers[TChannel::kLogical];
+    if (!m_roomItem || !logical) return;
+    const qint64 remaining = qint64(seconds) - qint64(logical->GetFrameTime(false) / 1000);
+    SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_REMAINING_TIME, static_cast<qint32>(remaining));
+}
+
+void C_TProcotolServerManager::UpdateRemainingTime(bool sendStep)
+{
+    I_TSequencerClient* logical = m_sequencers[TChannel::kLogical];
+    if (!m_roomItem || !logical) return;
+    const qint64 remaining = qint64(m_duration) - qint64(logical->GetFrameTime(sendStep) / 1000);
+    const qint32 value = static_cast<qint32>(qBound<qint64>(INT_MIN, remaining, INT_MAX));
+    qint32 stored = 0;
+    // Written only on a change: the tick runs every 30 ms and each write notifies.
+    if (!m_roomItem->GetPropertyValue(I_TProperty::PROPERTY_ROOM_REMAINING_TIME, 0, stored) || stored != value)
+        m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_ROOM_REMAINING_TIME, 0, value);
+    if (value < 1) m_endCode = kEndCodeTimeOver;
+    if (C_TRoom* room = Room()) room->SetRemainingSec(value);
 }
 
 void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* description)
 {
     if (!description) return;
     SetMaxUser(description->max_user);
+    m_creationTime = description->created_time;
     SetRoomOwnerID(static_cast<qint64>(description->owner_id));
-    SetDuration(static_cast<qint32>(description->duration));
+    SetDuration(static_cast<qint32>(qMin<quint32>(description->duration, INT_MAX)));
+    m_viewFollowId = description->m_viewFollowId;
+    m_mediaFollowId = description->m_mediaFollowId;
+    m_open = description->open;
+    m_passwordProtected = description->m_passwordProtected;
+    m_confidential = description->m_confidential;
+    m_secrecy = description->m_secrecy;
+    m_permanent = description->m_permanent;
+
+    m_connectedUsers = qMin<qint32>(description->nb_user, kSlotCount);
     m_names.clear();
-    m_firstDescription = false;
+    if (m_roomItem) SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_NB_USER, m_connectedUsers);
+    m_descriptionListLength = description->m_occupiedSlots.size();
+
+    // Slot numbers of 120 and above name no slot and are left out of both lists.
+    QSet<int> occupied;
+    QSet<int> reserved;
+    for (quint8 slot : description->m_occupiedSlots) occupied.insert(slot);
+    for (quint8 slot : description->m_reservedSlots) reserved.insert(slot);
+    const int slotCount = qMin<int>(description->max_user, kSlotCount);
+    QString text;
+    for (int slot = 0; slot < slotCount; ++slot) {
+        C_TItem* item = m_userItems.value(slot);
+        if (occupied.contains(slot)) {
+            QString name;
+            if (item) item->GetPropertyValue(I_TProperty::PROPERTY_USER_NAME, 0, name);
+            text += name;
+        } else if (item) {
+            const qint32 status = SessionItemInt(item, I_TProperty::PROPERTY_SLOT_STATUS);
+            qint32 next = status;
+            if (status == kSlotOccupied) next = reserved.contains(slot) ? kSlotReserved : kSlotFree;
+            else if (status == 0) next = kSlotFree;
+            if (next != status) {
+                SessionItemWrite(item, I_TProperty::PROPERTY_SLOT_STATUS, next);
+                m_slotStatus[slot] = next;
+            }
+        }
+        text += TGuiMessage::kFieldSeparator;
+    }
+    C_TMain* main = C_TMain::Get();
+    if (main) main->SendToGUI(TGuiMessage::CORE_SLOT_NAMES, 0, text);
+    if (m_firstDescription) {
+        m_firstDescription = false;
+        if (main) main->SetPendingLog(QStringLiteral("NB_CONNECTED_USER"), QString::number(m_connectedUsers));
+    }
     if (C_TRoom* room = Room()) room->OnSessionDescription(description);
 }
 
 void C_TProcotolServerManager::OnNewUserDescription(S_TNewUserDescription* description)
 {
     if (!description) return;
-    m_names.insert(description->m_user_ids, description->name);
-    m_slots.insert(description->m_user_ids, description->slot);
+    const quint64 id = description->m_user_ids;
+    m_names.insert(id, description->name);
+    m_slots.insert(id, description->slot);
+    const int slot = description->slot;
+    if (slot < kSlotCount) {
+        if (C_TItem* item = m_userItems.value(slot)) {
+            const bool owner = m_ownerId == static_cast<qint64>(id);
+            item->SetPropertyValue(I_TProperty::PROPERTY_USER_ID, 0, QString::number(id, 16));
+            item->SetPropertyValue(I_TProperty::PROPERTY_USER_NAME, 0, description->name);
+            item->SetPropertyValue(I_TProperty::PROPERTY_USER_IS_OWNER, 0, owner);
+            item->SetPropertyValue(I_TProperty::PROPERTY_USER_IS_MASTER, 0, owner);
+            item->SetPropertyValue(I_TProperty::PROPERTY_SLOT_STATUS, 0, kSlotOccupied);
+            item->SetPropertyValue(I_TProperty::PROPERTY_HAS_CHANGED, 0, true);
+        }
+        m_slotStatus[slot] = kSlotOccupied;
+    }
     if (C_TRoom* room = Room()) room->OnNewUser(description);
 }
 
 void C_TProcotolServerManager::OnUserInformations(S_TUserInformations* informations)
 {
-    // The user items come with the session items; the room hears of it now.
     if (!informations) return;
+    const int slot = informations->slot;
+    C_TItem* item = slot < kSlotCount ? m_userItems.value(slot) : nullptr;
+    if (item) {
+        SessionItemWrite(item, I_TProperty::PROPERTY_SLOT_STATUS, kSlotOccupied);
+        const bool local = slot == GetUserSlot();
+        for (int i = 0; i < 4; ++i) {
+            const quint8 listening = quint8(informations->m_user_listenZone >> (8 * i));
+            const quint8 speaking = quint8(informations->m_user_talkZone >> (8 * i));
+            item->SetPropertyValue(I_TProperty::PROPERTY_USER_LISTEN_ZONE, i, qint32(listening));
+            item->SetPropertyValue(I_TProperty::PROPERTY_USER_TALK_ZONE, i, qint32(speaking));
+            if (local) {
+                SetListeningZone(i, listening);
+                SetSpeakingZone(i, speaking);
+            }
+        }
+        item->SetPropertyValue(I_TProperty::PROPERTY_USER_WEBCAMID, 0, informations->m_user_webcamId);
+        item->SetPropertyValue(I_TProperty::PROPERTY_USER_HANDUP, 0, informations->m_user_handUp);
+    }
     if (C_TRoom* room = Room()) room->UserInformations(informations);
 }
-
-void C_TProcotolServerManager::UpdateRemainingTime(bool) {}
 
 void C_TProcotolServerManager::CreateSessionItems()
 {
@@ -505,19 +654,60 @@ void C_TProcotolServerManager::CreateSessionItems()
         if (items->ItemExists(id)) items->RemoveItem(id);
         auto* item = new C_TItem(items, id);
         item->SetFlag(C_TItem::FLAG_MOVE, true);
-        item->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
         item->SetParentID(C_TItem::ItemRootID);
         return items->AddItem(item) ? item : nullptr;
     };
+    using P = I_TProperty;
     m_roomItem = make(C_TItem::ItemRoomID);
-    for (int slot = 0; slot < m_userItems.size(); ++slot) m_userItems[slot] = make(C_TItem::ItemGuestID + quint32(slot));
+    if (m_roomItem) {
+        const quint32 id = C_TItem::ItemRoomID;
+        items->AddItemProperty(id, P::PROPERTY_ROOM_KEY, QStringList{m_roomKey}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_ROOM_NAME, QStringList{QString()}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_ROOM_MAX_USER, QList<qint32>{kSlotCount}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_ROOM_NB_USER, QList<qint32>{0}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_NETWORK_STATUS, QList<qint32>{0}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_ROOM_CURRENT_USER_ID, QList<qint32>{kSessionNoSlotItem}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_ROOM_REMAINING_TIME, QList<qint32>{kSessionInitialRemaining}, false, true);
+        items->AddItemProperty(id, TPropertyId::PROPERTY_ROOM_PREMIUM, QList<bool>{false}, false, true);
+        items->AddItemProperty(id, P::PROPERTY_HAS_CHANGED, QList<bool>{true}, false, true);
+    }
+    m_userItems.clear();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const quint32 id = C_TItem::ItemGuestID + quint32(slot);
+        C_TItem* item = make(id);
+        if (item) {
+            items->AddItemProperty(id, P::PROPERTY_USER_NAME, QStringList{QString()}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_USER_ID, QStringList{QString()}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_USER_IS_OWNER, QList<bool>{false}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_USER_IS_MASTER, QList<bool>{false}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_SLOT_STATUS, QList<qint32>{kSlotFree}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_USER_COLOR, QList<qint32>{1}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_HAS_CHANGED, QList<bool>{true}, false, true);
+            items->AddItemProperty(id, P::PROPERTY_USER_LISTEN_ZONE, QList<qint32>{1, 0, 0, 0}, false, false);
+            items->AddItemProperty(id, P::PROPERTY_USER_TALK_ZONE, QList<qint32>{1, 0, 0, 0}, false, false);
+            items->AddItemProperty(id, P::PROPERTY_USER_WEBCAMID, QList<qint32>{0}, false, false);
+            items->AddItemProperty(id, P::PROPERTY_USER_HANDUP, QList<bool>{false}, false, false);
+            item->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
+        }
+        m_userItems.append(item);
+    }
+    if (main->IsUnpluggedMode()) {
+        SetUserSlot(0);
+        SetRoomOwnerID(1);
+        if (C_TItem* first = m_userItems.value(0)) first->SetPropertyValue(P::PROPERTY_USER_ID, 0, QStringLiteral("1"));
+    }
+    if (m_roomItem) m_roomItem->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
 }
 
 void C_TProcotolServerManager::ResetSessionItems()
 {
     m_roomItem = nullptr;
     m_userItems.clear();
-    for (quint32 id = C_TItem::ItemGuestID; id <= C_TItem::ItemUserLast; ++id) m_userItems.append(nullptr);
+    m_slotStatus.clear();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        m_userItems.append(nullptr);
+        m_slotStatus.append(kSlotFree);
+    }
 }
 
 void C_TProcotolServerManager::ReceiveMessage(S_TMessage* message)
@@ -610,9 +800,12 @@ FACADE_GET(GetOption7, quint8, kLogical, 1)
 #undef FACADE_SET
 #undef FACADE_GET
 
-void C_TProcotolServerManager::SetUserSlot(quint8)
+void C_TProcotolServerManager::SetUserSlot(quint8 slot)
 {
-    // The room item carries the local slot; it is built with the session items.
+    // Reaches no connection: the room item carries the local slot, as slot + 100 with the
+    // slot read as a signed byte (255, no slot, gives 99).
+    SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_CURRENT_USER_ID,
+                     qint32(static_cast<qint8>(slot)) + kSessionNoSlotItem + 1);
 }
 
 void C_TProcotolServerManager::SetListeningZone(int index, quint8 zone)

@@ -88,34 +88,72 @@ public:
     I_TClient* GetSessionConnectedClient(I_TClient* client);
 
     // ---- session half -------------------------------------------------------------------
-    // The room key (property 30 of the room item).
-    void SetRoomKey(const QString& key) { m_roomKey = key; }
+    // Slot status values of the slot-status list and of the user items' property 36.
+    static constexpr qint32 kSlotFree = 1;
+    static constexpr qint32 kSlotReserved = 2;
+    static constexpr qint32 kSlotOccupied = 3;
+    static constexpr int kSlotCount = 120;
+    // The room key; with a room item also property 30 (and 45).
+    void SetRoomKey(const QString& key);
     QString GetRoomKey() const { return m_roomKey; }
     // The description's user count, at most 120.
     qint32 GetConnectedUsers() const { return m_connectedUsers; }
-    void SetSessionToken(const QString& token) { m_sessionToken = token; }
+    // The number of occupied slots the last description listed.
+    qint32 GetDescriptionListLength() const { return m_descriptionListLength; }
+    void SetSessionToken(const QString& token) override { m_sessionToken = token; }
     QString GetSessionToken() const { return m_sessionToken; }
-    void SetTimeOver() { m_endCode = kEndCodeTimeOver; }
+    void SetTimeOver() override { m_endCode = kEndCodeTimeOver; }
     quint32 GetEndCode() const { return m_endCode; }
     qint64 GetRoomOwnerID() const { return m_ownerId; }
-    void SetRoomOwnerID(qint64 id) { m_ownerId = id; }
+    // With a room item, property 35 = the owner's display name.
+    void SetRoomOwnerID(qint64 id);
     qint32 GetMaxUser() const { return m_maxUser; }
-    void SetMaxUser(quint32 maxUser) { m_maxUser = static_cast<qint32>(maxUser); }
+    // With a room item, 31 = the value, 38 = (value > 2), 45.
+    void SetMaxUser(quint32 maxUser);
     qint32 GetDuration() const { return m_duration; }
-    void SetDuration(qint32 seconds) { m_duration = seconds; }
+    // With a room item and a logical client, 34 = the remaining seconds (and 45).
+    void SetDuration(qint32 seconds);
     bool IsFirstDescription() const { return m_firstDescription; }
+    // The session flags of the last description.
+    quint8 GetOpen() const { return m_open; }
+    void SetOpen(quint8 value) { m_open = value; }
+    quint8 GetPasswordProtected() const { return m_passwordProtected; }
+    void SetPasswordProtected(quint8 value) { m_passwordProtected = value; }
+    quint8 GetConfidential() const { return m_confidential; }
+    void SetConfidential(quint8 value) { m_confidential = value; }
+    quint8 GetSecrecy() const { return m_secrecy; }
+    void SetSecrecy(quint8 value) { m_secrecy = value; }
+    quint8 GetPermanent() const { return m_permanent; }
+    void SetPermanent(quint8 value) { m_permanent = value; }
+    quint64 GetViewFollowID() const { return m_viewFollowId; }
+    void SetViewFollowID(quint64 id) { m_viewFollowId = id; }
+    quint64 GetMediaFollowID() const { return m_mediaFollowId; }
+    void SetMediaFollowID(quint64 id) { m_mediaFollowId = id; }
+    quint64 GetCreationTime() const { return m_creationTime; }
+    void SetCreationTime(quint64 time) { m_creationTime = time; }
+    qint32 GetSpareValue() const { return m_spareValue; }
+    void SetSpareValue(qint32 value) { m_spareValue = value; }
+    QByteArray GetSpareBytes() const { return m_spareBytes; }
+    void SetSpareBytes(const QByteArray& bytes) { m_spareBytes = bytes; }
+    QByteArray* GetSecondSpareBytes() { return &m_secondSpareBytes; }
     // 255 for an id no user description gave.
-    quint8 GetUserSlot(quint64 userId) const;
+    quint8 GetUserSlot(quint64 userId) const override;
     QString GetUserName(quint64 userId) const { return m_names.value(userId); }
-    void OnSessionDescription(S_TSessionDescription* description);
-    void OnNewUserDescription(S_TNewUserDescription* description);
-    void OnUserInformations(S_TUserInformations* informations);
+    // The slot-status list entry (1 outside 0 to 119).
+    qint32 GetSlotStatus(int slot) const
+    {
+        return slot >= 0 && slot < m_slotStatus.size() ? m_slotStatus.at(slot) : kSlotFree;
+    }
+    void OnSessionDescription(S_TSessionDescription* description) override;
+    void OnNewUserDescription(S_TNewUserDescription* description) override;
+    void OnUserInformations(S_TUserInformations* informations) override;
+    // The remaining time from the duration and the logical frame time: property 34, end
+    // code 13 below one second, and the room's remaining seconds.
     void UpdateRemainingTime(bool sendStep);
-    // The room item 20 and the user items 100 to 219 (item 100 + slot), made in the item
-    // manager under the root item 1, without their properties yet; the item manager owns
-    // them, this manager keeps pointers.
+    // The room item 20 and the user items 100 to 219 with their properties, made in the item
+    // manager under the root item 1; the item manager owns them, this manager keeps pointers.
     void CreateSessionItems();
-    // Forgets the room and user items (the item manager owns them).
+    // Forgets the room and user items (the item manager owns them) and frees every slot.
     void ResetSessionItems();
     // Null until CreateSessionItems and after ResetSessionItems; slots 0 to 119.
     C_TItem* GetRoomItem() const { return m_roomItem; }
@@ -229,15 +267,28 @@ private:
 
     // ---- session half ----
     quint32 m_endCode = 0;
+    quint8 m_open = 0;
+    quint8 m_passwordProtected = 0;
+    quint8 m_confidential = 0;
+    quint8 m_secrecy = 0;
+    quint8 m_permanent = 0;
+    qint32 m_spareValue = 0;
     QString m_sessionToken;
     QString m_roomKey;
     qint32 m_connectedUsers = 0;
+    qint32 m_descriptionListLength = 0;
     qint32 m_maxUser = 1;
     qint64 m_ownerId = -1;
+    quint64 m_viewFollowId = 0;
+    quint64 m_mediaFollowId = 0;
+    quint64 m_creationTime = 0;
     qint32 m_duration = 86400;
     QMap<quint64, QString> m_names;
     QMap<quint64, quint8> m_slots;
     bool m_firstDescription = true;
     C_TItem* m_roomItem = nullptr;  // not owned
     QList<C_TItem*> m_userItems;    // not owned; index = slot
+    QList<qint32> m_slotStatus;     // index = slot
+    QByteArray m_spareBytes;
+    QByteArray m_secondSpareBytes;
 };

@@ -27,6 +27,13 @@ public:
     int GetUpdateCount() const;
     void Reset();
 
+    // The nine drag containers the scripts name (index 0 to 8), kept as item ids so that a
+    // deleted item leaves no dangling pointer; 0 for none. Other indexes are ignored.
+    static constexpr int kDragContainerCount = 9;
+    void SetDragContainer(int index, quint32 itemId);
+    quint32 GetDragContainer(int index) const;
+    void ClearDragContainers();
+
     QList<TEvent> GetPosted() const;
     QList<TEvent> GetDispatched() const;
 
@@ -38,4 +45,5 @@ private:
     QList<TEvent> m_posted;
     QList<TEvent> m_dispatched;
     int m_updateCount = 0;
+    quint32 m_dragContainers[kDragContainerCount] = {};  // GUI thread only
 };

@@ -6,6 +6,7 @@
 #include "c_tcalltrace.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
+#include "tlog.h"
 
 void C_TRendererView2DM::Create()
 {
@@ -111,4 +112,17 @@ bool C_TRendererView2DM::LoadView(const QString& folder)
 {
     TSTANDIN(QStringLiteral("C_TRendererView2DM::LoadView(%1)").arg(folder));
     return false;
+}
+
+void C_TRendererView2DM::SetCameraSynch(C_TItem* item)
+{
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::SetCameraSynch(%1)").arg(item ? item->GetID() : 0));
+    if (!item) TLOG1(QStringLiteral("C_TRendererView2DM::SetCameraSynch() No Table Camera"));
+    m_cameraSynch = item != nullptr;
+}
+
+bool C_TRendererView2DM::IsCameraSynch() const
+{
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::IsCameraSynch"));
+    return m_cameraSynch;
 }

@@ -44,6 +44,11 @@ public:
     // without a widget.
     QSize GetSize() const;
 
+    // Makes the view follow an item's camera; null stops following. Recorded
+    // "C_TRendererView2DM::SetCameraSynch(<item id or 0>)"; the stand-in keeps only the switch.
+    void SetCameraSynch(C_TItem* item);
+    bool IsCameraSynch() const;
+
     // View file.
     // Reads the view file "view.nolu" of a save folder (ending with a separator). The stand-in
     // reads nothing: it records "C_TRendererView2DM::LoadView(<folder>)" and answers false.
@@ -58,6 +63,7 @@ private:
     C_TRendererDisplay m_display;
     int m_updateCount = 0;
     int m_lastStepMs = 0;
+    bool m_cameraSynch = false;
     C_TScene* m_scenes[kSceneCount] = {};
     int m_removedSceneObjects = 0;
     int m_forgottenSceneObjects = 0;
