@@ -5,12 +5,11 @@
 // his object in the other's room.
 #include "c_tjoindriverprocess.h"
 #include "c_tjoinworldtest.h"
+#include "tguimessagecodes.h"
 
 namespace {
 
-// The slots' user names to the window, each followed by the separator; the room's
-// TGuiMessage::CORE_SLOT_NAMES once the room model has named it.
-constexpr qint32 kUserListMessage = 23;
+constexpr qint32 kUserListMessage = TGuiMessage::CORE_SLOT_NAMES;
 
 class JoinDrivers : public C_TJoinWorldTest
 {
