@@ -19,6 +19,8 @@ public:
         manager.m_sequencers[channel] = client;
     }
     static void Remove(C_TProcotolServerManager& manager, int channel) { Install(manager, channel, nullptr, nullptr); }
+    // The session description's user count, as the media senders read it.
+    static void SetConnectedUsers(C_TProcotolServerManager& manager, qint32 users) { manager.m_connectedUsers = users; }
 };
 
 // One channel's slots filled for one scope, emptied again at its end.

@@ -151,6 +151,12 @@ C_TRTPSequencerClient::~C_TRTPSequencerClient()
     m_keepAlive.reset();
 }
 
+int C_TRTPSequencerClient::GetTcpBufferedBytes() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_tcpBuffer.size();
+}
+
 QString C_TRTPSequencerClient::GetKindText() const
 {
     return m_kind == C_TBandwitdthManager::kAudio ? QStringLiteral("audio") : QStringLiteral("video");

@@ -92,6 +92,8 @@ public:
     qint32 GetStopCount() const { return m_stopCount; }
     quint32 GetLagThreshold() const { return m_lagThreshold; }
     QTimer* GetKeepAliveTimer() const { return m_keepAliveTimer; }
+    // Bytes of an incomplete TCP frame waiting for the rest.
+    int GetTcpBufferedBytes() const;
     C_TRtpReceiveStatistics* GetStatistics() const { return m_statistics.get(); }
     C_TRtpMediaSink* GetSink() const { return m_sink.get(); }
 
