@@ -100,18 +100,20 @@ protected:
         ASSERT_TRUE(m_client->IsUdpAcknowledged());
     }
 
-    // The datagrams the server got, waiting at most 2 s for at least count of them.
+    // The datagrams the server got, waiting at most 2 s for at least count of them; 0 takes
+    // what has arrived.
     QList<QByteArray> ServerDatagrams(int count)
     {
         QElapsedTimer timer;
         timer.start();
-        while (m_received.size() < count && timer.elapsed() < 2000) {
-            if (!m_server.hasPendingDatagrams()) m_server.waitForReadyRead(20);
+        for (;;) {
             while (m_server.hasPendingDatagrams()) {
                 QByteArray datagram(static_cast<int>(m_server.pendingDatagramSize()), '\0');
                 m_server.readDatagram(datagram.data(), datagram.size());
                 m_received << datagram;
             }
+            if (m_received.size() >= count || timer.elapsed() >= 2000) break;
+            m_server.waitForReadyRead(20);
         }
         QList<QByteArray> out = m_received;
         m_received.clear();

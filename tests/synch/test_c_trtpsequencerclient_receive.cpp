@@ -99,20 +99,19 @@ TEST_P(MediaClientReceive, AServerLimitReachesTheBandwidthManagerOnTheGuiThread)
     EXPECT_FALSE(LoggedStart(QStringLiteral("SIGNIFICANT Exclude by server for receiving audio")));
     ASSERT_TRUE(WaitFor([&] { return LoggedStart(QStringLiteral("SIGNIFICANT Exclude by server for receiving audio")); }));
 
-    // Values the manager refuses are refused there, with its warning.
+    // Values the manager refuses are refused there: an infinite one with its warning, NaN
+    // (no positive limit) silently; neither changes the audio maximum.
+    const quint32 maximum = Observer()->GetMaxBitrate();
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         limit.m_targetBP = bad;
         Queue(limit);
         UpdateInAnotherThread();
     }
-    ASSERT_TRUE(WaitFor([&] {
-        m_log << TestLogLines::TakeLevelAndText();
-        int warnings = 0;
-        for (const QString& line : m_log)
-            if (line.startsWith(QStringLiteral("WARNING C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit")))
-                ++warnings;
-        return warnings == 2;
-    }));
+    const QString invalid = QStringLiteral("WARNING C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit inf");
+    ASSERT_TRUE(WaitFor([&] { return Logged(invalid); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_log.count(invalid), 1);
+    EXPECT_EQ(Observer()->GetMaxBitrate(), maximum);
 }
 
 TEST_P(MediaClientReceive, ADummyIsLoggedAndAnUnknownMessageGoesToTheEmitterOnTheGuiThread)
