@@ -1193,7 +1193,7 @@ TEST_F(ThreadedConnectionTest, TheUdpDescriptorIsPublishedAfterTheBindAndWithdra
 
     // The disconnection closes the socket in the connection's thread: the descriptor goes first.
     audio->SetStatusValue(6);
-    audio->SetStatus(2);
+    ASSERT_TRUE(audio->Disconnect());
     ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] {
         const int now = audio->LockUdpDescriptor();
         audio->UnlockUdpDescriptor();
