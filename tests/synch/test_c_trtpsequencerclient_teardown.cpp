@@ -4,7 +4,9 @@
 // Also run under AddressSanitizer (the _asan twin).
 #include "c_tmediabuffers.h"
 
+#include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
+#include "c_tsequenceraudioadd.h"
 #include "c_tmain.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
@@ -42,6 +44,21 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     }
     return true;
 }
+
+// A media client whose detach waits for the test's sender thread to notice it: a caller on
+// another thread must stop calling a client once its sends fail, before the client goes.
+class C_TWaitingClient final : public C_TRTPSequencerClient
+{
+public:
+    using C_TRTPSequencerClient::C_TRTPSequencerClient;
+    void Detach() override
+    {
+        C_TRTPSequencerClient::Detach();
+        if (std::atomic<bool>* done = m_senderDone.load())
+            while (!done->load()) std::this_thread::yield();
+    }
+    std::atomic<std::atomic<bool>*> m_senderDone{nullptr};
+};
 
 class MediaTeardown : public ::testing::Test
 {
@@ -107,7 +124,7 @@ TEST_F(MediaTeardown, DisconnectAllWhileASenderSendsAndDatagramsFloodIn)
     ASSERT_NE(connection->GetUdpSocket(), nullptr);
     const quint16 clientPort = connection->GetUdpSocket()->localPort();
     ASSERT_NE(clientPort, 0);
-    auto* client = new C_TRTPSequencerClient(connection, C_TBandwitdthManager::kAudio, S_TSoundBuffer::kType);
+    auto* client = new C_TWaitingClient(connection, C_TBandwitdthManager::kAudio, S_TSoundBuffer::kType);
     C_TServersManagerProbe::Install(*m_servers, TChannel::kAudio, connection, client);
     C_TServersManagerProbe::SetConnectedUsers(*m_servers, 2);
 
@@ -121,6 +138,7 @@ TEST_F(MediaTeardown, DisconnectAllWhileASenderSendsAndDatagramsFloodIn)
 
     std::atomic<int> sends{0};
     std::atomic<bool> lastResult{true};
+    std::atomic<bool> senderDone{false};
     std::thread sender([&] {
         for (;;) {
             S_TSound sound(0, AudioHeader(quint16(sends.load()), 0x1a2b), QByteArray(120, 'm'));
@@ -128,7 +146,9 @@ TEST_F(MediaTeardown, DisconnectAllWhileASenderSendsAndDatagramsFloodIn)
             ++sends;
         }
         lastResult = false;
+        senderDone = true;
     });
+    client->m_senderDone = &senderDone;
 
     EXPECT_TRUE(WaitFor([&] { return sends.load() > 200 && flooded.load() > 500 && client->GetDatagramsSent() > 100; }));
     EXPECT_TRUE(m_servers->DisconnectAll());
@@ -155,6 +175,40 @@ TEST_F(MediaTeardown, DeletingTheConnectionDetachesTheClientFirst)
     S_TSound sound(0, AudioHeader(1, 2), QByteArray("x"));
     EXPECT_FALSE(client.TSendMessage(&sound.m_message));
     EXPECT_FALSE(client.UpdateFrame(true));
+}
+
+// Through a real connection: a short datagram between two good ones is dropped alone, in the
+// connection's thread, and the good ones after it are still read.
+TEST_F(MediaTeardown, ABadDatagramFromTheNetworkIsDroppedAloneInTheConnectionsThread)
+{
+    QUdpSocket server;
+    ASSERT_TRUE(server.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    auto* connection = new C_TThreadedNetworkClientTCP();
+    connection->Configure(0x7f000001, {server.localPort()}, TChannel::kAudio);
+    connection->Start();
+    connection->SetStatusValue(6);
+    const quint16 clientPort = connection->GetUdpSocket()->localPort();
+    auto* client = new C_TRTPSequencerClient(connection, C_TBandwitdthManager::kAudio, S_TSoundBuffer::kType);
+    C_TSequencerAudioAdd* mixer = m_main->GetAudioManager()->GetMixer();
+    const quint64 before = mixer->GetPacketCount();
+
+    const QByteArray first = SoundBytes(0x2c3d, 1, 0x2c3d, 1);
+    const QByteArray second = SoundBytes(0x2c3d, 2, 0x2c3d, 2);
+    const QByteArray third = SoundBytes(0x2c3d, 3, 0x2c3d, 3);
+    for (const QByteArray& datagram : {first, second.left(second.size() - 5), third})
+        ASSERT_EQ(server.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), clientPort), datagram.size());
+    EXPECT_TRUE(WaitFor([&] { return mixer->GetPacketCount() - before == 2; }, 5000));
+    ASSERT_NE(client->GetStatistics()->GetStream(0x2c3d), nullptr);
+    EXPECT_EQ(client->GetStatistics()->GetStream(0x2c3d)->GetReceived(), 2u);
+    bool warned = false;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const QString& line : TestSupport::TakeLogLines())
+            if (line.contains(QStringLiteral("<WARNING> C_TRTPSequencerClientaudio::UpdateFrame() > UDP datagram of ")))
+                warned = true;
+        return warned;
+    }, 2000) || warned);
+    delete connection;
+    delete client;
 }
 
 }  // namespace
