@@ -399,8 +399,8 @@ TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisco
 // ---- media channels, port failover at login, flushing and the idle check ----------------------
 
 // The media channels' client takes part in the handshake on the GUI thread, answers the
-// probe, drops every other message and never ends the table for a session's end.
-TEST_F(RoomServerManager, MediaClientsTakeTheHandshakeAnswerTheProbeAndDropTheRest)
+// probe, hands other messages to the emitter and never ends the table for a session's end.
+TEST_F(RoomServerManager, MediaClientsTakeTheHandshakeAnswerTheProbeAndEmitTheRest)
 {
     ASSERT_TRUE(StartPeer());
     ASSERT_TRUE(JoinAsCreator());
@@ -410,17 +410,13 @@ TEST_F(RoomServerManager, MediaClientsTakeTheHandshakeAnswerTheProbeAndDropTheRe
         EXPECT_EQ(Connection(c)->GetStatusValue(), 8) << c;
         EXPECT_EQ(Connection(c)->GetSessionID(), Connection(0)->GetSessionID()) << c;
     }
-    C_TLogFile::GetInstance()->EnableLog3(true);
     C_TSenderRecorder receiver;
     I_TMessageEmitter::Get()->Subscribe(&receiver, S_TDispatchMessage::kType);
 
     ASSERT_TRUE(m_peer.Ok("inject", {{"channel", 1}, {"message", Dispatch(5)}}));
-    ASSERT_TRUE(Tick([&] {
-        for (const QString& line : Log())
-            if (line.startsWith("LOG3 C_TRTPSequencerClient::ProcessData() > drop DISPATCH_MESSAGE")) return true;
-        return false;
-    }));
-    EXPECT_TRUE(receiver.m_senders.isEmpty());
+    ASSERT_TRUE(Tick([&] { return !receiver.m_senders.isEmpty(); }));
+    EXPECT_EQ(receiver.m_senders.size(), 1);
+    I_TMessageEmitter::Get()->Unsubscribe(&receiver);
 
     // The peer's probe request is answered on the same channel.
     ASSERT_TRUE(m_peer.Ok("rtt", {{"channel", 2}}));
@@ -769,14 +765,14 @@ TEST_F(RoomServerManager, AMediaChannelWaitingForTheOwnerOnlyLogsIt)
     ASSERT_TRUE(m_peer.Ok("set", {{"login_status", QJsonObject{{"1", 28}}}}));
     ASSERT_TRUE(m_servers->ConnectAll(false));
     ASSERT_TRUE(m_servers->Authenticate(QStringLiteral("token-of-a")));
-    const QString waiting = QStringLiteral("LOG1 C_TRTPSequencerClient::ServerConnect() > Waiting for owner authorisation");
+    const QString waiting = QStringLiteral("LOG1 C_TRTPSequencerClientaudio::ServerConnect() > Waiting for owner authorisation");
     ASSERT_TRUE(Tick([&] { return Log().contains(waiting) && Connection(0)->GetStatusValue() == 8; }));
     // A few more ticks: anything the answer set off has happened.
     for (int i = 0; i < 5; ++i) Tick([] { return true; });
 
     QStringList media;
     for (const QString& line : Log())
-        if (line.contains(QStringLiteral("C_TRTPSequencerClient::ServerConnect()"))) media << line;
+        if (line.contains(QStringLiteral("C_TRTPSequencerClientaudio::ServerConnect()"))) media << line;
     EXPECT_EQ(media, QStringList{waiting});
     EXPECT_EQ(Connection(1)->GetStatusValue(), 6);
     QList<qint64> values;

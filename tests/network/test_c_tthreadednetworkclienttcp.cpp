@@ -1169,11 +1169,36 @@ TEST_F(ThreadedConnectionTest, UdpDatagramsAreReadWholeInOrderAndWakeTheMediaCli
         return received.size() >= expected.size();
     })) << received.size();
     EXPECT_EQ(received, expected);
-    EXPECT_GE(reads, 1);
+    EXPECT_EQ(reads, 50);  // one datagram per read: each is read on its own
     EXPECT_FALSE(audio->ReadUdpData(received));
     EXPECT_GT(sequencer.m_updates.load(), 0);
     EXPECT_FALSE(sequencer.m_updatedOnGuiThread.load());
     EXPECT_TRUE(sequencer.m_sendStep.load());
+}
+
+TEST_F(ThreadedConnectionTest, TheUdpDescriptorIsPublishedAfterTheBindAndWithdrawnBeforeTheSocketCloses)
+{
+    auto audio = Make({9}, TChannel::kAudio);
+    QUdpSocket* socket = audio->GetUdpSocket();
+    ASSERT_NE(socket, nullptr);
+    int descriptor = audio->LockUdpDescriptor();
+    audio->UnlockUdpDescriptor();
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(descriptor, static_cast<int>(socket->socketDescriptor()));
+    // A logical channel has none.
+    auto logical = Make({9}, TChannel::kLogical);
+    descriptor = logical->LockUdpDescriptor();
+    logical->UnlockUdpDescriptor();
+    EXPECT_EQ(descriptor, -1);
+
+    // The disconnection closes the socket in the connection's thread: the descriptor goes first.
+    audio->SetStatusValue(6);
+    ASSERT_TRUE(audio->Disconnect());
+    ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] {
+        const int now = audio->LockUdpDescriptor();
+        audio->UnlockUdpDescriptor();
+        return now == -1;
+    }));
 }
 
 // ---- the round-trip probe ---------------------------------------------------------------------

@@ -19,7 +19,8 @@ public:
         manager.m_sequencers[channel] = client;
     }
     static void Remove(C_TProcotolServerManager& manager, int channel) { Install(manager, channel, nullptr, nullptr); }
-    // The session description's user count, without a description.
+    // The session description's user count without a description, as the regulation and
+    // the media senders read it.
     static void SetConnectedUsers(C_TProcotolServerManager& manager, qint32 users) { manager.m_connectedUsers = users; }
 };
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 // What the client knows of its link to the servers, for display and diagnosis: the servers
@@ -11,7 +12,8 @@
 // media gave up UDP, and the proxy in use.
 //
 // Threads: the server list is also written from connection threads and is guarded by its
-// own lock; everything else belongs to the GUI thread.
+// own lock, and the UDP flag, which media senders set, is atomic; everything else belongs to
+// the GUI thread.
 class C_TNetworkState
 {
 public:
@@ -44,7 +46,7 @@ public:
     float GetLossSamples() const { return m_loss.m_count; }
     float GetRttSamples() const { return m_rtt.m_count; }
 
-    bool IsUdpDisabled() const { return m_udpDisabled; }
+    bool IsUdpDisabled() const { return m_udpDisabled.load(); }
     // Only Reset clears it.
     void SetUdpDisabled() { m_udpDisabled = true; }
 
@@ -66,7 +68,7 @@ private:
     QString m_proxyText;
     QList<S_TServerStatus> m_serverStatuses;  // guarded by m_statusMutex, in order of first report
     mutable std::mutex m_statusMutex;
-    bool m_udpDisabled = false;
+    std::atomic<bool> m_udpDisabled{false};  // set by media senders on their threads
     S_TMetric m_sendRate;
     S_TMetric m_receiveRate;
     S_TMetric m_loss;

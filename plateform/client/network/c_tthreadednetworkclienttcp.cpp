@@ -65,6 +65,10 @@ C_TThreadedNetworkClientTCP::C_TThreadedNetworkClientTCP()
 
 C_TThreadedNetworkClientTCP::~C_TThreadedNetworkClientTCP()
 {
+    // Before the locks: Detach waits for a send in progress on the client's lock, and that
+    // send may be adding to this connection's send buffer.
+    if (I_TSequencerClient* sequencer = m_sequencer.exchange(nullptr)) sequencer->Detach();
+    WithdrawUdpDescriptor();
     {
         QMutexLocker sendLock(&m_sendMutex);
         QMutexLocker tcpLock(&m_tcpMutex);
@@ -273,6 +277,8 @@ void C_TThreadedNetworkClientTCP::Init()
         connect(this, &C_TThreadedNetworkClientTCP::DataReaded, this, &C_TThreadedNetworkClientTCP::ProcessData);
         if (!m_udpSocket->bind(QHostAddress(QHostAddress::Any), 0))
             TLOG_WARNING(QStringLiteral("C_TThreadedNetworkClientTCP::Init() >  UDP SOCKET NOT CREATED"));
+        else
+            m_udpDescriptor = static_cast<int>(m_udpSocket->socketDescriptor());
     }
 
     {
@@ -468,6 +474,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
         }
         {
             QMutexLocker udpLock(&m_udpMutex);
+            WithdrawUdpDescriptor();
             if (m_udpSocket) m_udpSocket->disconnectFromHost();
         }
         if (I_TSequencerClient* sequencer = m_sequencer.load()) {
@@ -482,6 +489,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
             if (m_tcpSocket) m_tcpSocket->abort();
         }
         QMutexLocker udpLock(&m_udpMutex);
+        WithdrawUdpDescriptor();
         if (m_udpSocket) m_udpSocket->abort();
         return;
     }
@@ -571,6 +579,7 @@ void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
     PostToGuiThread([value] { Host()->LogInfo(QStringLiteral("CONNECTION_CLOSED"), value); });
 
     m_tcpSocket->abort();
+    WithdrawUdpDescriptor();
     if (m_udpSocket) m_udpSocket->abort();
     if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
     if (m_udpSocket) m_udpSocket->disconnectFromHost();
@@ -588,6 +597,7 @@ void C_TThreadedNetworkClientTCP::TcpSocketDestroyed()
 void C_TThreadedNetworkClientTCP::UdpSocketDestroyed()
 {
     QMutexLocker udpLock(&m_udpMutex);
+    WithdrawUdpDescriptor();
     m_udpSocket = nullptr;
 }
 
@@ -644,6 +654,7 @@ void C_TThreadedNetworkClientTCP::Stop()
     }
     {
         QMutexLocker udpLock(&m_udpMutex);
+        WithdrawUdpDescriptor();
         if (m_udpSocket) m_udpSocket->abort();
     }
 
@@ -859,11 +870,19 @@ void C_TThreadedNetworkClientTCP::readUdpData()
     if (!m_started.load()) return;
     {
         QMutexLocker udpLock(&m_udpMutex);
-        if (m_udpSocket && m_udpSocket->hasPendingDatagrams()) {
+        while (m_udpSocket && m_udpSocket->hasPendingDatagrams()) {
             const qint64 size = m_udpSocket->pendingDatagramSize();
             QByteArray datagram(static_cast<int>(qMax<qint64>(0, size)), Qt::Uninitialized);
             const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size());
-            if (read > 0) m_udpReceiveBuffer.append(datagram.constData(), static_cast<int>(read));
+            if (read <= 0) continue;
+            datagram.truncate(static_cast<int>(read));
+            // Nobody reading (no client, or one that stalls): the oldest go first.
+            if (m_udpReceiveBuffer.size() >= kMaxPendingDatagrams) {
+                m_udpReceiveBuffer.removeFirst();
+                if (!m_udpOverflowReported.exchange(true))
+                    TLOG_WARNING(Prefix() + QStringLiteral("::readUdpData() > too many datagrams waiting, oldest dropped"));
+            }
+            m_udpReceiveBuffer.append(datagram);
         }
         m_lastReceive = Now();
     }
@@ -891,10 +910,33 @@ bool C_TThreadedNetworkClientTCP::ReadUdpData(QByteArray& out)
         m_udpMutex.unlock();
         return false;
     }
-    out.append(m_udpReceiveBuffer);
-    m_udpReceiveBuffer.clear();
+    out.append(m_udpReceiveBuffer.takeFirst());
+    m_udpOverflowReported = false;
     m_udpMutex.unlock();
     return true;
+}
+
+int C_TThreadedNetworkClientTCP::GetPendingDatagramCount()
+{
+    QMutexLocker udpLock(&m_udpMutex);
+    return m_udpReceiveBuffer.size();
+}
+
+int C_TThreadedNetworkClientTCP::LockUdpDescriptor()
+{
+    m_udpDescriptorMutex.lock();
+    return m_udpDescriptor.load();
+}
+
+void C_TThreadedNetworkClientTCP::UnlockUdpDescriptor()
+{
+    m_udpDescriptorMutex.unlock();
+}
+
+void C_TThreadedNetworkClientTCP::WithdrawUdpDescriptor()
+{
+    std::lock_guard<std::mutex> lock(m_udpDescriptorMutex);
+    m_udpDescriptor = -1;
 }
 
 QUdpSocket* C_TThreadedNetworkClientTCP::GetUdpSocket() const

@@ -1,6 +1,7 @@
 #pragma once
 #include "c_taescipher.h"
 #include "i_tnetworkserver.h"
+#include "i_tudptransport.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class C_TRtt;
 class I_TConnectionHost;
@@ -40,7 +42,7 @@ class S_TMessage;
 //
 // Status: 0 unknown, 1 disconnecting, 2 disconnected, 3 connecting, 4 connected, 5 logging,
 // 6 logged, 7 reconnecting, 8 in a table ("tabbled").
-class C_TThreadedNetworkClientTCP : public QObject, public I_TNetworkServer
+class C_TThreadedNetworkClientTCP : public QObject, public I_TNetworkServer, public I_TUdpTransport
 {
     Q_OBJECT
     Q_INTERFACES(I_TNetworkServer)
@@ -52,6 +54,8 @@ public:
     static constexpr int kIdleCheckPeriodMs = 5000;
     // Round-trip probe period.
     static constexpr quint64 kProbeIntervalMs = 2500;
+    // Received datagrams kept for the media client at most.
+    static constexpr int kMaxPendingDatagrams = 8192;
 
     C_TThreadedNetworkClientTCP();
     ~C_TThreadedNetworkClientTCP() override;
@@ -99,7 +103,11 @@ public:
 
     // ---- I_TMessageReader ----------------------------------------------------------------
     bool ReadTcpData(QByteArray& out) override;
+    // Appends the oldest received datagram to out, one datagram per call, so each is read on
+    // its own: a bad one cannot take the bytes of the next.
     bool ReadUdpData(QByteArray& out) override;
+    // Datagrams received and not yet read.
+    int GetPendingDatagramCount();
     void ClearSendBuffer() override;
 
     // ---- I_TClient: the server address and ports, read by the connection thread too -----
@@ -132,10 +140,15 @@ public:
 
     // The channel client that ProcessData updates on data arrival (the media clients
     // register here); not owned.
-    void SetSequencer(I_TSequencerClient* sequencer) { m_sequencer = sequencer; }
-    I_TSequencerClient* GetSequencer() const { return m_sequencer.load(); }
+    void SetSequencer(I_TSequencerClient* sequencer) override { m_sequencer = sequencer; }
+    I_TSequencerClient* GetSequencer() const override { return m_sequencer.load(); }
     // The round-trip probe made by Configure; owned.
     C_TRtt* GetRtt() const { return m_rtt.get(); }
+
+    // ---- I_TUdpTransport: media senders use the descriptor, never the Qt socket ----------
+    int LockUdpDescriptor() override;
+    void UnlockUdpDescriptor() override;
+    C_TRtt* GetUdpRtt() const override { return m_rtt.get(); }
     qint64 GetConnectedAt() const { return m_connectedAt.load(); }
     qint64 GetLastSend() const { return m_lastSend.load(); }
     qint64 GetLastReceive() const { return m_lastReceive.load(); }
@@ -167,6 +180,9 @@ public slots:
 
 private:
     void Init();
+    // Media senders stop using the descriptor before the socket closes; waits for a send in
+    // progress.
+    void WithdrawUdpDescriptor();
     bool CanSend(qint32 status) const { return status == 4 || status == 5 || status == 6 || status == 8; }
     QString AddressTextLocked() const;  // m_portMutex held
     QString Prefix();                   // "C_TThreadedNetworkClientTCP-" + kind name
@@ -201,7 +217,12 @@ private:
     qint32 m_fileBlockSize = -1;
     std::atomic<bool> m_portError{false};
     QByteArray m_tcpReceiveBuffer;
-    QByteArray m_udpReceiveBuffer;
+    QList<QByteArray> m_udpReceiveBuffer;  // one entry per datagram, oldest first
+    // The UDP socket's descriptor for the media senders' sendto, published after the bind
+    // and withdrawn (under m_udpDescriptorMutex) before the socket closes; -1 without one.
+    std::atomic<int> m_udpDescriptor{-1};
+    std::mutex m_udpDescriptorMutex;
+    std::atomic<bool> m_udpOverflowReported{false};
     QTimer m_idleTimer;  // no parent: stays in the creating thread
     // Bad-status stopwatch of SendAll (GUI thread only).
     qint64 m_badStatusSince = 0;  // monotonic ms

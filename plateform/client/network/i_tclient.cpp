@@ -14,7 +14,7 @@ I_TClient::~I_TClient() = default;
 void I_TClient::SetClientID(qint32 id)
 {
     m_clientId = id;
-    TLOG1(QStringLiteral("C_TNetworkClientTCP::SetClientID() > user ID=0x") + QString::number(m_userId, 16));
+    TLOG1(QStringLiteral("C_TNetworkClientTCP::SetClientID() > user ID=0x") + QString::number(m_userId.load(), 16));
 }
 
 qint32 I_TClient::GetClientID() const { return m_clientId; }

@@ -10,7 +10,8 @@
 // same operations as a facade over the records of its channels.
 //
 // Threads: the connection thread writes the status while the GUI thread polls it, so the
-// status is atomic. Every other field is set by the GUI thread, or before the connection
+// status is atomic, and so are the user and session ids, which media senders read on their
+// own threads. Every other field is set by the GUI thread, or before the connection
 // thread starts.
 class I_TClient
 {
@@ -107,8 +108,9 @@ protected:
     static constexpr int kZoneCount = 4;
 
     qint32 m_clientId = 0;
-    quint64 m_sessionId = 0;
-    quint64 m_userId = 0;
+    // Read by media senders on their own threads.
+    std::atomic<quint64> m_sessionId{0};
+    std::atomic<quint64> m_userId{0};
     quint8 m_userSlot = 0;
     quint32 m_extraValue1 = 0xAAAAAA;
     qint32 m_extraValue2 = 0;

@@ -3,6 +3,7 @@
 #include "c_tcalltrace.h"
 #include "s_trtpheader.h"
 #include "s_tvideostream.h"
+#include "tguithread.h"
 
 void C_TResourceStreamVideoProvider::CleanCacheFolder()
 {
@@ -11,6 +12,7 @@ void C_TResourceStreamVideoProvider::CleanCacheFolder()
 
 void C_TResourceStreamVideoProvider::OnVideoStreamMessage(const S_TVideoStream& message)
 {
+    TASSERT_GUI_THREAD();
     if (message.m_start)
         NewVideoStream(message.m_codec, message.m_resID, static_cast<qint32>(message.m_width),
                        static_cast<qint32>(message.m_height));
@@ -20,6 +22,7 @@ void C_TResourceStreamVideoProvider::OnVideoStreamMessage(const S_TVideoStream& 
 
 void C_TResourceStreamVideoProvider::NewVideoStream(qint32 codec, quint32 resourceId, qint32 width, qint32 height)
 {
+    TASSERT_GUI_THREAD();
     TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::NewVideoStream(%1,%2,%3,%4)")
                  .arg(codec)
                  .arg(resourceId)
@@ -29,11 +32,13 @@ void C_TResourceStreamVideoProvider::NewVideoStream(qint32 codec, quint32 resour
 
 void C_TResourceStreamVideoProvider::RemoveResource(quint32 resourceId)
 {
+    TASSERT_GUI_THREAD();
     TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::RemoveResource(%1)").arg(resourceId));
 }
 
 void C_TResourceStreamVideoProvider::RtpData(const quint8*, int length, const S_TRtpHeader& header, quint32)
 {
+    TASSERT_GUI_THREAD();
     TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::RtpData(%1,%2,%3)")
                  .arg(length)
                  .arg(header.m_ssrc)

@@ -10,7 +10,7 @@ class S_TVideoStream;
 // streams are built: it decodes nothing; its calls are traced.
 //
 // Threads: GUI thread only, RtpData included (the video channel hands packets over as
-// copies).
+// copies); each operation checks it.
 class C_TResourceStreamVideoProvider : public I_ResourceContentProvider, public I_TRtpDataRenderer
 {
 public:

@@ -1,0 +1,70 @@
+// ctest: one process per case
+// The video streams belong to the GUI thread: the video channel hands them its packets and
+// stream announcements there. Reached from another thread each entry writes its ERROR line.
+#include "c_tcalltracerecorder.h"
+#include "c_tresourcestreamvideoprovider.h"
+#include "s_trtpheader.h"
+#include "s_tvideostream.h"
+#include "testsupport.h"
+#include "tloglevellines.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+QStringList OffGuiLines()
+{
+    QStringList out;
+    for (const QString& line : TestLogLines::TakeLevelAndText())
+        if (line.startsWith(QStringLiteral("ERROR ")) && line.endsWith(QStringLiteral(" called off the GUI thread")))
+            out << line;
+    return out;
+}
+
+TEST(VideoStreamProviderThreads, OnTheGuiThreadNothingIsReported)
+{
+    C_TResourceStreamVideoProvider provider;
+    TestSupport::TakeLogLines();
+    TestSupport::TraceClear();
+    S_TVideoStream start;
+    start.m_resID = 5;
+    start.m_width = 640;
+    start.m_height = 480;
+    start.m_codec = 2;
+    start.m_start = true;
+    provider.OnVideoStreamMessage(start);
+    S_TRtpHeader header;
+    header.m_ssrc = 9;
+    header.m_sequenceNumber = 3;
+    const quint8 payload[4] = {1, 2, 3, 4};
+    provider.RtpData(payload, 4, header, 0);
+    start.m_start = false;
+    provider.OnVideoStreamMessage(start);
+    EXPECT_TRUE(OffGuiLines().isEmpty());
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceStreamVideoProvider::NewVideoStream(2,5,640,480)",
+                                                 "C_TResourceStreamVideoProvider::RtpData(4,9,3)",
+                                                 "C_TResourceStreamVideoProvider::RemoveResource(5)"}));
+}
+
+TEST(VideoStreamProviderThreads, EachEntryReachedFromAnotherThreadWritesItsErrorLine)
+{
+    C_TResourceStreamVideoProvider provider;
+    TestSupport::TakeLogLines();
+    std::thread worker([&] {
+        S_TVideoStream start;
+        start.m_start = true;
+        provider.OnVideoStreamMessage(start);
+        S_TRtpHeader header;
+        provider.RtpData(nullptr, 0, header, 0);
+        provider.RemoveResource(1);
+    });
+    worker.join();
+    const QStringList lines = OffGuiLines();
+    // OnVideoStreamMessage, NewVideoStream (which it calls), RtpData and RemoveResource.
+    EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
