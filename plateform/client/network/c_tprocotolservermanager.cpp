@@ -559,8 +559,9 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
     m_permanent = description->m_permanent;
 
     m_connectedUsers = qMin<qint32>(description->nb_user, kSlotCount);
+    const qint32 connectedUsers = m_connectedUsers;
     m_names.clear();
-    if (m_roomItem) SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_NB_USER, m_connectedUsers);
+    if (m_roomItem) SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_NB_USER, connectedUsers);
     m_descriptionListLength = description->m_occupiedSlots.size();
 
     // Slot numbers of 120 and above name no slot and are left out of both lists.
@@ -592,7 +593,7 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
     if (main) main->SendToGUI(TGuiMessage::CORE_SLOT_NAMES, 0, text);
     if (m_firstDescription) {
         m_firstDescription = false;
-        if (main) main->SetPendingLog(QStringLiteral("NB_CONNECTED_USER"), QString::number(m_connectedUsers));
+        if (main) main->SetPendingLog(QStringLiteral("NB_CONNECTED_USER"), QString::number(connectedUsers));
     }
     if (C_TRoom* room = Room()) room->OnSessionDescription(description);
 }

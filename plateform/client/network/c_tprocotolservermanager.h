@@ -11,6 +11,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 class C_TItem;
 class I_TSequencerClient;
 class S_TMessage;
@@ -96,8 +98,8 @@ public:
     // The room key; with a room item also property 30 (and 45).
     void SetRoomKey(const QString& key);
     QString GetRoomKey() const { return m_roomKey; }
-    // The description's user count, at most 120.
-    qint32 GetConnectedUsers() const { return m_connectedUsers; }
+    // The description's user count, at most 120. Any thread: the media senders ask it.
+    qint32 GetConnectedUsers() const { return m_connectedUsers.load(std::memory_order_relaxed); }
     // The number of occupied slots the last description listed.
     qint32 GetDescriptionListLength() const { return m_descriptionListLength; }
     void SetSessionToken(const QString& token) override { m_sessionToken = token; }
@@ -275,7 +277,7 @@ private:
     qint32 m_spareValue = 0;
     QString m_sessionToken;
     QString m_roomKey;
-    qint32 m_connectedUsers = 0;
+    std::atomic<qint32> m_connectedUsers{0};  // written on the GUI thread, read by media senders
     qint32 m_descriptionListLength = 0;
     qint32 m_maxUser = 1;
     qint64 m_ownerId = -1;
