@@ -470,7 +470,9 @@ TEST_F(BandwitdthRegulation, WebcamShutdownOnALongRoundTripAndTheRestart)
     EXPECT_EQ(WebcamTrace(), QStringList({"C_TRoom::SendVideoReceive(true)", "C_TMain::EnableWebcam(true,0,0,0)"}));
     EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_MEDIA_OPTION_CHANGED).size(), media71 + 1);
     EXPECT_EQ(Option(5), QStringLiteral("1"));
-    EXPECT_EQ(Video91().size(), 4);
+    // The regulation holds nothing off any more; the one new 91 is the room's, for the video
+    // receive switched on.
+    EXPECT_EQ(Video91().size(), 5);
     EXPECT_EQ(C_TBandwitdthManagerProbe::RestartCount(*m_bw), 1);
 
     // A new long round trip is a new shutdown, logged again.
