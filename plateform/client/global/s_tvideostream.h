@@ -6,6 +6,8 @@ class S_TVideoStream : public S_TFieldMessage<S_TVideoStream>
 {
 public:
     static constexpr quint16 kType = 183;
+    // The stream codecs (m_codec); 0 none known.
+    enum Codec : quint8 { kCodecNone = 0, kCodecVP8 = 2, kCodecVP9 = 3, kCodecH264 = 4 };
 
     S_TVideoStream();
 
@@ -24,6 +26,6 @@ public:
     quint32 m_resID = 0;   // resource id of the stream
     quint32 m_width = 0;   // pixels
     quint32 m_height = 0;  // pixels
-    quint8 m_codec = 0;    // 2 VP8, 3 VP9, 4 H264
+    quint8 m_codec = 0;    // Codec
     bool m_start = false;  // true when the stream starts
 };

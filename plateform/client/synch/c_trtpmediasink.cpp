@@ -7,10 +7,13 @@
 #include "s_trtpheader.h"
 #include "s_tsoundbuffer.h"
 #include "s_tvideobuffer.h"
+#include "s_tvideostream.h"
 #include "tguithread.h"
 
 #include <QByteArray>
 #include <QtEndian>
+
+#include <iterator>
 
 namespace {
 constexpr quint32 kAudioClockPerMs = 48;
@@ -91,22 +94,18 @@ bool C_TRtpMediaSink::ReadVideoHeader(const QByteArray& mediaHeader, S_TRtpHeade
 
 qint32 C_TRtpMediaSink::RotationOf(quint8 code)
 {
-    switch (code) {
-    case 1: return 90;
-    case 2: return 180;
-    case 3: return 270;
-    default: return 0;
-    }
+    // Quarter turns: codes 1 to 3 stand for 90, 180 and 270 degrees, anything else for none.
+    return code >= 1 && code <= 3 ? qint32(code) * 90 : 0;
 }
 
 qint32 C_TRtpMediaSink::CodecOf(quint8 payloadType)
 {
-    switch (payloadType) {
-    case 100: return 2;
-    case 101: return 3;
-    case 102: return 4;
-    default: return 0;
-    }
+    // The video payload types of the three codecs, in the codecs' order.
+    static constexpr quint8 kFirstPayloadType = 100;
+    static constexpr S_TVideoStream::Codec kCodecs[] = {S_TVideoStream::kCodecVP8, S_TVideoStream::kCodecVP9,
+                                                         S_TVideoStream::kCodecH264};
+    const int index = int(payloadType) - kFirstPayloadType;
+    return index >= 0 && index < int(std::size(kCodecs)) ? kCodecs[index] : S_TVideoStream::kCodecNone;
 }
 
 quint32 C_TRtpMediaSink::AudioArrival()
