@@ -12,7 +12,7 @@
 // the channels connected and authenticated. GUI thread only; the back-end requests and the
 // password prompt turn the event loop.
 //
-// Traced for the controller's tests: "C_TRoomConnector::C_TRoomConnector(<room id>,<package
+// Trace points: "C_TRoomConnector::C_TRoomConnector(<room id>,<package
 // key>,<link or code>)", "C_TRoomConnector::CreateFromCode(<code>)", each
 // "C_TRoomConnector::JoinTheRoom" (never the password) and "C_TRoomConnector::~C_TRoomConnector".
 class C_TRoomConnector
