@@ -127,13 +127,16 @@ void BM_MediaReceive(benchmark::State& state)
                     benchmark::DoNotOptimize(S_TMessage::ReadFromByte(copy, read, &channel.m_cipher));
                     delete read;
                 }
-            },
-            int(datagrams.size()));
+            });
     }
+    // An iteration is the whole batch (its time is the batch's, so the iteration count stays
+    // small); the figure per datagram is a counter of its own.
     times.SetRatio(state, "x_read");
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
+        state.counters["us_per_datagram"] = times.WorkPerOperation<std::micro>(state, double(datagrams.size()));
         state.counters["core_share_5950"] =
             kDatagramsPerSecond * times.WorkPerOperation<std::ratio<1>>(state, double(datagrams.size()));
+    }
 }
 BENCHMARK(BM_MediaReceive)->UseManualTime()->Unit(benchmark::kMillisecond);
 
