@@ -184,7 +184,7 @@ TEST(ApiHostPool, NewHostsClearTheirFlagsAndKeepTheCurrentSlot)
 {
     PoolWithFailed(kDefaults, {3});
     ASSERT_EQ(GetCurrentApiHostIndex(), 3);
-    // PoolHosts with a port, as a test back end gives them.
+    // Hosts with a port, as a test back end gives them.
     const QStringList local = {"127.0.0.1:4431", "127.0.0.1:4432", "127.0.0.1:4433", "127.0.0.1:4434"};
     ASSERT_TRUE(SetApiHosts(local));
     EXPECT_EQ(GetCurrentApiHostIndex(), 3);
