@@ -15,7 +15,7 @@ using namespace FrameTesting;
 
 namespace {
 
-std::vector<Case> Cases()
+std::vector<Case> ContactCases()
 {
     std::vector<Case> cases;
     cases.push_back({"contact list three", 10, "CONTACT_LIST", 52, false, Make<S_TContactList>([](S_TContactList& m) {
@@ -76,7 +76,7 @@ std::vector<Case> Cases()
 
 TEST(ContactMessages, RoundTripTableOverEveryClass)
 {
-    const std::vector<Case> cases = Cases();
+    const std::vector<Case> cases = ContactCases();
     RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
@@ -85,7 +85,7 @@ TEST(ContactMessages, RoundTripTableOverEveryClass)
 
 TEST(ContactMessages, TruncatedBodiesNeverReadPastTheirEnd)
 {
-    RunTruncations(Cases());
+    RunTruncations(ContactCases());
 }
 
 TEST(ContactMessages, CreationDefaults)

@@ -175,7 +175,7 @@ TEST(ItemMessages, ArrayLengthFormByCode)
 
 namespace {
 // One or more cases per class and code, every field away from its default somewhere.
-std::vector<Case> Cases()
+std::vector<Case> ItemCases()
 {
     std::vector<Case> cases;
     cases.push_back({"dispatch chat line", 100, "DISPATCH_MESSAGE", 26 + 6, false,
@@ -289,7 +289,7 @@ std::vector<Case> Cases()
 
 TEST(ItemMessages, RoundTripEveryClass)
 {
-    const std::vector<Case> cases = Cases();
+    const std::vector<Case> cases = ItemCases();
     RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
@@ -300,7 +300,7 @@ TEST(ItemMessages, RoundTripEveryClass)
 
 TEST(ItemMessages, TruncatedBodiesNeverReadPastTheirEnd)
 {
-    RunTruncations(Cases());
+    RunTruncations(ItemCases());
 }
 
 TEST(ItemMessages, SizesOfFilledMessages)

@@ -54,7 +54,7 @@ void FillAllBW(S_TAllBWStatus& m, int clients)
     }
 }
 
-std::vector<Case> Cases()
+std::vector<Case> MediaCases()
 {
     std::vector<Case> cases;
     cases.push_back({"rtt request", 130, "RTT", 41, true, Make<S_TRtt>([](S_TRtt& m) {
@@ -176,7 +176,7 @@ public:
 
 TEST(MediaMessages, RoundTripTableOverEveryClass)
 {
-    const std::vector<Case> cases = Cases();
+    const std::vector<Case> cases = MediaCases();
     RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
@@ -186,7 +186,7 @@ TEST(MediaMessages, RoundTripTableOverEveryClass)
 
 TEST(MediaMessages, TruncatedBodiesNeverReadPastTheirEnd)
 {
-    RunTruncations(Cases());
+    RunTruncations(MediaCases());
 }
 
 TEST(MediaMessages, CreationDefaults)

@@ -29,7 +29,7 @@ S_TSplittedTextureBuffer::S_TPart Part(quint8 format, quint16 index, const QByte
     return part;
 }
 
-std::vector<Case> Cases()
+std::vector<Case> ResourceCases()
 {
     std::vector<Case> cases;
     cases.push_back({"texture buffer", 154, "TEXTURE_BUFFER", 1029, false, Make<S_TTextureBuffer>([](S_TTextureBuffer& m) {
@@ -126,7 +126,7 @@ std::vector<Case> Cases()
 
 TEST(ResourceMessages, RoundTripTableOverEveryClass)
 {
-    const std::vector<Case> cases = Cases();
+    const std::vector<Case> cases = ResourceCases();
     RunRoundTrips(cases);
     QList<quint16> covered;
     for (const Case& c : cases) covered << c.code;
@@ -135,7 +135,7 @@ TEST(ResourceMessages, RoundTripTableOverEveryClass)
 
 TEST(ResourceMessages, TruncatedBodiesNeverReadPastTheirEnd)
 {
-    RunTruncations(Cases());
+    RunTruncations(ResourceCases());
 }
 
 TEST(ResourceMessages, CreationDefaults)

@@ -46,7 +46,7 @@ namespace {
 
 const QString kRoomName = QString::fromUtf8("Salle \xC3\xA9");  // 8 bytes in UTF-8
 
-std::vector<Case> Cases()
+std::vector<Case> SessionCases()
 {
     std::vector<Case> cases;
     cases.push_back({"empty", 0, "EMPTY", 20, true, Make<S_TEmpty>([](S_TEmpty&) {}), ""});
@@ -315,7 +315,7 @@ std::vector<Case> Cases()
 
 TEST(SessionMessages, RoundTripTableOverEveryClass)
 {
-    const std::vector<Case> cases = Cases();
+    const std::vector<Case> cases = SessionCases();
     RunRoundTrips(cases);
     // Every code of these classes has at least one case.
     QList<quint16> covered;
@@ -327,7 +327,7 @@ TEST(SessionMessages, RoundTripTableOverEveryClass)
 
 TEST(SessionMessages, TruncatedBodiesNeverReadPastTheirEnd)
 {
-    RunTruncations(Cases());
+    RunTruncations(SessionCases());
 }
 
 TEST(SessionMessages, CreationDefaults)

@@ -17,8 +17,8 @@
 #include <QJsonArray>
 
 namespace {
-constexpr quint32 kCard = 3355443;
-constexpr quint64 kOwner = 0x0102030405060708;
+constexpr quint32 kChannelCard = 3355443;
+constexpr quint64 kChannelOwner = 0x0102030405060708;
 
 class C_TAddedItems : public I_TMessageReceiver
 {
@@ -30,7 +30,7 @@ public:
             const QByteArray& b = ret->m_buff;
             const quint32 id = quint8(b[1]) | quint32(quint8(b[2])) << 8 | quint32(quint8(b[3])) << 16
                                | quint32(quint8(b[4])) << 24;
-            if (id == kCard) m_records << b;
+            if (id == kChannelCard) m_records << b;
         }
     }
     QList<QByteArray> m_records;
@@ -44,13 +44,13 @@ class ItemChannel : public C_TItemWorld
 TEST_F(ItemChannel, TheCardGoesToThePeerAndComesBack)
 {
     // Built while the package has not started: a free shared item is writable then.
-    C_TItem* card = Make(kCard, 1, 0, "Card");
+    C_TItem* card = Make(kChannelCard, 1, 0, "Card");
     card->SetFlag(4, true);
     card->SetZone(3);
     card->SetParentID(50);
     Floats(card, 8, {100, 50});
     card->Lock(0x0A);
-    card->TryAcquire(kOwner);
+    card->TryAcquire(kChannelOwner);
     ASSERT_EQ(card->SerializeFullRecord(), TItemRecordSamples::Card());
 
     C_TProcotolServerManager* servers = ConcreteServersManager();
@@ -86,13 +86,13 @@ TEST_F(ItemChannel, TheCardGoesToThePeerAndComesBack)
     QJsonObject seen;
     for (const QJsonObject& record : peer.Records())
         if (record.value("event").toString() == "item"
-            && record.value("item").toObject().value("id").toInt() == int(kCard))
+            && record.value("item").toObject().value("id").toInt() == int(kChannelCard))
             seen = record;
     const QJsonObject item = seen.value("item").toObject();
-    EXPECT_EQ(item.value("id").toInt(), int(kCard));
+    EXPECT_EQ(item.value("id").toInt(), int(kChannelCard));
     EXPECT_EQ(item.value("type").toInt(), 1);
     EXPECT_EQ(item.value("class").toString(), "Card");
-    EXPECT_EQ(item.value("owner").toString(), QString::number(kOwner));
+    EXPECT_EQ(item.value("owner").toString(), QString::number(kChannelOwner));
     const QJsonObject size = item.value("properties").toArray()[0].toObject();
     EXPECT_EQ(size.value("id").toInt(), 8);
     EXPECT_EQ(size.value("property").toObject().value("values").toArray(), (QJsonArray{100.0, 50.0}));

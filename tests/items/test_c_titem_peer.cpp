@@ -10,8 +10,8 @@
 #include <QJsonArray>
 
 namespace {
-constexpr quint32 kCard = 3355443;
-constexpr quint64 kOwner = 0x0102030405060708;
+constexpr quint32 kPeerCard = 3355443;
+constexpr quint64 kPeerOwner = 0x0102030405060708;
 
 QJsonArray U64s(const QList<quint64>& values)
 {
@@ -43,8 +43,8 @@ class ItemPeer : public C_TItemWorld
 
 TEST_F(ItemPeer, ClientRecordsDecodeThereAndAreWrittenBackAlike)
 {
-    SetLocalUser(kOwner, 0);
-    C_TItem* card = Make(kCard, 1, kOwner, "Card");
+    SetLocalUser(kPeerOwner, 0);
+    C_TItem* card = Make(kPeerCard, 1, kPeerOwner, "Card");
     card->Lock(0x0A);
     card->SetFlag(4, true);
     card->SetFlag(70, true);
@@ -56,10 +56,10 @@ TEST_F(ItemPeer, ClientRecordsDecodeThereAndAreWrittenBackAlike)
     card->CreateProperty(16, I_TProperty::TBool, 2, false)->SetBool(1, true, true);
     card->CreateProperty(77, 9, 3, false);
     Texts(card, 300, {"local"}, true);
-    C_TItem* lid = Make(kCard + 1, 9, kOwner);
+    C_TItem* lid = Make(kPeerCard + 1, 9, kPeerOwner);
     lid->SetName("lid");
     Longs(lid, 6, {1});
-    C_TItem* knob = Make(kCard + 2, 1, kOwner);
+    C_TItem* knob = Make(kPeerCard + 2, 1, kPeerOwner);
     Floats(knob, 1, {1, 2, 3, 4});
     ASSERT_TRUE(card->AddMember(lid));
     ASSERT_TRUE(lid->AddMember(knob));
@@ -112,8 +112,8 @@ TEST_F(ItemPeer, ClientRecordsDecodeThereAndAreWrittenBackAlike)
 
 TEST_F(ItemPeer, PeerRecordsReadIntoBothItemClasses)
 {
-    const QJsonObject knob{{"id", int(kCard + 2)}, {"type", 1}, {"owner", "5"}, {"zone", 4}, {"parent", 0}};
-    const QJsonObject lid{{"id", int(kCard + 1)}, {"type", 9}, {"name", "lid"}, {"owner", "5"},
+    const QJsonObject knob{{"id", int(kPeerCard + 2)}, {"type", 1}, {"owner", "5"}, {"zone", 4}, {"parent", 0}};
+    const QJsonObject lid{{"id", int(kPeerCard + 1)}, {"type", 9}, {"name", "lid"}, {"owner", "5"},
                           {"members", QJsonArray{knob}}};
     const QJsonObject property{{"id", 8}, {"property", QJsonObject{{"type", 2}, {"count", 2}, {"values", QJsonArray{100, 50}}}}};
     struct Row
@@ -130,17 +130,17 @@ TEST_F(ItemPeer, PeerRecordsReadIntoBothItemClasses)
     };
     const Row rows[] = {
         {"version 3, members two deep",
-         QJsonObject{{"version", 3}, {"id", int(kCard)}, {"type", 1}, {"class", "Card"}, {"owner", "5"},
+         QJsonObject{{"version", 3}, {"id", int(kPeerCard)}, {"type", 1}, {"class", "Card"}, {"owner", "5"},
                      {"lockers", QJsonArray{"10"}}, {"flags", QJsonArray{"16", "1"}}, {"zone", 3}, {"parent", 50},
                      {"properties", QJsonArray{property}}, {"members", QJsonArray{lid}}},
-         kCard, 5, 50, 3, "Card", 2, true},
-        {"version 2", QJsonObject{{"version", 2}, {"id", int(kCard)}, {"class", "Deck"}, {"owner", "7"}, {"parent", 51},
+         kPeerCard, 5, 50, 3, "Card", 2, true},
+        {"version 2", QJsonObject{{"version", 2}, {"id", int(kPeerCard)}, {"class", "Deck"}, {"owner", "7"}, {"parent", 51},
                                   {"properties", QJsonArray{property}}},
-         kCard, 7, 51, 1, "Deck", 0, false},
-        {"version 1", QJsonObject{{"version", 1}, {"id", int(kCard)}, {"owner", "10"}, {"lockers", QJsonArray{"3"}},
+         kPeerCard, 7, 51, 1, "Deck", 0, false},
+        {"version 1", QJsonObject{{"version", 1}, {"id", int(kPeerCard)}, {"owner", "10"}, {"lockers", QJsonArray{"3"}},
                                   {"parent", 52}, {"flag_entries", QJsonArray{QJsonArray{"16", "1"}}},
                                   {"properties", QJsonArray{property}}},
-         kCard, 10, 52, 1, "", 0, true},
+         kPeerCard, 10, 52, 1, "", 0, true},
         {"version 0", QJsonObject{{"version", 0}, {"id", 256}, {"owner", "10"}, {"parent", 53},
                                   {"properties", QJsonArray{property}}},
          256, 10, 53, 1, "", 0, false},
@@ -167,8 +167,8 @@ TEST_F(ItemPeer, PeerRecordsReadIntoBothItemClasses)
         EXPECT_TRUE(item.GetPropertyValue(8, 1, h));
         EXPECT_EQ(h, 50.0f);
         if (row.members) {
-            EXPECT_EQ(item.GetMemberByName("lid")->GetID(), kCard + 1);
-            EXPECT_EQ(item.GetMember(kCard + 1)->GetMember(kCard + 2)->GetZone(), 4);
+            EXPECT_EQ(item.GetMemberByName("lid")->GetID(), kPeerCard + 1);
+            EXPECT_EQ(item.GetMember(kPeerCard + 1)->GetMember(kPeerCard + 2)->GetZone(), 4);
         }
         C_TSynchItem plain;
         ASSERT_TRUE(plain.Deserialize(bytes));
@@ -187,16 +187,16 @@ TEST_F(ItemPeer, PeerRecordsReadIntoBothItemClasses)
 TEST_F(ItemPeer, MendedCasesAgree)
 {
     // A record carrying its own id as a member, and a version-0 member already held.
-    const QJsonObject self{{"id", int(kCard)}, {"owner", "0"}, {"members", QJsonArray{QJsonObject{{"id", int(kCard)}}}}};
+    const QJsonObject self{{"id", int(kPeerCard)}, {"owner", "0"}, {"members", QJsonArray{QJsonObject{{"id", int(kPeerCard)}}}}};
     const QJsonObject v0member{{"version", 0}, {"id", 256}, {"owner", "0"}, {"parent", 9}};
-    const QJsonObject holder{{"id", int(kCard + 1)}, {"members", QJsonArray{v0member}}};
+    const QJsonObject holder{{"id", int(kPeerCard + 1)}, {"members", QJsonArray{v0member}}};
     const QList<QJsonObject> answers = C_TItemRecordsPeer::Run({{"encode-record", self}, {"encode-record", holder}});
     ASSERT_EQ(answers.size(), 2);
-    C_TItem* a = Make(kCard);
+    C_TItem* a = Make(kPeerCard);
     EXPECT_FALSE(a->Deserialize(C_TItemRecordsPeer::Bytes(answers[0].value("output"))));
-    EXPECT_EQ(m_manager->GetItem(kCard), a);
+    EXPECT_EQ(m_manager->GetItem(kPeerCard), a);
 
-    C_TItem* b = Make(kCard + 1);
+    C_TItem* b = Make(kPeerCard + 1);
     const QByteArray twice = C_TItemRecordsPeer::Bytes(answers[1].value("output"));
     ASSERT_TRUE(b->Deserialize(twice));
     ASSERT_TRUE(b->Deserialize(twice));

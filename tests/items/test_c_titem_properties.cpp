@@ -16,21 +16,21 @@
 #include <limits>
 
 namespace {
-constexpr quint32 kCard = 3355443;
+constexpr quint32 kPropertiesCard = 3355443;
 }
 
 class ItemProperties : public C_TItemWorld
 {
 protected:
     // A Sprite under scene item 50 showing an image, with its scene object built.
-    C_TItem* Sprite(quint32 id = kCard)
+    C_TItem* Sprite(quint32 id = kPropertiesCard)
     {
         if (!m_manager->GetItem(50)) MakeScenes();
-        AddResource(new C_TResourceImage(kCard + 500, QPixmap(8, 4)));
+        AddResource(new C_TResourceImage(kPropertiesCard + 500, QPixmap(8, 4)));
         C_TItem* sprite = Make(id, 1);
         sprite->SetParentID(50);
         Floats(sprite, 1, {0, 0, 0, 0});
-        Longs(sprite, 5, {qint32(kCard + 500)});
+        Longs(sprite, 5, {qint32(kPropertiesCard + 500)});
         EXPECT_TRUE(sprite->CreateSceneObject(false, false));
         return sprite;
     }
@@ -40,14 +40,14 @@ TEST_F(ItemProperties, CreateFindAndDelete)
 {
     SetLocalUser(5, 0);
     StartPackage();
-    C_TItem* other = Make(kCard, 0, 7);
+    C_TItem* other = Make(kPropertiesCard, 0, 7);
     EXPECT_EQ(other->CreateProperty(500, I_TProperty::TLong, 2, false), nullptr);
     C_TProperty* local = other->CreateProperty(500, I_TProperty::TLong, 2, true);
     ASSERT_NE(local, nullptr);
     EXPECT_TRUE(local->IsLocal());
     EXPECT_TRUE(other->GetChangedPropertyIDs().isEmpty());
 
-    C_TItem* mine = Make(kCard + 1, 0, 5);
+    C_TItem* mine = Make(kPropertiesCard + 1, 0, 5);
     C_TProperty* global7 = mine->CreateProperty(7, I_TProperty::TDouble, 1, false);
     C_TProperty* local7 = mine->CreateProperty(7, I_TProperty::TDouble, 1, true);
     ASSERT_NE(global7, nullptr);
@@ -72,7 +72,7 @@ TEST_F(ItemProperties, CreateFindAndDelete)
 
 TEST_F(ItemProperties, ValueFormsAndChangeMarks)
 {
-    C_TItem* item = Make(kCard);
+    C_TItem* item = Make(kPropertiesCard);
     Log();
     QString text;
     EXPECT_FALSE(item->SetPropertyValue(9, 0, qint32(1)));
@@ -118,7 +118,7 @@ TEST_F(ItemProperties, ValueFormsAndChangeMarks)
 
 TEST_F(ItemProperties, ResourceTypeSetsTheItemType)
 {
-    C_TItem* item = Make(kCard);
+    C_TItem* item = Make(kPropertiesCard);
     C_TProperty* type = item->CreateProperty(4, I_TProperty::TLong, 1, false);
     ASSERT_TRUE(type->SetLong(0, 2));
     EXPECT_EQ(item->GetType(), 9);
@@ -126,7 +126,7 @@ TEST_F(ItemProperties, ResourceTypeSetsTheItemType)
     EXPECT_EQ(item->GetType(), 9);
 
     // Remote replacements: 2 gives a Text, 5 changes nothing.
-    C_TItem* remote = Make(kCard + 1);
+    C_TItem* remote = Make(kPropertiesCard + 1);
     ASSERT_TRUE(remote->SetData(4, QByteArray::fromHex("0100010005000000")));
     EXPECT_EQ(remote->GetType(), 0);
     ASSERT_TRUE(remote->SetData(4, QByteArray::fromHex("0100010002000000")));
@@ -146,7 +146,7 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
     EXPECT_EQ(object->m_angle, 45);
     EXPECT_EQ(object->m_moveCount, 0);
 
-    C_TItem source(m_manager, kCard + 9);
+    C_TItem source(m_manager, kPropertiesCard + 9);
     Floats(&source, 1, {30, 40, 2.2f, 90});
     ASSERT_TRUE(sprite->SetData(1, source.GetData(1)));
     EXPECT_EQ(object->m_moveCount, 1);
@@ -159,7 +159,7 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
 
     // Dock replaced: the line, then the dock.
     Log();
-    C_TItem dock(m_manager, kCard + 10);
+    C_TItem dock(m_manager, kPropertiesCard + 10);
     Longs(&dock, 2, {4});
     ASSERT_TRUE(sprite->SetData(2, dock.GetData(2)));
     EXPECT_EQ(Log(), QStringList{"LOG3 OnPropertyChanged PROPERTY_POSITION_DOCK on item 3355443"});
@@ -176,20 +176,20 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
 TEST_F(ItemProperties, ImageResourcesMustBeImages)
 {
     C_TItem* sprite = Sprite();
-    AddResource(new C_TResourceFont(kCard + 600, "Sans"));
+    AddResource(new C_TResourceFont(kPropertiesCard + 600, "Sans"));
     Log();
     C_TProperty* values = sprite->FindProperty(5);
-    EXPECT_TRUE(values->SetLong(0, qint32(kCard + 600)));
+    EXPECT_TRUE(values->SetLong(0, qint32(kPropertiesCard + 600)));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ChangeProperty()  > invalid resource type (!bitmap) for item ID = 3355443"));
     qint32 id = 0;
     values->GetLong(0, id);
-    EXPECT_EQ(id, qint32(kCard + 500)) << "the old id is kept";
+    EXPECT_EQ(id, qint32(kPropertiesCard + 500)) << "the old id is kept";
 
     // The highlight image: 0 and a non-image are refused.
     Longs(sprite, 11, {0});
-    EXPECT_TRUE(sprite->FindProperty(11)->SetLong(0, qint32(kCard + 600)));
+    EXPECT_TRUE(sprite->FindProperty(11)->SetLong(0, qint32(kPropertiesCard + 600)));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ChangeProperty() > invalid highlight resource type (!bitmap) for item ID = 3355443"));
-    C_TItem remote(m_manager, kCard + 9);
+    C_TItem remote(m_manager, kPropertiesCard + 9);
     Longs(&remote, 11, {0, 1});
     sprite->SetData(11, remote.GetData(11));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::OnPropertyChanged() > invalid highlight resource ID = 0 for item ID = 3355443"));
@@ -198,8 +198,8 @@ TEST_F(ItemProperties, ImageResourcesMustBeImages)
 TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
 {
     MakeScenes();
-    AddResource(new C_TResourceFont(kCard + 600, "Sans"));
-    C_TItem* text = Make(kCard, 9);
+    AddResource(new C_TResourceFont(kPropertiesCard + 600, "Sans"));
+    C_TItem* text = Make(kPropertiesCard, 9);
     text->SetParentID(50);
     Floats(text, 1, {0, 0, 0, 0});
     Texts(text, 5, {"hello"});
@@ -228,7 +228,7 @@ TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
     text->FindProperty(5)->SetString(0, "bye");
     EXPECT_EQ(object->m_text, "bye");
     // A font property naming an image is refused, the old name kept.
-    AddResource(new C_TResourceImage(kCard + 601, QPixmap(2, 2), "Pic"));
+    AddResource(new C_TResourceImage(kPropertiesCard + 601, QPixmap(2, 2), "Pic"));
     Log();
     EXPECT_TRUE(text->FindProperty(15)->SetString(0, "Pic"));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ResSceneObject() > invalid resource type (!font) for item ID = 3355443"));
@@ -329,12 +329,12 @@ TEST_F(ItemProperties, OnlyTheLocalSeatSpeaksForTheLocalClient)
 
 TEST_F(ItemProperties, Dump)
 {
-    C_TItem empty(m_manager, kCard + 1);
+    C_TItem empty(m_manager, kPropertiesCard + 1);
     QString text;
     empty.Dump(text, 0);
     EXPECT_EQ(text, " ID=3355444     checkCode=0x0");
 
-    C_TItem item(m_manager, kCard);
+    C_TItem item(m_manager, kPropertiesCard);
     Longs(&item, 7, {3});
     Longs(&item, 9, {4}, true);
     Longs(&item, 10, {5});

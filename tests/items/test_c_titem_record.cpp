@@ -12,8 +12,8 @@
 using namespace TItemRecordSamples;
 
 namespace {
-constexpr quint32 kCard = 3355443;
-constexpr quint64 kOwner = 0x0102030405060708;
+constexpr quint32 kRecordCard = 3355443;
+constexpr quint64 kRecordOwner = 0x0102030405060708;
 
 QByteArray WithoutLockers(QByteArray record)
 {
@@ -29,8 +29,8 @@ protected:
     // The item of the Card record, built through its operations.
     C_TItem* BuildCard()
     {
-        SetLocalUser(kOwner, 0);
-        C_TItem* card = Make(kCard, 1, kOwner, "Card");
+        SetLocalUser(kRecordOwner, 0);
+        C_TItem* card = Make(kRecordCard, 1, kRecordOwner, "Card");
         card->Lock(0x0A);
         card->SetFlag(4, true);
         card->SetZone(3);
@@ -65,9 +65,9 @@ TEST_F(ItemRecord, AFreshItemReadsTheCardAndWritesItBack)
 {
     C_TItem item(m_manager, 0);
     ASSERT_TRUE(item.Deserialize(Card()));
-    EXPECT_EQ(item.GetID(), kCard);
+    EXPECT_EQ(item.GetID(), kRecordCard);
     EXPECT_EQ(item.GetClass(), "Card");
-    EXPECT_EQ(item.GetOwner(), kOwner);
+    EXPECT_EQ(item.GetOwner(), kRecordOwner);
     EXPECT_EQ(item.GetZone(), 3);
     EXPECT_FALSE(item.IsModified());
     EXPECT_EQ(item.SerializeFullRecord(), Card());
@@ -88,7 +88,7 @@ TEST_F(ItemRecord, LengthsAndVersions)
         bool ok;
         quint8 zone;
     };
-    QByteArray v2 = Bare(kCard, 0, 0, 3, 9);
+    QByteArray v2 = Bare(kRecordCard, 0, 0, 3, 9);
     v2[0] = 2;
     v2.remove(22, 1);
     v2[8] = 1;
@@ -96,9 +96,9 @@ TEST_F(ItemRecord, LengthsAndVersions)
     QByteArray v4 = v2;
     v4[0] = 4;
     const Row rows[] = {
-        {"31 bytes, empty texts", Bare(kCard, 0, 0, 3, 6), true, 6},
-        {"30 bytes", Bare(kCard).left(30), false, 1},
-        {"17 bytes", Bare(kCard).left(17), false, 1},
+        {"31 bytes, empty texts", Bare(kRecordCard, 0, 0, 3, 6), true, 6},
+        {"30 bytes", Bare(kRecordCard).left(30), false, 1},
+        {"17 bytes", Bare(kRecordCard).left(17), false, 1},
         {"version 2", v2, true, 1},
         {"version 4", v4, true, 1},
     };
@@ -111,7 +111,7 @@ TEST_F(ItemRecord, LengthsAndVersions)
         }
     }
 
-    C_TItem star(m_manager, kCard);
+    C_TItem star(m_manager, kRecordCard);
     star.SetClass(QStringLiteral("Étoile"));
     const QByteArray record = star.SerializeFullRecord();
     EXPECT_EQ(record.size(), 38);
@@ -121,14 +121,14 @@ TEST_F(ItemRecord, LengthsAndVersions)
 
 TEST_F(ItemRecord, MembersInTheTwoRecords)
 {
-    C_TItem* box = Make(kCard);
-    C_TItem* shared = Make(kCard + 1);
+    C_TItem* box = Make(kRecordCard);
+    C_TItem* shared = Make(kRecordCard + 1);
     C_TItem* local = Make(406008603);
     ASSERT_TRUE(box->AddMember(shared));
     ASSERT_TRUE(box->AddMember(local));
     C_TSynchItem copy;
     ASSERT_TRUE(copy.Deserialize(box->SerializeFullRecord()));
-    EXPECT_EQ(copy.GetMemberIDs(), QList<quint32>{kCard + 1}) << "a full record leaves out a member with a local id";
+    EXPECT_EQ(copy.GetMemberIDs(), QList<quint32>{kRecordCard + 1}) << "a full record leaves out a member with a local id";
 
     EXPECT_TRUE(box->AreAllMembersChanged());
     const quint32 size = box->GetChangeRecordSize();
@@ -136,7 +136,7 @@ TEST_F(ItemRecord, MembersInTheTwoRecords)
     EXPECT_EQ(quint32(change.size()), size);
     C_TSynchItem plain;
     ASSERT_TRUE(plain.Deserialize(change));
-    EXPECT_EQ(plain.GetMemberIDs(), (QList<quint32>{kCard + 1, 406008603})) << "every member";
+    EXPECT_EQ(plain.GetMemberIDs(), (QList<quint32>{kRecordCard + 1, 406008603})) << "every member";
     EXPECT_FALSE(shared->IsModified());
 
     // Without allMembersChanged only the modified members travel.
@@ -144,19 +144,19 @@ TEST_F(ItemRecord, MembersInTheTwoRecords)
     shared->SetZone(4);
     C_TSynchItem second;
     ASSERT_TRUE(second.Deserialize(box->SerializeChangeRecord()));
-    EXPECT_EQ(second.GetMemberIDs(), QList<quint32>{kCard + 1});
+    EXPECT_EQ(second.GetMemberIDs(), QList<quint32>{kRecordCard + 1});
 }
 
 TEST_F(ItemRecord, ARecordOfAnotherIdTakesOnlyTheOwner)
 {
-    C_TItem* item = Make(kCard, 1, 0, "Card");
+    C_TItem* item = Make(kRecordCard, 1, 0, "Card");
     item->Lock(5);
     Longs(item, 9, {1, 2});
     const QByteArray before = item->GetData(9);
     QByteArray other = Card();
     other[1] = 0x34;
     EXPECT_FALSE(item->Deserialize(other));
-    EXPECT_EQ(item->GetOwner(), kOwner);
+    EXPECT_EQ(item->GetOwner(), kRecordOwner);
     EXPECT_EQ(item->GetType(), 1);
     EXPECT_EQ(item->GetLockers(), QList<quint64>{5});
     EXPECT_EQ(item->GetData(9), before);
@@ -167,7 +167,7 @@ TEST_F(ItemRecord, OlderForms)
 {
     C_TItem item(m_manager, 0);
     ASSERT_TRUE(item.Deserialize(Legacy1()));
-    EXPECT_EQ(item.GetID(), kCard);
+    EXPECT_EQ(item.GetID(), kRecordCard);
     EXPECT_EQ(item.GetOwner(), 0x0Au);
     EXPECT_EQ(item.GetParentID(), 50u);
     EXPECT_EQ(item.GetFlagWords(), (QList<quint64>{0x10, 0x01}));
@@ -188,7 +188,7 @@ TEST_F(ItemRecord, OlderForms)
 TEST_F(ItemRecord, DataInAndOut)
 {
     MakeScenes();
-    C_TItem* layer = Make(kCard, 10);
+    C_TItem* layer = Make(kRecordCard, 10);
     layer->SetParentID(50);
     Floats(layer, 1, {0, 0, 0, 0});
     Longs(layer, 2, {5});
@@ -207,8 +207,8 @@ TEST_F(ItemRecord, DataInAndOut)
     EXPECT_TRUE(layer->GetData(77).isEmpty());
 
     // A deleted property travels with byte count 0; the receiver keeps its own.
-    SetLocalUser(kOwner, 0);
-    C_TItem* sender = Make(kCard + 1, 0, kOwner);
+    SetLocalUser(kRecordOwner, 0);
+    C_TItem* sender = Make(kRecordCard + 1, 0, kRecordOwner);
     Longs(sender, 7, {1});
     C_TItem receiver(m_manager, 0);
     ASSERT_TRUE(receiver.Deserialize(sender->SerializeFullRecord()));
@@ -224,28 +224,28 @@ TEST_F(ItemRecord, DataInAndOut)
 TEST_F(ItemRecord, MemberIdsOfTheItemOrItsContainersAreRefused)
 {
     // A's record carrying a member A.
-    C_TItem* a = Make(kCard);
-    EXPECT_FALSE(a->Deserialize(WithMembers(kCard, 0, {Bare(kCard)})));
-    EXPECT_EQ(m_manager->GetItem(kCard), a);
+    C_TItem* a = Make(kRecordCard);
+    EXPECT_FALSE(a->Deserialize(WithMembers(kRecordCard, 0, {Bare(kRecordCard)})));
+    EXPECT_EQ(m_manager->GetItem(kRecordCard), a);
     EXPECT_EQ(a->GetMemberCount(), 0);
 
     // A, a member of B, reading a record that carries a member B.
-    C_TItem* b = Make(kCard + 1);
+    C_TItem* b = Make(kRecordCard + 1);
     ASSERT_TRUE(b->AddMember(a));
-    EXPECT_FALSE(a->Deserialize(WithMembers(kCard, 0, {Bare(kCard + 1)})));
-    EXPECT_EQ(m_manager->GetItem(kCard + 1), b);
-    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kCard + 1});
+    EXPECT_FALSE(a->Deserialize(WithMembers(kRecordCard, 0, {Bare(kRecordCard + 1)})));
+    EXPECT_EQ(m_manager->GetItem(kRecordCard + 1), b);
+    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kRecordCard + 1});
 
     // Deeper: B reading a record whose member C carries B.
-    EXPECT_FALSE(b->Deserialize(WithMembers(kCard + 1, 0, {WithMembers(kCard + 2, 0, {Bare(kCard + 1)})})));
-    EXPECT_EQ(m_manager->GetItem(kCard + 1), b);
-    EXPECT_EQ(m_manager->GetItem(kCard + 2), nullptr) << "the refused member left the detached items";
-    EXPECT_EQ(b->GetMember(kCard), a);
+    EXPECT_FALSE(b->Deserialize(WithMembers(kRecordCard + 1, 0, {WithMembers(kRecordCard + 2, 0, {Bare(kRecordCard + 1)})})));
+    EXPECT_EQ(m_manager->GetItem(kRecordCard + 1), b);
+    EXPECT_EQ(m_manager->GetItem(kRecordCard + 2), nullptr) << "the refused member left the detached items";
+    EXPECT_EQ(b->GetMember(kRecordCard), a);
 }
 
 TEST_F(ItemRecord, MembersReadFromRecords)
 {
-    C_TItem* box = Make(kCard);
+    C_TItem* box = Make(kRecordCard);
     // A version-0 member whose id is already a member updates it.
     const QByteArray v0 = Hex("00 01 00 00 0a 00 00 00 00 00 00 00 32 00 00 00 00 00");
     ASSERT_TRUE(box->DeserializeMember(v0));
@@ -260,18 +260,18 @@ TEST_F(ItemRecord, MembersReadFromRecords)
     EXPECT_EQ(member->GetParentID(), 51u);
 
     // A member taken from the top level: the live item is replaced by the member.
-    Make(kCard + 5);
-    ASSERT_TRUE(box->DeserializeMember(Bare(kCard + 5)));
-    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kCard});
-    EXPECT_EQ(m_manager->GetItem(kCard + 5), box->GetMember(kCard + 5));
+    Make(kRecordCard + 5);
+    ASSERT_TRUE(box->DeserializeMember(Bare(kRecordCard + 5)));
+    EXPECT_EQ(m_manager->GetItemIDs(), kSystemItems + QList<quint32>{kRecordCard});
+    EXPECT_EQ(m_manager->GetItem(kRecordCard + 5), box->GetMember(kRecordCard + 5));
 
     EXPECT_FALSE(box->DeserializeMember(QByteArray()));
     EXPECT_FALSE(box->DeserializeMember(Bare(0)));
-    EXPECT_FALSE(box->DeserializeMember(Bare(kCard + 6).left(25)));
-    EXPECT_EQ(m_manager->GetItem(kCard + 6), nullptr);
+    EXPECT_FALSE(box->DeserializeMember(Bare(kRecordCard + 6).left(25)));
+    EXPECT_EQ(m_manager->GetItem(kRecordCard + 6), nullptr);
 
     // Named members are found by name.
-    C_TItem named(m_manager, kCard + 7);
+    C_TItem named(m_manager, kRecordCard + 7);
     named.SetName("lid");
     ASSERT_TRUE(box->DeserializeMember(named.SerializeFullRecord()));
     ASSERT_NE(box->GetMemberByName("lid"), nullptr);
@@ -280,7 +280,7 @@ TEST_F(ItemRecord, MembersReadFromRecords)
 
 TEST_F(ItemRecord, EntriesTooLongForTheirLengthAreLeftOut)
 {
-    C_TItem* item = Make(kCard);
+    C_TItem* item = Make(kRecordCard);
     C_TProperty* big = item->CreateProperty(9, I_TProperty::TLong, 20000, false);
     ASSERT_NE(big, nullptr);
     Floats(item, 8, {1, 2});
@@ -308,7 +308,7 @@ TEST_F(ItemRecord, LongClassAndNameTextsAreCutAtAWholeCharacter)
         ASSERT_EQ(kept.toUtf8().size(), row.keptBytes) << row.what;
         for (bool asName : {false, true}) {
             const std::string what = std::string(row.what) + (asName ? " (name)" : " (class)");
-            C_TItem item(m_manager, kCard);
+            C_TItem item(m_manager, kRecordCard);
             ASSERT_TRUE(asName ? item.SetName(row.text) : item.SetClass(row.text)) << what;
             const quint32 fullSize = item.GetFullRecordSize();
             const QByteArray full = item.SerializeFullRecord();
@@ -320,7 +320,7 @@ TEST_F(ItemRecord, LongClassAndNameTextsAreCutAtAWholeCharacter)
 
             C_TItem copy(m_manager, 0);
             ASSERT_TRUE(copy.Deserialize(full)) << what;
-            EXPECT_EQ(copy.GetID(), kCard) << what;
+            EXPECT_EQ(copy.GetID(), kRecordCard) << what;
             EXPECT_EQ(asName ? copy.GetName() : copy.GetClass(), kept) << what;
             EXPECT_EQ(copy.SerializeFullRecord(), full) << what;
             C_TSynchItem plain;
@@ -332,9 +332,9 @@ TEST_F(ItemRecord, LongClassAndNameTextsAreCutAtAWholeCharacter)
 
 TEST_F(ItemRecord, AMemberTooLongForItsLengthIsLeftOut)
 {
-    C_TItem* box = Make(kCard);
-    C_TItem* big = Make(kCard + 1);
-    C_TItem* small = Make(kCard + 2);
+    C_TItem* box = Make(kRecordCard);
+    C_TItem* big = Make(kRecordCard + 1);
+    C_TItem* small = Make(kRecordCard + 2);
     // Each property fits its own length; together they do not fit the member's.
     ASSERT_NE(big->CreateProperty(300, I_TProperty::TLong, 10000, false), nullptr);
     ASSERT_NE(big->CreateProperty(301, I_TProperty::TLong, 10000, false), nullptr);
@@ -354,7 +354,7 @@ TEST_F(ItemRecord, AMemberTooLongForItsLengthIsLeftOut)
     // Read outside this manager, which holds both members under their ids already.
     C_TSynchItem copy;
     ASSERT_TRUE(copy.Deserialize(full));
-    ASSERT_EQ(copy.GetMemberIDs(), QList<quint32>{kCard + 2});
+    ASSERT_EQ(copy.GetMemberIDs(), QList<quint32>{kRecordCard + 2});
     EXPECT_EQ(copy.GetAllMembers().first()->GetData(8), small->GetData(8));
 
     ASSERT_TRUE(box->AreAllMembersChanged());
@@ -365,18 +365,18 @@ TEST_F(ItemRecord, AMemberTooLongForItsLengthIsLeftOut)
     EXPECT_TRUE(Log().contains(line));
     C_TSynchItem plain;
     ASSERT_TRUE(plain.Deserialize(change));
-    EXPECT_EQ(plain.GetMemberIDs(), QList<quint32>{kCard + 2});
+    EXPECT_EQ(plain.GetMemberIDs(), QList<quint32>{kRecordCard + 2});
 }
 
 TEST_F(ItemRecord, MembersNestAsDeepAsARecordAllows)
 {
-    const QByteArray deep = Nested(kCard, kDeepestNesting);
+    const QByteArray deep = Nested(kRecordCard, kDeepestNesting);
     ASSERT_LE(deep.size(), 0xFFFF);
     C_TItem item(m_manager, 0);
     ASSERT_TRUE(item.Deserialize(deep));
     int depth = 1;
     for (const C_TItem* level = &item; level->GetMemberCount() == 1; ++depth) {
-        level = level->GetMember(kCard + quint32(depth));
+        level = level->GetMember(kRecordCard + quint32(depth));
         ASSERT_NE(level, nullptr) << "level " << depth;
     }
     EXPECT_EQ(depth, kDeepestNesting);
@@ -394,16 +394,16 @@ TEST_F(ItemRecord, MembersNestAsDeepAsARecordAllows)
 TEST_F(ItemRecord, CutFlippedAndRaisedRecordsAreAnsweredSafely)
 {
     C_TItem* card = BuildCard();
-    C_TItem* member = Make(kCard + 1, 9, kOwner);
+    C_TItem* member = Make(kRecordCard + 1, 9, kRecordOwner);
     Texts(member, 5, {"hé"});
     card->AddMember(member);
     const QList<QByteArray> samples = {card->SerializeFullRecord(), Legacy1(), Card(),
-                                       WithMembers(kCard + 2, 0, {WithMembers(kCard + 3, 0, {Bare(kCard + 4)})})};
+                                       WithMembers(kRecordCard + 2, 0, {WithMembers(kRecordCard + 3, 0, {Bare(kRecordCard + 4)})})};
     auto readAll = [&](const QByteArray& bytes) {
         C_TItem fresh(m_manager, 0);
         fresh.Deserialize(bytes);
         fresh.SerializeFullRecord();
-        C_TItem known(m_manager, kCard + 2);
+        C_TItem known(m_manager, kRecordCard + 2);
         known.Deserialize(bytes);
         known.SerializeChangeRecord();
     };
@@ -442,5 +442,5 @@ TEST_F(ItemRecord, CutFlippedAndRaisedRecordsAreAnsweredSafely)
         }
         readAll(b);
     }
-    EXPECT_EQ(m_manager->GetItem(kCard), card);
+    EXPECT_EQ(m_manager->GetItem(kRecordCard), card);
 }

@@ -21,8 +21,8 @@
 using namespace TItemRecordSamples;
 
 namespace {
-constexpr quint32 kCard = 3355443;
-constexpr quint32 kImage = kCard + 500;
+constexpr quint32 kSceneCard = 3355443;
+constexpr quint32 kSceneImage = kSceneCard + 500;
 }  // namespace
 
 class ItemScene : public C_TItemWorld
@@ -32,7 +32,7 @@ protected:
     {
         C_TItemWorld::SetUp();
         MakeScenes();
-        AddResource(new C_TResourceImage(kImage, QPixmap(8, 4)));
+        AddResource(new C_TResourceImage(kSceneImage, QPixmap(8, 4)));
         Log();
     }
     C_TItem* Placed(quint32 id, quint8 type, quint32 parent = 50, const QString& className = QString())
@@ -40,19 +40,19 @@ protected:
         C_TItem* item = Make(id, type, 0, className);
         item->SetParentID(parent);
         Floats(item, 1, {1, 2, 3, 4});
-        if (type == C_TItem::TypeSprite) Longs(item, 5, {qint32(kImage)});
+        if (type == C_TItem::TypeSprite) Longs(item, 5, {qint32(kSceneImage)});
         return item;
     }
 };
 
 TEST_F(ItemScene, WhichItemsGetAnObject)
 {
-    C_TItem* file = Placed(kCard, 6);
+    C_TItem* file = Placed(kSceneCard, 6);
     EXPECT_FALSE(file->CreateSceneObject(false, false));
     EXPECT_EQ(file->GetSceneObject(), nullptr);
-    EXPECT_FALSE(Make(kCard + 1)->CreateSceneObject(false, false)) << "type not set";
+    EXPECT_FALSE(Make(kSceneCard + 1)->CreateSceneObject(false, false)) << "type not set";
 
-    C_TItem* hidden = Placed(kCard + 2, 1);
+    C_TItem* hidden = Placed(kSceneCard + 2, 1);
     hidden->SetFlag(C_TItem::FLAG_HIDE, true);
     EXPECT_TRUE(hidden->CreateSceneObject(false, false));
     EXPECT_EQ(hidden->GetSceneObject(), nullptr);
@@ -60,7 +60,7 @@ TEST_F(ItemScene, WhichItemsGetAnObject)
     ASSERT_NE(hidden->GetSceneObject(), nullptr);
     EXPECT_FALSE(hidden->GetSceneObject()->IsVisible());
 
-    C_TItem* layer = Placed(kCard + 3, 10);
+    C_TItem* layer = Placed(kSceneCard + 3, 10);
     ASSERT_TRUE(layer->CreateSceneObject(false, false));
     C_TItemSprite* dummy = layer->GetSceneObject()->GetSprite();
     ASSERT_NE(dummy, nullptr);
@@ -70,7 +70,7 @@ TEST_F(ItemScene, WhichItemsGetAnObject)
     EXPECT_EQ(layer->GetSceneObject()->GetScene(), Scene(0));
     EXPECT_EQ(layer->GetSceneObject()->GetKind(), 10);
 
-    C_TItem* orphan = Make(kCard + 4, 1, 0, "Card");
+    C_TItem* orphan = Make(kSceneCard + 4, 1, 0, "Card");
     Log();
     EXPECT_FALSE(orphan->CreateSceneObject(false, false));
     EXPECT_EQ(Log(), QStringList{"WARNING C_TItem::NewSceneObject()  >  item Card ID = 3355447 has no parent"});
@@ -78,23 +78,23 @@ TEST_F(ItemScene, WhichItemsGetAnObject)
 
 TEST_F(ItemScene, HiddenParentAndParentsFirst)
 {
-    C_TItem* hidden = Placed(kCard, 1, 99);
-    m_manager->GetTableItem(52)->AddChild(kCard);
+    C_TItem* hidden = Placed(kSceneCard, 1, 99);
+    m_manager->GetTableItem(52)->AddChild(kSceneCard);
     ASSERT_TRUE(hidden->CreateSceneObject(false, false));
     EXPECT_EQ(hidden->GetSceneObject()->GetScene(), Scene(2));
     EXPECT_FALSE(hidden->GetSceneObject()->IsVisible());
-    EXPECT_FALSE(m_manager->GetTableItem(52)->GetChildren().contains(kCard));
+    EXPECT_FALSE(m_manager->GetTableItem(52)->GetChildren().contains(kSceneCard));
 
     // Under a layer without an object: built parent first, in the layer's scene.
-    C_TItem* layer = Placed(kCard + 1, 10, 53);
-    C_TItem* card = Placed(kCard + 2, 1, kCard + 1);
+    C_TItem* layer = Placed(kSceneCard + 1, 10, 53);
+    C_TItem* card = Placed(kSceneCard + 2, 1, kSceneCard + 1);
     ASSERT_TRUE(card->CreateSceneObject(true, false));
     ASSERT_NE(layer->GetSceneObject(), nullptr);
     EXPECT_EQ(card->GetSceneObject()->GetScene(), Scene(3));
     EXPECT_EQ(card->GetSceneObject()->GetParentObject(), layer->GetSceneObject());
 
     // Leaving the hidden parent shows the object again, unless it is hidden itself.
-    ASSERT_TRUE(hidden->SetParentID(kCard + 1));
+    ASSERT_TRUE(hidden->SetParentID(kSceneCard + 1));
     EXPECT_TRUE(hidden->GetSceneObject()->IsVisible());
     EXPECT_EQ(hidden->GetSceneObject()->GetParentObject(), layer->GetSceneObject());
 }
@@ -102,9 +102,9 @@ TEST_F(ItemScene, HiddenParentAndParentsFirst)
 TEST_F(ItemScene, PositionIsNeeded)
 {
     const int objects = Scene(0)->GetObjects().size();
-    C_TItem* none = Make(kCard, 1);
+    C_TItem* none = Make(kSceneCard, 1);
     none->SetParentID(50);
-    Longs(none, 5, {qint32(kImage)});
+    Longs(none, 5, {qint32(kSceneImage)});
     Log();  // the manager's first try as the item came in
     EXPECT_FALSE(none->CreateSceneObject(false, false));
     EXPECT_EQ(Log(), (QStringList{"ERROR C_TItem::GetPosAngle() > property PROPERTY_POSITION_VALUE missing for itemID=3355443",
@@ -112,9 +112,9 @@ TEST_F(ItemScene, PositionIsNeeded)
     EXPECT_EQ(none->GetSceneObject(), nullptr);
     EXPECT_EQ(Scene(0)->GetObjects().size(), objects) << "the half-built object left the scene";
 
-    C_TItem* three = Make(kCard + 1, 1);
+    C_TItem* three = Make(kSceneCard + 1, 1);
     three->SetParentID(50);
-    Longs(three, 5, {qint32(kImage)});
+    Longs(three, 5, {qint32(kSceneImage)});
     Floats(three, 1, {1, 2, 3});
     EXPECT_FALSE(three->CreateSceneObject(false, false));
     EXPECT_TRUE(Log().contains(
@@ -123,7 +123,7 @@ TEST_F(ItemScene, PositionIsNeeded)
 
     // Placed where property 1 says, snapped by the object when the room's magnet is on.
     m_main->GetRoom()->SetMagnet(true);
-    C_TItem* snapped = Placed(kCard + 2, 1);
+    C_TItem* snapped = Placed(kSceneCard + 2, 1);
     Longs(snapped, TPropertyId::PROPERTY_MAGNET_STEPS, {10, 0});
     ASSERT_TRUE(snapped->CreateSceneObject(false, false));
     EXPECT_EQ(snapped->GetSceneObject()->m_x, 5);
@@ -135,7 +135,7 @@ TEST_F(ItemScene, PositionIsNeeded)
 
 TEST_F(ItemScene, SpriteImagesAndViews)
 {
-    C_TItem* sprite = Placed(kCard, 1);
+    C_TItem* sprite = Placed(kSceneCard, 1);
     Longs(sprite, 19, {10, 20, 30, 40});
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));
     auto* image = dynamic_cast<C_TSceneObjectImage*>(sprite->GetSceneObject());
@@ -144,9 +144,9 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     EXPECT_EQ(image->m_width, 8);
     EXPECT_EQ(image->m_height, 4);
     EXPECT_EQ(image->m_color, QColor(10, 20, 30, 40));
-    EXPECT_TRUE(m_resources->GetResource(kImage)->m_seen);
+    EXPECT_TRUE(m_resources->GetResource(kSceneImage)->m_seen);
 
-    C_TItem plain(m_manager, kCard + 9);
+    C_TItem plain(m_manager, kSceneCard + 9);
     Longs(&plain, 19, {10, 20, 30});
     EXPECT_EQ(plain.GetColorAlpha(), 255);
     EXPECT_EQ(sprite->GetColorAlpha(), 40);
@@ -154,10 +154,10 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     // 3-D iso: the first nine ids become the views; a 0 among them fails.
     QList<qint32> ids;
     for (int i = 0; i < 12; ++i) {
-        AddResource(new C_TResourceImage(kImage + 1 + i, QPixmap(i + 1, 1)));
-        ids << qint32(kImage + 1 + i);
+        AddResource(new C_TResourceImage(kSceneImage + 1 + i, QPixmap(i + 1, 1)));
+        ids << qint32(kSceneImage + 1 + i);
     }
-    C_TItem* iso = Placed(kCard + 1, 1);
+    C_TItem* iso = Placed(kSceneCard + 1, 1);
     iso->FindProperty(5)->Resize(12);
     for (int i = 0; i < 12; ++i) iso->FindProperty(5)->SetLong(i, ids[i], true);
     iso->SetFlag(C_TItem::FLAG_3D_ISO, true);
@@ -167,7 +167,7 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     EXPECT_EQ(views->m_viewCount, 9);
     EXPECT_EQ(views->m_views[8].pixmap.width(), 9);
 
-    C_TItem* broken = Placed(kCard + 2, 1);
+    C_TItem* broken = Placed(kSceneCard + 2, 1);
     broken->FindProperty(5)->Resize(12);
     for (int i = 0; i < 12; ++i) broken->FindProperty(5)->SetLong(i, i == 4 ? 0 : ids[i], true);
     broken->SetFlag(C_TItem::FLAG_3D_ISO, true);
@@ -178,21 +178,21 @@ TEST_F(ItemScene, SpriteImagesAndViews)
 
 TEST_F(ItemScene, TextsNeedAFont)
 {
-    AddResource(new C_TResourceImage(kImage + 1, QPixmap(2, 2), "Pic"));
-    AddResource(new C_TResourceFont(kImage + 2, "Sans"));
-    C_TItem* text = Placed(kCard, 9);
+    AddResource(new C_TResourceImage(kSceneImage + 1, QPixmap(2, 2), "Pic"));
+    AddResource(new C_TResourceFont(kSceneImage + 2, "Sans"));
+    C_TItem* text = Placed(kSceneCard, 9);
     Texts(text, 5, {"hi"});
     Texts(text, 15, {"Pic"});
     EXPECT_FALSE(text->CreateSceneObject(false, false));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ResSceneObject() > invalid resource type (!font) for item ID = 3355443"));
     EXPECT_EQ(text->GetSceneObject(), nullptr);
 
-    C_TItem* missing = Placed(kCard + 1, 9);
+    C_TItem* missing = Placed(kSceneCard + 1, 9);
     Texts(missing, 5, {"hi"});
     EXPECT_FALSE(missing->CreateSceneObject(false, false));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ResSceneObject() > invalid resource font for item ID = 3355444"));
 
-    C_TItem* good = Placed(kCard + 2, 9);
+    C_TItem* good = Placed(kSceneCard + 2, 9);
     Texts(good, 5, {"hi"});
     Texts(good, 15, {"Sans"});
     Floats(good, 8, {120.6f, 30});
@@ -206,7 +206,7 @@ TEST_F(ItemScene, TextsNeedAFont)
 
 TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
 {
-    AddResource(new C_TResourceFont(kImage + 1, "Sans"));
+    AddResource(new C_TResourceFont(kSceneImage + 1, "Sans"));
     constexpr int kMax = std::numeric_limits<qint32>::max();
     constexpr int kMin = std::numeric_limits<qint32>::min();
     const struct
@@ -222,7 +222,7 @@ TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
         {"a decimal", 120.6f, 120},
         {"a negative decimal", -7.9f, -7},
     };
-    quint32 id = kCard;
+    quint32 id = kSceneCard;
     for (const auto& row : rows) {
         C_TItem* text = Placed(id++, 9);
         Texts(text, 5, {"hi"});
@@ -239,11 +239,11 @@ TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
 
 TEST_F(ItemScene, ReadinessFollowsTheResource)
 {
-    auto* loading = new C_TResourceImage(kImage + 1, QPixmap(4, 4));
+    auto* loading = new C_TResourceImage(kSceneImage + 1, QPixmap(4, 4));
     loading->m_ready = false;
     AddResource(loading);
-    C_TItem* sprite = Placed(kCard, 1);
-    sprite->FindProperty(5)->SetLong(0, qint32(kImage + 1), true);
+    C_TItem* sprite = Placed(kSceneCard, 1);
+    sprite->FindProperty(5)->SetLong(0, qint32(kSceneImage + 1), true);
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));
     EXPECT_FALSE(sprite->IsSceneObjectReady());
     EXPECT_FALSE(sprite->UpdateSceneObject());
@@ -258,9 +258,9 @@ TEST_F(ItemScene, ReadinessFollowsTheResource)
 
 TEST_F(ItemScene, LinkTargetIsBuiltFirst)
 {
-    C_TItem* target = Placed(kCard, 1);
-    C_TItem* link = Placed(kCard + 1, 13);
-    Longs(link, TPropertyId::PROPERTY_LINK_TARGET, {qint32(kCard)});
+    C_TItem* target = Placed(kSceneCard, 1);
+    C_TItem* link = Placed(kSceneCard + 1, 13);
+    Longs(link, TPropertyId::PROPERTY_LINK_TARGET, {qint32(kSceneCard)});
     ASSERT_TRUE(link->CreateSceneObject(false, false));
     ASSERT_NE(target->GetSceneObject(), nullptr);
     auto* line = dynamic_cast<C_TSceneObjectLinkLine*>(link->GetSceneObject());
@@ -276,7 +276,7 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
     for (const bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "closed loop" : "ends on a card");
         constexpr int kLinks = 20000;
-        const quint32 base = closed ? kCard : kCard + 2 * kLinks;
+        const quint32 base = closed ? kSceneCard : kSceneCard + 2 * kLinks;
         C_TItem* card = closed ? nullptr : Placed(base + kLinks, 1);
         QList<C_TItem*> links;
         for (int i = 0; i < kLinks; ++i) {
@@ -302,8 +302,8 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
 TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
 {
     // Two records putting two layers under each other.
-    C_TItem* a = Placed(kCard, 10, kCard + 1);
-    C_TItem* b = Placed(kCard + 1, 10, kCard);
+    C_TItem* a = Placed(kSceneCard, 10, kSceneCard + 1);
+    C_TItem* b = Placed(kSceneCard + 1, 10, kSceneCard);
     Log();
     EXPECT_FALSE(a->CreateSceneObject(true, false));
     EXPECT_TRUE(TestSupport::AnyLineContains(Log(), "has no scene"));
@@ -311,16 +311,16 @@ TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
     EXPECT_EQ(b->GetSceneObject(), nullptr);
 
     // A parent object below the item's own: the record's parent stays, nothing is attached.
-    C_TItem* top = Placed(kCard + 2, 10);
-    C_TItem* below = Placed(kCard + 3, 10, kCard + 2);
+    C_TItem* top = Placed(kSceneCard + 2, 10);
+    C_TItem* below = Placed(kSceneCard + 3, 10, kSceneCard + 2);
     ASSERT_TRUE(top->CreateSceneObject(false, false));
     ASSERT_TRUE(below->CreateSceneObject(false, false));
     ASSERT_EQ(below->GetSceneObject()->GetParentObject(), top->GetSceneObject());
     Log();
     QByteArray record = top->SerializeFullRecord();
-    for (int i = 0; i < 4; ++i) record[23 + i] = char(((kCard + 3) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) record[23 + i] = char(((kSceneCard + 3) >> (8 * i)) & 0xFF);
     ASSERT_TRUE(top->Deserialize(record));
-    EXPECT_EQ(top->GetParentID(), kCard + 3);
+    EXPECT_EQ(top->GetParentID(), kSceneCard + 3);
     EXPECT_TRUE(Log().contains("WARNING C_TItem::OnParentChanged() > item 3355445 not attached under item 3355446: "
                                "its scene object is the item's own or below it"));
     EXPECT_EQ(top->GetSceneObject()->GetParentObject(), nullptr);
@@ -328,7 +328,7 @@ TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
 
     // And onto itself.
     record = below->SerializeFullRecord();
-    for (int i = 0; i < 4; ++i) record[23 + i] = char(((kCard + 3) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) record[23 + i] = char(((kSceneCard + 3) >> (8 * i)) & 0xFF);
     ASSERT_TRUE(below->Deserialize(record));
     EXPECT_NE(below->GetSceneObject()->GetParentObject(), below->GetSceneObject());
 }
@@ -339,7 +339,7 @@ TEST_F(ItemScene, ALongParentChainIsBuiltFromTheTop)
     // exhaust the stack of a recursive build.
     constexpr int kLength = 50000;
     QList<C_TItem*> chain;
-    for (int i = 0; i < kLength; ++i) chain.append(Placed(kCard + quint32(i), 10, i == 0 ? 50 : kCard + quint32(i) - 1));
+    for (int i = 0; i < kLength; ++i) chain.append(Placed(kSceneCard + quint32(i), 10, i == 0 ? 50 : kSceneCard + quint32(i) - 1));
     Log();
 
     ASSERT_TRUE(chain.last()->CreateSceneObject(true, false));
@@ -372,7 +372,7 @@ TEST_F(ItemScene, AParentLeftUnbuiltLeavesTheChildToTheSceneAbove)
         {"hidden parent", [](C_TItem* p) { p->SetFlag(C_TItem::FLAG_HIDE, true); }, false, false, false, false, 0},
         {"hidden parent, forced", [](C_TItem* p) { p->SetFlag(C_TItem::FLAG_HIDE, true); }, true, true, true, true, 0},
     };
-    quint32 id = kCard;
+    quint32 id = kSceneCard;
     for (const Row& row : rows) {
         C_TItem* grand = Placed(id, 10, 53);
         C_TItem* parent = Placed(id + 1, 10, id);
@@ -398,7 +398,7 @@ TEST_F(ItemScene, ASelfParentedItemHasNoScene)
 {
     // Only a record can give an item its own id as parent.
     for (bool createParents : {true, false}) {
-        const quint32 id = createParents ? kCard : kCard + 1;
+        const quint32 id = createParents ? kSceneCard : kSceneCard + 1;
         C_TItem* self = Placed(id, 10);
         ASSERT_TRUE(self->Deserialize(WithParent(self->SerializeFullRecord(), id)));
         ASSERT_EQ(self->GetParentID(), id);
@@ -445,7 +445,7 @@ QList<FlagSwitch> FlagSwitches()
 TEST_F(ItemScene, EachFlagDrivesItsOwnSwitch)
 {
     const QList<FlagSwitch> switches = FlagSwitches();
-    quint32 id = kCard;
+    quint32 id = kSceneCard;
     for (const FlagSwitch& row : switches) {
         C_TItem* sprite = Placed(id++, 1);
         ASSERT_TRUE(sprite->CreateSceneObject(false, false)) << row.what;
@@ -481,7 +481,7 @@ TEST_F(ItemScene, EachFlagDrivesItsOwnSwitch)
 
 TEST_F(ItemScene, PrivateZonesCastNoShadow)
 {
-    C_TItem* sprite = Placed(kCard, 1);
+    C_TItem* sprite = Placed(kSceneCard, 1);
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));
     C_TItemSprite* drawn = sprite->GetSceneObject()->GetSprite();
     ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, true));
@@ -495,9 +495,9 @@ TEST_F(ItemScene, PrivateZonesCastNoShadow)
 
 TEST_F(ItemScene, NoScaleRenderDocksADockedObjectAgain)
 {
-    C_TItem* docked = Placed(kCard, 1);
+    C_TItem* docked = Placed(kSceneCard, 1);
     Longs(docked, 2, {5});
-    C_TItem* free = Placed(kCard + 1, 1);
+    C_TItem* free = Placed(kSceneCard + 1, 1);
     ASSERT_TRUE(docked->CreateSceneObject(false, false));
     ASSERT_TRUE(free->CreateSceneObject(false, false));
     C_TSceneObject* o = docked->GetSceneObject();
@@ -531,7 +531,7 @@ TEST_F(ItemScene, HandLayoutAndIsoFromTheFlagsWhenBuilt)
         bool hand;
         bool iso;
     } rows[] = {{false, false}, {true, false}, {false, true}, {true, true}};
-    quint32 id = kCard;
+    quint32 id = kSceneCard;
     for (const auto& row : rows) {
         C_TItem* sprite = Placed(id++, 1);
         if (row.hand) sprite->SetFlag(C_TItem::FLAG_HAND_LAYOUT, true);
@@ -547,8 +547,8 @@ TEST_F(ItemScene, HandLayoutAndIsoFromTheFlagsWhenBuilt)
 
 TEST_F(ItemScene, DeletionAndDestructionLeaveTheScene)
 {
-    C_TItem* layer = Placed(kCard, 10);
-    C_TItem* card = Placed(kCard + 1, 1, kCard);
+    C_TItem* layer = Placed(kSceneCard, 10);
+    C_TItem* card = Placed(kSceneCard + 1, 1, kSceneCard);
     ASSERT_TRUE(card->CreateSceneObject(true, false));
     C_TSceneObject* cardObject = card->GetSceneObject();
     layer->DeleteSceneObject();
@@ -556,19 +556,19 @@ TEST_F(ItemScene, DeletionAndDestructionLeaveTheScene)
     EXPECT_TRUE(cardObject->IsRemoved());
     EXPECT_FALSE(Scene(0)->GetObjects().contains(cardObject));
 
-    C_TItem* other = Placed(kCard + 2, 10);
+    C_TItem* other = Placed(kSceneCard + 2, 10);
     ASSERT_TRUE(other->CreateSceneObject(false, false));
     // Leaving the manager: the view forgets the object and it leaves the scene.
     C_TSceneObject* otherObject = other->GetSceneObject();
     const int forgotten = C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount();
-    m_manager->RemoveItem(kCard + 2);
+    m_manager->RemoveItem(kSceneCard + 2);
     EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount(), forgotten + 1);
     EXPECT_EQ(other->GetSceneObject(), nullptr);
     EXPECT_TRUE(otherObject->IsRemoved());
     m_manager->DeletePendingItems();
 
     // Destroyed while still in the manager: the view removes the object.
-    C_TItem* last = Placed(kCard + 3, 10);
+    C_TItem* last = Placed(kSceneCard + 3, 10);
     ASSERT_TRUE(last->CreateSceneObject(false, false));
     C_TSceneObject* lastObject = last->GetSceneObject();
     const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();

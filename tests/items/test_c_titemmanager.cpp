@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace {
-constexpr quint32 kBlock = 3355443;
+constexpr quint32 kManagerBlock = 3355443;
 }
 
 class ItemManagerOperations : public ::testing::Test
@@ -42,9 +42,9 @@ protected:
 TEST_F(ItemManagerOperations, GetItemWarnsAndReservesMissingNumbers)
 {
     C_TLocalIdentity identity(0x42, 0);
-    C_TItem* known = Add(kBlock);
+    C_TItem* known = Add(kManagerBlock);
     Log();
-    EXPECT_EQ(m_manager.GetItem(qint32(kBlock)), known);
+    EXPECT_EQ(m_manager.GetItem(qint32(kManagerBlock)), known);
     EXPECT_TRUE(Log().isEmpty());
 
     const struct
@@ -53,10 +53,10 @@ TEST_F(ItemManagerOperations, GetItemWarnsAndReservesMissingNumbers)
         quint32 nextShared;
         quint32 nextLocal;
     } rows[] = {
-        {kBlock + 10, kBlock + 11, 406008603},        // this user's block: the shared counter moves
-        {kBlock * 3 + 2, kBlock + 12, 406008604},     // another user's block: nothing moves
-        {406008603 + 6, kBlock + 13, 406008603 + 7},  // the local range: the local counter moves
-        {77777, kBlock + 14, 406008603 + 8},          // below the shared range: nothing moves
+        {kManagerBlock + 10, kManagerBlock + 11, 406008603},        // this user's block: the shared counter moves
+        {kManagerBlock * 3 + 2, kManagerBlock + 12, 406008604},     // another user's block: nothing moves
+        {406008603 + 6, kManagerBlock + 13, 406008603 + 7},  // the local range: the local counter moves
+        {77777, kManagerBlock + 14, 406008603 + 8},          // below the shared range: nothing moves
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
@@ -93,13 +93,13 @@ TEST_F(ItemManagerOperations, CreateItemUnderAnExistingParent)
     // Number 0: the next shared number of this user's block, or the next local one.
     C_TItem* shared = m_manager.CreateItem(C_TItem::ItemReferencer, false, 0);
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared->GetID(), kBlock * 2);
+    EXPECT_EQ(shared->GetID(), kManagerBlock * 2);
     C_TItem* local = m_manager.CreateItem(C_TItem::ItemReferencer, true, 0);
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->GetID(), 406008603u);
     EXPECT_EQ(local->GetParentID(), C_TItem::ItemReferencer);
     // Each waits to be published.
-    EXPECT_EQ(m_manager.GetPublishList(), (QList<quint32>{C_TItem::ItemReferencer, kBlock * 2, 406008603u}));
+    EXPECT_EQ(m_manager.GetPublishList(), (QList<quint32>{C_TItem::ItemReferencer, kManagerBlock * 2, 406008603u}));
     Log();
 
     // A number in use, or a missing parent: no item.
@@ -111,10 +111,10 @@ TEST_F(ItemManagerOperations, CreateItemUnderAnExistingParent)
                                   "ERROR C_TItemManager::CreateItem() > parent doesn't exists, parentID=777"}));
 
     // Giving up ownership takes the id off the publish list.
-    m_manager.RemoveItemOwnership(kBlock * 2);
+    m_manager.RemoveItemOwnership(kManagerBlock * 2);
     EXPECT_EQ(m_manager.GetPublishList(), (QList<quint32>{C_TItem::ItemReferencer, 406008603u}));
     // Detached, it is nobody's now but this test's.
-    m_manager.RemoveDetachedItem(kBlock * 2);
+    m_manager.RemoveDetachedItem(kManagerBlock * 2);
     delete shared;
 }
 
@@ -129,7 +129,7 @@ TEST_F(ItemManagerOperations, AnItemWithoutIdIsRefused)
 
 TEST_F(ItemManagerOperations, PropertyOperationsByItemId)
 {
-    Add(kBlock);
+    Add(kManagerBlock);
     Log();
     struct S_TRow
     {
@@ -139,23 +139,23 @@ TEST_F(ItemManagerOperations, PropertyOperationsByItemId)
     };
     const S_TRow rows[] = {
         {"no item",
-         [&] { return !m_manager.AddItemProperty(kBlock + 1, 7, I_TProperty::TLong, 1, false); },
+         [&] { return !m_manager.AddItemProperty(kManagerBlock + 1, 7, I_TProperty::TLong, 1, false); },
          {"WARNING C_TItemManager::GetItem() > item doesn't exists, itemID=3355444",
           "ERROR C_TItemManager::AddItemProperty() > item doesn't exists, itemID=3355444"}},
         {"size 0",
-         [&] { return !m_manager.AddItemProperty(kBlock, 7, I_TProperty::TLong, 0, false); },
+         [&] { return !m_manager.AddItemProperty(kManagerBlock, 7, I_TProperty::TLong, 0, false); },
          {"ERROR C_TItemManager::AddItemProperty() > property size null"}},
-        {"empty list", [&] { return !m_manager.AddItemProperty(kBlock, 7, QList<qint32>{}, false, false); },
+        {"empty list", [&] { return !m_manager.AddItemProperty(kManagerBlock, 7, QList<qint32>{}, false, false); },
          {"ERROR C_TItemManager::AddItemProperty() > property size null"}},
-        {"set, no item", [&] { return !m_manager.SetItemPropertyValue(kBlock + 1, 7, 0, 1.5f, true); },
+        {"set, no item", [&] { return !m_manager.SetItemPropertyValue(kManagerBlock + 1, 7, 0, 1.5f, true); },
          {"WARNING C_TItemManager::GetItem() > item doesn't exists, itemID=3355444",
           "WARNING C_TItemManager::SetItemPropertyValue() > item doesn't exists, itemID=3355444"}},
-        {"set, no property", [&] { return !m_manager.SetItemPropertyValue(kBlock, 9, 0, 4u, true); },
+        {"set, no property", [&] { return !m_manager.SetItemPropertyValue(kManagerBlock, 9, 0, 4u, true); },
          {"WARNING C_TItemManager::SetItemPropertyValue() > property doesn't exists, itemID=3355443 propID=9"}},
-        {"remove, no item", [&] { return !m_manager.RemoveItemProperty(kBlock + 1, 9); },
+        {"remove, no item", [&] { return !m_manager.RemoveItemProperty(kManagerBlock + 1, 9); },
          {"WARNING C_TItemManager::GetItem() > item doesn't exists, itemID=3355444",
           "WARNING C_TItemManager::RemoveItemProperty() > item doesn't exists, itemID=3355444"}},
-        {"remove, no property", [&] { return !m_manager.RemoveItemProperty(kBlock, 9); },
+        {"remove, no property", [&] { return !m_manager.RemoveItemProperty(kManagerBlock, 9); },
          {"WARNING C_TItemManager::RemoveItemProperty() > property name=ID#9 doesn't exists for itemID=3355443"}},
     };
     for (const S_TRow& row : rows) {
@@ -166,31 +166,31 @@ TEST_F(ItemManagerOperations, PropertyOperationsByItemId)
 
     // The list forms: values in order; without notification a shared property is only
     // marked changed; a property made twice is refused.
-    C_TItem* item = m_manager.GetTableItem(kBlock);
+    C_TItem* item = m_manager.GetTableItem(kManagerBlock);
     item->SetModified(false);
-    C_TProperty* texts = m_manager.AddItemProperty(kBlock, 70, QStringList{"a", "b"}, false, false);
+    C_TProperty* texts = m_manager.AddItemProperty(kManagerBlock, 70, QStringList{"a", "b"}, false, false);
     ASSERT_NE(texts, nullptr);
     QString text;
     EXPECT_TRUE(texts->GetString(1, text));
     EXPECT_EQ(text, "b");
     EXPECT_EQ(item->GetChangedPropertyIDs(), QList<quint16>{70});
-    C_TProperty* floats = m_manager.AddItemProperty(kBlock, 71, QList<float>{1.5f, 2.5f, 3.5f}, true, true);
+    C_TProperty* floats = m_manager.AddItemProperty(kManagerBlock, 71, QList<float>{1.5f, 2.5f, 3.5f}, true, true);
     ASSERT_NE(floats, nullptr);
     EXPECT_TRUE(floats->IsLocal());
     EXPECT_EQ(floats->GetSize(), 3);
-    EXPECT_EQ(m_manager.AddItemProperty(kBlock, 71, QList<bool>{true}, true, false), nullptr);
+    EXPECT_EQ(m_manager.AddItemProperty(kManagerBlock, 71, QList<bool>{true}, true, false), nullptr);
 
-    EXPECT_EQ(m_manager.SetItemPropertyValue(kBlock, 71, 2, 9.0f, false), 1);
+    EXPECT_EQ(m_manager.SetItemPropertyValue(kManagerBlock, 71, 2, 9.0f, false), 1);
     float value = 0;
     EXPECT_TRUE(floats->GetDouble(2, value));
     EXPECT_EQ(value, 9.0f);
-    EXPECT_EQ(m_manager.SetItemPropertyValue(kBlock, 71, 5, 9.0f, false), 0) << "outside the property";
-    ASSERT_NE(m_manager.AddItemProperty(kBlock, 72, QList<qint32>{1}, false, false), nullptr);
-    EXPECT_EQ(m_manager.SetItemPropertyValue(kBlock, 72, 0, 0xFFFFFFFFu, false), 1);
+    EXPECT_EQ(m_manager.SetItemPropertyValue(kManagerBlock, 71, 5, 9.0f, false), 0) << "outside the property";
+    ASSERT_NE(m_manager.AddItemProperty(kManagerBlock, 72, QList<qint32>{1}, false, false), nullptr);
+    EXPECT_EQ(m_manager.SetItemPropertyValue(kManagerBlock, 72, 0, 0xFFFFFFFFu, false), 1);
     qint32 number = 0;
     EXPECT_TRUE(item->GetPropertyValue(72, 0, number));
     EXPECT_EQ(number, -1);
-    EXPECT_EQ(m_manager.RemoveItemProperty(kBlock, 72), 1);
+    EXPECT_EQ(m_manager.RemoveItemProperty(kManagerBlock, 72), 1);
     EXPECT_EQ(item->FindProperty(72), nullptr);
     Log();
 }
@@ -210,13 +210,13 @@ TEST_F(ItemManagerOperations, DumpHeadingsAndBanner)
     m_manager.Dump(5, 0, text);
     EXPECT_EQ(text, "DUMP item ID=5, all properties\r\n\r\n\r\n" + banner + "Item doesn't exists, item_id=5\r\n" + closing);
 
-    C_TItem* item = Add(kBlock);
-    m_manager.AddItemProperty(kBlock, 7, QList<qint32>{3}, false, false);
-    m_manager.AddItemProperty(kBlock, 8, QList<qint32>{4}, false, false);
+    C_TItem* item = Add(kManagerBlock);
+    m_manager.AddItemProperty(kManagerBlock, 7, QList<qint32>{3}, false, false);
+    m_manager.AddItemProperty(kManagerBlock, 8, QList<qint32>{4}, false, false);
     QString own;
     item->Dump(own, 8);
     text.clear();
-    m_manager.Dump(kBlock, 8, text);
+    m_manager.Dump(kManagerBlock, 8, text);
     EXPECT_EQ(text, "DUMP item ID=3355443, property=8\r\n\r\n\r\n" + banner + own + "\r\n" + closing);
 }
 
@@ -225,32 +225,32 @@ TEST_F(ItemManagerOperations, CopiesHoldTheirOwnItemsAndMembers)
     EXPECT_EQ(static_cast<const I_TSerialize&>(m_manager).Clone(), nullptr);
     EXPECT_EQ(Log(), QStringList{"ERROR C_TItemManager::Clone() is not allowed without a resource manager"});
 
-    C_TItem* container = Add(kBlock);
+    C_TItem* container = Add(kManagerBlock);
     container->SetClass("Box");
-    auto* member = new C_TItem(&m_manager, kBlock + 1);
+    auto* member = new C_TItem(&m_manager, kManagerBlock + 1);
     member->SetName("lid");
     ASSERT_TRUE(container->AddMember(member));
-    auto* inner = new C_TItem(&m_manager, kBlock + 2);
+    auto* inner = new C_TItem(&m_manager, kManagerBlock + 2);
     ASSERT_TRUE(member->AddMember(inner));
-    Add(kBlock + 5);
+    Add(kManagerBlock + 5);
 
     std::unique_ptr<C_TItemManager> copy(m_manager.Clone(nullptr));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsCopy());
     EXPECT_FALSE(m_manager.IsCopy());
     EXPECT_EQ(copy->GetItemIDs(), m_manager.GetItemIDs());
-    C_TItem* copied = copy->GetTableItem(kBlock);
+    C_TItem* copied = copy->GetTableItem(kManagerBlock);
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, container);
     EXPECT_EQ(copied->SerializeFullRecord(), container->SerializeFullRecord());
-    for (quint32 id : {kBlock + 1, kBlock + 2}) {
+    for (quint32 id : {kManagerBlock + 1, kManagerBlock + 2}) {
         C_TItem* found = copy->GetTableItem(id);
         ASSERT_NE(found, nullptr) << id;
         EXPECT_NE(found, m_manager.GetTableItem(id)) << id;
         EXPECT_EQ(found->GetManager(), copy.get()) << id;
     }
-    EXPECT_EQ(copy->GetTableItem(kBlock + 1)->GetContainer(), copied);
-    EXPECT_EQ(copied->GetMemberByName("lid"), copy->GetTableItem(kBlock + 1));
+    EXPECT_EQ(copy->GetTableItem(kManagerBlock + 1)->GetContainer(), copied);
+    EXPECT_EQ(copied->GetMemberByName("lid"), copy->GetTableItem(kManagerBlock + 1));
     EXPECT_TRUE(copy->GetPublishList().isEmpty());
     EXPECT_EQ(copy->GetHistory(), nullptr);
     copy->Clear();
@@ -272,7 +272,7 @@ TEST_F(ItemManagerOperations, SystemItemsNeedTheirServices)
 TEST_F(ItemManagerOperations, ResetAndThePendingPassAreTraced)
 {
     C_TLocalIdentity identity(0x42, 0);
-    Add(kBlock + 3);
+    Add(kManagerBlock + 3);
     Add(406008603 + 2);
     m_manager.InitSystemItems();
     TestSupport::TraceClear();
@@ -286,6 +286,6 @@ TEST_F(ItemManagerOperations, ResetAndThePendingPassAreTraced)
               QStringList({"C_TItemManager::ProcessPendingItems(true)", "C_TItemManager::ProcessPendingItems(false)",
                            "C_TItemManager::Reset"}));
     // Both counters start again.
-    EXPECT_EQ(m_manager.NewItemID(), kBlock);
+    EXPECT_EQ(m_manager.NewItemID(), kManagerBlock);
     EXPECT_EQ(m_manager.NewLocalID(), 406008603u);
 }

@@ -26,9 +26,9 @@
 #include <memory>
 
 namespace {
-constexpr quint32 kCard = 3355443;
-constexpr quint64 kMe = 0x42;
-constexpr quint32 kLocal = 406008603;
+constexpr quint32 kExchangeCard = 3355443;
+constexpr quint64 kExchangeMe = 0x42;
+constexpr quint32 kExchangeLocal = 406008603;
 }  // namespace
 
 class ItemManagerExchange : public C_TItemWorld
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         C_TItemWorld::SetUp();
-        m_channel.SetUserID(kMe);
+        m_channel.SetUserID(kExchangeMe);
         m_channel.SetUserSlot(0);
         m_channel.SetStatusValue(8);
         m_slot.Open();
@@ -73,7 +73,7 @@ protected:
     // A live item owned by the local user under a parent.
     C_TItem* Under(quint32 id, quint32 parent, quint8 type = 0, const QString& className = QString())
     {
-        C_TItem* item = Make(id, type, kMe, className);
+        C_TItem* item = Make(id, type, kExchangeMe, className);
         item->SetParentID(parent);
         return item;
     }
@@ -90,8 +90,8 @@ TEST_F(ItemManagerExchange, NewItemsArePublishedAtTheNextPass)
     m_manager->GetTableItem(50)->SetZone(4);
     C_TItem* card = m_manager->CreateItem(50, false, 0);
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->GetID(), kCard);
-    EXPECT_EQ(card->GetOwner(), kMe);
+    EXPECT_EQ(card->GetID(), kExchangeCard);
+    EXPECT_EQ(card->GetOwner(), kExchangeMe);
     EXPECT_EQ(card->GetZone(), 4);
     C_TItem* spline = m_manager->CreateItem(50, false, 0);
     spline->SetType(C_TItem::TypeSpline);
@@ -99,7 +99,7 @@ TEST_F(ItemManagerExchange, NewItemsArePublishedAtTheNextPass)
     kept->SetFlag(C_TItem::FLAG_KEEP_OWNERSHIP, true);
     C_TItem* local = m_manager->CreateItem(50, true, 0);
     ASSERT_NE(local, nullptr);
-    EXPECT_GE(local->GetID(), kLocal);
+    EXPECT_GE(local->GetID(), kExchangeLocal);
     EXPECT_TRUE(Sent(S_TAskAddItem::kType).isEmpty()) << "nothing leaves before the pass";
 
     m_manager->ProcessPendingItems(false);
@@ -113,8 +113,8 @@ TEST_F(ItemManagerExchange, NewItemsArePublishedAtTheNextPass)
         ids << record->GetID();
         owners << record->GetOwner();
     }
-    EXPECT_EQ(ids, (QList<quint32>{kCard, kCard + 1, kCard + 2}));
-    EXPECT_EQ(owners, (QList<quint64>{0, kMe, kMe})) << "the spline and the flag-11 item keep their owner";
+    EXPECT_EQ(ids, (QList<quint32>{kExchangeCard, kExchangeCard + 1, kExchangeCard + 2}));
+    EXPECT_EQ(owners, (QList<quint64>{0, kExchangeMe, kExchangeMe})) << "the spline and the flag-11 item keep their owner";
     EXPECT_EQ(card->GetOwner(), 0u);
     EXPECT_FALSE(card->IsModified());
     EXPECT_TRUE(m_manager->GetPublishList().isEmpty());
@@ -125,7 +125,7 @@ TEST_F(ItemManagerExchange, NewItemsArePublishedAtTheNextPass)
     m_manager->ProcessPendingItems(false);
     EXPECT_EQ(Sent(S_TAskAddItem::kType).size(), 3);
     EXPECT_EQ(later->GetOwner(), 0u);
-    EXPECT_EQ(m_manager->PublishItem(kCard + 77), 0) << "no such item";
+    EXPECT_EQ(m_manager->PublishItem(kExchangeCard + 77), 0) << "no such item";
     EXPECT_EQ(m_manager->PublishItem(local->GetID()), 0) << "not a shared id";
 }
 
@@ -133,7 +133,7 @@ TEST_F(ItemManagerExchange, NewItemsArePublishedAtTheNextPass)
 
 TEST_F(ItemManagerExchange, TheCheckingPassSendsTheChangesOfSharedItemsOnly)
 {
-    C_TItem* card = Under(kCard, 50);
+    C_TItem* card = Under(kExchangeCard, 50);
     if (!m_manager->ItemExists(1024)) Make(1024);
     C_TItem* referencer = m_manager->GetTableItem(1024);
     C_TItem* room = m_manager->GetTableItem(20);
@@ -148,15 +148,15 @@ TEST_F(ItemManagerExchange, TheCheckingPassSendsTheChangesOfSharedItemsOnly)
     for (C_TItem* item : {card, referencer, room}) item->SetModified(true);
     Longs(card, 7, {5});
     // The change record the pass must send, from a twin in the same state.
-    C_TItem twin(nullptr, kCard);
-    twin.TryAcquire(kMe);
+    C_TItem twin(nullptr, kExchangeCard);
+    twin.TryAcquire(kExchangeMe);
     twin.SetParentID(50);
     Longs(&twin, 7, {5});
     const QByteArray expected = twin.SerializeChangeRecord();
     m_manager->ProcessPendingItems(true);
     const QList<S_TMessage*> updates = Sent(S_TAskUpdateItem::kType);
     ASSERT_EQ(updates.size(), 1) << "1024 and 20 send nothing";
-    EXPECT_EQ(static_cast<S_TAskUpdateItem*>(updates[0])->m_itemID, kCard);
+    EXPECT_EQ(static_cast<S_TAskUpdateItem*>(updates[0])->m_itemID, kExchangeCard);
     EXPECT_EQ(static_cast<S_TAskUpdateItem*>(updates[0])->m_buff, expected);
     EXPECT_FALSE(card->IsModified());
 
@@ -170,19 +170,19 @@ TEST_F(ItemManagerExchange, TheCheckingPassSendsTheChangesOfSharedItemsOnly)
     // A copy sends nothing.
     m_slot.Open();
     std::unique_ptr<C_TItemManager> copy(m_manager->Clone(m_resources));
-    copy->GetTableItem(kCard)->SetModified(true);
+    copy->GetTableItem(kExchangeCard)->SetModified(true);
     copy->ProcessPendingItems(true);
     EXPECT_EQ(Sent(S_TAskUpdateItem::kType).size(), 1);
-    EXPECT_FALSE(copy->GetTableItem(kCard)->IsModified());
+    EXPECT_FALSE(copy->GetTableItem(kExchangeCard)->IsModified());
     copy->Clear();
 }
 
 TEST_F(ItemManagerExchange, ItemsWithoutASceneObjectAreRemoved)
 {
     // A File item has no scene object.
-    Under(kLocal + 5, 50, C_TItem::TypeFile);
-    Under(kCard + 1, 50, C_TItem::TypeFile);
-    Under(kCard + 2, 50);  // untyped: nothing to build
+    Under(kExchangeLocal + 5, 50, C_TItem::TypeFile);
+    Under(kExchangeCard + 1, 50, C_TItem::TypeFile);
+    Under(kExchangeCard + 2, 50);  // untyped: nothing to build
     Log();
     QList<bool> presentAtDispatch;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
@@ -192,57 +192,57 @@ TEST_F(ItemManagerExchange, ItemsWithoutASceneObjectAreRemoved)
     m_manager->ProcessPendingItems(true);
     EXPECT_EQ(Log().filter("LOG1 Removing"),
               QStringList({"LOG1 Removing invalid global item (no scene object created) 3355444",
-                           QStringLiteral("LOG1 Removing invalid local item (no scene object created) %1").arg(kLocal + 5)}));
-    EXPECT_EQ(Dispatched(TScriptEvent::OnDelete), QList<quint32>{kLocal + 5}) << "no event for the global one";
+                           QStringLiteral("LOG1 Removing invalid local item (no scene object created) %1").arg(kExchangeLocal + 5)}));
+    EXPECT_EQ(Dispatched(TScriptEvent::OnDelete), QList<quint32>{kExchangeLocal + 5}) << "no event for the global one";
     EXPECT_EQ(presentAtDispatch, QList<bool>{true});
-    EXPECT_FALSE(m_manager->ItemExists(kLocal + 5));
-    EXPECT_FALSE(m_manager->ItemExists(kCard + 1));
-    EXPECT_TRUE(m_manager->ItemExists(kCard + 2));
-    EXPECT_EQ(m_manager->GetInvalidItems(), (QList<quint32>{kCard + 1, kLocal + 5}));
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeLocal + 5));
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeCard + 1));
+    EXPECT_TRUE(m_manager->ItemExists(kExchangeCard + 2));
+    EXPECT_EQ(m_manager->GetInvalidItems(), (QList<quint32>{kExchangeCard + 1, kExchangeLocal + 5}));
 }
 
 // An OnDelete handler that deletes another item and creates one while the pass walks.
 TEST_F(ItemManagerExchange, HandlersMayChangeTheTableDuringAWalk)
 {
-    Under(kLocal + 1, 50, C_TItem::TypeFile);
-    Under(kLocal + 2, 50, C_TItem::TypeFile);
-    Under(kLocal + 3, 50);
-    Under(kCard + 9, 50);
+    Under(kExchangeLocal + 1, 50, C_TItem::TypeFile);
+    Under(kExchangeLocal + 2, 50, C_TItem::TypeFile);
+    Under(kExchangeLocal + 3, 50);
+    Under(kExchangeCard + 9, 50);
     QList<quint32> made;
     bool acted = false;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        if (e.m_itemID == kLocal + 1 && !acted) {
+        if (e.m_itemID == kExchangeLocal + 1 && !acted) {
             acted = true;
-            m_manager->DeleteItem(kLocal + 2);
-            m_manager->DeleteItem(kLocal + 1);
+            m_manager->DeleteItem(kExchangeLocal + 2);
+            m_manager->DeleteItem(kExchangeLocal + 1);
             if (C_TItem* fresh = m_manager->CreateItem(50, true, 0)) made << fresh->GetID();
         }
         return false;
     });
     m_manager->ProcessPendingItems(true);
-    EXPECT_FALSE(m_manager->ItemExists(kLocal + 1));
-    EXPECT_FALSE(m_manager->ItemExists(kLocal + 2));
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeLocal + 1));
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeLocal + 2));
     ASSERT_EQ(made.size(), 1);
     EXPECT_TRUE(m_manager->ItemExists(made[0]));
-    EXPECT_TRUE(m_manager->ItemExists(kCard + 9));
+    EXPECT_TRUE(m_manager->ItemExists(kExchangeCard + 9));
     // Each removed item had OnDelete once.
     const QList<quint32> deleted = Dispatched(TScriptEvent::OnDelete);
-    EXPECT_EQ(deleted.count(kLocal + 1), 2) << "the pass's, then the deletion's";
-    EXPECT_EQ(deleted.count(kLocal + 2), 1);
+    EXPECT_EQ(deleted.count(kExchangeLocal + 1), 2) << "the pass's, then the deletion's";
+    EXPECT_EQ(deleted.count(kExchangeLocal + 2), 1);
 
     // The same during DeleteItem: the handler of a child takes its sibling away.
-    C_TItem* root = Under(kCard, 50);
-    Under(kCard + 1, kCard);
-    Under(kCard + 2, kCard);
-    ASSERT_EQ(root->GetChildren(), (QList<quint32>{kCard + 1, kCard + 2}));
+    C_TItem* root = Under(kExchangeCard, 50);
+    Under(kExchangeCard + 1, kExchangeCard);
+    Under(kExchangeCard + 2, kExchangeCard);
+    ASSERT_EQ(root->GetChildren(), (QList<quint32>{kExchangeCard + 1, kExchangeCard + 2}));
     C_TScopedDispatchHandler second(Events(), [&](const TEvent& e) {
-        if (e.m_itemID == kCard + 2) m_manager->DeleteItem(kCard + 1);
+        if (e.m_itemID == kExchangeCard + 2) m_manager->DeleteItem(kExchangeCard + 1);
         return false;
     });
-    EXPECT_TRUE(m_manager->DeleteItem(kCard));
-    for (quint32 id : {kCard, kCard + 1, kCard + 2}) EXPECT_FALSE(m_manager->ItemExists(id)) << id;
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));
+    for (quint32 id : {kExchangeCard, kExchangeCard + 1, kExchangeCard + 2}) EXPECT_FALSE(m_manager->ItemExists(id)) << id;
     // The sibling taken by the handler goes out before the item whose handler took it.
-    EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), (QList<quint32>{kCard + 1, kCard + 2, kCard}));
+    EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), (QList<quint32>{kExchangeCard + 1, kExchangeCard + 2, kExchangeCard}));
 }
 
 // ---- deletion ----------------------------------------------------------------------------
@@ -251,38 +251,38 @@ TEST_F(ItemManagerExchange, HandlersMayChangeTheTableDuringAWalk)
 // way, so it ends at once.
 TEST_F(ItemManagerExchange, DeletingAnItemFromItsOwnHandlerEnds)
 {
-    Under(kCard, 50);
+    Under(kExchangeCard, 50);
     int calls = 0;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
         ++calls;
         EXPECT_TRUE(m_manager->DeleteItem(e.m_itemID));
         return false;
     });
-    EXPECT_TRUE(m_manager->DeleteItem(kCard));
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(m_manager->ItemExists(kCard));
-    EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), QList<quint32>{kCard});
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeCard));
+    EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), QList<quint32>{kExchangeCard});
 }
 
 TEST_F(ItemManagerExchange, DeletingATreeGoesChildrenFirst)
 {
-    C_TItem* root = Under(kCard, 50);
-    Under(kCard + 1, kCard);
-    Under(kCard + 2, kCard, 0, "Cursor");
-    Under(kCard + 3, kCard);
-    Under(kCard + 4, kCard + 1);
+    C_TItem* root = Under(kExchangeCard, 50);
+    Under(kExchangeCard + 1, kExchangeCard);
+    Under(kExchangeCard + 2, kExchangeCard, 0, "Cursor");
+    Under(kExchangeCard + 3, kExchangeCard);
+    Under(kExchangeCard + 4, kExchangeCard + 1);
     root->AddChild(C_TItem::ItemRootID);
     QList<bool> presentAtDispatch;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
         presentAtDispatch << m_manager->ItemExists(e.m_itemID);
         return false;
     });
-    EXPECT_TRUE(m_manager->DeleteItem(kCard));
-    const QList<quint32> order{kCard + 3, kCard + 4, kCard + 1, kCard};
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));
+    const QList<quint32> order{kExchangeCard + 3, kExchangeCard + 4, kExchangeCard + 1, kExchangeCard};
     EXPECT_EQ(Dispatched(TScriptEvent::OnDelete), order);
     EXPECT_EQ(presentAtDispatch, (QList<bool>{true, true, true, true})) << "OnDelete comes before the removal";
     EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), order);
-    EXPECT_TRUE(m_manager->ItemExists(kCard + 2)) << "a Cursor stays";
+    EXPECT_TRUE(m_manager->ItemExists(kExchangeCard + 2)) << "a Cursor stays";
     EXPECT_TRUE(m_manager->ItemExists(C_TItem::ItemRootID));
     for (quint32 id : order) EXPECT_FALSE(m_manager->ItemExists(id));
     // The second run of the removal hook at the pending pass does no harm.
@@ -291,35 +291,35 @@ TEST_F(ItemManagerExchange, DeletingATreeGoesChildrenFirst)
 
     // Out of the table, and for ids that are not shared: removed, nothing sent.
     m_channel.SetStatusValue(3);
-    Under(kCard + 20, 50);
-    Under(kLocal + 20, kCard + 20);
-    EXPECT_TRUE(m_manager->DeleteItem(kCard + 20));
+    Under(kExchangeCard + 20, 50);
+    Under(kExchangeLocal + 20, kExchangeCard + 20);
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard + 20));
     m_channel.SetStatusValue(8);
-    Under(kLocal + 21, 50);
-    EXPECT_TRUE(m_manager->DeleteItem(kLocal + 21));
+    Under(kExchangeLocal + 21, 50);
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeLocal + 21));
     EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), order);
-    EXPECT_FALSE(m_manager->ItemExists(kLocal + 20));
-    EXPECT_TRUE(m_manager->DeleteItem(kCard + 999)) << "a missing item is done";
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeLocal + 20));
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard + 999)) << "a missing item is done";
 }
 
 // Two items that are each other's parent, and a chain of 20000: every walk ends and each
 // item goes once.
 TEST_F(ItemManagerExchange, CyclesAndLongChainsEnd)
 {
-    C_TItem* a = Under(kCard, 50);
-    C_TItem* b = Under(kCard + 1, kCard);
-    ASSERT_TRUE(a->SetParentID(kCard + 1));
+    C_TItem* a = Under(kExchangeCard, 50);
+    C_TItem* b = Under(kExchangeCard + 1, kExchangeCard);
+    ASSERT_TRUE(a->SetParentID(kExchangeCard + 1));
     constexpr quint32 kChain = 20000;
-    const quint32 first = kCard + 100;
+    const quint32 first = kExchangeCard + 100;
     Under(first, 50);
     for (quint32 i = 1; i < kChain; ++i) Under(first + i, first + i - 1);
     m_manager->ProcessPendingItems(true);
     m_manager->ProcessPendingItems(true);
 
-    EXPECT_TRUE(m_manager->DeleteItem(kCard));
-    EXPECT_FALSE(m_manager->ItemExists(kCard));
-    EXPECT_FALSE(m_manager->ItemExists(kCard + 1));
-    EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), (QList<quint32>{kCard + 1, kCard}));
+    EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeCard));
+    EXPECT_FALSE(m_manager->ItemExists(kExchangeCard + 1));
+    EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), (QList<quint32>{kExchangeCard + 1, kExchangeCard}));
     (void)b;
 
     EXPECT_TRUE(m_manager->DeleteItem(first));
@@ -337,19 +337,19 @@ TEST_F(ItemManagerExchange, CyclesAndLongChainsEnd)
 // the resources alone.
 TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
 {
-    auto* image = new C_TResourceImage(kCard + 100);
+    auto* image = new C_TResourceImage(kExchangeCard + 100);
     image->m_location = C_TResource::kStoredLocally;
     image->m_shared = true;
     AddResource(image);
-    AddResource(new C_TResourceStream(kCard + 101, C_TResource::TFramedStream));
-    C_TItem* layer = Under(kCard, 50, C_TItem::TypeLayer);
+    AddResource(new C_TResourceStream(kExchangeCard + 101, C_TResource::TFramedStream));
+    C_TItem* layer = Under(kExchangeCard, 50, C_TItem::TypeLayer);
     Floats(layer, 1, {0, 0, 0, 0});
     ASSERT_TRUE(layer->CreateSceneObject(true, false));
     C_TSceneObject* liveObject = layer->GetSceneObject();
-    C_TItem* sprite = Under(kCard + 1, kCard, C_TItem::TypeSprite);
-    Longs(sprite, 5, {qint32(kCard + 100)});
-    C_TItem* stream = Under(kCard + 2, kCard, C_TItem::TypeSpriteStream2);
-    Longs(stream, 5, {qint32(kCard + 101)});
+    C_TItem* sprite = Under(kExchangeCard + 1, kExchangeCard, C_TItem::TypeSprite);
+    Longs(sprite, 5, {qint32(kExchangeCard + 100)});
+    C_TItem* stream = Under(kExchangeCard + 2, kExchangeCard, C_TItem::TypeSpriteStream2);
+    Longs(stream, 5, {qint32(kExchangeCard + 101)});
     const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
     const int forgotten = C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount();
     TestSupport::TraceClear();
@@ -357,7 +357,7 @@ TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
     C_TItemManager* copy = m_manager->Clone(m_resources);
     EXPECT_EQ(copy->GetResourceManager(), nullptr);
     std::unique_ptr<QThread> worker(QThread::create([copy] {
-        copy->RemoveItem(kCard + 1);
+        copy->RemoveItem(kExchangeCard + 1);
         copy->ProcessPendingItems(true);
         copy->DeletePendingItems();
         delete copy;
@@ -370,12 +370,12 @@ TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
     EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount(), forgotten);
     EXPECT_EQ(layer->GetSceneObject(), liveObject);
     EXPECT_FALSE(liveObject->IsRemoved());
-    EXPECT_NE(m_resources->GetResource(kCard + 100), nullptr);
+    EXPECT_NE(m_resources->GetResource(kExchangeCard + 100), nullptr);
 
     // The live manager's own removal does delete them.
-    m_manager->RemoveItem(kCard + 1);
-    m_manager->RemoveItem(kCard + 2);
+    m_manager->RemoveItem(kExchangeCard + 1);
+    m_manager->RemoveItem(kExchangeCard + 2);
     EXPECT_EQ(TestSupport::Trace().filter("C_TResourceManager::DeleteResource"),
-              QStringList({QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 100),
-                           QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 101)}));
+              QStringList({QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kExchangeCard + 100),
+                           QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kExchangeCard + 101)}));
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-QByteArray Hex(const char* text)
+QByteArray PropertyHex(const char* text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -214,13 +214,13 @@ TEST_F(PropertyTest, ByteFormsOfEachType)
         const C_TProperty& property;
         QByteArray bytes;
     } cases[] = {
-        {text, Hex("04 00 02 00 02 00 61 62 00 00")},
-        {decimals, Hex("02 00 02 00 00 00 c8 42 00 00 48 42")},
-        {integers, Hex("01 00 02 00 fe ff ff ff 04 03 02 01")},
-        {booleans, Hex("03 00 03 00 00 01 00")},
-        {unlisted, Hex("07 00 03 00")},
-        {empty, Hex("01 00 00 00")},
-        {utf, Hex("04 00 01 00 03 00 e2 82 ac")},
+        {text, PropertyHex("04 00 02 00 02 00 61 62 00 00")},
+        {decimals, PropertyHex("02 00 02 00 00 00 c8 42 00 00 48 42")},
+        {integers, PropertyHex("01 00 02 00 fe ff ff ff 04 03 02 01")},
+        {booleans, PropertyHex("03 00 03 00 00 01 00")},
+        {unlisted, PropertyHex("07 00 03 00")},
+        {empty, PropertyHex("01 00 00 00")},
+        {utf, PropertyHex("04 00 01 00 03 00 e2 82 ac")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.property.Serialize().toHex(' '), c.bytes.toHex(' '));
@@ -238,14 +238,14 @@ TEST_F(PropertyTest, ReaderRefusesShortAndCutForms)
 {
     C_TProperty property(3, nullptr, C_TProperty::TLong, 1, true);
     ASSERT_TRUE(property.SetLong(0, 9));
-    EXPECT_FALSE(property.Deserialize(Hex("01 00 02")));
+    EXPECT_FALSE(property.Deserialize(PropertyHex("01 00 02")));
     EXPECT_EQ(property.GetSize(), 1);
     qint32 value = 0;
     ASSERT_TRUE(property.GetLong(0, value));
     EXPECT_EQ(value, 9);
 
     // Two announced, one present: the count is already 2 and element 0 is read.
-    EXPECT_FALSE(property.Deserialize(Hex("01 00 02 00 05 00 00 00")));
+    EXPECT_FALSE(property.Deserialize(PropertyHex("01 00 02 00 05 00 00 00")));
     EXPECT_EQ(property.GetSize(), 2);
     ASSERT_TRUE(property.GetLong(0, value));
     EXPECT_EQ(value, 5);
@@ -265,16 +265,16 @@ TEST_F(PropertyTest, ReaderRefusesShortAndCutForms)
     };
     for (const auto& c : cases) {
         C_TProperty p(1, nullptr, C_TProperty::TUnset, 0, true);
-        EXPECT_EQ(p.Deserialize(Hex(c.bytes)), c.result) << c.bytes;
+        EXPECT_EQ(p.Deserialize(PropertyHex(c.bytes)), c.result) << c.bytes;
         EXPECT_EQ(p.GetSize(), c.count) << c.bytes;
     }
     C_TProperty b(1, nullptr, C_TProperty::TUnset, 0, true);
-    ASSERT_TRUE(b.Deserialize(Hex("03 00 01 00 02")));
+    ASSERT_TRUE(b.Deserialize(PropertyHex("03 00 01 00 02")));
     bool flag = false;
     ASSERT_TRUE(b.GetBool(0, flag));
     EXPECT_TRUE(flag);
     C_TProperty t(1, nullptr, C_TProperty::TUnset, 0, true);
-    ASSERT_TRUE(t.Deserialize(Hex("04 00 01 00 0a 00 61 62 63")));
+    ASSERT_TRUE(t.Deserialize(PropertyHex("04 00 01 00 0a 00 61 62 63")));
     QString text = QStringLiteral("unchanged");
     ASSERT_TRUE(t.GetString(0, text));
     EXPECT_EQ(text, QString());
@@ -291,7 +291,7 @@ TEST_F(PropertyTest, ReadingAnotherTypeDropsEveryCellFirst)
         ASSERT_TRUE(property.SetString(0, QStringLiteral("first")));
         ASSERT_TRUE(property.SetString(1, QStringLiteral("second")));
         // TLong, two announced, one present: cell 1 is a fresh zero.
-        EXPECT_FALSE(property.Deserialize(Hex("01 00 02 00 07 00 00 00")));
+        EXPECT_FALSE(property.Deserialize(PropertyHex("01 00 02 00 07 00 00 00")));
         qint32 value = -1;
         ASSERT_TRUE(property.GetLong(1, value));
         EXPECT_EQ(value, 0);
@@ -300,13 +300,13 @@ TEST_F(PropertyTest, ReadingAnotherTypeDropsEveryCellFirst)
 
         // And back to TString over integer cells: cell 1 holds no text.
         ASSERT_TRUE(property.SetLong(1, 0x41414141));
-        EXPECT_FALSE(property.Deserialize(Hex("04 00 02 00 01 00 7a")));
+        EXPECT_FALSE(property.Deserialize(PropertyHex("04 00 02 00 01 00 7a")));
         QString text = QStringLiteral("kept");
         ASSERT_TRUE(property.GetString(1, text));
         EXPECT_EQ(text, QStringLiteral("kept"));
         ASSERT_TRUE(property.GetString(0, text));
         EXPECT_EQ(text, QStringLiteral("z"));
-        EXPECT_EQ(property.Serialize(), Hex("04 00 02 00 01 00 7a 00 00"));
+        EXPECT_EQ(property.Serialize(), PropertyHex("04 00 02 00 01 00 7a 00 00"));
     }
     // Every text made was freed.
     EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("PropertyValueString"))
@@ -550,7 +550,7 @@ TEST_F(PropertyTest, TextsReadFromPeersFitTheirLengthWhenWrittenAgain)
         {QByteArray(60000, 'a'), 60000, 60000},
     };
     for (const auto& c : cases) {
-        QByteArray form = Hex("04 00 01 00");
+        QByteArray form = PropertyHex("04 00 01 00");
         form.append(char(c.text.size() & 0xFF)).append(char(c.text.size() >> 8)).append(c.text);
         C_TProperty property(61, nullptr, C_TProperty::TUnset, 0, true);
         ASSERT_TRUE(property.Deserialize(form));
@@ -642,7 +642,7 @@ TEST_F(PropertyTest, ChangesReachTheOwnerOnlyWhenValuesChange)
     // Reading a byte form notifies nobody.
     item.m_changes.clear();
     item.m_marked.clear();
-    EXPECT_TRUE(count.Deserialize(Hex("01 00 01 00 09 00 00 00")));
+    EXPECT_TRUE(count.Deserialize(PropertyHex("01 00 01 00 09 00 00 00")));
     EXPECT_TRUE(item.m_changes.isEmpty());
     EXPECT_TRUE(item.m_marked.isEmpty());
 }
@@ -665,7 +665,7 @@ TEST_F(PropertyTest, ResizeAddsZeroCellsAndFreesDroppedTexts)
     C_TProperty numbers(3, nullptr, C_TProperty::TLong, 1, true);
     ASSERT_TRUE(numbers.SetLong(0, 8));
     ASSERT_TRUE(numbers.Resize(3));
-    EXPECT_EQ(numbers.Serialize(), Hex("01 00 03 00 08 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(numbers.Serialize(), PropertyHex("01 00 03 00 08 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
 TEST_F(PropertyTest, InstancesAreCounted)
@@ -729,9 +729,9 @@ TEST_F(PropertyTest, DumpLine)
 TEST_F(PropertyTest, ReaderSurvivesCutFlippedAndRandomForms)
 {
     const QList<QByteArray> valid = {
-        Hex("04 00 02 00 02 00 61 62 00 00"), Hex("02 00 02 00 00 00 c8 42 00 00 48 42"),
-        Hex("01 00 02 00 fe ff ff ff 04 03 02 01"), Hex("03 00 03 00 00 01 00"), Hex("07 00 03 00"),
-        Hex("04 00 01 00 03 00 e2 82 ac"), Hex("04 00 03 00 01 00 c3 00 00 02 00 ff fe"),
+        PropertyHex("04 00 02 00 02 00 61 62 00 00"), PropertyHex("02 00 02 00 00 00 c8 42 00 00 48 42"),
+        PropertyHex("01 00 02 00 fe ff ff ff 04 03 02 01"), PropertyHex("03 00 03 00 00 01 00"), PropertyHex("07 00 03 00"),
+        PropertyHex("04 00 01 00 03 00 e2 82 ac"), PropertyHex("04 00 03 00 01 00 c3 00 00 02 00 ff fe"),
     };
     auto check = [](const QByteArray& bytes, C_TProperty& into) {
         const bool ok = into.Deserialize(bytes);

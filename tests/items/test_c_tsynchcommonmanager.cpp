@@ -19,7 +19,7 @@
 
 namespace {
 
-QByteArray Hex(const char* text)
+QByteArray CommonHex(const char* text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -99,16 +99,16 @@ QByteArray List(const QList<QByteArray>& entries, int announced = -1)
 TEST(C_TSynchCommonManager, ListHoldsTheSharedLiveItemsAscending)
 {
     C_TTestManager manager;
-    EXPECT_EQ(manager.Serialize(), Hex("03 00 00"));
+    EXPECT_EQ(manager.Serialize(), CommonHex("03 00 00"));
     EXPECT_EQ(manager.GetSerializedSize(), 3u);
     for (quint32 id : {406008603u, 20u, 3355443u, 1u, 1024u}) ASSERT_TRUE(manager.AddItem(manager.Make(id)));
 
-    const QByteArray r1024 = Hex("03 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00");
-    const QByteArray r3355443 = Hex("03 33 33 33 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00");
+    const QByteArray r1024 = CommonHex("03 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00");
+    const QByteArray r3355443 = CommonHex("03 33 33 33 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00");
     ASSERT_EQ(r1024.size(), 31);
     const QByteArray list = manager.Serialize();
     EXPECT_EQ(list.size(), 69);
-    EXPECT_EQ(list.toHex(' '), (Hex("03 02 00 1f 00") + r1024 + Hex("1f 00") + r3355443).toHex(' '));
+    EXPECT_EQ(list.toHex(' '), (CommonHex("03 02 00 1f 00") + r1024 + CommonHex("1f 00") + r3355443).toHex(' '));
     EXPECT_EQ(manager.GetSerializedSize(), 69u);
     EXPECT_EQ(manager.GetItemIDs(), (QList<quint32>{1, 20, 1024, 3355443, 406008603}));
 
@@ -166,7 +166,7 @@ TEST(C_TSynchCommonManager, MergeKeepsItemsTheLocalUserOwnsAndReplacesOthers)
         return item.Serialize();
     };
     // A version-0 entry: its id sits at bytes 0 to 3 (first byte 0 for id 256).
-    const QByteArray v0 = Hex("00 01 00 00 09 00 00 00 00 00 00 00 33 00 00 00 00 00");
+    const QByteArray v0 = CommonHex("00 01 00 00 09 00 00 00 00 00 00 00 33 00 00 00 00 00");
     ASSERT_EQ(v0.size(), 18);
     const QByteArray list = List({entry(3355443, 5, 50), entry(3355444, 7, 50), entry(3355445, 9, 51), v0});
     EXPECT_TRUE(manager.Deserialize(list));
@@ -180,7 +180,7 @@ TEST(C_TSynchCommonManager, MergeKeepsItemsTheLocalUserOwnsAndReplacesOthers)
     EXPECT_EQ(manager.GetItem(256)->GetOwner(), 9u);
 
     // The same version-0 entry again goes to item 256, not to an item of another id.
-    const QByteArray v0Moved = Hex("00 01 00 00 09 00 00 00 00 00 00 00 34 00 00 00 00 00");
+    const QByteArray v0Moved = CommonHex("00 01 00 00 09 00 00 00 00 00 00 00 34 00 00 00 00 00");
     EXPECT_TRUE(manager.Deserialize(List({v0Moved})));
     EXPECT_EQ(manager.GetItem(256)->GetParentID(), 52u);
     EXPECT_EQ(manager.GetItemIDs().size(), 4);
@@ -207,8 +207,8 @@ TEST(C_TSynchCommonManager, MergeUpdatesFreeItemsWhenNoLocalUserIsKnown)
 TEST(C_TSynchCommonManager, MergeOfCutAndBadListsKeepsWhatWasMerged)
 {
     C_TTestManager manager;
-    EXPECT_FALSE(manager.Deserialize(Hex("03 01")));
-    EXPECT_TRUE(manager.Deserialize(Hex("03 00 00")));
+    EXPECT_FALSE(manager.Deserialize(CommonHex("03 01")));
+    EXPECT_TRUE(manager.Deserialize(CommonHex("03 00 00")));
 
     // Three announced, two present: both merged, false.
     EXPECT_FALSE(manager.Deserialize(List({BareRecord(3355443), BareRecord(3355444)}, 3)));
@@ -506,13 +506,13 @@ TEST(C_TSynchCommonManager, ListsWrittenByThePeerCodecMergeAndReadBack)
     EXPECT_EQ(item->GetZone(), 3);
     EXPECT_EQ(item->GetParentID(), 50u);
     EXPECT_TRUE(item->GetFlag(4));
-    EXPECT_EQ(item->GetData(8), Hex("02 00 02 00 00 00 c8 42 00 00 48 42"));
+    EXPECT_EQ(item->GetData(8), CommonHex("02 00 02 00 00 00 c8 42 00 00 48 42"));
     ASSERT_EQ(item->GetMemberIDs(), QList<quint32>{3355445});
     ASSERT_EQ(item->GetAllMembers().size(), 2);
     EXPECT_EQ(item->GetAllMembers()[1]->GetID(), 3355446u);
     EXPECT_EQ(manager.GetItem(3355447)->GetZone(), 1);
     EXPECT_EQ(manager.GetItem(3355448)->GetParentID(), 52u);
-    EXPECT_EQ(manager.GetItem(3355448)->GetData(3), Hex("01 00 01 00 09 00 00 00"));
+    EXPECT_EQ(manager.GetItem(3355448)->GetData(3), CommonHex("01 00 01 00 09 00 00 00"));
     EXPECT_EQ(manager.GetItem(3355648)->GetParentID(), 53u);
 
     // The manager's own list, read by the peers and written again, is the same bytes.
@@ -537,10 +537,10 @@ TEST(C_TSynchCommonManager, MergeSurvivesCutFlippedAndRandomLists)
     C_TTrackedItem* owned = source.Make(3355443, 7);
     owned->SetLockers({1, 2});
     ASSERT_TRUE(owned->SetFlag(70, true));
-    ASSERT_TRUE(owned->SetData(8, Hex("02 00 02 00 00 00 c8 42 00 00 48 42")));
+    ASSERT_TRUE(owned->SetData(8, CommonHex("02 00 02 00 00 00 c8 42 00 00 48 42")));
     ASSERT_TRUE(owned->SetClass(QStringLiteral("Card")));
     C_TTrackedItem* member = source.Make(3355444, 7);
-    ASSERT_TRUE(member->SetData(5, Hex("01 00 01 00 05 00 00 00")));
+    ASSERT_TRUE(member->SetData(5, CommonHex("01 00 01 00 05 00 00 00")));
     ASSERT_TRUE(owned->AddMember(member));
     ASSERT_TRUE(source.AddItem(owned));
     ASSERT_TRUE(source.AddItem(source.Make(1024)));

@@ -23,10 +23,10 @@
 
 namespace {
 // A monotonic time far from 0, as the clock of a machine that has run for a while.
-constexpr qint64 kStart = 5000000;
+constexpr qint64 kBandwidthStart = 5000000;
 
 // The texts of the lines logged since the last call at one level ("LOG1", "SIGNIFICANT" ...).
-QStringList Logged(const QString& level)
+QStringList BandwidthLogged(const QString& level)
 {
     static const QRegularExpression format(QStringLiteral("^.*? <([A-Z0-9]+)> (.*)\\r\\n$"));
     QStringList out;
@@ -48,7 +48,7 @@ QString Limits(C_TBandwitdthManager* manager, int channel)
 class BandwitdthManager : public ::testing::Test
 {
 protected:
-    BandwitdthManager() { m_clock->Advance(kStart); }
+    BandwitdthManager() { m_clock->Advance(kBandwidthStart); }
     ~BandwitdthManager() override { C_TBandwitdthManager::Destroy(); }
 
     C_TBandwitdthManager* Fresh()
@@ -99,10 +99,10 @@ TEST_F(BandwitdthManager, DocumentFormatTakesOnlyTheThreeKnownFormatsUpperCased)
         {" jpg", "PNG"},  {"auto", "AUTO"}, {"pNg", "PNG"}, {"AUTO", "AUTO"}, {"jpg\n", "AUTO"},
     };
     for (const auto& c : cases) {
-        Logged("LOG1");
+        BandwidthLogged("LOG1");
         manager->ConfigureDocumentFormat(QString::fromLatin1(c.input));
         EXPECT_EQ(manager->GetDocumentFormat(), QString::fromLatin1(c.expected)) << "input \"" << c.input << '"';
-        EXPECT_EQ(Logged("LOG1"),
+        EXPECT_EQ(BandwidthLogged("LOG1"),
                   QStringList{QStringLiteral("C_TBandwitdthManager::ConfigureDocumentFormat() > ") + c.expected});
     }
 }
@@ -126,11 +126,11 @@ TEST_F(BandwitdthManager, CreateKeepsOneInstanceAndDestroyRecordsItsDeletion)
 
 TEST_F(BandwitdthManager, CreationAppliesTheDefaultsThroughTheSetters)
 {
-    Logged("LOG1");
+    BandwidthLogged("LOG1");
     C_TBandwitdthManager* manager = Fresh();
 
     const QString tag = QStringLiteral("C_TBandwitdthManager::");
-    EXPECT_EQ(Logged("LOG1"),
+    EXPECT_EQ(BandwidthLogged("LOG1"),
               QStringList({tag + "ConfigureScreenSharingCompression() > 92", tag + "ConfigureImageCompression() > 92",
                            tag + "ConfigureAudioKbps() > m_min_audio_kbps 40 / m_max_audio_kbps 40",
                            tag + "ConfigureWebcamKbps() > m_min_video_kbps 80 / m_max_video_kbps 160",
@@ -278,9 +278,9 @@ TEST_F(BandwitdthManager, SettersClampStoreAndLog)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Logged("LOG1");
+        BandwidthLogged("LOG1");
         c.apply();
-        EXPECT_EQ(Logged("LOG1"), c.line ? QStringList{tag + c.line} : QStringList());
+        EXPECT_EQ(BandwidthLogged("LOG1"), c.line ? QStringList{tag + c.line} : QStringList());
         EXPECT_EQ(c.stored(), QString::fromLatin1(c.expected));
     }
     // Settings reach the observers only through ApplyKbps.

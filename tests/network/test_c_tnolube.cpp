@@ -36,12 +36,12 @@
 #include <memory>
 
 namespace {
-QJsonObject Status(int status, const QJsonObject& json = QJsonObject())
+QJsonObject NolubeStatus(int status, const QJsonObject& json = QJsonObject())
 {
     return QJsonObject{{"status", status}, {"json", json}};
 }
 
-QString Header(const QJsonObject& record, const QString& name)
+QString NolubeHeader(const QJsonObject& record, const QString& name)
 {
     const QJsonObject headers = record.value(QStringLiteral("headers")).toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it)
@@ -66,7 +66,7 @@ bool AllLeavesAreStrings(const QJsonValue& value)
     return value.isString();
 }
 
-QStringList Keys(const QJsonObject& object)
+QStringList NolubeKeys(const QJsonObject& object)
 {
     QStringList keys = object.keys();
     keys.sort();
@@ -311,7 +311,7 @@ TEST_F(C_TNoluBETest, Status501MarksTheHostAndRechecksOnce)
     ASSERT_EQ(m_be->ListMeetings("P1"), 0);
     ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
     TestSupport::TraceClear();
-    ASSERT_TRUE(m_peer.Script("rooms/list", C_TBackendPeer::Steps({Status(501)})));
+    ASSERT_TRUE(m_peer.Script("rooms/list", C_TBackendPeer::Steps({NolubeStatus(501)})));
     EXPECT_EQ(m_be->ListRooms(), 501);
     EXPECT_TRUE(IsApiHostFailed(0));
     EXPECT_EQ(ReChecks(), 1);
@@ -383,12 +383,12 @@ TEST_F(C_TNoluBETest, EveryRequestCarriesTheHeadersAndStringLeaves)
     const QRegularExpression agent(QStringLiteral("^GORVANE_[^ ]+_5\\.2$"));
     for (const QJsonObject& r : record) {
         SCOPED_TRACE(r.value("endpoint").toString().toStdString());
-        EXPECT_EQ(Header(r, "Authorization").toUtf8(), C_TBackendPeer::ExpectedAuthorization());
+        EXPECT_EQ(NolubeHeader(r, "Authorization").toUtf8(), C_TBackendPeer::ExpectedAuthorization());
         EXPECT_TRUE(r.value("auth_ok").toBool());
-        EXPECT_TRUE(agent.match(Header(r, "User-Agent")).hasMatch()) << Header(r, "User-Agent").toStdString();
-        EXPECT_EQ(Header(r, "Accept"), "application/json");
-        EXPECT_EQ(Header(r, "Content-Type"), "application/json");
-        EXPECT_EQ(Header(r, "X-Forwarded-For"), "5.5.5.5");
+        EXPECT_TRUE(agent.match(NolubeHeader(r, "User-Agent")).hasMatch()) << NolubeHeader(r, "User-Agent").toStdString();
+        EXPECT_EQ(NolubeHeader(r, "Accept"), "application/json");
+        EXPECT_EQ(NolubeHeader(r, "Content-Type"), "application/json");
+        EXPECT_EQ(NolubeHeader(r, "X-Forwarded-For"), "5.5.5.5");
         if (r.value("method").toString() == QLatin1String("GET")) {
             EXPECT_TRUE(r.value("body").toString().isEmpty());
             EXPECT_EQ(r.value("args").toObject().value("auth_token").toString(), "tok-1");
@@ -534,11 +534,11 @@ TEST_F(C_TNoluBETest, TheDailyBudgetOfTheEventLog)
     QSet<QString> logIds;
     for (const QJsonObject& post : posts) {
         const QJsonObject body = post.value("json").toObject();
-        EXPECT_EQ(Keys(body), QStringList({"did", "log", "uid"}));
+        EXPECT_EQ(NolubeKeys(body), QStringList({"did", "log", "uid"}));
         EXPECT_EQ(body.value("did").toString(), m_be->GetDeviceUID());
         EXPECT_EQ(body.value("uid").toString(), "u1");
         const QJsonObject log = body.value("log").toObject();
-        EXPECT_EQ(Keys(log), QStringList({"key", "log_id", "value"}));
+        EXPECT_EQ(NolubeKeys(log), QStringList({"key", "log_id", "value"}));
         logIds << log.value("log_id").toString();
         sentKeys << log.value("key").toString() + "=" + log.value("value").toString();
     }
@@ -660,7 +660,7 @@ TEST_F(C_TNoluBETest, DisconnectReportBody)
     const QList<QJsonObject> posts = m_peer.WaitForRequests("logs/disconnectlog", 1);
     ASSERT_EQ(posts.size(), 1);
     const QJsonObject body = posts[0].value("json").toObject();
-    EXPECT_EQ(Keys(body), QStringList({"emitted", "emitter", "uid", "value"}));
+    EXPECT_EQ(NolubeKeys(body), QStringList({"emitted", "emitter", "uid", "value"}));
     EXPECT_EQ(body.value("value").toString(), QString(255, QLatin1Char('r')));
     EXPECT_EQ(body.value("emitter").toString(), "Qellan");
     EXPECT_EQ(body.value("emitted").toString(), "2026-12-16 09:05:07");

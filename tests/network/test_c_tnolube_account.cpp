@@ -32,7 +32,7 @@
 namespace {
 using Tree = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-Tree Parse(const QByteArray& text)
+Tree ParseAccount(const QByteArray& text)
 {
     return Tree(cJSON_Parse(text.constData()), &cJSON_Delete);
 }
@@ -43,7 +43,7 @@ QByteArray Text(const QJsonObject& object)
 }
 
 // "LEVEL text" of each log line.
-QStringList Logged()
+QStringList AccountLogged()
 {
     return TestLogLines::TakeLevelAndText();
 }
@@ -59,12 +59,12 @@ QJsonObject TextStep(int status, const QString& text)
 }
 
 // Every leaf of a JSON body is a string.
-bool AllLeavesAreStrings(const QJsonValue& value)
+bool AccountLeavesAreStrings(const QJsonValue& value)
 {
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            if (!AllLeavesAreStrings(it.value())) return false;
+            if (!AccountLeavesAreStrings(it.value())) return false;
         return true;
     }
     return value.isString();
@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         m_be = C_TNoluBE::Get();
         ASSERT_NE(m_be, nullptr);
-        Logged();
+        AccountLogged();
         TestSupport::TraceClear();
     }
 
@@ -127,7 +127,7 @@ protected:
         for (const QJsonObject& request : m_peer.Record()) {
             if (!request.contains("json")) continue;
             EXPECT_TRUE(request.value("json").isObject()) << request.value("endpoint").toString().toStdString();
-            EXPECT_TRUE(AllLeavesAreStrings(request.value("json"))) << request.value("body").toString().toStdString();
+            EXPECT_TRUE(AccountLeavesAreStrings(request.value("json"))) << request.value("body").toString().toStdString();
         }
     }
 
@@ -178,7 +178,7 @@ TEST_F(C_TNoluBEAccountTest, LoginSendsTheCredentialsAndStoresTheAccount)
     SignIn();
     EXPECT_EQ(Conf("Pswd"), "");
     // The password never reaches the log.
-    for (const QString& line : Logged()) EXPECT_FALSE(line.contains("Secret12")) << line.toStdString();
+    for (const QString& line : AccountLogged()) EXPECT_FALSE(line.contains("Secret12")) << line.toStdString();
 }
 
 TEST_F(C_TNoluBEAccountTest, FailedSignInsWriteNoConfiguration)
@@ -295,7 +295,7 @@ TEST_F(C_TNoluBEAccountTest, CreateAccountChecksItsInputBeforeAnyRequest)
         }
         ASSERT_EQ(posts.size(), before + 1);
         const QJsonObject body = posts.last().value("json").toObject();
-        EXPECT_TRUE(AllLeavesAreStrings(body));
+        EXPECT_TRUE(AccountLeavesAreStrings(body));
         EXPECT_EQ(body, QJsonObject({{"email", email},
                                      {"nickname", c.nickname},
                                      {"firstname", "F"},
@@ -563,7 +563,7 @@ TEST_F(C_TNoluBEAccountTest, JoinContactKeepsItsServerAndAddsTheContacts)
 {
     SignIn();
     TestSupport::TraceClear();
-    Logged();
+    AccountLogged();
     EXPECT_EQ(m_be->JoinContact(), 0);
     const QList<QJsonObject> joins = Api("users/joincontact");
     ASSERT_EQ(joins.size(), 1);
@@ -586,7 +586,7 @@ TEST_F(C_TNoluBEAccountTest, JoinContactKeepsItsServerAndAddsTheContacts)
     EXPECT_FALSE(bob.m_pending);
     EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::RemoveInvite(CR-bob)"), 1);
     EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), 1);
-    const QStringList lines = Logged();
+    const QStringList lines = AccountLogged();
     EXPECT_TRUE(lines.contains("LOG1 ContactsLoaded - GO"));
     EXPECT_TRUE(lines.contains("LOG1 ContactsLoaded - END"));
     EXPECT_EQ(LogEntries("JOIN_CONTACT"), QStringList{"JOIN_CONTACT=OK 127.0.0.1"});
@@ -687,12 +687,12 @@ TEST_F(C_TNoluBEAccountTest, ContactListsOfAnotherShapeAddNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TraceClear();
-        Logged();
-        const Tree tree = Parse(c.answer);
+        AccountLogged();
+        const Tree tree = ParseAccount(c.answer);
         m_be->GetContactsList(tree.get());
         EXPECT_TRUE(Contacts()->m_contacts.isEmpty());
         EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), c.loaded ? 1 : 0);
-        const QStringList lines = Logged();
+        const QStringList lines = AccountLogged();
         EXPECT_EQ(lines.contains("ERROR C_TNoluBE::GetContactsList : invalid json array"), c.errorLine)
             << lines.join('\n').toStdString();
     }
@@ -816,7 +816,7 @@ QString FlatText(const QJsonValue& value)
 }
 
 // One random replacement of a value: another type, a nesting, or nothing (removed).
-QJsonValue RandomValue(std::mt19937& random)
+QJsonValue RandomAccountValue(std::mt19937& random)
 {
     switch (random() % 8) {
     case 0: return QJsonValue(int(random() % 100000));
@@ -869,7 +869,7 @@ protected:
         m_main->Init();
         m_be = C_TNoluBE::Get();
         ASSERT_NE(m_be, nullptr);
-        Logged();
+        AccountLogged();
         TestSupport::TraceClear();
     }
 
@@ -917,18 +917,18 @@ TEST_F(C_TNoluBEReaderTest, AccountReadersTakeEveryMutatedAnswer)
             for (int i = 0; i < count; ++i) many << QJsonObject{{"key", QString::number(i)}};
             user["updater"] = many;
         } else {
-            Put(user, target, RandomValue(random));
+            Put(user, target, RandomAccountValue(random));
         }
         QJsonObject root{{"user", user}, {"u_rights", QJsonObject{{"bot", "1"}}}};
-        if (random() % 10 == 0) Put(root, "user", RandomValue(random));
+        if (random() % 10 == 0) Put(root, "user", RandomAccountValue(random));
         const QJsonObject readUser = root.value("user").toObject();  // empty when no longer an object
         QByteArray text = Text(root);
         const bool broken = BreakText(random, text);
 
         m_be->SetUpdaterNames({"before"});
         m_main->SetConfString("Login", "kept@example.test");
-        Logged();
-        const Tree tree = Parse(text);
+        AccountLogged();
+        const Tree tree = ParseAccount(text);
         ASSERT_EQ(tree == nullptr, broken);
         int result = 0;
         if (account)
@@ -963,7 +963,7 @@ TEST_F(C_TNoluBEReaderTest, AccountReadersTakeEveryMutatedAnswer)
         }
         EXPECT_EQ(m_be->GetUpdaterNames(), updaters);
 
-        const QStringList lines = Logged();
+        const QStringList lines = AccountLogged();
         if (account) {
             const QString email = FlatText(readUser.value("email"));
             EXPECT_EQ(m_be->GetEmail(), email);
@@ -997,12 +997,12 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
             switch (random() % 6) {
             case 0: {
                 const char* const fields[] = {"contact_room", "contact_id", "nickname"};
-                Put(user, fields[random() % 3], RandomValue(random));
+                Put(user, fields[random() % 3], RandomAccountValue(random));
                 element["user"] = user;
                 break;
             }
-            case 1: Put(element, random() % 2 ? "pending" : "user", RandomValue(random)); break;
-            case 2: contacts << RandomValue(random); continue;
+            case 1: Put(element, random() % 2 ? "pending" : "user", RandomAccountValue(random)); break;
+            case 2: contacts << RandomAccountValue(random); continue;
             default: break;
             }
             contacts << element;
@@ -1010,7 +1010,7 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
         const char* const names[] = {"contacts", "Contacts", "CONTACTS", "contact"};
         const QString name = QLatin1String(names[random() % 4]);
         QJsonObject root{{"contact_token", "t"}, {name, contacts}};
-        if (random() % 8 == 0) Put(root, name, RandomValue(random));
+        if (random() % 8 == 0) Put(root, name, RandomAccountValue(random));
         QByteArray text = Text(root);
         const bool broken = BreakText(random, text);
 
@@ -1034,8 +1034,8 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
         }
 
         TestSupport::TraceClear();
-        Logged();
-        const Tree tree = Parse(text);
+        AccountLogged();
+        const Tree tree = ParseAccount(text);
         ASSERT_EQ(tree == nullptr, broken);
         m_be->GetContactsList(tree.get());
 
@@ -1050,7 +1050,7 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
             EXPECT_EQ(got.m_third, it->m_third);
         }
         EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), found && list.isArray() ? 1 : 0);
-        EXPECT_EQ(Logged().contains("ERROR C_TNoluBE::GetContactsList : invalid json array"),
+        EXPECT_EQ(AccountLogged().contains("ERROR C_TNoluBE::GetContactsList : invalid json array"),
                   found && !list.isArray());
     }
 }

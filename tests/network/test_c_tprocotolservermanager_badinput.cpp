@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff");
+const QString kBadInputKey = QStringLiteral("00112233445566778899aabbccddeeff");
 const QString kOtherKey = QStringLiteral("ffeeddccbbaa99887766554433221100");
 // A DISPATCH_MESSAGE body: data "abc" (u32 length + bytes), message id 7, zone 255.
 const QString kDispatchBody = QStringLiteral("0300000061626307ff");
@@ -74,7 +74,7 @@ QByteArray FrameOfGarbage(quint32 number)
     return bytes + QByteArray(30, '\x11');
 }
 
-QJsonObject Dispatch(quint64 sender)
+QJsonObject BadInputDispatch(quint64 sender)
 {
     return QJsonObject{{"code", 100}, {"sender", QString::number(sender)},
                        {"fields", QJsonObject{{"data", "78797a"}}}};
@@ -99,8 +99,8 @@ protected:
     // A keyed session this client created, every channel in the table.
     bool JoinKeyedSession()
     {
-        if (!StartPeer({QStringLiteral("--key"), kKey})) return false;
-        m_servers->SetSessionKey(kKey.toLatin1());
+        if (!StartPeer({QStringLiteral("--key"), kBadInputKey})) return false;
+        m_servers->SetSessionKey(kBadInputKey.toLatin1());
         if (!m_servers->ConnectAll(false) || !m_servers->Authenticate(QStringLiteral("token-of-a"))) return false;
         return Tick([&] { return m_servers->AreAllInTable() && !m_servers->IsFirstDescription(); });
     }
@@ -171,7 +171,7 @@ TEST_F(RoomServerBadInput, BadFramesOnTheLogicalAndFileChannelsAreDroppedAndLate
             // The channel is still in the table, its client attached, and reads on.
             EXPECT_EQ(Connection(channel)->GetStatusValue(), 8) << where;
             ++sender;
-            ASSERT_TRUE(Inject(channel, "message", Dispatch(sender))) << where;
+            ASSERT_TRUE(Inject(channel, "message", BadInputDispatch(sender))) << where;
             EXPECT_TRUE(Tick([&] { return m_receiver.m_senders.contains(sender); })) << where;
         }
     }
@@ -264,7 +264,7 @@ TEST_F(RoomServerBadInput, ASessionConnectWithoutASlotIsTakenAsGiven)
     EXPECT_EQ(Connection(0)->GetStatusValue(), 8);
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);
     // The channel reads on.
-    ASSERT_TRUE(Inject(0, "message", Dispatch(9)));
+    ASSERT_TRUE(Inject(0, "message", BadInputDispatch(9)));
     EXPECT_TRUE(Tick([&] { return m_receiver.m_senders == QList<quint64>{9}; }));
     EXPECT_TRUE(m_servers->DisconnectAll());
 }
@@ -336,7 +336,7 @@ TEST_F(RoomServerBadInput, SocketStatusTwoStopsTheLogicalChannelsClient)
     S_TDispatchMessage dispatch;
     EXPECT_FALSE(m_servers->TSendMessage(&dispatch));
     // The file channel is not concerned.
-    ASSERT_TRUE(Inject(4, "message", Dispatch(67)));
+    ASSERT_TRUE(Inject(4, "message", BadInputDispatch(67)));
     EXPECT_TRUE(Tick([&] { return m_receiver.m_senders == QList<quint64>{67}; }));
     EXPECT_TRUE(m_servers->DisconnectAll());
 }

@@ -66,7 +66,7 @@ const S_FlagRow kFlagRows[] = {
 };
 
 // "LEVEL text" of each pending log line.
-QStringList Logged()
+QStringList BeConfLogged()
 {
     return TestLogLines::TakeLevelAndText();
 }
@@ -118,7 +118,7 @@ TEST_F(S_TBEConfTest, EveryKeyOverwritesItsField)
     for (const S_IntRow& row : kIntRows) EXPECT_EQ(conf.*row.field, value++) << row.key;
     for (const S_FlagRow& row : kFlagRows) EXPECT_EQ(conf.*row.field, !row.byDefault) << row.key;
     ExpectDefaults(m_be->GetRoomBEConf());
-    EXPECT_EQ(Logged(), QStringList{"LOG1 C_TNoluBE::ApplyBEConf() > Conf user > " + json});
+    EXPECT_EQ(BeConfLogged(), QStringList{"LOG1 C_TNoluBE::ApplyBEConf() > Conf user > " + json});
 }
 
 TEST_F(S_TBEConfTest, ValuesAreReadAsIntegers)
@@ -156,7 +156,7 @@ TEST_F(S_TBEConfTest, RoomRecordStartsFromTheUserRecordAndIsEffectiveOnlyInATabl
 {
     m_be->ApplyBEConf(QStringLiteral(R"({"webcam_fps":20,"max_video_widget":6})"), false);
     m_be->ApplyBEConf(QStringLiteral(R"({"webcam_fps":15})"), true);
-    EXPECT_EQ(Logged(), QStringList({"LOG1 C_TNoluBE::ApplyBEConf() > Conf user > {\"webcam_fps\":20,\"max_video_widget\":6}",
+    EXPECT_EQ(BeConfLogged(), QStringList({"LOG1 C_TNoluBE::ApplyBEConf() > Conf user > {\"webcam_fps\":20,\"max_video_widget\":6}",
                                      "LOG1 C_TNoluBE::ApplyBEConf() > Conf room > {\"webcam_fps\":15}"}));
     EXPECT_EQ(m_be->GetRoomBEConf().m_webcamFps, 15);
     EXPECT_EQ(m_be->GetRoomBEConf().m_maxVideoWidget, 6);
@@ -182,14 +182,14 @@ TEST_F(S_TBEConfTest, TextThatIsNotJsonChangesNothingAfterItsLogLine)
 {
     m_be->ApplyBEConf(QStringLiteral(R"({"webcam_fps":20})"), false);
     m_be->ApplyBEConf(QStringLiteral(R"({"webcam_fps":15})"), true);
-    Logged();
+    BeConfLogged();
     const QString bad[] = {QStringLiteral("not json"), QString(), QStringLiteral("{\"webcam_fps\":"),
                            QString(10000, QLatin1Char('[')) };
     for (const QString& text : bad) {
         SCOPED_TRACE(text.left(20).toStdString());
         // The log cuts very long lines: compare the start of the 10000-deep nesting only.
         const auto expectLine = [&text](const QString& prefix) {
-            const QStringList lines = Logged();
+            const QStringList lines = BeConfLogged();
             ASSERT_EQ(lines.size(), 1);
             if (text.size() < 200)
                 EXPECT_EQ(lines.first(), prefix + text);

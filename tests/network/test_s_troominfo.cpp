@@ -14,7 +14,7 @@
 namespace {
 using Tree = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-Tree Parse(const char* text)
+Tree ParseRoomInfo(const char* text)
 {
     return Tree(cJSON_Parse(text), &cJSON_Delete);
 }
@@ -45,7 +45,7 @@ protected:
 
     s_TRoomInfo Read(const char* json)
     {
-        Tree tree = Parse(json);
+        Tree tree = ParseRoomInfo(json);
         EXPECT_TRUE(tree) << json;
         s_TRoomInfo info;
         m_be->ParseRoomInfo(tree.get(), info);
@@ -203,8 +203,8 @@ TEST_F(S_TRoomInfoTest, PictureFileComesFromTheDiskCacheUnderTheHexUserKey)
 
 TEST_F(S_TRoomInfoTest, ReadingAgainReplacesUsersAndCatalogues)
 {
-    Tree first = Parse(R"({"catalog":["a"],"room_user_list":[{"user_key":"1"}]})");
-    Tree second = Parse(R"({"name":"n"})");
+    Tree first = ParseRoomInfo(R"({"catalog":["a"],"room_user_list":[{"user_key":"1"}]})");
+    Tree second = ParseRoomInfo(R"({"name":"n"})");
     s_TRoomInfo info;
     m_be->ParseRoomInfo(first.get(), info);
     m_be->ParseRoomInfo(second.get(), info);

@@ -13,7 +13,7 @@ namespace {
 using Tree = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 using Ports = QList<quint16>;
 
-Tree Parse(const char* text)
+Tree ParseSessionInfo(const char* text)
 {
     return Tree(cJSON_Parse(text), &cJSON_Delete);
 }
@@ -123,7 +123,7 @@ TEST_F(S_TSessionInfoTest, RedirectionNeedsExactlyOneColon)
 
 TEST_F(S_TSessionInfoTest, JoinAnswerFillsTheSessionAndTheSixChannels)
 {
-    Tree answer = Parse(kJoinAnswer);
+    Tree answer = ParseSessionInfo(kJoinAnswer);
     QString packageKey, roomName, sessionKey;
     qint32 roomKind = -1;
     m_be->ParseJoinAnswer(answer.get(), packageKey, roomName, roomKind, sessionKey);
@@ -157,7 +157,7 @@ TEST_F(S_TSessionInfoTest, JoinAnswerFillsTheSessionAndTheSixChannels)
 
 TEST_F(S_TSessionInfoTest, SecondJoinAppendsPortsUntilTheSessionIsCleared)
 {
-    Tree answer = Parse(kJoinAnswer);
+    Tree answer = ParseSessionInfo(kJoinAnswer);
     QString packageKey, roomName, sessionKey;
     qint32 roomKind = 0;
     m_be->ParseJoinAnswer(answer.get(), packageKey, roomName, roomKind, sessionKey);
@@ -197,7 +197,7 @@ TEST_F(S_TSessionInfoTest, JoinAnswerWithMissingOrOddKeys)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         m_be->ClearSession();
-        Tree answer = Parse(c.json);
+        Tree answer = ParseSessionInfo(c.json);
         QString packageKey = "old", roomName = "old", sessionKey = "old";
         qint32 roomKind = -1;
         m_be->ParseJoinAnswer(answer.get(), packageKey, roomName, roomKind, sessionKey);
@@ -221,7 +221,7 @@ TEST_F(S_TSessionInfoTest, JoinAnswerAppliesRedirectionsAndTheRoomConfiguration)
 {
     m_be->SetRedirections({{"10.0.0.2:4001@4002", "127.0.0.2:9000"}});
     m_be->ApplyBEConf(QStringLiteral(R"({"webcam_fps":20,"max_video_widget":6})"), false);
-    Tree answer = Parse(R"({"token":"t","audio":{"ip_address":"10.0.0.2","port":"4001@4002"},
+    Tree answer = ParseSessionInfo(R"({"token":"t","audio":{"ip_address":"10.0.0.2","port":"4001@4002"},
                             "room":{"r_conf":"{\"webcam_fps\":15}"}})");
     QString packageKey, roomName, sessionKey;
     qint32 roomKind = 0;

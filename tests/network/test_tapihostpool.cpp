@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList Hosts(int n)
+QStringList PoolHosts(int n)
 {
     QStringList hosts;
     for (int i = 0; i < n; ++i) hosts << QStringLiteral("h%1").arg(i);
@@ -40,13 +40,13 @@ TEST(ApiHostPool, SetApiHostsTakesOneToTenNamesAndRefusesOtherCounts)
         QStringList poolAfter;  // each case starts from the previous one's pool
     } cases[] = {
         {0, false, kDefaults},
-        {1, true, Hosts(1)},
-        {10, true, Hosts(10)},
-        {11, false, Hosts(10)},
-        {6, true, Hosts(6)},
+        {1, true, PoolHosts(1)},
+        {10, true, PoolHosts(10)},
+        {11, false, PoolHosts(10)},
+        {6, true, PoolHosts(6)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SetApiHosts(Hosts(c.names)), c.accepted) << c.names << " names";
+        EXPECT_EQ(SetApiHosts(PoolHosts(c.names)), c.accepted) << c.names << " names";
         EXPECT_EQ(Pool(), c.poolAfter) << c.names << " names";
     }
     ResetApiHostsToDefaults();
@@ -200,7 +200,7 @@ TEST(ApiHostPool, NewHostsClearTheirFlagsAndKeepTheCurrentSlot)
     // Refused lists change nothing, the current slot included.
     const int current = GetCurrentApiHostIndex();
     EXPECT_FALSE(SetApiHosts({}));
-    EXPECT_FALSE(SetApiHosts(Hosts(11)));
+    EXPECT_FALSE(SetApiHosts(PoolHosts(11)));
     EXPECT_EQ(Pool(), QStringList({"a.example", "b.example"}));
     EXPECT_EQ(GetCurrentApiHostIndex(), current);
     ResetApiHostsToDefaults();

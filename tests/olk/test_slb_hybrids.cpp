@@ -14,12 +14,12 @@ T* ObjectOf(C_TScriptHarness& harness, const char* expression)
     return reinterpret_cast<T*>(quintptr(address.toULongLong()));
 }
 
-bool Matches(const QString& text, const char* pattern)
+bool HybridMatches(const QString& text, const char* pattern)
 {
     return QRegularExpression(QString::fromUtf8(pattern)).match(text).hasMatch();
 }
 
-void FullCollect(lua_State* L)
+void FullCollectState(lua_State* L)
 {
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -114,7 +114,7 @@ TEST(Hybrids, ScriptSideRules)
     };
     ASSERT_EQ(harness.Run("function OLK.THybrid.S:OnClick() return true end"), QString());
     for (const auto& c : kErrors) EXPECT_EQ(harness.RunError(c.code), QString::fromUtf8(c.error)) << c.code;
-    EXPECT_TRUE(Matches(harness.RunError("OLK.THybrid.S.OnClick(OLK.TDefault())"),
+    EXPECT_TRUE(HybridMatches(harness.RunError("OLK.THybrid.S.OnClick(OLK.TDefault())"),
                         "^Invalid Hybrid object \\(index=1\\) userdata \\(NOT REGISTERED WITH OLK\\) 0x[0-9a-f]+$"));
 
     // A method defined on the native class is found on instances.
@@ -152,11 +152,11 @@ TEST(Hybrids, AnObjectBelongsToOneState)
     ASSERT_TRUE(hybrids->pushPtr(second.L(), object));
     lua_setglobal(second.L(), "h");
     for (const char* code : {"return h.field", "h.field = 2"})
-        EXPECT_TRUE(Matches(second.RunError(code), "^Can not use that object outside its lua_state\\(0x[0-9a-f]+\\)$")) << code;
+        EXPECT_TRUE(HybridMatches(second.RunError(code), "^Can not use that object outside its lua_state\\(0x[0-9a-f]+\\)$")) << code;
     EXPECT_TRUE(second.RunError("return h.field").endsWith(
         QString::asprintf("(%p)", static_cast<void*>(first.L()))));
     ASSERT_EQ(second.Run("function OLK.THybrid.Other:OnClick() end"), QString());
-    EXPECT_TRUE(Matches(second.RunError("OLK.THybrid.Other.OnClick(h)"),
+    EXPECT_TRUE(HybridMatches(second.RunError("OLK.THybrid.Other.OnClick(h)"),
                         "^This instance\\(0x[0-9a-f]+\\) is attached to another lua_State\\(0x[0-9a-f]+\\)$"));
     // Native members still work: they need no state.
     EXPECT_TRUE(second.Holds("h:GetValue() == 0"));
@@ -180,7 +180,7 @@ TEST(Hybrids, ObjectsNotAttachedRefuseScriptFields)
     lua_setglobal(harness.L(), "h");
     EXPECT_EQ(harness.RunError("return h.field"), QStringLiteral("Hybrid instance not attached or invalid method"));
     ASSERT_EQ(harness.Run("function OLK.THybrid.S:M() end"), QString());
-    EXPECT_TRUE(Matches(harness.RunError("OLK.THybrid.S.M(h)"), "^Instance\\(0x[0-9a-f]+\\) not attached to any lua_State\\.\\.\\.$"));
+    EXPECT_TRUE(HybridMatches(harness.RunError("OLK.THybrid.S.M(h)"), "^Instance\\(0x[0-9a-f]+\\) not attached to any lua_State\\.\\.\\.$"));
     EXPECT_TRUE(harness.Holds("h:GetValue() == 0"));
 }
 
@@ -197,7 +197,7 @@ TEST(Faults, CollectingAnInstanceTwiceDeletesOnce)
     EXPECT_EQ(harness.Run("getmetatable(c).__gc(c)"), QString());
     EXPECT_TRUE(harness.Holds("select('#', OLK.copy(c)) == 0 and select('#', OLK.rawptr(c)) == 0 and OLK.type(c) == 'TDefault'"));
     ASSERT_EQ(harness.Run("c = nil"), QString());
-    FullCollect(harness.L());
+    FullCollectState(harness.L());
     harness.Close();
     EXPECT_EQ(C_TDefault::Counts().deleted, before.deleted + 1);
     EXPECT_EQ(C_TDefault::Counts().created, before.created + 1);
@@ -233,13 +233,13 @@ TEST(Faults, AHybridDeletedNativelyIsNoObjectAnyMore)
         {"return d.value", "Invalid object for this method"},
     };
     for (const auto& c : kErrors) EXPECT_EQ(harness.RunError(c.code), QString::fromUtf8(c.error)) << c.code;
-    EXPECT_TRUE(Matches(harness.RunError("OLK.THybrid.S.OnClick(h)"),
+    EXPECT_TRUE(HybridMatches(harness.RunError("OLK.THybrid.S.OnClick(h)"),
                         "^Invalid Hybrid object \\(index=1\\) userdata \\(NOT REGISTERED WITH OLK\\) 0x[0-9a-f]+$"));
     EXPECT_TRUE(harness.Holds("OLK.rawptr(h) == 0 and e:GetValue() == 0"));
 
     // The owned one is not deleted again when its value goes.
     ASSERT_EQ(harness.Run("h, d, e = nil"), QString());
-    FullCollect(harness.L());
+    FullCollectState(harness.L());
     EXPECT_EQ(C_TDefaultHybrid::Counts().deleted, ownedBefore.deleted + 1 + 1);
     EXPECT_EQ(C_TDefaultHybrid::Counts().Alive(), 0);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 // Waits for loopback I/O, bounded.
-bool SpinUntil(const std::function<bool()>& done)
+bool RelaySpinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
@@ -25,11 +25,11 @@ TEST(SignalRelay, TermAndIntArriveAsSessionEndOnTheEventLoop)
     ::raise(SIGTERM);
     // Nothing runs inside the signal handler: the call comes from the event loop.
     EXPECT_TRUE(received.isEmpty());
-    ASSERT_TRUE(SpinUntil([&] { return received.size() == 1; }));
+    ASSERT_TRUE(RelaySpinUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received.first(), C_TSignalRelay::kSessionEndMessage);
 
     ::raise(SIGINT);
-    ASSERT_TRUE(SpinUntil([&] { return received.size() == 2; }));
+    ASSERT_TRUE(RelaySpinUntil([&] { return received.size() == 2; }));
 
     C_TSignalRelay::Uninstall();
     ASSERT_TRUE(C_TSignalRelay::Install([&](unsigned number) { received << number; }));

@@ -25,7 +25,7 @@ constexpr quint32 kX = 3355443;
 constexpr quint32 kY = 3355444;
 constexpr quint32 kZ = 3355445;
 constexpr quint32 kMember = 3355446;
-constexpr quint32 kLocalItem = 406008603;
+constexpr quint32 kPeerDataLocalItem = 406008603;
 }  // namespace
 
 class PeerData : public C_TExchangeWorld
@@ -42,7 +42,7 @@ protected:
         C_TItem* member = Make(kMember, 1, 0, "Card");
         Texts(member, kMarkProperty, {"m"});
         m_x->AddMember(member);
-        m_local = Make(kLocalItem, 1, 0, "Card");
+        m_local = Make(kPeerDataLocalItem, 1, 0, "Card");
         Texts(m_local, kMarkProperty, {"local"});
         m_local->TryAcquire(kLocal);
         m_zRecord = m_z->SerializeFullRecord();
@@ -62,7 +62,7 @@ protected:
     {
         EXPECT_EQ(m_manager->GetTableItem(kZ) ? m_manager->GetTableItem(kZ)->SerializeFullRecord() : QByteArray(), m_zRecord)
             << name;
-        ASSERT_TRUE(m_manager->ItemExists(kLocalItem)) << name;
+        ASSERT_TRUE(m_manager->ItemExists(kPeerDataLocalItem)) << name;
         EXPECT_EQ(m_local->SerializeFullRecord(), m_localRecord) << name;
         EXPECT_FALSE(m_manager->ItemExists(0)) << name;
     }
@@ -135,7 +135,7 @@ TEST_F(PeerData, BadBodiesGetTheAnswersOwnHandlingAndLeaveTheOtherItemsAlone)
          [&] {
              S_TRetAcquire m;
              m.m_OK = true;
-             m.m_itemsID = {kY, kLocalItem};
+             m.m_itemsID = {kY, kPeerDataLocalItem};
              Deliver(m, kThird);
          },
          [&] { EXPECT_EQ(m_y->GetOwner(), kOther) << "dropped whole"; }},
@@ -166,7 +166,7 @@ TEST_F(PeerData, BadBodiesGetTheAnswersOwnHandlingAndLeaveTheOtherItemsAlone)
          }},
         {"added item of a system and of a local id",
          [&] {
-             for (quint32 id : {500u, kLocalItem + 7}) {
+             for (quint32 id : {500u, kPeerDataLocalItem + 7}) {
                  S_TRetAddItem m;
                  m.m_buff = PeerRecord(id, 0, "foreign");
                  Deliver(m, kOther);
@@ -174,7 +174,7 @@ TEST_F(PeerData, BadBodiesGetTheAnswersOwnHandlingAndLeaveTheOtherItemsAlone)
          },
          [&] {
              EXPECT_FALSE(m_manager->ItemExists(500));
-             EXPECT_FALSE(m_manager->ItemExists(kLocalItem + 7));
+             EXPECT_FALSE(m_manager->ItemExists(kPeerDataLocalItem + 7));
          }},
         {"added item that exists already",
          [&] {
@@ -199,7 +199,7 @@ TEST_F(PeerData, BadBodiesGetTheAnswersOwnHandlingAndLeaveTheOtherItemsAlone)
          }},
         {"release and try-change answers of local and missing items",
          [&] {
-             for (quint32 id : {kLocalItem, 999999999u}) {
+             for (quint32 id : {kPeerDataLocalItem, 999999999u}) {
                  S_TRetRelease r;
                  r.m_itemID = id;
                  r.m_buff = m_localRecord;
@@ -381,7 +381,7 @@ TEST_F(PeerData, GarbledBodiesOfEveryRegisteredTypeNeitherCrashNorBreakTheManage
 
     // The managers still answer for what they hold, and the local item is nobody else's.
     EXPECT_FALSE(m_manager->ItemExists(0));
-    ASSERT_TRUE(m_manager->ItemExists(kLocalItem));
+    ASSERT_TRUE(m_manager->ItemExists(kPeerDataLocalItem));
     EXPECT_EQ(m_local->SerializeFullRecord(), m_localRecord);
     for (quint32 id : m_manager->GetItemIDs()) {
         const C_TItem* item = m_manager->GetTableItem(id);

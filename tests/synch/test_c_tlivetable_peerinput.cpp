@@ -16,8 +16,8 @@
 #include <QRandomGenerator>
 
 namespace {
-constexpr int kAskAcquire = S_TAskAcquire::kType;
-constexpr int kAskUpdateItem = S_TAskUpdateItem::kType;
+constexpr int kPeerAskAcquire = S_TAskAcquire::kType;
+constexpr int kPeerAskUpdateItem = S_TAskUpdateItem::kType;
 constexpr quint64 kStranger = 0x77;  // a sender that is neither client
 
 QJsonObject Message(int code, const QJsonObject& fields)
@@ -109,7 +109,7 @@ TEST_F(LiveTableInjected, BadAnswersLeaveBothClientsInAgreement)
     const quint32 z = CreateCard(m_b);
     ASSERT_NE(z, 0u);
     EXPECT_TRUE(m_a.Item(z).m_exists);
-    Request(m_a, QStringLiteral("acquire %1").arg(z), kAskAcquire);
+    Request(m_a, QStringLiteral("acquire %1").arg(z), kPeerAskAcquire);
     EXPECT_EQ(Hex(m_b.Item(z).m_owner), Hex(m_userA));
     ExpectSameTable("after the session went on");
 }
@@ -120,10 +120,10 @@ TEST_F(LiveTableInjected, MutatedUpdatesLeaveBothClientsInAgreement)
 {
     const quint32 x = CreateCard(m_a);
     ASSERT_NE(x, 0u);
-    Request(m_a, QStringLiteral("acquire %1").arg(x), kAskAcquire);
+    Request(m_a, QStringLiteral("acquire %1").arg(x), kPeerAskAcquire);
     ASSERT_TRUE(m_a.Command(QStringLiteral("move %1 3 4").arg(x)).m_ok);
-    Request(m_a, QStringLiteral("set %1 150 s note").arg(x), kAskUpdateItem);
-    const QList<QJsonObject> updates = m_peer.Frames(kAskUpdateItem);
+    Request(m_a, QStringLiteral("set %1 150 s note").arg(x), kPeerAskUpdateItem);
+    const QList<QJsonObject> updates = m_peer.Frames(kPeerAskUpdateItem);
     ASSERT_FALSE(updates.isEmpty());
     const QByteArray change = QByteArray::fromHex(
         updates.last().value(QStringLiteral("fields")).toObject().value(QStringLiteral("data")).toString().toLatin1());

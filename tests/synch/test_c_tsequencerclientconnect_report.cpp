@@ -26,7 +26,7 @@
 
 namespace {
 
-QByteArray ServerConnect(int status)
+QByteArray ServerConnectFrame(int status)
 {
     S_TServerConnect message;
     message.m_senderId = 0x7A1000000001ULL;
@@ -91,12 +91,12 @@ TEST_F(DisconnectionReport, EachEndingTableReportsItsReasonTextOnce)
         int reason;
         const char* report;  // empty: none sent
     } cases[] = {
-        {"room full", false, ServerConnect(1), 7, "RoomFull"},
-        {"room closed", true, ServerConnect(99), 8, "RoomClose"},
-        {"too many sessions", true, ServerConnect(13), 11, "CannotConnectMaxSession"},
-        {"no valid session", true, ServerConnect(8), 9, "CannotConnect"},
-        {"unknown status", false, ServerConnect(77), 9, "CannotConnect"},
-        {"banned", true, ServerConnect(4), 12, ""},
+        {"room full", false, ServerConnectFrame(1), 7, "RoomFull"},
+        {"room closed", true, ServerConnectFrame(99), 8, "RoomClose"},
+        {"too many sessions", true, ServerConnectFrame(13), 11, "CannotConnectMaxSession"},
+        {"no valid session", true, ServerConnectFrame(8), 9, "CannotConnect"},
+        {"unknown status", false, ServerConnectFrame(77), 9, "CannotConnect"},
+        {"banned", true, ServerConnectFrame(4), 12, ""},
         {"session time over", true, SessionDisconnect(16), 6, "SessionTimeOver"},
         {"kicked", true, SessionDisconnect(4), 3, "KickByOwner"},
         {"ended by the owner", true, SessionDisconnect(0), 2, "EndByOwner"},
@@ -123,7 +123,7 @@ TEST_F(DisconnectionReport, EachEndingTableReportsItsReasonTextOnce)
         EXPECT_EQ(m_main->GetPendingEndReason(), c.reason);
         EXPECT_FALSE(m_main->GetGraceFlag());
         // A second failure in the same table changes the reason and reports nothing.
-        channel.Queue(ServerConnect(99));
+        channel.Queue(ServerConnectFrame(99));
         client->UpdateFrame(true);
         EXPECT_EQ(m_main->GetPendingEndReason(), 8);
 

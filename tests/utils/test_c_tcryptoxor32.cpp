@@ -10,7 +10,7 @@
 
 namespace {
 
-bool LoggedError(const QStringList& lines, const QString& text)
+bool XorLoggedError(const QStringList& lines, const QString& text)
 {
     for (const QString& line : lines)
         if (line.endsWith(QStringLiteral(" <ERROR> ") + text + QStringLiteral("\r\n"))) return true;
@@ -147,11 +147,11 @@ TEST(CryptoXOR32, UnknownVariantIsRefusedLoggedAndLeavesTheBuffer)
         TestSupport::TakeLogLines();
         EXPECT_FALSE(x.Encrypt(buffer.data(), buffer.size(), c.variant));
         EXPECT_EQ(buffer, plain);
-        EXPECT_TRUE(LoggedError(TestSupport::TakeLogLines(),
+        EXPECT_TRUE(XorLoggedError(TestSupport::TakeLogLines(),
                                 QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version %1").arg(c.logged)));
         EXPECT_FALSE(x.Decrypt(buffer.data(), buffer.size(), c.variant));
         EXPECT_EQ(buffer, plain);
-        EXPECT_TRUE(LoggedError(TestSupport::TakeLogLines(),
+        EXPECT_TRUE(XorLoggedError(TestSupport::TakeLogLines(),
                                 QStringLiteral("C_TCryptoXOR32::Decrypt() unknow version %1").arg(c.logged)));
     }
 }
@@ -250,5 +250,5 @@ TEST(CryptoXOR32, WithKeyUsesTheKeysVariantAndRefusesKeyZero)
     TestSupport::TakeLogLines();
     EXPECT_FALSE(bad.EncryptWithKey(buffer.data(), buffer.size()));
     EXPECT_EQ(buffer, plain);
-    EXPECT_TRUE(LoggedError(TestSupport::TakeLogLines(), QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version 15")));
+    EXPECT_TRUE(XorLoggedError(TestSupport::TakeLogLines(), QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version 15")));
 }

@@ -33,7 +33,7 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+void WriteLogFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -382,7 +382,7 @@ TEST_F(LogFileTest, OpenRotatesTheTenFiles)
 {
     const QString folder = m_folder + QStringLiteral("rotate/");
     QDir().mkpath(folder);
-    for (int n = 0; n <= 9; ++n) WriteFile(folder + QStringLiteral("Log-%1.txt").arg(n), QByteArray("file ") + QByteArray::number(n));
+    for (int n = 0; n <= 9; ++n) WriteLogFile(folder + QStringLiteral("Log-%1.txt").arg(n), QByteArray("file ") + QByteArray::number(n));
 
     ASSERT_TRUE(m_log->Open(folder));
     EXPECT_EQ(m_log->GetLogFolder(), folder);
@@ -394,8 +394,8 @@ TEST_F(LogFileTest, OpenRotatesTheTenFiles)
     // A gap in the sequence stays a gap one place further up.
     const QString sparse = m_folder + QStringLiteral("sparse/");
     QDir().mkpath(sparse);
-    WriteFile(sparse + QStringLiteral("Log-0.txt"), "zero");
-    WriteFile(sparse + QStringLiteral("Log-2.txt"), "two");
+    WriteLogFile(sparse + QStringLiteral("Log-0.txt"), "zero");
+    WriteLogFile(sparse + QStringLiteral("Log-2.txt"), "two");
     ASSERT_TRUE(m_log->Open(sparse));
     EXPECT_EQ(ReadAll(sparse + QStringLiteral("Log-1.txt")), QByteArray("zero"));
     EXPECT_FALSE(QFile::exists(sparse + QStringLiteral("Log-2.txt")));
@@ -410,8 +410,8 @@ TEST_F(LogFileTest, SecondInstanceAppendsWithoutRotating)
 {
     const QString folder = m_folder + QStringLiteral("shared/");
     QDir().mkpath(folder);
-    WriteFile(folder + QStringLiteral("Log-0.txt"), "running instance\r\n");
-    WriteFile(folder + QStringLiteral("Log-1.txt"), "older");
+    WriteLogFile(folder + QStringLiteral("Log-0.txt"), "running instance\r\n");
+    WriteLogFile(folder + QStringLiteral("Log-1.txt"), "older");
 
     C_TLogFile::SetAppendWithoutRotation(true);
     const bool opened = m_log->Open(folder);
@@ -458,7 +458,7 @@ TEST_F(LogFileTest, PackWithOnlyLogZeroWritesThreeCantOpenSections)
     ASSERT_FALSE(logZero.isEmpty());
 
     const QString archive = m_folder + QStringLiteral("sendlog/a.txt.qzl");
-    WriteFile(archive, "an older archive");
+    WriteLogFile(archive, "an older archive");
     const QString info = QStringLiteral("user: zoë / room 12");
     ASSERT_TRUE(m_log->Pack(archive, info));
 
@@ -488,12 +488,12 @@ TEST_F(LogFileTest, PackWithFourFilesAndTheNetworkLog)
     main->SetConfString(MakeConfKey(51), QStringLiteral("9"), false);
     const QString folder = m_folder + QStringLiteral("full/");
     QDir().mkpath(folder);
-    for (int n = 0; n <= 4; ++n) WriteFile(folder + QStringLiteral("Log-%1.txt").arg(n), QByteArray("old ") + QByteArray::number(n) + "\r\n");
+    for (int n = 0; n <= 4; ++n) WriteLogFile(folder + QStringLiteral("Log-%1.txt").arg(n), QByteArray("old ") + QByteArray::number(n) + "\r\n");
     ASSERT_TRUE(m_log->Open(folder));  // old n is now Log-(n+1)
     m_log->LogWarning(QStringLiteral("current"), Site("full"));
     QByteArray big;  // more than one read chunk
     for (int i = 0; i < 20000; ++i) big += "network helper line " + QByteArray::number(i) + "\r\n";
-    WriteFile(folder + QStringLiteral("NoluNetwork.txt"), big);
+    WriteLogFile(folder + QStringLiteral("NoluNetwork.txt"), big);
     const QByteArray current = ReadAll(folder + QStringLiteral("Log-0.txt"));
 
     const QString archive = folder + QStringLiteral("b.txt.qzl");
@@ -587,7 +587,7 @@ TEST_F(LogFileTest, PackWhileThreadsLogLosesNoLineAndArchivesWholeFiles)
     // Older files big enough that compressing them takes a while.
     QByteArray old;
     for (int i = 0; i < 20000; ++i) old += "older line " + QByteArray::number(i) + " " + padding.toLatin1() + "\r\n";
-    for (int n = 1; n <= 3; ++n) WriteFile(LogPath(n), old);
+    for (int n = 1; n <= 3; ++n) WriteLogFile(LogPath(n), old);
 
     constexpr int kThreads = 4;
     constexpr int kLines = 4000;

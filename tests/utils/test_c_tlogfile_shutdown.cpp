@@ -15,9 +15,9 @@
 
 namespace {
 
-void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+void ShutdownQuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-QByteArray ReadAll(const QString& path)
+QByteArray ShutdownReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -25,7 +25,7 @@ QByteArray ReadAll(const QString& path)
 
 TEST(LogFileLife, FromFirstUseToShutdown)
 {
-    const QtMessageHandler oldHandler = qInstallMessageHandler(QuietMessages);
+    const QtMessageHandler oldHandler = qInstallMessageHandler(ShutdownQuietMessages);
     const QString site = QStringLiteral("/src/life.cpp#1");
 
     // Threads racing for the first use get one and the same log.
@@ -68,7 +68,7 @@ TEST(LogFileLife, FromFirstUseToShutdown)
     log->Log1(QStringLiteral("after open"), site);
     // Session 0 until the configuration start-up sets one; every line flushed until the
     // controller has started.
-    const QByteArray file = ReadAll(folder + QStringLiteral("Log-0.txt"));
+    const QByteArray file = ShutdownReadAll(folder + QStringLiteral("Log-0.txt"));
     EXPECT_TRUE(file.startsWith("[0] ")) << file.constData();
     EXPECT_TRUE(file.endsWith(" <LOG1> after open\r\n")) << file.constData();
     EXPECT_FALSE(file.contains("before open"));
@@ -100,7 +100,7 @@ TEST(LogFileLife, FromFirstUseToShutdown)
         });
     while (calls < 300) std::this_thread::yield();
     C_TLogFile::DeleteInstance();
-    const QByteArray atShutdown = ReadAll(folder + QStringLiteral("Log-0.txt"));
+    const QByteArray atShutdown = ShutdownReadAll(folder + QStringLiteral("Log-0.txt"));
     const int callsAtShutdown = calls;
     while (calls < callsAtShutdown + 300) std::this_thread::yield();
     stop = true;
@@ -108,7 +108,7 @@ TEST(LogFileLife, FromFirstUseToShutdown)
 
     EXPECT_EQ(C_TLogFile::GetInstance(), nullptr);
     EXPECT_EQ(GetInstanceDeletedCount(QStringLiteral("C_TLogFile")), 1);
-    const QByteArray final = ReadAll(folder + QStringLiteral("Log-0.txt"));
+    const QByteArray final = ShutdownReadAll(folder + QStringLiteral("Log-0.txt"));
     EXPECT_EQ(final, atShutdown);
     EXPECT_TRUE(final.endsWith("\r\n"));
 
@@ -120,7 +120,7 @@ TEST(LogFileLife, FromFirstUseToShutdown)
     EXPECT_FALSE(QFile::exists(TestSupport::HomeDir() + QStringLiteral("/late.txt.qzl")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Log-1.txt")));
     EXPECT_FALSE(TestSupport::AnyLineContains(log->TakePendingLines(), QStringLiteral("after shutdown")));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("Log-0.txt")), atShutdown);
+    EXPECT_EQ(ShutdownReadAll(folder + QStringLiteral("Log-0.txt")), atShutdown);
     EXPECT_TRUE(TestSupport::TakeLogLines().isEmpty());
 
     // A second shutdown counts nothing more.

@@ -16,11 +16,11 @@
 
 namespace {
 
-void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+void WebrtcQuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
 {
-    const QtMessageHandler oldHandler = qInstallMessageHandler(QuietMessages);
+    const QtMessageHandler oldHandler = qInstallMessageHandler(WebrtcQuietMessages);
     // Its construction opens the log in the user data folder: before the test's own Open.
     C_TMain* main = C_TMain::Create();
     C_TLogFile* log = C_TLogFile::GetInstance();

@@ -16,7 +16,7 @@ using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
 // Relative paths of every entry below root ("dir/" for folders), sorted.
-QStringList Tree(const QString& root)
+QStringList FileTree(const QString& root)
 {
     QStringList out;
     const QFileInfoList infos = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
@@ -24,7 +24,7 @@ QStringList Tree(const QString& root)
     for (const QFileInfo& info : infos) {
         if (info.isDir() && !info.isSymLink()) {
             out << info.fileName() + "/";
-            for (const QString& sub : Tree(info.filePath())) out << info.fileName() + "/" + sub;
+            for (const QString& sub : FileTree(info.filePath())) out << info.fileName() + "/" + sub;
         } else {
             out << info.fileName();
         }
@@ -142,14 +142,14 @@ TEST_F(FileUtils, CopyDirectoryRefusesItselfAndItsOwnSubfolder)
 {
     C_TScopedTestClock clock;
     WriteFile(P("x/a.txt"), "a");
-    const QStringList before = Tree(P("x"));
+    const QStringList before = FileTree(P("x"));
 
     EXPECT_TRUE(CopyDirectory(P("x/"), P("x/"), false, true, true));
-    EXPECT_EQ(Tree(P("x")), before);
+    EXPECT_EQ(FileTree(P("x")), before);
 
     EXPECT_FALSE(CopyDirectory(P("x"), P("x/y/"), false, false, true));
     EXPECT_FALSE(QFileInfo::exists(P("x/y")));
-    EXPECT_EQ(Tree(P("x")), before);
+    EXPECT_EQ(FileTree(P("x")), before);
 
     // A sibling whose name starts with the source's is not inside it.
     EXPECT_TRUE(CopyDirectory(P("x"), P("x2/"), false, false, true));
@@ -169,11 +169,11 @@ TEST_F(FileUtils, CopyDirectoryCopiesTreeWithHiddenEntries)
     WriteFile(P("src/sub/deeper/c.txt"), "c");
 
     EXPECT_TRUE(CopyDirectory(P("src"), P("dst/"), false, false, true));
-    EXPECT_EQ(Tree(P("dst")), Tree(P("src")));
+    EXPECT_EQ(FileTree(P("dst")), FileTree(P("src")));
     EXPECT_EQ(ReadFile(P("dst/sub/deeper/c.txt")), "c");
 
     EXPECT_TRUE(CopyDirectory(P("src"), P("flat/"), false, false, false));
-    EXPECT_EQ(Tree(P("flat")), QStringList({".hidden", "a.txt"}));
+    EXPECT_EQ(FileTree(P("flat")), QStringList({".hidden", "a.txt"}));
     EXPECT_EQ(clock->SleepCount(), 0);
 }
 
@@ -185,8 +185,8 @@ TEST_F(FileUtils, CopyDirectoryMoveKeepsTopSourceFolder)
 
     EXPECT_TRUE(CopyDirectory(P("src"), P("dst/"), true, false, true));
     EXPECT_TRUE(QFileInfo(P("src")).isDir());
-    EXPECT_TRUE(Tree(P("src")).isEmpty());
-    EXPECT_EQ(Tree(P("dst")), QStringList({"a.txt", "sub/", "sub/b.txt"}));
+    EXPECT_TRUE(FileTree(P("src")).isEmpty());
+    EXPECT_EQ(FileTree(P("dst")), QStringList({"a.txt", "sub/", "sub/b.txt"}));
     EXPECT_EQ(ReadFile(P("dst/sub/b.txt")), "b");
 }
 
@@ -244,13 +244,13 @@ TEST_F(FileUtils, CopyFilteredDirectoryKeepsMatchingEndings)
 
     EXPECT_TRUE(CopyFilteredDirectory(P("src"), P("dst"), ".png,.jpg"));
     // Folders are made even when nothing in them matches.
-    EXPECT_EQ(Tree(P("dst")), QStringList({"W.JPG", "sub/", "sub/deep/", "sub/z.png", "x.png"}));
+    EXPECT_EQ(FileTree(P("dst")), QStringList({"W.JPG", "sub/", "sub/deep/", "sub/z.png", "x.png"}));
     EXPECT_EQ(QFile::permissions(P("dst/x.png")),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
                   QFileDevice::ReadGroup | QFileDevice::WriteGroup);
 
     EXPECT_TRUE(CopyFilteredDirectory(P("src"), P("all"), ""));
-    EXPECT_EQ(Tree(P("all")), Tree(P("src")));
+    EXPECT_EQ(FileTree(P("all")), FileTree(P("src")));
 
     // A single file: skipped counts as success, an existing target fails, a failure
     // below the top level is not reported.
@@ -273,7 +273,7 @@ TEST_F(FileUtils, DeleteDirectoryKeepRootOrNot)
 
     EXPECT_TRUE(DeleteDirectory(P("d/"), true));
     EXPECT_TRUE(QFileInfo(P("d")).isDir());
-    EXPECT_TRUE(Tree(P("d")).isEmpty());
+    EXPECT_TRUE(FileTree(P("d")).isEmpty());
 
     WriteFile(P("d/sub/b.txt"), "b");
     EXPECT_TRUE(DeleteDirectory(P("d//./"), false));
@@ -313,9 +313,9 @@ TEST_F(FileUtils, SpecialFilesNeitherBlockNorStay)
 
     // Opening a FIFO for reading would wait for a writer forever.
     EXPECT_TRUE(CopyDirectory(P("src"), P("dst/"), false, false, true));
-    EXPECT_EQ(Tree(P("dst")), QStringList({"a.txt"}));
+    EXPECT_EQ(FileTree(P("dst")), QStringList({"a.txt"}));
     EXPECT_TRUE(CopyFilteredDirectory(P("src"), P("filtered"), ""));
-    EXPECT_EQ(Tree(P("filtered")), QStringList({"a.txt"}));
+    EXPECT_EQ(FileTree(P("filtered")), QStringList({"a.txt"}));
     EXPECT_FALSE(CopyFilteredDirectory(P("src/pipe"), P("pipe-copy"), ""));
 
     EXPECT_TRUE(DeleteDirectory(P("src"), false));

@@ -7,7 +7,7 @@
 
 namespace {
 // The text of each LOG1 line, without the time stamp and the line end.
-QStringList Log1Texts(const QStringList& lines)
+QStringList CounterLog1Texts(const QStringList& lines)
 {
     QStringList texts;
     const QLatin1String tag(" <LOG1> ");
@@ -37,7 +37,7 @@ TEST(InstanceCounters, ReportLines)
 
     TestSupport::TakeLogLines();
     LogInstanceCounters();
-    const QStringList texts = Log1Texts(TestSupport::TakeLogLines());
+    const QStringList texts = CounterLog1Texts(TestSupport::TakeLogLines());
 
     const QString stars(47, QLatin1Char('*'));
     ASSERT_GE(texts.size(), 5);

@@ -32,13 +32,13 @@ QString TestFolder(const QString& name)
     return folder;
 }
 
-bool WriteFile(const QString& path, const QByteArray& content)
+bool WriteSystemFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-QByteArray ReadFile(const QString& path)
+QByteArray ReadSystemFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -185,7 +185,7 @@ protected:
     void TearDown() override { C_TProcInfo::SetRoot(QString()); }
     void Put(const char* name, const QByteArray& content)
     {
-        ASSERT_TRUE(WriteFile(m_root + QLatin1Char('/') + QLatin1String(name), content));
+        ASSERT_TRUE(WriteSystemFile(m_root + QLatin1Char('/') + QLatin1String(name), content));
     }
     void Drop(const char* name) { QFile::remove(m_root + QLatin1Char('/') + QLatin1String(name)); }
     QString m_root;
@@ -269,7 +269,7 @@ TEST(SystemUtils, RunProcessExitCodesAndFailures)
     EXPECT_EQ(RunProcess(TestSupport::HomeDir() + "/no/such/program", {}, QString()), kRunProcessFailedToStart);
     EXPECT_EQ(RunProcess("no-such-program-anywhere", {}, QString()), kRunProcessFailedToStart);
     const QString plain = TestFolder("run") + "/not-executable";
-    ASSERT_TRUE(WriteFile(plain, "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(WriteSystemFile(plain, "#!/bin/sh\nexit 0\n"));
     EXPECT_EQ(RunProcess(plain, {}, QString()), kRunProcessFailedToStart);
     EXPECT_EQ(RunProcess("/bin/sh", {"-c", "kill -9 $$"}, QString()), kRunProcessCrashed);
     // Standard input is empty, so a program reading it ends at once.
@@ -287,9 +287,9 @@ TEST(SystemUtils, RunProcessTimeOutIsNotSuccess)
 TEST(SystemUtils, RunProcessWritesOutputFileTruncatedFirst)
 {
     const QString out = TestFolder("run") + "/out.txt";
-    ASSERT_TRUE(WriteFile(out, QByteArray(1000, '#')));
+    ASSERT_TRUE(WriteSystemFile(out, QByteArray(1000, '#')));
     EXPECT_EQ(RunProcess("/bin/sh", {"-c", "printf hello; printf oops >&2; exit 4"}, out), 4);
-    EXPECT_EQ(ReadFile(out), QByteArray("hello"));
+    EXPECT_EQ(ReadSystemFile(out), QByteArray("hello"));
 }
 
 TEST(SystemUtils, RunProcessPassesArgumentsVerbatim)
@@ -304,11 +304,11 @@ TEST(SystemUtils, RunProcessPassesArgumentsVerbatim)
     EXPECT_EQ(RunProcess("/bin/sh", printer + arguments, out), 0);
     QString expected;
     for (const QString& a : arguments) expected += "[" + a + "]\n";
-    EXPECT_EQ(QString::fromUtf8(ReadFile(out)), expected);
+    EXPECT_EQ(QString::fromUtf8(ReadSystemFile(out)), expected);
 
     // Not a shell: nothing in an argument is run.
     EXPECT_EQ(RunProcess("/bin/echo", {"a; touch " + marker, "&&", "touch", marker}, out), 0);
-    EXPECT_EQ(QString::fromUtf8(ReadFile(out)), "a; touch " + marker + " && touch " + marker + "\n");
+    EXPECT_EQ(QString::fromUtf8(ReadSystemFile(out)), "a; touch " + marker + " && touch " + marker + "\n");
     EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -449,10 +449,10 @@ protected:
         if (!QFile::exists(rcc)) rcc = QStandardPaths::findExecutable(QStringLiteral("rcc"));
         if (rcc.isEmpty()) return QString();
         const QString folder = TestFolder("bundles/src-" + name);
-        if (!WriteFile(folder + "/version.info", "1.2.3\r\n")) return QString();
+        if (!WriteSystemFile(folder + "/version.info", "1.2.3\r\n")) return QString();
         const QByteArray qrc = "<RCC><qresource prefix=\"/QRCPackage/" + name.toUtf8()
                                + "\"><file>version.info</file></qresource></RCC>\n";
-        if (!WriteFile(folder + "/bundle.qrc", qrc)) return QString();
+        if (!WriteSystemFile(folder + "/bundle.qrc", qrc)) return QString();
         const QString path = TestFolder("bundles") + QLatin1Char('/') + fileName;
         QProcess process;
         process.setWorkingDirectory(folder);
@@ -479,7 +479,7 @@ TEST_F(SystemUtilsBundles, RegisterUnderBaseNameOnce)
     EXPECT_FALSE(QFile::exists(internal));
 
     EXPECT_TRUE(RegisterResourceFile(path));
-    EXPECT_EQ(ReadFile(internal), QByteArray("1.2.3\r\n"));
+    EXPECT_EQ(ReadSystemFile(internal), QByteArray("1.2.3\r\n"));
     EXPECT_TRUE(QFile::exists(":/Main_DESC/QRCPackage/Probe/version.info"));
     // A second registration is not made: one release removes the bundle.
     EXPECT_TRUE(RegisterResourceFile(path));

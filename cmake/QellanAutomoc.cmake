@@ -1,0 +1,37 @@
+# qellan_moc_only_where_needed(<target>...)
+#   Turns AUTOMOC and AUTOUIC off for each target none of whose sources declares a meta-object
+#   class (Q_OBJECT, Q_GADGET, Q_NAMESPACE), counting the header beside each source file. The
+#   code generator otherwise runs for every target and leaves an empty file to compile with the
+#   target's flags and precompiled header: for the test and benchmark programs, none of which
+#   declares such a class today, that was a tenth of the whole build. A target whose file gains
+#   Q_OBJECT gets the generator back at the next configure.
+function(qellan_moc_only_where_needed)
+  foreach(target ${ARGN})
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_dir ${target} SOURCE_DIR)
+    set(_needs OFF)
+    foreach(src ${_sources})
+      if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|h|hpp)$")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${_dir}/${src})
+      endif()
+      string(REGEX REPLACE "\\.cpp$" ".h" _header ${src})
+      foreach(file ${src} ${_header})
+        if(EXISTS ${file})
+          file(STRINGS ${file} _meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+          if(_meta)
+            set(_needs ON)
+          endif()
+        endif()
+      endforeach()
+      if(_needs)
+        break()
+      endif()
+    endforeach()
+    if(NOT _needs)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    endif()
+  endforeach()
+endfunction()
