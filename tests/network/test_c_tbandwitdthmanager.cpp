@@ -734,7 +734,8 @@ TEST_F(BandwitdthManager, ServerLimitsAndInclusion)
         {"bypassed: ignored without a log", -1, 1, true, nullptr, nullptr, nullptr, 0, false, "10000/20000/15000",
          "5000/5000/5000"},
         {"bypassed cap", 15000, 2, true, nullptr, nullptr, nullptr, 0, false, "10000/20000/15000", "5000/5000/5000"},
-        {"not a number", nan, 2, false, nullptr, nullptr, nullptr, 0, false, "10000/20000/15000", "5000/5000/5000"},
+        {"not a number", nan, 2, false, nullptr, nullptr, "C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit nan",
+         0, false, "10000/20000/15000", "5000/5000/5000"},
         {"infinite", inf, 2, false, nullptr, nullptr, "C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit inf",
          0, false, "10000/20000/15000", "5000/5000/5000"},
     };

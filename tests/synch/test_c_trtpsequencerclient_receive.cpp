@@ -99,18 +99,21 @@ TEST_P(MediaClientReceive, AServerLimitReachesTheBandwidthManagerOnTheGuiThread)
     EXPECT_FALSE(LoggedStart(QStringLiteral("SIGNIFICANT Exclude by server for receiving audio")));
     ASSERT_TRUE(WaitFor([&] { return LoggedStart(QStringLiteral("SIGNIFICANT Exclude by server for receiving audio")); }));
 
-    // Values the manager refuses are refused there: an infinite one with its warning, NaN
-    // (no positive limit) silently; neither changes the audio maximum.
+    // Values the manager refuses are refused there, NaN and infinity each with its warning;
+    // neither changes the audio maximum.
     const quint32 maximum = Observer()->GetMaxBitrate();
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         limit.m_targetBP = bad;
         Queue(limit);
         UpdateInAnotherThread();
     }
-    const QString invalid = QStringLiteral("WARNING C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit inf");
-    ASSERT_TRUE(WaitFor([&] { return Logged(invalid); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_log.count(invalid), 1);
+    for (const char* text : {"nan", "inf"}) {
+        const QString invalid =
+            QStringLiteral("WARNING C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit ") + QLatin1String(text);
+        ASSERT_TRUE(WaitFor([&] { return Logged(invalid); })) << text;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_log.count(invalid), 1) << text;
+    }
     EXPECT_EQ(Observer()->GetMaxBitrate(), maximum);
 }
 

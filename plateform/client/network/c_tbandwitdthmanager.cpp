@@ -601,13 +601,15 @@ void C_TBandwitdthManager::ReceiveServerLimitRate(const S_TLimitBPEmiter* messag
     if (!message || m_bypassRegulation) return;
     ApplyServerInclusion(message);
     const double limitBP = message->m_targetBP;
-    if (!(limitBP > 0.0)) return;
-    const bool audio = message->m_senderId == 1;
+    // NaN passes no comparison, so it is caught here with the infinities, not taken for a
+    // value without a limit.
     if (!std::isfinite(limitBP)) {
         TLOG_WARNING(QStringLiteral("C_TBandwitdthManager::ReceiveServerLimitRate() invalid limit ") +
                      QString::number(limitBP));
         return;
     }
+    if (!(limitBP > 0.0)) return;
+    const bool audio = message->m_senderId == 1;
 
     C_TNetworkObserver& observer = m_observers[audio ? kAudio : kVideo];
     const int minKbps = audio ? m_min_audio_kbps : m_min_video_kbps;
