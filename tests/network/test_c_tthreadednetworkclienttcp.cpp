@@ -21,6 +21,8 @@
 #include "s_tserveraskconnect.h"
 #include "s_tserverconnect.h"
 #include "s_tsessionaskdisconnect.h"
+#include "s_tuserinformations.h"
+#include "s_tuserrights.h"
 #include "tchannels.h"
 #include "testsupport.h"
 #include "tinstancecounters.h"
@@ -1104,9 +1106,10 @@ TEST_F(ThreadedConnectionTest, TheReceiveBufferHandsOverEveryByteInOrder)
     EXPECT_FALSE(connection->ReadTcpData(buffer));  // nothing yet
     ASSERT_TRUE(connection->LogToSession(QStringLiteral("tokenA"), QString()));
 
-    // The login answer, then the session the peer opens for its first user.
-    std::vector<std::unique_ptr<S_TMessage>> messages = Receive(*connection, 4, buffer);
-    ASSERT_GE(messages.size(), 4u);
+    // The login answer, then the session the peer opens for its first user, who is described
+    // with his rights and zones. All of it is read before the raw bytes below.
+    std::vector<std::unique_ptr<S_TMessage>> messages = Receive(*connection, 6, buffer);
+    ASSERT_GE(messages.size(), 6u);
     EXPECT_EQ(messages[0]->GetType(), 43);
     const quint64 user = messages[0]->m_senderId;
     EXPECT_NE(user, 0u);
@@ -1114,6 +1117,8 @@ TEST_F(ThreadedConnectionTest, TheReceiveBufferHandsOverEveryByteInOrder)
     EXPECT_EQ(messages[1]->GetType(), 62);
     EXPECT_EQ(messages[2]->GetType(), 60);
     EXPECT_EQ(messages[3]->GetType(), 67);
+    EXPECT_EQ(messages[4]->GetType(), S_TUserRights::kType);
+    EXPECT_EQ(messages[5]->GetType(), S_TUserInformations::kType);
     EXPECT_NE(connection->GetLastReceive(), 0);
 
     // Raw bytes arrive as they were sent; a large frame comes over many reads.
