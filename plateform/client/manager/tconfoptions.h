@@ -5,6 +5,7 @@
 namespace TConfOption {
 
 enum Number : int {
+    MICRO_ENABLE = 1,     // the microphone is on
     WEBCAM_ENABLE = 5,    // the webcam is on
     DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
     THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
@@ -13,6 +14,8 @@ enum Number : int {
     CONFIDENTIAL_ROOM = 40,  // the owner's rooms start confidential
     LOCK_ROOM_PWD = 43,      // the owner's rooms start with the "RoomPswd" password
     VOICE_DETECTION = 52, // "0" when the media configuration disables voice detection
+    SAVED_WEBCAM = 53,    // the webcam's state while the bandwidth regulation holds it off
+    SAVED_MICRO = 54,     // the microphone's state while the bandwidth regulation blocks it
 };
 
 }  // namespace TConfOption

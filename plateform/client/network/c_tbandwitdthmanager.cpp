@@ -15,6 +15,7 @@
 #include "i_tvideocapturedevice.h"
 #include "s_tlimitbpemiter.h"
 #include "tchannels.h"
+#include "tconfoptions.h"
 #include "tevent.h"
 #include "tguimessagecodes.h"
 #include "tguithread.h"
@@ -31,12 +32,6 @@
 #include <utility>
 
 namespace {
-// The microphone and webcam options, and the spare options that hold their states while the
-// regulation blocks them.
-constexpr int kBwMicroOption = 1;
-constexpr int kBwWebcamOption = 5;
-constexpr int kBwSavedWebcamOption = 53;
-constexpr int kSavedMicroOption = 54;
 constexpr quint32 kSegmentBytes = 1468;
 
 quint64 BandwidthNowMs()
@@ -378,7 +373,8 @@ void C_TBandwitdthManager::Update()
     const quint64 sincePeriod = now > m_lastPeriodTime ? now - m_lastPeriodTime : 0;
     // The microphone muted at a webcam shutdown comes back half a second later, unless the
     // user had it off.
-    if (m_micBlocked && sincePeriod > kDefaults.m_microReleaseMs && main->GetConfOption(kSavedMicroOption) != 0) {
+    if (m_micBlocked && sincePeriod > kDefaults.m_microReleaseMs &&
+        main->GetConfOption(TConfOption::SAVED_MICRO) != 0) {
         C_TAudioManager* audio = main->GetAudioManager();
         if (audio && audio->HasEngine()) emit audio->S_MuteMicro(false);
         m_micBlocked = false;
@@ -481,9 +477,10 @@ void C_TBandwitdthManager::Regulate()
             m_micBlocked = true;
             if (main) {
                 // Kept for the restart; the option setter writes here while the blocks hold.
-                main->SetConfString(MakeConfKey(kSavedMicroOption), QString::number(main->GetConfOption(kBwMicroOption)));
-                main->SetConfString(MakeConfKey(kBwSavedWebcamOption),
-                                    QString::number(main->GetConfOption(kBwWebcamOption)));
+                main->SetConfString(MakeConfKey(TConfOption::SAVED_MICRO),
+                                    QString::number(main->GetConfOption(TConfOption::MICRO_ENABLE)));
+                main->SetConfString(MakeConfKey(TConfOption::SAVED_WEBCAM),
+                                    QString::number(main->GetConfOption(TConfOption::WEBCAM_ENABLE)));
                 if (engine) emit audioManager->S_MuteMicro(true);
                 if (C_TRoom* room = main->GetRoom()) room->SendVideoReceive(false);
                 C_TVideoManager* videoManager = main->GetVideoManager();
@@ -574,7 +571,7 @@ bool C_TBandwitdthManager::TryRestartWebcam()
         if (C_TRoom* room = main->GetRoom()) room->SendVideoReceive(true);
     }
     // The webcam comes back only when it was on at the shutdown.
-    if (main->GetConfOption(kBwSavedWebcamOption) != 0) main->SetConfOption(kBwWebcamOption, 1);
+    if (main->GetConfOption(TConfOption::SAVED_WEBCAM) != 0) main->SetConfOption(TConfOption::WEBCAM_ENABLE, 1);
     return true;
 }
 
