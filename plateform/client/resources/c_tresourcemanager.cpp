@@ -154,6 +154,8 @@ I_TSynchItem* C_TResourceManager::GetItem(quint32 id)
 
 void C_TResourceManager::ProcessPendingItems(bool flush)
 {
+    // The package and the connections are checked to call this in their order.
+    TTRACE(QStringLiteral("C_TResourceManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(flush)));
     C_TSynchCommonManager::ProcessPendingItems(flush);
     if (!flush) return;
     FreeDeferred(false);
@@ -204,6 +206,8 @@ void C_TResourceManager::FreeDeferred(bool keepTaken)
 
 bool C_TResourceManager::Reset()
 {
+    // The package's stop is checked to call this after the item manager's.
+    TTRACE(QStringLiteral("C_TResourceManager::Reset"));
     m_names.clear();
     m_nameIds.clear();
     m_migration.clear();
@@ -602,6 +606,8 @@ bool C_TResourceManager::RequestFullResolution()
 
 bool C_TResourceManager::InitSystemResources()
 {
+    // The package load is checked to come after this entry.
+    TTRACE(QStringLiteral("C_TResourceManager::InitSystemResources"));
     // The manager is empty here (after Reset); providers left by an earlier start go.
     delete m_imageProvider;
     delete m_imageStreamProvider;
@@ -789,22 +795,25 @@ quint32 C_TResourceManager::CreateQRCodeResource(const QString& text, int size)
     return CreateLocalResourceFromImage(image, QStringLiteral("QRCODE#") + text);
 }
 
+// The three below need the image provider's transfers; nothing calls them yet.
 quint32 C_TResourceManager::CreateSharedFile(const QString&)
 {
-    // Needs the shared-file transfers; nothing calls it yet.
     TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedFile"));
+    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedFile() > not available: shared data does not travel yet"));
     return 0;
 }
 
 quint32 C_TResourceManager::CreateSharedImageFromFiles(const QString&, qint32, bool)
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedImageFromFiles"));
+    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedImageFromFiles() > not available: shared data does not travel yet"));
     return 0;
 }
 
 quint32 C_TResourceManager::CreateSharedImageFromImage(const QImage&, bool)
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedImageFromImage"));
+    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedImageFromImage() > not available: shared data does not travel yet"));
     return 0;
 }
 
