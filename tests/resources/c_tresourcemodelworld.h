@@ -6,6 +6,7 @@
 // textures still go back through its ReleaseTexture.
 #include "c_tcalltracerecorder.h"
 #include "c_tcustoresmgrprobe.h"
+#include "c_ttempfoldertest.h"
 #include "c_tpathmanager.h"
 #include "c_tmain.h"
 #include "c_tresourceimage.h"

@@ -109,6 +109,7 @@ TEST_F(ResourceImageLoad, MissingFileAndThePlaceholder)
     C_TResourceImage* folder = MakeImage(I_TResource::TLocal, P("folder.png"), 3355444);
     EXPECT_EQ(folder->GetPixmap(), nullptr);
     EXPECT_TRUE(folder->HasLoadFailed());
+    EXPECT_TRUE(TestSupport::AnyLineContains(Log(), "folder.png failed"));
 
     // "#empty#" shows the program's "nores.png".
     const QImage nores(QCoreApplication::applicationDirPath() + "/nores.png");

@@ -335,11 +335,16 @@ TEST_F(ResourceImageEdit, CopyFollowsTheTexture)
     EXPECT_EQ(orphan, nullptr);
     EXPECT_TRUE(Log().contains("ERROR C_TResource::CreateFromSynchItem Parent(3355443) of res 3355444 is NULL"));
 
-    // In a copy of a manager that holds both, the sub-image's copy shows the copied root.
+    // In a copy of a manager that holds both, the sub-image's copy shows the copied root. The
+    // copy is made in id order: the sub-image's name is one whose id comes after the root's.
     const quint32 rootId = m_resources->CreateLocalResourceFromImage(ResourceTestFiles::Noise(20, 20), "copied_root");
+    QString subName;
+    for (int n = 0; subName.isEmpty(); ++n)
+        if (406008603u + m_resources->GetNewLocalID(QString("copied_sub_%1").arg(n), false) > rootId)
+            subName = QString("copied_sub_%1").arg(n);
     auto* root = dynamic_cast<C_TResourceImage*>(m_resources->GetResource(rootId));
     ASSERT_NE(root, nullptr);
-    const quint32 subId = m_resources->CreateSubResource(root, 2, 3, 4, 5, "copied_sub", 0xFFFF, 0, 0, 0);
+    const quint32 subId = m_resources->CreateSubResource(root, 2, 3, 4, 5, subName, 0xFFFF, 0, 0, 0);
     ASSERT_NE(subId, 0u);
     std::unique_ptr<C_TResourceManager> whole(m_resources->Clone());
     auto* rootInCopy = dynamic_cast<C_TResourceImage*>(whole->GetResource(rootId));
