@@ -22,13 +22,18 @@ public:
 
     // ---- own slots
     virtual void SetPath(const QString& path);
-    // The path resolved by location (package, libraries, theme, as it stands, cache).
+    // The path resolved by location (package, libraries, theme, as it stands, cache); empty
+    // when a path joined to one of those folders climbs out of it or holds a NUL.
     virtual QString GetFullPath() const;
     virtual QString GetPath() const;
     virtual quint64 GetOwner() const;
     virtual void SetOwner(quint64 owner);
 
 protected:
+    // Entry 1: the path as a string, then the owner as u64 when it is not 0.
+    QByteArray PathEntry() const;
+    void ReadPathEntry(const C_TSynchResource* form);
+
     QString m_path;
     quint64 m_owner = 0;
 };
