@@ -69,7 +69,7 @@ TEST(ImageProviderStandIn, RegisteringAFileReadsItsSizeFromTheHeader)
     ASSERT_TRUE(folder.isValid());
     const QString png = folder.filePath(QStringLiteral("big.png"));
     // The header claims 65535 x 65535: only a reader that decodes would notice it is not.
-    ASSERT_TRUE(ResourceManagerFiles::WriteBytes(png, ResourceManagerFiles::CraftedPngHeader(65535, 65535)));
+    ASSERT_TRUE(ResourceTestFiles::WriteBytes(png, ResourceTestFiles::CraftedPngHeader(65535, 65535)));
     C_TResourceImageProvider provider;
     quint32 width = 1;
     quint32 height = 1;

@@ -135,8 +135,8 @@ TEST_F(ResourceManagerIds, EachKindGetsItsClassLocationAndFields)
 {
     const QString wav = File(QStringLiteral("sound.wav"));
     const QString y4m = File(QStringLiteral("clip.y4m"));
-    ASSERT_TRUE(ResourceManagerFiles::WriteBytes(wav, ResourceManagerFiles::Wav()));
-    ASSERT_TRUE(ResourceManagerFiles::WriteBytes(y4m, ResourceManagerFiles::Y4m()));
+    ASSERT_TRUE(ResourceTestFiles::WriteBytes(wav, ResourceTestFiles::Wav()));
+    ASSERT_TRUE(ResourceTestFiles::WriteBytes(y4m, ResourceTestFiles::Y4m()));
 
     // A stream is always TLocal, whatever it is asked for.
     const quint32 stream = m_resources->CreateResource(5, 1, QString(), QStringLiteral("cam"), true, false, 1, 0);
@@ -333,7 +333,9 @@ TEST_F(ResourceManagerIds, ACloneHoldsCopiesUnderTheSameIdsAndSharesTextures)
     ASSERT_NE(clone, nullptr);
     EXPECT_TRUE(clone->IsClone());
     EXPECT_FALSE(m_resources->IsClone());
-    EXPECT_EQ(clone->GetResourceIDs(), (QList<quint32>{picture, font}));
+    EXPECT_EQ(clone->GetResourceIDs(), m_resources->GetResourceIDs());
+    EXPECT_EQ(clone->GetResourceCount(), 2);
+    EXPECT_TRUE(clone->HasResource(picture) && clone->HasResource(font));
     EXPECT_NE(C_TResourceManagerProbe::Stored(*clone, picture), C_TResourceManagerProbe::Stored(*m_resources, picture));
     EXPECT_EQ(texture->GetRefCount(), count + 1);
     // Nothing else travels: no providers, names or forms.
@@ -430,7 +432,7 @@ TEST_F(ResourceManagerIds, DeleteResourceAndTheRemovalHookReturnWithTheMutexFree
     const quint32 first = m_resources->CreateResource(7, 4, QString(), QString(), true, false, 1, 0);
     const quint32 second = m_resources->CreateResource(7, 4, QString(), QString(), true, false, 1, 0);
     {
-        TResourceWatchdog watchdog(std::chrono::seconds(20), "DeleteResource and the removal hook");
+        C_TTestWatchdog watchdog(std::chrono::seconds(20), "DeleteResource and the removal hook");
         EXPECT_TRUE(m_resources->DeleteResource(first));
         // The base hands the removed form to the hook a second time here.
         m_resources->ProcessPendingItems(true);

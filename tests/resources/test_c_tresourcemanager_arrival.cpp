@@ -25,7 +25,13 @@ public:
         m_entries.append({key, bytes});
         return *this;
     }
-    TFormBytes& Kind(int type, int location) { return Entry(0, QByteArray{char(type), char(location)}); }
+    TFormBytes& Kind(int type, int location)
+    {
+        QByteArray e(2, '\0');
+        e[0] = char(type);
+        e[1] = char(location);
+        return Entry(0, e);
+    }
     // Entry 1 of the file kinds: the path, then the owner when it is not 0.
     TFormBytes& Path(const QByteArray& utf8, quint64 owner = 0)
     {
@@ -193,7 +199,7 @@ TEST_F(ResourceManagerArrival, TheRemovalHookRunsTwiceAndDeletesOnce)
     C_TResourceImageProviderProbe::SetPreview(*Images(), kShared * 3, QByteArray("jpeg"));
     const int deleted = Deleted("C_TResource");
     {
-        TResourceWatchdog watchdog(std::chrono::seconds(20), "the removal hook");
+        C_TTestWatchdog watchdog(std::chrono::seconds(20), "the removal hook");
         EXPECT_TRUE(m_resources->RemoveItem(kShared * 3));
         EXPECT_FALSE(m_resources->HasResource(kShared * 3));
         m_resources->ProcessPendingItems(true);
@@ -214,13 +220,13 @@ TEST_F(ResourceManagerArrival, FullResolutionIsRefusedWhileAPictureHoldsItsPrevi
 {
     EXPECT_TRUE(m_resources->RequestFullResolution());
     ASSERT_TRUE(Arrive(TFormBytes(kShared * 3, kOther).Kind(1, 4).Path("x.png", kOther).Rect(0, 0, 8, 8)));
-    Image(kShared * 3)->LoadFromData(ResourceManagerFiles::Encode(ResourceManagerFiles::Filled(8, 8, Qt::red), "JPG"), false);
+    Image(kShared * 3)->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Filled(8, 8, Qt::red), "JPG"), false);
     ASSERT_TRUE(Image(kShared * 3)->IsPreview());
     TestSupport::TraceClear();
     EXPECT_FALSE(m_resources->RequestFullResolution());
     EXPECT_FALSE(m_resources->RequestFullResolution());
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TResourceImageProvider::AskResource(%1,true)").arg(kShared * 3)), 1);
-    Image(kShared * 3)->LoadFromData(ResourceManagerFiles::Encode(ResourceManagerFiles::Filled(32, 32, Qt::red), "JPG"), true);
+    Image(kShared * 3)->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Filled(32, 32, Qt::red), "JPG"), true);
     EXPECT_TRUE(m_resources->RequestFullResolution());
 }
 
@@ -322,7 +328,7 @@ TEST_F(ResourceManagerArrival, MutatedFormsOfEveryKind)
     seeds << TFormBytes(id++, kOther).Kind(9, 0).Entry(1, TFormBytes::U16(5) + "Arial").Bytes();
 
     std::mt19937 random(1717);
-    TResourceWatchdog watchdog(std::chrono::seconds(120), "the form fuzz");
+    C_TTestWatchdog watchdog(std::chrono::seconds(120), "the form fuzz");
     int accepted = 0;
     for (int round = 0; round < 4000; ++round) {
         QByteArray record = seeds.at(int(random() % quint32(seeds.size())));
@@ -355,7 +361,7 @@ TEST_F(ResourceManagerArrival, MutatedFormsOfEveryKind)
     }
     EXPECT_GT(accepted, 100);
     for (quint32 resource : m_resources->GetResourceIDs())
-        if (resource >= kShared) EXPECT_TRUE(m_resources->ItemExists(resource)) << resource;
+        if (resource >= kShared && resource < kLocal) EXPECT_TRUE(m_resources->ItemExists(resource)) << resource;
     EXPECT_TRUE(m_resources->Reset());
     m_resources->ProcessPendingItems(true);
     for (const char* counter : {"C_TResource", "C_TTexture", "C_TBitMask"}) EXPECT_EQ(Alive(counter), 0) << counter;

@@ -131,7 +131,7 @@ protected:
     }
     bool Store(const QString& key, const QColor& colour, int size = 8)
     {
-        return m_cache->Store(key, ResourceManagerFiles::Encode(ResourceManagerFiles::Filled(size, size, colour), "PNG"),
+        return m_cache->Store(key, ResourceTestFiles::Encode(ResourceTestFiles::Filled(size, size, colour), "PNG"),
                               QStringLiteral("stamp-") + colour.name());
     }
     C_TMirelCache* m_cache = nullptr;
@@ -214,23 +214,23 @@ TEST_F(ResourceManagerUserPictures, AUserWithoutASlotGetsNoPicture)
 TEST_F(ResourceManagerSystem, APictureFromAnImageKeepsItsNameAndId)
 {
     ASSERT_TRUE(m_resources->InitSystemResources());
-    const quint32 id = m_resources->CreateLocalResourceFromImage(ResourceManagerFiles::Filled(4, 4, Qt::red), QStringLiteral("snap"));
+    const quint32 id = m_resources->CreateLocalResourceFromImage(ResourceTestFiles::Filled(4, 4, Qt::red), QStringLiteral("snap"));
     ASSERT_EQ(id, m_resources->FindLocalID(QStringLiteral("snap")));
     ASSERT_NE(Image(id)->GetPixmap(), nullptr);
     EXPECT_EQ(Image(id)->GetPixmap()->toImage().pixel(0, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(m_resources->CreateLocalResourceFromImage(ResourceManagerFiles::Filled(6, 6, Qt::blue), QStringLiteral("snap")), id);
+    EXPECT_EQ(m_resources->CreateLocalResourceFromImage(ResourceTestFiles::Filled(6, 6, Qt::blue), QStringLiteral("snap")), id);
     EXPECT_EQ(Image(id)->GetPixmap()->toImage().pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(Image(id)->GetWidth(), 6);
     EXPECT_TRUE(m_resources->GetItemIDs().isEmpty()) << "not published";
     Log();
 
-    EXPECT_EQ(m_resources->CreateLocalResourceFromImage(ResourceManagerFiles::Filled(4, 4, Qt::red), QStringLiteral("verdana_medium")), 0u);
+    EXPECT_EQ(m_resources->CreateLocalResourceFromImage(ResourceTestFiles::Filled(4, 4, Qt::red), QStringLiteral("verdana_medium")), 0u);
     EXPECT_EQ(Log(), QStringList{"ERROR C_TResourceManager::CreateLocalResourceFromImage > name verdana_medium is already "
                                  "a resource but not an image"});
     m_resources->GetNewLocalID(QStringLiteral("res_8978"), true);
     Log();
     const int alive = Alive("C_TResource");
-    EXPECT_EQ(m_resources->CreateLocalResourceFromImage(ResourceManagerFiles::Filled(4, 4, Qt::red), QStringLiteral("res_36400")), 0u);
+    EXPECT_EQ(m_resources->CreateLocalResourceFromImage(ResourceTestFiles::Filled(4, 4, Qt::red), QStringLiteral("res_36400")), 0u);
     EXPECT_EQ(Log(), QStringList({"ERROR C_TResourceManager::GetNewLocalID(res_36400) CRC24 already exists for resource res_8978",
                                   "ERROR C_TResourceManager::CreateLocalResourceFromImage > Invalid name id res_36400"}));
     EXPECT_EQ(Alive("C_TResource"), alive);
@@ -240,9 +240,9 @@ TEST_F(ResourceManagerSystem, APictureFromAnImageKeepsItsNameAndId)
 
 TEST_F(ResourceManagerSystem, ASubPictureOfASubPictureShowsTheRootAtBothOffsets)
 {
-    QImage noise = ResourceManagerFiles::Noise(64, 64);
+    QImage noise = ResourceTestFiles::Noise(64, 64);
     const QString png = File(QStringLiteral("noise.png"));
-    ASSERT_TRUE(ResourceManagerFiles::Save(noise, png, "PNG"));
+    ASSERT_TRUE(ResourceTestFiles::Save(noise, png, "PNG"));
     const quint32 root = m_resources->CreateResource(1, 4, png, QStringLiteral("root"), true, false, 1, 0);
     C_TTexture* texture = Image(root)->GetPixmap();
     ASSERT_NE(texture, nullptr);
@@ -302,6 +302,7 @@ TEST_F(ResourceManagerSystem, ATintedCopyIsAlwaysLocal)
 {
     ASSERT_TRUE(m_resources->InitSystemResources());
     const quint32 root = m_resources->CreateResource(1, 4, Png(QStringLiteral("w.png"), 4, 4), QStringLiteral("w"), true, false, 1, 0);
+    ASSERT_NE(Image(root)->GetPixmap(), nullptr);
     const int alive = Alive("C_TResource");
     Log();
     EXPECT_EQ(m_resources->CreateColoredResource(Image(root), QString(), QColor(255, 0, 0), false), 0u);

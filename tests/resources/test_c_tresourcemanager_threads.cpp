@@ -18,8 +18,8 @@ TEST_F(ResourceManagerThreads, AMediaThreadUpdatesStreamsWhileTheGuiThreadChange
     std::atomic<quint32> current{0};
     std::atomic<bool> over{false};
     std::atomic<int> frames{0};
-    const QImage frame = ResourceManagerFiles::Filled(32, 24, Qt::green);
-    TResourceWatchdog watchdog(std::chrono::seconds(120), "the media thread loop");
+    const QImage frame = ResourceTestFiles::Filled(32, 24, Qt::green);
+    C_TTestWatchdog watchdog(std::chrono::seconds(120), "the media thread loop");
     std::thread media([&] {
         while (!over.load()) {
             const quint32 id = current.load();
@@ -57,8 +57,8 @@ TEST_F(ResourceManagerThreads, AMediaThreadUpdatesStreamsWhileTheGuiThreadChange
 
 TEST_F(ResourceManagerThreads, CopiesDeletedOnAWorkerShareTexturesSafely)
 {
-    const QImage picture = ResourceManagerFiles::Filled(16, 16, Qt::red);
-    TResourceWatchdog watchdog(std::chrono::seconds(120), "the copies on a worker");
+    const QImage picture = ResourceTestFiles::Filled(16, 16, Qt::red);
+    C_TTestWatchdog watchdog(std::chrono::seconds(120), "the copies on a worker");
     for (int round = 0; round < 60; ++round) {
         QList<quint32> ids;
         for (int i = 0; i < 20; ++i)

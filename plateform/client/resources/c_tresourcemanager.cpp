@@ -553,13 +553,29 @@ void C_TResourceManager::KeepPathInside(C_TResource* resource)
         file->SetPath(QString());
         return;
     }
-    // A picture at TLocal names a file of whoever made it: only a shared one (kept live
-    // and never opened) may carry its path.
-    if (IsLocalPicture(resource) && !IsUserDefinedID(id)) {
+    if (resource->GetType() != I_TResource::TBitmap) return;
+    switch (resource->GetLocation()) {
+    case I_TResource::TPackage:
+    case I_TResource::TLibraries:
+    case I_TResource::TThemes:
+    case I_TResource::TCache:
+        // Resolved inside this client's own folders.
+        return;
+    case I_TResource::TLocal:
+        // A file of whoever made the picture: only a shared one, kept live and never opened
+        // here, may carry its path.
+        if (IsUserDefinedID(id)) return;
         TLOG_WARNING(QStringLiteral("C_TResourceManager::OnNewItem() > res ") + QString::number(id)
                      + QStringLiteral(" is a local picture under an id that is not shared, path refused: ") + path);
-        file->SetPath(QString());
+        break;
+    default:
+        // Any other location takes the path as it stands.
+        TLOG_WARNING(QStringLiteral("C_TResourceManager::OnNewItem() > res ") + QString::number(id)
+                     + QStringLiteral(" is a picture at location ") + QString::number(resource->GetLocation())
+                     + QStringLiteral(", path refused: ") + path);
+        break;
     }
+    file->SetPath(QString());
 }
 
 void C_TResourceManager::OnRemoveItem(I_TSynchItem* item)
