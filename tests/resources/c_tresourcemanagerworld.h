@@ -63,12 +63,21 @@ protected:
     {
         m_file.Close();
         m_logical.Close();
+        // Channel 0 gets the identity's own connection back, which its manager then frees.
+        if (m_identity)
+            C_TServersManagerProbe::Install(*ConcreteServersManager(), TChannel::kLogical, m_identityNetwork, m_identityClient);
     }
 
     // The local user and the two recorded channels; channel 0 reports the status.
     void Join(quint64 userId, quint8 slot, qint32 status = TConnectionStatus::kInTable)
     {
-        if (!m_identity) m_identity = std::make_unique<C_TLocalIdentity>(userId, slot);
+        if (!m_identity) {
+            m_identity = std::make_unique<C_TLocalIdentity>(userId, slot);
+            C_TProcotolServerManager* servers = ConcreteServersManager();
+            ASSERT_NE(servers, nullptr);
+            m_identityNetwork = servers->GetNetwork(TChannel::kLogical);
+            m_identityClient = servers->GetSequencerClient(TChannel::kLogical);
+        }
         m_logical.Open();
         m_file.Open();
         m_identity->Set(userId, slot);
@@ -119,6 +128,8 @@ protected:
     QTemporaryDir m_files;
     // The identity goes after the channels (it owns the room-server manager they sit in).
     std::unique_ptr<C_TLocalIdentity> m_identity;
+    I_TNetworkServer* m_identityNetwork = nullptr;  // channel 0 as the identity opened it
+    I_TSequencerClient* m_identityClient = nullptr;
     C_TFakeChannelSlot m_logical{TChannel::kLogical};
     C_TFakeChannelSlot m_file{TChannel::kFile};
 };

@@ -1,7 +1,9 @@
-// The image provider as far as it stands in for the transfers to come: previews that tests
-// put in, recorded requests, and the registration of a local picture from its file.
+// The image and image-stream providers as far as they stand in for the transfers to come:
+// previews that tests put in, recorded requests, and the registration of a local picture
+// from its file.
 #include "c_tcalltracerecorder.h"
 #include "c_tresourceimageprovider.h"
+#include "c_tresourcestreamimageprovider.h"
 #include "c_tresourcemanagerprobe.h"
 #include "c_tresourcemanagerworld.h"
 #include "c_ttestanswers.h"
@@ -88,4 +90,21 @@ TEST(ImageProviderStandIn, RegisteringAFileReadsItsSizeFromTheHeader)
     EXPECT_FALSE(provider.HasResource(3355444));
     EXPECT_EQ(TestLogLines::TakeLevelAndText(),
               QStringList{QStringLiteral("ERROR C_TResourceImageProvider::GenerateTextureFromfiles() : %1 does not exist").arg(gone)});
+}
+
+// The image-stream provider knows no stream yet; what the manager asks of it is recorded.
+TEST(ImageStreamProviderStandIn, KnowsNoStreamAndRecordsItsCalls)
+{
+    C_TResourceStreamImageProvider provider;
+    EXPECT_EQ(provider.GetKind(), 7);
+    EXPECT_FALSE(provider.HasResource(3355443));
+    EXPECT_EQ(provider.GetResourceCount(), 0);
+    TestSupport::TraceClear();
+    EXPECT_FALSE(provider.AskTexture(3355443)) << "nothing is sent";
+    provider.RemoveResource(3355443);
+    provider.CheckMemory();
+    provider.CleanCacheFolder();
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceStreamImageProvider::AskTexture(3355443)",
+                                                 "C_TResourceStreamImageProvider::RemoveResource(3355443)",
+                                                 "C_TResourceStreamImageProvider::CheckMemory"}));
 }
