@@ -709,8 +709,11 @@ TEST_F(ItemFile, TheUnpluggedLoginReadsTheResourcesBeforeTheItems)
     const QStringList trace = TestSupport::Trace();
     const int resources = trace.indexOf("C_TResourceManager::Load(" + m_folder + ")");
     const int view = trace.indexOf("C_TRendererView2DM::LoadView(" + m_folder + ")");
+    const int items = trace.indexOf("C_TItemManager::Load(" + m_folder + ")");
     ASSERT_GE(resources, 0);
-    EXPECT_GT(view, resources);
+    EXPECT_GT(items, resources) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(view, items);
+    EXPECT_EQ(trace.count("C_TResourceManager::Load(" + m_folder + ")"), 1);
     C_TItem* item = m_manager->GetTableItem(kBlock);
     ASSERT_NE(item, nullptr);
     m_manager->ProcessPendingItems(true);
