@@ -622,7 +622,7 @@ TEST_F(ItemFile, MigrateResourceIdFollowsTheFileVersion)
     }
     Log();
     m_manager->MigrateResourceID(known + 1, 2, 0, 0);
-    EXPECT_TRUE(Log().contains(QStringLiteral("WARNING C_TResourceManager::GetMigratedLocalID(65) unknown CRC16")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("ERROR C_TResourceManager::GetMigratedLocalID(65) unknown CRC16")));
 }
 
 // ---- a copy on a save worker, and the unplugged open ------------------------------------------
