@@ -226,6 +226,14 @@ TEST_F(ResourceImageLoad, PreviewThenFullPicture)
     EXPECT_FALSE(image->GetTexture()->HasReducedCopies());
     Log();
 
+    // Full data that decodes to nothing keeps the preview, still live.
+    C_TTexture* preview = image->GetTexture();
+    image->LoadFromData(QByteArray("not a picture"), true);
+    EXPECT_EQ(Log(), QStringList({"ERROR C_TResourceImage::LoadFromData() Bad data 3355443"}));
+    EXPECT_EQ(image->GetTexture(), preview);
+    EXPECT_TRUE(image->IsLive());
+    EXPECT_TRUE(image->IsPreview());
+
     const int deleted = GetInstanceDeletedCount("C_TTexture");
     image->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Noise(800, 400), "PNG"), true);
     EXPECT_EQ(Log(), QStringList({"LOG1 Updating to high res texture 3355443"}));
