@@ -16,7 +16,7 @@
 
 namespace {
 // A form as a peer sends it: owner 5, the given entries.
-std::unique_ptr<C_TSynchResource> PeerForm(quint32 id, int type, int location, const QMap<quint16, QByteArray>& entries,
+std::unique_ptr<C_TSynchResource> FormFromPeer(quint32 id, int type, int location, const QMap<quint16, QByteArray>& entries,
                                            quint32 parent = 0)
 {
     auto form = std::make_unique<C_TSynchResource>(type, location);
@@ -27,7 +27,7 @@ std::unique_ptr<C_TSynchResource> PeerForm(quint32 id, int type, int location, c
     return form;
 }
 
-QByteArray PathEntry(const QByteArray& utf8)
+QByteArray FormPathEntry(const QByteArray& utf8)
 {
     QByteArray out(2, '\0');
     qToLittleEndian<quint16>(quint16(utf8.size()), out.data());
@@ -50,7 +50,7 @@ TEST_F(ResourceModelForms, BitmapFormBytes)
     EXPECT_EQ(form->GetOwner(), 7u);
     EXPECT_EQ(form->GetParentID(), 0u);
     EXPECT_EQ(form->GetData(0), QByteArray::fromHex("0101"));
-    EXPECT_EQ(form->GetData(1), PathEntry("pics/a.png"));
+    EXPECT_EQ(form->GetData(1), FormPathEntry("pics/a.png"));
     EXPECT_EQ(form->GetData(2).toHex(' '), QByteArray("00 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff 01 00"));
     // Nothing was loaded to write it.
     EXPECT_EQ(image->GetTexture(), nullptr);
@@ -108,10 +108,10 @@ TEST_F(ResourceModelForms, OtherKindsFormBytes)
     const S_Case cases[] = {
         {Own(new C_TResourceRemoteFile(m_resources)), "0606", "-"},
         {Own(new C_TResourceAudioStream(m_resources)), "0300", "-"},
-        {audio, "0204", PathEntry("/sounds/a.wav").toHex()},
-        {video, "0405", PathEntry("v.y4m").toHex() + "0807060504030201"},
-        {local, "0604", PathEntry("é.txt").toHex()},
-        {font, "0900", PathEntry("Arial").toHex()},
+        {audio, "0204", FormPathEntry("/sounds/a.wav").toHex()},
+        {video, "0405", FormPathEntry("v.y4m").toHex() + "0807060504030201"},
+        {local, "0604", FormPathEntry("é.txt").toHex()},
+        {font, "0900", FormPathEntry("Arial").toHex()},
         {Own(new C_TResourceVideoStream(m_resources)), "0504", "0000000000000000ffffffff00"},
     };
     for (const S_Case& c : cases) {
@@ -142,7 +142,7 @@ TEST_F(ResourceModelForms, CreateFromSynchItemTable)
         bool isFile;
         QString path;
     };
-    const QByteArray path = PathEntry("dir/file.bin");
+    const QByteArray path = FormPathEntry("dir/file.bin");
     const S_Case cases[] = {
         {1, 4, {{1, path}, {2, QByteArray(18, '\0')}}, 1, true, "dir/file.bin"},
         {2, 2, {{1, path}}, 2, true, "dir/file.bin"},
@@ -165,7 +165,7 @@ TEST_F(ResourceModelForms, CreateFromSynchItemTable)
     };
     quint32 id = 3355470;
     for (const S_Case& c : cases) {
-        std::unique_ptr<C_TSynchResource> form = PeerForm(++id, c.type, c.location, c.entries);
+        std::unique_ptr<C_TSynchResource> form = FormFromPeer(++id, c.type, c.location, c.entries);
         std::unique_ptr<C_TResource> resource(C_TResource::CreateFromSynchItem(m_resources, form.get()));
         const std::string what = std::to_string(c.type) + "/" + std::to_string(c.location);
         if (!c.kind) {
@@ -187,31 +187,31 @@ TEST_F(ResourceModelForms, CreateFromSynchItemTable)
 TEST_F(ResourceModelForms, SubImageParents)
 {
     // Missing, itself, or not a picture: none, with the line.
-    std::unique_ptr<C_TSynchResource> orphan = PeerForm(3355444, 1, 4, {{2, QByteArray(18, '\0')}}, 3355443);
+    std::unique_ptr<C_TSynchResource> orphan = FormFromPeer(3355444, 1, 4, {{2, QByteArray(18, '\0')}}, 3355443);
     EXPECT_EQ(C_TResource::CreateFromSynchItem(m_resources, orphan.get()), nullptr);
     EXPECT_TRUE(Log().contains("ERROR C_TResource::CreateFromSynchItem Parent(3355443) of res 3355444 is NULL"));
-    std::unique_ptr<C_TSynchResource> itself = PeerForm(3355444, 1, 4, {}, 3355444);
+    std::unique_ptr<C_TSynchResource> itself = FormFromPeer(3355444, 1, 4, {}, 3355444);
     EXPECT_EQ(C_TResource::CreateFromSynchItem(m_resources, itself.get()), nullptr);
     EXPECT_TRUE(Log().contains("ERROR C_TResource::CreateFromSynchItem Parent(3355444) of res 3355444 is NULL"));
 
     const quint32 fontId = m_resources->CreateResource(9, 4, "Arial", "parent_font", false, false, 12, 0);
     ASSERT_NE(fontId, 0u);
-    std::unique_ptr<C_TSynchResource> onFont = PeerForm(3355445, 1, 4, {}, fontId);
+    std::unique_ptr<C_TSynchResource> onFont = FormFromPeer(3355445, 1, 4, {}, fontId);
     EXPECT_EQ(C_TResource::CreateFromSynchItem(m_resources, onFont.get()), nullptr);
     EXPECT_TRUE(Log().contains("ERROR C_TResource::CreateFromSynchItem Parent(" + QString::number(fontId)
                                + ") of res 3355445 is not a bitmap resource"));
 
     // A shared picture of another user without its preview: the manager answers placeholder
     // 2 for it, the sub-image still gets the picture itself.
-    std::unique_ptr<C_TSynchResource> shared = PeerForm(
-        3355443, 1, 4, {{1, PathEntry("C:/their/photo.png") + QByteArray::fromHex("0500000000000000")}, {2, QByteArray(18, '\0')}});
+    std::unique_ptr<C_TSynchResource> shared = FormFromPeer(
+        3355443, 1, 4, {{1, FormPathEntry("C:/their/photo.png") + QByteArray::fromHex("0500000000000000")}, {2, QByteArray(18, '\0')}});
     ASSERT_TRUE(m_resources->AddItem(shared.release()));
     ASSERT_TRUE(m_resources->HasResource(3355443));
     C_TResource* placeholder = m_resources->GetResource(3355443);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->GetID(), 2u);
     QByteArray rect = QByteArray::fromHex("0a00 1400 1e00 2800 0100 0200 0300 0400 0000");
-    std::unique_ptr<C_TSynchResource> subForm = PeerForm(3355446, 1, 4, {{1, PathEntry("")}, {2, rect}}, 3355443);
+    std::unique_ptr<C_TSynchResource> subForm = FormFromPeer(3355446, 1, 4, {{1, FormPathEntry("")}, {2, rect}}, 3355443);
     std::unique_ptr<C_TResource> sub(C_TResource::CreateFromSynchItem(m_resources, subForm.get()));
     auto* image = dynamic_cast<C_TResourceImage*>(sub.get());
     ASSERT_NE(image, nullptr);
@@ -238,8 +238,8 @@ TEST_F(ResourceModelForms, BadEntriesTable)
         bool read;       // FromSynchItem's answer
         QString path;    // local-file kinds
     };
-    const QByteArray path = PathEntry("pics/a.png");
-    const QByteArray invalidUtf8 = PathEntry(QByteArray("pics/\xff\xfe.png"));
+    const QByteArray path = FormPathEntry("pics/a.png");
+    const QByteArray invalidUtf8 = FormPathEntry(QByteArray("pics/\xff\xfe.png"));
     const S_Case cases[] = {
         {"image whole", 1, path, QByteArray(18, '\1'), true, "pics/a.png"},
         {"image entry 2 of 17", 1, path, QByteArray(17, '\1'), false, "pics/a.png"},
@@ -249,7 +249,7 @@ TEST_F(ResourceModelForms, BadEntriesTable)
         {"one byte of length", 2, QByteArray::fromHex("05"), QByteArray(), true, ""},
         {"owner cut", 4, path + QByteArray(7, '\1'), QByteArray(), true, "pics/a.png"},
         {"invalid UTF-8", 6, invalidUtf8, QByteArray(), true, QString::fromUtf8("pics/\xff\xfe.png")},
-        {"NUL in path", 6, PathEntry(QByteArray("a\0b", 3)), QByteArray(), true, QString("a") + QChar(0) + "b"},
+        {"NUL in path", 6, FormPathEntry(QByteArray("a\0b", 3)), QByteArray(), true, QString("a") + QChar(0) + "b"},
         {"stream entry of 12", 5, QByteArray(12, '\1'), QByteArray(), false, ""},
         {"stream entry of 13", 7, QByteArray(13, '\1'), QByteArray(), true, ""},
         {"stream entry of 14", 7, QByteArray(14, '\1'), QByteArray(), true, ""},
@@ -261,7 +261,7 @@ TEST_F(ResourceModelForms, BadEntriesTable)
         QMap<quint16, QByteArray> entries;
         if (!c.entry1.isNull()) entries.insert(1, c.entry1);
         if (!c.entry2.isNull()) entries.insert(2, c.entry2);
-        std::unique_ptr<C_TSynchResource> form = PeerForm(++id, c.type, 4, entries);
+        std::unique_ptr<C_TSynchResource> form = FormFromPeer(++id, c.type, 4, entries);
         // Through the bytes, as they arrive.
         C_TSynchResource read(0, 0);
         ASSERT_TRUE(read.Deserialize(form->Serialize())) << c.name;
@@ -417,6 +417,6 @@ TEST_F(ResourceModelForms, SoundAndVideoFiles)
         EXPECT_EQ(file->GetFullPath(), path);
         EXPECT_TRUE(QFileInfo(file->GetFullPath()).isFile());
         std::unique_ptr<C_TSynchResource> form(file->ToSynchItem(1));
-        EXPECT_EQ(form->GetData(1), PathEntry(path.toUtf8()));
+        EXPECT_EQ(form->GetData(1), FormPathEntry(path.toUtf8()));
     }
 }

@@ -275,6 +275,15 @@ TEST_F(ResourceImageLoad, CornerRounding)
     EXPECT_FALSE(rounded->GetBitMask()->Test(0, 0));
     EXPECT_TRUE(rounded->GetBitMask()->Test(20, 20));
 
+    // As scripts make it: c = 0 gives no mask, d the rounding.
+    const quint32 id = m_resources->CreateResource(1, I_TResource::TLocal, path, QString(), true, false, 0, 20);
+    auto* made = dynamic_cast<C_TResourceImage*>(m_resources->GetResource(id));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->GetPixmap(), nullptr);
+    EXPECT_EQ(made->GetBitMask(), nullptr);
+    EXPECT_EQ(qAlpha(made->GetPixmap()->toImage().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(made->GetPixmap()->toImage().pixel(20, 20)), 255);
+
     // Square corners without rounding; a negative rounding cuts nothing either.
     for (qint16 rounding : {qint16(0), qint16(-5)}) {
         C_TResourceImage* square = MakeImage(I_TResource::TLocal, path, 3355500 + quint32(rounding + 10));
