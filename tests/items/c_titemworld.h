@@ -79,6 +79,13 @@ protected:
         else
             m_identity->Set(userId, slot);
     }
+    // User 5 in slot 0 when no local user is set yet; a fixture that put its own channel 0 in
+    // place keeps that channel's user.
+    void EnsureLocalUser()
+    {
+        I_TServersManager* servers = I_TServersManager::Get();
+        if (!m_identity && !(servers && servers->GetNetwork(TChannel::kLogical))) SetLocalUser(5, 0);
+    }
     // ---- resources, made as scripts and the table make them
     // A named local picture of that size, filled with one colour; its id.
     quint32 LocalPicture(const QString& name, int width, int height, const QColor& fill = QColor(200, 40, 40))
@@ -90,10 +97,10 @@ protected:
         return id;
     }
     // A shared picture of the local user from a PNG file of that size (the local user is
-    // user 5 in slot 0 unless the test set one); its id, in the shared range.
+    // user 5 in slot 0 unless the test or the fixture set one); its id, in the shared range.
     quint32 SharedPicture(int width, int height)
     {
-        if (!m_identity) SetLocalUser(5, 0);
+        EnsureLocalUser();
         QImage image(width, height, QImage::Format_ARGB32);
         image.fill(QColor(20, 90, 200));
         const QString path = m_files.filePath(QStringLiteral("shared_%1.png").arg(++m_fileCount));
@@ -114,7 +121,7 @@ protected:
     // A shared image stream of the local user.
     quint32 ImageStream()
     {
-        if (!m_identity) SetLocalUser(5, 0);
+        EnsureLocalUser();
         const quint32 id = m_resources->CreateResource(C_TResource::TImageStream, C_TResource::TLocal, QString(),
                                                        QString(), false, false, 1, 0);
         EXPECT_NE(id, 0u);

@@ -353,7 +353,10 @@ TEST_F(Item, UsedResourcesAndDiscarding)
     C_TItem* member = Make(kCard + 1, 1);
     Longs(member, 5, {qint32(id2)});
     box->AddMember(member);
-    EXPECT_EQ(box->GetUsedResources(), (QList<C_TResource*>{r1, r2, r3}));
+    // Element 0 resolves to the system placeholder 1, which counts like any other resource.
+    C_TResource* placeholder = m_resources->GetResource(0);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(box->GetUsedResources(), (QList<C_TResource*>{r1, r2, placeholder, r3}));
 
     C_TItem* child = Make(kCard + 2);
     C_TItem* grandChild = Make(kCard + 3);

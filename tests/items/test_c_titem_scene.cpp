@@ -8,7 +8,9 @@
 #include "c_troom.h"
 #include "c_tresourcefont.h"
 #include "c_tresourceimage.h"
+#include "c_tbitmask.h"
 #include "c_ttexture.h"
+#include "tinstancecounters.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectimage.h"
 #include "c_tsceneobjectlinkline.h"
@@ -181,6 +183,57 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     Log();
     EXPECT_FALSE(broken->CreateSceneObject(false, false));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::GetResource()  > invalid resource (ID = 0) at index 4 for item ID = 3355445"));
+}
+
+// The objects and sprites hold one reference to each picture they keep, take it once for
+// the same picture handed again, and give it back when it is replaced or they go; what the
+// pictures still hold survives the flush.
+TEST_F(ItemScene, SceneObjectsHoldOneReferenceToTheirPictures)
+{
+    C_TTexture* texture = Picture(m_image)->GetPixmap();
+    C_TBitMask* mask = Picture(m_image)->GetBitMask();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(mask, nullptr);
+    const int textures = texture->GetRefCount();
+    const int masks = mask->GetRefCount();
+    const quint32 otherId = LocalPicture(QStringLiteral("other_picture"), 3, 3);
+    C_TTexture* other = Picture(otherId)->GetPixmap();
+    ASSERT_NE(other, nullptr);
+    const int others = other->GetRefCount();
+    const int freed = GetInstanceDeletedCount(QStringLiteral("C_TTexture"));
+    {
+        C_TSceneObjectImage object(nullptr, nullptr);
+        EXPECT_TRUE(object.SetImage(texture, mask, 8, 4));
+        EXPECT_TRUE(object.SetImage(texture, mask, QRect(0, 0, 8, 4)));
+        EXPECT_EQ(texture->GetRefCount(), textures + 1);
+        EXPECT_EQ(mask->GetRefCount(), masks + 1);
+        object.SetHighlightImage(other, nullptr);
+        EXPECT_TRUE(object.SetImage(other, nullptr, 3, 3));
+        EXPECT_EQ(texture->GetRefCount(), textures) << "replaced: given back";
+        EXPECT_EQ(mask->GetRefCount(), masks);
+        EXPECT_EQ(other->GetRefCount(), others + 2);
+        object.GetBitmapSprite()->SetView(0, texture, mask, QRect(0, 0, 8, 4));
+        object.GetBitmapSprite()->SetPrivateImage(texture);
+        EXPECT_EQ(texture->GetRefCount(), textures + 2);
+    }
+    EXPECT_EQ(texture->GetRefCount(), textures);
+    EXPECT_EQ(mask->GetRefCount(), masks);
+    EXPECT_EQ(other->GetRefCount(), others);
+    m_resources->ProcessPendingItems(true);
+    EXPECT_EQ(GetInstanceDeletedCount(QStringLiteral("C_TTexture")), freed);
+    EXPECT_EQ(Picture(m_image)->GetPixmap(), texture);
+
+    // An item shown with another picture gives the first one back.
+    C_TItem* sprite = Placed(kSceneCard, 1);
+    ASSERT_TRUE(sprite->CreateSceneObject(false, false));
+    auto* image = dynamic_cast<C_TSceneObjectImage*>(sprite->GetSceneObject());
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetTexture(), texture);
+    sprite->FindProperty(5)->SetLong(0, qint32(otherId), true);
+    ASSERT_TRUE(sprite->UpdateSceneObject());
+    EXPECT_EQ(image->GetTexture(), other);
+    EXPECT_EQ(texture->GetRefCount(), textures);
+    EXPECT_EQ(other->GetRefCount(), others + 1);
 }
 
 TEST_F(ItemScene, TextsNeedAFont)

@@ -622,7 +622,7 @@ TEST_F(ItemFile, MigrateResourceIdFollowsTheFileVersion)
     }
     Log();
     m_manager->MigrateResourceID(known + 1, 2, 0, 0);
-    EXPECT_TRUE(Log().contains(QStringLiteral("WARNING C_TResourceManager::GetMigratedLocalID(65) unknown CRC16")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("ERROR C_TResourceManager::GetMigratedLocalID(65) unknown CRC16")));
 }
 
 // ---- a copy on a save worker, and the unplugged open ------------------------------------------
@@ -709,8 +709,11 @@ TEST_F(ItemFile, TheUnpluggedLoginReadsTheResourcesBeforeTheItems)
     const QStringList trace = TestSupport::Trace();
     const int resources = trace.indexOf("C_TResourceManager::Load(" + m_folder + ")");
     const int view = trace.indexOf("C_TRendererView2DM::LoadView(" + m_folder + ")");
+    const int items = trace.indexOf("C_TItemManager::Load(" + m_folder + ")");
     ASSERT_GE(resources, 0);
-    EXPECT_GT(view, resources);
+    EXPECT_GT(items, resources) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(view, items);
+    EXPECT_EQ(trace.count("C_TResourceManager::Load(" + m_folder + ")"), 1);
     C_TItem* item = m_manager->GetTableItem(kBlock);
     ASSERT_NE(item, nullptr);
     m_manager->ProcessPendingItems(true);

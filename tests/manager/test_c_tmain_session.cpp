@@ -22,7 +22,9 @@
 #include "c_tprocotolservermanager.h"
 #include "c_tpromptrecorder.h"
 #include "c_tproperty.h"
+#include "c_tresource.h"
 #include "c_tresourcemanager.h"
+#include "c_ttracetap.h"
 #include "c_troomconnector.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
@@ -32,6 +34,7 @@
 #include "i_tserversmanager.h"
 #include "tchannels.h"
 #include "tguimessagecodes.h"
+#include "tinstancecounters.h"
 #include "tlocalports.h"
 #include "tversion.h"
 #include "tconcretemanagers.h"
@@ -420,7 +423,7 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
                               "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
                               "C_TPackageManager::StopPackage", "C_TRendererView2DM::Reset",
                               "C_TProcotolServerManager::Reset", "C_TContactServer::SendMyStatus(1)",
-                              "C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(Main)"}));
+                              "C_TPackageManager::Load(Main)"}));
     // "Main" runs again.
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
     EXPECT_TRUE(Packages()->IsPackageRunning());
@@ -519,28 +522,38 @@ TEST_F(C_TMainSessionTest, LoadPackage)
     // "Main" runs: the load answers at once and loads nothing; the package is stopped
     // earlier, by Reset, Stop or a theme reload.
     ASSERT_TRUE(Packages()->IsPackageRunning());
+    const int made = GetInstanceCreatedCount(QStringLiteral("C_TResource"));
     EXPECT_TRUE(m_main->LoadPackage(QStringLiteral("P1")));
-    EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 0);
+    EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TResource")), made) << "no system resources made";
     EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), 0);
     EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 0);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
 
-    // The system resources are made again first, then the package loads. "P1" has no bundle:
-    // its scripts do not start, and it runs all the same.
+    // The system resources are made again first, once, then the package loads. "P1" has no
+    // bundle: its scripts do not start, and it runs all the same.
     auto* resources = static_cast<C_TResourceManager*>(m_main->GetResourceManager());
     Packages()->StopPackage();
     EXPECT_EQ(resources->GetResourceCount(), 0) << "the stop reset the manager";
     m_main->SetEndPending(false);
     m_main->SetRendererReady(false);
     TestSupport::TraceClear();
-    EXPECT_FALSE(m_main->LoadPackage(QStringLiteral("P1")));
-    EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 1);
-    EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), 1);
-    EXPECT_TRUE(TraceInOrder({"C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(P1)"}));
-    // The two placeholders and the 28 fonts.
+    int atLoad = -1;
+    bool providerAtLoad = false;
+    const int before = GetInstanceCreatedCount(QStringLiteral("C_TResource"));
+    {
+        C_TTraceTap tap(QStringLiteral("C_TPackageManager::Load(P1)"), [&] {
+            atLoad = resources->GetResourceCount();
+            providerAtLoad = resources->GetProvider(C_TResource::TBitmap) != nullptr;
+        });
+        EXPECT_FALSE(m_main->LoadPackage(QStringLiteral("P1")));
+        EXPECT_EQ(tap.Hits(), 1);
+    }
+    // The two placeholders and the 28 fonts, there when the package loads.
+    EXPECT_EQ(atLoad, 30);
+    EXPECT_TRUE(providerAtLoad);
+    EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TResource")) - before, 30) << "made once";
     EXPECT_EQ(resources->GetResourceCount(), 30);
     EXPECT_TRUE(resources->HasResource(C_TResourceManager::kPlaceholder));
-    EXPECT_NE(resources->GetProvider(C_TResource::TBitmap), nullptr);
     EXPECT_TRUE(Packages()->IsPackageRunning());
     EXPECT_TRUE(m_main->IsEndPending());
     EXPECT_TRUE(m_main->IsRendererReady());
@@ -574,8 +587,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     TestSupport::TraceClear();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
-    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TResourceManager::InitSystemResources",
-                              "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
+    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
                               "C_TRendererView2DM::OnHomeShown"}));
     EXPECT_EQ(Calls("SelectFirstSavedMeeting"), 1);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());

@@ -2,6 +2,7 @@
 // The update step: start, online and offline branches, countdowns, the main mutex, repaint
 // and the daily report, driven by the fake clock.
 #include "c_tcontrollertest.h"
+#include "c_tresourcemanager.h"
 #include "c_ttestanswers.h"
 
 #include "c_taudiomanager.h"
@@ -30,6 +31,7 @@
 #include "c_troomprobe.h"
 #include "s_tsessiondescription.h"
 
+#include <QImage>
 #include <QWidget>
 #include <lua.hpp>
 
@@ -641,6 +643,53 @@ TEST_F(C_TMainUpdateTest, SaveDataHandOver)
         EXPECT_EQ(TestSupport::Trace().filter("C_TSaveAndExport::StartDataToSave").size(),
                   before + (s.started ? 1 : 0));
     }
+}
+
+// Both save workers get a copy of the resource manager, marked as one, holding every
+// resource of the live manager under the same id; the workers own the copies.
+TEST_F(C_TMainUpdateTest, TheSaveWorkersGetACopyOfTheResources)
+{
+    StartOnline();
+    auto* resources = static_cast<C_TResourceManager*>(m_main->GetResourceManager());
+    ASSERT_NE(resources, nullptr);
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_NE(resources->CreateLocalResourceFromImage(picture, QStringLiteral("saved_picture")), 0u);
+    const QList<quint32> live = resources->GetResourceIDs();
+    ASSERT_GT(live.size(), 30) << "the system resources and the picture";
+
+    S_TSessionDescription description;
+    description.max_user = 10;
+    description.nb_user = 2;
+    C_TRoomProbe::SkipRoomInfo(*m_main->GetRoom());
+    m_main->GetRoom()->OnSessionDescription(&description);
+    {
+        C_TAutoSave worker;
+        worker.m_running = true;
+        worker.m_lastSaveMs = C_TClock::WallMs() + 30 - 37000;
+        m_main->SetAutoSave(&worker);
+        Step(30);
+        m_main->SetAutoSave(nullptr);
+        ASSERT_TRUE(worker.m_hasData);
+        ASSERT_NE(worker.m_resources, nullptr);
+        EXPECT_NE(worker.m_resources, resources);
+        EXPECT_TRUE(worker.m_resources->IsClone());
+        EXPECT_FALSE(resources->IsClone());
+        EXPECT_EQ(worker.m_resources->GetResourceIDs(), live);
+    }
+    EXPECT_EQ(resources->GetResourceIDs(), live) << "the copy went with its worker";
+
+    C_TSaveAndExport* saver = m_main->GetSaveAndExport();
+    saver->m_saveRequested = true;
+    TestSupport::TraceClear();
+    Step(30);
+    const QStringList started = TestSupport::Trace().filter("C_TSaveAndExport::StartDataToSave");
+    ASSERT_EQ(started.size(), 1);
+    QStringList ids;
+    for (quint32 id : live) ids << QString::number(id);
+    EXPECT_TRUE(started[0].endsWith(QLatin1Char(',') + ids.join(QLatin1Char(' ')) + QLatin1Char(')')))
+        << started[0].toStdString();
+    EXPECT_EQ(resources->GetResourceIDs(), live);
 }
 
 TEST_F(C_TMainUpdateTest, NothingBeyondTheGUICommandsBeforeTheGUIIsAttached)

@@ -15,7 +15,10 @@
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_troom.h"
+#include "c_tresource.h"
 #include "c_tresourcemanager.h"
+#include "c_ttexture.h"
+#include "c_ttracetap.h"
 #include "tinstancecounters.h"
 
 #include <QDir>
@@ -538,15 +541,27 @@ TEST_F(PackageTest, FrameUpdateRunsThePendingPassesAndThenTheScript)
 {
     C_TPackage* package = Make("Main");
     ASSERT_TRUE(package->Load());
-    TestSupport::TraceClear();
-    EXPECT_TRUE(package->FrameUpdate(true, true));
-    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceManager::ProcessPendingItems(true)",
-                                                 "C_TItemManager::ProcessPendingItems(true)"}));
+    // A texture nobody holds any more waits for the resources' flushing pass, which comes
+    // before the items' pass of the same step, and only with the step's flag.
+    const QString deleted = QStringLiteral("C_TTexture");
+    auto* texture = new C_TTexture(QPixmap(2, 2));
+    texture->AddRef();
+    Resources()->ReleaseTexture(texture, nullptr);
+    const int before = GetInstanceDeletedCount(deleted);
     TestSupport::TraceClear();
     // Not paused, on a bridge whose scripts never started.
     EXPECT_FALSE(package->FrameUpdate(false, false));
-    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceManager::ProcessPendingItems(false)",
-                                                 "C_TItemManager::ProcessPendingItems(false)"}));
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TItemManager::ProcessPendingItems(false)"}));
+    EXPECT_EQ(GetInstanceDeletedCount(deleted), before) << "no flush without the flag";
+    TestSupport::TraceClear();
+    int freedBeforeItems = -1;
+    {
+        C_TTraceTap tap(QStringLiteral("C_TItemManager::ProcessPendingItems(true)"),
+                        [&] { freedBeforeItems = GetInstanceDeletedCount(deleted) - before; });
+        EXPECT_TRUE(package->FrameUpdate(true, true));
+    }
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TItemManager::ProcessPendingItems(true)"}));
+    EXPECT_EQ(freedBeforeItems, 1);
     m_package->Unload();
     EXPECT_FALSE(package->FrameUpdate(true, false)) << "no bridge";
     EXPECT_TRUE(package->FrameUpdate(true, true));
@@ -568,7 +583,10 @@ TEST_F(PackageTest, StopResetsTheManagersAndUnloadRemovesTheExtraction)
 
     package->Stop();
     EXPECT_FALSE(package->IsStarted());
-    EXPECT_EQ(TestSupport::Trace().filter("::Reset"), QStringList({"C_TItemManager::Reset", "C_TResourceManager::Reset"}));
+    EXPECT_EQ(TestSupport::Trace().filter("::Reset"), QStringList({"C_TItemManager::Reset"}));
+    // The resources were reset with the items: no resource and no provider is left.
+    EXPECT_EQ(Resources()->GetResourceCount(), 0);
+    EXPECT_EQ(Resources()->GetProvider(C_TResource::TBitmap), nullptr);
     EXPECT_TRUE(Items()->GetItemIDs().isEmpty());
     EXPECT_TRUE(package->IsLoaded());
     EXPECT_TRUE(QDir(PackageBundles::ELFolder()).exists()) << "Stop leaves the files";

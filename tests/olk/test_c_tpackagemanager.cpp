@@ -10,6 +10,8 @@
 #include "c_tpackage.h"
 #include "c_tpackagemanager.h"
 #include "c_tpackageprobe.h"
+#include "c_tresourcemanager.h"
+#include "c_ttracetap.h"
 #include "c_ttestanswers.h"
 #include "tconcretemanagers.h"
 #include "tinstancecounters.h"
@@ -162,17 +164,26 @@ TEST_F(PackageManagerTest, StopPackageStopsUnloadsAndDeletes)
     m_manager->StopPackage();
     const int created = GetInstanceCreatedCount(QStringLiteral("C_TPackage"));
     const int deleted = GetInstanceDeletedCount(QStringLiteral("C_TPackage"));
+    auto* resources = static_cast<C_TResourceManager*>(m_main->GetResourceManager());
+    ASSERT_TRUE(resources->InitSystemResources());
     m_manager->Load(QStringLiteral("Main"));
     ASSERT_TRUE(QDir(PackageBundles::ELFolder()).exists());
     TestSupport::TraceClear();
 
+    // The items, then the resources are reset, before the script host goes.
+    int resourcesAtItemReset = -1, resourcesAtBridgeEnd = -1;
+    C_TTraceTap atItems(QStringLiteral("C_TItemManager::Reset"), [&] { resourcesAtItemReset = resources->GetResourceCount(); });
+    C_TTraceTap atBridge(QStringLiteral("C_TLUABridge::~C_TLUABridge"),
+                         [&] { resourcesAtBridgeEnd = resources->GetResourceCount(); });
     EXPECT_TRUE(m_manager->StopPackage());
+    EXPECT_GT(resourcesAtItemReset, 0);
+    EXPECT_EQ(resourcesAtBridgeEnd, 0);
     EXPECT_FALSE(m_manager->IsPackageRunning());
     EXPECT_EQ(m_manager->GetCurrentPackage(), nullptr);
     EXPECT_FALSE(QDir(PackageBundles::ELFolder()).exists());
     EXPECT_EQ(TestSupport::Trace().filter(QRegularExpression(QStringLiteral("Package|Reset$|LUABridge"))),
               QStringList({QStringLiteral("C_TPackageManager::StopPackage"), QStringLiteral("C_TItemManager::Reset"),
-                           QStringLiteral("C_TResourceManager::Reset"), QStringLiteral("C_TLUABridge::~C_TLUABridge"),
+                           QStringLiteral("C_TLUABridge::~C_TLUABridge"),
                            QStringLiteral("C_TPackage::~C_TPackage")}));
     EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TPackage")), created + 1);
     EXPECT_EQ(GetInstanceDeletedCount(QStringLiteral("C_TPackage")), deleted + 1);

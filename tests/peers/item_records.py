@@ -20,14 +20,25 @@ a u16 byte count and the bytes):
   record v0 no version byte (first byte 0): u32 id, u64 owner, u32 parent, u16 N + N
             entries as in v1.
   list      u8 3 (ignored on reading), u16 count, count x (u16 length + record).
+  resource  a version-3 record whose entries are the resource's data entries (u16 key +
+            byte array) and whose parent field is the parent picture of a sub-image.
+            Entry 0: u8 kind, u8 location. Entry 1 by kind: text path, then a u64 owner
+            only when 8 more bytes follow (1 bitmap, 2 audio file, 4 video file, 6 file
+            at a location other than 6); text family (9 font); u64 owner, u16 width, u16
+            height, u8 format (5 video stream, 7 image stream; 13 bytes). Entry 2 (1
+            bitmap, 18 bytes): u16 x, y, width, height, borders 1 to 4, u8 reduced
+            copies, u8 sprite flag. An entry too short for its fields is kept as bytes
+            with "short": true; a path or family that is not UTF-8 reads with U+FFFD.
 
 JSON fields: u64 values (owner, lockers, flag words) are decimal texts; floats are
 numbers except "nan", "inf" and "-inf"; byte blocks are hexadecimal texts.
 
 Command line (input on standard input, bounded, no network):
 
-  python3 -m peers.item_records decode-record|decode-list|decode-property   hex in, JSON out
-  python3 -m peers.item_records encode-record|encode-list|encode-property   JSON in, hex out
+  python3 -m peers.item_records decode-record|decode-list|decode-property|decode-resource
+                                                                            hex in, JSON out
+  python3 -m peers.item_records encode-record|encode-list|encode-property|encode-resource
+                                                                            JSON in, hex out
   python3 -m peers.item_records batch     JSON lines {"op": ..., "input": ...} in, one
                                           JSON line {"ok": true, "output": ...} or
                                           {"ok": false, "error": ...} out per line
@@ -377,6 +388,82 @@ def _record_block(item, depth=0):
 
 
 # -- item lists -----------------------------------------------------------------------
+# -- resources --------------------------------------------------------------------------
+KIND_NAMES = {1: "TBitmap", 2: "TAudioFile", 3: "TAudioStream", 4: "TVideoFile", 5: "TVideoStream",
+              6: "TFile", 7: "TImageStream", 8: "THTML", 9: "TText"}
+REMOTE = 6
+PATH_KINDS = (1, 2, 4)
+STREAM_KINDS = (5, 7)
+FONT_KIND = 9
+BITMAP_KIND = 1
+
+
+def _resource_entry(key, data, kind, location):
+    """The decoded fields of one data entry of a resource of that kind and location."""
+    out = {"key": key, "bytes": data.hex()}
+    r = Reader(data)
+    if key == 0:
+        if len(data) < 2:
+            out["short"] = True
+        else:
+            out["kind"], out["location"] = data[0], data[1]
+        return out
+    if key == 1 and (kind in PATH_KINDS or (kind == 6 and location != REMOTE) or kind == FONT_KIND):
+        if r.left() < 2 or struct.unpack_from("<H", data)[0] > len(data) - 2:
+            out["short"] = True
+            return out
+        text = r.block("text").decode("utf-8", errors="replace")
+        if kind == FONT_KIND:
+            out["family"] = text
+        else:
+            out["path"] = text
+            if r.left() >= 8:
+                out["owner"] = u64_text(r.num("Q", "owner"))
+        return out
+    if key == 1 and kind in STREAM_KINDS:
+        if len(data) < 13:
+            out["short"] = True
+            return out
+        owner, width, height, fmt = struct.unpack_from("<QHHB", data)
+        out.update(owner=u64_text(owner), width=width, height=height, format=fmt)
+        return out
+    if key == 2 and kind == BITMAP_KIND:
+        if len(data) < 18:
+            out["short"] = True
+            return out
+        values = struct.unpack_from("<8HBB", data)
+        out.update(x=values[0], y=values[1], width=values[2], height=values[3], borders=list(values[4:8]),
+                   reduced=values[8], sprite=values[9])
+    return out
+
+
+def decode_resource(data):
+    """A resource's synchronised form: the record's fields, "kind" and "location" from
+    entry 0 (None without it), and its data entries decoded by kind."""
+    rec = decode_record(data)
+    raw = [(e["id"], bytes.fromhex(e["bytes"])) for e in rec.pop("properties")]
+    kind = location = None
+    for key, block in raw:
+        if key == 0 and len(block) >= 2:
+            kind, location = block[0], block[1]
+    rec["kind"] = kind
+    rec["kind_name"] = KIND_NAMES.get(kind, "UNKNOW") if kind is not None else None
+    rec["location"] = location
+    rec["entries"] = [_resource_entry(key, block, kind, location) for key, block in raw]
+    return rec
+
+
+def encode_resource(fields):
+    """The record of a decoded resource, written from each entry's bytes."""
+    fields = dict(fields)
+    entries = fields.pop("entries", [])
+    fields["properties"] = [{"id": int_from(e.get("key"), 0, MAX_SHORT, "entry key"), "bytes": e["bytes"]}
+                            for e in entries]
+    for extra in ("kind", "kind_name", "location"):
+        fields.pop(extra, None)
+    return encode_record(fields)
+
+
 def decode_list(data):
     r = Reader(data)
     if r.left() < 3:
@@ -425,6 +512,8 @@ OPS = {
     "encode-record": lambda v: encode_record(v).hex(),
     "encode-list": lambda v: encode_list(v).hex(),
     "encode-property": lambda v: encode_property(v).hex(),
+    "decode-resource": lambda v: decode_resource(_hex_in(v)),
+    "encode-resource": lambda v: encode_resource(v).hex(),
     "record-id": lambda v: record_id(_hex_in(v)),
 }
 

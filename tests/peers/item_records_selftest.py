@@ -3,6 +3,7 @@ produce, the reader's refusals at every cut, a bounded mutation loop, and the co
 run as a child process."""
 
 import json
+import struct
 import random
 import subprocess
 import unittest
@@ -204,3 +205,70 @@ class PeerHook(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Resources(unittest.TestCase):
+    """A resource's synchronised form, decoded by kind and written back whole."""
+
+    REMOTE = "03 33333300 00 0000 0000 0500000000000000 0000 0000 01 00000000 0100 0000 0200 0606 0000".replace(" ", "")
+
+    @staticmethod
+    def form(kind, location, entries, owner=0, parent=0):
+        return ir.encode_resource({
+            "id": 3355444, "type": 0, "class": "", "name": "", "owner": str(owner), "lockers": [], "flags": [],
+            "zone": 1, "parent": parent, "members": [],
+            "entries": [{"key": 0, "bytes": bytes([kind, location]).hex()}]
+                       + [{"key": k, "bytes": v.hex()} for k, v in entries]})
+
+    def test_the_remote_file_of_37_bytes(self):
+        data = bytes.fromhex(self.REMOTE)
+        self.assertEqual(len(data), 37)
+        fields = ir.decode_resource(data)
+        self.assertEqual((fields["id"], fields["owner"], fields["kind"], fields["kind_name"], fields["location"]),
+                         (3355443, "5", 6, "TFile", 6))
+        self.assertEqual(ir.encode_resource(fields), data)
+
+    def test_entries_by_kind(self):
+        path = struct.pack("<H", 10) + b"pics/a.png"
+        image = struct.pack("<8HBB", 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 0)
+        rows = [
+            # kind, location, entries, key, expected fields of that entry
+            (1, 4, [(1, path), (2, image)], 1, {"path": "pics/a.png"}),
+            (1, 4, [(1, path + struct.pack("<Q", 7)), (2, image)], 1, {"path": "pics/a.png", "owner": "7"}),
+            (1, 4, [(1, path), (2, image)], 2, {"x": 0, "width": 65535, "borders": [65535] * 4, "reduced": 1,
+                                                "sprite": 0}),
+            (1, 4, [(1, path), (2, image[:17])], 2, {"short": True}),
+            (6, 4, [(1, path)], 1, {"path": "pics/a.png"}),
+            (6, 6, [(1, path)], 1, {}),  # a remote file has no path
+            (9, 0, [(1, struct.pack("<H", 5) + b"Arial")], 1, {"family": "Arial"}),
+            (5, 4, [(1, struct.pack("<QHHB", 9, 640, 480, 3))], 1, {"owner": "9", "width": 640, "height": 480,
+                                                                     "format": 3}),
+            (7, 4, [(1, struct.pack("<QHHB", 9, 640, 480, 3)[:12])], 1, {"short": True}),
+            (2, 1, [(1, struct.pack("<H", 40) + b"x")], 1, {"short": True}),  # a length past the end
+            (4, 5, [(1, struct.pack("<H", 2) + b"\xff\xfe")], 1, {"path": "\ufffd\ufffd"}),
+        ]
+        for kind, location, entries, key, expected in rows:
+            with self.subTest(kind=kind, location=location, key=key):
+                data = self.form(kind, location, entries)
+                fields = ir.decode_resource(data)
+                entry = [e for e in fields["entries"] if e["key"] == key][0]
+                for name, value in expected.items():
+                    self.assertEqual(entry.get(name), value, name)
+                if not expected:
+                    self.assertNotIn("path", entry)
+                self.assertEqual(ir.encode_resource(fields), data)
+
+    def test_the_parent_of_a_sub_picture_and_a_missing_entry_0(self):
+        fields = ir.decode_resource(self.form(1, 4, [], parent=3355443))
+        self.assertEqual(fields["parent"], 3355443)
+        bare = ir.encode_record({"id": 5, "type": 0, "class": "", "name": "", "owner": "0", "lockers": [],
+                                 "flags": [], "zone": 1, "parent": 0, "properties": [], "members": []})
+        self.assertIsNone(ir.decode_resource(bare)["kind"])
+
+    def test_every_cut_is_refused(self):
+        data = self.form(1, 4, [(1, struct.pack("<H", 1) + b"a")])
+        for n in range(len(data)):
+            with self.subTest(n=n):
+                with self.assertRaises(ir.RecordError):
+                    ir.decode_resource(data[:n])
+

@@ -226,6 +226,14 @@ TEST_F(ResourceImageLoad, PreviewThenFullPicture)
     EXPECT_FALSE(image->GetTexture()->HasReducedCopies());
     Log();
 
+    // Full data that decodes to nothing keeps the preview, still live.
+    C_TTexture* preview = image->GetTexture();
+    image->LoadFromData(QByteArray("not a picture"), true);
+    EXPECT_EQ(Log(), QStringList({"ERROR C_TResourceImage::LoadFromData() Bad data 3355443"}));
+    EXPECT_EQ(image->GetTexture(), preview);
+    EXPECT_TRUE(image->IsLive());
+    EXPECT_TRUE(image->IsPreview());
+
     const int deleted = GetInstanceDeletedCount("C_TTexture");
     image->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Noise(800, 400), "PNG"), true);
     EXPECT_EQ(Log(), QStringList({"LOG1 Updating to high res texture 3355443"}));
@@ -266,6 +274,15 @@ TEST_F(ResourceImageLoad, CornerRounding)
     ASSERT_NE(rounded->GetBitMask(), nullptr);
     EXPECT_FALSE(rounded->GetBitMask()->Test(0, 0));
     EXPECT_TRUE(rounded->GetBitMask()->Test(20, 20));
+
+    // As scripts make it: c = 0 gives no mask, d the rounding.
+    const quint32 id = m_resources->CreateResource(1, I_TResource::TLocal, path, QString(), true, false, 0, 20);
+    auto* made = dynamic_cast<C_TResourceImage*>(m_resources->GetResource(id));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->GetPixmap(), nullptr);
+    EXPECT_EQ(made->GetBitMask(), nullptr);
+    EXPECT_EQ(qAlpha(made->GetPixmap()->toImage().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(made->GetPixmap()->toImage().pixel(20, 20)), 255);
 
     // Square corners without rounding; a negative rounding cuts nothing either.
     for (qint16 rounding : {qint16(0), qint16(-5)}) {

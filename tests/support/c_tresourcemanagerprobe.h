@@ -14,6 +14,8 @@ public:
     {
         manager.m_migration.insert(oldChecksum, newChecksum);
     }
+    // The resource the map holds under the id, without the lookup's placeholders.
+    static C_TResource* Find(const C_TResourceManager& manager, quint32 id) { return manager.m_resources.value(id, nullptr); }
     static bool IsDeferred(const C_TResourceManager& manager, const C_TTexture* texture)
     {
         return manager.m_deferredTextures.contains(const_cast<C_TTexture*>(texture));

@@ -1,6 +1,9 @@
 #pragma once
 // Files the resource tests make for themselves: pictures written and read through Qt, a PNG
-// header that claims any size, a RIFF PCM sound and a Y4M video.
+// header that claims any size, a RIFF PCM sound and a Y4M video; with them the call trace
+// that the resource tests read beside their files.
+#include "c_tcalltracerecorder.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>

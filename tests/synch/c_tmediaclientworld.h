@@ -15,6 +15,7 @@
 #include "c_trtt.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tserversmanagerprobe.h"
+#include "i_tresourcemanager.h"
 #include "c_ttestclock.h"
 #include "s_tmessage.h"
 #include "s_tudpack.h"
@@ -83,6 +84,9 @@ protected:
     }
     C_TRTPSequencerClient* MakeVideo()
     {
+        // The providers come with the system resources, as the controller makes them before a
+        // package loads.
+        EXPECT_TRUE(m_main->GetResourceManager()->InitSystemResources());
         m_channel.m_kind = TChannel::kVideo;
         m_channel.m_kindName = QStringLiteral("serverVideo");
         m_client = std::make_unique<C_TRTPSequencerClient>(&m_channel, C_TBandwitdthManager::kVideo,

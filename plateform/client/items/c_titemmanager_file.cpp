@@ -2,6 +2,8 @@
 // migrations of items read from older files.
 #include "c_titemmanager.h"
 
+#include "c_tcalltrace.h"
+
 #include "c_olksynchobject.h"
 #include "c_tarmedanswers.h"
 #include "c_tcontactserver.h"
@@ -299,6 +301,8 @@ bool C_TItemManager::Save(const QString& folder)
 
 bool C_TItemManager::Load(const QString& folder)
 {
+    // The unplugged open of a saved table is checked to read the resources first.
+    TTRACE(QStringLiteral("C_TItemManager::Load(%1)").arg(folder));
     // 1, 2.
     ItemFileRunContactServer();
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->LoadView(folder);

@@ -54,7 +54,9 @@ the peers' own codec: per top-level id the record, members inside their containe
 record, resources (140) opaque by the id at bytes 1-4. An ASK_ADD_ITEM (110) is recorded
 as {"event": "item", "type": 110, "channel", "client", "item": fields, "same": the
 re-encoding equals the received record} ("error" instead of "item" for a record the codec
-refuses). The peer decides, from the user logged in on the connection:
+refuses); an ASK_ADD_RES (140) as {"event": "resource", "type": 140, "channel", "client",
+"resource": the codec's decode_resource fields (kind, location, entries by kind), "same"}
+("error" for bytes that are no record; the resource is kept all the same). The peer decides, from the user logged in on the connection:
 
   102 forced acquire   always granted (owners change only when every id is on the table)
   103 acquire          granted when every id is on the table and free or the asker's; the
@@ -889,6 +891,14 @@ class Peer:
         is kept and relayed as it came."""
         record = bytes(msg.item or b"")
         if msg.code == ASK_ADD_RESOURCE:
+            entry = {"event": "resource", "type": ASK_ADD_RESOURCE, "channel": conn.channel, "client": conn.client_id}
+            try:
+                fields = item_records.decode_resource(record)
+                entry["resource"] = fields
+                entry["same"] = item_records.encode_resource(fields) == record
+            except item_records.RecordError as e:
+                entry["error"] = str(e)
+            self.record(entry)
             rid, reason = self.session.table.add_resource(record)
             if reason is not None:
                 self.drop(conn, msg, reason, item_records.record_id(record) if record else None)

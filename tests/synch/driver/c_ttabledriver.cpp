@@ -10,6 +10,12 @@
 #include "c_tmain.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
+#include "c_tresource.h"
+#include "c_tresourceimage.h"
+#include "c_tresourcelocalfile.h"
+#include "c_tresourcemanager.h"
+#include "c_tresourcemanagerprobe.h"
+#include "c_tresourcestream.h"
 #include "c_ttablechatmanager.h"
 #include "i_tmessageemitter.h"
 #include "i_tpackagemanager.h"
@@ -18,6 +24,7 @@
 #include "s_tdispatchmessage.h"
 #include "tchannels.h"
 #include "tconcretemanagers.h"
+#include "tinstancecounters.h"
 #include "tscriptbundles.h"
 
 #include <QCoreApplication>
@@ -68,6 +75,12 @@ bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
 {
     m_main = C_TMain::Create();
     m_main->Init();
+    m_resources = dynamic_cast<C_TResourceManager*>(m_main->GetResourceManager());
+    // As the controller does before a package loads: the providers, fonts and placeholders.
+    if (!m_resources || !m_resources->InitSystemResources()) {
+        std::fprintf(stderr, "table driver: no resource manager\n");
+        return false;
+    }
     if (!TestSupport::InstallTestScriptBundle()) {
         std::fprintf(stderr, "table driver: no test script bundle in %s\n", qPrintable(TestSupport::TestBundleDir()));
         return false;
@@ -121,6 +134,8 @@ void C_TTableDriver::Step()
     if (m_finished) return;
     m_servers->Update(true);
     m_servers->UpdateSequencers(true);
+    // The package's order: the resources' pass before the items'.
+    m_resources->ProcessPendingItems(true);
     m_items->ProcessPendingItems(true);
     if (C_TEventManager* events = m_main->GetEventManager()) events->Update();
     RunQueued();
@@ -375,6 +390,8 @@ bool C_TTableDriver::Run(const QString& line)
         Answer(true, ChatLines());
     } else if (command == QLatin1String("dispatches")) {
         Answer(true, Dispatches());
+    } else if (command.startsWith(QLatin1String("res")) || command == QLatin1String("counters")) {
+        if (!RunResource(command, words)) Answer(false, QStringLiteral("unknown command ") + command);
     } else if (command == QLatin1String("quit")) {
         Answer(true, QString());
         m_queue.clear();
@@ -545,5 +562,150 @@ QString C_TTableDriver::PropertyText(C_TItem* item, quint16 id) const
     static const char* const kinds[] = {"-", "i", "f", "b", "s"};
     const int type = property->GetType();
     out.prepend(QLatin1String(type >= 0 && type <= 4 ? kinds[type] : "?"));
+    return out.join(QLatin1Char(' '));
+}
+
+bool C_TTableDriver::RunResource(const QString& command, const QStringList& words)
+{
+    const auto number = [&](int index, qint64& out) {
+        bool ok = false;
+        out = words.value(index).toLongLong(&ok);
+        return ok;
+    };
+    const auto text = [&](int index) {
+        const QString word = words.value(index);
+        return word == QLatin1String("-") ? QString() : TableDriverDecoded(word);
+    };
+    const auto numbers = [&](int from, int count, QList<qint64>& out) {
+        for (int i = from; i < from + count; ++i) {
+            qint64 v = 0;
+            if (!number(i, v)) return false;
+            out << v;
+        }
+        return true;
+    };
+    const auto created = [&](quint32 id) { Answer(id != 0, QString::number(id)); };
+    // The resource the map holds, without the lookup's placeholders.
+    const auto held = [&](int index) -> C_TResource* {
+        quint32 id = 0;
+        return TableDriverNumber(words.value(index), id) ? C_TResourceManagerProbe::Find(*m_resources, id) : nullptr;
+    };
+    QList<qint64> v;
+
+    if (command == QLatin1String("rescreate")) {
+        if (words.size() != 9 || !numbers(1, 2, v) || !numbers(5, 4, v)) {
+            Answer(false, QStringLiteral("rescreate <kind> <location> <path|-> <name|-> <a> <b> <c> <d>"));
+            return true;
+        }
+        created(m_resources->CreateResource(qint32(v[0]), qint32(v[1]), text(3), text(4), v[2] != 0, v[3] != 0,
+                                            qint32(v[4]), qint32(v[5])));
+    } else if (command == QLatin1String("ressub")) {
+        C_TResource* source = held(1);
+        if (words.size() != 11 || !numbers(2, 4, v) || !numbers(7, 4, v)) {
+            Answer(false, QStringLiteral("ressub <id> <x> <y> <w> <h> <name|-> <b1> <b2> <b3> <b4>"));
+            return true;
+        }
+        if (!source) {
+            Answer(false, QStringLiteral("none ") + words.value(1));
+            return true;
+        }
+        created(m_resources->CreateSubResource(source, int(v[0]), int(v[1]), int(v[2]), int(v[3]), text(6), int(v[4]),
+                                               int(v[5]), int(v[6]), int(v[7])));
+    } else if (command == QLatin1String("rescolor")) {
+        C_TResource* source = held(1);
+        if (words.size() != 8 || !numbers(3, 5, v)) {
+            Answer(false, QStringLiteral("rescolor <id> <name|-> <r> <g> <b> <a> <overlay>"));
+            return true;
+        }
+        if (!source) {
+            Answer(false, QStringLiteral("none ") + words.value(1));
+            return true;
+        }
+        created(m_resources->CreateColoredResource(source, text(2), QColor(int(v[0]), int(v[1]), int(v[2]), int(v[3])),
+                                                   v[4] != 0));
+    } else if (command == QLatin1String("resqr")) {
+        if (words.size() != 3 || !numbers(2, 1, v)) {
+            Answer(false, QStringLiteral("resqr <text> <size>"));
+            return true;
+        }
+        created(m_resources->CreateQRCodeResource(text(1), int(v[0])));
+    } else if (command == QLatin1String("resdelete")) {
+        quint32 id = 0;
+        if (!TableDriverNumber(words.value(1), id)) Answer(false, QStringLiteral("bad id"));
+        else Answer(m_resources->DeleteResource(id), QString());
+    } else if (command == QLatin1String("resdump")) {
+        quint32 id = 0;
+        if (!TableDriverNumber(words.value(1), id)) {
+            Answer(false, QStringLiteral("bad id"));
+        } else {
+            QString dump;
+            m_resources->Dump(id, dump);
+            Answer(true, TableDriverText(dump));
+        }
+    } else if (command == QLatin1String("res")) {
+        C_TResource* resource = held(1);
+        if (!resource) Answer(false, QStringLiteral("none"));
+        else Answer(true, ResourceText(resource));
+    } else if (command == QLatin1String("resget")) {
+        quint32 id = 0;
+        C_TResource* resource = TableDriverNumber(words.value(1), id) ? m_resources->GetResource(id) : nullptr;
+        if (!resource) Answer(false, QStringLiteral("null"));
+        else Answer(true, QString::number(resource->GetID()));
+    } else if (command == QLatin1String("resids")) {
+        QStringList ids;
+        for (quint32 id : m_resources->GetResourceIDs()) ids << QString::number(id);
+        Answer(true, ids.join(QLatin1Char(' ')));
+    } else if (command == QLatin1String("resforms")) {
+        Answer(true, ResourceForms());
+    } else if (command == QLatin1String("counters")) {
+        const QString name = words.value(1);
+        Answer(!name.isEmpty(), QStringLiteral("%1 %2").arg(GetInstanceCreatedCount(name)).arg(GetInstanceDeletedCount(name)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString C_TTableDriver::ResourceText(C_TResource* resource) const
+{
+    const QString none = QStringLiteral("-");
+    QString path = none, owner = none, parent = none, x = none, y = none, width = none, height = none, borders = none;
+    if (auto* file = dynamic_cast<C_TResourceLocalFile*>(resource)) {
+        path = file->GetPath().isEmpty() ? none : TableDriverText(file->GetPath());
+        owner = TableDriverHex(file->GetOwner());
+    } else if (auto* stream = dynamic_cast<C_TResourceStream*>(resource)) {
+        owner = TableDriverHex(stream->GetOwner());
+        width = QString::number(stream->GetWidth());
+        height = QString::number(stream->GetHeight());
+    }
+    if (auto* image = dynamic_cast<C_TResourceImage*>(resource)) {
+        parent = QString::number(image->GetParent() ? image->GetParent()->GetID() : 0);
+        x = QString::number(image->GetX());
+        y = QString::number(image->GetY());
+        // The stored sizes: a picture that has them loads nothing here.
+        width = QString::number(image->GetWidth());
+        height = QString::number(image->GetHeight());
+        borders = QStringLiteral("%1,%2,%3,%4")
+                      .arg(image->GetBorder1())
+                      .arg(image->GetBorder2())
+                      .arg(image->GetBorder3())
+                      .arg(image->GetBorder4());
+    }
+    return QStringLiteral("kind %1 location %2 path %3 owner %4 parent %5 x %6 y %7 width %8 height %9 borders %10")
+        .arg(resource->GetType())
+        .arg(resource->GetLocation())
+        .arg(path, owner, parent, x, y, width, height, borders);
+}
+
+QString C_TTableDriver::ResourceForms() const
+{
+    QStringList out;
+    const QList<quint32> ids = m_resources->GetItemIDs();
+    out << QString::number(ids.size());
+    for (quint32 id : ids) {
+        // Silent: the manager's own lookup logs a miss.
+        const auto* form = dynamic_cast<const I_TSerialize*>(m_resources->C_TSynchCommonManager::GetItem(id));
+        out << QStringLiteral("%1:%2").arg(id).arg(form ? QString::fromLatin1(form->Serialize().toHex()) : QStringLiteral("-"));
+    }
     return out.join(QLatin1Char(' '));
 }

@@ -16,6 +16,8 @@ class C_TItem;
 class C_TItemManager;
 class C_TMain;
 class C_TProcotolServerManager;
+class C_TResource;
+class C_TResourceManager;
 
 // One table client for the live tests: the controller started headless with the "Main"
 // package, its channels 0, 1, 2 and 4 connected straight to a room server (no back end, no
@@ -66,6 +68,27 @@ class C_TProcotolServerManager;
 //                                  the room chat
 //   dispatches                     @OK <count> then <sender hex>:<kind>:<zone> for every
 //                                  DISPATCH_MESSAGE the logical channel delivered
+//   rescreate <kind> <location> <path|-> <name|-> <a> <b> <c> <d>
+//                                  the resource manager's CreateResource (a, b: 0 or 1; path
+//                                  and name percent-encoded): @OK <id>, or @ERR 0
+//   ressub <id> <x> <y> <w> <h> <name|-> <b1> <b2> <b3> <b4>
+//                                  CreateSubResource of the resource the map holds: @OK <id>
+//   rescolor <id> <name|-> <r> <g> <b> <a> <overlay 0|1>
+//                                  CreateColoredResource: @OK <id>
+//   resqr <text> <size>            CreateQRCodeResource: @OK <id>
+//   resdelete <id>                 DeleteResource: @OK, or @ERR when the id had none
+//   resdump <id>                   @OK <the manager's Dump of the id (0: all), encoded>
+//   res <id>                       the fields of the resource the map holds (no placeholder):
+//                                  @OK kind <k> location <l> path <p|-> owner <hex> parent
+//                                  <id> x <x> y <y> width <w> height <h> borders <b1,b2,b3,b4>
+//                                  (path, owner and picture fields "-" where the kind has
+//                                  none), or @ERR none
+//   resget <id>                    GetResource: @OK <id of the resource it answers>, or @ERR
+//                                  null
+//   resids                         @OK <the ids of the resource map, ascending>
+//   resforms                       @OK <count> then <id>:<synchronised form hex> for each
+//                                  form of the manager's item map, ascending
+//   counters <class>               @OK <created> <deleted> of the instance counters
 //   quit                           @OK, then the program ends
 class C_TTableDriver final : public I_TMessageReceiver
 {
@@ -124,10 +147,15 @@ private:
     QString ItemText(C_TItem* item) const;
     // The property's kind letter and its elements; empty without the property.
     QString PropertyText(C_TItem* item, quint16 id) const;
+    // The resource commands; false when the words are not the command's.
+    bool RunResource(const QString& command, const QStringList& words);
+    QString ResourceText(C_TResource* resource) const;
+    QString ResourceForms() const;
 
     C_TMain* m_main = nullptr;
     C_TProcotolServerManager* m_servers = nullptr;
     C_TItemManager* m_items = nullptr;
+    C_TResourceManager* m_resources = nullptr;
     QTimer m_timer;
     std::unique_ptr<QSocketNotifier> m_input;
     QByteArray m_inputBuffer;

@@ -483,6 +483,15 @@ def record(rid, owner=0, props=(), members=(), lockers=(), flags=(), cls="Card",
         "parent": parent, "properties": list(props), "members": list(members)})
 
 
+def resource_record(rid, kind, location, owner=0, parent=0, entries=()):
+    """A resource's synchronised form: entry 0 and the given (key, bytes) entries."""
+    return ir.encode_resource({
+        "id": rid, "type": 0, "class": "", "name": "", "owner": str(owner), "lockers": [], "flags": [],
+        "zone": 1, "parent": parent,
+        "entries": [{"key": 0, "bytes": bytes([kind, location]).hex()}]
+                   + [{"key": k, "bytes": v.hex()} for k, v in entries], "members": []})
+
+
 def ask(code, **fields):
     msg = create_message(code)
     for name, value in fields.items():
@@ -553,6 +562,37 @@ class ArbitrationTest(PeerTestCase):
         self.assertEqual(list(items), [X])
         self.assertEqual(items[X]["class"], "Card")
         self.assertEqual(entries[X]["lockers"], ["5"])
+
+    def test_resources_are_recorded_decoded_and_kept_as_they_came(self):
+        picture = resource_record(Y, 1, 4, owner=self.A, entries=[
+            (1, struct.pack("<H", 5) + b"a.png"),
+            (2, struct.pack("<8HBB", 0, 0, 64, 32, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 0))])
+        sub = resource_record(Z, 1, 4, owner=self.A, parent=Y, entries=[
+            (1, struct.pack("<H", 5) + b"a.png"),
+            (2, struct.pack("<8HBB", 10, 20, 30, 40, 1, 2, 3, 4, 0, 0))])
+        stream = resource_record(X, 7, 4, owner=self.A, entries=[(1, struct.pack("<QHHB", self.A, 640, 480, 2))])
+        for data in (picture, sub, stream):
+            self.send(self.a, ask(140, item=data))
+        self.send(self.a, ask(140, item=bytes([1]) + struct.pack("<I", 77) + b"opaque"))
+        frames = self.frame()
+        self.assertEqual([bytes(m.data) for m in frames[self.b]], [picture, sub, stream,
+                                                                  bytes([1]) + struct.pack("<I", 77) + b"opaque"])
+        got = self.peer.wait_records(4, event="resource")
+        self.assertTrue(all(r["type"] == 140 and r["channel"] == 0 for r in got))
+        first, second, third, bad = got
+        self.assertEqual((first["resource"]["kind"], first["resource"]["location"]), (1, 4))
+        self.assertEqual(first["resource"]["owner"], str(self.A))
+        self.assertEqual(first["resource"]["entries"][1]["path"], "a.png")
+        self.assertEqual(first["resource"]["entries"][2]["width"], 64)
+        self.assertTrue(first["same"])
+        image = second["resource"]["entries"][2]
+        self.assertEqual(second["resource"]["parent"], Y)
+        self.assertEqual((image["x"], image["y"], image["width"], image["height"], image["borders"]),
+                         (10, 20, 30, 40, [1, 2, 3, 4]))
+        self.assertEqual(third["resource"]["entries"][1]["width"], 640)
+        self.assertEqual(third["resource"]["entries"][1]["owner"], str(self.A))
+        self.assertIn("error", bad)
+        self.assertNotIn("resource", bad)
 
     def test_acquire_grants_and_refusals(self):
         self.add(record(X))
