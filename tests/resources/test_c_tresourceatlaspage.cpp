@@ -4,6 +4,7 @@
 #include "c_tresourceatlastexture.h"
 #include "c_tresourcemanager.h"
 #include "c_ttexture.h"
+#include "tinstancecounters.h"
 
 #include <QRandomGenerator>
 
@@ -289,4 +290,68 @@ TEST(ResourceAtlasPage, MaskOnlyWhenAskedAndThePageReportsTheChange)
     EXPECT_EQ(masked->GetY(), masked->GetPageY());
     EXPECT_EQ(masked->GetWidth(), 20);
     EXPECT_EQ(masked->GetHeight(), 20);
+}
+
+TEST(ResourceAtlasPage, ReducedCopiesShowWhatIsDrawnLater)
+{
+    S_TPageFixture f;
+    f.page->SetLevels(true);
+    EXPECT_TRUE(f.page->GetLevels());
+    C_TTexture* texture = f.page->GetPixmap();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->HasReducedCopies());
+    // Made while the page was empty; an image added afterwards shows in every copy at its
+    // place, and the rest of the copy stays transparent.
+    C_TResourceAtlasTexture* red = f.Add(Opaque(64, 64));
+    ASSERT_NE(red, nullptr);
+    for (int i = 0; i < C_TTexture::kReducedCopies; ++i)
+    {
+        SCOPED_TRACE(i);
+        C_TTexture* copy = texture->GetReducedTexture(i);
+        ASSERT_NE(copy, nullptr);
+        const int d = 2 * i + 2;
+        EXPECT_EQ(copy->width(), qRound(4096.0 / d));
+        const QImage pixels = copy->toImage();
+        EXPECT_EQ(pixels.pixel(33 / d, 33 / d), qRgb(255, 0, 0));
+        EXPECT_EQ(qAlpha(pixels.pixel(copy->width() / 2, copy->height() / 2)), 0);
+    }
+}
+
+TEST(ResourceAtlasPage, GivesItsTextureAndMaskBackOnce)
+{
+    const int texturesCreated = GetInstanceCreatedCount(QStringLiteral("C_TTexture"));
+    const int texturesDeleted = GetInstanceDeletedCount(QStringLiteral("C_TTexture"));
+    const int masksCreated = GetInstanceCreatedCount(QStringLiteral("C_TBitMask"));
+    const int masksDeleted = GetInstanceDeletedCount(QStringLiteral("C_TBitMask"));
+    C_TResourceManager manager;
+    auto page = std::make_unique<C_TResourceAtlasPage>(&manager, 3);
+    EXPECT_EQ(page->GetPageNumber(), 3);
+    EXPECT_EQ(page->GetLocation(), C_TResource::TLocal);
+    EXPECT_EQ(page->GetType(), C_TResource::TBitmap);
+    C_TTexture* texture = page->GetTexture();
+    C_TBitMask* mask = page->GetOwnBitMask();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(texture->GetRefCount(), 1);
+    EXPECT_EQ(mask->GetRefCount(), 1);
+    EXPECT_EQ(texture->size(), QSize(4096, 4096));
+    EXPECT_EQ(mask->GetWidth(), 4096);
+    EXPECT_EQ(qAlpha(texture->toImage().pixel(4095, 4095)), 0);
+
+    // Someone else (a sprite) holds the picture too: the page's own reference goes, once, and
+    // the picture survives the flush.
+    texture->AddRef();
+    mask->AddRef();
+    page.reset();
+    EXPECT_EQ(texture->GetRefCount(), 1);
+    EXPECT_EQ(mask->GetRefCount(), 1);
+    manager.ProcessPendingItems(true);
+    EXPECT_EQ(GetInstanceDeletedCount(QStringLiteral("C_TTexture")), texturesDeleted);
+    manager.ReleaseTexture(texture, mask);
+    manager.ProcessPendingItems(true);
+    EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TTexture")) - texturesCreated,
+              GetInstanceDeletedCount(QStringLiteral("C_TTexture")) - texturesDeleted);
+    EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TBitMask")) - masksCreated,
+              GetInstanceDeletedCount(QStringLiteral("C_TBitMask")) - masksDeleted);
+    EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TBitMask")) - masksCreated, 1);
 }

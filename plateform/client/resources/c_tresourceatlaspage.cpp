@@ -138,8 +138,10 @@ bool C_TResourceAtlasPage::TakeShelfSlot(const QSize& slot, QPoint& at)
     if (kPageWidth - m_cursorX < sw || kPageHeight < m_rowTop + sh)
     {
         if (m_rowBottom + sh >= kPageHeight || sw > kPageWidth) return false;
-        // A new row under the current one; what the current row leaves on its right is a hole.
-        AddFreeRect(QRect(m_cursorX, m_rowTop, kPageWidth - m_cursorX, m_rowBottom - m_rowTop));
+        // A new row under the current one; what the current row leaves on its right is a hole
+        // (none when the row is full to the page's edge).
+        if (m_cursorX < kPageWidth && m_rowBottom > m_rowTop)
+            AddFreeRect(QRect(m_cursorX, m_rowTop, kPageWidth - m_cursorX, m_rowBottom - m_rowTop));
         at = QPoint(0, m_rowBottom);
         m_cursorX = sw;
         m_rowTop = m_rowBottom;
@@ -185,6 +187,7 @@ C_TResourceAtlasTexture* C_TResourceAtlasPage::AddImage(const QImage& source, co
     texture->SetNoMask(!mask);
     DrawTexture(*texture, image);
     if (mask) UpdateBitMask(position.x(), position.y(), w, h);
+    UpdateReducedCopies(place);
     m_textures.append(texture);
     m_changed = true;
     return texture;
@@ -223,6 +226,27 @@ void C_TResourceAtlasPage::DrawTexture(const C_TResourceAtlasTexture& texture, c
     painter.drawImage(x + w, y - 1, image, w - 1, 0, 1, 1);
     painter.drawImage(x - 1, y + h, image, 0, h - 1, 1, 1);
     painter.drawImage(x + w, y + h, image, w - 1, h - 1, 1, 1);
+}
+
+void C_TResourceAtlasPage::UpdateReducedCopies(const QRect& slot)
+{
+    if (!m_texture || !m_texture->HasReducedCopies()) return;
+    // The copies were made from the page when it was empty: the slot's part of each is drawn
+    // again from the page, or small drawing scales would show nothing of the new image.
+    for (int i = 0; i < C_TTexture::kReducedCopies; ++i)
+    {
+        C_TTexture* copy = m_texture->GetReducedTexture(i);
+        if (!copy || copy->isNull()) continue;
+        const qreal sx = qreal(copy->width()) / m_texture->width(), sy = qreal(copy->height()) / m_texture->height();
+        const QRect target = QRectF(slot.x() * sx, slot.y() * sy, slot.width() * sx, slot.height() * sy)
+                                 .toAlignedRect()
+                                 .intersected(copy->rect());
+        const QRectF source(target.x() / sx, target.y() / sy, target.width() / sx, target.height() / sy);
+        QPainter painter(copy);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawPixmap(QRectF(target), *m_texture, source);
+    }
 }
 
 C_TResourceAtlasTexture* C_TResourceAtlasPage::FindTexture(const QString& name) const

@@ -63,6 +63,7 @@ public:
 private:
     friend class C_TResourceAtlasTexture;
     bool TakeShelfSlot(const QSize& slot, QPoint& at);
+    void UpdateReducedCopies(const QRect& slot);
     void Forget(C_TResourceAtlasTexture* texture);
 
     int m_pageNumber;
