@@ -1,17 +1,84 @@
 #include "c_tresource.h"
 
-#include "c_tcalltrace.h"
+#include "c_tresourceaudio.h"
+#include "c_tresourceaudiostream.h"
+#include "c_tresourcefont.h"
+#include "c_tresourceimage.h"
+#include "c_tresourceimagestream.h"
+#include "c_tresourcelocalfile.h"
+#include "c_tresourcemanager.h"
+#include "c_tresourceremotefile.h"
+#include "c_tresourcevideo.h"
+#include "c_tresourcevideostream.h"
+#include "c_tsynchresource.h"
 #include "tinstancecounters.h"
+#include "tlog.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+
+namespace {
+const QString kCounterName = QStringLiteral("C_TResource");
+// The user a copy's form is made for: that form never leaves the process.
+constexpr quint64 kCloneUser = 666;
+
+// Every resource by (manager, id), so that the parent of an arriving sub-image is the object
+// of the manager's map even while the manager's lookup answers a placeholder for it.
+// Resources may be deleted on save workers (copies of the manager): guarded by its mutex.
+struct S_TResourceIndex
+{
+    QMutex m_mutex;
+    QHash<QPair<const C_TResourceManager*, quint32>, C_TResource*> m_byId;  // guarded by m_mutex
+};
+S_TResourceIndex& Index()
+{
+    static S_TResourceIndex* index = new S_TResourceIndex();  // outlives every resource
+    return *index;
+}
+void Unindex(const C_TResourceManager* manager, quint32 id, const C_TResource* resource)
+{
+    if (id == 0) return;
+    S_TResourceIndex& index = Index();
+    QMutexLocker lock(&index.m_mutex);
+    auto it = index.m_byId.find(qMakePair(manager, id));
+    if (it != index.m_byId.end() && it.value() == resource) index.m_byId.erase(it);
+}
+}  // namespace
 
 C_TResource::C_TResource(C_TResourceManager* manager) : m_manager(manager)
 {
-    CountInstanceCreated(QStringLiteral("C_TResource"));
+    CountInstanceCreated(kCounterName);
 }
 
 C_TResource::~C_TResource()
 {
+    Unindex(m_manager, m_id, this);
     delete m_object;
-    CountInstanceDeleted(QStringLiteral("C_TResource"));
+    CountInstanceDeleted(kCounterName);
+}
+
+void C_TResource::SetID(quint32 id)
+{
+    if (id == m_id) return;
+    Unindex(m_manager, m_id, this);
+    m_id = id;
+    if (id == 0) return;
+    S_TResourceIndex& index = Index();
+    QMutexLocker lock(&index.m_mutex);
+    index.m_byId.insert(qMakePair(static_cast<const C_TResourceManager*>(m_manager), id), this);
+}
+
+C_TResource* C_TResource::FindInMap(C_TResourceManager* manager, quint32 id)
+{
+    if (!manager || !manager->HasResource(id)) return nullptr;
+    C_TResource* found = manager->GetResource(id);
+    if (found && found->GetID() == id) return found;
+    // The manager answered a placeholder for a resource its map holds.
+    S_TResourceIndex& index = Index();
+    QMutexLocker lock(&index.m_mutex);
+    return index.m_byId.value(qMakePair(static_cast<const C_TResourceManager*>(manager), id), nullptr);
 }
 
 bool C_TResource::IsLive() const
@@ -44,10 +111,12 @@ void C_TResource::SetInUse(bool inUse)
     m_inUse = inUse;
 }
 
-C_TSynchResource* C_TResource::ToSynchItem(quint64) const
+C_TSynchResource* C_TResource::ToSynchItem(quint64 user) const
 {
-    TSTANDIN(QStringLiteral("C_TResource::ToSynchItem"));
-    return nullptr;
+    auto* item = new C_TSynchResource(m_type, m_location);
+    item->SetID(m_id);
+    item->Acquire(user);
+    return item;
 }
 
 bool C_TResource::FromSynchItem(const C_TSynchResource*)
@@ -55,9 +124,9 @@ bool C_TResource::FromSynchItem(const C_TSynchResource*)
     return true;
 }
 
-void C_TResource::Dump(QString&) const
+void C_TResource::Dump(QString& text) const
 {
-    TSTANDIN(QStringLiteral("C_TResource::Dump"));
+    text += QStringLiteral(" type=") + TypeName(m_type) + QStringLiteral(" location=") + LocationName(m_location);
 }
 
 void C_TResource::SetObject(I_TAttachedObject* object)
@@ -67,10 +136,14 @@ void C_TResource::SetObject(I_TAttachedObject* object)
     m_object = object;
 }
 
-C_TResource* C_TResource::Clone(C_TResourceManager*) const
+C_TResource* C_TResource::Clone(C_TResourceManager* target) const
 {
-    TSTANDIN(QStringLiteral("C_TResource::Clone"));
-    return nullptr;
+    C_TSynchResource* form = ToSynchItem(kCloneUser);
+    if (!form) return nullptr;
+    C_TResource* clone = CreateFromSynchItem(target, form);
+    if (clone) CopyTextureTo(clone);
+    delete form;
+    return clone;
 }
 
 void C_TResource::SetChangeOnce()
@@ -82,20 +155,104 @@ void C_TResource::RequestData() {}
 
 void C_TResource::CopyTextureTo(C_TResource*) const {}
 
-C_TResource* C_TResource::CreateFromSynchItem(C_TResourceManager*, const C_TSynchResource*)
+namespace {
+// A path a peer may not hand this client: it climbs out of the folder it is joined to (".."
+// twice or more, as the script function refuses its own paths) or holds a NUL.
+bool IsRefusedPath(const QString& path)
 {
-    TSTANDIN(QStringLiteral("C_TResource::CreateFromSynchItem"));
-    return nullptr;
+    return path.count(QStringLiteral("..")) >= 2 || path.contains(QChar(0));
+}
+}  // namespace
+
+C_TResource* C_TResource::CreateFromSynchItem(C_TResourceManager* manager, const C_TSynchResource* form)
+{
+    if (!form) return nullptr;
+    const quint32 id = form->GetID();
+    const qint32 location = form->GetResLocation();
+    C_TResource* resource = nullptr;
+    switch (form->GetResType()) {
+    case TBitmap: {
+        const quint32 parentId = form->GetParentID();
+        if (parentId == 0) {
+            resource = new C_TResourceImage(manager, location);
+            break;
+        }
+        // A form that names itself as its parent has none yet.
+        C_TResource* parent = parentId != id ? FindInMap(manager, parentId) : nullptr;
+        if (!parent) {
+            TLOG_ERROR(QStringLiteral("C_TResource::CreateFromSynchItem Parent(") + QString::number(parentId)
+                       + QStringLiteral(") of res ") + QString::number(id) + QStringLiteral(" is NULL"));
+            return nullptr;
+        }
+        const C_TResourceImage* parentImage =
+            parent->GetType() == TBitmap ? dynamic_cast<const C_TResourceImage*>(parent) : nullptr;
+        if (!parentImage) {
+            TLOG_ERROR(QStringLiteral("C_TResource::CreateFromSynchItem Parent(") + QString::number(parentId)
+                       + QStringLiteral(") of res ") + QString::number(id) + QStringLiteral(" is not a bitmap resource"));
+            return nullptr;
+        }
+        resource = new C_TResourceImage(manager, parentImage);
+        break;
+    }
+    case TAudioFile: resource = new C_TResourceAudio(manager, location); break;
+    case TVideoFile: resource = new C_TResourceVideo(manager, location); break;
+    case TAudioStream: resource = new C_TResourceAudioStream(manager); break;
+    case TVideoStream: resource = new C_TResourceVideoStream(manager); break;
+    case TImageStream: resource = new C_TResourceImageStream(manager); break;
+    case TFile:
+        if (location == TRemote)
+            resource = new C_TResourceRemoteFile(manager);
+        else
+            resource = new C_TResourceLocalFile(manager, location);
+        break;
+    case TText: resource = new C_TResourceFont(manager); break;
+    default: return nullptr;
+    }
+    resource->SetID(id);
+    resource->FromSynchItem(form);
+
+    // A form that arrives at the live manager (not a copy's) comes from another user: its path
+    // names a file of that user's machine or is joined to this client's own folders. Neither
+    // may reach a file here that this client did not put there.
+    auto* file = dynamic_cast<C_TResourceLocalFile*>(resource);
+    if (file && manager && !manager->IsClone() && !file->GetPath().isEmpty()) {
+        const QString path = file->GetPath();
+        if (location != TLocal && location != TRemote && IsRefusedPath(path)) {
+            TLOG_WARNING(QStringLiteral("C_TResource::CreateFromSynchItem() refused path of res ") + QString::number(id));
+            file->SetPath(QString());
+        } else if (location == TLocal && resource->GetType() == TBitmap
+                   && !C_TSynchCommonManager::IsUserDefinedID(id)) {
+            TLOG_WARNING(QStringLiteral("C_TResource::CreateFromSynchItem() local path of unshared res ")
+                         + QString::number(id) + QStringLiteral(" ignored"));
+            file->SetPath(QString());
+        }
+    }
+    return resource;
 }
 
-QString C_TResource::TypeName(qint32)
+QString C_TResource::TypeName(qint32 type)
 {
-    TSTANDIN(QStringLiteral("C_TResource::TypeName"));
-    return QStringLiteral("UNKNOW");
+    switch (type) {
+    case TBitmap: return QStringLiteral("TBitmap");
+    case TAudioFile: return QStringLiteral("TAudioFile");
+    case TAudioStream: return QStringLiteral("TAudioStream");
+    case TVideoFile: return QStringLiteral("TVideoFile");
+    case TVideoStream: return QStringLiteral("TVideoStream");
+    case TFile: return QStringLiteral("TFile");
+    case TImageStream: return QStringLiteral("TImageStream");
+    case THTML: return QStringLiteral("THTML");
+    case TText: return QStringLiteral("TText");
+    default: return QStringLiteral("UNKNOW");
+    }
 }
 
-QString C_TResource::LocationName(qint32)
+QString C_TResource::LocationName(qint32 location)
 {
-    TSTANDIN(QStringLiteral("C_TResource::LocationName"));
-    return QStringLiteral("UNKNOW");
+    // The dump names three locations only.
+    switch (location) {
+    case TPackage: return QStringLiteral("TPackage");
+    case TLocal: return QStringLiteral("TLocal");
+    case TRemote: return QStringLiteral("TRemote");
+    default: return QStringLiteral("UNKNOW");
+    }
 }

@@ -23,7 +23,7 @@ public:
 
     // ---- I_TResource
     quint32 GetID() const override { return m_id; }
-    void SetID(quint32 id) override { m_id = id; }
+    void SetID(quint32 id) override;
     qint32 GetType() const override { return m_type; }
     qint32 GetLocation() const override { return m_location; }
     void SetLocation(qint32 location) override { m_location = location; }
@@ -59,6 +59,8 @@ public:
     static QString LocationName(qint32 location);
 
     C_TResourceManager* GetManager() const { return m_manager; }
+    // The resource the manager's map holds under the id (never a placeholder), or null.
+    static C_TResource* FindInMap(C_TResourceManager* manager, quint32 id);
 
 protected:
     qint32 m_type = 0;

@@ -1,6 +1,6 @@
 #include "c_tresourcefont.h"
 
-#include "c_tcalltrace.h"
+#include "c_tsynchresource.h"
 
 C_TResourceFont::C_TResourceFont(C_TResourceManager* manager) : C_TResource(manager)
 {
@@ -12,20 +12,23 @@ C_TResourceFont::~C_TResourceFont() = default;
 
 C_TSynchResource* C_TResourceFont::ToSynchItem(quint64 user) const
 {
-    TSTANDIN(QStringLiteral("C_TResourceFont::ToSynchItem"));
-    return C_TResource::ToSynchItem(user);
+    C_TSynchResource* item = C_TResource::ToSynchItem(user);
+    item->SetEntry(C_TSynchResource::kEntryFields, C_TSynchResource::PackString(m_family));
+    return item;
 }
 
-bool C_TResourceFont::FromSynchItem(const C_TSynchResource*)
+bool C_TResourceFont::FromSynchItem(const C_TSynchResource* form)
 {
-    TSTANDIN(QStringLiteral("C_TResourceFont::FromSynchItem"));
+    if (!form) return false;
+    C_TSynchResource::S_TReader reader(form->GetData(C_TSynchResource::kEntryFields));
+    m_family = reader.String();
     return true;
 }
 
 void C_TResourceFont::Dump(QString& text) const
 {
-    TSTANDIN(QStringLiteral("C_TResourceFont::Dump"));
     C_TResource::Dump(text);
+    text += QStringLiteral(" name=") + m_family;
 }
 
 void C_TResourceFont::SetFamily(const QString& family)
@@ -48,9 +51,11 @@ QString C_TResourceFont::GetName() const
     return m_name;
 }
 
-void C_TResourceFont::SetBold(bool)
+void C_TResourceFont::SetBold(bool bold)
 {
-    TSTANDIN(QStringLiteral("C_TResourceFont::SetBold"));
+    // Makes the font when there is a family; nothing without one.
+    const QFont* font = GetFont();
+    if (font) m_font->setBold(bold);
 }
 
 void C_TResourceFont::SetPointSize(qint32 points)
@@ -65,10 +70,13 @@ qint32 C_TResourceFont::GetPointSize() const
 
 const QFont* C_TResourceFont::GetFont() const
 {
-    TSTANDIN(QStringLiteral("C_TResourceFont::GetFont"));
     if (m_font) return m_font.get();
     if (m_family.isEmpty()) return nullptr;
     m_font = std::make_unique<QFont>(m_family);
-    m_font->setPixelSize(qMax(1, m_pointSize * 96 / 72));
+    // 96 pixels per inch, 72 points per inch, the quotient truncated. A size below one pixel
+    // is refused by QFont, which keeps its default.
+    const qint32 pixels = m_pointSize * 96 / 72;
+    if (pixels > 0) m_font->setPixelSize(pixels);
+    m_font->setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferQuality));
     return m_font.get();
 }

@@ -95,6 +95,8 @@ protected:
     // Sizes, mask and flags after a new texture.
     void OnTextureLoaded();
     void BuildReducedTextures();
+    // Gives texture and mask back (through the manager's ReleaseTexture) and clears both.
+    void ReleasePicture();
     // The image itself, or its parent.
     C_TResourceImage* Root();
     const C_TResourceImage* Root() const;

@@ -9,13 +9,16 @@
 class C_TResource;
 
 // The content provider of the pictures and shared files. The body is a stand-in until
-// pictures travel between users: it holds the previews tests put in m_previews (through
-// the probe of tests/support) and nothing else; it subscribes to nothing and sends
-// nothing. Its requests are traced: AskResource, GiveResource, LoadFullTexture,
-// LoadPreviewTexture, RemoveImageData, RemoveResource (which also drops the preview) and
-// GenerateTextureFromfiles, which reports the file's size from its header and keeps an
-// empty preview for the id so that the owner's own picture resolves to itself.
-// CanGiveResource answers false unless a test arms it.
+// pictures travel between users: it subscribes to nothing and sends nothing. It holds the
+// previews tests put in m_previews (through the probe of tests/support), which HasResource
+// and GetResourceCount read. AskResource and GiveResource record their call and answer
+// false (nothing was sent); LoadFullTexture, LoadPreviewTexture and RemoveImageData record
+// theirs; RemoveResource records its call and drops the preview. CanGiveResource answers
+// false unless a test arms "C_TResourceImageProvider::CanGiveResource(full)" or
+// "(preview)". GenerateTextureFromfiles records its call, reports the file's size read from
+// its header (nothing is decoded) and keeps an empty preview for the id, so that the
+// owner's own picture resolves to itself; a missing file is its ERROR line and false.
+// SetDownloadFolder keeps the folder; CheckMemory, CleanCacheFolder and Update do nothing.
 class C_TResourceImageProvider : public I_ResourceContentProvider
 {
 public:

@@ -29,6 +29,10 @@ public:
     virtual void SetOwner(quint64 owner);
 
 protected:
+    // Entry 1: the path as a string, then the owner as u64 when it is not 0.
+    QByteArray PathEntry() const;
+    void ReadPathEntry(const C_TSynchResource* form);
+
     QString m_path;
     quint64 m_owner = 0;
 };

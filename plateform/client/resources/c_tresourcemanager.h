@@ -3,6 +3,7 @@
 #include "i_tresourcemanager.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -126,7 +127,32 @@ public:
 private:
     friend class C_TResourceManagerProbe;
 
-    QMap<quint32, C_TResource*> m_resources;  // owned; every entry holds a resource
+    // A user picture's file as it was when loaded: the cache rewrites a key's file in place.
+    struct S_TFileStamp
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const S_TFileStamp& other) const { return size == other.size && modified == other.modified; }
+    };
+
+    // A shared id holding a file-based TBitmap at TLocal.
+    static bool IsSharedLocalImage(quint32 id, const C_TResource* resource);
+    // Channel 0 reports the session in a table.
+    static bool SessionInTable();
+    // The map changes under the mutex; an entry that was there is replaced (and deleted).
+    void Insert(quint32 id, C_TResource* resource);
+    // Frees the deferred textures and masks nobody took again; the others stay listed when
+    // keepTaken, else they leave the lists.
+    void FreeDeferred(bool keepTaken);
+    // An arriving form's path stays inside this client's folders (see OnNewItem).
+    void KeepPathInside(C_TResource* resource);
+    void RegisterFontFiles();
+    // The pictures Save writes: shared local images.
+    int CountSavedPictures() const;
+
+    // Owned; every entry holds a resource. Written under m_mutex (media threads read it
+    // under the mutex); GUI-thread lookups take no lock.
+    QMap<quint32, C_TResource*> m_resources;
     C_TResourceImageProvider* m_imageProvider = nullptr;              // owned
     C_TResourceStreamImageProvider* m_imageStreamProvider = nullptr;  // owned
     C_TResourceStreamVideoProvider* m_videoStreamProvider = nullptr;  // owned
@@ -134,9 +160,13 @@ private:
     QList<C_TTexture*> m_deferredTextures;
     QList<C_TBitMask*> m_deferredMasks;
     QMap<quint32, QString> m_names;      // CRC-24 -> registered name
+    QHash<QString, quint32> m_nameIds;   // registered name -> CRC-24 (the registry read backwards)
     QMap<quint16, quint32> m_migration;  // CRC-16 -> CRC-24, the first name wins
+    QHash<quint32, S_TFileStamp> m_userPictureStamps;  // avatar and webcam ids -> their file at load
     QList<quint32> m_pendingRequests;
     QString m_packagePath;
     bool m_clone = false;
-    QMutex m_mutex;  // not recursive
+    // Not recursive: what holds it (Clear, OnRemoveItem, UpdateUserPicture) deletes directly
+    // and never calls DeleteResource or Lock.
+    QMutex m_mutex;
 };
