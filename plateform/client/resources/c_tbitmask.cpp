@@ -7,11 +7,11 @@
 #include <QPixmap>
 
 namespace {
-const QString kCounterName = QStringLiteral("C_TBitMask");
+const QString kBitMaskCounterName = QStringLiteral("C_TBitMask");
 
 // The picture as 32-bit pixels (alpha in the fourth byte when it has an alpha channel);
 // other depths are converted first, so every pixel is read as 4 bytes.
-QImage ThirtyTwoBit(const QPixmap& pixmap)
+QImage MaskPixels32(const QPixmap& pixmap)
 {
     QImage image = pixmap.toImage();
     switch (image.format()) {
@@ -31,13 +31,13 @@ C_TBitMask::C_TBitMask(int width, int height)
     , m_wordCount(int(qint64((m_width + 1) / 2) * qint64((m_height + 1) / 2) / 32 + 1))
     , m_bits(new quint32[size_t(m_wordCount)]())
 {
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kBitMaskCounterName);
 }
 
 C_TBitMask::~C_TBitMask()
 {
     delete[] m_bits;
-    CountInstanceDeleted(kCounterName);
+    CountInstanceDeleted(kBitMaskCounterName);
 }
 
 int C_TBitMask::AddRef()
@@ -67,7 +67,7 @@ C_TBitMask* C_TBitMask::FromAlphaMask(const QPixmap* pixmap)
 void C_TBitMask::FromAlphaMask(const QPixmap& pixmap, int x, int y, int width, int height)
 {
     if (pixmap.isNull() || width <= 0 || height <= 0) return;
-    const QImage image = ThirtyTwoBit(pixmap);
+    const QImage image = MaskPixels32(pixmap);
     const bool alpha = image.hasAlphaChannel();
     const uchar* data = image.constBits();
     const qint64 bytesPerLine = image.bytesPerLine();

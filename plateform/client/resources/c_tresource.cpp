@@ -20,9 +20,9 @@
 #include <QPair>
 
 namespace {
-const QString kCounterName = QStringLiteral("C_TResource");
+const QString kResourceCounterName = QStringLiteral("C_TResource");
 // The user a copy's form is made for: that form never leaves the process.
-constexpr quint64 kCloneUser = 666;
+constexpr quint64 kResourceCloneUser = 666;
 
 // Every resource by (manager, id), so that the parent of an arriving sub-image is the object
 // of the manager's map even while the manager's lookup answers a placeholder for it.
@@ -32,15 +32,15 @@ struct S_TResourceIndex
     QMutex m_mutex;
     QHash<QPair<const C_TResourceManager*, quint32>, C_TResource*> m_byId;  // guarded by m_mutex
 };
-S_TResourceIndex& Index()
+S_TResourceIndex& ResourceIndex()
 {
     static S_TResourceIndex* index = new S_TResourceIndex();  // outlives every resource
     return *index;
 }
-void Unindex(const C_TResourceManager* manager, quint32 id, const C_TResource* resource)
+void UnindexResource(const C_TResourceManager* manager, quint32 id, const C_TResource* resource)
 {
     if (id == 0) return;
-    S_TResourceIndex& index = Index();
+    S_TResourceIndex& index = ResourceIndex();
     QMutexLocker lock(&index.m_mutex);
     auto it = index.m_byId.find(qMakePair(manager, id));
     if (it != index.m_byId.end() && it.value() == resource) index.m_byId.erase(it);
@@ -49,23 +49,23 @@ void Unindex(const C_TResourceManager* manager, quint32 id, const C_TResource* r
 
 C_TResource::C_TResource(C_TResourceManager* manager) : m_manager(manager)
 {
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kResourceCounterName);
 }
 
 C_TResource::~C_TResource()
 {
-    Unindex(m_manager, m_id, this);
+    UnindexResource(m_manager, m_id, this);
     delete m_object;
-    CountInstanceDeleted(kCounterName);
+    CountInstanceDeleted(kResourceCounterName);
 }
 
 void C_TResource::SetID(quint32 id)
 {
     if (id == m_id) return;
-    Unindex(m_manager, m_id, this);
+    UnindexResource(m_manager, m_id, this);
     m_id = id;
     if (id == 0) return;
-    S_TResourceIndex& index = Index();
+    S_TResourceIndex& index = ResourceIndex();
     QMutexLocker lock(&index.m_mutex);
     index.m_byId.insert(qMakePair(static_cast<const C_TResourceManager*>(m_manager), id), this);
 }
@@ -76,7 +76,7 @@ C_TResource* C_TResource::FindInMap(C_TResourceManager* manager, quint32 id)
     C_TResource* found = manager->GetResource(id);
     if (found && found->GetID() == id) return found;
     // The manager answered a placeholder for a resource its map holds.
-    S_TResourceIndex& index = Index();
+    S_TResourceIndex& index = ResourceIndex();
     QMutexLocker lock(&index.m_mutex);
     return index.m_byId.value(qMakePair(static_cast<const C_TResourceManager*>(manager), id), nullptr);
 }
@@ -138,7 +138,7 @@ void C_TResource::SetObject(I_TAttachedObject* object)
 
 C_TResource* C_TResource::Clone(C_TResourceManager* target) const
 {
-    C_TSynchResource* form = ToSynchItem(kCloneUser);
+    C_TSynchResource* form = ToSynchItem(kResourceCloneUser);
     if (!form) return nullptr;
     C_TResource* clone = CreateFromSynchItem(target, form);
     if (clone) CopyTextureTo(clone);
@@ -154,15 +154,6 @@ void C_TResource::SetChangeOnce()
 void C_TResource::RequestData() {}
 
 void C_TResource::CopyTextureTo(C_TResource*) const {}
-
-namespace {
-// A path a peer may not hand this client: it climbs out of the folder it is joined to (".."
-// twice or more, as the script function refuses its own paths) or holds a NUL.
-bool IsRefusedPath(const QString& path)
-{
-    return path.count(QStringLiteral("..")) >= 2 || path.contains(QChar(0));
-}
-}  // namespace
 
 C_TResource* C_TResource::CreateFromSynchItem(C_TResourceManager* manager, const C_TSynchResource* form)
 {
@@ -211,22 +202,6 @@ C_TResource* C_TResource::CreateFromSynchItem(C_TResourceManager* manager, const
     resource->SetID(id);
     resource->FromSynchItem(form);
 
-    // A form that arrives at the live manager (not a copy's) comes from another user: its path
-    // names a file of that user's machine or is joined to this client's own folders. Neither
-    // may reach a file here that this client did not put there.
-    auto* file = dynamic_cast<C_TResourceLocalFile*>(resource);
-    if (file && manager && !manager->IsClone() && !file->GetPath().isEmpty()) {
-        const QString path = file->GetPath();
-        if (location != TLocal && location != TRemote && IsRefusedPath(path)) {
-            TLOG_WARNING(QStringLiteral("C_TResource::CreateFromSynchItem() refused path of res ") + QString::number(id));
-            file->SetPath(QString());
-        } else if (location == TLocal && resource->GetType() == TBitmap
-                   && !C_TSynchCommonManager::IsUserDefinedID(id)) {
-            TLOG_WARNING(QStringLiteral("C_TResource::CreateFromSynchItem() local path of unshared res ")
-                         + QString::number(id) + QStringLiteral(" ignored"));
-            file->SetPath(QString());
-        }
-    }
     return resource;
 }
 

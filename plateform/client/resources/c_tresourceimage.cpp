@@ -21,29 +21,29 @@
 #include <QtEndian>
 
 namespace {
-const QString kEmptyPath = QStringLiteral("#empty#");
-constexpr int kImageEntrySize = 18;
+const QString kImageEmptyPath = QStringLiteral("#empty#");
+constexpr int kImageEntryBytes = 18;
 // The JPG quality when the bandwidth manager is not there (its value at construction).
-constexpr int kDefaultImageQuality = 92;
+constexpr int kImageDefaultQuality = 92;
 
-bool TooBig(const QSize& size)
+bool ImageTooBig(const QSize& size)
 {
     return size.width() > C_TResourceImage::kMaxSize || size.height() > C_TResourceImage::kMaxSize;
 }
 
-quint16 Stored(int value)
+quint16 ImageStored(int value)
 {
     return quint16(qBound(0, value, 0xFFFF));
 }
 
 // "nores.png" beside the program, wherever the user started it from.
-QString NoResourcePath()
+QString ImageNoResourcePath()
 {
     const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(".");
     return folder + QStringLiteral("/nores.png");
 }
 
-void ReleaseOf(C_TResourceManager* manager, C_TTexture* texture, C_TBitMask* mask)
+void ReleaseImagePicture(C_TResourceManager* manager, C_TTexture* texture, C_TBitMask* mask)
 {
     if (manager) {
         manager->ReleaseTexture(texture, mask);
@@ -102,7 +102,7 @@ C_TResourceImage::~C_TResourceImage()
 
 void C_TResourceImage::ReleasePicture()
 {
-    if (m_texture || m_bitMask) ReleaseOf(m_manager, m_texture, m_bitMask);
+    if (m_texture || m_bitMask) ReleaseImagePicture(m_manager, m_texture, m_bitMask);
     m_texture = nullptr;
     m_bitMask = nullptr;
 }
@@ -158,7 +158,7 @@ bool C_TResourceImage::TakeRelease()
 C_TSynchResource* C_TResourceImage::ToSynchItem(quint64 user) const
 {
     C_TSynchResource* item = C_TResourceLocalFile::ToSynchItem(user);
-    QByteArray entry(kImageEntrySize, '\0');
+    QByteArray entry(kImageEntryBytes, '\0');
     char* at = entry.data();
     for (quint16 value : {m_x, m_y, m_width, m_height, m_border1, m_border2, m_border3, m_border4}) {
         qToLittleEndian<quint16>(value, at);
@@ -177,7 +177,7 @@ bool C_TResourceImage::FromSynchItem(const C_TSynchResource* form)
     if (!form) return false;
     ReadPathEntry(form);
     C_TSynchResource::S_TReader reader(form->GetData(C_TSynchResource::kEntryImage));
-    if (!reader.Has(kImageEntrySize)) return false;
+    if (!reader.Has(kImageEntryBytes)) return false;
     m_x = reader.Scalar<quint16>();
     m_y = reader.Scalar<quint16>();
     m_width = reader.Scalar<quint16>();
@@ -260,14 +260,14 @@ void C_TResourceImage::LoadRessource()
     TLOG3(QStringLiteral("C_TResourceImage::LoadRessource() Loading img ") + fullPath);
 
     const bool missing = !QFileInfo(fullPath).isFile();
-    QImageReader reader(missing ? NoResourcePath() : fullPath);
+    QImageReader reader(missing ? ImageNoResourcePath() : fullPath);
     // The size the header gives, before anything is decoded: the file may have been written
     // from another user's bytes, and a header may claim gigabytes.
     const QSize announced = reader.size();
-    bool tooBig = TooBig(announced);
+    bool tooBig = ImageTooBig(announced);
     if (tooBig) {
-        m_width = Stored(announced.width());
-        m_height = Stored(announced.height());
+        m_width = ImageStored(announced.width());
+        m_height = ImageStored(announced.height());
     } else {
         m_texture = new C_TTexture(true);
         m_texture->AddRef();
@@ -288,7 +288,7 @@ void C_TResourceImage::LoadRessource()
         }
         OnTextureLoaded();
         BuildReducedTextures();
-        tooBig = TooBig(m_texture->size());
+        tooBig = ImageTooBig(m_texture->size());
     }
     if (tooBig) {
         TLOG_ERROR(QStringLiteral("C_TResourceImage::LoadRessource() Too big size ") + m_path);
@@ -297,10 +297,10 @@ void C_TResourceImage::LoadRessource()
         return;
     }
     // The placeholder image keeps "nores.png"; any other ends without a texture, once.
-    if (m_path == kEmptyPath && !tooBig) return;
+    if (m_path == kImageEmptyPath && !tooBig) return;
     TLOG_ERROR(QStringLiteral("C_TResourceImage::LoadRessource() Loading img ") + m_path + QStringLiteral(" failed"));
     if (m_texture) {
-        ReleaseOf(nullptr, m_texture, nullptr);
+        ReleaseImagePicture(nullptr, m_texture, nullptr);
         m_texture = nullptr;
     }
     m_loadFailed = 1;
@@ -318,7 +318,7 @@ void C_TResourceImage::LoadFromData(const QByteArray& data, bool full)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    if (TooBig(reader.size())) {
+    if (ImageTooBig(reader.size())) {
         TLOG_ERROR(QStringLiteral("C_TResourceImage::LoadFromData() Too big size ") + QString::number(m_id));
         return;
     }
@@ -391,8 +391,8 @@ void C_TResourceImage::SetColor(const QColor& color, bool overlay)
     m_parent = nullptr;
     m_x = 0;
     m_y = 0;
-    m_width = Stored(result.width());
-    m_height = Stored(result.height());
+    m_width = ImageStored(result.width());
+    m_height = ImageStored(result.height());
     m_texture = new C_TTexture(QPixmap::fromImage(result));
     m_texture->AddRef();
 }
@@ -424,7 +424,7 @@ bool C_TResourceImage::Save(const QString& folder)
         int quality = -1;
         if (!alpha) {
             C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
-            quality = bandwidth ? bandwidth->GetImageCompression() : kDefaultImageQuality;
+            quality = bandwidth ? bandwidth->GetImageCompression() : kImageDefaultQuality;
         }
         name = id + QStringLiteral(".") + format;
         destination = folder + (m_preview ? id + QStringLiteral("_low_res.") + format : name);
@@ -499,10 +499,10 @@ void C_TResourceImage::OnTextureLoaded()
 {
     if (!m_texture) return;
     const int factor = m_preview ? 4 : 1;
-    m_width = Stored(m_texture->width() * factor);
-    m_height = Stored(m_texture->height() * factor);
+    m_width = ImageStored(m_texture->width() * factor);
+    m_height = ImageStored(m_texture->height() * factor);
     if (!m_noMask && m_width <= kMaxSize && m_height <= kMaxSize) {
-        if (m_bitMask) ReleaseOf(m_manager, nullptr, m_bitMask);
+        if (m_bitMask) ReleaseImagePicture(m_manager, nullptr, m_bitMask);
         m_bitMask = C_TBitMask::FromAlphaMask(m_texture);
     }
     m_live = m_preview != 0;

@@ -58,8 +58,20 @@ void C_TResourceLocalFile::SetPath(const QString& path)
     m_path = path;
 }
 
+namespace {
+// A path joined to one of this client's folders may not climb out of it (".." twice or
+// more, as the script function refuses its own paths) nor hold a NUL: forms arrive from
+// other users.
+bool LeavesItsFolder(const QString& path)
+{
+    return path.count(QStringLiteral("..")) >= 2 || path.contains(QChar(0));
+}
+}  // namespace
+
 QString C_TResourceLocalFile::GetFullPath() const
 {
+    const bool joined = m_location == TPackage || m_location == TLibraries || m_location == TThemes || m_location == TCache;
+    if (joined && LeavesItsFolder(m_path)) return QString();
     switch (m_location) {
     case TPackage:
         return (m_manager ? m_manager->GetPackagePath() : QString()) + m_path;

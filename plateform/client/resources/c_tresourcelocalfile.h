@@ -22,7 +22,8 @@ public:
 
     // ---- own slots
     virtual void SetPath(const QString& path);
-    // The path resolved by location (package, libraries, theme, as it stands, cache).
+    // The path resolved by location (package, libraries, theme, as it stands, cache); empty
+    // when a path joined to one of those folders climbs out of it or holds a NUL.
     virtual QString GetFullPath() const;
     virtual QString GetPath() const;
     virtual quint64 GetOwner() const;

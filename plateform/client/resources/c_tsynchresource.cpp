@@ -7,7 +7,7 @@
 namespace {
 // The owner a form takes for the length of a write when it has none: a synchronised item
 // accepts data only while it is owned.
-constexpr quint64 kPassingOwner = 666;
+constexpr quint64 kSynchResourcePassingOwner = 666;
 }  // namespace
 
 C_TSynchResource::C_TSynchResource(qint32 type, qint32 location)
@@ -28,7 +28,7 @@ void C_TSynchResource::SetResType(qint32 type, qint32 location)
 bool C_TSynchResource::SetEntry(quint16 key, const QByteArray& bytes)
 {
     if (GetOwner() != 0) return SetData(key, bytes);
-    ForceOwner(kPassingOwner);
+    ForceOwner(kSynchResourcePassingOwner);
     const bool stored = SetData(key, bytes);
     Release();
     return stored;
@@ -37,7 +37,7 @@ bool C_TSynchResource::SetEntry(quint16 key, const QByteArray& bytes)
 bool C_TSynchResource::SetParentResource(quint32 parentId)
 {
     if (GetOwner() != 0) return SetParentID(parentId);
-    ForceOwner(kPassingOwner);
+    ForceOwner(kSynchResourcePassingOwner);
     const bool stored = SetParentID(parentId);
     Release();
     return stored;
@@ -57,7 +57,7 @@ C_TSynchResource* C_TSynchResource::Clone() const
 {
     auto* copy = new C_TSynchResource(m_resType, m_resLocation);
     copy->SetID(GetID());
-    copy->ForceOwner(kPassingOwner);
+    copy->ForceOwner(kSynchResourcePassingOwner);
     copy->SetParentID(GetParentID());
     // The entries as the record lists them (the item keeps its map to itself).
     S_TItemRecord record;

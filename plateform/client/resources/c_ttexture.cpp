@@ -5,22 +5,22 @@
 #include <cmath>
 
 namespace {
-const QString kCounterName = QStringLiteral("C_TTexture");
+const QString kTextureCounterName = QStringLiteral("C_TTexture");
 }
 
 C_TTexture::C_TTexture(const QPixmap& pixmap) : QPixmap(pixmap), m_fullPicture(1)
 {
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kTextureCounterName);
 }
 
 C_TTexture::C_TTexture(int width, int height) : QPixmap(width, height), m_fullPicture(0)
 {
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kTextureCounterName);
 }
 
 C_TTexture::C_TTexture(bool fullPicture) : m_fullPicture(fullPicture ? 1 : 0)
 {
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kTextureCounterName);
 }
 
 C_TTexture::~C_TTexture()
@@ -29,7 +29,7 @@ C_TTexture::~C_TTexture()
         delete copy;
         copy = nullptr;
     }
-    CountInstanceDeleted(kCounterName);
+    CountInstanceDeleted(kTextureCounterName);
 }
 
 int C_TTexture::AddRef()
