@@ -52,7 +52,7 @@ struct S_TAtlasFixture
 };
 
 // One PNG chunk: length, type, data and the CRC-32 of type and data.
-QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+QByteArray AtlasPngChunk(const QByteArray& type, const QByteArray& data)
 {
     const QByteArray body = type + data;
     quint32 crc = 0xFFFFFFFFu;
@@ -71,14 +71,14 @@ QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
 }
 
 // A PNG whose header claims the given size, followed by a few bytes of picture data only.
-QByteArray PngHeader(quint32 w, quint32 h)
+QByteArray AtlasPngHeader(quint32 w, quint32 h)
 {
     char be[8];
     qToBigEndian(w, be);
     qToBigEndian(h, be + 4);
     const QByteArray header = QByteArray(be, 8) + QByteArray("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
-           PngChunk("IDAT", QByteArray("\x78\x9c\x63\x00\x00", 5)) + PngChunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + AtlasPngChunk("IHDR", header) +
+           AtlasPngChunk("IDAT", QByteArray("\x78\x9c\x63\x00\x00", 5)) + AtlasPngChunk("IEND", QByteArray());
 }
 
 } // namespace
@@ -120,7 +120,7 @@ TEST(ResourceAtlas, NothingForWhatCannotBePlaced)
     noise.close();
     QFile huge(f.dir.filePath(QStringLiteral("huge.png")));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    huge.write(PngHeader(65535, 65535));
+    huge.write(AtlasPngHeader(65535, 65535));
     huge.close();
     QDir(f.dir.path()).mkdir(QStringLiteral("folder.png"));
 

@@ -16,7 +16,7 @@
 namespace {
 
 // A picture of noise, every pixel different from its neighbours, some translucent.
-QImage NoiseImage(int w, int h, quint32 seed, bool opaque = true)
+QImage PageNoiseImage(int w, int h, quint32 seed, bool opaque = true)
 {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     QRandomGenerator random(seed);
@@ -29,7 +29,7 @@ QImage NoiseImage(int w, int h, quint32 seed, bool opaque = true)
     return image;
 }
 
-QImage Opaque(int w, int h, QColor colour = Qt::red)
+QImage PageOpaque(int w, int h, QColor colour = Qt::red)
 {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
@@ -64,7 +64,7 @@ TEST(ResourceAtlasPage, ShelvesAndTheHolesTheyLeave)
 {
     S_TPageFixture f;
     // The first image of a page: slot (0, 0, 102, 52), drawn at (1, 1).
-    C_TResourceAtlasTexture* first = f.Add(Opaque(100, 50), QStringLiteral("first"));
+    C_TResourceAtlasTexture* first = f.Add(PageOpaque(100, 50), QStringLiteral("first"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetPageRect(), QRect(1, 1, 100, 50));
     EXPECT_TRUE(first->IsPadded());
@@ -74,30 +74,30 @@ TEST(ResourceAtlasPage, ShelvesAndTheHolesTheyLeave)
 
     // The next, higher image goes on in the row at x = 102; the row grows to 82 and the strip
     // under the first image is free.
-    C_TResourceAtlasTexture* second = f.Add(Opaque(30, 80));
+    C_TResourceAtlasTexture* second = f.Add(PageOpaque(30, 80));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetPageRect(), QRect(103, 1, 30, 80));
     EXPECT_EQ(f.page->GetFreeRects(), QList<QRect>({QRect(0, 52, 101, 29)}));
 
     // A lower image in the row leaves the space under it free when it is 8 pixels or more.
-    C_TResourceAtlasTexture* third = f.Add(Opaque(200, 60));
+    C_TResourceAtlasTexture* third = f.Add(PageOpaque(200, 60));
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->GetPageRect(), QRect(135, 1, 200, 60));
     EXPECT_EQ(f.page->GetFreeRects(), QList<QRect>({QRect(0, 52, 101, 29), QRect(134, 62, 202, 20)}));
     // ... and not when it is less.
-    EXPECT_EQ(f.Add(Opaque(10, 74))->GetPageRect(), QRect(337, 1, 10, 74));
+    EXPECT_EQ(f.Add(PageOpaque(10, 74))->GetPageRect(), QRect(337, 1, 10, 74));
     EXPECT_EQ(f.page->GetFreeRects().size(), 2);
 
     // Holes are filled before the shelf, the lowest score first: the strip under the first
     // image ((29 - 12 + 1) × (101 - 12 + 1)) before the one under the third
     // ((20 - 12 + 1) × (202 - 12 + 1)). What the slot leaves right of and under it is kept.
-    C_TResourceAtlasTexture* hole = f.Add(Opaque(10, 10));
+    C_TResourceAtlasTexture* hole = f.Add(PageOpaque(10, 10));
     ASSERT_NE(hole, nullptr);
     EXPECT_EQ(hole->GetPageRect(), QRect(1, 53, 10, 10));
     EXPECT_EQ(f.page->GetFreeRects(),
               QList<QRect>({QRect(134, 62, 202, 20), QRect(12, 52, 89, 12), QRect(0, 64, 101, 17)}));
     // A slot of 12 × 20 has the strip of height 20 to itself.
-    C_TResourceAtlasTexture* tall = f.Add(Opaque(10, 18));
+    C_TResourceAtlasTexture* tall = f.Add(PageOpaque(10, 18));
     ASSERT_NE(tall, nullptr);
     EXPECT_EQ(tall->GetPageRect(), QRect(135, 63, 10, 18));
     EXPECT_EQ(f.page->GetFreeRects(),
@@ -114,17 +114,17 @@ TEST(ResourceAtlasPage, NewRowsAndAFullPage)
 {
     S_TPageFixture f;
     // Slots of 4002 × 2002: one per row, two rows; the third would end at the page's bottom.
-    C_TResourceAtlasTexture* a = f.Add(Opaque(4000, 2000));
-    C_TResourceAtlasTexture* b = f.Add(Opaque(4000, 2000));
+    C_TResourceAtlasTexture* a = f.Add(PageOpaque(4000, 2000));
+    C_TResourceAtlasTexture* b = f.Add(PageOpaque(4000, 2000));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->GetPageRect().topLeft(), QPoint(1, 1));
     EXPECT_EQ(b->GetPageRect().topLeft(), QPoint(1, 2003));
     // What the first row left on its right is a hole.
     EXPECT_EQ(f.page->GetFreeRects(), QList<QRect>({QRect(4002, 0, 94, 2002)}));
-    EXPECT_EQ(f.Add(Opaque(4000, 2000)), nullptr);
+    EXPECT_EQ(f.Add(PageOpaque(4000, 2000)), nullptr);
     // The hole still takes what fits it.
-    C_TResourceAtlasTexture* narrow = f.Add(Opaque(92, 2000));
+    C_TResourceAtlasTexture* narrow = f.Add(PageOpaque(92, 2000));
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(narrow->GetPageRect().topLeft(), QPoint(4003, 1));
     EXPECT_TRUE(f.page->GetFreeRects().isEmpty());
@@ -148,7 +148,7 @@ TEST(ResourceAtlasPage, PaddingAndItsLimit)
     {
         SCOPED_TRACE(c.image.width() * 10000 + c.image.height());
         S_TPageFixture f;
-        C_TResourceAtlasTexture* texture = f.Add(Opaque(c.image.width(), c.image.height()));
+        C_TResourceAtlasTexture* texture = f.Add(PageOpaque(c.image.width(), c.image.height()));
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->IsPadded(), c.padded);
         EXPECT_EQ(texture->GetPageRect(), c.place);
@@ -156,8 +156,8 @@ TEST(ResourceAtlasPage, PaddingAndItsLimit)
     }
     // Beyond the page, no slot.
     S_TPageFixture f;
-    EXPECT_EQ(f.Add(Opaque(4097, 10)), nullptr);
-    EXPECT_EQ(f.Add(Opaque(10, 4097)), nullptr);
+    EXPECT_EQ(f.Add(PageOpaque(4097, 10)), nullptr);
+    EXPECT_EQ(f.Add(PageOpaque(10, 4097)), nullptr);
     EXPECT_TRUE(f.page->GetTextures().isEmpty());
 }
 
@@ -200,8 +200,8 @@ TEST(ResourceAtlasPage, BestFitTakesTheLowestScoreFirst)
 TEST(ResourceAtlasPage, BorderRepeatsTheImageEdges)
 {
     S_TPageFixture f;
-    const QImage image = NoiseImage(7, 5, 17, false);
-    ASSERT_NE(f.Add(Opaque(3, 3, Qt::blue)), nullptr); // a neighbour, so the place is not at the page's corner
+    const QImage image = PageNoiseImage(7, 5, 17, false);
+    ASSERT_NE(f.Add(PageOpaque(3, 3, Qt::blue)), nullptr); // a neighbour, so the place is not at the page's corner
     C_TResourceAtlasTexture* texture = f.Add(image);
     ASSERT_NE(texture, nullptr);
     const QImage page = f.Pixels();
@@ -218,7 +218,7 @@ TEST(ResourceAtlasPage, BorderRepeatsTheImageEdges)
     EXPECT_EQ(qAlpha(page.pixel(x0, y0 + h + 1)), 0);
     // An unpadded image has no border.
     S_TPageFixture wide;
-    C_TResourceAtlasTexture* unpadded = wide.Add(Opaque(4095, 3));
+    C_TResourceAtlasTexture* unpadded = wide.Add(PageOpaque(4095, 3));
     ASSERT_NE(unpadded, nullptr);
     EXPECT_EQ(qAlpha(wide.Pixels().pixel(4095, 0)), 0);
     EXPECT_EQ(qAlpha(wide.Pixels().pixel(0, 3)), 0);
@@ -229,7 +229,7 @@ TEST(ResourceAtlasPage, RoundedCornersAndTheMask)
     // The corners as the page holds them, for a 64 × 40 opaque picture at a roundness.
     auto corners = [](int roundness, bool mask) {
         S_TPageFixture f;
-        C_TResourceAtlasTexture* texture = f.Add(Opaque(64, 40), QString(), mask, roundness);
+        C_TResourceAtlasTexture* texture = f.Add(PageOpaque(64, 40), QString(), mask, roundness);
         EXPECT_NE(texture, nullptr);
         if (!texture) return QImage();
         const QImage page = f.Pixels();
@@ -274,10 +274,10 @@ TEST(ResourceAtlasPage, MaskOnlyWhenAskedAndThePageReportsTheChange)
     EXPECT_EQ(f.page->GetWidth(), 4096);
     EXPECT_EQ(f.page->GetHeight(), 4096);
     f.page->TakeChanged();
-    C_TResourceAtlasTexture* plain = f.Add(Opaque(20, 20), QStringLiteral("plain"), false, 0);
+    C_TResourceAtlasTexture* plain = f.Add(PageOpaque(20, 20), QStringLiteral("plain"), false, 0);
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(f.page->TakeChanged());
-    C_TResourceAtlasTexture* masked = f.Add(Opaque(20, 20), QStringLiteral("masked"), true, 0);
+    C_TResourceAtlasTexture* masked = f.Add(PageOpaque(20, 20), QStringLiteral("masked"), true, 0);
     ASSERT_NE(masked, nullptr);
     C_TBitMask* bits = f.page->GetBitMask();
     ASSERT_NE(bits, nullptr);
@@ -302,7 +302,7 @@ TEST(ResourceAtlasPage, ReducedCopiesShowWhatIsDrawnLater)
     ASSERT_TRUE(texture->HasReducedCopies());
     // Made while the page was empty; an image added afterwards shows in every copy at its
     // place, and the rest of the copy stays transparent.
-    C_TResourceAtlasTexture* red = f.Add(Opaque(64, 64));
+    C_TResourceAtlasTexture* red = f.Add(PageOpaque(64, 64));
     ASSERT_NE(red, nullptr);
     for (int i = 0; i < C_TTexture::kReducedCopies; ++i)
     {

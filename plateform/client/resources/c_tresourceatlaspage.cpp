@@ -12,19 +12,19 @@
 namespace {
 // Best-fit score of a slot in a free rectangle that holds it: the smaller the leftover area
 // (plus one on each axis, so an exact fit of one side still ranks), the better.
-qint64 FitScore(const QSize& slot, const QRect& free)
+qint64 AtlasFitScore(const QSize& slot, const QRect& free)
 {
     return qint64(free.height() - slot.height() + 1) * qint64(free.width() - slot.width() + 1);
 }
 
-bool Holds(const QRect& free, const QSize& slot)
+bool AtlasHolds(const QRect& free, const QSize& slot)
 {
     return free.width() >= slot.width() && free.height() >= slot.height();
 }
 
 // The picture with rounded corners: pixels outside a rounded rectangle over the whole picture
 // become transparent. The shape is drawn without antialiasing, as a one-bit mask would be.
-QImage RoundCorners(const QImage& image, int roundness)
+QImage AtlasRoundCorners(const QImage& image, int roundness)
 {
     QImage shape(image.size(), QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
@@ -87,8 +87,8 @@ int C_TResourceAtlasPage::GetFitScore(const QSize& slot) const
     qint64 best = -1;
     for (const QRect& free : m_freeRects)
     {
-        if (!Holds(free, slot)) continue;
-        const qint64 score = FitScore(slot, free);
+        if (!AtlasHolds(free, slot)) continue;
+        const qint64 score = AtlasFitScore(slot, free);
         if (best < 0 || score < best) best = score;
     }
     // Areas of one page stay far below the int range.
@@ -109,8 +109,8 @@ bool C_TResourceAtlasPage::TakeFreeRect(const QSize& slot, QRect& taken)
     for (int i = 0; i < m_freeRects.size(); ++i)
     {
         const QRect& free = m_freeRects[i];
-        if (!Holds(free, slot)) continue;
-        const qint64 score = FitScore(slot, free);
+        if (!AtlasHolds(free, slot)) continue;
+        const qint64 score = AtlasFitScore(slot, free);
         if (best < 0 || score < best)
         {
             best = score;
@@ -178,7 +178,7 @@ C_TResourceAtlasTexture* C_TResourceAtlasPage::AddImage(const QImage& source, co
     }
 
     QImage image = source;
-    if (roundness > 0) image = RoundCorners(source, std::min({roundness, w / 2, h / 2}));
+    if (roundness > 0) image = AtlasRoundCorners(source, std::min({roundness, w / 2, h / 2}));
 
     const bool padded = IsPadded(source.size());
     const QPoint position = padded ? place.topLeft() + QPoint(1, 1) : place.topLeft();
