@@ -8,6 +8,7 @@ class C_TResourceAtlasTexture;
 
 // Packs small pictures into shared 4096 × 4096 pages. The pages are the atlas's; the textures
 // it hands out belong to the caller, who deletes them before the atlas is cleared.
+// GUI thread only: the pages are pixmaps.
 class C_TResourceAtlas
 {
 public:

@@ -178,7 +178,8 @@ C_TResourceAtlasTexture* C_TResourceAtlasPage::AddImage(const QImage& source, co
     }
 
     QImage image = source;
-    if (roundness > 0) image = AtlasRoundCorners(source, std::min({roundness, w / 2, h / 2}));
+    const int rounding = std::min({roundness, w / 2, h / 2});
+    if (rounding > 0) image = AtlasRoundCorners(source, rounding);
 
     const bool padded = IsPadded(source.size());
     const QPoint position = padded ? place.topLeft() + QPoint(1, 1) : place.topLeft();
