@@ -5,12 +5,16 @@
 // with MakeImage and the like are owned here, not entered in the manager's map: their
 // textures still go back through its ReleaseTexture.
 #include "c_tcalltracerecorder.h"
+#include "c_tcustoresmgrprobe.h"
+#include "c_ttempfoldertest.h"
+#include "c_tpathmanager.h"
 #include "c_tmain.h"
 #include "c_tresourceimage.h"
 #include "c_tresourceimageprovider.h"
 #include "c_tresourcemanager.h"
 #include "c_tresourcemanagerprobe.h"
 #include "testsupport.h"
+#include "tinstancecounters.h"
 #include "tloglevellines.h"
 #include "tresourcetestfiles.h"
 

@@ -322,13 +322,20 @@ void C_TResourceImage::LoadFromData(const QByteArray& data, bool full)
         TLOG_ERROR(QStringLiteral("C_TResourceImage::LoadFromData() Too big size ") + QString::number(m_id));
         return;
     }
+    QImage picture = reader.read();
+    if (upgrade && picture.isNull()) {
+        // Bytes that decode to nothing never replace the preview shown.
+        TLOG_ERROR(QStringLiteral("C_TResourceImage::LoadFromData() Bad data ") + QString::number(m_id));
+        m_live = true;
+        return;
+    }
     if (upgrade) {
         TLOG1(QStringLiteral("Updating to high res texture ") + QString::number(m_id));
         ReleasePicture();
     }
     m_texture = new C_TTexture(full);
     m_texture->AddRef();
-    *m_texture = QPixmap::fromImage(reader.read());
+    *m_texture = QPixmap::fromImage(std::move(picture));
     m_preview = full ? 0 : 1;
     OnTextureLoaded();
 }

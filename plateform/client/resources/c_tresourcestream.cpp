@@ -89,22 +89,29 @@ C_TTexture* C_TResourceStream::GetTexture()
     }
     // The pixmap is made outside the lock: a producer never waits for the conversion.
     QPixmap picture = QPixmap::fromImage(std::move(latest));
-    QMutexLocker lock(&m_lock);
-    if (!m_texture) {
-        m_texture = new C_TTexture(true);
-        m_texture->AddRef();
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_texture) {
+            m_texture = new C_TTexture(true);
+            m_texture->AddRef();
+        }
+        m_texture->swap(picture);
     }
-    *m_texture = std::move(picture);
+    // The previous picture is freed here, after the lock.
     return m_texture;
 }
 
 void C_TResourceStream::SetFrame(const QImage& image)
 {
-    QMutexLocker lock(&m_lock);
-    (m_writeSide == 0 ? m_bufferA : m_bufferB) = image;
-    m_writeSide = m_writeSide == 0 ? 1 : 0;
-    // After the picture is stored: the GUI thread that takes the flag finds this picture.
-    m_changed.store(true);
+    QImage replaced = image;
+    {
+        QMutexLocker lock(&m_lock);
+        (m_writeSide == 0 ? m_bufferA : m_bufferB).swap(replaced);
+        m_writeSide = m_writeSide == 0 ? 1 : 0;
+        // After the picture is stored: the GUI thread that takes the flag finds this picture.
+        m_changed.store(true);
+    }
+    // An older picture nobody took is freed here, after the lock.
 }
 
 void C_TResourceStream::SetFrame(const QPixmap& pixmap)

@@ -45,7 +45,15 @@ bool C_TSynchResource::SetParentResource(quint32 parentId)
 
 bool C_TSynchResource::Deserialize(const QByteArray& bytes)
 {
+    S_TItemRecord record;
+    if (!TItemRecord::Read(bytes, record)) return false;
+    const bool fresh = GetID() == 0;
     if (!C_TSynchItem::Deserialize(bytes)) return false;
+    // A new form takes its kind from the record alone, not from its construction.
+    bool carriesKind = false;
+    for (const auto& entry : qAsConst(record.m_entries))
+        if (entry.first == kEntryKind) carriesKind = true;
+    if (fresh && !carriesKind) SetEntry(kEntryKind, QByteArray(2, '\0'));
     // A too-short entry 0 reads as none: kind 0, which no resource has.
     const QByteArray entry = GetData(kEntryKind);
     m_resType = entry.size() >= 2 ? quint8(entry[0]) : 0;
