@@ -4,6 +4,7 @@
 #include "c_tresourcemanager.h"
 
 #include <QByteArray>
+#include <QList>
 
 class C_TResourceManagerProbe
 {
@@ -17,6 +18,12 @@ public:
     {
         return manager.m_deferredTextures.contains(const_cast<C_TTexture*>(texture));
     }
+    // The map as it stands (GetResource answers placeholders for some ids).
+    static C_TResource* Stored(const C_TResourceManager& manager, quint32 id) { return manager.m_resources.value(id, nullptr); }
+    // The synchronised form under the id, without GetItem's warning.
+    static I_TSynchItem* Form(const C_TResourceManager& manager, quint32 id) { return manager.m_items.value(id, nullptr); }
+    static QList<C_TTexture*> DeferredTextures(const C_TResourceManager& manager) { return manager.m_deferredTextures; }
+    static QList<C_TBitMask*> DeferredMasks(const C_TResourceManager& manager) { return manager.m_deferredMasks; }
 };
 
 class C_TResourceImageProviderProbe
@@ -27,4 +34,5 @@ public:
     {
         provider.m_previews.insert(id, preview);
     }
+    static QByteArray Preview(const C_TResourceImageProvider& provider, quint32 id) { return provider.m_previews.value(id); }
 };

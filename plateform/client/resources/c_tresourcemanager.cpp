@@ -154,6 +154,8 @@ I_TSynchItem* C_TResourceManager::GetItem(quint32 id)
 
 void C_TResourceManager::ProcessPendingItems(bool flush)
 {
+    // The package and the connections are checked to call this in their order.
+    TTRACE(QStringLiteral("C_TResourceManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(flush)));
     C_TSynchCommonManager::ProcessPendingItems(flush);
     if (!flush) return;
     FreeDeferred(false);
@@ -204,6 +206,8 @@ void C_TResourceManager::FreeDeferred(bool keepTaken)
 
 bool C_TResourceManager::Reset()
 {
+    // The package's stop is checked to call this after the item manager's.
+    TTRACE(QStringLiteral("C_TResourceManager::Reset"));
     m_names.clear();
     m_nameIds.clear();
     m_migration.clear();
@@ -549,13 +553,29 @@ void C_TResourceManager::KeepPathInside(C_TResource* resource)
         file->SetPath(QString());
         return;
     }
-    // A picture at TLocal names a file of whoever made it: only a shared one (kept live
-    // and never opened) may carry its path.
-    if (IsLocalPicture(resource) && !IsUserDefinedID(id)) {
+    if (resource->GetType() != I_TResource::TBitmap) return;
+    switch (resource->GetLocation()) {
+    case I_TResource::TPackage:
+    case I_TResource::TLibraries:
+    case I_TResource::TThemes:
+    case I_TResource::TCache:
+        // Resolved inside this client's own folders.
+        return;
+    case I_TResource::TLocal:
+        // A file of whoever made the picture: only a shared one, kept live and never opened
+        // here, may carry its path.
+        if (IsUserDefinedID(id)) return;
         TLOG_WARNING(QStringLiteral("C_TResourceManager::OnNewItem() > res ") + QString::number(id)
                      + QStringLiteral(" is a local picture under an id that is not shared, path refused: ") + path);
-        file->SetPath(QString());
+        break;
+    default:
+        // Any other location takes the path as it stands.
+        TLOG_WARNING(QStringLiteral("C_TResourceManager::OnNewItem() > res ") + QString::number(id)
+                     + QStringLiteral(" is a picture at location ") + QString::number(resource->GetLocation())
+                     + QStringLiteral(", path refused: ") + path);
+        break;
     }
+    file->SetPath(QString());
 }
 
 void C_TResourceManager::OnRemoveItem(I_TSynchItem* item)
@@ -602,6 +622,8 @@ bool C_TResourceManager::RequestFullResolution()
 
 bool C_TResourceManager::InitSystemResources()
 {
+    // The package load is checked to come after this entry.
+    TTRACE(QStringLiteral("C_TResourceManager::InitSystemResources"));
     // The manager is empty here (after Reset); providers left by an earlier start go.
     delete m_imageProvider;
     delete m_imageStreamProvider;
@@ -789,22 +811,25 @@ quint32 C_TResourceManager::CreateQRCodeResource(const QString& text, int size)
     return CreateLocalResourceFromImage(image, QStringLiteral("QRCODE#") + text);
 }
 
+// The three below need the image provider's transfers; nothing calls them yet.
 quint32 C_TResourceManager::CreateSharedFile(const QString&)
 {
-    // Needs the shared-file transfers; nothing calls it yet.
     TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedFile"));
+    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedFile() > not available: shared data does not travel yet"));
     return 0;
 }
 
 quint32 C_TResourceManager::CreateSharedImageFromFiles(const QString&, qint32, bool)
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedImageFromFiles"));
+    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedImageFromFiles() > not available: shared data does not travel yet"));
     return 0;
 }
 
 quint32 C_TResourceManager::CreateSharedImageFromImage(const QImage&, bool)
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedImageFromImage"));
+    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedImageFromImage() > not available: shared data does not travel yet"));
     return 0;
 }
 

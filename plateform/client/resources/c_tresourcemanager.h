@@ -26,8 +26,15 @@ class I_ResourceContentProvider;
 // deletes them, keeps the three content providers, publishes its resources to the room and
 // turns the arriving synchronised forms into resource objects.
 //
+// Parts are stand-ins until resource data travels between users: Save records its folder
+// and answers true without writing, Load records its folder and answers false, and
+// CreateSharedFile, CreateSharedImageFromFiles and CreateSharedImageFromImage record their
+// call, log their ERROR line and answer 0. An arriving picture of another user is kept live
+// (its path names a file on that user's machine) and its preview is asked for.
+//
 // Threads: GUI thread, except Lock/GetResource/Unlock from media threads around stream
-// updates. Insertions and removals take the mutex; GUI-thread lookups do not.
+// updates. Insertions and removals take the mutex; GUI-thread lookups do not. A lookup that
+// misses on another thread moves no id counter (they belong to the GUI thread).
 class C_TResourceManager : public I_TResourceManager, public C_TSynchCommonManager
 {
 public:
