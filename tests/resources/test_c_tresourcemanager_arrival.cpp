@@ -216,6 +216,30 @@ TEST_F(ResourceManagerArrival, TheRemovalHookRunsTwiceAndDeletesOnce)
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TResourceImageProvider::AskResource(%1,true)").arg(kShared * 3)), 2);
 }
 
+TEST_F(ResourceManagerArrival, ARootThatLeavesTakesItsSubPicturesAlong)
+{
+    const quint32 root = kShared * 3;
+    ASSERT_TRUE(Arrive(TFormBytes(root, kOther).Kind(1, 4).Path("p.png", kOther).Rect(0, 0, 64, 64)));
+    ASSERT_TRUE(Arrive(TFormBytes(root + 1, kOther, qint32(root)).Kind(1, 4).Path("p.png", kOther).Rect(1, 1, 8, 8)));
+    ASSERT_EQ(Image(root + 1)->GetParent(), Image(root));
+    const int alive = Alive("C_TResource");
+    // The room removes the root alone.
+    EXPECT_TRUE(m_resources->RemoveItem(root));
+    m_resources->ProcessPendingItems(true);
+    EXPECT_FALSE(m_resources->HasResource(root));
+    EXPECT_FALSE(m_resources->HasResource(root + 1)) << "it cannot show anything without its root";
+    EXPECT_TRUE(m_resources->ItemExists(root + 1)) << "its form stays";
+    EXPECT_EQ(Alive("C_TResource"), alive - 2);
+    EXPECT_TRUE(Log().contains(QStringLiteral("WARNING C_TResourceManager > sub-picture %1 goes with its root %2").arg(root + 1).arg(root)));
+
+    // The same for a local picture and a named sub-picture of it.
+    const quint32 local = m_resources->CreateResource(1, 4, Png(QStringLiteral("l.png"), 8, 8), QStringLiteral("l"), true, false, 1, 0);
+    const quint32 part = m_resources->CreateSubResource(Image(local), 0, 0, 4, 4, QStringLiteral("part"), 0xFFFF, 0, 0, 0);
+    ASSERT_NE(part, 0u);
+    EXPECT_TRUE(m_resources->DeleteResource(local));
+    EXPECT_FALSE(m_resources->HasResource(part));
+}
+
 TEST_F(ResourceManagerArrival, FullResolutionIsRefusedWhileAPictureHoldsItsPreview)
 {
     EXPECT_TRUE(m_resources->RequestFullResolution());

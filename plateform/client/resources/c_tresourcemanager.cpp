@@ -9,6 +9,7 @@
 #include "c_tmirelcache.h"
 #include "c_tpathmanager.h"
 #include "c_tresource.h"
+#include "c_tresourceatlas.h"
 #include "c_tresourceaudio.h"
 #include "c_tresourceaudiostream.h"
 #include "c_tresourcefont.h"
@@ -128,6 +129,7 @@ C_TResourceManager::~C_TResourceManager()
     // The shutdown-order test reads this entry.
     TTRACE(QStringLiteral("C_TResourceManager::~C_TResourceManager"));
     Reset();
+    delete m_atlas;
 }
 
 C_TResourceManager* C_TResourceManager::Clone() const
@@ -156,8 +158,6 @@ I_TSynchItem* C_TResourceManager::GetItem(quint32 id)
 
 void C_TResourceManager::ProcessPendingItems(bool flush)
 {
-    // The package and the connections are checked to call this in their order.
-    TTRACE(QStringLiteral("C_TResourceManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(flush)));
     C_TSynchCommonManager::ProcessPendingItems(flush);
     if (!flush) return;
     FreeDeferred(false);
@@ -208,12 +208,13 @@ void C_TResourceManager::FreeDeferred(bool keepTaken)
 
 bool C_TResourceManager::Reset()
 {
-    // The package's stop is checked to call this after the item manager's.
-    TTRACE(QStringLiteral("C_TResourceManager::Reset"));
     m_names.clear();
     m_nameIds.clear();
     m_migration.clear();
     Clear();
+    // After the resources: an atlas texture goes before its page. There is an atlas only
+    // with an OpenGL switch, which the controller does not have.
+    if (m_atlas) m_atlas->Clear();
     delete m_imageProvider;
     m_imageProvider = nullptr;
     delete m_imageStreamProvider;
@@ -282,7 +283,33 @@ void C_TResourceManager::Insert(quint32 id, C_TResource* resource)
     C_TResource* replaced = m_resources.value(id, nullptr);
     m_resources.insert(id, resource);
     // A placeholder made again replaces the one before.
-    if (replaced && replaced != resource) delete replaced;
+    if (replaced && replaced != resource) DeleteHeld(replaced);
+}
+
+void C_TResourceManager::DeleteHeld(C_TResource* resource)
+{
+    // A sub-picture shows its root's texture through a pointer to the root: one left behind
+    // would read a deleted picture on the next item pass. Without its root it shows nothing,
+    // so it goes too; its synchronised form stays.
+    if (resource && resource->GetType() == I_TResource::TBitmap) {
+        QList<C_TResource*> dependents;
+        for (auto it = m_resources.begin(); it != m_resources.end();) {
+            auto* image = it.value() && it.value()->GetType() == I_TResource::TBitmap
+                              ? static_cast<C_TResourceImage*>(it.value())
+                              : nullptr;
+            if (image && image->GetParent() == resource) {
+                TLOG_WARNING(QStringLiteral("C_TResourceManager > sub-picture ") + QString::number(it.key())
+                             + QStringLiteral(" goes with its root ") + QString::number(resource->GetID()));
+                dependents.append(image);
+                m_userPictureStamps.remove(it.key());
+                it = m_resources.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        qDeleteAll(dependents);
+    }
+    delete resource;
 }
 
 bool C_TResourceManager::IsSharedLocalImage(quint32 id, const C_TResource* resource)
@@ -480,7 +507,7 @@ bool C_TResourceManager::DeleteResource(quint32 id)
     C_TResource* resource = found.value();
     m_resources.erase(found);
     m_userPictureStamps.remove(id);
-    delete resource;
+    DeleteHeld(resource);
     Unlock();
     // Its hook takes the mutex again.
     RemoveItem(id);
@@ -602,7 +629,7 @@ void C_TResourceManager::OnRemoveItem(I_TSynchItem* item)
         resource = m_resources.take(id);
         if (resource) {
             m_userPictureStamps.remove(id);
-            delete resource;
+            DeleteHeld(resource);
         }
     }
 }
@@ -631,8 +658,7 @@ bool C_TResourceManager::RequestFullResolution()
 
 bool C_TResourceManager::InitSystemResources()
 {
-    // The package load is checked to come after this entry.
-    TTRACE(QStringLiteral("C_TResourceManager::InitSystemResources"));
+    if (m_atlas) m_atlas->Clear();
     // The manager is empty here (after Reset); providers left by an earlier start go.
     delete m_imageProvider;
     delete m_imageStreamProvider;
@@ -709,7 +735,7 @@ void C_TResourceManager::UpdateUserPicture(const C_OLKUser* user)
         }
         if (current) {
             m_resources.remove(picture.id);
-            delete current;
+            DeleteHeld(current);
         }
         auto* image = new C_TResourceImage(this, I_TResource::TLocal);
         image->SetPath(path);

@@ -148,6 +148,9 @@ private:
     static bool SessionInTable();
     // The map changes under the mutex; an entry that was there is replaced (and deleted).
     void Insert(quint32 id, C_TResource* resource);
+    // Deletes a resource that has left the map, with the sub-pictures of it that are still
+    // there. The caller holds the mutex.
+    void DeleteHeld(C_TResource* resource);
     // Frees the deferred textures and masks nobody took again; the others stay listed when
     // keepTaken, else they leave the lists.
     void FreeDeferred(bool keepTaken);
