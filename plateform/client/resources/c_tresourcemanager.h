@@ -26,7 +26,7 @@ class I_ResourceContentProvider;
 // deletes them, keeps the three content providers, publishes its resources to the room and
 // turns the arriving synchronised forms into resource objects.
 //
-// Parts are stand-ins until resource data travels between users: Save records its folder
+// Some operations are stand-ins until resource data travels between users: Save records its folder
 // and answers true without writing, Load records its folder and answers false, and
 // CreateSharedFile, CreateSharedImageFromFiles and CreateSharedImageFromImage record their
 // call, log their ERROR line and answer 0. An arriving picture of another user is kept live
