@@ -158,6 +158,8 @@ I_TSynchItem* C_TResourceManager::GetItem(quint32 id)
 
 void C_TResourceManager::ProcessPendingItems(bool flush)
 {
+    // The package and the connections are checked to call this in their order.
+    TTRACE(QStringLiteral("C_TResourceManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(flush)));
     C_TSynchCommonManager::ProcessPendingItems(flush);
     if (!flush) return;
     FreeDeferred(false);
@@ -208,6 +210,8 @@ void C_TResourceManager::FreeDeferred(bool keepTaken)
 
 bool C_TResourceManager::Reset()
 {
+    // The package's stop is checked to reset the items first.
+    TTRACE(QStringLiteral("C_TResourceManager::Reset"));
     m_names.clear();
     m_nameIds.clear();
     m_migration.clear();
@@ -658,6 +662,8 @@ bool C_TResourceManager::RequestFullResolution()
 
 bool C_TResourceManager::InitSystemResources()
 {
+    // The package load is checked to come after this entry.
+    TTRACE(QStringLiteral("C_TResourceManager::InitSystemResources"));
     if (m_atlas) m_atlas->Clear();
     // The manager is empty here (after Reset); providers left by an earlier start go.
     delete m_imageProvider;
