@@ -10,18 +10,18 @@
 namespace {
 
 // The settings the client encodes with: 8-bit, smallest version, level L, case kept.
-QtQrCode ClientCode(const QByteArray& data, QtQrCode::ErrorCorrectionLevel level = QtQrCode::ErrorCorrectionLevelL)
+QtQrCode QrClientCode(const QByteArray& data, QtQrCode::ErrorCorrectionLevel level = QtQrCode::ErrorCorrectionLevelL)
 {
     return QtQrCode(data, 0, QtQrCode::EncodeMode8Bit, 0, true, level);
 }
 
-QImage ClientPicture(const QtQrCode& code, int size)
+QImage QrClientPicture(const QtQrCode& code, int size)
 {
     return QtQrCodePainter(1.0, QBrush(Qt::white), QBrush(Qt::black)).ToImage(code, size);
 }
 
 // What zbarimg reads in the picture, without its line end; empty when it finds no code.
-QByteArray ReadBack(const QImage& image)
+QByteArray QrReadBack(const QImage& image)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("code.png"));
@@ -55,12 +55,12 @@ TEST(QtQrCode, PicturesReadBackAsTheirText)
     for (const S_TCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const QtQrCode code = ClientCode(c.text);
+        const QtQrCode code = QrClientCode(c.text);
         ASSERT_FALSE(code.IsNull());
-        const QImage image = ClientPicture(code, c.size);
+        const QImage image = QrClientPicture(code, c.size);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(c.size, c.size));
-        EXPECT_EQ(ReadBack(image), c.text);
+        EXPECT_EQ(QrReadBack(image), c.text);
     }
 }
 
@@ -72,30 +72,30 @@ TEST(QtQrCode, NullWhenNothingCanBeMade)
         QtQrCode code;
         int size;
     } cases[] = {
-        {"3000 bytes, beyond version 40 at level L", ClientCode(QByteArray(3000, 'a')), 200},
-        {"no text", ClientCode(QByteArray()), 200},
-        {"size 0", ClientCode("x"), 0},
-        {"negative size", ClientCode("x"), -5},
+        {"3000 bytes, beyond version 40 at level L", QrClientCode(QByteArray(3000, 'a')), 200},
+        {"no text", QrClientCode(QByteArray()), 200},
+        {"size 0", QrClientCode("x"), 0},
+        {"negative size", QrClientCode("x"), -5},
         {"version beyond 40", QtQrCode("x", 41, QtQrCode::EncodeMode8Bit, 0, true, QtQrCode::ErrorCorrectionLevelL), 200},
         {"negative version", QtQrCode("x", -1, QtQrCode::EncodeMode8Bit, 0, true, QtQrCode::ErrorCorrectionLevelL), 200},
     };
     for (const S_TCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(ClientPicture(c.code, c.size).isNull());
+        EXPECT_TRUE(QrClientPicture(c.code, c.size).isNull());
     }
-    EXPECT_TRUE(ClientCode(QByteArray(3000, 'a')).IsNull());
-    EXPECT_EQ(ClientCode(QByteArray(3000, 'a')).GetWidth(), 0);
+    EXPECT_TRUE(QrClientCode(QByteArray(3000, 'a')).IsNull());
+    EXPECT_EQ(QrClientCode(QByteArray(3000, 'a')).GetWidth(), 0);
     // The most the symbol holds in one 8-bit segment at level L still fits.
-    EXPECT_EQ(ClientCode(QByteArray(2953, 'a')).GetVersion(), 40);
-    EXPECT_TRUE(ClientCode(QByteArray(2954, 'a')).IsNull());
+    EXPECT_EQ(QrClientCode(QByteArray(2953, 'a')).GetVersion(), 40);
+    EXPECT_TRUE(QrClientCode(QByteArray(2954, 'a')).IsNull());
     // A negative margin has no picture.
-    EXPECT_TRUE(QtQrCodePainter(-1.0, QBrush(Qt::white), QBrush(Qt::black)).ToImage(ClientCode("x"), 200).isNull());
+    EXPECT_TRUE(QtQrCodePainter(-1.0, QBrush(Qt::white), QBrush(Qt::black)).ToImage(QrClientCode("x"), 200).isNull());
 }
 
 TEST(QtQrCode, SymbolFollowsVersionAndLevel)
 {
-    const QtQrCode smallest = ClientCode("x");
+    const QtQrCode smallest = QrClientCode("x");
     EXPECT_EQ(smallest.GetVersion(), 1);
     EXPECT_EQ(smallest.GetWidth(), 21);
     // The top-left finder: a dark ring of 7 modules, a light ring, a dark 3 × 3 centre.
@@ -111,41 +111,41 @@ TEST(QtQrCode, SymbolFollowsVersionAndLevel)
     const QtQrCode ten("x", 10, QtQrCode::EncodeMode8Bit, 0, true, QtQrCode::ErrorCorrectionLevelL);
     EXPECT_EQ(ten.GetVersion(), 10);
     EXPECT_EQ(ten.GetWidth(), 57);
-    EXPECT_EQ(ReadBack(ClientPicture(ten, 300)), "x");
+    EXPECT_EQ(QrReadBack(QrClientPicture(ten, 300)), "x");
 
     // More correction needs a larger symbol for the same text, which still reads back.
     const QByteArray text(100, 'q');
-    const QtQrCode low = ClientCode(text, QtQrCode::ErrorCorrectionLevelL);
-    const QtQrCode high = ClientCode(text, QtQrCode::ErrorCorrectionLevelH);
+    const QtQrCode low = QrClientCode(text, QtQrCode::ErrorCorrectionLevelL);
+    const QtQrCode high = QrClientCode(text, QtQrCode::ErrorCorrectionLevelH);
     EXPECT_LT(low.GetVersion(), high.GetVersion());
-    EXPECT_EQ(ReadBack(ClientPicture(high, 400)), text);
+    EXPECT_EQ(QrReadBack(QrClientPicture(high, 400)), text);
 
     // The proportion changes nothing.
     const QtQrCode proportioned("x", 0, QtQrCode::EncodeMode8Bit, 7, true, QtQrCode::ErrorCorrectionLevelL);
-    EXPECT_EQ(ClientPicture(proportioned, 200), ClientPicture(smallest, 200));
+    EXPECT_EQ(QrClientPicture(proportioned, 200), QrClientPicture(smallest, 200));
 }
 
 TEST(QtQrCode, MixedModeFoldsCaseOnlyWhenAsked)
 {
     const QtQrCode folded("abc123", 0, QtQrCode::EncodeModeMixed, 0, false, QtQrCode::ErrorCorrectionLevelL);
     const QtQrCode kept("abc123", 0, QtQrCode::EncodeModeMixed, 0, true, QtQrCode::ErrorCorrectionLevelL);
-    EXPECT_EQ(ReadBack(ClientPicture(folded, 200)), "ABC123");
-    EXPECT_EQ(ReadBack(ClientPicture(kept, 200)), "abc123");
+    EXPECT_EQ(QrReadBack(QrClientPicture(folded, 200)), "ABC123");
+    EXPECT_EQ(QrReadBack(QrClientPicture(kept, 200)), "abc123");
     // 8-bit mode keeps every byte whatever the flag says.
     const QtQrCode bytes("abc123", 0, QtQrCode::EncodeMode8Bit, 0, false, QtQrCode::ErrorCorrectionLevelL);
-    EXPECT_EQ(ReadBack(ClientPicture(bytes, 200)), "abc123");
+    EXPECT_EQ(QrReadBack(QrClientPicture(bytes, 200)), "abc123");
 }
 
 TEST(QtQrCode, ModulesAndQuietZone)
 {
-    const QtQrCode code = ClientCode("x");
+    const QtQrCode code = QrClientCode("x");
     ASSERT_EQ(code.GetWidth(), 21);
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     // Sizes where a module is 10 pixels, and where it is 200 / 23 of a pixel.
     for (const int size : {230, 200, 61})
     {
         SCOPED_TRACE(size);
-        const QImage image = ClientPicture(code, size).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = QrClientPicture(code, size).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(size, size));
         const double module = size / 23.0;
         const int zone = qRound(module); // one module on each side
@@ -176,7 +176,7 @@ TEST(QtQrCode, ModulesAndQuietZone)
         EXPECT_EQ(image.pixel(zone - 1, zone), white);
     }
     // At 10 pixels a module, each module is a whole 10 × 10 block.
-    const QImage exact = ClientPicture(code, 230).convertToFormat(QImage::Format_ARGB32);
+    const QImage exact = QrClientPicture(code, 230).convertToFormat(QImage::Format_ARGB32);
     for (int my = 0; my < 21; ++my)
         for (int mx = 0; mx < 21; ++mx)
             for (int dy = 0; dy < 10; ++dy)

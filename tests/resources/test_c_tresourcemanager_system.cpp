@@ -8,6 +8,7 @@
 #include "c_tpathmanager.h"
 #include "c_tresourcefont.h"
 #include "c_tresourcemanagerworld.h"
+#include "i_tserversmanager.h"
 
 #include <QFontDatabase>
 #include <QProcess>
@@ -296,6 +297,18 @@ TEST_F(ResourceManagerSystem, ASubPictureWithoutANameIsPublishedWithItsSource)
     EXPECT_EQ(m_resources->CreateSubResource(m_resources->GetResourceByName(font), 0, 0, 1, 1, QString(), 0, 0, 0, 0), 0u);
     EXPECT_EQ(Log(), QStringList{"ERROR C_TResourceManager::CreateSubResource() > invalid ressource type to create sub ressource"});
     EXPECT_EQ(m_resources->CreateSubResource(nullptr, 0, 0, 1, 1, QString(), 0, 0, 0, 0), 0u);
+}
+
+TEST_F(ResourceManagerSystem, WithoutALocalUserASubPicturesFormStillNamesItsSource)
+{
+    I_TServersManager::Delete();
+    const quint32 source = m_resources->CreateResource(1, 4, Png(QStringLiteral("p.png"), 64, 32), QString(), true, false, 1, 0);
+    const quint32 sub = m_resources->CreateSubResource(Image(source), 1, 2, 3, 4, QString(), 0xFFFF, 0, 0, 0);
+    ASSERT_NE(sub, 0u);
+    auto* form = dynamic_cast<C_TSynchResource*>(C_TResourceManagerProbe::Form(*m_resources, sub));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetParentID(), source);
+    EXPECT_EQ(form->GetOwner(), 0u);
 }
 
 TEST_F(ResourceManagerSystem, ATintedCopyIsAlwaysLocal)

@@ -68,3 +68,21 @@ TEST(VideoStreamProviderThreads, EachEntryReachedFromAnotherThreadWritesItsError
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VideoStreamProviderStandIn, KnowsNoStreamAndRecordsWhatTheManagerAsks)
+{
+    C_TResourceStreamVideoProvider provider;
+    EXPECT_EQ(provider.GetKind(), 5);
+    EXPECT_FALSE(provider.HasResource(5));
+    EXPECT_EQ(provider.GetResourceCount(), 0);
+    TestSupport::TraceClear();
+    provider.CheckMemory();
+    provider.RemoveResource(5);
+    provider.CleanCacheFolder();
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceStreamVideoProvider::CheckMemory",
+                                                 "C_TResourceStreamVideoProvider::RemoveResource(5)"}));
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace {
-struct S_TCodeFree
+struct S_TQrCodeFree
 {
     void operator()(QRcode* code) const { QRcode_free(code); }
 };
@@ -18,7 +18,7 @@ QtQrCode::QtQrCode(const QByteArray& data, int version, EncodeMode mode, int pro
     if (data.isEmpty() || version < 0 || version > 40 || level < ErrorCorrectionLevelL || level > ErrorCorrectionLevelH)
         return;
     const QRecLevel recLevel = static_cast<QRecLevel>(QR_ECLEVEL_L + (level - ErrorCorrectionLevelL));
-    std::unique_ptr<QRcode, S_TCodeFree> code;
+    std::unique_ptr<QRcode, S_TQrCodeFree> code;
     switch (mode)
     {
     case EncodeMode8Bit:

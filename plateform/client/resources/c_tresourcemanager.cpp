@@ -80,6 +80,8 @@ constexpr S_TSystemFont kSystemFonts[] = {
 const char* const kFontFiles[] = {"LiberationMono-Regular.ttf", "segoeui.ttf"};
 
 const QString kEmptyPath = QStringLiteral("#empty#");
+// The owner a form holds while an entry is written into it without a local user.
+constexpr quint64 kPassingOwner = 666;
 // Each saved picture counts this much in the save progress.
 constexpr int kSaveProgressPerPicture = 20;
 const QString kProgressSeparator = QStringLiteral("#|:|~");
@@ -508,7 +510,14 @@ quint32 C_TResourceManager::PublishResource(C_TResource* resource, C_TResource* 
         static_cast<C_TResourceStream*>(resource)->SetOwner(me);
     C_TSynchResource* item = resource->ToSynchItem(me);
     if (!item) return 0;
-    if (parent) item->SetParentID(parent->GetID());
+    if (parent && !item->SetParentID(parent->GetID())) {
+        // Without a local user the form has no owner, and an item takes changes only while
+        // owned: a passing owner writes the parent, as the form's own entries are written.
+        const quint64 owner = item->GetOwner();
+        item->ForceOwner(kPassingOwner);
+        item->SetParentID(parent->GetID());
+        item->ForceOwner(owner);
+    }
     const quint32 id = item->GetID();
     // AddItem deletes a refused item; its hook finds the id in the map and does nothing.
     if (!AddItem(item)) return 0;
