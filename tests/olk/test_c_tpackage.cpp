@@ -551,7 +551,8 @@ TEST_F(PackageTest, FrameUpdateRunsThePendingPassesAndThenTheScript)
     TestSupport::TraceClear();
     // Not paused, on a bridge whose scripts never started.
     EXPECT_FALSE(package->FrameUpdate(false, false));
-    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TItemManager::ProcessPendingItems(false)"}));
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceManager::ProcessPendingItems(false)",
+                                                 "C_TItemManager::ProcessPendingItems(false)"}));
     EXPECT_EQ(GetInstanceDeletedCount(deleted), before) << "no flush without the flag";
     TestSupport::TraceClear();
     int freedBeforeItems = -1;
@@ -560,7 +561,8 @@ TEST_F(PackageTest, FrameUpdateRunsThePendingPassesAndThenTheScript)
                         [&] { freedBeforeItems = GetInstanceDeletedCount(deleted) - before; });
         EXPECT_TRUE(package->FrameUpdate(true, true));
     }
-    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TItemManager::ProcessPendingItems(true)"}));
+    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceManager::ProcessPendingItems(true)",
+                                                 "C_TItemManager::ProcessPendingItems(true)"}));
     EXPECT_EQ(freedBeforeItems, 1);
     m_package->Unload();
     EXPECT_FALSE(package->FrameUpdate(true, false)) << "no bridge";
@@ -583,7 +585,7 @@ TEST_F(PackageTest, StopResetsTheManagersAndUnloadRemovesTheExtraction)
 
     package->Stop();
     EXPECT_FALSE(package->IsStarted());
-    EXPECT_EQ(TestSupport::Trace().filter("::Reset"), QStringList({"C_TItemManager::Reset"}));
+    EXPECT_EQ(TestSupport::Trace().filter("::Reset"), QStringList({"C_TItemManager::Reset", "C_TResourceManager::Reset"}));
     // The resources were reset with the items: no resource and no provider is left.
     EXPECT_EQ(Resources()->GetResourceCount(), 0);
     EXPECT_EQ(Resources()->GetProvider(C_TResource::TBitmap), nullptr);

@@ -183,7 +183,7 @@ TEST_F(PackageManagerTest, StopPackageStopsUnloadsAndDeletes)
     EXPECT_FALSE(QDir(PackageBundles::ELFolder()).exists());
     EXPECT_EQ(TestSupport::Trace().filter(QRegularExpression(QStringLiteral("Package|Reset$|LUABridge"))),
               QStringList({QStringLiteral("C_TPackageManager::StopPackage"), QStringLiteral("C_TItemManager::Reset"),
-                           QStringLiteral("C_TLUABridge::~C_TLUABridge"),
+                           QStringLiteral("C_TResourceManager::Reset"), QStringLiteral("C_TLUABridge::~C_TLUABridge"),
                            QStringLiteral("C_TPackage::~C_TPackage")}));
     EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TPackage")), created + 1);
     EXPECT_EQ(GetInstanceDeletedCount(QStringLiteral("C_TPackage")), deleted + 1);

@@ -50,6 +50,8 @@ TEST_F(ResourceImageEdit, TintedSubImageBecomesARoot)
         // Clipped to the source; 0xFFFF reaches its edge.
         {QColor(0, 0, 255), QRect(2, 2, 10, 10), QSize(2, 2), qRgba(0, 0, 255, 255)},
         {QColor(0, 0, 255), QRect(1, 0, 0xFFFF, 0xFFFF), QSize(3, 4), qRgba(0, 0, 255, 255)},
+        // Wholly outside: an empty picture, nothing drawn.
+        {QColor(0, 0, 255), QRect(10, 10, 2, 2), QSize(0, 0), qRgba(0, 0, 255, 255)},
     };
     for (const S_Case& c : cases) {
         S_TImagePair pair = Pair(ResourceTestFiles::Filled(4, 4, Qt::white), c.rect);

@@ -79,7 +79,8 @@ TEST_F(LiveTable, JoinerReceivesTheCreatorsTable)
     const QList<QJsonObject> asks = m_peer.Frames(kAskInitTable);
     ASSERT_EQ(asks.size(), 1) << "only the joiner asks for the table";
     EXPECT_EQ(asks[0].value(QStringLiteral("channel")).toInt(), 0);
-    ASSERT_FALSE(m_peer.WaitForFrames(1, kAckAllTable).isEmpty());
+    // B's acknowledgement on channel 0 may still be on its way when A's has come.
+    ASSERT_FALSE(m_peer.WaitForFramesFrom(1, kAckAllTable, m_userB, 0).isEmpty());
     // Every client acknowledges once per channel when its session is ready; B's on channel 0
     // follows its ALL_TABLE.
     int acksOfB = 0;
