@@ -47,7 +47,9 @@ C_TResourcePacketizer::~C_TResourcePacketizer() = default;
 bool C_TResourcePacketizer::OpenForReading(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // Unbuffered: each packet is read at its own offset, and a read-ahead buffer would hand out
+    // bytes the file no longer holds.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         TLOG_ERROR(QStringLiteral("C_TResourcePacketizer::C_TResourcePacketizer() Cannot read file ") + path);
         m_file.reset();
         m_state = kUnreadableSource;

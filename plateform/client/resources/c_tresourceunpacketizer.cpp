@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <new>
@@ -24,8 +25,11 @@ C_TResourceUnPacketizer::C_TResourceUnPacketizer(const s_TPacketDescription& des
         ReserveMemory();
         return;
     }
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qellan-packets-XXXXXX"));
-    if (!file->open()) {
+    // Qt answers an empty path for a temporary folder that does not exist: the name would
+    // then land in the root folder, so that counts as a file that cannot be made.
+    const QString folder = QDir::tempPath();
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/qellan-packets-XXXXXX"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !file->open()) {
         const QString name = file->fileName().isEmpty() ? file->fileTemplate() : file->fileName();
         TLOG_ERROR(QStringLiteral("C_TResourceUnPacketizer() Cannot open temporary file ") + name);
         m_state = kNoTemporaryFile;
@@ -71,7 +75,8 @@ bool C_TResourceUnPacketizer::Store(quint32 index, const QByteArray& payload)
 {
     const qint64 offset = s_TResourcePacket::OffsetOf(index);
     if (m_file) {
-        if (!m_file->seek(offset) || m_file->write(payload) != payload.size()) {
+        // Flushed at once: the file is the transfer's state, read by name by whoever takes it.
+        if (!m_file->seek(offset) || m_file->write(payload) != payload.size() || !m_file->flush()) {
             TLOG_ERROR(QStringLiteral("C_TResourceUnPacketizer::AddPacket cannot write packet ") + QString::number(index)
                        + QStringLiteral(" to ") + m_file->fileName());
             return false;
