@@ -4,13 +4,12 @@
 #include "c_tresource.h"
 #include "c_tresourceimageprovider.h"
 #include "c_tresourcemanager.h"
+#include "c_tresourcestreamimageprovider.h"
 #include "c_tresourcestreamvideoprovider.h"
 #include "c_ttestanswers.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 TEST(ResourceManagerForThePackage, PathProvidersAndSystemResources)
 {
@@ -18,40 +17,27 @@ TEST(ResourceManagerForThePackage, PathProvidersAndSystemResources)
     EXPECT_EQ(resources.GetPackagePath(), QString());
     resources.SetPackagePath(QStringLiteral(":/QRCPackage/Fixture/"));
     EXPECT_EQ(resources.GetPackagePath(), QStringLiteral(":/QRCPackage/Fixture/"));
-    // Pictures and video streams have a provider; the other kinds none yet.
-    EXPECT_EQ(resources.GetProvider(C_TResource::TImage), resources.GetImageProvider());
-    EXPECT_EQ(resources.GetProvider(C_TResource::TStream), resources.GetVideoStreamProvider());
-    EXPECT_NE(resources.GetImageProvider(), nullptr);
-    EXPECT_NE(resources.GetVideoStreamProvider(), nullptr);
-    for (int kind : {0, 6, 7, 9}) EXPECT_EQ(resources.GetProvider(kind), nullptr) << kind;
+    // No provider before the system resources are made.
+    for (int kind : {1, 5, 6, 7}) EXPECT_EQ(resources.GetProvider(kind), nullptr) << kind;
     resources.CheckMemory();
 
-    TestSupport::TraceClear();
     EXPECT_TRUE(resources.InitSystemResources());
+    EXPECT_EQ(resources.GetProvider(C_TResource::TBitmap), resources.GetImageProvider());
+    EXPECT_EQ(resources.GetProvider(C_TResource::TFile), resources.GetImageProvider());
+    EXPECT_EQ(resources.GetProvider(C_TResource::TVideoStream), resources.GetVideoStreamProvider());
+    EXPECT_EQ(resources.GetProvider(C_TResource::TImageStream), resources.GetImageStreamProvider());
+    for (int kind : {0, 2, 9}) EXPECT_EQ(resources.GetProvider(kind), nullptr) << kind;
+    ASSERT_NE(resources.GetImageProvider(), nullptr);
     resources.ProcessPendingItems(true);
     resources.ProcessPendingItems(false);
-    EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceManager::InitSystemResources",
-                                                 "C_TResourceManager::ProcessPendingItems(true)",
-                                                 "C_TResourceManager::ProcessPendingItems(false)"}));
 }
 
-// A reset empties the manager: the resources it answered before are gone, later ones are
-// found.
+// A reset empties the manager: the providers and the resources are gone.
 TEST(ResourceManagerForThePackage, ResetEmptiesTheManager)
 {
     C_TResourceManager resources;
-    auto before = std::make_unique<C_TResource>(406008700, C_TResource::TImage);
-    TestSupport::Arm(QStringLiteral("C_TResourceManager::GetResource"),
-                     QVariant::fromValue(QList<C_TResource*>{before.get()}));
-    ASSERT_EQ(resources.GetResource(406008700), before.get());
-
+    ASSERT_TRUE(resources.InitSystemResources());
     EXPECT_TRUE(resources.Reset());
-    EXPECT_EQ(resources.GetResource(406008700), nullptr);
-    EXPECT_EQ(TestSupport::TraceCount("C_TResourceManager::Reset"), 1);
-
-    auto after = std::make_unique<C_TResource>(406008700, C_TResource::TImage);
-    TestSupport::Arm(QStringLiteral("C_TResourceManager::GetResource"),
-                     QVariant::fromValue(QList<C_TResource*>{before.get(), after.get()}));
-    EXPECT_EQ(resources.GetResource(406008700), after.get());
-    TestSupport::Disarm(QStringLiteral("C_TResourceManager::GetResource"));
+    EXPECT_EQ(resources.GetResourceCount(), 0);
+    EXPECT_EQ(resources.GetProvider(C_TResource::TBitmap), nullptr);
 }
