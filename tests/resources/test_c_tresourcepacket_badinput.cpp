@@ -65,7 +65,7 @@ bool MemoryRefused(E_Receiver kind, quint32 size)
     return (kind == E_Receiver::Memory || kind == E_Receiver::Dispatcher) && qint64(size) > I_TPacketizer::kMaxInMemoryBytes;
 }
 
-class PacketBadInput : public ::testing::Test
+class ResourcePacketBadInput : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -83,7 +83,7 @@ protected:
     QByteArray m_oldTemp;
 };
 
-TEST_F(PacketBadInput, EdgesOfIndexLengthSizeAndDigest)
+TEST_F(ResourcePacketBadInput, EdgesOfIndexLengthSizeAndDigest)
 {
     const quint32 sizes[] = {0, 1, 1400, 0x80000000u, 0xFFFFFFFFu};
     const int md5Lengths[] = {0, 15, 16, 17};
@@ -144,7 +144,7 @@ struct S_Fed
     QByteArray payload;
 };
 
-TEST_F(PacketBadInput, MutatedTransfersKeepEveryReceiverToThePacketRule)
+TEST_F(ResourcePacketBadInput, MutatedTransfersKeepEveryReceiverToThePacketRule)
 {
     // Bounded in count and time: a slow machine runs fewer rounds, never a longer test.
     constexpr int kRounds = 2000;

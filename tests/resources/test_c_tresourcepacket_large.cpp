@@ -15,7 +15,7 @@ namespace large_packet_test {
 constexpr quint32 kSize = 3000000000u;
 constexpr quint32 kLastIndex = 2142857;  // 200 bytes at 2,999,999,800
 
-class LargeTransfer : public ::testing::Test
+class LargeResourceTransfer : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -39,7 +39,7 @@ protected:
     QByteArray m_oldTemp;
 };
 
-TEST_F(LargeTransfer, ASenderFromADescriptionReadsItsLastPacketsAtTheirOffsets)
+TEST_F(LargeResourceTransfer, ASenderFromADescriptionReadsItsLastPacketsAtTheirOffsets)
 {
     const QString path = m_dir.filePath("sparse.bin");
     const QByteArray before = Data(1400, 11);
@@ -76,7 +76,7 @@ TEST_F(LargeTransfer, ASenderFromADescriptionReadsItsLastPacketsAtTheirOffsets)
     EXPECT_EQ(TakeLines(), QStringList{"ERROR C_TResourcePacketizer::GetData() data too big for memory 3000000000"});
 }
 
-TEST_F(LargeTransfer, AReceiverInATemporaryFileWritesTheLastPacketAtItsOffset)
+TEST_F(LargeResourceTransfer, AReceiverInATemporaryFileWritesTheLastPacketAtItsOffset)
 {
     C_TResourceUnPacketizer receiver(Description(), false);
     EXPECT_EQ(receiver.GetState(), 0);  // the file is sparse
@@ -99,7 +99,7 @@ TEST_F(LargeTransfer, AReceiverInATemporaryFileWritesTheLastPacketAtItsOffset)
     EXPECT_EQ(TakeLines(), QStringList{"ERROR C_TResourceUnPacketizer::GetData() data too big for memory 3000000000"});
 }
 
-TEST_F(LargeTransfer, MemoryBeyondAnArrayIsRefused)
+TEST_F(LargeResourceTransfer, MemoryBeyondAnArrayIsRefused)
 {
     for (quint32 size : {kSize, 0xFFFFFFFFu, 0x80000000u}) {
         SCOPED_TRACE(size);

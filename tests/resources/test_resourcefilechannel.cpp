@@ -4,6 +4,8 @@
 // damaged, into the client's receivers, its dispatcher included.
 #include "../network/c_troomserverfixture.h"
 #include "c_tresourcepacketdispatcher.h"
+#include "c_tresourceimage.h"
+#include "c_tresourcemanager.h"
 #include "c_tresourcepacketizer.h"
 #include "c_tresourceunpacketizer.h"
 #include "i_tmessageemitter.h"
@@ -185,6 +187,16 @@ TEST_F(ResourceFileChannel, ThePeersShuffledPacketsRebuildThePictureInEitherRece
         EXPECT_EQ(unpacketizer->GetProgressBytes(), m_png.size());
         QImage decoded = QImage::fromData(data, "PNG").convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(decoded, m_image);
+        // The full data makes a picture resource of the same size.
+        auto* manager = dynamic_cast<C_TResourceManager*>(m_main->GetResourceManager());
+        ASSERT_NE(manager, nullptr);
+        auto picture = std::make_unique<C_TResourceImage>(manager, I_TResource::TLocal);
+        picture->SetID(receiver.m_resId);
+        picture->LoadFromData(data, true);
+        ASSERT_NE(picture->GetTexture(), nullptr);
+        EXPECT_FALSE(picture->IsPreview());
+        EXPECT_EQ(picture->GetWidth(), 320);
+        EXPECT_EQ(picture->GetHeight(), 240);
     }
     EXPECT_TRUE(TakeLines("ERROR").isEmpty());
 }
