@@ -432,3 +432,60 @@ bool C_TRoomServerPeer::WaitUntil(const std::function<bool()>& condition, int ti
 {
     return TPeerProcess::WaitUntil(condition, timeoutMs);
 }
+
+QList<int> C_TRoomServerPeer::SendFile(const S_TFileSend& send)
+{
+    QJsonObject command{{QStringLiteral("path"), send.m_path},
+                        {QStringLiteral("res_id"), static_cast<qint64>(send.m_resId)},
+                        {QStringLiteral("type"), send.m_type},
+                        {QStringLiteral("order"), send.m_order},
+                        {QStringLiteral("seed"), send.m_seed},
+                        {QStringLiteral("sender"), U64(send.m_sender)}};
+    if (send.m_user != 0) command.insert(QStringLiteral("user"), U64(send.m_user));
+    if (send.m_repeat >= 0) command.insert(QStringLiteral("repeat"), send.m_repeat);
+    if (send.m_flipIndex >= 0) command.insert(QStringLiteral("flip"), QJsonArray{send.m_flipIndex, send.m_flipBit});
+    const QJsonObject reply = Command(QStringLiteral("send_file"), command);
+    QList<int> order;
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        m_error = reply.value(QStringLiteral("error")).toString();
+        return order;
+    }
+    for (const QJsonValue& v : reply.value(QStringLiteral("order")).toArray()) order << v.toInt();
+    return order;
+}
+
+C_TRoomServerPeer::S_TFileReport C_TRoomServerPeer::FileReport(quint32 resId, const QString& expectedFile)
+{
+    QJsonObject command{{QStringLiteral("res_id"), static_cast<qint64>(resId)}};
+    if (!expectedFile.isEmpty()) command.insert(QStringLiteral("path"), expectedFile);
+    const QJsonObject reply = Command(QStringLiteral("file_report"), command);
+    S_TFileReport out;
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        m_error = reply.value(QStringLiteral("error")).toString();
+        return out;
+    }
+    const QJsonObject r = reply.value(QStringLiteral("report")).toObject();
+    const auto ints = [&](const char* key) {
+        QList<int> list;
+        for (const QJsonValue& v : r.value(QLatin1String(key)).toArray()) list << v.toInt();
+        return list;
+    };
+    out.m_ok = true;
+    out.m_packets = r.value(QStringLiteral("packets")).toInt();
+    out.m_indices = r.value(QStringLiteral("indices")).toInt();
+    out.m_expectedPackets = r.value(QStringLiteral("expected_packets")).toInt();
+    out.m_missing = ints("missing");
+    out.m_repeated = ints("repeated");
+    out.m_outside = ints("outside");
+    out.m_size = static_cast<qint64>(r.value(QStringLiteral("size")).toDouble());
+    out.m_md5 = r.value(QStringLiteral("md5")).toString();
+    out.m_equal = r.value(QStringLiteral("equal")).toBool();
+    out.m_announcements = r.value(QStringLiteral("announcements")).toInt();
+    const QJsonObject announced = r.value(QStringLiteral("announced")).toObject();
+    if (!announced.isEmpty()) {
+        out.m_announcedSize = static_cast<qint64>(announced.value(QStringLiteral("size")).toDouble());
+        out.m_announcedMd5 = announced.value(QStringLiteral("md5")).toString();
+        out.m_announcedType = announced.value(QStringLiteral("type")).toInt();
+    }
+    return out;
+}

@@ -166,6 +166,43 @@ public:
     // Frames of the type from the sender (the header's sender id), on the channel.
     QList<QJsonObject> WaitForFramesFrom(int count, int type, quint64 sender, int channel = -1);
 
+    // -- Resource data on the file channel ----------------------------------------------
+    // A file sent as NEW_RESOURCE_DATA (160), then its RESOURCE_DATA (163) packets.
+    struct S_TFileSend
+    {
+        QString m_path;
+        quint32 m_resId = 0;
+        int m_type = 1;
+        QString m_order = QStringLiteral("in_order");  // "reversed", "shuffled"
+        int m_seed = 0;
+        int m_repeat = -1;     // an index sent twice; -1: none
+        int m_flipIndex = -1;  // a packet with one bit inverted; -1: none
+        int m_flipBit = 0;     // counted from the payload's first byte
+        quint64 m_user = 0;    // 0: every client of the file channel
+        quint64 m_sender = 0;
+    };
+    // The packet indices in the order sent; empty with ErrorText() when the peer refused.
+    QList<int> SendFile(const S_TFileSend& send);
+    // What arrived on the file channel for an id, rebuilt by the peer from the indices.
+    struct S_TFileReport
+    {
+        bool m_ok = false;
+        int m_packets = 0;          // RESOURCE_DATA frames, repeats included
+        int m_indices = 0;          // distinct indices
+        int m_expectedPackets = 0;  // by the announced size
+        QList<int> m_missing;
+        QList<int> m_repeated;
+        QList<int> m_outside;  // indices past the announced count
+        qint64 m_size = 0;     // of the bytes joined up to the first gap
+        QString m_md5;         // hashlib's, in hex
+        bool m_equal = false;  // the joined bytes equal the file given
+        int m_announcements = 0;
+        qint64 m_announcedSize = -1;
+        QString m_announcedMd5;
+        int m_announcedType = -1;
+    };
+    S_TFileReport FileReport(quint32 resId, const QString& expectedFile = QString());
+
     // A u64 as the peer reads it in commands and writes it in records: decimal text.
     static QString U64(quint64 value) { return QString::number(value); }
     static quint64 RecordU64(const QJsonValue& value) { return value.toString().toULongLong(); }

@@ -148,6 +148,18 @@ others, and the session ends (the next login creates one).
                buffer per sequence number, payload bytes (seq + k) & 255, encrypted under
                the key.
 
+Resource data on the file channel (packets.py):
+
+  send_file    target (default {"channel": 4}), path, res_id, type (default 1), order
+               "in_order" | "reversed" | "shuffled", seed, repeat (an index sent twice),
+               flip (an index, or [index, bit]: one bit of its payload inverted), sender
+               -> {"packets": n sent, "order": [indices], "md5": hex, "clients": [...]}:
+               NEW_RESOURCE_DATA (160), then every RESOURCE_DATA (163) in that order
+  file_report  res_id, path (optional: the file the joined bytes should equal), channel
+               (default 4) -> {"packets", "indices", "expected_packets", "missing",
+               "repeated", "outside", "size", "md5", "equal", "announcements",
+               "announced": {"size", "md5", "type"} or null}: what arrived for that id
+
 Sent records: {"event": "sent", "channel", "type", "name", "sender", "user" (the receiving
 user), "fields", and "client" (TCP) or "udp": true, "port", "to"} for every SERVER_CONNECT,
 SESSION_CONNECT, SESSION_DESCRIPTION, SESSION_CREATE, SESSION_DISCONNECT,
@@ -173,6 +185,7 @@ from .codec import scrambler
 from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
 from .table import Table
+from . import packets
 from .. import item_records
 
 DEFAULT_CHANNELS = (0, 1, 2, 4)
@@ -1429,6 +1442,34 @@ class Peer:
                      "clients": [c.client_id for c in conns]})
         return {"sent": sent, "clients": [c.client_id for c in conns]}
 
+    def send_file(self, command):
+        """A file as NEW_RESOURCE_DATA, then its RESOURCE_DATA packets, to the targets (the
+        file channel's clients unless a target is named)."""
+        if not any(k in command for k in ("client", "channel", "user")):
+            command = dict(command, channel=packets.FILE_CHANNEL)
+        elif "user" in command and "channel" not in command:
+            command = dict(command, channel=packets.FILE_CHANNEL)
+        with open(command["path"], "rb") as f:
+            data = f.read()
+        res_id = int(command["res_id"]) & 0xFFFFFFFF
+        flip = command.get("flip")
+        if isinstance(flip, list):
+            flip = (int(flip[0]), int(flip[1]))
+        plan = packets.plan(data, command.get("order", "in_order"), int(command.get("seed", 0)),
+                            command.get("repeat"), flip)
+        sender = _u64(command.get("sender", 0), "sender")
+        conns = self.targets(command)
+        messages = [packets.description(res_id, data, int(command.get("type", 1)))]
+        messages += [packets.packet_message(res_id, i, payload) for i, payload in plan]
+        for conn in conns:
+            for msg in messages:
+                msg.sender_id = sender
+                conn.send(msg)
+        self.record({"event": "file_sent", "res_id": res_id, "packets": len(plan),
+                     "clients": [c.client_id for c in conns]})
+        return {"packets": len(plan), "order": [i for i, _ in plan],
+                "md5": packets.md5(data).hex(), "clients": [c.client_id for c in conns]}
+
     async def control(self, command):
         cmd = command.get("cmd")
         if cmd == "ping":
@@ -1495,6 +1536,17 @@ class Peer:
             return {"sent": sent}
         if cmd == "media":
             return self.send_media(command)
+        if cmd == "send_file":
+            return self.send_file(command)
+        if cmd == "file_report":
+            res_id = int(command["res_id"]) & 0xFFFFFFFF
+            channel = int(command.get("channel", packets.FILE_CHANNEL))
+            expected = None
+            if command.get("path"):
+                with open(command["path"], "rb") as f:
+                    expected = f.read()
+            arrival = packets.arrivals_from_records(self.records, res_id, channel)
+            return {"report": arrival.report(expected)}
         if cmd == "describe":
             if self.session is None:
                 raise KeyError("no session")
