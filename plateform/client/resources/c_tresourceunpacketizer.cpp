@@ -1,6 +1,7 @@
 #include "c_tresourceunpacketizer.h"
 
 #include "s_tresourcedata.h"
+#include "s_tresourcepacket.h"
 #include "tlog.h"
 
 #include <QCryptographicHash>
