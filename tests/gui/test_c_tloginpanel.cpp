@@ -29,7 +29,7 @@ QString LoginLink(const QString& text)
     return QString::fromUtf8(kLoginLinkTemplate).arg(QStringLiteral("%1"), text);
 }
 
-QString LinkColour() { return QApplication::palette().color(QPalette::Link).name(); }
+QString LoginLinkColour() { return QApplication::palette().color(QPalette::Link).name(); }
 }  // namespace
 
 TEST(LoginPanelForm, ObjectTreeAndProperties)
@@ -217,7 +217,7 @@ TEST(LoginPanel, ConstructionState)
     EXPECT_EQ(ui.m_email->placeholderText(), "Email");
     EXPECT_EQ(ui.m_mdp->placeholderText(), "Mot de passe");
     // The links carry the palette's link colour; no placeholder is left.
-    const QString colour = LinkColour();
+    const QString colour = LoginLinkColour();
     for (QLabel* link : {ui.label_mdp_forgot, ui.label_stayOffline, ui.labelCreateAccount, ui.labelChangeAccount}) {
         SCOPED_TRACE(link->objectName().toStdString());
         EXPECT_TRUE(link->text().contains(QStringLiteral("color:") + colour));
@@ -256,7 +256,7 @@ TEST(LoginPanel, TheTwoSteps)
     for (QWidget* w : passwordRow) EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
     // The link names the address as typed, which shows as text, not markup.
     EXPECT_EQ(ui.labelChangeAccount->text(),
-              LoginLink(QStringLiteral("Je ne suis pas %2")).arg(LinkColour(), QStringLiteral("a&lt;b&gt;@x.io")));
+              LoginLink(QStringLiteral("Je ne suis pas %2")).arg(LoginLinkColour(), QStringLiteral("a&lt;b&gt;@x.io")));
 
     // The eye box.
     window.show();
@@ -282,7 +282,7 @@ TEST(LoginPanel, RetranslateFillsTheTranslatedTemplates)
     panel.GetUi().m_email->setText(QStringLiteral("ann@example.test"));
     C_TTaggingTranslator tagging;
     panel.Retranslate();
-    const QString colour = LinkColour();
+    const QString colour = LoginLinkColour();
     EXPECT_EQ(panel.GetUi().labelChangeAccount->text(),
               QStringLiteral("LoginPanel|") +
                   LoginLink(QStringLiteral("Je ne suis pas %2")).arg(colour, QStringLiteral("ann@example.test")));

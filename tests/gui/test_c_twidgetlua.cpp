@@ -27,7 +27,7 @@ struct S_TPlacementCase
 
 // A panel of the given size in a parent of the given size, offsets and margins set while the
 // panel has no parent yet (so nothing moves before the Reposition under test).
-std::unique_ptr<C_TWidgetLua> FreePanel(const S_TPlacementCase& c)
+std::unique_ptr<C_TWidgetLua> FreeWidgetLuaPanel(const S_TPlacementCase& c)
 {
     auto panel = std::make_unique<C_TWidgetLua>(nullptr, nullptr);
     panel->resize(c.panel);
@@ -70,7 +70,7 @@ TEST(WidgetLuaPlacement, EachDockModeInItsArea)
     };
     for (const S_TPlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto p = FreePanel(c);
+        auto p = FreeWidgetLuaPanel(c);
         p->Reposition(c.area.width(), c.area.height());
         EXPECT_EQ(p->pos(), c.expected);
         EXPECT_EQ(p->size(), c.panel);  // placement never resizes
