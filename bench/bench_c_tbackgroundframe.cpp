@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 const QSize kFrameSize(1920, 1080);
 
@@ -22,7 +24,6 @@ struct S_Setup
 {
     S_Setup()
     {
-        app = BenchSupport::StartApplication<QApplication>(dir.path());
         C_TMain* main = C_TMain::Create();
         main->Init();
         // A name the theme does not list resolves inside the current theme's folder.
@@ -31,14 +32,15 @@ struct S_Setup
         QImage picture(kFrameSize, QImage::Format_RGB32);
         picture.fill(QColor(40, 120, 200));
         picture.save(folder + QStringLiteral("bench_background.png"));
-        frame.setProperty("background_res", QStringLiteral("bench_background.png"));
-        frame.resize(kFrameSize);
-        frame.SetPercent(40);
+        frame = std::make_unique<C_TBackgroundFrame>();
+        frame->setProperty("background_res", QStringLiteral("bench_background.png"));
+        frame->resize(kFrameSize);
+        frame->SetPercent(40);
         prescaled = QPixmap::fromImage(picture).scaled(kFrameSize);
     }
     QTemporaryDir dir;
-    QApplication* app = nullptr;
-    C_TBackgroundFrame frame;
+    QApplication* app = BenchSupport::StartApplication<QApplication>(dir.path());  // before any widget
+    std::unique_ptr<C_TBackgroundFrame> frame;  // made once the application exists
     QPixmap prescaled;
 };
 
@@ -55,7 +57,7 @@ void BM_BackgroundFramePaint(benchmark::State& state)
     BenchSupport::S_TTimes times;
     for (auto _ : state) {
         times.Round(
-            state, [&] { s.frame.render(&target); },
+            state, [&] { s.frame->render(&target); },
             [&] {
                 QPainter painter(&target);
                 painter.drawPixmap(0, 0, s.prescaled);
