@@ -275,6 +275,21 @@ TEST(LoginPanel, TheTwoSteps)
     EXPECT_TRUE(ui.labelChangeAccount->isHidden());
 }
 
+TEST(LoginPanel, WithoutBackEndOrWindowTheCheckLeavesThePanelAsItWas)
+{
+    // No controller: no back-end client, no account panel to hand over to.
+    ASSERT_EQ(C_TNoluBE::Get(), nullptr);
+    QWidget window;
+    C_TLoginPanel panel(&window, nullptr);
+    window.show();
+    panel.ShowEmailStep();
+    panel.GetUi().m_email->setText(QStringLiteral("ann@example.test"));
+    panel.EmailEntered();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.IsEmailStep());
+    EXPECT_FALSE(panel.IsCheckingEmail());
+}
+
 TEST(LoginPanel, RetranslateFillsTheTranslatedTemplates)
 {
     QWidget window;
