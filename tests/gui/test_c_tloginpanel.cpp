@@ -3,6 +3,7 @@
 // properties; the panel's steps; the existence check against the fake back end, its guard
 // while it waits and every way it leads to the account panel; the link texts and the focus.
 #include "c_tbackendpeer.h"
+#include "c_tcustoresmgrprobe.h"
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -14,7 +15,9 @@
 #include "ui_loginpanel.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -331,6 +334,28 @@ TEST(LoginPanel, ShowingFocusesTheEmailFieldUnlessItIsLocked)
     host.Join()->GiveFocus();
     login->SetVisible(true);
     EXPECT_EQ(host.Window()->focusWidget(), login) << "the locked e-mail field refuses it";
+}
+
+TEST(LoginPanel, TheEyeIconsComeFromTheTheme)
+{
+    C_TMain* main = C_TMain::Create();
+    ASSERT_NE(main, nullptr);
+    main->Init();
+    ASSERT_NE(main->GetCustoManager(), nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage eye(32, 32, QImage::Format_RGB32);
+    eye.fill(Qt::magenta);
+    const QString path = folder.filePath(QStringLiteral("eye.png"));
+    ASSERT_TRUE(eye.save(path));
+    C_TCustoResMgrProbe::SetPath(*main->GetCustoManager(), QStringLiteral("eye.png"), path);
+    C_TPanelHost host;
+    host.MakePanels();
+    for (QCheckBox* box : {host.Login()->GetUi().m_showPassword, host.Account()->GetUi().m_showPassword}) {
+        EXPECT_FALSE(box->icon().isNull());
+        EXPECT_EQ(box->iconSize(), QSize(32, 32));
+        EXPECT_EQ(QColor(box->icon().pixmap(QSize(32, 32)).toImage().pixel(16, 16)), QColor(Qt::magenta));
+    }
 }
 
 // The existence check against the fake back end's built-in world.

@@ -255,3 +255,17 @@ TEST(TimedMessageBox, AParentlessBoxCentresOnThePrimaryScreen)
     RunTimedBoxDeletes();
     EXPECT_TRUE(box.isNull());
 }
+
+TEST(TimedMessageBox, ASlotTheReceiverLacksConnectsNothingAndTheBoxStillCloses)
+{
+    C_TTimedAnswerRecorder parent;
+    int id = -1;
+    QPointer<C_TTimedMessageBox> box = ShowTimedMessageBox(&parent, "T", "t", &id, QMessageBox::Ok, QMessageBox::Ok,
+                                                           QMessageBox::Warning, "1NoSuchSlot(int, int)", 1, nullptr);
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    ASSERT_TRUE(C_TTimedMessageBoxProbe::Tick(*box));
+    RunTimedBoxDeletes();
+    EXPECT_TRUE(box.isNull());
+    EXPECT_TRUE(parent.m_answers.isEmpty());
+}
