@@ -337,26 +337,30 @@ TEST_F(ResourceImageEdit, CopyFollowsTheTexture)
     EXPECT_EQ(orphan, nullptr);
     EXPECT_TRUE(Log().contains("ERROR C_TResource::CreateFromSynchItem Parent(3355443) of res 3355444 is NULL"));
 
-    // In a copy of a manager that holds both, the sub-image's copy shows the copied root. The
-    // copy is made in id order: the sub-image's name is one whose id comes after the root's.
+    // In a copy of a manager that holds both, the sub-image's copy shows the copied root,
+    // whether the sub-image's id sorts after the root's or before it.
     const quint32 rootId = m_resources->CreateLocalResourceFromImage(ResourceTestFiles::Noise(20, 20), "copied_root");
-    QString subName;
-    for (int n = 0; subName.isEmpty(); ++n)
-        if (406008603u + m_resources->GetNewLocalID(QString("copied_sub_%1").arg(n), false) > rootId)
-            subName = QString("copied_sub_%1").arg(n);
     auto* root = dynamic_cast<C_TResourceImage*>(m_resources->GetResource(rootId));
     ASSERT_NE(root, nullptr);
-    const quint32 subId = m_resources->CreateSubResource(root, 2, 3, 4, 5, subName, 0xFFFF, 0, 0, 0);
-    ASSERT_NE(subId, 0u);
-    std::unique_ptr<C_TResourceManager> whole(m_resources->Clone());
-    auto* rootInCopy = dynamic_cast<C_TResourceImage*>(whole->GetResource(rootId));
-    auto* subInCopy = dynamic_cast<C_TResourceImage*>(whole->GetResource(subId));
-    ASSERT_NE(rootInCopy, nullptr);
-    ASSERT_NE(subInCopy, nullptr);
-    EXPECT_EQ(subInCopy->GetParent(), rootInCopy);
-    EXPECT_EQ(subInCopy->GetX(), 2);
-    EXPECT_EQ(subInCopy->GetHeight(), 5);
-    EXPECT_EQ(rootInCopy->GetTexture(), root->GetTexture());
+    for (const bool after : {true, false}) {
+        SCOPED_TRACE(after ? "sub-image after its root" : "sub-image before its root");
+        QString subName;
+        for (int n = 0; subName.isEmpty(); ++n) {
+            const QString name = QString("copied_sub_%1_%2").arg(after).arg(n);
+            if ((406008603u + m_resources->GetNewLocalID(name, false) > rootId) == after) subName = name;
+        }
+        const quint32 subId = m_resources->CreateSubResource(root, 2, 3, 4, 5, subName, 0xFFFF, 0, 0, 0);
+        ASSERT_NE(subId, 0u);
+        std::unique_ptr<C_TResourceManager> whole(m_resources->Clone());
+        auto* rootInCopy = dynamic_cast<C_TResourceImage*>(whole->GetResource(rootId));
+        auto* subInCopy = dynamic_cast<C_TResourceImage*>(whole->GetResource(subId));
+        ASSERT_NE(rootInCopy, nullptr);
+        ASSERT_NE(subInCopy, nullptr);
+        EXPECT_EQ(subInCopy->GetParent(), rootInCopy);
+        EXPECT_EQ(subInCopy->GetX(), 2);
+        EXPECT_EQ(subInCopy->GetHeight(), 5);
+        EXPECT_EQ(rootInCopy->GetTexture(), root->GetTexture());
+    }
 }
 
 // Copies of the manager are deleted on a worker while the GUI thread deletes the live

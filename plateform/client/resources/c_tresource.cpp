@@ -14,37 +14,10 @@
 #include "tinstancecounters.h"
 #include "tlog.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPair>
-
 namespace {
 const QString kResourceCounterName = QStringLiteral("C_TResource");
 // The user a copy's form is made for: that form never leaves the process.
 constexpr quint64 kResourceCloneUser = 666;
-
-// Every resource by (manager, id), so that the parent of an arriving sub-image is the object
-// of the manager's map even while the manager's lookup answers a placeholder for it.
-// Resources may be deleted on save workers (copies of the manager): guarded by its mutex.
-struct S_TResourceIndex
-{
-    QMutex m_mutex;
-    QHash<QPair<const C_TResourceManager*, quint32>, C_TResource*> m_byId;  // guarded by m_mutex
-};
-S_TResourceIndex& ResourceIndex()
-{
-    static S_TResourceIndex* index = new S_TResourceIndex();  // outlives every resource
-    return *index;
-}
-void UnindexResource(const C_TResourceManager* manager, quint32 id, const C_TResource* resource)
-{
-    if (id == 0) return;
-    S_TResourceIndex& index = ResourceIndex();
-    QMutexLocker lock(&index.m_mutex);
-    auto it = index.m_byId.find(qMakePair(manager, id));
-    if (it != index.m_byId.end() && it.value() == resource) index.m_byId.erase(it);
-}
 }  // namespace
 
 C_TResource::C_TResource(C_TResourceManager* manager) : m_manager(manager)
@@ -54,31 +27,20 @@ C_TResource::C_TResource(C_TResourceManager* manager) : m_manager(manager)
 
 C_TResource::~C_TResource()
 {
-    UnindexResource(m_manager, m_id, this);
     delete m_object;
     CountInstanceDeleted(kResourceCounterName);
 }
 
 void C_TResource::SetID(quint32 id)
 {
-    if (id == m_id) return;
-    UnindexResource(m_manager, m_id, this);
     m_id = id;
-    if (id == 0) return;
-    S_TResourceIndex& index = ResourceIndex();
-    QMutexLocker lock(&index.m_mutex);
-    index.m_byId.insert(qMakePair(static_cast<const C_TResourceManager*>(m_manager), id), this);
 }
 
 C_TResource* C_TResource::FindInMap(C_TResourceManager* manager, quint32 id)
 {
-    if (!manager || !manager->HasResource(id)) return nullptr;
-    C_TResource* found = manager->GetResource(id);
-    if (found && found->GetID() == id) return found;
-    // The manager answered a placeholder for a resource its map holds.
-    S_TResourceIndex& index = ResourceIndex();
-    QMutexLocker lock(&index.m_mutex);
-    return index.m_byId.value(qMakePair(static_cast<const C_TResourceManager*>(manager), id), nullptr);
+    // The map itself: the manager's lookup would answer a placeholder for a shared parent that
+    // has no preview yet, and the sub-picture would keep that placeholder as its parent.
+    return manager ? manager->GetMappedResource(id) : nullptr;
 }
 
 bool C_TResource::IsLive() const

@@ -368,7 +368,11 @@ void C_TResourceImage::SetColor(const QColor& color, bool overlay)
     const int width = m_width == kUnset ? sourceRect.width() - m_x : m_width;
     const int height = m_height == kUnset ? sourceRect.height() - m_y : m_height;
     const QRect cropRect = QRect(m_x, m_y, width, height).intersected(sourceRect);
-    const QImage crop = source->toImage().copy(cropRect).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // QImage::copy of an empty rectangle copies the whole picture: a rectangle wholly outside
+    // the source gives an empty picture instead.
+    const QImage crop = cropRect.isEmpty()
+                            ? QImage()
+                            : source->toImage().copy(cropRect).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     QImage result(crop.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);

@@ -136,11 +136,18 @@ C_TResourceManager* C_TResourceManager::Clone() const
 {
     auto* clone = new C_TResourceManager();
     clone->m_clone = true;
-    for (auto it = m_resources.constBegin(); it != m_resources.constEnd(); ++it) {
-        C_TResource* copy = it.value() ? it.value()->Clone(clone) : nullptr;
-        if (!copy) continue;
-        copy->SetID(it.key());
-        clone->m_resources.insert(it.key(), copy);
+    // Sub-pictures find their parent in the copy's map: every root goes first, whatever the
+    // order of the ids (a named sub-picture may sort before its root).
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto it = m_resources.constBegin(); it != m_resources.constEnd(); ++it) {
+            const auto* image = dynamic_cast<const C_TResourceImage*>(it.value());
+            const bool subPicture = image && image->GetParent();
+            if (!it.value() || subPicture != (pass == 1)) continue;
+            C_TResource* copy = it.value()->Clone(clone);
+            if (!copy) continue;
+            copy->SetID(it.key());
+            clone->m_resources.insert(it.key(), copy);
+        }
     }
     return clone;
 }
@@ -345,6 +352,11 @@ C_TResource* C_TResourceManager::GetResource(quint32 id)
 bool C_TResourceManager::HasResource(quint32 id) const
 {
     return m_resources.contains(id);
+}
+
+C_TResource* C_TResourceManager::GetMappedResource(quint32 id) const
+{
+    return m_resources.value(id, nullptr);
 }
 
 C_TResource* C_TResourceManager::GetResourceByName(const QString& name) const

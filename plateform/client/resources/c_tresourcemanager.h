@@ -85,6 +85,8 @@ public:
     bool DeleteResource(quint32 id) override;
     C_TResource* GetResource(quint32 id) override;
     bool HasResource(quint32 id) const override;
+    // The resource the map holds under the id, placeholders aside: null when it holds none.
+    C_TResource* GetMappedResource(quint32 id) const;
     C_TResource* GetResourceByName(const QString& name) const override;
     QList<quint32> GetResourceIDs() const override;
     int GetResourceCount() const override;
