@@ -8,11 +8,14 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev qttools5-dev-tools libqt5svg5-dev
   libtgowt-dev libpulse-dev
   liblua5.2-dev lua5.2 lua-socket lua-socket-dev
-  libcrypto++-dev libcjson-dev zlib1g-dev libquazip5-dev
+  libcrypto++-dev libcjson-dev zlib1g-dev libquazip5-dev libqrencode-dev
+  fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography
   unzip xvfb xauth
   poppler-utils
+  # tests only: zbarimg reads the QR-code pictures back
+  zbar-tools
 )
 
 missing=()

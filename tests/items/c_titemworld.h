@@ -3,7 +3,8 @@
 // manager, the resource manager, the drop object, the event queue, the renderer view with
 // its 16 scenes), the "Main" package running from the test script bundle but not started, and the local identity (user
 // id and slot of channel 0) once SetLocalUser is called. Items made with Make are owned by
-// the item manager; resources put in memory with AddResource by the world.
+// the item manager; resources are made through the resource manager's own operations and
+// belong to it.
 #include "c_olksynchobject.h"
 #include "c_teventmanager.h"
 #include "c_titem.h"
@@ -16,6 +17,7 @@
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
+#include "c_tresourceimage.h"
 #include "c_tresourcemanager.h"
 #include "c_tscene.h"
 #include "c_ttestanswers.h"
@@ -26,6 +28,10 @@
 #include "tloglevellines.h"
 
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -48,6 +54,8 @@ protected:
         ASSERT_NE(m_manager, nullptr);
         m_resources = m_manager->GetResourceManager();
         ASSERT_NE(m_resources, nullptr);
+        // As the controller does before a package loads: providers, fonts, placeholders.
+        ASSERT_TRUE(m_resources->InitSystemResources());
         ASSERT_NE(C_TRendererView2DM::GetInstance(), nullptr);
         m_eventBase = Events()->GetPosted().size();
         C_TLogFile::GetInstance()->EnableLog3(true);
@@ -71,18 +79,48 @@ protected:
         else
             m_identity->Set(userId, slot);
     }
-    // The resource manager answers it from here on (replacing one of the same id); owned here.
-    C_TResource* AddResource(C_TResource* resource)
+    // ---- resources, made as scripts and the table make them
+    // A named local picture of that size, filled with one colour; its id.
+    quint32 LocalPicture(const QString& name, int width, int height, const QColor& fill = QColor(200, 40, 40))
     {
-        m_ownedResources.emplace_back(resource);
-        // Earlier ones of the same id stay owned but are no longer found.
-        m_inMemory.erase(std::remove_if(m_inMemory.begin(), m_inMemory.end(),
-                                        [&](C_TResource* r) { return r->GetID() == resource->GetID(); }),
-                         m_inMemory.end());
-        m_inMemory << resource;
-        TestSupport::Arm(QStringLiteral("C_TResourceManager::GetResource"), QVariant::fromValue(m_inMemory));
-        return resource;
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(fill);
+        const quint32 id = m_resources->CreateLocalResourceFromImage(image, name);
+        EXPECT_NE(id, 0u) << name.toStdString();
+        return id;
     }
+    // A shared picture of the local user from a PNG file of that size (the local user is
+    // user 5 in slot 0 unless the test set one); its id, in the shared range.
+    quint32 SharedPicture(int width, int height)
+    {
+        if (!m_identity) SetLocalUser(5, 0);
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(QColor(20, 90, 200));
+        const QString path = m_files.filePath(QStringLiteral("shared_%1.png").arg(++m_fileCount));
+        EXPECT_TRUE(image.save(path));
+        const quint32 id = m_resources->CreateResource(C_TResource::TBitmap, C_TResource::TLocal, path, QString(), true,
+                                                       false, 1, 0);
+        EXPECT_NE(id, 0u);
+        return id;
+    }
+    // A named font of a family.
+    quint32 Font(const QString& name, const QString& family, int points = 12)
+    {
+        const quint32 id =
+            m_resources->CreateResource(C_TResource::TText, C_TResource::TLocal, family, name, false, false, points, 0);
+        EXPECT_NE(id, 0u) << name.toStdString();
+        return id;
+    }
+    // A shared image stream of the local user.
+    quint32 ImageStream()
+    {
+        if (!m_identity) SetLocalUser(5, 0);
+        const quint32 id = m_resources->CreateResource(C_TResource::TImageStream, C_TResource::TLocal, QString(),
+                                                       QString(), false, false, 1, 0);
+        EXPECT_NE(id, 0u);
+        return id;
+    }
+    C_TResourceImage* Picture(quint32 id) const { return dynamic_cast<C_TResourceImage*>(m_resources->GetResource(id)); }
     // The package as a table whose session has started leaves it.
     void StartPackage() { C_TPackageProbe::SetStarted(*I_TPackageManager::Get()->GetCurrentPackage(), true); }
 
@@ -142,11 +180,8 @@ protected:
     static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
     static C_TScene* Scene(int index) { return C_TRendererView2DM::GetInstance()->GetScene(index); }
 
-    // The resources must not be found once they are gone.
-    ~C_TItemWorld() override { TestSupport::Disarm(QStringLiteral("C_TResourceManager::GetResource")); }
-
-    std::vector<std::unique_ptr<C_TResource>> m_ownedResources;
-    QList<C_TResource*> m_inMemory;
+    QTemporaryDir m_files;  // the pictures the shared resources are made from
+    int m_fileCount = 0;
     C_TMain* m_main = nullptr;
     C_TItemManager* m_manager = nullptr;
     C_TResourceManager* m_resources = nullptr;

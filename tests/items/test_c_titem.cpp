@@ -340,17 +340,18 @@ TEST_F(Item, CloneCopiesPropertiesMembersAndNames)
 
 TEST_F(Item, UsedResourcesAndDiscarding)
 {
-    auto* r1 = new C_TResourceImage(kCard + 100);
-    auto* r2 = new C_TResourceImage(kCard + 101);
-    auto* r3 = new C_TResourceImage(kCard + 102);
-    AddResource(r1);
-    AddResource(r2);
-    AddResource(r3);
+    const quint32 id1 = LocalPicture(QStringLiteral("used_1"), 2, 2);
+    const quint32 id2 = LocalPicture(QStringLiteral("used_2"), 2, 2);
+    const quint32 id3 = LocalPicture(QStringLiteral("used_3"), 2, 2);
+    C_TResource* r1 = m_resources->GetResource(id1);
+    C_TResource* r2 = m_resources->GetResource(id2);
+    C_TResource* r3 = m_resources->GetResource(id3);
+    ASSERT_TRUE(r1 && r2 && r3);
     C_TItem* box = Make(kCard, 1);
-    Longs(box, 5, {qint32(kCard + 100), qint32(kCard + 101), 0, qint32(kCard + 100)});
-    Longs(box, 11, {qint32(kCard + 102)});
+    Longs(box, 5, {qint32(id1), qint32(id2), 0, qint32(id1)});
+    Longs(box, 11, {qint32(id3)});
     C_TItem* member = Make(kCard + 1, 1);
-    Longs(member, 5, {qint32(kCard + 101)});
+    Longs(member, 5, {qint32(id2)});
     box->AddMember(member);
     EXPECT_EQ(box->GetUsedResources(), (QList<C_TResource*>{r1, r2, r3}));
 
@@ -369,43 +370,38 @@ TEST_F(Item, UsedResourcesAndDiscarding)
 
 TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
 {
-    auto shared = [&](quint32 id) {
-        auto* r = new C_TResourceImage(id);
-        r->m_location = C_TResource::kStoredLocally;
-        r->m_shared = true;
-        AddResource(r);
-    };
-    shared(kCard + 100);
-    shared(kCard + 101);
-    AddResource(new C_TResourceImage(kCard + 102));
-    AddResource(new C_TResourceStream(kCard + 103, C_TResource::TFramedStream));
-    TestSupport::TraceClear();
+    const quint32 shown = SharedPicture(4, 4);
+    const quint32 kept = SharedPicture(4, 4);
+    const quint32 named = LocalPicture(QStringLiteral("plain_image"), 4, 4);
+    const quint32 stream = ImageStream();
+    for (quint32 id : {shown, kept, named, stream}) ASSERT_TRUE(m_resources->HasResource(id)) << id;
     const int live = C_OLKSynchObject::GetLiveCount();
     {
         C_TItem sprite(m_manager, kCard);
         sprite.SetType(1);
-        Longs(&sprite, 5, {qint32(kCard + 100)});
+        Longs(&sprite, 5, {qint32(shown)});
         C_TItem discarded(m_manager, kCard + 1);
         discarded.SetType(1);
-        Longs(&discarded, 5, {qint32(kCard + 101)});
+        Longs(&discarded, 5, {qint32(kept)});
         discarded.MarkDiscarded();
         C_TItem plainImage(m_manager, kCard + 2);
         plainImage.SetType(1);
-        Longs(&plainImage, 5, {qint32(kCard + 102)});
-        C_TItem stream(m_manager, kCard + 3);
-        stream.SetType(7);
-        Longs(&stream, 5, {qint32(kCard + 103)});
+        Longs(&plainImage, 5, {qint32(named)});
+        C_TItem streamItem(m_manager, kCard + 3);
+        streamItem.SetType(7);
+        Longs(&streamItem, 5, {qint32(stream)});
         C_TItem card(m_manager, kCard + 4);
         card.SetClass("Card");
         card.GetSynchObject(true);
         EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 1);
     }
     EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
-    const QStringList trace = TestSupport::Trace();
-    EXPECT_TRUE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 100)));
-    EXPECT_FALSE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 101)));
-    EXPECT_FALSE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 102)));
-    EXPECT_TRUE(trace.contains(QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kCard + 103)));
+    // The shared picture of the local user and the stream go with their item; a discarded
+    // item and a named picture leave theirs.
+    EXPECT_FALSE(m_resources->HasResource(shown));
+    EXPECT_TRUE(m_resources->HasResource(kept));
+    EXPECT_TRUE(m_resources->HasResource(named));
+    EXPECT_FALSE(m_resources->HasResource(stream));
     EXPECT_EQ(m_manager->GetDropfile()->GetCancelledConversions(),
               (QList<quint32>{kCard + 4, kCard + 3, kCard + 2, kCard + 1, kCard}));
 }

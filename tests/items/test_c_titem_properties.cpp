@@ -26,14 +26,15 @@ protected:
     C_TItem* Sprite(quint32 id = kPropertiesCard)
     {
         if (!m_manager->GetItem(50)) MakeScenes();
-        AddResource(new C_TResourceImage(kPropertiesCard + 500, QPixmap(8, 4)));
+        if (!m_image) m_image = LocalPicture(QStringLiteral("properties_image"), 8, 4);
         C_TItem* sprite = Make(id, 1);
         sprite->SetParentID(50);
         Floats(sprite, 1, {0, 0, 0, 0});
-        Longs(sprite, 5, {qint32(kPropertiesCard + 500)});
+        Longs(sprite, 5, {qint32(m_image)});
         EXPECT_TRUE(sprite->CreateSceneObject(false, false));
         return sprite;
     }
+    quint32 m_image = 0;  // the 8 x 4 picture sprites show
 };
 
 TEST_F(ItemProperties, CreateFindAndDelete)
@@ -176,18 +177,18 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
 TEST_F(ItemProperties, ImageResourcesMustBeImages)
 {
     C_TItem* sprite = Sprite();
-    AddResource(new C_TResourceFont(kPropertiesCard + 600, "Sans"));
+    const quint32 font = Font(QStringLiteral("Sans"), QStringLiteral("Liberation Sans"));
     Log();
     C_TProperty* values = sprite->FindProperty(5);
-    EXPECT_TRUE(values->SetLong(0, qint32(kPropertiesCard + 600)));
+    EXPECT_TRUE(values->SetLong(0, qint32(font)));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ChangeProperty()  > invalid resource type (!bitmap) for item ID = 3355443"));
     qint32 id = 0;
     values->GetLong(0, id);
-    EXPECT_EQ(id, qint32(kPropertiesCard + 500)) << "the old id is kept";
+    EXPECT_EQ(id, qint32(m_image)) << "the old id is kept";
 
     // The highlight image: 0 and a non-image are refused.
     Longs(sprite, 11, {0});
-    EXPECT_TRUE(sprite->FindProperty(11)->SetLong(0, qint32(kPropertiesCard + 600)));
+    EXPECT_TRUE(sprite->FindProperty(11)->SetLong(0, qint32(font)));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ChangeProperty() > invalid highlight resource type (!bitmap) for item ID = 3355443"));
     C_TItem remote(m_manager, kPropertiesCard + 9);
     Longs(&remote, 11, {0, 1});
@@ -198,7 +199,7 @@ TEST_F(ItemProperties, ImageResourcesMustBeImages)
 TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
 {
     MakeScenes();
-    AddResource(new C_TResourceFont(kPropertiesCard + 600, "Sans"));
+    Font(QStringLiteral("Sans"), QStringLiteral("Liberation Sans"));
     C_TItem* text = Make(kPropertiesCard, 9);
     text->SetParentID(50);
     Floats(text, 1, {0, 0, 0, 0});
@@ -228,7 +229,7 @@ TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
     text->FindProperty(5)->SetString(0, "bye");
     EXPECT_EQ(object->m_text, "bye");
     // A font property naming an image is refused, the old name kept.
-    AddResource(new C_TResourceImage(kPropertiesCard + 601, QPixmap(2, 2), "Pic"));
+    LocalPicture(QStringLiteral("Pic"), 2, 2);
     Log();
     EXPECT_TRUE(text->FindProperty(15)->SetString(0, "Pic"));
     EXPECT_TRUE(Log().contains("WARNING C_TItem::ResSceneObject() > invalid resource type (!font) for item ID = 3355443"));

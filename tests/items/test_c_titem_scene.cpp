@@ -8,6 +8,7 @@
 #include "c_troom.h"
 #include "c_tresourcefont.h"
 #include "c_tresourceimage.h"
+#include "c_ttexture.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectimage.h"
 #include "c_tsceneobjectlinkline.h"
@@ -22,7 +23,6 @@ using namespace TItemRecordSamples;
 
 namespace {
 constexpr quint32 kSceneCard = 3355443;
-constexpr quint32 kSceneImage = kSceneCard + 500;
 }  // namespace
 
 class ItemScene : public C_TItemWorld
@@ -32,7 +32,7 @@ protected:
     {
         C_TItemWorld::SetUp();
         MakeScenes();
-        AddResource(new C_TResourceImage(kSceneImage, QPixmap(8, 4)));
+        m_image = LocalPicture(QStringLiteral("scene_image"), 8, 4);
         Log();
     }
     C_TItem* Placed(quint32 id, quint8 type, quint32 parent = 50, const QString& className = QString())
@@ -40,9 +40,10 @@ protected:
         C_TItem* item = Make(id, type, 0, className);
         item->SetParentID(parent);
         Floats(item, 1, {1, 2, 3, 4});
-        if (type == C_TItem::TypeSprite) Longs(item, 5, {qint32(kSceneImage)});
+        if (type == C_TItem::TypeSprite) Longs(item, 5, {qint32(m_image)});
         return item;
     }
+    quint32 m_image = 0;  // the 8 x 4 picture the sprites show
 };
 
 TEST_F(ItemScene, WhichItemsGetAnObject)
@@ -104,7 +105,7 @@ TEST_F(ItemScene, PositionIsNeeded)
     const int objects = Scene(0)->GetObjects().size();
     C_TItem* none = Make(kSceneCard, 1);
     none->SetParentID(50);
-    Longs(none, 5, {qint32(kSceneImage)});
+    Longs(none, 5, {qint32(m_image)});
     Log();  // the manager's first try as the item came in
     EXPECT_FALSE(none->CreateSceneObject(false, false));
     EXPECT_EQ(Log(), (QStringList{"ERROR C_TItem::GetPosAngle() > property PROPERTY_POSITION_VALUE missing for itemID=3355443",
@@ -114,7 +115,7 @@ TEST_F(ItemScene, PositionIsNeeded)
 
     C_TItem* three = Make(kSceneCard + 1, 1);
     three->SetParentID(50);
-    Longs(three, 5, {qint32(kSceneImage)});
+    Longs(three, 5, {qint32(m_image)});
     Floats(three, 1, {1, 2, 3});
     EXPECT_FALSE(three->CreateSceneObject(false, false));
     EXPECT_TRUE(Log().contains(
@@ -144,7 +145,12 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     EXPECT_EQ(image->m_width, 8);
     EXPECT_EQ(image->m_height, 4);
     EXPECT_EQ(image->m_color, QColor(10, 20, 30, 40));
-    EXPECT_TRUE(m_resources->GetResource(kSceneImage)->m_seen);
+    ASSERT_NE(Picture(m_image), nullptr);
+    EXPECT_TRUE(Picture(m_image)->IsSeen());
+    // The object holds the picture's texture: the picture's reference and its own.
+    ASSERT_NE(image->GetTexture(), nullptr);
+    EXPECT_EQ(image->GetTexture(), Picture(m_image)->GetPixmap());
+    EXPECT_EQ(image->GetTexture()->GetRefCount(), 2);
 
     C_TItem plain(m_manager, kSceneCard + 9);
     Longs(&plain, 19, {10, 20, 30});
@@ -154,8 +160,7 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     // 3-D iso: the first nine ids become the views; a 0 among them fails.
     QList<qint32> ids;
     for (int i = 0; i < 12; ++i) {
-        AddResource(new C_TResourceImage(kSceneImage + 1 + i, QPixmap(i + 1, 1)));
-        ids << qint32(kSceneImage + 1 + i);
+        ids << qint32(LocalPicture(QStringLiteral("view_%1").arg(i), i + 1, 1));
     }
     C_TItem* iso = Placed(kSceneCard + 1, 1);
     iso->FindProperty(5)->Resize(12);
@@ -165,7 +170,9 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     auto* views = dynamic_cast<C_TItemBitmapSprite*>(iso->GetSceneObject()->GetSprite());
     ASSERT_NE(views, nullptr);
     EXPECT_EQ(views->m_viewCount, 9);
-    EXPECT_EQ(views->m_views[8].pixmap.width(), 9);
+    ASSERT_NE(views->GetView(8).texture, nullptr);
+    EXPECT_EQ(views->GetView(8).texture->width(), 9);
+    EXPECT_EQ(views->GetView(8).texture->GetRefCount(), 2);
 
     C_TItem* broken = Placed(kSceneCard + 2, 1);
     broken->FindProperty(5)->Resize(12);
@@ -178,8 +185,8 @@ TEST_F(ItemScene, SpriteImagesAndViews)
 
 TEST_F(ItemScene, TextsNeedAFont)
 {
-    AddResource(new C_TResourceImage(kSceneImage + 1, QPixmap(2, 2), "Pic"));
-    AddResource(new C_TResourceFont(kSceneImage + 2, "Sans"));
+    LocalPicture(QStringLiteral("Pic"), 2, 2);
+    Font(QStringLiteral("Sans"), QStringLiteral("Liberation Sans"));
     C_TItem* text = Placed(kSceneCard, 9);
     Texts(text, 5, {"hi"});
     Texts(text, 15, {"Pic"});
@@ -206,7 +213,7 @@ TEST_F(ItemScene, TextsNeedAFont)
 
 TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
 {
-    AddResource(new C_TResourceFont(kSceneImage + 1, "Sans"));
+    Font(QStringLiteral("Sans"), QStringLiteral("Liberation Sans"));
     constexpr int kMax = std::numeric_limits<qint32>::max();
     constexpr int kMin = std::numeric_limits<qint32>::min();
     const struct
@@ -239,21 +246,37 @@ TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
 
 TEST_F(ItemScene, ReadinessFollowsTheResource)
 {
-    auto* loading = new C_TResourceImage(kSceneImage + 1, QPixmap(4, 4));
-    loading->m_ready = false;
-    AddResource(loading);
-    C_TItem* sprite = Placed(kSceneCard, 1);
-    sprite->FindProperty(5)->SetLong(0, qint32(kSceneImage + 1), true);
+    // A picture loaded from its file does not change by itself: the item does not refresh it.
+    const QString path = m_files.filePath(QStringLiteral("still.png"));
+    QImage file(4, 4, QImage::Format_ARGB32);
+    file.fill(Qt::green);
+    ASSERT_TRUE(file.save(path));
+    const quint32 fromFile =
+        m_resources->CreateResource(C_TResource::TBitmap, C_TResource::TLocal, path, QStringLiteral("still"), true, false, 1, 0);
+    ASSERT_NE(fromFile, 0u);
+    C_TItem* still = Placed(kSceneCard, 1);
+    still->FindProperty(5)->SetLong(0, qint32(fromFile), true);
+    ASSERT_TRUE(still->CreateSceneObject(false, false));
+    EXPECT_FALSE(Picture(fromFile)->IsLive());
+    EXPECT_FALSE(still->IsSceneObjectReady());
+
+    // A picture given in memory is live.
+    const quint32 live = LocalPicture(QStringLiteral("live"), 4, 4);
+    C_TItem* sprite = Placed(kSceneCard + 1, 1);
+    sprite->FindProperty(5)->SetLong(0, qint32(live), true);
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));
-    EXPECT_FALSE(sprite->IsSceneObjectReady());
-    EXPECT_FALSE(sprite->UpdateSceneObject());
-    loading->m_ready = true;
-    loading->m_loaded = 1;
-    EXPECT_TRUE(sprite->UpdateSceneObject());
+    EXPECT_TRUE(Picture(live)->IsLive());
     EXPECT_TRUE(sprite->IsSceneObjectReady());
-    loading->m_inUse = 3;
+    EXPECT_TRUE(sprite->UpdateSceneObject()) << "new content goes to the object";
+
+    // In use while the picture is handed to the other users; the end is taken by the item.
+    Picture(live)->SetInUse(true);
     sprite->RefreshResourceState();
-    EXPECT_EQ(sprite->GetResourceState(), 3);
+    EXPECT_EQ(sprite->GetResourceState(), 1);
+    Picture(live)->SetInUse(false);
+    EXPECT_TRUE(Picture(live)->IsInUse()) << "until the item takes the release";
+    sprite->RefreshResourceState();
+    EXPECT_EQ(sprite->GetResourceState(), 0);
 }
 
 TEST_F(ItemScene, LinkTargetIsBuiltFirst)

@@ -31,7 +31,6 @@
 
 namespace {
 constexpr quint32 kFirst = 3355443;
-constexpr quint32 kImage = kFirst + 9000;
 constexpr quint64 kMe = 0x42;
 constexpr quint64 kOther = 0x77;
 }  // namespace
@@ -47,7 +46,7 @@ protected:
         m_channel.SetStatusValue(8);
         m_slot.Open();
         MakeScenes();
-        AddResource(new C_TResourceImage(kImage, QPixmap(8, 4)));
+        m_image = LocalPicture(QStringLiteral("export_image"), 8, 4);
         m_main->AttachGUI(&m_gui);
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path() + QLatin1Char('/');
@@ -67,7 +66,7 @@ protected:
         item->SetParentID(parent);
         Floats(item, 1, {0, 0, 0, 0});
         Floats(item, 8, {w, h});
-        if (type == C_TItem::TypeSprite) Longs(item, 5, {qint32(kImage)});
+        if (type == C_TItem::TypeSprite) Longs(item, 5, {qint32(m_image)});
         EXPECT_TRUE(item->CreateSceneObject(true, false));
         EXPECT_NE(item->GetSceneObject(), nullptr) << id;
         return item;
@@ -84,7 +83,7 @@ protected:
         page->SetParentID(document->GetID());
         Floats(page, 1, {0, 0, 0, 0});
         Floats(page, 8, {w, h});
-        Longs(page, 5, {qint32(kImage)});
+        Longs(page, 5, {qint32(m_image)});
         EXPECT_TRUE(document->AddMember(page));
         EXPECT_TRUE(page->CreateSceneObject(false, false));
         C_TItemBitmapSprite* sprite = page->GetSceneObject() ? dynamic_cast<C_TItemBitmapSprite*>(page->GetSceneObject()->GetSprite()) : nullptr;
@@ -155,6 +154,7 @@ protected:
     C_TRecordingAdminGUI m_gui;
     C_TRecordingPdfExporter m_exporter;
     QTemporaryDir m_dir{TestSupport::HomeDir() + "/export-XXXXXX"};
+    quint32 m_image = 0;  // the 8 x 4 picture sprites and pages show
     QString m_folder;
 };
 

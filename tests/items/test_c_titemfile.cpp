@@ -631,15 +631,12 @@ TEST_F(ItemFile, MigrateResourceIdFollowsTheFileVersion)
 // the items it drops leave the live table, its scene objects and its resources alone.
 TEST_F(ItemFile, SaveOnACopyRunsOnAWorkerAndLeavesTheLiveTableAlone)
 {
-    auto* image = new C_TResourceImage(kBlock + 100);
-    image->m_location = C_TResource::kStoredLocally;
-    image->m_shared = true;
-    AddResource(image);
+    const quint32 image = SharedPicture(4, 4);
     Saved(kBlock, 50);
     C_TItem* trashed = Saved(kBlock + 1, C_TItem::ItemHiddenParent, C_TItem::TypeSprite);
-    Longs(trashed, I_TProperty::PROPERTY_RESSOURCE_VALUE, {qint32(kBlock + 100)});
+    Longs(trashed, I_TProperty::PROPERTY_RESSOURCE_VALUE, {qint32(image)});
     C_TItem* shown = Saved(kBlock + 2, 50, C_TItem::TypeSprite);
-    Longs(shown, I_TProperty::PROPERTY_RESSOURCE_VALUE, {qint32(kBlock + 100)});
+    Longs(shown, I_TProperty::PROPERTY_RESSOURCE_VALUE, {qint32(image)});
     m_manager->ProcessPendingItems(true);
     const QList<quint32> liveIds = m_manager->GetItemIDs();
     const int removedObjects = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
@@ -664,10 +661,9 @@ TEST_F(ItemFile, SaveOnACopyRunsOnAWorkerAndLeavesTheLiveTableAlone)
     QList<quint32> written;
     for (const QByteArray& record : FileRecords(ItemFileBytes())) written << RecordId(record);
     EXPECT_EQ(written, (QList<quint32>{kBlock, kBlock + 2}));
-    for (const QString& entry : TestSupport::Trace()) EXPECT_FALSE(entry.startsWith("C_TResourceManager::DeleteResource")) << entry.toStdString();
     EXPECT_EQ(m_manager->GetItemIDs(), liveIds);
     EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removedObjects);
-    EXPECT_NE(m_resources->GetResource(kBlock + 100), nullptr);
+    EXPECT_TRUE(m_resources->HasResource(image));
 }
 
 // Loaded items wait in the publish list, free; a spline drawn on a scene never gets there.

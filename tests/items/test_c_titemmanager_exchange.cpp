@@ -337,19 +337,16 @@ TEST_F(ItemManagerExchange, CyclesAndLongChainsEnd)
 // the resources alone.
 TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
 {
-    auto* image = new C_TResourceImage(kExchangeCard + 100);
-    image->m_location = C_TResource::kStoredLocally;
-    image->m_shared = true;
-    AddResource(image);
-    AddResource(new C_TResourceStream(kExchangeCard + 101, C_TResource::TFramedStream));
+    const quint32 image = SharedPicture(4, 4);
+    const quint32 frames = ImageStream();
     C_TItem* layer = Under(kExchangeCard, 50, C_TItem::TypeLayer);
     Floats(layer, 1, {0, 0, 0, 0});
     ASSERT_TRUE(layer->CreateSceneObject(true, false));
     C_TSceneObject* liveObject = layer->GetSceneObject();
     C_TItem* sprite = Under(kExchangeCard + 1, kExchangeCard, C_TItem::TypeSprite);
-    Longs(sprite, 5, {qint32(kExchangeCard + 100)});
+    Longs(sprite, 5, {qint32(image)});
     C_TItem* stream = Under(kExchangeCard + 2, kExchangeCard, C_TItem::TypeSpriteStream2);
-    Longs(stream, 5, {qint32(kExchangeCard + 101)});
+    Longs(stream, 5, {qint32(frames)});
     const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
     const int forgotten = C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount();
     TestSupport::TraceClear();
@@ -365,17 +362,16 @@ TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
     worker->start();
     ASSERT_TRUE(worker->wait(60000));
 
-    EXPECT_TRUE(TestSupport::Trace().filter("C_TResourceManager::DeleteResource").isEmpty());
     EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removed);
     EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount(), forgotten);
     EXPECT_EQ(layer->GetSceneObject(), liveObject);
     EXPECT_FALSE(liveObject->IsRemoved());
-    EXPECT_NE(m_resources->GetResource(kExchangeCard + 100), nullptr);
+    EXPECT_TRUE(m_resources->HasResource(image));
+    EXPECT_TRUE(m_resources->HasResource(frames));
 
     // The live manager's own removal does delete them.
     m_manager->RemoveItem(kExchangeCard + 1);
     m_manager->RemoveItem(kExchangeCard + 2);
-    EXPECT_EQ(TestSupport::Trace().filter("C_TResourceManager::DeleteResource"),
-              QStringList({QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kExchangeCard + 100),
-                           QStringLiteral("C_TResourceManager::DeleteResource(%1)").arg(kExchangeCard + 101)}));
+    EXPECT_FALSE(m_resources->HasResource(image));
+    EXPECT_FALSE(m_resources->HasResource(frames));
 }

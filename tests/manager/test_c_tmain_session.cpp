@@ -525,33 +525,27 @@ TEST_F(C_TMainSessionTest, LoadPackage)
     EXPECT_EQ(Count("C_TPackageManager::StopPackage"), 0);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
 
-    // The system resources come first, and the load only when they are made. "P1" has no
-    // bundle: its scripts do not start, and it runs all the same.
-    const struct
-    {
-        bool systemResources;
-        int loadCalls;
-    } cases[] = {{true, 1}, {false, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.systemResources);
-        Packages()->StopPackage();
-        m_main->SetEndPending(false);
-        m_main->SetRendererReady(false);
-        TestSupport::Arm(QStringLiteral("C_TResourceManager::InitSystemResources"), c.systemResources);
-        TestSupport::TraceClear();
-        EXPECT_FALSE(m_main->LoadPackage(QStringLiteral("P1")));
-        EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 1);
-        EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), c.loadCalls);
-        if (c.loadCalls) {
-            EXPECT_TRUE(TraceInOrder({"C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(P1)"}));
-        }
-        EXPECT_EQ(Packages()->IsPackageRunning(), c.loadCalls == 1);
-        EXPECT_TRUE(m_main->IsEndPending());
-        EXPECT_TRUE(m_main->IsRendererReady());
-        EXPECT_TRUE(m_main->IsPackageLoaded());
-    }
+    // The system resources are made again first, then the package loads. "P1" has no bundle:
+    // its scripts do not start, and it runs all the same.
+    auto* resources = static_cast<C_TResourceManager*>(m_main->GetResourceManager());
+    Packages()->StopPackage();
+    EXPECT_EQ(resources->GetResourceCount(), 0) << "the stop reset the manager";
+    m_main->SetEndPending(false);
+    m_main->SetRendererReady(false);
+    TestSupport::TraceClear();
+    EXPECT_FALSE(m_main->LoadPackage(QStringLiteral("P1")));
+    EXPECT_EQ(Count("C_TResourceManager::InitSystemResources"), 1);
+    EXPECT_EQ(Count("C_TPackageManager::Load(P1)"), 1);
+    EXPECT_TRUE(TraceInOrder({"C_TResourceManager::InitSystemResources", "C_TPackageManager::Load(P1)"}));
+    // The two placeholders and the 28 fonts.
+    EXPECT_EQ(resources->GetResourceCount(), 30);
+    EXPECT_TRUE(resources->HasResource(C_TResourceManager::kPlaceholder));
+    EXPECT_NE(resources->GetProvider(C_TResource::TBitmap), nullptr);
+    EXPECT_TRUE(Packages()->IsPackageRunning());
+    EXPECT_TRUE(m_main->IsEndPending());
+    EXPECT_TRUE(m_main->IsRendererReady());
+    EXPECT_TRUE(m_main->IsPackageLoaded());
     EXPECT_FALSE(m_main->IsMainPackageLoaded());
-    TestSupport::Disarm(QStringLiteral("C_TResourceManager::InitSystemResources"));
 
     // A package whose scripts start.
     Packages()->StopPackage();

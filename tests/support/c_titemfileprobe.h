@@ -3,7 +3,7 @@
 // object, the old resource checksums of the resource manager, and a failing write of the
 // item file.
 #include "c_olksynchobject.h"
-#include "c_tresourcemanager.h"
+#include "c_tresourcemanagerprobe.h"
 #include "c_ttestanswers.h"
 
 #include <memory>
@@ -15,16 +15,6 @@ public:
     static void SetMethod(C_OLKSynchObject& object, const QString& name, bool answer)
     {
         object.m_methods.insert(name, answer);
-    }
-};
-
-class C_TResourceManagerProbe
-{
-public:
-    // An old resource file recorded the old checksum's new one.
-    static void SetMigratedLocalID(C_TResourceManager& manager, quint16 oldChecksum, quint32 newChecksum)
-    {
-        manager.m_migratedChecksums.insert(oldChecksum, newChecksum);
     }
 };
 

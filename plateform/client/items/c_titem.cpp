@@ -47,7 +47,7 @@ C_TItem::~C_TItem()
         C_TResourceManager* resources = Resources();
         C_TResource* resource = ResolveResource();
         if (resources && resource
-            && (resources->IsLocalImage(resource->GetID()) || resource->GetType() == C_TResource::TFramedStream))
+            && (resources->IsLocalImage(resource->GetID()) || resource->GetType() == C_TResource::TImageStream))
             resources->DeleteResource(resource->GetID());
     }
     if (m_manager && m_manager->GetDropfile()) m_manager->GetDropfile()->CancelConversion(m_id);

@@ -311,10 +311,10 @@ bool C_TItem::ApplyFont(bool building)
     C_TResourceManager* resources = Resources();
     C_TResource* resource = resources && p ? resources->GetResourceByName(name) : nullptr;
     const C_TResourceFont* font = dynamic_cast<const C_TResourceFont*>(resource);
-    const bool isFont = resource && resource->GetType() == C_TResource::TFont && font;
+    const bool isFont = resource && resource->GetType() == C_TResource::TText && font;
     if (!isFont || (building && !font->GetFont())) {
         // Building tells a missing font from a resource of another type.
-        const bool otherType = resource && resource->GetType() != C_TResource::TFont;
+        const bool otherType = resource && resource->GetType() != C_TResource::TText;
         if (building && !otherType)
             TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid resource font for item ID = ")
                          + QString::number(m_id));

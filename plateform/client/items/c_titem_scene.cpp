@@ -12,7 +12,9 @@
 #include "c_tresourcefont.h"
 #include "c_tresourceimage.h"
 #include "c_tresourcemanager.h"
+#include "c_tresourceimagestream.h"
 #include "c_tresourcestream.h"
+#include "c_ttexture.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectannotation.h"
@@ -235,41 +237,62 @@ bool C_TItem::PosSceneObject()
 }
 
 namespace {
-// The colour of a resource with the item's alpha; white when the resource has none.
-QColor SpriteColor(const C_TResource* resource, int alpha)
+C_TResourceImage* ImageOf(C_TResource* resource)
 {
-    if (!resource->m_color.isValid()) return QColor(255, 255, 255, 255);
-    QColor c = resource->m_color;
+    return dynamic_cast<C_TResourceImage*>(resource);
+}
+
+// The colour of a picture with the item's alpha; white when the picture has none.
+QColor SpriteColor(C_TResource* resource, int alpha)
+{
+    const C_TResourceImage* image = ImageOf(resource);
+    if (!image || !image->GetColor().isValid()) return QColor(255, 255, 255, 255);
+    QColor c = image->GetColor();
     c.setAlpha(qBound(0, alpha, 255));
     return c;
 }
 
-QPixmap PixmapOf(const C_TResource* resource)
+// The root's texture and mask (loaded on demand); none for other kinds.
+C_TTexture* TextureOf(C_TResource* resource)
 {
-    if (const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource)) {
-        if (resource->m_parentImage) return resource->m_parentImage->GetPixmap();
-        return image->GetPixmap();
-    }
-    return QPixmap();
+    C_TResourceImage* image = ImageOf(resource);
+    return image ? image->GetPixmap() : nullptr;
 }
 
-QBitmap MaskOf(const C_TResource* resource)
+C_TBitMask* MaskOf(C_TResource* resource)
 {
-    if (resource->m_parentImage) return resource->m_parentImage->GetBitMask();
-    if (const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource)) return image->GetBitMask();
-    return QBitmap();
+    C_TResourceImage* image = ImageOf(resource);
+    return image ? image->GetBitMask() : nullptr;
 }
 
-int WidthOf(const C_TResource* resource)
+int WidthOf(C_TResource* resource)
 {
-    const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource);
+    C_TResourceImage* image = ImageOf(resource);
     return image ? image->GetWidth() : 0;
 }
 
-int HeightOf(const C_TResource* resource)
+int HeightOf(C_TResource* resource)
 {
-    const C_TResourceImage* image = dynamic_cast<const C_TResourceImage*>(resource);
+    C_TResourceImage* image = ImageOf(resource);
     return image ? image->GetHeight() : 0;
+}
+
+int XOf(C_TResource* resource)
+{
+    const C_TResourceImage* image = ImageOf(resource);
+    return image ? image->GetX() : 0;
+}
+
+int YOf(C_TResource* resource)
+{
+    const C_TResourceImage* image = ImageOf(resource);
+    return image ? image->GetY() : 0;
+}
+
+bool IsRectOfParent(C_TResource* resource)
+{
+    const C_TResourceImage* image = ImageOf(resource);
+    return image && image->GetParent();
 }
 }  // namespace
 
@@ -287,12 +310,13 @@ bool C_TItem::ResSceneObject()
         if (ReadBool(TPropertyId::PROPERTY_SPRITE_ADJUST_TO_BITMAP, 0, adjust))
             m_sceneObject->m_adjustToBitmap = adjust;
         C_TResource* resource = GetResource();
-        if (!image || !resource || resource->GetType() != C_TResource::TImage) {
+        C_TResourceImage* picture = ImageOf(resource);
+        if (!image || !picture || resource->GetType() != C_TResource::TBitmap) {
             TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject()  > invalid resource type (!bitmap) for item ID = ") + itemId);
             return false;
         }
-        m_resourceReady = resource->GetLoadedFlag() != 0;
-        m_resourceState = resource->GetInUseFlag();
+        m_resourceReady = resource->IsLive();
+        m_resourceState = resource->IsInUse() ? 1 : 0;
         qint32 refW = 0, refH = 0;
         const quint16 origin = TPropertyId::PROPERTY_ORIGIN_SIZE;
         if (!ReadInt(origin, 0, refW) || !ReadInt(origin, 1, refH)) {
@@ -304,21 +328,20 @@ bool C_TItem::ResSceneObject()
             h = HeightOf(resource);
         }
         bool accepted = false;
-        if (!resource->m_parentImage)
-            accepted = image->SetImage(PixmapOf(resource), MaskOf(resource), refW, refH);
-        else if (resource->m_frameIndex < 0)
-            accepted = image->SetImage(PixmapOf(resource), MaskOf(resource),
-                                       QRect(resource->m_rectX, resource->m_rectY, refW, refH));
+        const QRect rect(picture->GetX(), picture->GetY(), refW, refH);
+        if (picture->HasNineSlice())
+            accepted = image->SetImage(TextureOf(resource), MaskOf(resource), rect, picture->GetBorder1(),
+                                       picture->GetBorder2(), picture->GetBorder3(), picture->GetBorder4());
+        else if (picture->GetParent())
+            accepted = image->SetImage(TextureOf(resource), MaskOf(resource), rect);
         else
-            accepted = image->SetImage(PixmapOf(resource), MaskOf(resource),
-                                       QRect(resource->m_rectX, resource->m_rectY, refW, refH), resource->m_frameValues[0],
-                                       resource->m_frameValues[1], resource->m_frameValues[2]);
+            accepted = image->SetImage(TextureOf(resource), MaskOf(resource), refW, refH);
         if (!accepted) return false;
         const QColor color = SpriteColor(resource, GetColorAlpha());
         image->SetColorRGBA(color.red(), color.green(), color.blue(), color.alpha());
         if (image->GetSprite()) image->GetSprite()->SetColor(color);
-        if (!GetFlag(FLAG_HIDE)) resource->MarkSeen();
-        image->SetDisplayOption(resource->m_displayOption);
+        if (!GetFlag(FLAG_HIDE)) picture->MarkSeen();
+        image->SetDisplayOption(picture->GetSpriteFlag() ? 1 : 0);
         image->SetSize(w, h);
         if (FindProperty(I_TProperty::PROPERTY_RESSOURCE_PRIVATE_VALUE)) {
             qint32 privateId = 0;
@@ -328,15 +351,15 @@ bool C_TItem::ResSceneObject()
                 return false;
             }
             C_TResource* privateImage = Resources() ? Resources()->GetResource(quint32(privateId)) : nullptr;
-            if (!privateImage || privateImage->GetType() != C_TResource::TImage) {
+            if (!ImageOf(privateImage) || privateImage->GetType() != C_TResource::TBitmap) {
                 TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid private resource type (!bitmap) for item ID = ")
                              + itemId);
                 return false;
             }
             C_TItemBitmapSprite* sprite = image->GetBitmapSprite();
-            sprite->m_privateImage = PixmapOf(privateImage);
-            if (privateImage->m_parentImage)
-                sprite->SetPrivateSrcRect(privateImage->m_rectX, privateImage->m_rectY, WidthOf(privateImage),
+            sprite->SetPrivateImage(TextureOf(privateImage));
+            if (IsRectOfParent(privateImage))
+                sprite->SetPrivateSrcRect(XOf(privateImage), YOf(privateImage), WidthOf(privateImage),
                                           HeightOf(privateImage));
             else
                 sprite->SetPrivateSrcRect(0, 0, WidthOf(privateImage), HeightOf(privateImage));
@@ -348,8 +371,8 @@ bool C_TItem::ResSceneObject()
     case TypeSpriteStream:
     case TypeSpriteStream2:
         if (C_TResource* resource = ResolveResource()) {
-            m_resourceReady = resource->GetLoadedFlag() != 0;
-            m_resourceState = resource->GetInUseFlag();
+            m_resourceReady = resource->IsLive();
+            m_resourceState = resource->IsInUse() ? 1 : 0;
         }
         if (hasSize) m_sceneObject->SetSize(w, h);
         return true;
@@ -414,9 +437,8 @@ bool C_TItem::ApplySceneProperties()
                     return false;
                 }
                 if (i < 9) {
-                    bitmap->m_views[i].pixmap = PixmapOf(resource);
-                    bitmap->m_views[i].mask = MaskOf(resource);
-                    bitmap->m_views[i].rect = QRect(resource->m_rectX, resource->m_rectY, WidthOf(resource), HeightOf(resource));
+                    bitmap->SetView(i, TextureOf(resource), MaskOf(resource),
+                                    QRect(XOf(resource), YOf(resource), WidthOf(resource), HeightOf(resource)));
                     bitmap->m_viewCount = i + 1;
                 }
             }
@@ -534,13 +556,13 @@ bool C_TItem::LoadSpriteImage(C_TResource* resource)
     C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
     if (!image) return false;
     resource->RequestData();
-    m_resourceReady = resource->GetLoadedFlag() != 0;
-    if (!resource->IsReady()) return false;
-    if (resource->m_parentImage)
-        image->SetImage(PixmapOf(resource), MaskOf(resource),
-                        QRect(resource->m_rectX, resource->m_rectY, WidthOf(resource), HeightOf(resource)));
+    m_resourceReady = resource->IsLive();
+    if (!resource->TakeChanged()) return false;
+    if (IsRectOfParent(resource))
+        image->SetImage(TextureOf(resource), MaskOf(resource),
+                        QRect(XOf(resource), YOf(resource), WidthOf(resource), HeightOf(resource)));
     else
-        image->SetImage(PixmapOf(resource), MaskOf(resource), WidthOf(resource), HeightOf(resource));
+        image->SetImage(TextureOf(resource), MaskOf(resource), WidthOf(resource), HeightOf(resource));
     const QColor color = SpriteColor(resource, GetColorAlpha());
     image->SetColorRGBA(color.red(), color.green(), color.blue(), color.alpha());
     if (image->GetSprite()) image->GetSprite()->SetColor(color);
@@ -556,12 +578,12 @@ bool C_TItem::LoadStream(C_TResource* resource)
     C_TResourceStream* source = dynamic_cast<C_TResourceStream*>(resource);
     if (!stream) return false;
     resource->RequestData();
-    m_resourceReady = resource->GetLoadedFlag() != 0;
-    if (!resource->IsReady()) return false;
-    const QPixmap texture = source ? source->GetTexture() : QPixmap();
-    stream->SetImage(texture, QBitmap(), texture.width(), texture.height());
-    if (resource->GetType() == C_TResource::TFramedStream) {
-        stream->GetBitmapSprite()->m_frames = resource->m_frames;
+    m_resourceReady = resource->IsLive();
+    if (!resource->TakeChanged()) return false;
+    C_TTexture* texture = source ? source->GetTexture() : nullptr;
+    stream->SetImage(texture, nullptr, texture ? texture->width() : 0, texture ? texture->height() : 0);
+    if (C_TResourceImageStream* parts = dynamic_cast<C_TResourceImageStream*>(resource)) {
+        stream->GetBitmapSprite()->m_frames = parts->TakeParts();
         stream->GetBitmapSprite()->m_framesChanged = true;
     } else {
         stream->Invalidate();
@@ -579,7 +601,7 @@ bool C_TItem::UpdateSceneObject()
             m_resourceState = 0;
             return false;
         }
-        if (resource->GetType() != C_TResource::TImage) {
+        if (resource->GetType() != C_TResource::TBitmap) {
             TLOG_WARNING(QStringLiteral("C_TItem::UpdateSceneObject()  > invalid resource type (!bitmap) for item ID = ") + Id(m_id));
             return false;
         }
@@ -592,7 +614,7 @@ bool C_TItem::UpdateSceneObject()
             m_resourceState = 0;
             return false;
         }
-        if (resource->GetType() != C_TResource::TStream && resource->GetType() != C_TResource::TFramedStream) {
+        if (resource->GetType() != C_TResource::TVideoStream && resource->GetType() != C_TResource::TImageStream) {
             TLOG_WARNING(QStringLiteral("C_TItem::UpdateSceneObject()  > invalid resource type (!stream) for item ID = ") + Id(m_id));
             return false;
         }
@@ -606,7 +628,7 @@ bool C_TItem::ReloadResource(const QString& path)
     if (!m_sceneObject) return true;
     if (m_type == TypeSprite) {
         C_TResource* resource = GetResource();
-        if (!resource || resource->GetType() != C_TResource::TImage) {
+        if (!resource || resource->GetType() != C_TResource::TBitmap) {
             TLOG_WARNING(path + QStringLiteral("  > invalid resource type (!bitmap) for item ID = ") + Id(m_id));
             return false;
         }
@@ -625,7 +647,7 @@ bool C_TItem::ReloadResource(const QString& path)
             m_resourceState = 0;
             return false;
         }
-        if (resource->GetType() != C_TResource::TStream && resource->GetType() != C_TResource::TFramedStream) {
+        if (resource->GetType() != C_TResource::TVideoStream && resource->GetType() != C_TResource::TImageStream) {
             TLOG_WARNING(QStringLiteral("C_TItem::OnPropertyChanged()  > invalid resource type (!stream) for item ID = ") + Id(m_id));
             return false;
         }
@@ -646,14 +668,15 @@ bool C_TItem::ApplyHighlight(const QString& path)
         return false;
     }
     C_TResource* resource = Resources() ? Resources()->GetResource(quint32(id)) : nullptr;
-    if (!resource || resource->GetType() != C_TResource::TImage) {
+    C_TResourceImage* picture = ImageOf(resource);
+    if (!picture || resource->GetType() != C_TResource::TBitmap) {
         TLOG_WARNING(path + QStringLiteral(" > invalid highlight resource type (!bitmap) for item ID = ") + Id(m_id));
         return false;
     }
-    image->SetHighlightImage(PixmapOf(resource), MaskOf(resource));
-    if (resource->m_parentImage)
-        image->SetHighLightSrcRect(resource->m_rectX, resource->m_rectY, WidthOf(resource), HeightOf(resource));
-    if (resource->m_color.isValid()) image->SetHighlightColor(resource->m_color);
+    image->SetHighlightImage(TextureOf(resource), MaskOf(resource));
+    if (picture->GetParent())
+        image->SetHighLightSrcRect(picture->GetX(), picture->GetY(), WidthOf(resource), HeightOf(resource));
+    if (picture->GetColor().isValid()) image->SetHighlightColor(picture->GetColor());
     return true;
 }
 
@@ -666,8 +689,8 @@ void C_TItem::RefreshResourceState()
 {
     if (m_type != TypeSprite) return;
     if (C_TResource* resource = ResolveResource()) {
-        resource->RefreshInUseFlag();
-        m_resourceState = resource->GetInUseFlag();
+        resource->TakeRelease();
+        m_resourceState = resource->IsInUse() ? 1 : 0;
     } else {
         m_resourceReady = false;
         m_resourceState = 0;

@@ -82,7 +82,7 @@ C_TItemManager::~C_TItemManager()
     m_history = nullptr;
 }
 
-QByteArray C_TItemManager::GetSaveData(const QByteArray&)
+QByteArray C_TItemManager::GetSaveData(const C_TResourceManager*)
 {
     TSTANDIN(QStringLiteral("C_TItemManager::GetSaveData"));
     return QByteArray();
@@ -192,10 +192,9 @@ void C_TItemManager::OnRemoveItem(I_TSynchItem* removed)
         if (resources && !item->IsDiscarded() && (type == C_TItem::TypeSprite || type == C_TItem::TypeSpriteStream2)) {
             for (C_TResource* resource : item->GetUsedResources()) {
                 const quint32 resourceId = resource->GetID();
-                const bool localPicture = IsUserDefinedID(resourceId) && resource->GetType() == C_TResource::TImage
-                                          && resource->m_location == C_TResource::kStoredLocally;
                 // A second run finds the resource gone and deletes nothing.
-                if (localPicture || resource->GetType() == C_TResource::TFramedStream) resources->DeleteResource(resourceId);
+                if (resources->IsLocalImage(resourceId) || resource->GetType() == C_TResource::TImageStream)
+                    resources->DeleteResource(resourceId);
             }
         }
     }

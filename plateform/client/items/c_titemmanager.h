@@ -38,7 +38,7 @@ public:
 
     // Empty: the controller's byte hand-over to the save workers stays as it is until they
     // take a copy made by Clone(resourceManager).
-    QByteArray GetSaveData(const QByteArray& resourceData) override;
+    QByteArray GetSaveData(const C_TResourceManager* resources) override;
     // Publishes the items waiting for it, runs the checking pass when check is true, then
     // finishes the pending removals. Traces "C_TItemManager::ProcessPendingItems(<true|false>)".
     void ProcessPendingItems(bool check = false) override;

@@ -353,9 +353,10 @@ bool C_TItemManager::IsUsableExportPage(C_TItem* page) const
     const C_TProperty* value = page->FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
     qint32 resourceId = 0;
     if (!value || value->GetSize() < 1 || !value->GetLong(0, resourceId)) return false;
-    const C_TResourceManager* resources = GetResourceManager();
+    C_TResourceManager* resources = GetResourceManager();
     const C_TResource* resource = resources ? resources->GetResource(quint32(resourceId)) : nullptr;
-    if (!resource || resource->GetID() == 2 || resource->GetType() != C_TResource::TImage) return false;
+    if (!resource || resource->GetID() == C_TResourceManager::kPlaceholderLive || resource->GetType() != C_TResource::TBitmap)
+        return false;
     const C_TItemBitmapSprite* sprite = ExportBitmapSprite(page);
     if (!sprite || !sprite->GetDisplayedPixmap() || !sprite->IsDisplayedPixmapReady()) return false;
     return int(sprite->GetSrcRect().width()) > 1;

@@ -1,6 +1,22 @@
 #include "c_tcustoresmgr.h"
 
 #include "c_tcalltrace.h"
+#include "c_teventmanager.h"
+#include "c_tmain.h"
+#include "c_tpathmanager.h"
+#include "tlog.h"
+#include "tscripteventtypes.h"
+
+namespace {
+// Debian's fonts-liberation.
+const QString kLiberationFolder = QStringLiteral("/usr/share/fonts/truetype/liberation/");
+}  // namespace
+
+C_TCustoResMgr::C_TCustoResMgr()
+{
+    m_paths.insert(QStringLiteral("LiberationMono-Regular.ttf"), kLiberationFolder + QStringLiteral("LiberationMono-Regular.ttf"));
+    m_paths.insert(QStringLiteral("segoeui.ttf"), kLiberationFolder + QStringLiteral("LiberationSans-Regular.ttf"));
+}
 
 C_TCustoResMgr::~C_TCustoResMgr()
 {
@@ -10,4 +26,21 @@ C_TCustoResMgr::~C_TCustoResMgr()
 void C_TCustoResMgr::Reload()
 {
     TSTANDIN(QStringLiteral("C_TCustoResMgr::Reload"));
+}
+
+QString C_TCustoResMgr::GetPath(const QString& name) const
+{
+    const auto found = m_paths.constFind(name);
+    if (found != m_paths.constEnd()) return found.value();
+    const QString text = name + QStringLiteral(" does not exist.");
+    TLOG_WARNING(text);
+    if (C_TMain* main = C_TMain::Get())
+        if (C_TEventManager* events = main->GetEventManager()) {
+            TEvent event;
+            event.m_type = TScriptEvent::LuaErrorEvent;
+            event.m_text1 = text;
+            events->PostEvent(event);
+        }
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    return (paths ? paths->GetCurrentThemeFolder() : QString()) + name;
 }

@@ -636,29 +636,34 @@ void C_TMain::WatchContactConnection()
 
 void C_TMain::HandOverSaveData()
 {
+    // The controller makes its resource manager as this class.
+    C_TResourceManager* resources = static_cast<C_TResourceManager*>(m_resourceManager);
     if (m_autoSave && m_autoSave->m_running && !m_autoSave->m_hasData && m_room &&
         m_room->GetNbUser() != 0 &&
-        (C_TClock::WallMs() - m_autoSave->m_lastSaveMs) / 1000 > m_autoSave->m_intervalS / 5 && m_resourceManager &&
+        (C_TClock::WallMs() - m_autoSave->m_lastSaveMs) / 1000 > m_autoSave->m_intervalS / 5 && resources &&
         m_itemManager) {
-        const QByteArray resourceData = m_resourceManager->Clone();
-        const QByteArray itemData = m_itemManager->GetSaveData(resourceData);
+        // The worker owns the copy; the live manager goes on with the table.
+        C_TResourceManager* copy = resources->Clone();
+        const QByteArray itemData = m_itemManager->GetSaveData(copy);
         QMutexLocker lock(&m_autoSave->m_mutex);
         if (m_autoSave->m_hasData) {
             TLOG_ERROR(QStringLiteral(
                 "C_TAutoSave::SetDataToSave() Datas already set, processing maybe too long or it's buggy !"));
+            delete copy;
         } else {
             m_autoSave->m_itemData = itemData;
-            m_autoSave->m_resourceData = resourceData;
+            delete m_autoSave->m_resources;
+            m_autoSave->m_resources = copy;
             m_autoSave->m_hasData = true;
         }
         m_autoSave->m_wait.wakeAll();
     }
 
     if (m_saveAndExport && !m_saveAndExport->m_busy &&
-        (m_saveAndExport->m_saveRequested || m_saveAndExport->m_exportRequested) && m_resourceManager &&
-        m_itemManager) {
-        const QByteArray resourceData = m_resourceManager->Clone();
-        m_saveAndExport->StartDataToSave(m_itemManager->GetSaveData(resourceData), resourceData);
+        (m_saveAndExport->m_saveRequested || m_saveAndExport->m_exportRequested) && resources && m_itemManager) {
+        C_TResourceManager* copy = resources->Clone();
+        const QByteArray itemData = m_itemManager->GetSaveData(copy);
+        m_saveAndExport->StartDataToSave(itemData, copy);
     }
 }
 

@@ -758,7 +758,7 @@ void C_TMain::SendConfToGUI()
 
 bool C_TMain::CanSaveTableResources()
 {
-    return m_resourceManager ? m_resourceManager->CanSaveResources() : true;
+    return m_resourceManager ? m_resourceManager->RequestFullResolution() : true;
 }
 
 void C_TMain::SetPermanentExportNames(const QString& title, const QString& name)

@@ -394,9 +394,8 @@ bool C_TMain::LoadPackage(const QString& name)
     // The running package is stopped earlier: by Reset, by Stop or before a theme reload.
     if (packages->IsPackageRunning()) return true;
 
-    // The controller makes its resource manager as this class.
-    C_TResourceManager* resources = static_cast<C_TResourceManager*>(m_resourceManager);
-    bool ready = resources ? resources->InitSystemResources() : true;
+    // Always true: the system resources are made again before every package.
+    bool ready = m_resourceManager ? m_resourceManager->InitSystemResources() : true;
     ready = packages->Reload() && ready;
     // A long load must not starve the contact connection.
     if (C_TContactServer* contact = C_TContactServer::GetInstance()) {

@@ -406,7 +406,7 @@ void C_TRoom::OnSessionDescription(S_TSessionDescription* description)
     for (int slot = 0; slot < static_cast<int>(m_maxUsers); ++slot) {
         C_OLKUser* user = m_users[slot];
         if (occupied.contains(slot)) {
-            if (resources && user) resources->UpdateUserPicture(user->GetID());
+            if (resources && user) resources->UpdateUserPicture(user);
             continue;
         }
         SetSlotStatus(slot, reserved.contains(slot) ? kSlotReserved : kSlotFree);
@@ -491,7 +491,7 @@ void C_TRoom::OnNewUser(S_TNewUserDescription* description)
             save->m_participantContacts.insert(id, description->contact);
         }
         auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
-        if (resources) resources->UpdateUserPicture(id);
+        if (resources) resources->UpdateUserPicture(user);
         PostEvent(TScriptEvent::UserEnter, id, 0, 0, slot);
         C_TVideoManager* video = main ? main->GetVideoManager() : nullptr;
         if (!local && video)

@@ -344,7 +344,7 @@ bool C_TPackage::Stop()
 {
     C_TResourceManager* resources = PackageResources();
     if (resources)
-        if (I_ResourceContentProvider* images = resources->GetProvider(C_TResource::TImage)) images->CleanCacheFolder();
+        if (I_ResourceContentProvider* images = resources->GetProvider(C_TResource::TBitmap)) images->CleanCacheFolder();
     // The managers go first, while the state is still open for the items' script objects.
     if (C_TItemManager* items = PackageItems()) items->Reset();
     if (resources) resources->Reset();

@@ -41,6 +41,7 @@ enum Type : int {
     OnHistoryChanged = 102,
     OnUndo = 103,
     OnRedo = 104,
+    LuaErrorEvent = 109,  // text: what failed (a missing custom resource: its name + " does not exist.")
 };
 
 }  // namespace TScriptEvent

@@ -1,60 +1,77 @@
 #pragma once
-#include <QColor>
-#include <QList>
-#include <QMetaType>
-#include <QRect>
+#include "i_tresource.h"
+
 #include <QString>
 #include <QtGlobal>
 
-class C_TResourceImage;
+#include <atomic>
 
-// One resource of the table. The body is a stand-in until resources are built: tests fill
-// its fields in memory.
-class C_TResource
+class C_TResourceManager;
+class C_TSynchResource;
+
+// The base of every resource kind: id, kind, location, the attached object and the flags
+// the item reads (live, changed, change-once, in use, release requested). Every kind counts
+// under "C_TResource" in the instance counters.
+class C_TResource : public I_TResource
 {
 public:
     Q_DISABLE_COPY(C_TResource)
-    enum Type { TImage = 1, TStream = 5, TFramedStream = 7, TFont = 9 };
-    static constexpr quint8 kStoredLocally = 4;
+    // The manager is not owned.
+    explicit C_TResource(C_TResourceManager* manager);
+    // Deletes the attached object.
+    ~C_TResource() override;
 
-    C_TResource(quint32 id, int type, const QString& name = QString()) : m_id(id), m_type(type), m_name(name) {}
-    virtual ~C_TResource() = default;
+    // ---- I_TResource
+    quint32 GetID() const override { return m_id; }
+    void SetID(quint32 id) override;
+    qint32 GetType() const override { return m_type; }
+    qint32 GetLocation() const override { return m_location; }
+    void SetLocation(qint32 location) override { m_location = location; }
+    bool IsLive() const override;
+    void SetLive(bool live) override;
+    // Base: always true.
+    bool TakeChanged() override;
+    bool IsInUse() const override;
+    // Base: always true.
+    bool TakeRelease() override;
+    void SetInUse(bool inUse) override;
+    C_TSynchResource* ToSynchItem(quint64 user) const override;
+    // Base: true, reads nothing.
+    bool FromSynchItem(const C_TSynchResource* form) override;
+    // " type=<kind name> location=<location name>".
+    void Dump(QString& text) const override;
+    void SetObject(I_TAttachedObject* object) override;
+    I_TAttachedObject* GetObject() const override { return m_object; }
+    C_TResource* Clone(C_TResourceManager* target) const override;
 
-    int GetType() const { return m_type; }
-    quint32 GetID() const { return m_id; }
-    QString GetName() const { return m_name; }
-    // Images take both states from their parent image.
-    quint8 GetLoadedFlag() const;
-    virtual bool IsReady() const { return true; }
-    quint8 GetInUseFlag() const;
-    // Clears the in-use state when a release was asked.
-    void RefreshInUseFlag()
-    {
-        if (m_releaseAsked) m_inUse = 0;
-    }
-    virtual void RequestData() {}
-    // Marks the resource and its parents as seen.
-    void MarkSeen();
+    // ---- own slots
+    virtual void SetChangeOnce();
+    // Asks for missing content (base: nothing).
+    virtual void RequestData();
+    // Shares the picture with another resource (base: nothing).
+    virtual void CopyTextureTo(C_TResource* other) const;
 
-    quint32 m_id;
-    int m_type;
-    QString m_name;
-    quint8 m_loaded = 0;
-    quint8 m_inUse = 0;
-    bool m_releaseAsked = false;
-    int m_requestCount = 0;
-    C_TResourceImage* m_parentImage = nullptr;  // not owned; none for a root image
-    int m_frameIndex = -1;
-    int m_rectX = 0;
-    int m_rectY = 0;
-    int m_frameValues[3] = {0, 0, 0};
-    QColor m_color;  // invalid when not set
-    quint8 m_displayOption = 0;
-    bool m_seen = false;
-    quint8 m_location = 0;
-    bool m_shared = false;  // a local bitmap flagged for sharing
-    QList<QRect> m_frames;  // type-7 streams
+    // A new resource from a synchronised form (received or loaded), or null; owned by the
+    // caller, who enters it in the manager.
+    static C_TResource* CreateFromSynchItem(C_TResourceManager* manager, const C_TSynchResource* form);
+    // The dump names of kinds and locations ("UNKNOW" for the others).
+    static QString TypeName(qint32 type);
+    static QString LocationName(qint32 location);
+
+    C_TResourceManager* GetManager() const { return m_manager; }
+    // The resource the manager's map holds under the id (never a placeholder), or null.
+    static C_TResource* FindInMap(C_TResourceManager* manager, quint32 id);
+
+protected:
+    qint32 m_type = 0;
+    qint32 m_location = 0;
+    quint32 m_id = 0;
+    I_TAttachedObject* m_object = nullptr;  // owned
+    bool m_inUse = false;
+    bool m_releaseRequested = true;
+    bool m_live = false;
+    bool m_changeOnce = false;
+    // Written by producer threads for streams, read on the GUI thread.
+    std::atomic<bool> m_changed{true};
+    C_TResourceManager* m_manager;  // not owned
 };
-
-// Resources travel by pointer in a QVariant.
-Q_DECLARE_METATYPE(C_TResource*)

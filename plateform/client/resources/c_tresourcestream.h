@@ -1,18 +1,68 @@
 #pragma once
 #include "c_tresource.h"
 
+#include <QImage>
+#include <QMutex>
 #include <QPixmap>
+#include <QtGlobal>
 
-// A stream resource (type 5, or 7 with a frame list).
+class C_TTexture;
+
+// A picture that producer threads keep replacing (video and image streams). The producer
+// drops each picture into one of two buffers under the stream's lock; the GUI thread takes
+// the latest into the stream's texture when it draws. Pictures cross threads as QImage; the
+// pixmap is made on the GUI thread.
+//
+// Threads: SetFrame on any thread; everything else on the GUI thread.
 class C_TResourceStream : public C_TResource
 {
 public:
-    C_TResourceStream(quint32 id, int type = TStream) : C_TResource(id, type) {}
+    static constexpr quint16 kUnset = 0xFFFF;
 
-    QPixmap GetTexture() const { return m_texture; }
-    bool IsReady() const override { return m_ready; }
-    void RequestData() override { ++m_requestCount; }
+    // Location 4 (TLocal), live, not changed.
+    C_TResourceStream(C_TResourceManager* manager, qint32 type);
+    // The texture loses the stream's reference.
+    ~C_TResourceStream() override;
 
-    QPixmap m_texture;
-    bool m_ready = true;
+    bool IsFile() const override { return false; }
+    // The changed flag, cleared.
+    bool TakeChanged() override;
+    // The release-requested flag, kept.
+    bool TakeRelease() override;
+    void RequestData() override {}
+    // Entry 1: owner, width, height, format (13 bytes).
+    C_TSynchResource* ToSynchItem(quint64 user) const override;
+    bool FromSynchItem(const C_TSynchResource* form) override;
+    // Adds " owner:0x <owner> w=<w> h=<h> format: <format>".
+    void Dump(QString& text) const override;
+
+    // ---- own slots
+    virtual quint64 GetOwner() const;
+    virtual void SetOwner(quint64 owner);
+
+    // The latest picture as the texture, null before the first (GUI thread).
+    C_TTexture* GetTexture();
+    // Hands a new picture over: the QImage form from any thread, the pixmap form on the GUI
+    // thread.
+    void SetFrame(const QImage& image);
+    void SetFrame(const QPixmap& pixmap);
+    // A deep copy of the current picture; null without a texture.
+    QImage TakeSnapshot();
+    void SetSize(int width, int height);
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    void SetFormat(quint8 format) { m_format = format; }
+    quint8 GetFormat() const { return m_format; }
+
+protected:
+    C_TTexture* m_texture = nullptr;  // counted, one reference held here
+    QImage m_bufferA;
+    QImage m_bufferB;
+    quint64 m_owner = 0;
+    quint8 m_format = 0;
+    quint16 m_width = kUnset;
+    quint16 m_height = kUnset;
+    quint8 m_writeSide = 0;
+    // Guards both buffers, the write side and the texture's picture.
+    QMutex m_lock;
 };

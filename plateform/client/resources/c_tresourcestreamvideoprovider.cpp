@@ -5,9 +5,23 @@
 #include "s_tvideostream.h"
 #include "tguithread.h"
 
-void C_TResourceStreamVideoProvider::CleanCacheFolder()
+void C_TResourceStreamVideoProvider::ReceiveMessage(S_TMessage*) {}
+
+void C_TResourceStreamVideoProvider::CheckMemory()
 {
-    TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::CleanCacheFolder"));
+    TSTANDIN(QStringLiteral("C_TResourceStreamVideoProvider::CheckMemory"));
+}
+
+void C_TResourceStreamVideoProvider::CleanCacheFolder() {}
+
+bool C_TResourceStreamVideoProvider::HasResource(quint32) const
+{
+    return false;
+}
+
+int C_TResourceStreamVideoProvider::GetResourceCount() const
+{
+    return 0;
 }
 
 void C_TResourceStreamVideoProvider::OnVideoStreamMessage(const S_TVideoStream& message)
