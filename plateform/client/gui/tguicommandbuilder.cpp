@@ -1,8 +1,9 @@
 #include "tguicommandbuilder.h"
 
-namespace {
+namespace TguicommandbuilderLocal {
 constexpr int kMaxTextBytes = 0xFFFF;
-}
+}  // namespace TguicommandbuilderLocal
+using namespace TguicommandbuilderLocal;
 
 TGuiCommandBuilder::TGuiCommandBuilder(quint16 code)
 {

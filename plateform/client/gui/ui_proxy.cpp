@@ -12,21 +12,22 @@
 #include <QMetaObject>
 #include <QSpacerItem>
 
-namespace {
+namespace UiProxyLocal {
 template <class T>
-T* Named(T* widget, const char* name)
+T* ProxyNamed(T* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QString Tr(const char* text, const char* disambiguation = nullptr)
+QString ProxyTr(const char* text, const char* disambiguation = nullptr)
 {
     return QCoreApplication::translate("Proxy", text, disambiguation);
 }
 
-constexpr Qt::Alignment kLabelAlignment = Qt::AlignRight | Qt::AlignVCenter;
-}  // namespace
+constexpr Qt::Alignment kProxyLabelAlignment = Qt::AlignRight | Qt::AlignVCenter;
+}  // namespace UiProxyLocal
+using namespace UiProxyLocal;
 
 void Ui_Proxy::setupUi(QDialog* dialog)
 {
@@ -36,64 +37,64 @@ void Ui_Proxy::setupUi(QDialog* dialog)
     icon.addFile(QStringLiteral("icon.ico"), QSize(), QIcon::Normal, QIcon::Off);
     dialog->setWindowIcon(icon);
 
-    formLayout = Named(new QFormLayout(dialog), "formLayout");
+    formLayout = ProxyNamed(new QFormLayout(dialog), "formLayout");
     formLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    formLayout->setLabelAlignment(kLabelAlignment);
+    formLayout->setLabelAlignment(kProxyLabelAlignment);
 
-    m_proxyLabel = Named(new QLabel(dialog), "m_proxyLabel");
+    m_proxyLabel = ProxyNamed(new QLabel(dialog), "m_proxyLabel");
     m_proxyLabel->setProperty("titleLabel", true);
     formLayout->setWidget(1, QFormLayout::SpanningRole, m_proxyLabel);
-    m_enableProxy = Named(new QCheckBox(dialog), "m_enableProxy");
+    m_enableProxy = ProxyNamed(new QCheckBox(dialog), "m_enableProxy");
     formLayout->setWidget(2, QFormLayout::LabelRole, m_enableProxy);
-    label = Named(new QLabel(dialog), "label");
-    label->setAlignment(kLabelAlignment);
+    label = ProxyNamed(new QLabel(dialog), "label");
+    label->setAlignment(kProxyLabelAlignment);
     formLayout->setWidget(3, QFormLayout::LabelRole, label);
-    m_proxyType = Named(new QComboBox(dialog), "m_proxyType");
+    m_proxyType = ProxyNamed(new QComboBox(dialog), "m_proxyType");
     m_proxyType->setEnabled(false);
     m_proxyType->addItem(QString());
     m_proxyType->addItem(QString());
     m_proxyType->addItem(QString());
     formLayout->setWidget(3, QFormLayout::FieldRole, m_proxyType);
-    label_2 = Named(new QLabel(dialog), "label_2");
-    label_2->setAlignment(kLabelAlignment);
+    label_2 = ProxyNamed(new QLabel(dialog), "label_2");
+    label_2->setAlignment(kProxyLabelAlignment);
     formLayout->setWidget(6, QFormLayout::LabelRole, label_2);
-    m_host = Named(new QLineEdit(dialog), "m_host");
+    m_host = ProxyNamed(new QLineEdit(dialog), "m_host");
     m_host->setEnabled(false);
     formLayout->setWidget(6, QFormLayout::FieldRole, m_host);
-    label_3 = Named(new QLabel(dialog), "label_3");
+    label_3 = ProxyNamed(new QLabel(dialog), "label_3");
     formLayout->setWidget(8, QFormLayout::LabelRole, label_3);
-    m_port = Named(new QLineEdit(dialog), "m_port");
+    m_port = ProxyNamed(new QLineEdit(dialog), "m_port");
     m_port->setEnabled(false);
     formLayout->setWidget(8, QFormLayout::FieldRole, m_port);
-    label_4 = Named(new QLabel(dialog), "label_4");
-    label_4->setAlignment(kLabelAlignment);
+    label_4 = ProxyNamed(new QLabel(dialog), "label_4");
+    label_4->setAlignment(kProxyLabelAlignment);
     formLayout->setWidget(9, QFormLayout::LabelRole, label_4);
-    m_user = Named(new QLineEdit(dialog), "m_user");
+    m_user = ProxyNamed(new QLineEdit(dialog), "m_user");
     m_user->setEnabled(false);
     formLayout->setWidget(9, QFormLayout::FieldRole, m_user);
-    label_5 = Named(new QLabel(dialog), "label_5");
+    label_5 = ProxyNamed(new QLabel(dialog), "label_5");
     label_5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     label_5->setScaledContents(false);
-    label_5->setAlignment(kLabelAlignment);
+    label_5->setAlignment(kProxyLabelAlignment);
     formLayout->setWidget(11, QFormLayout::LabelRole, label_5);
-    m_pwd = Named(new QLineEdit(dialog), "m_pwd");
+    m_pwd = ProxyNamed(new QLineEdit(dialog), "m_pwd");
     m_pwd->setEnabled(false);
     m_pwd->setEchoMode(QLineEdit::Password);
     formLayout->setWidget(11, QFormLayout::FieldRole, m_pwd);
     formLayout->setItem(12, QFormLayout::LabelRole,
                         new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
     formLayout->setItem(13, QFormLayout::LabelRole, new QSpacerItem(20, 80, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    m_portLabel = Named(new QLabel(dialog), "m_portLabel");
+    m_portLabel = ProxyNamed(new QLabel(dialog), "m_portLabel");
     m_portLabel->setProperty("titleLabel", true);
     formLayout->setWidget(14, QFormLayout::SpanningRole, m_portLabel);
-    label_6 = Named(new QLabel(dialog), "label_6");
+    label_6 = ProxyNamed(new QLabel(dialog), "label_6");
     formLayout->setWidget(15, QFormLayout::LabelRole, label_6);
-    m_portCombo = Named(new QComboBox(dialog), "m_portCombo");
+    m_portCombo = ProxyNamed(new QComboBox(dialog), "m_portCombo");
     m_portCombo->addItem(QString());
     formLayout->setWidget(15, QFormLayout::FieldRole, m_portCombo);
     formLayout->setItem(16, QFormLayout::LabelRole, new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Minimum));
     formLayout->setItem(17, QFormLayout::LabelRole, new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    buttonBox = Named(new QDialogButtonBox(dialog), "buttonBox");
+    buttonBox = ProxyNamed(new QDialogButtonBox(dialog), "buttonBox");
     buttonBox->setOrientation(Qt::Horizontal);
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     formLayout->setWidget(18, QFormLayout::SpanningRole, buttonBox);
@@ -106,18 +107,18 @@ void Ui_Proxy::setupUi(QDialog* dialog)
 
 void Ui_Proxy::retranslateUi(QDialog* dialog)
 {
-    dialog->setWindowTitle(Tr("Configuration r\303\251seau"));
-    m_proxyLabel->setText(Tr("> PROXY"));
-    m_enableProxy->setText(Tr("Activer le proxy"));
-    label->setText(Tr("Type de proxy :"));
-    m_proxyType->setItemText(0, Tr("D\303\251tection automatique"));
-    m_proxyType->setItemText(1, Tr("HTTPS"));
-    m_proxyType->setItemText(2, Tr("SOCKS5"));
-    label_2->setText(Tr("Adresse :"));
-    label_3->setText(Tr("Port :"));
-    label_4->setText(Tr("Utilisateur :"));
-    label_5->setText(Tr("Mot de passe :"));
-    m_portLabel->setText(Tr("> PORTS TCP ET UDP"));
-    label_6->setText(Tr("Port :"));
-    m_portCombo->setItemText(0, Tr("Automatique", "automatic port detection"));
+    dialog->setWindowTitle(ProxyTr("Configuration r\303\251seau"));
+    m_proxyLabel->setText(ProxyTr("> PROXY"));
+    m_enableProxy->setText(ProxyTr("Activer le proxy"));
+    label->setText(ProxyTr("Type de proxy :"));
+    m_proxyType->setItemText(0, ProxyTr("D\303\251tection automatique"));
+    m_proxyType->setItemText(1, ProxyTr("HTTPS"));
+    m_proxyType->setItemText(2, ProxyTr("SOCKS5"));
+    label_2->setText(ProxyTr("Adresse :"));
+    label_3->setText(ProxyTr("Port :"));
+    label_4->setText(ProxyTr("Utilisateur :"));
+    label_5->setText(ProxyTr("Mot de passe :"));
+    m_portLabel->setText(ProxyTr("> PORTS TCP ET UDP"));
+    label_6->setText(ProxyTr("Port :"));
+    m_portCombo->setItemText(0, ProxyTr("Automatique", "automatic port detection"));
 }

@@ -47,14 +47,14 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
-namespace {
-const QString kProduct = QStringLiteral("Qellan");
+namespace VantrelLocal {
 const QString kAppVersion = QStringLiteral("1.6.8.5679");
 const QString kProtocolVersion = QStringLiteral("5.2");
 const char* const kGeometryKey = "geometry_admin_v2";
@@ -72,7 +72,8 @@ QSettings GuiSettings()
 {
     return QSettings(QStringLiteral("Qellan"), QStringLiteral("VantrelGUI"));
 }
-}  // namespace
+}  // namespace VantrelLocal
+using namespace VantrelLocal;
 
 Vantrel::Vantrel() : QMainWindow(nullptr)
 {
@@ -82,7 +83,7 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
 
     // 4: the full translation is installed last and so searched first; a missing file leaves
     // the French source texts.
-    const QString languages = C_TPathManager::GetUserDataFolder() + QStringLiteral("Languages/");
+    const QString languages = (C_TPathManager::GetInstance() ? C_TPathManager::GetInstance()->GetUserDataFolder() : QString()) + QStringLiteral("Languages/");
     if (m_qtTranslator.load(languages + QStringLiteral("qt_en.qm"))) QCoreApplication::installTranslator(&m_qtTranslator);
     if (m_fullTranslator.load(languages + QStringLiteral("full_translation_en.qm")))
         QCoreApplication::installTranslator(&m_fullTranslator);
@@ -102,7 +103,7 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
 
     // 11-13
     LoadFontsAndStyleSheet();
-    setWindowTitle(kProduct);
+    setWindowTitle(TVantrel::kProduct);
     m_contactPanel->stackedWidget->setCurrentIndex(0);
     ui.stackedWidgetTable->setCurrentIndex(0);
     for (QWidget* widget : {static_cast<QWidget*>(ui.page_empty_r), static_cast<QWidget*>(ui.m_frameEmpty)}) {
@@ -166,7 +167,7 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     m_startTimer.setInterval(100);
     m_homePageTimer.setSingleShot(true);
     m_homePageTimer.setInterval(1000);
-    setWindowTitle(kProduct);
+    setWindowTitle(TVantrel::kProduct);
     m_settingsPanel->m_versionInfo->setText(VersionInfoText());
     m_rightPanel->FinishLayout();
     m_contactPanel->removeTabFocus();
@@ -205,7 +206,7 @@ QString Vantrel::VersionInfoText() const
     C_TMain* main = C_TMain::Get();
     const QString libraries = main ? main->GetLibrariesVersionText() : QString();
     const QString package = main ? main->GetPackageVersionText() : QString();
-    return kProduct + QStringLiteral(" v") + kAppVersion + QStringLiteral(" p") + kProtocolVersion + QStringLiteral("\n ")
+    return TVantrel::kProduct + QStringLiteral(" v") + kAppVersion + QStringLiteral(" p") + kProtocolVersion + QStringLiteral("\n ")
            + libraries + QStringLiteral(" - ") + package;
 }
 
@@ -230,7 +231,7 @@ void Vantrel::BuildAboutDialog()
     m_aboutDialog->setStyleSheet(styleSheet());
     m_aboutDialog->setFixedSize(450, 200);
     m_aboutDialog->setWindowIcon(windowIcon());
-    m_aboutDialog->setWindowTitle(tr("%1, A propos...").arg(kProduct));
+    m_aboutDialog->setWindowTitle(tr("%1, A propos...").arg(TVantrel::kProduct));
     m_aboutText = new QLabel(m_aboutDialog);
     m_aboutText->setText(AboutText(false));
     m_aboutText->setGeometry(15, 30, 430, 155);
@@ -279,7 +280,7 @@ void Vantrel::BuildTray()
     }
     if (m_trayIcon) {
         m_trayIcon->setContextMenu(m_trayMenu);
-        m_trayIcon->setToolTip(kProduct);
+        m_trayIcon->setToolTip(TVantrel::kProduct);
     }
 }
 

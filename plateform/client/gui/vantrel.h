@@ -26,6 +26,11 @@ class T_KeyPressFilter;
 class T_ResizeHandler;
 class T_TransparentMouseHandler;
 
+namespace TVantrel {
+inline const QString kProduct = QStringLiteral("Qellan");
+constexpr int kDayTimeoutSeconds = 86400;  // the time-out of boxes that wait for the user
+}  // namespace TVantrel
+
 // The main window: the program's one top-level window and its side of I_TAdminGUI. It builds
 // its form, panels, dialogs and timers, drives the 30 ms core tick, turns each core message
 // into pages, boxes and panel changes (a receiving stage that keeps the text's fields, then
@@ -51,7 +56,6 @@ public:
     void AskShowFocusUI(bool maximise) override;
     void AskHideUI() override;
     void SelectFirstSavedMeeting() override;
-    void StartHomePageCheckSaveToLoad() override;
     bool IsContactPanelVisible() override;
     bool IsVideoVisible() override;
     void RefreshCenterPanel() override;
@@ -113,6 +117,8 @@ public slots:
     void HideUI();
     void SaveState();
     void AdjustCenterPanel(int witdh, int height);
+    // Also an I_TAdminGUI operation: opens a saved table handed over at start.
+    void StartHomePageCheckSaveToLoad() override;
     void StartHomePageAfterLogin();
     void systrayActivated(QSystemTrayIcon::ActivationReason reason);
     void exitApp();

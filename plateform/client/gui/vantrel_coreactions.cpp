@@ -34,10 +34,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
-const QString kProduct = QStringLiteral("Qellan");
+namespace VantrelCoreactionsLocal {
 constexpr int kProxyTypeAutomatic = 10;
-constexpr int kDayTimeoutSeconds = 86400;
 
 void PostFlagEvent(int type, int flag)
 {
@@ -59,7 +57,8 @@ int RatioPercent(float ratio)
     if (p >= 100.0) return 100;
     return int(p);
 }
-}  // namespace
+}  // namespace VantrelCoreactionsLocal
+using namespace VantrelCoreactionsLocal;
 
 void Vantrel::ActionConf()
 {
@@ -286,7 +285,7 @@ void Vantrel::ActionContactServer(qint64 value)
         ShowTimedCritical(this, tr("Probl\303\250me detect\303\251"),
                           tr("%1 n'arrive pas \303\240 se connecter.\nSi le probl\303\250me persiste, contactez le support "
                              "\303\240 $SUPPORT_EMAIL")
-                              .arg(kProduct),
+                              .arg(TVantrel::kProduct),
                           &m_lastMessageId, QMessageBox::Ok, QMessageBox::Ok);
         OpenSettingsPanel();
         m_settingsPanel->SetActivePage(7);
@@ -298,7 +297,7 @@ void Vantrel::ActionContactServer(qint64 value)
         ShowTimedCritical(this, tr("Probl\303\250me detect\303\251"),
                           tr("Aucun server correspondant \303\240 votre version de %1 n'a \303\251t\303\251 trouv\303\251. "
                              "Votre application doit \303\252tre mise \303\240 jour.")
-                              .arg(kProduct),
+                              .arg(TVantrel::kProduct),
                           &m_lastMessageId, QMessageBox::Ok, QMessageBox::Ok);
         m_versionWarningPending = false;
         break;
@@ -335,7 +334,7 @@ void Vantrel::ActionJoinRefused(int code, qint64 value)
         if (code == TGuiMessage::CORE_CONTACT_CONNECT_RESULT && m_serversUnreachableShown) break;
         if (code == TGuiMessage::CORE_CONTACT_CONNECT_RESULT) m_serversUnreachableShown = true;
         text = tr("Erreur, impossible de joindre les serveurs %1.\nVeuillez contacter le support \303\240 $SUPPORT_EMAIL.")
-                   .arg(kProduct);
+                   .arg(TVantrel::kProduct);
         break;
     }
     if (!text.isEmpty())
@@ -378,9 +377,9 @@ void Vantrel::ActionUpgradeRequired()
     ShowFocusUI();
     m_upgradeAsked = true;
     C_TPrompt::Get()->Information(
-        kProduct,
+        TVantrel::kProduct,
         tr("Une nouvelle version de %1 est disponible.\nVeuillez l'installer pour continuer \303\240 utiliser le service.")
-            .arg(kProduct));
+            .arg(TVantrel::kProduct));
     HideUI();
     QuitApplication();
 }
@@ -423,7 +422,7 @@ void Vantrel::ActionCrashFound()
                          "de $PRODUCT.\n\nSouhaitez-vous envoyer le rapport d'\303\251rreur pour nous aider \303\240 "
                          "am\303\251liorer l'application ?"),
                       &id, SLOT(endMessage(int, int)), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-                      kDayTimeoutSeconds, this);
+                      TVantrel::kDayTimeoutSeconds, this);
     m_lastMessageId = id;
     m_crashQuestions << id;
 }

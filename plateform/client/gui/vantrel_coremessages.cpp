@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace {
+namespace VantrelCoremessagesLocal {
 QStringList Fields(const QString& text)
 {
     return text.split(TGuiMessage::kFieldSeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -25,7 +25,8 @@ const char* const kLanguageCodes[] = {"fr", "en", "bg", "de", "es", "it", "pt", 
 constexpr int kOfferedLanguages = 2;
 constexpr int kConfFieldCount = 24;
 constexpr int kLoginFieldCount = 8;
-}  // namespace
+}  // namespace VantrelCoremessagesLocal
+using namespace VantrelCoremessagesLocal;
 
 void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
 {

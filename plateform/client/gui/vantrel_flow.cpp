@@ -38,13 +38,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
-const QString kProduct = QStringLiteral("Qellan");
+namespace VantrelFlowLocal {
 const QLatin1String kDemoRoom("demo_room");
 constexpr int kMaxPhoneCharacters = 30;
 constexpr int kMinRoomNameCharacters = 3;
 constexpr int kAudioPatchDelayMs = 666;
-constexpr int kDayTimeoutSeconds = 86400;
 
 // The whole trimmed text must be an address; letter case does not matter.
 bool IsEmail(const QString& text)
@@ -54,7 +52,8 @@ bool IsEmail(const QString& text)
         QRegularExpression::CaseInsensitiveOption);
     return pattern.match(text).hasMatch();
 }
-}  // namespace
+}  // namespace VantrelFlowLocal
+using namespace VantrelFlowLocal;
 
 void Vantrel::loginOKClick()
 {
@@ -95,7 +94,7 @@ void Vantrel::forgotPassword()
     ShowTimedMessageBox(this, tr("Mot de passe oubli\303\251"),
                         tr("Un email vous a \303\251t\303\251 envoy\303\251 avec les instructions \303\240 suivre."),
                         &m_lastMessageId, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information, nullptr,
-                        kDayTimeoutSeconds, nullptr);
+                        TVantrel::kDayTimeoutSeconds, nullptr);
 }
 
 void Vantrel::CancelLogin()
@@ -136,7 +135,7 @@ void Vantrel::infoLink(const QString&)
                         tr("Un email vous a \303\251t\303\251 envoy\303\251 avec les instructions. Verifiez dans vos "
                            "courriers ind\303\251sirables si vous ne trouvez pas l'email."),
                         &m_lastMessageId, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information, nullptr,
-                        kDayTimeoutSeconds, nullptr);
+                        TVantrel::kDayTimeoutSeconds, nullptr);
 }
 
 void Vantrel::accountOKClick()
@@ -261,7 +260,7 @@ void Vantrel::ShowTableEntered()
     ShowCentralPage(6);
     C_TRoom* room = main ? main->GetRoom() : nullptr;
     const QString name = room ? room->GetName() : QString();
-    setWindowTitle(name.isEmpty() ? kProduct : kProduct + QStringLiteral(" - ") + name);
+    setWindowTitle(name.isEmpty() ? TVantrel::kProduct : TVantrel::kProduct + QStringLiteral(" - ") + name);
     if (m_roomName == kDemoRoom)
         if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->LogInfo(QStringLiteral("DEMO_ROOM"), QStringLiteral("ENTER"));
     if (room) {
@@ -319,6 +318,6 @@ void Vantrel::ShowTableLeft()
     TSTANDIN(QStringLiteral("C_TSettingsPanel::LeaveTable"));
     TSTANDIN(QStringLiteral("C_TVisioFrame::ShowHome"));
     UpdateTrayMenu();
-    setWindowTitle(kProduct);
+    setWindowTitle(TVantrel::kProduct);
     RefreshSavedMeetings();
 }
