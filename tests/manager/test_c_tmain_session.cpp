@@ -22,6 +22,7 @@
 #include "c_tprocotolservermanager.h"
 #include "c_tpromptrecorder.h"
 #include "c_tproperty.h"
+#include "c_tresource.h"
 #include "c_tresourcemanager.h"
 #include "c_troomconnector.h"
 #include "c_tsave.h"
