@@ -4,6 +4,7 @@
 #include "c_tcalltrace.h"
 #include "c_tchatmanager.h"
 #include "c_tcontactpanel.h"
+#include "c_thomescreenstandin.h"
 #include "c_tcreateaccountpanel.h"
 #include "c_teditpanel.h"
 #include "c_teventmanager.h"
@@ -171,12 +172,15 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     m_settingsPanel->m_versionInfo->setText(VersionInfoText());
     m_rightPanel->FinishLayout();
     m_contactPanel->removeTabFocus();
+    m_homeScreen = new C_THomeScreenStandIn(this, this, this);
 }
 
 Vantrel::~Vantrel()
 {
     disconnect(this, nullptr, nullptr, nullptr);
     qApp->removeEventFilter(this);
+    delete m_homeScreen;
+    m_homeScreen = nullptr;
     delete m_aboutDialog;
     delete m_trayMenu;
     if (m_trayIcon) {
@@ -536,6 +540,7 @@ void Vantrel::AdjustCenterPanel(int witdh, int height)
                                                                     m_joinPanel, m_editPanel, m_savePanel,
                                                                     m_settingsPanel, m_rightPanel, m_ratingPanel})
         panel->Reposition(witdh, height);
+    if (m_homeScreen) m_homeScreen->GetRoomListPanel()->Reposition(witdh, height);
     TSTANDIN(QStringLiteral("C_TWebcamPanel::RefreshCams"));
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+class C_THomeScreenStandIn;
 class QAbstractButton;
 class QAction;
 class QDialog;
@@ -94,6 +95,7 @@ public:
     void JoinRoom(const QString& text, const QString& link, const QString& password);
     void ShowTableEntered();
     void ShowTableLeft();
+    C_THomeScreenStandIn* GetHomeScreen() const { return m_homeScreen; }
 
     // Members that tests read (the window keeps no test hooks of its own).
     Ui_VantrelClass ui;
@@ -287,6 +289,7 @@ private:
     T_KeyPressFilter* m_keyPressFilter = nullptr;
     T_ResizeHandler* m_resizeHandler = nullptr;
     T_TransparentMouseHandler* m_transparentMouseHandler = nullptr;
+    C_THomeScreenStandIn* m_homeScreen = nullptr;  // the home package's panels until scripts run
 
     // ---- window state ----------------------------------------------------------------------
     int m_requestedPage = 5;

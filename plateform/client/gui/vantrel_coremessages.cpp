@@ -5,6 +5,7 @@
 #include "c_tcalltrace.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactpanel.h"
+#include "c_thomescreenstandin.h"
 #include "c_tmain.h"
 #include "c_ttimedmessagebox.h"
 #include "tguimessagecodes.h"
@@ -257,7 +258,10 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
         if (m_roomName.isEmpty()) m_roomName = m_roomText;
         ShowTableEntered();
         break;
-    case CORE_ROOM_LEFT: ShowTableLeft(); break;
+    case CORE_ROOM_LEFT:
+        ShowTableLeft();
+        if (m_homeScreen) m_homeScreen->OnTableLeft(m_loggedIn);
+        break;
     case CORE_PANEL_MODE:
         initPanelMode();
         if (res >= 0) ShowCentralPage(int(qMin<qint64>(res, 1 << 30)));
