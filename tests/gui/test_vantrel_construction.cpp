@@ -165,6 +165,14 @@ TEST(VantrelForm, SetupAloneKeepsTheNameAndEndsOnTheClosingPage)
     EXPECT_EQ(form.m_progressBarLoading->format(), "%p%");
     EXPECT_TRUE(form.labelLoading->property("homeBigLabel").toBool());
 
+    // The pictures the form names come with the program.
+    const QList<QPair<QString, QSize>> pictures = {{"icon.png", {32, 32}},    {"options.png", {32, 32}},
+                                                   {"next.png", {40, 40}},    {"next_d.png", {40, 40}},
+                                                   {"back-hand.png", {64, 64}}};
+    for (const auto& [name, size] : pictures)
+        EXPECT_EQ(QPixmap(":/Vantrel/Themes/Dark/UI/" + name).size(), size) << name.toStdString();
+    EXPECT_FALSE(form.label_20->pixmap(Qt::ReturnByValue).isNull());
+
     QMainWindow unnamed;
     Ui_VantrelClass second;
     second.setupUi(&unnamed);
