@@ -253,3 +253,34 @@ TEST_F(VantrelWorld, ShutDownStopsTheActionsButNotTheTick)
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_probe->Started());
 }
+
+// The core's quit, through either path, and the restart end in the controller's stop.
+TEST_F(VantrelWorld, CoreQuitStopsTheController)
+{
+    m_window->show();
+    Message(TGuiMessage::CORE_QUIT);
+    EXPECT_TRUE(m_main->IsStopRequested());
+    EXPECT_FALSE(m_main->GetRestartAfterExit());
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(VantrelWorld, CoreQuitThroughTheQueuedPathStopsAfterTheEventLoop)
+{
+    Admin().MessageFromCoreForceAsynch(TGuiMessage::CORE_QUIT, 0, QString());
+    EXPECT_FALSE(m_main->IsStopRequested());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_main->IsStopRequested());
+}
+
+TEST_F(VantrelWorld, RestartStopsAndAsksForTheRestart)
+{
+    Admin().RestartApp();
+    EXPECT_TRUE(m_main->IsStopRequested());
+    EXPECT_TRUE(m_main->GetRestartAfterExit());
+}
+
+TEST_F(VantrelUnattached, MessagesBeforeTheAttachAreActedOn)
+{
+    Message(TGuiMessage::CORE_LOADING_PROGRESS, 55, QStringLiteral("a#|:|~b"));
+    EXPECT_EQ(m_window->ui.stackedWidgetTable->currentIndex(), 5);
+}

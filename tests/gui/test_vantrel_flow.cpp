@@ -7,6 +7,7 @@
 #include "c_teventmanager.h"
 #include "c_tjoinpanel.h"
 #include "c_tloginpanel.h"
+#include "c_troomprobe.h"
 #include "c_tsavepanel.h"
 #include "c_ttimedmessagebox.h"
 #include "tguicommandbuilder.h"
@@ -288,13 +289,23 @@ TEST_F(VantrelFlow, StayingOfflineRunsNoPostLoginStepsWithoutAToken)
 
 TEST_F(VantrelFlow, TableEnteredAndLeft)
 {
+    Message(TGuiMessage::CORE_ROOM_ENTERED, 0, QStringLiteral("Other"));
+    EXPECT_EQ(m_window->windowTitle(), "Qellan");  // the room has no name yet
+    EXPECT_EQ(Code()->text(), "Other");
+    Message(TGuiMessage::CORE_ROOM_LEFT);
+
+    ASSERT_NE(C_TRoomProbe::Room(), nullptr);
+    C_TRoomProbe::SetName(*C_TRoomProbe::Room(), QStringLiteral("Salle A"));
     Code()->setText("typed");
+    TestSupport::TraceClear();
+    TestSupport::TakeLogLines();
     Message(TGuiMessage::CORE_ROOM_ENTERED, 0, QStringLiteral("demo_room"));
     EXPECT_TRUE(m_probe->InTable());
     EXPECT_EQ(Code()->text(), "typed");  // the demo room leaves the field alone
     EXPECT_EQ(Page(), 6);
+    EXPECT_EQ(m_window->windowTitle(), "Qellan - Salle A");
+    EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::LogInfo(DEMO_ROOM,ENTER,0)"), 1);
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), "UI ERROR > No room chat"));
-    EXPECT_EQ(m_window->windowTitle(), "Qellan");  // the room has no name yet
 
     Message(TGuiMessage::CORE_ROOM_LEFT);
     EXPECT_FALSE(m_probe->InTable());
@@ -303,6 +314,4 @@ TEST_F(VantrelFlow, TableEnteredAndLeft)
     EXPECT_TRUE(m_probe->RoomName().isEmpty());
     EXPECT_TRUE(m_probe->TablePageAllowed());
 
-    Message(TGuiMessage::CORE_ROOM_ENTERED, 0, QStringLiteral("Other"));
-    EXPECT_EQ(Code()->text(), "Other");
 }

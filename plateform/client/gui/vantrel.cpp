@@ -84,10 +84,13 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
 
     // 4: the full translation is installed last and so searched first; a missing file leaves
     // the French source texts.
-    const QString languages = (C_TPathManager::GetInstance() ? C_TPathManager::GetInstance()->GetUserDataFolder() : QString()) + QStringLiteral("Languages/");
-    if (m_qtTranslator.load(languages + QStringLiteral("qt_en.qm"))) QCoreApplication::installTranslator(&m_qtTranslator);
-    if (m_fullTranslator.load(languages + QStringLiteral("full_translation_en.qm")))
-        QCoreApplication::installTranslator(&m_fullTranslator);
+    if (C_TPathManager* paths = C_TPathManager::GetInstance()) {
+        const QString languages = paths->GetUserDataFolder() + QStringLiteral("Languages/");
+        if (m_qtTranslator.load(languages + QStringLiteral("qt_en.qm")))
+            QCoreApplication::installTranslator(&m_qtTranslator);
+        if (m_fullTranslator.load(languages + QStringLiteral("full_translation_en.qm")))
+            QCoreApplication::installTranslator(&m_fullTranslator);
+    }
 
     // 5-6
     QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
