@@ -4,12 +4,14 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tcontactpanel.h"
 #include "c_tcreateaccountpanel.h"
+#include "c_tdesktoprecorder.h"
 #include "c_teventmanager.h"
 #include "c_tjoinpanel.h"
 #include "c_tloginpanel.h"
 #include "c_troomprobe.h"
 #include "c_tsavepanel.h"
 #include "c_ttimedmessagebox.h"
+#include "tdeployment.h"
 #include "tguicommandbuilder.h"
 #include "tscripteventtypes.h"
 #include "testsupport.h"
@@ -267,7 +269,12 @@ TEST_F(VantrelFlow, SmallSlots)
     EXPECT_EQ(Boxes().size(), 1);
 
     Account().m_acceptTOS->setEnabled(false);
-    emit Account().label_cgu->linkActivated(QStringLiteral("#"));
+    {
+        C_TDesktopRecorder desktop;
+        emit Account().label_cgu->linkActivated(QStringLiteral("#"));
+        ASSERT_EQ(desktop.m_urls.size(), 1);
+        EXPECT_EQ(desktop.m_urls.first(), QUrl(QString::fromLatin1(TDeployment::kLegalNoticeUrl)));
+    }
     EXPECT_TRUE(Account().m_acceptTOS->isEnabled());
     Account().m_acceptTOS->setChecked(true);
     m_window->acceptTOS();

@@ -19,6 +19,7 @@
 #include "c_tsettingspanel.h"
 #include "c_ttimedmessagebox.h"
 #include "tconfoptions.h"
+#include "tdeployment.h"
 #include "tevent.h"
 #include "tguicommandbuilder.h"
 #include "tguicommandcodes.h"
@@ -124,8 +125,10 @@ void Vantrel::acceptTOS()
 void Vantrel::readCGU(const QString&)
 {
     m_createAccountPanel->GetUi().m_acceptTOS->setEnabled(true);
-    // The legal-notice address comes with the deployment settings; until then nothing opens.
-    TSTANDIN(QStringLiteral("Vantrel::readCGU"));
+    // The address is a deployment setting; the link's own text is not used.
+    const QString url = QString::fromLatin1(TDeployment::kLegalNoticeUrl);
+    if (!url.isEmpty())
+        if (I_TDesktop* desktop = C_TDesktop::Get()) desktop->OpenUrl(QUrl(url));
 }
 
 void Vantrel::infoLink(const QString&)
