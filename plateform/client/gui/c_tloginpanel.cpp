@@ -150,9 +150,10 @@ void C_TLoginPanel::EmailEntered()
         return;
     }
     // Unknown address, no connection, any back-end error: the account panel, address as typed.
-    SetVisible(false);
+    // Without one (no window) the panel stays, so the user is not left with nothing shown.
     C_TCreateAccountPanel* account = m_gui ? m_gui->GetCreateAccountPanel() : nullptr;
     if (!account) return;
+    SetVisible(false);
     account->GetUi().m_email->setText(m_ui.m_email->text());
     account->onEmailEntered();
     account->SetVisible(true);

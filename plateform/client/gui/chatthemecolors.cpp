@@ -51,6 +51,8 @@ bool ChatThemeColors::SetNamed(const QString& placeholder, const QString& colour
 {
     for (int i = 0; i < COLOR_COUNT; ++i) {
         if (placeholder == QLatin1String(kChatColourEntries[i].m_placeholder)) {
+            // A theme value that names no colour keeps the colour there was.
+            if (!QColor::isValidColor(colourName)) return false;
             ChatColourTable()[i].setNamedColor(colourName);
             return true;
         }

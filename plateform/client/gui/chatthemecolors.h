@@ -27,7 +27,7 @@ public:
     static QString Placeholder(E_TColor which);
     // The theme step: the colour of that placeholder takes the colour name (as
     // QColor::setNamedColor reads it). False, and nothing changes, for a placeholder that
-    // names no chat colour.
+    // names no chat colour or a name that is no colour.
     static bool SetNamed(const QString& placeholder, const QString& colourName);
     static QColor Default(E_TColor which);
 };
