@@ -3,7 +3,7 @@
 #include "c_tinstancechannel.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
-#include "c_tminimaladmingui.h"
+#include "vantrel.h"
 #include "c_tnativeevent.h"
 #include "c_tpathmanager.h"
 #include "c_tsignalrelay.h"
@@ -135,7 +135,7 @@ int main(int argc, char* argv[])
     controller->Init();
     controller->LogUI(QString());
 
-    auto* gui = new C_TMinimalAdminGUI();
+    auto* gui = new Vantrel();
     C_TNativeEvent nativeEvent(gui);
 
     controller->AttachGUI(gui, splash, !args.hide, args.maximize, !args.restart);

@@ -207,6 +207,34 @@ TEST_F(GuiCommands, CommandQueuedByAHandlerRunsInTheSameDrain)
     EXPECT_EQ(texts, QStringList({"1", "3", "2"}));
 }
 
+// A typed join code waits as the pending join code with the command's password; only the
+// reconnection text and the empty text go to the reconnection.
+TEST_F(GuiCommands, Command13KeepsATypedCodeForTheJoinByCode)
+{
+    struct Case
+    {
+        const char* reference;
+        const char* pendingCode;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"demo_room", "demo_room", "C_TMain::SetPendingJoinCode(demo_room)"},
+        {"salle-\303\251", "salle-\303\251", "C_TMain::SetPendingJoinCode(salle-\303\251)"},
+        {"#room_reconnect#", "", "C_TMain::RejoinRoom(#room_reconnect#)"},
+        {"", "", "C_TMain::RejoinRoom()"},
+    };
+    for (const Case& c : cases) {
+        m_main->SetPendingJoinCode(QString());
+        ClearRecords();
+        Run({C_TCommand(GUI_REJOIN_ROOM).Text(QString::fromUtf8(c.reference)).Text("pw")});
+        EXPECT_EQ(m_main->GetPendingJoinCode(), QString::fromUtf8(c.pendingCode)) << c.reference;
+        EXPECT_EQ(TestSupport::TraceCount(QString::fromUtf8(c.trace)), 1) << c.reference;
+        if (*c.pendingCode) {
+            EXPECT_EQ(m_main->GetJoinPassword(), "pw");
+        }
+    }
+}
+
 TEST_F(GuiCommands, Command72EchoesTheIdAndUnknownCodesAreIgnored)
 {
     struct Case

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 // Records the boxes the program would show, closing each at once; installed for one scope.
 // Text prompts take the armed answers in order, then answer as a cancelled box.
 class C_TPromptRecorder final : public I_TPrompt
@@ -21,6 +23,11 @@ public:
     ~C_TPromptRecorder() override { C_TPrompt::Set(nullptr); }
 
     void Critical(const QString& title, const QString& text) override { m_critical << qMakePair(title, text); }
+    void Information(const QString& title, const QString& text) override
+    {
+        m_information << qMakePair(title, text);
+        if (m_onInformation) m_onInformation();
+    }
 
     bool GetText(const QString& title, const QString& label, bool password, const QString& initial,
                  QString& text) override
@@ -39,6 +46,9 @@ public:
     void AnswerText(const QString& text) { m_textAnswers << qMakePair(true, text); }
 
     QList<QPair<QString, QString>> m_critical;
+    QList<QPair<QString, QString>> m_information;
+    // Runs while an information box is "open", as a nested event loop would let others run.
+    std::function<void()> m_onInformation;
     QList<S_TTextPrompt> m_textPrompts;
     QList<QPair<bool, QString>> m_textAnswers;
 };

@@ -11,6 +11,7 @@ public:
     static C_TRoom* Room() { return C_TMain::Get() ? C_TMain::Get()->GetRoom() : nullptr; }
     static void SetSecrecy(C_TRoom& room, qint8 level) { room.m_secrecy = level; }
     static void SetPermanent(C_TRoom& room, bool on) { room.m_permanent = on; }
+    static void SetName(C_TRoom& room, const QString& name) { room.m_name = name; }
     static void SetStarted(C_TRoom& room, bool on) { room.m_started = on; }
     static QList<quint8> ChangedSlots(const C_TRoom& room) { return room.m_changedSlots; }
     static bool NeedsRoomInfo(const C_TRoom& room) { return room.m_needRoomInfo; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -6,9 +7,10 @@ class C_TChatInstance;
 class S_TMessage;
 
 // The chats. The body is a stand-in until chat is built: it records its calls in the call
-// trace.
-class C_TChatManager
+// trace. NewChat announces a chat to the chat widgets (the contact panel's entries).
+class C_TChatManager : public QObject
 {
+    Q_OBJECT
 public:
     Q_DISABLE_COPY(C_TChatManager)
     C_TChatManager() = default;
@@ -25,6 +27,9 @@ public:
     bool LoadRoomChatFromServer(S_TMessage* allChat);
     // The current room's chat, or null before the table's chat has arrived.
     C_TChatInstance* GetRoomChat() const { return m_roomChat; }
+
+signals:
+    void NewChat(qint64 chatId, qint64 ownerId, const QString& name);
 
 private:
     C_TChatInstance* m_roomChat = nullptr;  // owned

@@ -45,6 +45,13 @@ public:
     void ClearAll();
     // The display name for an address; without a contact book, the address itself.
     QString GetNickByEmail(const QString& email) const { return email; }
+    // The e-mail of the first contact (in address order) with that id; empty when none.
+    QString GetEmail(quint64 contactId) const
+    {
+        for (const S_TContact& contact : m_contacts)
+            if (contact.m_contactId == contactId) return contact.m_email;
+        return QString();
+    }
 
     // The display name of a user id: the own nickname for the own id, a contact's nickname,
     // the name the room learnt for the id, else "Inconnu".

@@ -131,6 +131,8 @@ public:
     void QueueGUICommand(const QByteArray& command);
     void ManageGUICommands();
     int GetQueuedGUICommandCount() const { return m_guiCommands.size(); }
+    // The commands waiting for the next step, oldest first (read-only).
+    const QList<QByteArray>& GetQueuedGUICommands() const { return m_guiCommands; }
     // For any thread: stored only when the map's lock is free at once, else dropped (false).
     bool SetPendingLog(const QString& key, const QString& value);
     QMap<QString, QString> GetPendingLogs();
@@ -241,6 +243,13 @@ public:
     // The join enters the meeting: two state values cleared, the controller reset when the
     // home package runs, and the in-a-meeting flag (m_inTable) set.
     void SetInAMeeting();
+    // The flag SetInAMeeting sets and Reset clears.
+    bool IsInAMeeting() const { return m_inTable; }
+    // Device credentials were found at start.
+    bool IsDeviceBoxMode() const { return m_deviceBoxMode; }
+    // The saved table handed over at start that the window should open. Stand-in until the
+    // save hand-over work lands: records its call and answers the empty text.
+    QString CheckSaveToLoad();
     // "Qellan://?deviceowner=<key>&sessionkey=<key>" of the joined session; set by the join.
     QString GetSessionUrl() const { return m_sessionUrl; }
     void SetSessionUrl(const QString& url) { m_sessionUrl = url; }

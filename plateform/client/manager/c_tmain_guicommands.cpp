@@ -33,6 +33,8 @@
 namespace {
 
 
+// The text of command 13 that runs the last room connection again.
+const QString kRoomReconnectText = QStringLiteral("#room_reconnect#");
 // Login status posted when an account creation failed.
 constexpr int kLoginStatusCreateFailed = 5;
 // The bitmap stream of screen sharing.
@@ -200,8 +202,16 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         break;
     case TGuiCommand::GUI_REJOIN_ROOM: {
         const QString roomReference = r.Text();
-        r.Text();  // the password is not used
-        RejoinRoom(roomReference);
+        const QString password = r.Text();
+        if (roomReference.isEmpty() || roomReference == kRoomReconnectText) {
+            RejoinRoom(roomReference);
+            break;
+        }
+        // A code the user typed: joined by code on a step while signed in, as a code from
+        // the command line is, so the window's loading page gets its answer.
+        TTRACE(QStringLiteral("C_TMain::SetPendingJoinCode(%1)").arg(roomReference));
+        SetPendingJoinCode(roomReference);
+        m_joinPassword = password;
         break;
     }
     case TGuiCommand::GUI_ALLOW_USER: {

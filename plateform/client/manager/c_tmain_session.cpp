@@ -431,6 +431,12 @@ void C_TMain::LoadMainPackage()
     m_lifecycle.m_flag2 = false;
 }
 
+QString C_TMain::CheckSaveToLoad()
+{
+    TSTANDIN(QStringLiteral("C_TMain::CheckSaveToLoad"));
+    return QString();
+}
+
 void C_TMain::SetInAMeeting()
 {
     // Export allowed and the pending lifecycle text do not outlive the home page.

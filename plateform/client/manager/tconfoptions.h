@@ -6,13 +6,17 @@ namespace TConfOption {
 
 enum Number : int {
     MICRO_ENABLE = 1,     // the microphone is on
+    SOUND_ENABLE = 3,     // the speaker is on
     WEBCAM_ENABLE = 5,    // the webcam is on
     DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
     THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
+    TCP_FOR_MEDIA = 32,   // the media channels go over TCP
     PACKAGE_CUSTOM = 34,  // with DEV_MODE: the package in development comes from CUSTOM_DEV_PATH
     WEBCAM_FPS = 35,      // the webcam's frame rate, from the back end's media configuration
     CONFIDENTIAL_ROOM = 40,  // the owner's rooms start confidential
     LOCK_ROOM_PWD = 43,      // the owner's rooms start with the "RoomPswd" password
+    INPUT_DEVICE_COUNT = 48,   // the size of the input device list last seen
+    OUTPUT_DEVICE_COUNT = 49,  // the size of the output device list last seen
     VOICE_DETECTION = 52, // "0" when the media configuration disables voice detection
     SAVED_WEBCAM = 53,    // the webcam's state while the bandwidth regulation holds it off
     SAVED_MICRO = 54,     // the microphone's state while the bandwidth regulation blocks it

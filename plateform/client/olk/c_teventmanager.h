@@ -34,6 +34,11 @@ public:
     quint32 GetDragContainer(int index) const;
     void ClearDragContainers();
 
+    // Until scripts take the events, the home-screen stand-in watches the posted and the
+    // dispatched ones; it is called after the event is recorded, without the queue's lock.
+    // Null removes it.
+    void SetObserver(std::function<void(const TEvent&)> observer);
+
     QList<TEvent> GetPosted() const;
     QList<TEvent> GetDispatched() const;
 
@@ -41,6 +46,7 @@ private:
     friend class C_TEventManagerProbe;
 
     std::function<bool(const TEvent&)> m_dispatchHandler;  // GUI thread only
+    std::function<void(const TEvent&)> m_observer;         // guarded by m_mutex
     mutable QMutex m_mutex;  // guards the members below
     QList<TEvent> m_posted;
     QList<TEvent> m_dispatched;

@@ -32,6 +32,9 @@ enum Type : int {
     SetUnsufficientBandwidth = 64,
     OnLoginStatusChanged = 66,
     OnBOPluggedStatusChanged = 67,
+    ShowLeftPanel = 71,      // the main window: the contact server failed three times (flag set)
+    ShowCreateAccount = 73,  // the main window: show the account creation (flag 1)
+    HideAll = 79,            // the main window hid its panels
     SetZoneOpen = 84,
     AppActivated = 88,
     SystemMessage = 97,

@@ -15,6 +15,11 @@ public:
         QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
     }
 
+    void Information(const QString& title, const QString& text) override
+    {
+        QMessageBox::information(QApplication::activeWindow(), title, text, QMessageBox::Ok);
+    }
+
     bool GetText(const QString& title, const QString& label, bool password, const QString& initial,
                  QString& text) override
     {

@@ -9,6 +9,9 @@ public:
     virtual ~I_TPrompt() = default;
     // A critical message box with one OK button; returns once it is closed.
     virtual void Critical(const QString& title, const QString& text) = 0;
+    // An information message box with one OK button over the main window; returns once it
+    // is closed.
+    virtual void Information(const QString& title, const QString& text) = 0;
     // A one-line text input box over the main window, starting with initial; the characters
     // are hidden with password. True when accepted, with the text entered.
     virtual bool GetText(const QString& title, const QString& label, bool password, const QString& initial,

@@ -1,0 +1,42 @@
+#pragma once
+#include "c_twidgetlua.h"
+
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+// Stand-in shell of the contact panel until its own work lands: it carries the objects the
+// main window names (page stack, lists, admin frame, confirmation label, add button, tabs),
+// keeps the own-room key, and its operations record their call and do nothing more.
+class C_TContactPanel : public C_TWidgetLua
+{
+    Q_OBJECT
+public:
+    C_TContactPanel(QWidget* parent, I_TAdminGUI* gui);
+
+    void SetOwnRoomKey(const QString& key) { m_ownRoomKey = key; }
+    QString GetOwnRoomKey() const { return m_ownRoomKey; }
+    void EditContact(const QString& email, int action);
+    void ShowChatArea();
+    void removeTabFocus();
+    void Retranslate();
+
+    QStackedWidget* stackedWidget = nullptr;  // page 0 empty, page 1 contacts
+    QListWidget* listContact = nullptr;
+    QListWidget* listChat = nullptr;
+    QFrame* m_frameAdmin = nullptr;
+    QLabel* m_infoLabel = nullptr;
+    QPushButton* m_addContact = nullptr;
+    QTabWidget* tabWidget = nullptr;
+
+public slots:
+    void NewChat(qint64 chatId, qint64 ownerId, const QString& name);
+
+private:
+    QString m_ownRoomKey;
+};

@@ -1,0 +1,50 @@
+#pragma once
+#include "c_twidgetlua.h"
+
+#include <QTimer>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+// Stand-in shell of the right panel until its own work lands: the objects the main window
+// shows, hides and reads, its refresh timer and the operations the window calls, which
+// record their call and do nothing more.
+class C_TRightPanel : public C_TWidgetLua
+{
+    Q_OBJECT
+public:
+    C_TRightPanel(QWidget* parent, I_TAdminGUI* gui);
+
+    void FinishSetup();
+    void FinishLayout();
+    void Retranslate();
+    void SetUndoRedoEnabled(bool undo, bool redo);
+    QTimer* GetRefreshTimer() { return &m_refreshTimer; }
+
+    QTabWidget* tabWidget = nullptr;  // tab 0 the webcams, tab 2 the participants
+    QWidget* tabWebcams = nullptr;
+    QLabel* user_icon = nullptr;
+    QLabel* user_icon_2 = nullptr;
+    QPushButton* m_leaveTable = nullptr;
+    QLabel* table_icon = nullptr;
+    QPushButton* m_close = nullptr;
+    QLabel* room_code = nullptr;
+    QCheckBox* m_lockRoom = nullptr;
+    QCheckBox* m_confidentialRoom = nullptr;
+    QCheckBox* m_magnetroom = nullptr;
+    QCheckBox* m_FollowCheckBox = nullptr;
+    QLabel* labelForceFollow = nullptr;
+    QCheckBox* m_mediaFollowCheckBox = nullptr;
+    QLabel* labelTakeMic = nullptr;
+    QPushButton* m_undo = nullptr;
+    QPushButton* m_redo = nullptr;
+
+public slots:
+    void UpdateUserCount();
+    void onClose();
+
+private:
+    QTimer m_refreshTimer;
+};
