@@ -30,6 +30,13 @@ TEST(CustomResourcePaths, TheTwoFontFilesAreLiberationFonts)
     EXPECT_EQ(QFontDatabase::applicationFontFamilies(segoeId), QStringList{"Liberation Sans"});
 }
 
+TEST(CustomResourcePaths, TheWindowPicturesAreTheBuiltInOnes)
+{
+    C_TCustoResMgr custo;
+    for (const char* name : {"icon.png", "options.png", "next.png", "next_d.png", "back-hand.png"})
+        EXPECT_EQ(custo.GetPath(QString::fromLatin1(name)), QStringLiteral(":/Vantrel/Themes/Dark/UI/") + QString::fromLatin1(name));
+}
+
 TEST(CustomResourcePaths, AnUnknownNameIsLoggedPostedAndAnsweredWithAMissingPath)
 {
     C_TMain* main = C_TMain::Create();

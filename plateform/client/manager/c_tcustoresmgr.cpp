@@ -10,12 +10,17 @@
 namespace {
 // Debian's fonts-liberation.
 const QString kLiberationFolder = QStringLiteral("/usr/share/fonts/truetype/liberation/");
+// The main window's own pictures, built into the program.
+const QString kBuiltInThemeFolder = QStringLiteral(":/Vantrel/Themes/Dark/UI/");
+const char* const kBuiltInThemeFiles[] = {"icon.png", "options.png", "next.png", "next_d.png", "back-hand.png"};
 }  // namespace
 
 C_TCustoResMgr::C_TCustoResMgr()
 {
     m_paths.insert(QStringLiteral("LiberationMono-Regular.ttf"), kLiberationFolder + QStringLiteral("LiberationMono-Regular.ttf"));
     m_paths.insert(QStringLiteral("segoeui.ttf"), kLiberationFolder + QStringLiteral("LiberationSans-Regular.ttf"));
+    for (const char* file : kBuiltInThemeFiles)
+        m_paths.insert(QString::fromLatin1(file), kBuiltInThemeFolder + QString::fromLatin1(file));
 }
 
 C_TCustoResMgr::~C_TCustoResMgr()
