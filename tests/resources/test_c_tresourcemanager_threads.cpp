@@ -32,7 +32,9 @@ TEST_F(ResourceManagerThreads, AMediaThreadUpdatesStreamsWhileTheGuiThreadChange
             m_resources->Unlock();
         }
     });
-    for (int round = 0; round < 400; ++round) {
+    // At least 400 rounds, and on until the media thread has met a live stream: on a loaded
+    // machine it may not be scheduled at all during the first rounds.
+    for (int round = 0; round < 400 || frames.load() == 0; ++round) {
         const quint32 stream = m_resources->CreateResource(round % 2 ? 5 : 7, 4, QString(), QString(), true, false, 1, 0);
         ASSERT_NE(stream, 0u);
         current.store(stream);
