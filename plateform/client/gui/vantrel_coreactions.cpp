@@ -17,6 +17,7 @@
 #include "tconfoptions.h"
 #include "tevent.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tscripteventtypes.h"
 
 #include <QCheckBox>
@@ -150,7 +151,7 @@ void Vantrel::ActionLoginResult(qint64 value)
         login.m_errorLogin->setVisible(true);
     };
     switch (value) {
-    case 0: {
+    case TLoginResult::OK: {
         login.m_email->setText(m_login);
         s->m_emailInfo->setText(m_login);
         s->m_rememberMe_2->setChecked(login.m_rememberMe->isChecked());
@@ -207,10 +208,10 @@ void Vantrel::ActionLoginResult(qint64 value)
                 widget->hide();
         break;
     }
-    case 2: showError(tr("Erreur durant la connexion .\nVeuillez r\303\251essayer plus tard.")); break;
-    case 101: showError(tr("Votre email est invalide")); break;
-    case 103: showError(tr("Le mot de passe doit faire au moins 6 caract\303\250res")); break;
-    case 777:
+    case TLoginResult::FAILED_AFTER_SIGN_IN: showError(tr("Erreur durant la connexion .\nVeuillez r\303\251essayer plus tard.")); break;
+    case TLoginResult::INVALID_EMAIL: showError(tr("Votre email est invalide")); break;
+    case TLoginResult::PASSWORD_TOO_SHORT: showError(tr("Le mot de passe doit faire au moins 6 caract\303\250res")); break;
+    case TLoginResult::NO_NETWORK:
         // The core could not reach the network: signed in offline, no form touched.
         m_loggedIn = true;
         ShowCentralPage(6);
@@ -229,7 +230,7 @@ void Vantrel::ActionAccountResult(qint64 value)
     account.m_accountOK->setEnabled(true);
     account.m_confirm->setEnabled(true);
     ShowCentralPage(6);
-    if (value == 0) {
+    if (value == TAccountResult::OK) {
         m_accountCreated = true;
         m_login = account.m_email->text();
         m_pseudo = account.m_pseudo->text();
@@ -247,12 +248,12 @@ void Vantrel::ActionAccountResult(qint64 value)
     }
     QString text;
     switch (value) {
-    case 101: text = tr("Votre email est invalide"); break;
-    case 102: text = tr("Votre pseudo doit faire entre 2 et 16 caract\303\250res"); break;
-    case 103: text = tr("Le mot de passe doit faire au moins 8 caract\303\250res et contenir une lettre et un chiffre."); break;
-    case 104: text = tr("Vos mots de passe sont diff\303\251rents"); break;
-    case 105: text = tr("Cet email est d\303\251j\303\240 utilis\303\251"); break;
-    case 107: text = tr("Votre num\303\251ro de t\303\251l\303\251phone doit faire entre 10 et 15 chiffres"); break;
+    case TAccountResult::INVALID_EMAIL: text = tr("Votre email est invalide"); break;
+    case TAccountResult::INVALID_PSEUDO: text = tr("Votre pseudo doit faire entre 2 et 16 caract\303\250res"); break;
+    case TAccountResult::WEAK_PASSWORD: text = tr("Le mot de passe doit faire au moins 8 caract\303\250res et contenir une lettre et un chiffre."); break;
+    case TAccountResult::PASSWORDS_DIFFER: text = tr("Vos mots de passe sont diff\303\251rents"); break;
+    case TAccountResult::EMAIL_IN_USE: text = tr("Cet email est d\303\251j\303\240 utilis\303\251"); break;
+    case TAccountResult::INVALID_PHONE: text = tr("Votre num\303\251ro de t\303\251l\303\251phone doit faire entre 10 et 15 chiffres"); break;
     default: text = tr("Erreur. Verifiez votre votre connexion internet."); break;
     }
     account.m_errorCreate->setText(text);
@@ -273,15 +274,15 @@ void Vantrel::ActionContactServer(qint64 value)
 {
     FillPortCombo();
     switch (value) {
-    case 0:
+    case TContactServerState::DISCONNECTED:
         m_contactPanel->stackedWidget->setCurrentIndex(0);
         m_contactsShown = false;
         break;
-    case 1:
+    case TContactServerState::CONNECTED:
         m_contactPanel->stackedWidget->setCurrentIndex(1);
         m_contactsShown = true;
         break;
-    case 2:
+    case TContactServerState::UNREACHABLE:
         ShowTimedCritical(this, tr("Probl\303\250me detect\303\251"),
                           tr("%1 n'arrive pas \303\240 se connecter.\nSi le probl\303\250me persiste, contactez le support "
                              "\303\240 $SUPPORT_EMAIL")
@@ -292,7 +293,7 @@ void Vantrel::ActionContactServer(qint64 value)
         m_settingsPanel->StartNetworkCheck();
         PostFlagEvent(TScriptEvent::ShowLeftPanel, 1);
         break;
-    case 3:
+    case TContactServerState::VERSION_DIFFERS:
         if (!m_versionWarningPending) break;
         ShowTimedCritical(this, tr("Probl\303\250me detect\303\251"),
                           tr("Aucun server correspondant \303\240 votre version de %1 n'a \303\251t\303\251 trouv\303\251. "
@@ -307,28 +308,28 @@ void Vantrel::ActionContactServer(qint64 value)
 
 void Vantrel::ActionJoinRefused(int code, qint64 value)
 {
-    if (value == 0) return;
+    if (value == TJoinResult::OK) return;
     QString text;
     switch (value) {
-    case 1: text = tr("Erreur durant la connexion .\nVeuillez r\303\251essayer plus tard."); break;
-    case 103: text = tr("Le mot de passe pour cette salle est incorrect."); break;
-    case 201: text = tr("Seulement les lettres, chiffres, . et - sont authoris\303\251s."); break;
-    case 202:
-    case 206:
-    case 208:
-    case 215: text = tr("La salle n'est pas encore ouverte."); break;
-    case 203: text = tr("Aucun server n'est actuellement disponible. Veuillez r\303\251esayer plus tard."); break;
-    case 204:
-    case 205: text = tr("Vous n'avez pas la m\303\252me version que les participants."); break;
-    case 207: text = tr("Le propri\303\251taire de la salle a refus\303\251."); break;
-    case 209: text = tr("Impossible de rejoindre cette session : plus de place disponible."); break;
-    case 210: text = tr("Le propri\303\251taire de la salle est occup\303\251."); break;
-    case 211:
-    case 214: text = tr("La mise \303\240 jour de la salle a \303\251chou\303\251e. Veuillez r\303\251esayer plus tard."); break;
-    case 213: text = tr("Vous n'\303\252tes pas authoris\303\251 \303\240 rentrer dans cette salle."); break;
-    case 216: text = tr("Vous \303\252tes bannis de cette sale."); break;
-    case 503: text = tr("vantrel est actuellement en mainteannce.\nVeuillez r\303\251essayer plus tard."); break;
-    case 5: break;
+    case TJoinResult::NETWORK: text = tr("Erreur durant la connexion .\nVeuillez r\303\251essayer plus tard."); break;
+    case TJoinResult::WRONG_PASSWORD: text = tr("Le mot de passe pour cette salle est incorrect."); break;
+    case TJoinResult::INVALID_NAME: text = tr("Seulement les lettres, chiffres, . et - sont authoris\303\251s."); break;
+    case TJoinResult::NOT_OPEN:
+    case TJoinResult::NOT_OPEN_2:
+    case TJoinResult::NOT_OPEN_3:
+    case TJoinResult::PACKAGE_CHANGED: text = tr("La salle n'est pas encore ouverte."); break;
+    case TJoinResult::NO_SERVER: text = tr("Aucun server n'est actuellement disponible. Veuillez r\303\251esayer plus tard."); break;
+    case TJoinResult::VERSION_DIFFERS:
+    case TJoinResult::VERSION_DIFFERS_2: text = tr("Vous n'avez pas la m\303\252me version que les participants."); break;
+    case TJoinResult::OWNER_REFUSED: text = tr("Le propri\303\251taire de la salle a refus\303\251."); break;
+    case TJoinResult::ROOM_FULL: text = tr("Impossible de rejoindre cette session : plus de place disponible."); break;
+    case TJoinResult::OWNER_BUSY: text = tr("Le propri\303\251taire de la salle est occup\303\251."); break;
+    case TJoinResult::UPDATE_FAILED:
+    case TJoinResult::PACKAGE_FAILED: text = tr("La mise \303\240 jour de la salle a \303\251chou\303\251e. Veuillez r\303\251esayer plus tard."); break;
+    case TJoinResult::NOT_ALLOWED: text = tr("Vous n'\303\252tes pas authoris\303\251 \303\240 rentrer dans cette salle."); break;
+    case TJoinResult::BANNED: text = tr("Vous \303\252tes bannis de cette sale."); break;
+    case TJoinResult::MAINTENANCE: text = tr("vantrel est actuellement en mainteannce.\nVeuillez r\303\251essayer plus tard."); break;
+    case TJoinResult::NO_PASSWORD: break;
     default:
         // The servers-unreachable box: every time for a join, once per run for the contact server.
         if (code == TGuiMessage::CORE_CONTACT_CONNECT_RESULT && m_serversUnreachableShown) break;

@@ -57,6 +57,7 @@
 #include "tfileutils.h"
 #include "tguithread.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
@@ -622,7 +623,7 @@ void C_TMain::WatchContactConnection()
                 if (m_chatManager) m_chatManager->UserLeaveMeeting(contact.m_contactId, 0, 0);
             }
         }
-        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 0, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::DISCONNECTED, QString());
     }
 
     if (m_contactManager && contacts->GetState() == kContactAuthenticated) {

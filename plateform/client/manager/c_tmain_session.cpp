@@ -41,6 +41,7 @@
 #include "i_tserversmanager.h"
 #include "tchannels.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 #include "tversion.h"
@@ -706,14 +707,14 @@ void C_TMain::JoinMyContactServer(bool retry)
     // A first failure is tried once more at once.
     if (!retry && TryJoinMyContactServer(result)) return;
 
-    if (result == kResultVersionDiffers) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 3, QString());
+    if (result == kResultVersionDiffers) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::VERSION_DIFFERS, QString());
     ++m_contactFailedAttempts;
     TLOG_ERROR(QStringLiteral("C_TMain::JoinMyContactServer() Cannot join self contact room ") + m_ownContactRoomId);
     m_contactRetryCountdown += result == kResultNoRoomServer || result == kResultMaintenance
                                    ? kConfig.m_contactLongBackOff
                                    : kConfig.m_contactBackOff;
     m_contactTimerMs = C_TClock::MonotonicMs();
-    if (m_contactFailedAttempts > kConfig.m_contactMaxAttempts) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 2, QString());
+    if (m_contactFailedAttempts > kConfig.m_contactMaxAttempts) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::UNREACHABLE, QString());
 }
 
 bool C_TMain::TryJoinMyContactServer(int& result)
@@ -729,7 +730,7 @@ bool C_TMain::TryJoinMyContactServer(int& result)
     }
     if (m_contactFailedAttempts > kConfig.m_contactMaxAttempts) return true;
     if (m_unpluggedMode) {
-        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 0, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::DISCONNECTED, QString());
         m_contactFailedAttempts = 0;
         m_contactServerJoined = true;
         return true;
@@ -762,7 +763,7 @@ bool C_TMain::TryJoinMyContactServer(int& result)
         contact->SetMode(m_tableRunning ? kContactModeInTable : kContactModeOutsideTable);
         contact->StartCheckingIdle(kConfig.m_contactIdleLimitMs);
         if (m_contactManager) m_contactManager->SetConnected(true);
-        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, 1, QString());
+        SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::CONNECTED, QString());
         ForceNewRender();
         LogUI(QStringLiteral("JoinMyContactServer - END"));
         return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "tguiresultcodes.h"
 #include "s_troominfo.h"
 #include "s_tsessioninfo.h"
 
@@ -19,11 +20,11 @@ class C_TRoomConnector
 {
 public:
     // Failure codes of the attempt besides the back end's result codes.
-    static constexpr qint32 kErrorNetwork = 1;
-    static constexpr qint32 kErrorNoPassword = 5;
-    static constexpr qint32 kErrorAskPassword = 103;
-    static constexpr qint32 kErrorPackage = 214;
-    static constexpr qint32 kErrorPackageChanged = 215;
+    static constexpr qint32 kErrorNetwork = TJoinResult::NETWORK;
+    static constexpr qint32 kErrorNoPassword = TJoinResult::NO_PASSWORD;
+    static constexpr qint32 kErrorAskPassword = TJoinResult::WRONG_PASSWORD;
+    static constexpr qint32 kErrorPackage = TJoinResult::PACKAGE_FAILED;
+    static constexpr qint32 kErrorPackageChanged = TJoinResult::PACKAGE_CHANGED;
     static constexpr qint32 kErrorUnusableAnswer = 666;
 
     C_TRoomConnector(const s_TRoomInfo& room, const QString& link, const QString& code, const QString& packageKey);

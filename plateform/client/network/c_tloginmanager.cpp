@@ -9,6 +9,7 @@
 #include "c_tcalltrace.h"
 #include "c_tthemesmanager.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -17,10 +18,6 @@
 #include <QStringList>
 
 namespace {
-// Message 5's value when the network-state checks report no full access.
-constexpr int kResultNoNetwork = 777;
-// The last result of a sign-in that failed after the account step had succeeded.
-constexpr int kResultFailedAfterSignIn = 2;
 const QString kFreeCatalog = QStringLiteral("NoluFree");
 
 TEvent LoginEvent(int status)
@@ -148,7 +145,7 @@ bool C_TLoginManager::RunSequence(const QString& email, const QString& password)
         m_loggedIn = backEnd->ListRooms() == 0;
         if (!Alive()) return false;
         if (!m_loggedIn) {
-            if (m_lastResult == 0) m_lastResult = kResultFailedAfterSignIn;
+            if (m_lastResult == TLoginResult::OK) m_lastResult = TLoginResult::FAILED_AFTER_SIGN_IN;
             return true;
         }
     }
@@ -193,7 +190,7 @@ bool C_TLoginManager::RunSequence(const QString& email, const QString& password)
         if ((main = C_TMain::Get())) main->LoginOK();
         return Alive();
     }
-    if (m_lastResult == 0) m_lastResult = kResultFailedAfterSignIn;
+    if (m_lastResult == TLoginResult::OK) m_lastResult = TLoginResult::FAILED_AFTER_SIGN_IN;
     return true;
 }
 
@@ -201,7 +198,7 @@ void C_TLoginManager::LoginResult(bool loggedIn)
 {
     PostStatus(loggedIn ? kStatusSignedIn : kStatusFailed);
     if (!HasFullAccess()) {
-        SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, kResultNoNetwork, QString());
+        SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, TLoginResult::NO_NETWORK, QString());
         return;
     }
     QString text;
