@@ -60,7 +60,7 @@ TEST_F(ControllerResources, TheSaveCheckIsTheFullResolutionRequest)
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(resources->AddItem(form));
     }
-    auto* picture = dynamic_cast<C_TResourceImage*>(C_TResourceManagerProbe::Find(*resources, kTheirs));
+    auto* picture = dynamic_cast<C_TResourceImage*>(resources->GetMappedResource(kTheirs));
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->IsLive());
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TResourceImageProvider::AskResource(%1,false)").arg(kTheirs)), 1)

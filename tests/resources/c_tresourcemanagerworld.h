@@ -120,7 +120,7 @@ protected:
     C_TResourceImageProvider* Images() const { return m_resources->GetImageProvider(); }
     C_TResourceImage* Image(quint32 id) const
     {
-        return dynamic_cast<C_TResourceImage*>(C_TResourceManagerProbe::Stored(*m_resources, id));
+        return dynamic_cast<C_TResourceImage*>(m_resources->GetMappedResource(id));
     }
 
     C_TMain* m_main = nullptr;

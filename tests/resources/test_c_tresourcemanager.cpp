@@ -70,7 +70,7 @@ TEST_F(ResourceManagerIds, SystemIdsGivePlaceholderOneOthersWarn)
 {
     EXPECT_EQ(m_resources->GetResource(5), nullptr) << "no placeholder before the system resources";
     ASSERT_TRUE(m_resources->InitSystemResources());
-    C_TResource* placeholder = C_TResourceManagerProbe::Stored(*m_resources, 1);
+    C_TResource* placeholder = m_resources->GetMappedResource(1);
     ASSERT_NE(placeholder, nullptr);
     Log();
     for (quint32 id : {0u, 5u, 1023u}) EXPECT_EQ(m_resources->GetResource(id), placeholder) << id;
@@ -141,7 +141,7 @@ TEST_F(ResourceManagerIds, EachKindGetsItsClassLocationAndFields)
     // A stream is always TLocal, whatever it is asked for.
     const quint32 stream = m_resources->CreateResource(5, 1, QString(), QStringLiteral("cam"), true, false, 1, 0);
     ASSERT_NE(stream, 0u);
-    EXPECT_NE(dynamic_cast<C_TResourceStream*>(C_TResourceManagerProbe::Stored(*m_resources, stream)), nullptr);
+    EXPECT_NE(dynamic_cast<C_TResourceStream*>(m_resources->GetMappedResource(stream)), nullptr);
     EXPECT_EQ(m_resources->GetType(stream), 5);
     EXPECT_EQ(m_resources->GetLocation(stream), 4);
 
@@ -185,7 +185,7 @@ TEST_F(ResourceManagerIds, EachKindGetsItsClassLocationAndFields)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetFullPath(), File(QStringLiteral("doc.txt")));
     const quint32 remote = m_resources->CreateResource(6, 6, QStringLiteral("ignored"), QStringLiteral("far"), true, false, 1, 0);
-    EXPECT_FALSE(C_TResourceManagerProbe::Stored(*m_resources, remote)->IsFile());
+    EXPECT_FALSE(m_resources->GetMappedResource(remote)->IsFile());
 }
 
 TEST_F(ResourceManagerIds, AMaskIsMadeUnlessCIsZero)
@@ -262,7 +262,7 @@ TEST_F(ResourceManagerIds, ASharedPictureWithoutItsPreviewIsPlaceholderTwo)
     Join(5, 0);
     const quint32 id = m_resources->CreateResource(1, 4, File(QStringLiteral("gone.png")), QString(), true, false, 1, 0);
     ASSERT_NE(id, 0u);
-    C_TResource* placeholder = C_TResourceManagerProbe::Stored(*m_resources, 2);
+    C_TResource* placeholder = m_resources->GetMappedResource(2);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_TRUE(placeholder->IsLive());
     EXPECT_EQ(m_resources->GetResource(id), placeholder);
@@ -336,7 +336,7 @@ TEST_F(ResourceManagerIds, ACloneHoldsCopiesUnderTheSameIdsAndSharesTextures)
     EXPECT_EQ(clone->GetResourceIDs(), m_resources->GetResourceIDs());
     EXPECT_EQ(clone->GetResourceCount(), 2);
     EXPECT_TRUE(clone->HasResource(picture) && clone->HasResource(font));
-    EXPECT_NE(C_TResourceManagerProbe::Stored(*clone, picture), C_TResourceManagerProbe::Stored(*m_resources, picture));
+    EXPECT_NE(clone->GetMappedResource(picture), m_resources->GetMappedResource(picture));
     EXPECT_EQ(texture->GetRefCount(), count + 1);
     // Nothing else travels: no providers, names or forms.
     EXPECT_EQ(clone->GetProvider(1), nullptr);

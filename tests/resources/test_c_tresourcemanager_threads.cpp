@@ -43,7 +43,7 @@ TEST_F(ResourceManagerThreads, AMediaThreadUpdatesStreamsWhileTheGuiThreadChange
                                                          false, false, 10, 0);
         const quint32 picture =
             m_resources->CreateLocalResourceFromImage(frame, QStringLiteral("snap%1").arg(round));
-        if (auto* s = dynamic_cast<C_TResourceStream*>(C_TResourceManagerProbe::Stored(*m_resources, stream))) s->GetTexture();
+        if (auto* s = dynamic_cast<C_TResourceStream*>(m_resources->GetMappedResource(stream))) s->GetTexture();
         EXPECT_TRUE(m_resources->DeleteResource(font));
         EXPECT_TRUE(m_resources->DeleteResource(picture));
         EXPECT_TRUE(m_resources->DeleteResource(stream));

@@ -14,14 +14,10 @@ public:
     {
         manager.m_migration.insert(oldChecksum, newChecksum);
     }
-    // The resource the map holds under the id, without the lookup's placeholders.
-    static C_TResource* Find(const C_TResourceManager& manager, quint32 id) { return manager.m_resources.value(id, nullptr); }
     static bool IsDeferred(const C_TResourceManager& manager, const C_TTexture* texture)
     {
         return manager.m_deferredTextures.contains(const_cast<C_TTexture*>(texture));
     }
-    // The map as it stands (GetResource answers placeholders for some ids).
-    static C_TResource* Stored(const C_TResourceManager& manager, quint32 id) { return manager.m_resources.value(id, nullptr); }
     // The synchronised form under the id, without GetItem's warning.
     static I_TSynchItem* Form(const C_TResourceManager& manager, quint32 id) { return manager.m_items.value(id, nullptr); }
     static QList<C_TTexture*> DeferredTextures(const C_TResourceManager& manager) { return manager.m_deferredTextures; }

@@ -588,7 +588,7 @@ bool C_TTableDriver::RunResource(const QString& command, const QStringList& word
     // The resource the map holds, without the lookup's placeholders.
     const auto held = [&](int index) -> C_TResource* {
         quint32 id = 0;
-        return TableDriverNumber(words.value(index), id) ? C_TResourceManagerProbe::Find(*m_resources, id) : nullptr;
+        return TableDriverNumber(words.value(index), id) ? m_resources->GetMappedResource(id) : nullptr;
     };
     QList<qint64> v;
 
