@@ -40,6 +40,13 @@ protected:
         TestSupport::TakeLogLines();
     }
 
+    // The connection threads stop while the peer still stands: left running, they would meet
+    // its closing sockets during the program's exit.
+    void TearDown() override
+    {
+        if (m_servers) m_servers->DisconnectAll();
+    }
+
     // Starts the peer and points every channel of the manager at it.
     bool StartPeer(const QStringList& arguments = {})
     {

@@ -94,6 +94,7 @@ protected:
     void TearDown() override
     {
         if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(&m_receiver);
+        C_TRoomServerFixture::TearDown();
     }
 
     // A keyed session this client created, every channel in the table.
