@@ -5,7 +5,8 @@ small world, with scripts per endpoint and a record of every request.
 Start:  python3 -m peers.backend --dir D [--world W] [--keep-stdin]
 (with tests/ as the working directory or on PYTHONPATH)
 
-It makes a test CA and a server certificate for 127.0.0.1 (SAN IP and CN) in D
+It makes a test CA and a server certificate for 127.0.0.1 and backend.test (SAN IP and DNS
+name, CN 127.0.0.1) in D
 (ca.pem, server.pem, server.key), serves HTTPS on a free port of 127.0.0.1 (each
 connection on a thread of its own, TLS handshake included, so one stalled request
 blocks no other) and a plain-HTTP control port, and then writes D/backend.json:
@@ -63,8 +64,15 @@ Content-Length but only its first n body bytes, then the connection closes) and
 "repeat": n (the step serves n requests).
 
 Record entry: {"seq", "method", "path", "endpoint", "query" (raw text), "args" (the
-query's values), "headers" {name: value}, "body" (text), "body_base64", "json" (when
-the body parses), "auth_ok", "scripted"}.
+query's values), "headers" {name: value}, "header_lines" [[name, value], ...] (every
+header line in arrival order), "body" (text), "body_base64", "json" (when the body
+parses), "auth_ok", "scripted"}. For sendlog/ and packages/updateversion the body is not
+kept: "file" {"length", "sha1"} describes the decoded "file" member ("valid": false when
+it is not Base64), "body" and "body_base64" are empty and "json" lacks "file".
+
+World keys for the package requests: "upgrades" {package key: the "upgrade" object of
+packages/<key>/upgrade/<v>/<p>} (none: nothing outdated), "package_files" {package key:
+file content} for packages/getlastversion (none: 204 without a body).
 """
 
 import argparse
@@ -95,6 +103,11 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 PROTOCOL = "5.2"
+# The name the certificate carries beside 127.0.0.1: the .test domain resolves nowhere, so only
+# a proxy that maps it reaches this peer under it.
+TEST_HOST_NAME = "backend.test"
+# The requests whose "file" (Base64) is recorded as its length and SHA-1 instead of the body.
+FILE_ENDPOINTS = ("sendlog/", "packages/updateversion")
 CHANNELS = ("logical", "audio", "video", "application", "file", "contact")
 
 
@@ -134,7 +147,8 @@ def make_certificates(folder):
         .serial_number(x509.random_serial_number())
         .not_valid_before(now - datetime.timedelta(days=1))
         .not_valid_after(now + datetime.timedelta(days=30))
-        .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
+        .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1")),
+                                                    x509.DNSName(TEST_HOST_NAME)]),
                        critical=False)
         .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
         .add_extension(
@@ -624,6 +638,19 @@ class World:
     def logs(self, request):
         return json_answer(200, {})
 
+    def accepted(self, request):
+        return json_answer(200, {})
+
+    def packages_upgrade(self, request, key, version, protocol):
+        upgrade = {"outdated": "0", "banned": "0", "validating": "0", "urlUpgrade": "", "urlBanned": "",
+                   "urlValidating": ""}
+        upgrade.update(self.data.get("upgrades", {}).get(urllib.parse.unquote(key), {}))
+        return json_answer(200, {"upgrade": upgrade})
+
+    def packages_lastversion(self, request):
+        data = content_bytes(self.data.get("package_files", {}).get(request.inner("package", "package_key")))
+        return bytes_answer(200, data) if data else Answer(204, b"")
+
     # What several handlers share.
 
     @staticmethod
@@ -682,6 +709,14 @@ ROUTES = tuple(Route(method, pattern, handler) for method, pattern, handler in (
     ("GET", "catalogs/<name>", World.catalogs_get),
     ("POST", "logs", World.logs),
     ("POST", "logs/disconnectlog", World.logs),
+    ("POST", "stats/activity/create", World.accepted),
+    ("POST", "stats/activity/get_up", World.accepted),
+    ("POST", "stats/activity/sit_down", World.accepted),
+    ("POST", "sendemail/", World.accepted),
+    ("POST", "sendlog/", World.accepted),
+    ("GET", "packages/<key>/upgrade/<version>/<protocol>", World.packages_upgrade),
+    ("POST", "packages/getlastversion", World.packages_lastversion),
+    ("POST", "packages/updateversion", World.accepted),
 ))
 
 
@@ -727,6 +762,15 @@ class Peer:
             self.tls_errors = []
             self.scripts = []
         self.release()
+
+
+def describe_file(value):
+    """Length and SHA-1 of a Base64 text's bytes."""
+    try:
+        data = base64.b64decode(value if isinstance(value, str) else "", validate=True)
+    except ValueError:
+        return {"length": 0, "sha1": "", "valid": False}
+    return {"length": len(data), "sha1": hashlib.sha1(data).hexdigest(), "valid": True}
 
 
 def scripted_answer(step):
@@ -791,12 +835,21 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         record = {
             "method": method, "path": path, "endpoint": endpoint, "query": query, "args": args,
             "headers": {k: v for k, v in self.headers.items()},
-            "body": raw.decode("utf-8", errors="replace"), "body_base64": base64.b64encode(raw).decode("ascii"),
+            "header_lines": [[k, v] for k, v in self.headers.items()],
             "auth_ok": self.headers.get("Authorization") == peer.authorization,
             "scripted": step is not None,
         }
-        if parsed is not None:
-            record["json"] = parsed
+        if endpoint in FILE_ENDPOINTS:
+            # Bodies of tens of megabytes: only what the file was is kept.
+            record["body"] = record["body_base64"] = ""
+            if isinstance(parsed, dict):
+                record["file"] = describe_file(parsed.get("file"))
+                record["json"] = {k: v for k, v in parsed.items() if k != "file"}
+        else:
+            record["body"] = raw.decode("utf-8", errors="replace")
+            record["body_base64"] = base64.b64encode(raw).decode("ascii")
+            if parsed is not None:
+                record["json"] = parsed
         with peer.lock:
             record["seq"] = len(peer.records)
             peer.records.append(record)

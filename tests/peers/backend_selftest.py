@@ -2,6 +2,7 @@
 TLS with its test CA verified, scripted and read back through its control port."""
 
 import base64
+import hashlib
 import http.client
 import json
 import os
@@ -104,6 +105,10 @@ class BackendTest(unittest.TestCase):
                 san = tls.getpeercert()["subjectAltName"]
         self.assertEqual(subject["commonName"], "127.0.0.1")
         self.assertIn(("IP Address", "127.0.0.1"), san)
+        # The reserved name that only a proxy maps to this peer verifies as well.
+        with socket.create_connection(("127.0.0.1", info["https_port"]), timeout=TIMEOUT) as raw:
+            with self.backend.context.wrap_socket(raw, server_hostname="backend.test") as tls:
+                self.assertIn(("DNS", "backend.test"), tls.getpeercert()["subjectAltName"])
 
     def test_an_untrusting_client_fails_the_handshake_and_the_peer_notes_it(self):
         connection = http.client.HTTPSConnection("127.0.0.1", self.backend.info["https_port"],
@@ -249,6 +254,56 @@ class BackendTest(unittest.TestCase):
         finally:
             connection.close()
         self.assertEqual(self.backend.api("POST", "/api/x", {})[0], 404)
+
+    def test_package_log_and_statistics_endpoints(self):
+        file_bytes = bytes(range(256)) * 40
+        upload = {"auth_token": "tok-1", "file": base64.b64encode(file_bytes).decode(), "filename": "x.dmp"}
+        cases = [
+            ("POST", "/api/stats/activity/create", {"auth_token": "tok-1"}, 200, b"{}"),
+            ("POST", "/api/stats/activity/get_up", {"auth_token": "tok-1"}, 200, b"{}"),
+            ("POST", "/api/stats/activity/sit_down", {"auth_token": "tok-1"}, 200, b"{}"),
+            ("POST", "/api/sendemail/", {"auth_token": "tok-1"}, 200, b"{}"),
+            ("POST", "/api/sendlog/", upload, 200, b"{}"),
+            ("POST", "/api/packages/updateversion", upload, 200, b"{}"),
+            ("POST", "/api/packages/getlastversion", {"package": {"package_key": "P1", "version": "1"}}, 204, b""),
+        ]
+        for method, path, body, status, answer in cases:
+            with self.subTest(path=path):
+                code, data, _ = self.backend.api(method, path, body)
+                self.assertEqual((code, data), (status, answer))
+        self.backend.control("POST", "/world", {"package_files": {"P1": {"base64": "AAEC"}},
+                                                "upgrades": {"K": {"outdated": "1"}}})
+        code, data, _ = self.backend.api("POST", "/api/packages/getlastversion",
+                                         {"package": {"package_key": "P1", "version": "1"}})
+        self.assertEqual((code, data), (200, b"\x00\x01\x02"))
+        code, data, _ = self.backend.api("GET", "/api/packages/K/upgrade/1.6.8.5679/5.2?auth_token=tok-1")
+        self.assertEqual(code, 200)
+        self.assertEqual(json.loads(data)["upgrade"]["outdated"], "1")
+        self.assertEqual(json.loads(data)["upgrade"]["banned"], "0")
+
+        uploads = [r for r in self.backend.record() if r["endpoint"] in ("sendlog/", "packages/updateversion")]
+        self.assertEqual(len(uploads), 2)
+        for record in uploads:
+            self.assertEqual(record["file"], {"length": len(file_bytes), "sha1": hashlib.sha1(file_bytes).hexdigest(),
+                                              "valid": True})
+            self.assertEqual(record["json"], {"auth_token": "tok-1", "filename": "x.dmp"})
+            self.assertEqual((record["body"], record["body_base64"]), ("", ""))
+
+    def test_header_lines_keep_their_order_and_repeats(self):
+        connection = http.client.HTTPSConnection("127.0.0.1", self.backend.info["https_port"],
+                                                 context=self.backend.context, timeout=TIMEOUT)
+        try:
+            connection.putrequest("GET", "/assets/ping.txt", skip_host=True, skip_accept_encoding=True)
+            for name, value in (("Host", "backend.test:1"), ("X-B", "2"), ("Content-Type", "a"),
+                                ("X-A", "1"), ("Content-Type", "b")):
+                connection.putheader(name, value)
+            connection.endheaders()
+            connection.getresponse().read()
+        finally:
+            connection.close()
+        record = self.backend.record()[-1]
+        self.assertEqual(record["header_lines"], [["Host", "backend.test:1"], ["X-B", "2"], ["Content-Type", "a"],
+                                                  ["X-A", "1"], ["Content-Type", "b"]])
 
     def test_the_record(self):
         self.backend.api("POST", "/api/logs", {"did": "d", "log": {"key": "K"}}, headers={"X-Extra": "1"})

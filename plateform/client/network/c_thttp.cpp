@@ -151,7 +151,7 @@ qint64 C_THttp::HeaderNamesSize(const QList<QByteArray>& names)
     return size;
 }
 
-void C_THttp::ApplyTls(QNetworkRequest& request) const
+void C_THttp::ApplyTls(QNetworkRequest& request)
 {
     const QList<QSslCertificate> extra = C_TDeploymentSettings::GetExtraCaCertificates();
     if (extra.isEmpty()) return;  // the system's CAs, loaded as Qt needs them

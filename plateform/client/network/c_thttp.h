@@ -52,6 +52,9 @@ public:
     static bool HasFullNetworkAccess();
     // Makes the network check run again now (nothing while no check exists).
     static void ReCheckNetwork();
+    // The trust of every request the client makes: the system's CAs plus the deployment's extra
+    // CA file, verification on.
+    static void ApplyTls(QNetworkRequest& request);
 
 public slots:
     void downloadProgress(qint64 received, qint64 total);
@@ -74,7 +77,6 @@ private:
 
     static bool IsUnplugged();
     static qint64 HeaderNamesSize(const QList<QByteArray>& names);
-    void ApplyTls(QNetworkRequest& request) const;
     void ReportSent(qint64 size, qint64 durationMs);
     void ReportReceived(qint64 size, qint64 durationMs);
     // Ends the download with the result: file closed and released, members cleared.

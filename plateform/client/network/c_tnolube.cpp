@@ -163,7 +163,8 @@ QByteArray C_TNoluBE::TokenQuery() const
 }
 
 int C_TNoluBE::Execute(int method, const QString& path, const FlatHash& body, const QByteArray& query,
-                       int timeoutMs, bool async, std::unique_ptr<s_THttpResult>* answer, bool raw)
+                       int timeoutMs, bool async, std::unique_ptr<s_THttpResult>* answer, bool raw,
+                       bool uploadProgress, bool downloadProgress)
 {
     C_THttp* http = GetHttp();
     if (!http) return 666;
@@ -172,7 +173,7 @@ int C_TNoluBE::Execute(int method, const QString& path, const FlatHash& body, co
         request = std::make_unique<s_THttpRequest>(path, query);
     else
         request = std::make_unique<s_THttpRequest>(method, path, body.isEmpty() ? nullptr : HashToJSON(body, QString()));
-    std::unique_ptr<s_THttpResult> result(http->ExecRequest(*request, async, timeoutMs, raw));
+    std::unique_ptr<s_THttpResult> result(http->ExecRequest(*request, async, timeoutMs, raw, uploadProgress, downloadProgress));
     const int code = result ? result->GetCode() : 666;
     if (answer) *answer = std::move(result);
     return code;

@@ -128,6 +128,26 @@ public:
     // Reads the "packages" of one catalogue object; false for a shape it cannot read.
     bool ListCatalog(const cJSON* catalog, bool own);
     int DisconnectLog(const QString& reason);
+    // Table activity statistics, sent without waiting: 0 once sent, 2 without network.
+    int StatsActivityCreate(qint32 tableKey, const QString& roomId, const QString& packageKey,
+                            const QString& setupName, const QString& tableName);
+    int StatsActivityGetUp(qint32 tableKey, const QString& roomId, const QString& packageKey,
+                           const QString& setupName, const QString& tableName);
+    int StatsActivitySitDown(qint32 tableKey, const QString& roomId, const QString& packageKey,
+                             const QString& setupName, const QString& tableName, bool animator);
+    int SendEmail(const QString& destination, const QString& emailType, const QString& message);
+    // A crash dump or a log archive of less than 50000000 bytes; 3 when it cannot be opened
+    // or is too big.
+    int UploadCrashReport(bool crashDump, const QString& path);
+    // The file's bytes in Base64; 3 without sending when it cannot be read whole. The event
+    // log hears "SEND_CRASHDUMP" or "SEND_LOG" = "OK" or "FAILED".
+    int SendLogFile(const QString& path, const QString& folder, bool crashDump);
+    // Fills the upgrade answer (cleared first); URLs that are paths get the current host.
+    int CheckPackageUpgrade(const QString& packageKey, const QString& version, const QString& protocolVersion);
+    // The package file's bytes; 666 for an empty key or version, 404 for an empty body.
+    int GetLastPackageVersion(const QString& packageKey, const QString& version, QByteArray& bytes);
+    // Uploads the file as the package's new version; 3 when it cannot be read.
+    int UpdatePackageVersion(const QString& packageKey, const QString& version, const QString& path);
 
     QList<s_TCatalogPackage> GetAllPackages() const { return m_allPackages; }
     QList<s_TCatalogPackage> GetOwnPackages() const { return m_ownPackages; }
@@ -323,7 +343,13 @@ private:
     // sends the query instead; one call of the HTTP layer on the pool's current host. The
     // HTTP layer's code, 666 without an HTTP object; the answer when asked for.
     int Execute(int method, const QString& path, const FlatHash& body, const QByteArray& query, int timeoutMs,
-                bool async, std::unique_ptr<s_THttpResult>* answer = nullptr, bool raw = false);
+                bool async, std::unique_ptr<s_THttpResult>* answer = nullptr, bool raw = false,
+                bool uploadProgress = false, bool downloadProgress = false);
+    // The three activity requests: the same keys, "animator" for the sit-down only.
+    int PostActivity(const QString& path, qint32 tableKey, const QString& roomId, const QString& packageKey,
+                     const QString& setupName, const QString& tableName, const QString* animator);
+    // The "package" object of the package requests.
+    static void AddPackage(FlatHash& body, const QString& packageKey, const QString& version);
     // The product name as the back end knows it.
     static QString ProductName();
     // "auth_token" when the authentication token is set, else "device_token".

@@ -1,40 +1,292 @@
 #include "c_tproxymanager.h"
 
-#include "c_tarmedanswers.h"
+#include "c_tappinterface.h"
 #include "c_tcalltrace.h"
+#include "c_tdeploymentsettings.h"
+#include "c_thttp.h"
+#include "c_tmain.h"
+#include "c_tnetworkmanager.h"
+#include "c_tnetworkstate.h"
+#include "tguimessagecodes.h"
+#include "tlog.h"
 
-#include <QStringList>
+#include <QMutexLocker>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <limits>
+
+namespace {
+constexpr int kOptionProxyEnable = 15;
+constexpr int kOptionProxyPort = 16;
+constexpr int kOptionProxyType = 17;
+
+QString Address(const QString& host, quint16 port)
+{
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
+// A stored pair counts only when both halves are set.
+bool ReadPair(C_TMain* main, const QString& loginKey, const QString& passwordKey, QString& login, QString& password)
+{
+    login = main->GetConfString(loginKey);
+    password = main->GetConfString(passwordKey);
+    return !login.isEmpty() && !password.isEmpty();
+}
+
+void SetNoProxy()
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}
+}  // namespace
+
+C_TProxyManager::C_TProxyManager()
+    : m_agent(C_THttp::UserAgent())
+{
+}
 
 C_TProxyManager::~C_TProxyManager()
 {
-    TSTANDIN(QStringLiteral("C_TProxyManager::~C_TProxyManager"));
+    TTRACE(QStringLiteral("C_TProxyManager::~C_TProxyManager"));
 }
 
 void C_TProxyManager::AddProxy(const S_TProxyEntry& entry)
 {
-    TSTANDIN(QStringLiteral("C_TProxyManager::AddProxy(%1:%2)").arg(entry.m_host).arg(entry.m_port));
+    QMutexLocker lock(&m_mutex);
     m_entries.append(entry);
+}
+
+QList<S_TProxyEntry> C_TProxyManager::GetEntries() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_entries;
+}
+
+void C_TProxyManager::SeedRandom(quint32 seed)
+{
+    QMutexLocker lock(&m_mutex);
+    m_random.seed(seed);
+}
+
+bool C_TProxyManager::IsStopping()
+{
+    C_TMain* main = C_TMain::Get();
+    return main && (main->IsStopRequested() || main->IsStopped());
+}
+
+void C_TProxyManager::SetProxyText(const QString& text) const
+{
+    C_TMain* main = C_TMain::Get();
+    if (C_TNetworkState* state = main ? main->GetNetworkState() : nullptr) state->SetProxyText(text);
+}
+
+bool C_TProxyManager::CheckHttps() const
+{
+    C_TMain* main = C_TMain::Get();
+    if (!main || main->IsUnpluggedMode()) return false;
+    // Until the network-state thread runs its check, no proxy can be proven.
+    TSTANDIN(QStringLiteral("C_TProxyManager::CheckHttps"));
+    return false;
+}
+
+QNetworkProxy C_TProxyManager::MakeProxy(const S_TProxyEntry& entry) const
+{
+    QNetworkProxy proxy(entry.m_type == kTypeSocks5 ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                        entry.m_host, entry.m_port, entry.m_user, entry.m_password);
+    proxy.setHeader(QNetworkRequest::UserAgentHeader, QString::fromUtf8(m_agent));
+    return proxy;
 }
 
 bool C_TProxyManager::ApplyProxy()
 {
-    TSTANDIN(QStringLiteral("C_TProxyManager::ApplyProxy"));
-    return false;
+    TTRACE(QStringLiteral("C_TProxyManager::ApplyProxy"));
+    if (IsStopping()) return false;
+
+    QList<S_TProxyEntry> left = GetEntries();
+    while (!left.isEmpty()) {
+        int index = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            index = int(m_random() % quint32(left.size()));
+        }
+        if (SetAndCheckProxy(left.takeAt(index))) return true;
+        if (IsStopping()) return false;
+    }
+
+    C_TMain* main = C_TMain::Get();
+    if (!main) return false;
+    S_TProxyEntry entry;
+    const quint32 type = main->GetConfOption(kOptionProxyType);
+    // A value no type has stays unknown rather than wrapping onto a known one.
+    entry.m_type = type <= std::numeric_limits<quint8>::max() ? quint8(type) : std::numeric_limits<quint8>::max();
+    entry.m_host = main->GetConfString(QStringLiteral("ProxyHost"));
+    entry.m_user = main->GetConfString(QStringLiteral("ProxyUser"));
+    entry.m_password = main->GetConfString(QStringLiteral("ProxyPswd"));
+    const quint32 port = main->GetConfOption(kOptionProxyPort);
+    entry.m_port = port <= std::numeric_limits<quint16>::max() ? quint16(port) : 0;
+    const bool enabled = main->GetConfOption(kOptionProxyEnable) == 1;
+    return ManageProxy(enabled, entry);
 }
 
 bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
 {
-    TSTANDIN(QStringLiteral("C_TProxyManager::ManageProxy(%1,%2,%3,%4)")
-                 .arg(C_TCallTrace::Bool(enabled), entry.m_host)
-                 .arg(entry.m_port)
-                 .arg(entry.m_type));
+    const quint8 type = entry.m_type;
+    QString host = entry.m_host;
+    const QString user = entry.m_user;
+    quint16 port = entry.m_port;
     entry.m_askCredentials = false;
-    // No check runs, so no proxy is detected.
-    const QStringList detected = C_TArmedAnswers::Answer<QStringList>("C_TProxyManager::ManageProxy", {});
-    if (detected.size() == 2) {
-        entry.m_type = 0;
-        entry.m_host = detected[0];
-        entry.m_port = detected[1].toUShort();
+    bool result = true;
+    QString mode;
+
+    if (!enabled) {
+        TLOG1(QStringLiteral("C_TProxyManager::ManageProxy() > user disable proxy "));
+        result = false;
+    } else {
+        switch (type) {
+        case kTypeAuto: {
+            mode = QStringLiteral("Auto");
+            QString foundHost;
+            quint16 foundPort = 0;
+            if (FindSystemProxy(foundHost, foundPort)) {
+                TLOG1(QStringLiteral("Proxy Mode Auto Success"));
+                TLOG_SIGNIFICANT(QStringLiteral("Proxy Mode Auto Host ") + foundHost);
+                TLOG1(QStringLiteral("Proxy Mode Auto Port ") + QString::number(foundPort));
+                host = foundHost;
+                port = foundPort;
+                entry.m_host = foundHost;
+                entry.m_port = foundPort;
+                entry.m_type = kTypeHttp;
+            } else {
+                TLOG1(QStringLiteral("Proxy Mode Auto Fail : No Proxy"));
+                host = kNoProxyHost;
+                result = false;
+            }
+            break;
+        }
+        case kTypeHttp:
+            // Without a host nothing can be checked: no proxy, and the caller hears so.
+            if (host.isEmpty()) {
+                TLOG_ERROR(QStringLiteral("Http proxy set with no host"));
+                result = false;
+            }
+            break;
+        case kTypeSocks5: break;
+        default: result = false; break;
+        }
+
+        if (!host.isEmpty() && result) {
+            const bool http = type == kTypeHttp || type == kTypeAuto;
+            TLOG_SIGNIFICANT(QStringLiteral("C_TProxyManager::ManageProxy() > Use ") + mode
+                             + (http ? QStringLiteral("Http Proxy ") : QStringLiteral("Socks5 Proxy ")) + Address(host, port)
+                             + (user.isEmpty() ? QStringLiteral(" no authentication") : QStringLiteral(" use authentication")));
+            result = SetAndCheckProxy(entry);
+        } else {
+            TLOG1(QStringLiteral("No proxy to set"));
+        }
     }
+
+    if (!result) {
+        SetNoProxy();
+        SetProxyText(QString());
+    }
+    if (C_TMain* main = C_TMain::Get())
+        main->SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
+                        host + TGuiMessage::kFieldSeparator + QString::number(port));
+    return result;
+}
+
+bool C_TProxyManager::FindSystemProxy(QString& host, quint16& port)
+{
+    const QStringList defaults = C_TDeploymentSettings::GetApiHosts();
+    const QString first = defaults.isEmpty() ? QString() : defaults.first();
+    const QNetworkProxyQuery query(QUrl(QStringLiteral("https://") + first), QNetworkProxyQuery::UrlRequest);
+    const QList<QNetworkProxy> answers = QNetworkProxyFactory::systemProxyForQuery(query);
+    for (const QNetworkProxy& answer : answers) {
+        if (answer.port() == 0) continue;
+        host = answer.hostName();
+        port = answer.port();
+        return true;
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    const QNetworkProxy application = QNetworkProxy::applicationProxy();
+    if (application.hostName().isEmpty() || application.port() == 0) return false;
+    host = application.hostName();
+    port = application.port();
+    return true;
+}
+
+bool C_TProxyManager::TryCredentials(S_TProxyEntry& entry, const QString& address)
+{
+    C_TMain* main = C_TMain::Get();
+    if (!main) return true;
+    const QString askLogin = address + QStringLiteral("_ask_proxy_credentials_login");
+    const QString askPassword = address + QStringLiteral("_ask_proxy_credentials_pwd");
+    const QString dialogLogin = address + QStringLiteral("_dialog_ask_proxy_credentials_login");
+    const QString dialogPassword = address + QStringLiteral("_dialog_ask_proxy_credentials_pwd");
+    QString login;
+    QString password;
+
+    if (ReadPair(main, askLogin, askPassword, login, password)) {
+        entry.m_user = login;
+        entry.m_password = password;
+        QNetworkProxy::setApplicationProxy(MakeProxy(entry));
+        // A failure leaves this proxy applied: the network may simply be down.
+        return CheckHttps();
+    }
+    if (ReadPair(main, dialogLogin, dialogPassword, login, password)) {
+        entry.m_user = login;
+        entry.m_password = password;
+        QNetworkProxy::setApplicationProxy(MakeProxy(entry));
+        const bool ok = CheckHttps();
+        // Typed credentials are kept only once they passed a check.
+        if (ok) {
+            main->SetConfString(askLogin, login, true);
+            main->SetConfString(askPassword, password, true);
+        }
+        main->SetConfString(dialogLogin, QString(), true);
+        main->SetConfString(dialogPassword, QString(), true);
+        if (!ok) {
+            SetNoProxy();
+            SetProxyText(QString());
+        }
+        return ok;
+    }
+    main->SendToGUI(TGuiMessage::CORE_PROXY_CREDENTIALS, entry.m_port, entry.m_host);
+    return true;
+}
+
+bool C_TProxyManager::SetAndCheckProxy(const S_TProxyEntry& given)
+{
+    if (IsStopping()) return false;
+    if (given.m_type != kTypeHttp && given.m_type != kTypeSocks5) {
+        TLOG_ERROR(QStringLiteral("C_TProxyManager::SetAndCheckProxy() invalid proxy type ") + QString::number(given.m_type));
+        return false;
+    }
+    S_TProxyEntry entry = given;
+    const QString address = Address(entry.m_host, entry.m_port);
+    const QNetworkProxy proxy = MakeProxy(entry);
+    QNetworkProxy::setApplicationProxy(proxy);
+
+    if (!CheckHttps()) {
+        SetNoProxy();
+        SetProxyText(QString());
+        TLOG1(QStringLiteral("C_TProxyManager::SetAndCheckProxy() > failed, check network without proxy."));
+        if (CheckHttps()) return false;
+        if (IsStopping()) return false;
+        TLOG1(QStringLiteral("C_TProxyManager::SetAndCheckProxy() > keep proxy because removing it does not work."));
+        QNetworkProxy::setApplicationProxy(proxy);
+        SetProxyText(address);
+        if (entry.m_askCredentials && !TryCredentials(entry, address)) return false;
+    }
+
+    TLOG1(QStringLiteral("C_TProxyManager::SetAndCheckProxy() > ok, use proxy."));
+    if (IsStopping()) return false;
+    SetProxyText(address);
+    C_TMain* main = C_TMain::Get();
+    if (C_TAppInterface* plugins = main ? main->GetAppInterface() : nullptr)
+        plugins->NotifyProxy(entry.m_host, entry.m_port, entry.m_user, entry.m_password);
     return true;
 }

@@ -33,6 +33,7 @@ enum Type : int {
     OnOnlineStatusChanged = 65,  // m_int: 1 with full network access, else 0
     OnLoginStatusChanged = 66,
     OnBOPluggedStatusChanged = 67,
+    RequestResult = 69,  // a script's HTTP request ended: number, HTTP status, reply text
     ShowLeftPanel = 71,      // the main window: the contact server failed three times (flag set)
     ShowCreateAccount = 73,  // the main window: show the account creation (flag 1)
     HideAll = 79,            // the main window hid its panels

@@ -1,0 +1,145 @@
+#include "c_tproxypeer.h"
+
+#include "testsupport.h"
+#include "tpeerprocess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+QJsonObject Failure(const QString& error)
+{
+    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+}  // namespace
+
+C_TProxyPeer::~C_TProxyPeer()
+{
+    Stop();
+}
+
+bool C_TProxyPeer::Start(const S_TOptions& options)
+{
+    static std::atomic<int> s_count{0};
+    m_folder = TestSupport::HomeDir() + QStringLiteral("/proxy-") + QString::number(QCoreApplication::applicationPid())
+               + QLatin1Char('-') + QString::number(++s_count);
+    QDir().mkpath(m_folder);
+    const QString info = m_folder + QStringLiteral("/proxy.json");
+    QFile::remove(info);
+
+    QStringList args{QStringLiteral("--dir"), m_folder, QStringLiteral("--mode"),
+                     options.m_socks5 ? QStringLiteral("socks5") : QStringLiteral("connect")};
+    if (!options.m_user.isEmpty())
+        args << QStringLiteral("--user") << options.m_user << QStringLiteral("--password") << options.m_password;
+    for (const QString& entry : options.m_map) args << QStringLiteral("--map") << entry;
+    QString startError;
+    if (!TPeerProcess::StartPeer(m_process, QStringLiteral("proxy"), args, kTimeoutMs, startError)) {
+        m_error = QStringLiteral("the proxy did not start: ") + startError;
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(info)) {
+        if (timer.elapsed() > kTimeoutMs || m_process.state() != QProcess::Running) {
+            m_error = QStringLiteral("the proxy wrote no proxy.json");
+            return false;
+        }
+        m_process.waitForReadyRead(20);
+    }
+    QFile file(info);
+    file.open(QIODevice::ReadOnly);
+    const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object();
+    m_port = quint16(values.value(QStringLiteral("port")).toInt());
+    m_controlPort = quint16(values.value(QStringLiteral("control_port")).toInt());
+    m_pid = qint64(values.value(QStringLiteral("pid")).toDouble());
+    if (m_port == 0 || m_controlPort == 0 || m_pid <= 0) {
+        m_error = QStringLiteral("proxy.json lacks its ports or pid");
+        return false;
+    }
+    return true;
+}
+
+void C_TProxyPeer::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    if (m_pid > 0) ::kill(pid_t(m_pid), SIGTERM);
+    TPeerProcess::Finish(m_process);
+}
+
+QJsonObject C_TProxyPeer::Control(const QByteArray& method, const QString& path, const QJsonValue& body)
+{
+    if (m_controlPort == 0) return Failure(QStringLiteral("not started"));
+    const QByteArray payload =
+        body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact) : QByteArray("{}");
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
+    if (!socket.waitForConnected(kTimeoutMs)) return Failure(QStringLiteral("no control connection"));
+    socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                 + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
+                 + "\r\n\r\n" + payload);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < kTimeoutMs) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    const int split = answer.indexOf("\r\n\r\n");
+    if (split < 0) return Failure(QStringLiteral("no answer"));
+    const QJsonDocument document = QJsonDocument::fromJson(answer.mid(split + 4));
+    if (!document.isObject()) return Failure(QStringLiteral("answer is not JSON"));
+    return document.object();
+}
+
+bool C_TProxyPeer::Reset()
+{
+    return Control("POST", QStringLiteral("/reset")).value(QStringLiteral("ok")).toBool();
+}
+
+bool C_TProxyPeer::SetFault(const QString& fault)
+{
+    return Control("POST", QStringLiteral("/fault"), QJsonObject{{QStringLiteral("fault"), fault}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
+bool C_TProxyPeer::Release()
+{
+    return Control("POST", QStringLiteral("/release")).value(QStringLiteral("ok")).toBool();
+}
+
+QList<QJsonObject> C_TProxyPeer::Tunnels()
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : Control("GET", QStringLiteral("/record")).value(QStringLiteral("tunnels")).toArray())
+        out << v.toObject();
+    return out;
+}
+
+QList<QJsonObject> C_TProxyPeer::TunnelsTo(const QString& target)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& t : Tunnels())
+        if (t.value(QStringLiteral("target")).toString() == target) out << t;
+    return out;
+}
+
+quint16 C_TProxyPeer::ClosedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
