@@ -287,6 +287,6 @@ bool C_TProxyManager::SetAndCheckProxy(const S_TProxyEntry& given)
     SetProxyText(address);
     C_TMain* main = C_TMain::Get();
     if (C_TAppInterface* plugins = main ? main->GetAppInterface() : nullptr)
-        plugins->NotifyProxy(entry.m_host, entry.m_port, entry.m_user, entry.m_password);
+        plugins->SendProxySettings(entry.m_host, entry.m_port, entry.m_user, entry.m_password);
     return true;
 }
