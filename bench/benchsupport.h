@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 inline void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Silences the debug output, points HOME, the XDG folders and the machine-wide folder into
-// `home`, names the application as the program does and makes the application object, which
+// `home`, unsets the proxy variables, names the application as the program does and makes the application object, which
 // lives until the process ends, like the controller.
 template <typename Application>
 Application* StartApplication(const QString& home)
@@ -42,6 +42,10 @@ Application* StartApplication(const QString& home)
     qputenv("XDG_PICTURES_DIR", root + "/Pictures");
     qputenv("QELLAN_COMMON_APPDATA", root + "/common");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt takes a proxy from these by default: the benchmarks measure the direct way.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "ALL_PROXY", "NO_PROXY"})
+        qunsetenv(name);
     QDir().mkpath(home + QStringLiteral("/common"));
     Application::setOrganizationName(QStringLiteral("Qellan"));
     Application::setApplicationName(QStringLiteral("Qellan"));

@@ -730,17 +730,17 @@ TEST_F(C_TMainUpdateTest, StartSequence)
     EXPECT_FALSE(widget->isVisible());
     EXPECT_FALSE(m_main->AreScriptsPaused());
     EXPECT_EQ(mutes, QList<bool>{false});
-    EXPECT_TRUE(Network()->m_running);
-    EXPECT_TRUE(Network()->m_recheckTimer.isSingleShot());
-    EXPECT_EQ(Network()->m_recheckTimer.interval(), 5000);
-    EXPECT_EQ(Network()->m_onlineTimer.interval(), 60000);
-    EXPECT_TRUE(Network()->m_onlineTimer.isActive());
+    EXPECT_TRUE(Network()->IsRunning());
+    EXPECT_TRUE(Network()->GetRecheckTimer().isSingleShot());
+    EXPECT_EQ(Network()->GetRecheckTimer().interval(), 5000);
+    EXPECT_EQ(Network()->GetOnlineTimer().interval(), 60000);
+    EXPECT_TRUE(Network()->GetOnlineTimer().isActive());
     EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 0);  // full access: no check
     const QStringList order{"C_TRenderer2DQtSoft::CreatePainter",
                             "C_TRendererView2DM::Init",
                             "C_TInput::MarkActivity",
                             "C_TProxyManager::ApplyProxy",
-                            "C_TNetworkManager::StartThread",
+                            "C_TNetworkManager::Start",
                             "C_TMain::LoadMainPackage",
                             "C_TPackageManager::Load(Main)",
                             "C_TMain::StartOnline"};

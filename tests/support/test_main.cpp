@@ -1,5 +1,5 @@
 // Shared main of every test program: a temporary HOME and data folders, the offscreen
-// platform, the application's names, then GoogleTest.
+// platform, no proxy variables, the application's names, then GoogleTest.
 #include "c_tcalltracerecorder.h"
 #include "c_ttestanswers.h"
 #include "tchildcase.h"
@@ -72,6 +72,11 @@ int main(int argc, char** argv)
     qputenv("XDG_PICTURES_DIR", (g_home + QStringLiteral("/Pictures")).toUtf8());
     qputenv("QELLAN_COMMON_APPDATA", TestSupport::CommonAppDataDir().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt takes a proxy from these by default, and children inherit them: a test that wants a
+    // proxy sets one to the proxy peer.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "ALL_PROXY", "NO_PROXY"})
+        qunsetenv(name);
 #ifdef QELLAN_TEST_SOURCE_DIR
     if (qEnvironmentVariableIsEmpty("QELLAN_SOURCE_DIR")) qputenv("QELLAN_SOURCE_DIR", QELLAN_TEST_SOURCE_DIR);
     if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR")) qputenv("QELLAN_BINARY_DIR", QELLAN_TEST_BINARY_DIR);

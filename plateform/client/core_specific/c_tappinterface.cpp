@@ -7,9 +7,9 @@ C_TAppInterface::~C_TAppInterface()
     TSTANDIN(QStringLiteral("C_TAppInterface::~C_TAppInterface"));
 }
 
-void C_TAppInterface::NotifyProxy(const QString& host, int port, const QString& user, const QString&)
+void C_TAppInterface::SendProxySettings(const QString& host, int port, const QString& user, const QString&)
 {
-    TSTANDIN(QStringLiteral("C_TAppInterface::NotifyProxy(%1,%2,%3)").arg(host).arg(port).arg(user));
+    TSTANDIN(QStringLiteral("C_TAppInterface::SendProxySettings(%1,%2,%3)").arg(host).arg(port).arg(user));
 }
 
 void C_TAppInterface::NotifyLanguage(const QString& language)

@@ -11,8 +11,8 @@ public:
     C_TAppInterface() = default;
     ~C_TAppInterface();
 
-    // Records "C_TAppInterface::NotifyProxy(host,port,user)".
-    void NotifyProxy(const QString& host, int port, const QString& user, const QString& password);
+    // Slot 11: the proxy in use. Records "C_TAppInterface::SendProxySettings(host,port,user)".
+    void SendProxySettings(const QString& host, int port, const QString& user, const QString& password);
     void NotifyLanguage(const QString& language);
     void ClearCallbacks();
 };

@@ -362,18 +362,7 @@ void C_TMain::Start()
     if (C_TInput* input = C_TInput::GetInstance()) input->MarkActivity();
     if (m_proxyManager) m_proxyManager->ApplyProxy();
 
-    if (C_TNetworkManager* network = m_networkManager) {
-        network->m_running = true;
-        network->m_recheckTimer.setInterval(5000);
-        network->m_recheckTimer.setSingleShot(true);
-        network->m_onlineTimer.setInterval(60000);
-        QObject::connect(&network->m_recheckTimer, &QTimer::timeout, network, &C_TNetworkManager::DoReCheck);
-        QObject::connect(&network->m_onlineTimer, &QTimer::timeout, network, &C_TNetworkManager::OnlineCheck);
-        QObject::connect(network, &C_TNetworkManager::NetWorkOffline, network, &C_TNetworkManager::WaitForRecheck);
-        if (!network->HasFullAccess()) network->CheckAll();
-        network->m_onlineTimer.start();
-        network->StartThread();
-    }
+    if (m_networkManager) m_networkManager->Start();
 
     LoadMainPackage();
     StartOnline();

@@ -25,52 +25,6 @@
 namespace {
 QAtomicPointer<I_TConnectionHost> g_installed;
 
-constexpr int kFailedPortCountOption = 28;  // NB_FAILED_PORT
-
-// Guards the failing-port record in the option store (the count, option 28, and the
-// "FailingPort<n>" keys it numbers): connections add to it from their own threads, so a
-// count and the key it numbers change together. Taken before the store's own lock.
-QMutex g_failedPortsMutex;
-
-QString FailingPortKey(int index)
-{
-    return QStringLiteral("FailingPort") + QString::number(index);
-}
-
-// g_failedPortsMutex held. The count is stored at once, so that the next failure numbers
-// after it; the option's side effects run on the GUI thread, as every option's do.
-void StoreFailedPortCount(C_TMain* main, int count)
-{
-    if (IsGuiThread()) {
-        main->SetConfOption(kFailedPortCountOption, count);
-        return;
-    }
-    main->SetConfString(MakeConfKey(kFailedPortCountOption), QString::number(count));
-    PostToGuiThread([] {
-        QMutexLocker lock(&g_failedPortsMutex);
-        if (C_TMain* main = C_TMain::Get())
-            main->SetConfOption(kFailedPortCountOption, static_cast<int>(main->GetConfOption(kFailedPortCountOption)));
-    });
-}
-
-// g_failedPortsMutex held.
-QList<quint16> ReadFailedPorts(C_TMain* main)
-{
-    QList<quint16> ports;
-    const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
-    for (int i = 1; i <= count; ++i) {
-        const QString text = main->GetConfString(FailingPortKey(i));
-        bool ok = false;
-        const uint port = text.toUInt(&ok);
-        if (!ok || port == 0 || port > 65535) {
-            TLOG1(QStringLiteral("C_TNetworkManager::GetFailedPorts() > ") + FailingPortKey(i)
-                  + QStringLiteral(" is not a port: ") + text);
-            continue;
-        }
-        if (!ports.contains(static_cast<quint16>(port))) ports.append(static_cast<quint16>(port));
-    }
-    return ports;
-}
 }  // namespace
 
 I_TConnectionHost* C_TConnectionHost::Get()
@@ -152,37 +106,24 @@ void C_TConnectionHost::SetServerStatus(const QString& address, bool connected)
     if (C_TNetworkState* state = main ? main->GetNetworkState() : nullptr) state->SetServerStatus(address, connected);
 }
 
+// The list is the network manager's.
 QList<quint16> C_TConnectionHost::GetFailedPorts()
 {
     C_TMain* main = C_TMain::Get();
-    if (!main) return QList<quint16>();
-    QMutexLocker lock(&g_failedPortsMutex);
-    return ReadFailedPorts(main);
+    C_TNetworkManager* network = main ? main->GetNetworkManager() : nullptr;
+    return network ? network->GetFailedPorts() : QList<quint16>();
 }
 
 void C_TConnectionHost::AddFailedPort(quint16 port)
 {
-    // Kept across runs only while HTTPS reaches the back end: then the port, not the whole
-    // network, is what failed.
     C_TMain* main = C_TMain::Get();
-    C_TNetworkManager* network = main ? main->GetNetworkManager() : nullptr;
-    if (!network || !network->m_httpsOK) return;
-    QMutexLocker lock(&g_failedPortsMutex);
-    if (ReadFailedPorts(main).contains(port)) return;
-    const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
-    main->SetConfString(FailingPortKey(count + 1), QString::number(port));
-    StoreFailedPortCount(main, count + 1);
+    if (C_TNetworkManager* network = main ? main->GetNetworkManager() : nullptr) network->AddFailedPort(port);
 }
 
 void C_TConnectionHost::ResetFailedPorts()
 {
-    TLOG1(QStringLiteral("<NETWORK> C_TNetworkManager::ResetFailedPorts()"));
     C_TMain* main = C_TMain::Get();
-    if (!main) return;
-    QMutexLocker lock(&g_failedPortsMutex);
-    const int count = static_cast<int>(main->GetConfOption(kFailedPortCountOption));
-    for (int i = 1; i <= count; ++i) main->RemoveConf(FailingPortKey(i));
-    StoreFailedPortCount(main, 0);
+    if (C_TNetworkManager* network = main ? main->GetNetworkManager() : nullptr) network->ResetFailedPorts();
 }
 
 I_TNetworkObserver* C_TConnectionHost::GetObserver(qint32 kind)
