@@ -17,7 +17,7 @@
 #include <csignal>
 
 namespace {
-QJsonObject Failure(const QString& error)
+QJsonObject ProxyControlFailure(const QString& error)
 {
     return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
@@ -78,12 +78,12 @@ void C_TProxyPeer::Stop()
 
 QJsonObject C_TProxyPeer::Control(const QByteArray& method, const QString& path, const QJsonValue& body)
 {
-    if (m_controlPort == 0) return Failure(QStringLiteral("not started"));
+    if (m_controlPort == 0) return ProxyControlFailure(QStringLiteral("not started"));
     const QByteArray payload =
         body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact) : QByteArray("{}");
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
-    if (!socket.waitForConnected(kTimeoutMs)) return Failure(QStringLiteral("no control connection"));
+    if (!socket.waitForConnected(kTimeoutMs)) return ProxyControlFailure(QStringLiteral("no control connection"));
     socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                  + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
                  + "\r\n\r\n" + payload);
@@ -96,9 +96,9 @@ QJsonObject C_TProxyPeer::Control(const QByteArray& method, const QString& path,
     }
     answer += socket.readAll();
     const int split = answer.indexOf("\r\n\r\n");
-    if (split < 0) return Failure(QStringLiteral("no answer"));
+    if (split < 0) return ProxyControlFailure(QStringLiteral("no answer"));
     const QJsonDocument document = QJsonDocument::fromJson(answer.mid(split + 4));
-    if (!document.isObject()) return Failure(QStringLiteral("answer is not JSON"));
+    if (!document.isObject()) return ProxyControlFailure(QStringLiteral("answer is not JSON"));
     return document.object();
 }
 
