@@ -497,18 +497,14 @@ TEST_F(GuiCommands, Command51ResetsTheNetworkState)
 {
     C_TNetworkManager* network = m_main->GetNetworkManager();
     ASSERT_NE(network, nullptr);
-    network->m_networkOK = false;
-    network->m_dnsOK = false;
-    network->m_httpOK = false;
-    network->m_httpsOK = false;
-    network->m_checkOK = false;
+    network->ReCheckNow();
     ASSERT_FALSE(network->HasFullAccess());
     Run({C_TCommand(GUI_RESET_NETWORK)});
 
     EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
                                              " <LOG1> C_TNetworkManager::ResetOK() - stop checking connection"));
     EXPECT_TRUE(network->HasFullAccess());
-    EXPECT_TRUE(network->m_checkOK);
+    EXPECT_TRUE(network->IsOnline());
 }
 
 // Commands whose whole work is calls on the managers and messages, one row each.

@@ -30,6 +30,7 @@
 #include "c_troom.h"
 #include "c_troomprobe.h"
 #include "s_tsessiondescription.h"
+#include "tapihostpool.h"
 
 #include <QImage>
 #include <QWidget>
@@ -362,12 +363,20 @@ TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
 TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
 {
     CreateAndInit();
+    // A re-check tells the window at once: message 48 with every flag "0". The pool's one
+    // host is a closed loopback port, so no check looks up a name.
+    ASSERT_TRUE(SetApiHosts({QStringLiteral("127.0.0.1:1")}));
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Attach();
     Start();
-    const QString entry = QStringLiteral("C_TNetworkManager::ReCheckNow");
+    const auto rechecks = [&] {
+        int count = 0;
+        for (const auto& message : m_gui.Messages(TGuiMessage::CORE_NETWORK_STATE))
+            if (message.text == QLatin1String("0#|:|~0#|:|~0#|:|~0#|:|~0")) ++count;
+        return count;
+    };
     StepFor((2 * 60 + 1) * 60 * 1000, 1000);
-    EXPECT_EQ(Count(entry), 2);
+    EXPECT_EQ(rechecks(), 2);
 
     // Back online, the offline time starts again from zero (the first online step only runs
     // the online start).
@@ -376,9 +385,9 @@ TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
     Step(1000);
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     StepFor(3590 * 1000, 1000);
-    EXPECT_EQ(Count(entry), 2);
+    EXPECT_EQ(rechecks(), 2);
     StepFor(20 * 1000, 1000);
-    EXPECT_EQ(Count(entry), 3);
+    EXPECT_EQ(rechecks(), 3);
 }
 
 TEST_F(C_TMainUpdateTest, OfflineInATableStopsTheVideoOnce)
@@ -735,7 +744,9 @@ TEST_F(C_TMainUpdateTest, StartSequence)
     EXPECT_EQ(Network()->GetRecheckTimer().interval(), 5000);
     EXPECT_EQ(Network()->GetOnlineTimer().interval(), 60000);
     EXPECT_TRUE(Network()->GetOnlineTimer().isActive());
-    EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 0);  // full access: no check
+    // Full access: no check.
+    EXPECT_FALSE(lines.contains("LOG1 <NETWORK> 1 - Enter C_TNetworkManager::CheckAll()"));
+    EXPECT_EQ(Network()->GetFinishedChecks(), 0);
     const QStringList order{"C_TRenderer2DQtSoft::CreatePainter",
                             "C_TRendererView2DM::Init",
                             "C_TInput::MarkActivity",
@@ -751,9 +762,11 @@ TEST_F(C_TMainUpdateTest, StartSequence)
     EXPECT_EQ(started[0].value, 1);
     EXPECT_EQ(started[1].value, 1);
 
-    // The offline signal reaches the network manager's wait slot.
+    // The offline signal reaches the network manager's wait slot, which arms the re-check.
+    EXPECT_FALSE(Network()->GetRecheckTimer().isActive());
     emit Network()->NetWorkOffline();
-    EXPECT_EQ(Count("C_TNetworkManager::WaitForRecheck"), 1);
+    EXPECT_TRUE(TakeLog().contains("LOG1 C_TNetworkManager::WaitForRecheck() Next check in 5 sec"));
+    EXPECT_TRUE(Network()->GetRecheckTimer().isActive());
 }
 
 TEST_F(C_TMainUpdateTest, StartWithoutNetworkChecksAtOnceAndAStopRequestStopsIt)
@@ -761,8 +774,13 @@ TEST_F(C_TMainUpdateTest, StartWithoutNetworkChecksAtOnceAndAStopRequestStopsIt)
     CreateAndInit();
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Attach();
+    TakeLog();
     Start();
-    EXPECT_EQ(Count("C_TNetworkManager::CheckAll"), 1);
+    // On the calling thread, before the thread has its probes: the probe fails.
+    const QStringList lines = TakeLog();
+    EXPECT_EQ(lines.count("LOG1 <NETWORK> 1 - Enter C_TNetworkManager::CheckAll()"), 1);
+    EXPECT_TRUE(lines.contains("SIGNIFICANT <NETWORK> C_TNetworkManager::CheckAll() Network: Yes - Https: No"));
+    EXPECT_EQ(Network()->GetFinishedChecks(), 1);
     EXPECT_EQ(m_gui.Messages(TGuiMessage::CORE_STARTED).last().value, 0);  // not restarted
 }
 

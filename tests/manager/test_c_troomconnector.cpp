@@ -307,7 +307,7 @@ TEST_F(C_TRoomConnectorTest, APermanentRoomDownloadsIntoItsOwnFolder)
 // One reachability flag down: code 1 and the three failure messages, nothing asked.
 TEST_F(C_TRoomConnectorTest, AnUnreachableNetworkFailsAtOnce)
 {
-    m_main->GetNetworkManager()->m_dnsOK = false;
+    m_main->GetNetworkManager()->ReCheckNow();
     C_TRoomConnector connector(Room7(), QString(), QString(), QString());
     EXPECT_FALSE(connector.JoinTheRoom(QString()));
     EXPECT_EQ(connector.m_error, 1);

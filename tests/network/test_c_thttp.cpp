@@ -98,7 +98,15 @@ protected:
         Logged();
     }
 
-    int ReChecks() const { return TestSupport::TraceCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
+    // 1 when a re-check cleared the access flags since the last call. Without Start nothing
+    // restores them, so the case declares full access again to go on.
+    int ReChecks()
+    {
+        C_TNetworkManager* network = m_main ? m_main->GetNetworkManager() : nullptr;
+        if (!network || network->IsInterfaceFound()) return 0;
+        network->ResetOK();
+        return 1;
+    }
 
     C_TMain* m_main = nullptr;
     C_TBackendPeer m_peer;

@@ -106,7 +106,15 @@ protected:
 
     // The login manager's logout reports itself with message 3 (0).
     int Logouts() const { return m_gui.Messages(TGuiMessage::CORE_USED_ELSEWHERE).size(); }
-    int ReChecks() const { return TestSupport::TraceCount(QStringLiteral("C_TNetworkManager::ReCheckNow")); }
+    // 1 when a re-check cleared the access flags since the last call. Without Start nothing
+    // restores them, so the case declares full access again to go on.
+    int ReChecks()
+    {
+        C_TNetworkManager* network = m_main ? m_main->GetNetworkManager() : nullptr;
+        if (!network || network->IsInterfaceFound()) return 0;
+        network->ResetOK();
+        return 1;
+    }
 
     // The record of every request but the event log's.
     QList<QJsonObject> NonLogRequests()

@@ -3,6 +3,7 @@
 #include "c_teventmanager.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
+#include "c_tnetworkmanager.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tpackagemanager.h"
 #include "c_troomserverfixture.h"
@@ -532,7 +533,7 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
                        "inanctivity > close socket"),
               1);
     ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return m_main->GetDisconnectionTime() != 0; }));
-    EXPECT_EQ(TestSupport::TraceCount("C_TNetworkManager::ReCheckNow"), 1);
+    EXPECT_FALSE(m_main->GetNetworkManager()->IsOnline());  // re-checking
     EXPECT_EQ(m_main->GetPendingEndReason(), 0);  // reason 4 after the grace period
     EXPECT_TRUE(m_peer.WaitForEvent("close", 0));
     EXPECT_TRUE(m_servers->DisconnectAll());

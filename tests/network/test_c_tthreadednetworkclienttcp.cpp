@@ -12,6 +12,7 @@
 #include "c_trecordingconnectionhost.h"
 #include "c_trecordingsequencer.h"
 #include "c_troomserverpeer.h"
+#include "c_tscriptedhelperprogram.h"
 #include "c_trtt.h"
 #include "c_ttestclock.h"
 #include "c_tthreadednetworkclienttcp.h"
@@ -332,7 +333,8 @@ TEST_F(ThreadedConnectionTest, PortsFailingInAnEarlierRunAreSkippedAndAllFailedS
     m_host.reset();
     C_TMain* main = C_TMain::Create();
     main->Init();
-    main->GetNetworkManager()->m_httpsOK = false;  // keep the record to the one entry below
+    // The helper program cannot reach the back end: the record keeps the one entry below.
+    C_TScriptedHelperProgram helper(1);
     ASSERT_TRUE(m_peer.Start({"--channels", "0", "--ports", "3"})) << m_peer.ErrorText().toStdString();
     const quint16 a = m_peer.Port(0, 0), b = m_peer.Port(0, 1), c = m_peer.Port(0, 2);
     main->SetConfString(QStringLiteral("FailingPort1"), QString::number(a));
@@ -382,13 +384,14 @@ TEST_F(ThreadedConnectionTest, TheClientsHostKeepsFailingPortsOnlyWhileHttpsWork
     ASSERT_NE(network, nullptr);
     I_TConnectionHost* host = C_TConnectionHost::Get();
 
-    network->m_httpsOK = true;
+    auto reachable = std::make_unique<C_TScriptedHelperProgram>(0);
     host->AddFailedPort(5000);
     host->AddFailedPort(5000);  // once
     host->AddFailedPort(5001);
     EXPECT_EQ(host->GetFailedPorts(), (QList<quint16>{5000, 5001}));
     EXPECT_EQ(main->GetConfOption(28), 2u);
-    network->m_httpsOK = false;  // the whole network may be down: nothing is kept
+    reachable.reset();
+    C_TScriptedHelperProgram unreachable(1);  // the whole network may be down: nothing is kept
     host->AddFailedPort(5002);
     EXPECT_EQ(host->GetFailedPorts(), (QList<quint16>{5000, 5001}));
 
@@ -418,7 +421,7 @@ TEST_F(ThreadedConnectionTest, TwoConnectionsFailingAtOnceKeepBothPortsInTheReco
     C_TMain* main = C_TMain::Create();
     main->Init();
     ASSERT_NE(main->GetNetworkManager(), nullptr);
-    main->GetNetworkManager()->m_httpsOK = true;
+    C_TScriptedHelperProgram helper(0);
     I_TConnectionHost* host = C_TConnectionHost::Get();
     auto first = Make({5000, 5001}, 0, false);
     auto second = Make({6000, 6001}, 0, false);

@@ -1,6 +1,7 @@
 #pragma once
 #include "i_tadmingui.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 
 #include <QList>
 #include <QPixmap>
@@ -17,6 +18,7 @@ public:
         qint32 code = 0;
         qint64 value = 0;
         QString text;
+        bool onGuiThread = true;  // the window's receiving stage runs only there
     };
 
     void ShutGUI() override { Record("ShutGUI"); }
@@ -87,6 +89,6 @@ public:
 private:
     void Record(const char* operation, qint32 code = 0, qint64 value = 0, const QString& text = QString())
     {
-        m_calls.append({QString::fromLatin1(operation), code, value, text});
+        m_calls.append({QString::fromLatin1(operation), code, value, text, IsGuiThread()});
     }
 };

@@ -1150,11 +1150,21 @@ void C_TMain::InstallLanguages()
 
 void C_TMain::SendToGUI(qint32 code, qint64 value, const QString& text)
 {
+    // The window's receiving stage is GUI-thread code: a message from another thread makes
+    // the same call there, in the order sent.
+    if (!IsGuiThread()) {
+        PostToGuiThread([this, code, value, text] { SendToGUI(code, value, text); });
+        return;
+    }
     if (m_gui) m_gui->MessageFromCore(code, value, text);
 }
 
 void C_TMain::SendToGUIAsynch(qint32 code, const QString& text)
 {
+    if (!IsGuiThread()) {
+        PostToGuiThread([this, code, text] { SendToGUIAsynch(code, text); });
+        return;
+    }
     if (m_gui) m_gui->MessageFromCoreForceAsynch(code, 0, text);
 }
 

@@ -466,8 +466,9 @@ private:
     bool m_logoutKeep = false;
     int m_pendingEndReason = 0;
     int m_endDetail = 0;
-    bool m_stopRequested = false;
-    bool m_stopped = false;
+    // Read by the network thread and the connection threads too.
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_stopped{false};
     bool m_componentsDeleted = false;
     bool m_scriptsPaused = true;
     bool m_inactivityReported = false;

@@ -7,6 +7,7 @@
 #include "c_tnetworkmanager.h"
 #include "tapihostpool.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tresulttext.h"
 #include "tsystemutils.h"
@@ -389,8 +390,10 @@ int C_THttp::DownloadFile(const QString& url, const QString& filePath, bool prog
         }
         QCoreApplication::processEvents();
         if (!m_downloadReply) return EndDownload(666);
-        // Keeps the contact-server connection alive through long downloads.
-        if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
+        // Keeps the contact-server connection alive through long downloads; that connection
+        // is GUI-thread code, so a download on another thread (the network check's probe)
+        // leaves it alone.
+        if (C_TContactServer* contact = IsGuiThread() ? C_TContactServer::GetInstance() : nullptr) {
             contact->Update();
             if ((contact = C_TContactServer::GetInstance())) contact->SendPendingMessages();
         }

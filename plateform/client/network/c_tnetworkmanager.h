@@ -102,13 +102,6 @@ public:
     // configuration to use, or -1 when none is an Internet access point.
     static int RankConfigurations(const QList<S_TNetworkConfiguration>& active);
 
-    // Stand-in state, kept until the thread is real.
-    std::atomic<bool> m_networkOK{true};
-    std::atomic<bool> m_dnsOK{true};
-    std::atomic<bool> m_httpOK{true};
-    std::atomic<bool> m_httpsOK{true};
-    bool m_checkOK = true;
-
 signals:
     void NetWorkOffline();
 
@@ -122,7 +115,9 @@ protected:
     void run() override;
 
 private:
+    // The controller is stopping, or Stop ran.
     bool StopRequested() const;
+    void CalculateOfflineStatistics();
 
     // Access flags, written by the network thread and the GUI thread.
     std::atomic<bool> m_interfaceFound{true};
@@ -138,14 +133,16 @@ private:
     std::atomic<bool> m_restartWanted{false};
     std::atomic<bool> m_running{false};
     std::atomic<int> m_finishedChecks{0};
+    std::atomic<bool> m_cancelled{false};  // set by Stop: the waits of a check end
 
-    QMutex m_mutex;             // the wake-up of the thread
+    QMutex m_mutex;             // the wake-up of the thread, and the probes' pointers
     QWaitCondition m_wakeUp;
+    bool m_wakePending = false;  // guarded by m_mutex: a wake-up that came before the wait
     QTimer m_recheckTimer;      // GUI thread
     QTimer m_onlineTimer;       // GUI thread
 
     // Offline statistics: written by the checking thread, read anywhere.
-    qint64 m_offlineSinceMs = 0;   // checking thread only
+    std::atomic<qint64> m_offlineSinceMs{0};  // the clock's monotonic ms when the period began
     std::atomic<bool> m_online{true};
     std::atomic<quint64> m_totalOfflineMs{0};
     std::atomic<quint64> m_longestOfflineMs{0};

@@ -50,8 +50,17 @@ public:
     // Only Reset clears it.
     void SetUdpDisabled() { m_udpDisabled = true; }
 
-    QString GetProxyText() const { return m_proxyText; }
-    void SetProxyText(const QString& text) { m_proxyText = text; }
+    // Any thread: the network check applies proxies on its own thread.
+    QString GetProxyText() const
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        return m_proxyText;
+    }
+    void SetProxyText(const QString& text)
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        m_proxyText = text;
+    }
 
     // Set while the controller is in a table.
     bool m_inTable = false;
@@ -65,7 +74,7 @@ private:
     };
     static void AddSample(S_TMetric& metric, float value);
 
-    QString m_proxyText;
+    QString m_proxyText;                      // guarded by m_statusMutex
     QList<S_TServerStatus> m_serverStatuses;  // guarded by m_statusMutex, in order of first report
     mutable std::mutex m_statusMutex;
     std::atomic<bool> m_udpDisabled{false};  // set by media senders on their threads

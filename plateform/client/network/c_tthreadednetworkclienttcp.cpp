@@ -428,6 +428,11 @@ bool C_TThreadedNetworkClientTCP::ChooseAPort()
 
 void C_TThreadedNetworkClientTCP::SetPortError()
 {
+    if (const quint16 port = NotePortError()) Host()->AddFailedPort(port);
+}
+
+quint16 C_TThreadedNetworkClientTCP::NotePortError()
+{
     m_portError = true;
     I_TConnectionHost* host = Host();
     QString address;
@@ -449,12 +454,12 @@ void C_TThreadedNetworkClientTCP::SetPortError()
         }
     }
     host->SetServerStatus(address, false);
-    if (single) return;
+    if (single) return 0;
     if (added)
         TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetPortError() port ") + QString::number(port)
                    + QStringLiteral(" failed."));
-    host->AddFailedPort(port);
     if (allFailed) TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetPortError() All ports failed."));
+    return port;
 }
 
 // ---- connection thread slots -------------------------------------------------------------
@@ -561,30 +566,36 @@ void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
 {
     if (GetStatusValue() == 1) return;
 
-    QMutexLocker tcpLock(&m_tcpMutex);
-    QMutexLocker udpLock(&m_udpMutex);
-    if (!m_tcpSocket) return;
+    // The host's failed-port list runs the helper program (seconds): it is told once the
+    // socket locks, which the GUI thread takes too, are released.
+    quint16 failedPort = 0;
+    {
+        QMutexLocker tcpLock(&m_tcpMutex);
+        QMutexLocker udpLock(&m_udpMutex);
+        if (!m_tcpSocket) return;
 
-    if (code == QAbstractSocket::ConnectionRefusedError) SetPortError();
-    const QString codeText = QString::number(static_cast<int>(code));
-    const QString address = GetAddressText();
-    const QString errorText = m_tcpSocket->errorString();
-    TLOG_SIGNIFICANT(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Error(") + codeText
-                     + QStringLiteral(") > ") + address + QLatin1Char(' ') + errorText);
-    const QString value = GetKindName() + QStringLiteral("::Error(") + codeText + QStringLiteral(") > ") + address
-                          + QLatin1Char(' ') + errorText + QLatin1Char(' ') + C_TMessageLogger::GetRttText(this)
-                          + QStringLiteral(" Last packet send ") + DateTimeToLogString(m_lastSend.load(), true)
-                          + QStringLiteral(" Last packet receive ")
-                          + DateTimeToLogString(m_lastReceive.load(), true);
-    PostToGuiThread([value] { Host()->LogInfo(QStringLiteral("CONNECTION_CLOSED"), value); });
+        if (code == QAbstractSocket::ConnectionRefusedError) failedPort = NotePortError();
+        const QString codeText = QString::number(static_cast<int>(code));
+        const QString address = GetAddressText();
+        const QString errorText = m_tcpSocket->errorString();
+        TLOG_SIGNIFICANT(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Error(") + codeText
+                         + QStringLiteral(") > ") + address + QLatin1Char(' ') + errorText);
+        const QString value = GetKindName() + QStringLiteral("::Error(") + codeText + QStringLiteral(") > ") + address
+                              + QLatin1Char(' ') + errorText + QLatin1Char(' ') + C_TMessageLogger::GetRttText(this)
+                              + QStringLiteral(" Last packet send ") + DateTimeToLogString(m_lastSend.load(), true)
+                              + QStringLiteral(" Last packet receive ")
+                              + DateTimeToLogString(m_lastReceive.load(), true);
+        PostToGuiThread([value] { Host()->LogInfo(QStringLiteral("CONNECTION_CLOSED"), value); });
 
-    m_tcpSocket->abort();
-    WithdrawUdpDescriptor();
-    if (m_udpSocket) m_udpSocket->abort();
-    if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
-    if (m_udpSocket) m_udpSocket->disconnectFromHost();
-    if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->Detach();
-    SetStatusValue(2);
+        m_tcpSocket->abort();
+        WithdrawUdpDescriptor();
+        if (m_udpSocket) m_udpSocket->abort();
+        if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
+        if (m_udpSocket) m_udpSocket->disconnectFromHost();
+        if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->Detach();
+        SetStatusValue(2);
+    }
+    if (failedPort) Host()->AddFailedPort(failedPort);
 }
 
 void C_TThreadedNetworkClientTCP::TcpSocketDestroyed()

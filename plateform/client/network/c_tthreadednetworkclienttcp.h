@@ -125,6 +125,8 @@ public:
     // then current again).
     bool ChooseAPort();
     void SetPortError();
+    // SetPortError without the host's failed-port list: the port to give it, 0 for none.
+    quint16 NotePortError();
     bool HasPortError() const { return m_portError.load(); }
     // Disconnects when nothing arrived for ms while in a table.
     void StartCheckingIdle(qint32 ms);

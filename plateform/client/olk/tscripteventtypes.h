@@ -30,6 +30,7 @@ enum Type : int {
     SourceDisabled = 58,
     SetNetworkPbMessage = 63,
     SetUnsufficientBandwidth = 64,
+    OnOnlineStatusChanged = 65,  // m_int: 1 with full network access, else 0
     OnLoginStatusChanged = 66,
     OnBOPluggedStatusChanged = 67,
     RequestResult = 69,  // a script's HTTP request ended: number, HTTP status, reply text

@@ -126,10 +126,11 @@ C_TNetworkHelper::S_TRunResult C_TNetworkHelper::RunHelper(int timeoutMs, const 
     if (!ended) {
         process.kill();
         process.waitForFinished(-1);  // reaps it
+        result.m_killed = true;
         return result;
     }
-    result.m_ended = process.exitStatus() == QProcess::NormalExit;
-    result.m_exitCode = result.m_ended ? process.exitCode() : -1;
+    result.m_ended = true;
+    result.m_exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
 }
 

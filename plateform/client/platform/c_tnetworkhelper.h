@@ -13,13 +13,14 @@ class C_TNetworkHelper
 public:
     struct S_TRunResult
     {
-        bool m_ended = false;  // the program ran and ended on its own
-        int m_exitCode = -1;
+        bool m_ended = false;   // the program ran and ended on its own
+        int m_exitCode = -1;    // -1 when it did not start, crashed or was killed
+        bool m_killed = false;  // killed on time-out or stop
     };
 
     // Starts the helper program on the calling thread and waits, in short slices on real time,
     // at most timeoutMs or until stop() answers true; then kills and reaps it. A program that
-    // cannot start answers (false, -1).
+    // cannot start answers (false, -1); a crash (true, -1).
     static S_TRunResult RunHelper(int timeoutMs, const std::function<bool()>& stop);
 
     // The application folder + "NoluNetwork", unless a path was set.
