@@ -10,6 +10,7 @@
 #include "c_tnolube.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
+#include "c_tproxypeer.h"
 #include "c_trecordingadmingui.h"
 #include "c_tsaveandexport.h"
 #include "c_ttestanswers.h"
@@ -25,6 +26,7 @@
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
 
+#include <QNetworkProxy>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -312,33 +314,39 @@ TEST_F(GuiCommands, Command24StoresTheSettingsAndKeepsThePasswordOnlyWhenRemembe
 
 TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
 {
-    C_TProxyManager* proxy = m_main->GetProxyManager();
-    ASSERT_NE(proxy, nullptr);
+    ASSERT_NE(m_main->GetProxyManager(), nullptr);
+    // A loopback port nothing listens on: what the proxy checks find there does not matter,
+    // only what the command stores.
+    const QString port = QString::number(C_TProxyPeer::ClosedPort());
     struct Case
     {
         quint8 type;
         quint8 enabled;
-        bool rewrite;  // automatic discovery found another proxy
-        QString managed;
-        QString host;
+        QByteArray httpsProxy;  // the system's proxy configuration, "" for none
+        QString host;           // stored, and in both messages 58
         QString port;
         QString storedType;
     };
     const Case cases[] = {
-        {1, 1, false, "C_TProxyManager::ManageProxy(true,h,3128,1)", "h", "3128", "1"},
-        {10, 0, true, "C_TProxyManager::ManageProxy(false,h,3128,10)", "auto.example", "8080", "0"},
+        {1, 1, "", "127.0.0.1", port, "1"},
+        {1, 0, "", "127.0.0.1", port, "1"},
+        // Discovery rewrites the entry, and the command stores it rewritten.
+        {10, 1, "http://127.0.0.1:" + port.toLatin1(), "127.0.0.1", port, "0"},
     };
     for (const Case& c : cases) {
         ClearRecords();
-        if (c.rewrite) TestSupport::Arm("C_TProxyManager::ManageProxy", QStringList{"auto.example", "8080"}, 1);
-        Run({C_TCommand(GUI_APPLY_PROXY).Text("h").U16(3128).Text("u").Text("p")
-                 .Byte(c.type).Byte(c.enabled).U16(8443)});
+        if (!c.httpsProxy.isEmpty()) qputenv("https_proxy", c.httpsProxy);
+        Run({C_TCommand(GUI_APPLY_PROXY).Text(c.type == 10 ? "h" : "127.0.0.1").U16(c.type == 10 ? 3128 : port.toUShort())
+                 .Text("u").Text("p").Byte(c.type).Byte(c.enabled).U16(8443)});
+        qunsetenv("https_proxy");
 
-        EXPECT_EQ(TestSupport::TraceCount(c.managed), 1);
+        // One from the proxy manager, one from the command.
         const auto proxyMessages = m_gui.Messages(CORE_PROXY_DETECTED);
-        ASSERT_EQ(proxyMessages.size(), 1);
-        EXPECT_EQ(proxyMessages[0].value, 0);
-        EXPECT_EQ(proxyMessages[0].text, c.host + kSep + c.port);
+        ASSERT_EQ(proxyMessages.size(), 2) << int(c.type) << int(c.enabled);
+        for (const auto& message : proxyMessages) {
+            EXPECT_EQ(message.value, 0);
+            EXPECT_EQ(message.text, c.host + kSep + c.port);
+        }
         for (const char* key : {"ProxyHost", "ProxyUser", "ProxyPswd"})
             EXPECT_EQ(SavedCommon(key), SavedClient(key)) << key;
         EXPECT_EQ(SavedClient("ProxyHost"), c.host);
@@ -351,6 +359,7 @@ TEST_F(GuiCommands, Command25StoresTheProxyAsTheProxyManagerSettledIt)
         EXPECT_EQ(SavedCommon("#30#"), "8443");
         EXPECT_EQ(m_backEnd->GetForcedServerPort(), 8443);
     }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)

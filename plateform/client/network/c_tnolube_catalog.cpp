@@ -29,7 +29,7 @@ constexpr int kLastVersionTimeoutMs = 3500000;
 constexpr qint64 kMaxUploadSize = 50000000;
 
 // The whole file, or false when it cannot be opened or read to its end.
-bool ReadWholeFile(const QString& path, QByteArray& bytes)
+bool ReadUploadFile(const QString& path, QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -200,7 +200,7 @@ int C_TNoluBE::SendLogFile(const QString& path, const QString& folder, bool cras
     QByteArray bytes;
     // An unreadable file is not sent as an empty one: the caller would take it as delivered
     // and delete it.
-    if (!ReadWholeFile(path, bytes)) {
+    if (!ReadUploadFile(path, bytes)) {
         TLOG_ERROR(QStringLiteral("Failed to open file"));
         LogInfo(logKey, QStringLiteral("FAILED"), true);
         return 3;
@@ -278,7 +278,7 @@ int C_TNoluBE::UpdatePackageVersion(const QString& packageKey, const QString& ve
     if (packageKey.isEmpty() || version.isEmpty()) return 666;
     if (!GetHttp()) return 666;
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (!ReadUploadFile(path, bytes)) {
         TLOG_ERROR(QStringLiteral("UpdatePackageVersion() > Failed to open file"));
         return 3;
     }

@@ -24,20 +24,20 @@ constexpr int kOptionProxyEnable = 15;
 constexpr int kOptionProxyPort = 16;
 constexpr int kOptionProxyType = 17;
 
-QString Address(const QString& host, quint16 port)
+QString ProxyAddress(const QString& host, quint16 port)
 {
     return host + QLatin1Char(':') + QString::number(port);
 }
 
 // A stored pair counts only when both halves are set.
-bool ReadPair(C_TMain* main, const QString& loginKey, const QString& passwordKey, QString& login, QString& password)
+bool ReadCredentialPair(C_TMain* main, const QString& loginKey, const QString& passwordKey, QString& login, QString& password)
 {
     login = main->GetConfString(loginKey);
     password = main->GetConfString(passwordKey);
     return !login.isEmpty() && !password.isEmpty();
 }
 
-void SetNoProxy()
+void ApplyNoProxy()
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
@@ -87,9 +87,8 @@ bool C_TProxyManager::CheckHttps() const
 {
     C_TMain* main = C_TMain::Get();
     if (!main || main->IsUnpluggedMode()) return false;
-    // Until the network-state thread runs its check, no proxy can be proven.
-    TSTANDIN(QStringLiteral("C_TProxyManager::CheckHttps"));
-    return false;
+    C_TNetworkManager* network = main->GetNetworkManager();
+    return network && network->CheckHttpsAccessFromAnyThread();
 }
 
 QNetworkProxy C_TProxyManager::MakeProxy(const S_TProxyEntry& entry) const
@@ -180,7 +179,7 @@ bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
         if (!host.isEmpty() && result) {
             const bool http = type == kTypeHttp || type == kTypeAuto;
             TLOG_SIGNIFICANT(QStringLiteral("C_TProxyManager::ManageProxy() > Use ") + mode
-                             + (http ? QStringLiteral("Http Proxy ") : QStringLiteral("Socks5 Proxy ")) + Address(host, port)
+                             + (http ? QStringLiteral("Http Proxy ") : QStringLiteral("Socks5 Proxy ")) + ProxyAddress(host, port)
                              + (user.isEmpty() ? QStringLiteral(" no authentication") : QStringLiteral(" use authentication")));
             result = SetAndCheckProxy(entry);
         } else {
@@ -189,7 +188,7 @@ bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
     }
 
     if (!result) {
-        SetNoProxy();
+        ApplyNoProxy();
         SetProxyText(QString());
     }
     if (C_TMain* main = C_TMain::Get())
@@ -229,14 +228,14 @@ bool C_TProxyManager::TryCredentials(S_TProxyEntry& entry, const QString& addres
     QString login;
     QString password;
 
-    if (ReadPair(main, askLogin, askPassword, login, password)) {
+    if (ReadCredentialPair(main, askLogin, askPassword, login, password)) {
         entry.m_user = login;
         entry.m_password = password;
         QNetworkProxy::setApplicationProxy(MakeProxy(entry));
         // A failure leaves this proxy applied: the network may simply be down.
         return CheckHttps();
     }
-    if (ReadPair(main, dialogLogin, dialogPassword, login, password)) {
+    if (ReadCredentialPair(main, dialogLogin, dialogPassword, login, password)) {
         entry.m_user = login;
         entry.m_password = password;
         QNetworkProxy::setApplicationProxy(MakeProxy(entry));
@@ -249,7 +248,7 @@ bool C_TProxyManager::TryCredentials(S_TProxyEntry& entry, const QString& addres
         main->SetConfString(dialogLogin, QString(), true);
         main->SetConfString(dialogPassword, QString(), true);
         if (!ok) {
-            SetNoProxy();
+            ApplyNoProxy();
             SetProxyText(QString());
         }
         return ok;
@@ -266,12 +265,12 @@ bool C_TProxyManager::SetAndCheckProxy(const S_TProxyEntry& given)
         return false;
     }
     S_TProxyEntry entry = given;
-    const QString address = Address(entry.m_host, entry.m_port);
+    const QString address = ProxyAddress(entry.m_host, entry.m_port);
     const QNetworkProxy proxy = MakeProxy(entry);
     QNetworkProxy::setApplicationProxy(proxy);
 
     if (!CheckHttps()) {
-        SetNoProxy();
+        ApplyNoProxy();
         SetProxyText(QString());
         TLOG1(QStringLiteral("C_TProxyManager::SetAndCheckProxy() > failed, check network without proxy."));
         if (CheckHttps()) return false;
