@@ -1,9 +1,11 @@
-// The real program loses the back end at its first sign-in and finds it again through the
-// network check: the helper program NoluNetwork, the probe, then the report of the offline time.
+// The real program and the network check: a lost first sign-in found again through the
+// helper program NoluNetwork and the probe, and a sign-in through the proxy of network.conf.
+#include "c_tproxypeer.h"
 #include "c_tstoredsignintest.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 #include <csignal>
@@ -56,11 +58,66 @@ TEST_F(NetworkRecheck, ALostFirstSignInIsFollowedByACheckAndTheOfflineReport)
     EXPECT_EQ(order.mid(helper, 4), (QStringList{"GET helper", "HEAD probe", "GET probe", "report"}))
         << order.join(", ").toStdString();
 
+    EXPECT_EQ(m_runner->Signal(index, SIGTERM), 0) << m_runner->ReadLog().toStdString();
+    EXPECT_FALSE(HelperLeft());
+    // Read once the program has ended: the log is flushed in blocks while it runs.
     const QString log = m_runner->ReadLog();
     EXPECT_TRUE(log.contains("C_TNetworkManager::CheckHttpsAccessFromAnyThread() > NoluNetwork.exe return 0 = network ok"));
     EXPECT_TRUE(log.contains("<NETWORK> C_TNetworkManager::CheckAll() Network: Yes - Https: Yes"));
     EXPECT_TRUE(QFile::exists(Data("Log/NoluNetwork.txt")));
+}
+
+// Signed in through the proxy of network.conf, which asks for credentials: the helper
+// program's tunnel comes first, then the client's own to the back end's name that only the
+// proxy knows. No form of the password reaches a log or a file others can read.
+TEST_F(NetworkRecheck, ASignInThroughTheProxyOfTheNetworkOverride)
+{
+    const QString password = QString::fromUtf8("pässwörd");
+    const QString name = "backend.test:" + m_peer.Host().section(':', 1);
+    C_TProxyPeer proxy;
+    C_TProxyPeer::S_TOptions options;
+    options.m_user = QStringLiteral("u");
+    options.m_password = password;
+    options.m_map = QStringList{name + "=" + m_peer.Host()};
+    ASSERT_TRUE(proxy.Start(options)) << proxy.ErrorText().toStdString();
+    const QJsonObject conf{{"hosts", QJsonArray{name}},
+                           {"proxy", QJsonObject{{"host", "127.0.0.1"}, {"port", proxy.Port()}, {"user", "u"},
+                                                 {"password", password}}}};
+    TestSupport::WriteFile(Data("CustomConf/network.conf"), QJsonDocument(conf).toJson(QJsonDocument::Compact));
+
+    const int index = m_runner->Start();
+    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return !m_peer.Requests("users/readaccount").isEmpty(); }, 90000))
+        << m_runner->ReadLog().toStdString();
+
+    const QList<QJsonObject> tunnels = proxy.Tunnels();
+    QStringList matched;
+    for (const QJsonObject& tunnel : tunnels) {
+        if (!tunnel.value("auth_ok").toBool()) continue;
+        EXPECT_EQ(tunnel.value("user").toString(), "u");
+        matched << tunnel.value("target").toString() + " " + tunnel.value("user_agent").toString();
+    }
+    ASSERT_FALSE(matched.isEmpty());
+    EXPECT_FALSE(matched.first().contains("GORVANE_")) << matched.join(", ").toStdString();  // the helper's
+    EXPECT_GE(matched.filter(QRegularExpression("^" + QRegularExpression::escape(name) + " GORVANE_")).size(), 1)
+        << matched.join(", ").toStdString();
+    for (const char* endpoint : {"users/login", "rooms/list", "users/readaccount"}) {
+        const QList<QJsonObject> requests = m_peer.Requests(endpoint);
+        ASSERT_FALSE(requests.isEmpty()) << endpoint;
+        EXPECT_EQ(requests.last().value("headers").toObject().value("Host").toString(), name) << endpoint;
+    }
 
     EXPECT_EQ(m_runner->Signal(index, SIGTERM), 0) << m_runner->ReadLog().toStdString();
-    EXPECT_FALSE(HelperLeft());
+    const QString log = m_runner->ReadLog();
+    EXPECT_TRUE(log.contains("C_TProxyManager::SetAndCheckProxy() > ok, use proxy."));
+    EXPECT_FALSE(log.contains(password));
+    const QString store = m_runner->Root() + "/.config/Qellan/NoluNetwork.conf";
+    ASSERT_TRUE(QFile::exists(store));
+    EXPECT_EQ(QFile::permissions(store), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                             | QFileDevice::WriteUser);
+    QFile helperLog(Data("Log/NoluNetwork.txt"));
+    ASSERT_TRUE(helperLog.open(QIODevice::ReadOnly));
+    const QByteArray helperLines = helperLog.readAll();
+    EXPECT_FALSE(helperLines.contains(password.toUtf8()));
+    EXPECT_FALSE(helperLines.contains("cMOkc3N3w7ZyZA=="));
+    EXPECT_FALSE(helperLines.contains("634d4f6b63334e3377375a795a413d3d"));
 }
