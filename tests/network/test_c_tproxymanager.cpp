@@ -314,7 +314,8 @@ TEST_F(ProxyManager, CredentialsAreAskedForTriedAndKeptOnlyOnceTheyWork)
     m_x.Reset();
     EXPECT_TRUE(m_proxies->ApplyProxy());
     EXPECT_EQ(Applied().user(), "u");
-    const QList<QJsonObject> tunnels = m_x.TunnelsTo(m_peer.Host());
+    // The helper asked X for the pool's host, which only X reaches.
+    const QList<QJsonObject> tunnels = m_x.TunnelsTo(Address(m_closed));
     EXPECT_TRUE(std::any_of(tunnels.cbegin(), tunnels.cend(), [](const QJsonObject& t) {
         return t.value("user").toString() == "u" && t.value("auth_ok").toBool();
     }));
