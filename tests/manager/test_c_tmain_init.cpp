@@ -98,7 +98,8 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
     EXPECT_EQ(lines.mid(lines.size() - after.size()), after);
 
     // The managers' creation: the 28 lines in table order, with the lines the managers write
-    // themselves as they come up (the bandwidth manager logs its default settings).
+    // themselves as they come up (the bandwidth manager logs its default settings, the network
+    // manager the system's network configurations).
     const QString lastMade = "LOG2 C_TMain::Init() > new C_TVideoManager()";
     const int end = lines.indexOf(lastMade);
     ASSERT_GT(end, before.size());
@@ -107,7 +108,10 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         if (line.startsWith("LOG2 C_TMain::Init() >"))
             made << line.mid(5);
         else
-            EXPECT_TRUE(line.startsWith("LOG1 C_TBandwitdthManager::")) << line.toStdString();
+            EXPECT_TRUE(line.startsWith("LOG1 C_TBandwitdthManager::")
+                        || line.startsWith("SIGNIFICANT <NETWORK> C_TNetworkManager")
+                        || line.startsWith("WARNING C_TNetworkManager::FindNetworkConfiguration()"))
+                << line.toStdString();
     }
     EXPECT_EQ(made, TestSupport::InitCreationLines());
 

@@ -42,6 +42,9 @@ protected:
     void StartOnline(bool showMainWindow = true, QWidget* splash = nullptr)
     {
         CreateAndInit();
+        // The steps' back-end requests have no back end to reach: the case keeps the access
+        // that the network check would otherwise take away after the first of them.
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
         Attach(showMainWindow, false, true, splash);
         const qint64 before = m_clock->WallMs();
         Start();
@@ -288,7 +291,12 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
 {
     for (bool online : {true, false}) {
         SCOPED_TRACE(online ? "online" : "offline");
-        if (!m_main) StartOnline();
+        if (!m_main) {
+            StartOnline();
+            // The offline step's hourly re-check then only wakes no thread: no check writes to
+            // the log while the step's own lines are read.
+            Network()->Stop();
+        }
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", online);
         m_main->SetRendererReady(true);
         Step(30);
@@ -306,7 +314,9 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));  // command 91 does nothing
         Step(86400001);                                      // a repaint and the daily report are due
         EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
-        EXPECT_EQ(TakeLog(), QStringList{"ERROR MAIN MUTEX LOCKED !!"});
+        QStringList log = TakeLog();
+        log.removeAll("LOG1 C_TNetworkManager::DoReCheck() - Wake up the thread");  // offline: the hourly re-check
+        EXPECT_EQ(log, QStringList{"ERROR MAIN MUTEX LOCKED !!"});
         EXPECT_EQ(BandwidthUpdates(), bandwidth);
         EXPECT_EQ(FrameUpdates(), frames);
         EXPECT_EQ(ViewUpdates(), views);

@@ -5,6 +5,7 @@
 #include "c_tbackendpeer.h"
 #include "c_ttestanswers.h"
 #include "c_tbandwitdthmanager.h"
+#include "c_tcontactserver.h"
 #include "c_thttp.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
@@ -590,4 +591,29 @@ TEST_F(C_THttpTest, ADownloadThatCannotBeWrittenWholeIsNoSuccess)
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(Logged().contains("ERROR C_THttp::DownloadFile() " + url + " cannot write file"));
+}
+
+// The contact-server connection is GUI-thread code: a download keeps it alive only there,
+// and one on another thread (the network check's probe) leaves it alone.
+TEST_F(C_THttpTest, ADownloadPumpsTheContactServerOnlyOnTheGuiThread)
+{
+    SpendFirstReply();
+    ASSERT_NE(C_TContactServer::CreateMyContactServer(0x7f000001, {9200}), nullptr);
+    const QJsonObject slowGet{{"delay_ms", 200}, {"repeat", 2}};
+    ASSERT_TRUE(m_peer.Script("/assets/ping.txt", C_TBackendPeer::Steps({slowGet}), "GET"));
+    const QString url = m_peer.Url("/assets/ping.txt");
+
+    int offGuiResult = -1;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        C_THttp http;
+        offGuiResult = http.DownloadFile(url, TestSupport::HomeDir() + "/off-gui", false, 5000);
+    }));
+    TestSupport::TraceClear();
+    thread->start();
+    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return thread->isFinished(); }));
+    EXPECT_EQ(offGuiResult, 0);
+    EXPECT_EQ(TestSupport::TraceCount("C_TContactServer::Update"), 0);
+
+    EXPECT_EQ(m_http->DownloadFile(url, TestSupport::HomeDir() + "/on-gui", false, 5000), 0);
+    EXPECT_GT(TestSupport::TraceCount("C_TContactServer::Update"), 0);
 }

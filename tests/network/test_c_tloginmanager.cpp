@@ -10,6 +10,7 @@
 #include "c_tloginmanager.h"
 #include "c_tmirelcache.h"
 #include "c_tnetworkmanager.h"
+#include "tguiresultcodes.h"
 #include "c_tnolube.h"
 #include "c_tpromptrecorder.h"
 #include "tapihostpool.h"
@@ -347,7 +348,9 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
     } cases[] = {
         {"room list down", "rooms/list", 3, 3, 2, nullptr,
          {"rooms/getroomlogo", "rooms/getuseravatar", "catalogs/NoluFree", "users/readaccount"}, false},
-        {"room list cut off", "rooms/list", 3, 3, 2, nullptr,
+        // An answer cut off is a failure for want of network: access is re-checked, and until a
+        // check restores it the retries send nothing and the sign-in ends offline.
+        {"room list cut off", "rooms/list", 3, 1, TLoginResult::NO_NETWORK, nullptr,
          {"rooms/getroomlogo", "rooms/getuseravatar", "catalogs/NoluFree", "users/readaccount"}, false, true},
         {"catalogue down", "catalogs/NoluFree", 2, 2, 2,
          "ERROR C_TLoginManager::RequestLogin() > Not logged because of catalogs", {"users/readaccount"}, true},
@@ -357,6 +360,7 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        m_main->GetNetworkManager()->ResetOK();  // a case before may have started a re-check
         ASSERT_TRUE(m_peer.Reset());
         const QJsonObject cutOff{{"status", 200}, {"text", QString(1000, 'a')}, {"cut", 21}, {"repeat", c.failures}};
         ASSERT_TRUE(m_peer.Script(c.endpoint, C_TBackendPeer::Steps({c.cut ? cutOff : Status(500, c.failures)})));

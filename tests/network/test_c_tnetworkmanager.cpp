@@ -64,18 +64,23 @@ class C_TListedConfigurations final : public I_TNetworkConfigurations
 {
 public:
     S_TConf DefaultConfiguration() override { return S_TConf(); }
-    bool UpdateConfigurations(int timeoutMs, const std::function<bool()>&) override
+    bool UpdateConfigurations(int timeoutMs, const std::function<bool()>& stop) override
     {
         ++m_updates;
         m_lastLimit = timeoutMs;
+        m_inUpdate = true;
+        while (m_hold && !(stop && stop())) std::this_thread::yield();
+        m_inUpdate = false;
         return m_completes;
     }
     QList<S_TConf> ActiveConfigurations() override { return m_active; }
 
     QList<S_TConf> m_active;
     bool m_completes = true;
-    int m_updates = 0;
-    int m_lastLimit = 0;
+    std::atomic<int> m_updates{0};
+    std::atomic<int> m_lastLimit{0};
+    std::atomic<bool> m_hold{false};      // the update waits while set
+    std::atomic<bool> m_inUpdate{false};  // a check waits in the update
 };
 
 S_TConf Conf(const QString& name, S_TConf::E_TBearer bearer, S_TConf::E_TPurpose purpose, bool iap = true)
@@ -367,8 +372,8 @@ TEST_F(C_TNetworkCheckTest, TheSystemsConfigurationListDecidesWhetherAnInterface
     EXPECT_TRUE(log.contains("WARNING C_TNetworkManager::FindNetworkConfiguration() > No InternetAccessPoint found."));
     EXPECT_FALSE(log.contains("LOG1 Calling NoluNetwork.exe"));
     EXPECT_EQ(NetworkStates().last(), "0#|:|~0#|:|~1#|:|~0#|:|~0");
-    EXPECT_EQ(list.m_updates, 1);
-    EXPECT_EQ(list.m_lastLimit, 300);
+    EXPECT_EQ(list.m_updates.load(), 1);
+    EXPECT_EQ(list.m_lastLimit.load(), 300);
 
     // An empty list counts as an interface; an update that never completes gives one line.
     list.m_active.clear();
@@ -390,6 +395,26 @@ TEST_F(C_TNetworkCheckTest, TheSystemsConfigurationListDecidesWhetherAnInterface
     EXPECT_EQ(log.filter(QStringLiteral("UseNetworkConf()")),
               QStringList{"SIGNIFICANT <NETWORK> C_TNetworkManager::UseNetworkConf() > use w BearerType WLAN purpose "
                           "Private"});
+}
+
+// A failure reported while a check runs is not lost: that check asks for the next one at its
+// end, even when it found access.
+TEST_F(C_TNetworkCheckTest, AReCheckDuringACheckArmsTheNextOne)
+{
+    C_TListedConfigurations list;
+    C_TNetworkHelper::SetConfigurations(&list);
+    list.m_hold = true;
+    m_network->ReCheckNow();
+    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return list.m_inUpdate.load(); }));
+    EXPECT_TRUE(m_network->IsCheckRunning());
+    m_network->ReCheckNow();  // its wake-up is lost inside the check
+    list.m_hold = false;
+    ASSERT_TRUE(WaitForChecks(1));
+    EXPECT_TRUE(m_network->IsOnline());
+    EXPECT_EQ(LevelAndText(TestSupport::TakeLogLines()).count("LOG1 C_TNetworkManager::WaitForRecheck() Next check in 5 sec"),
+              1);
+    EXPECT_TRUE(m_network->GetRecheckTimer().isActive());
+    EXPECT_EQ(m_network->GetFinishedChecks(), 1);
 }
 
 // ---- the helper program and its hand-over -------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -68,7 +69,7 @@ public:
     QJsonArray Tunnels()
     {
         QNetworkAccessManager manager;
-        manager.setProxy(QNetworkProxy::NoProxy);
+        manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         QNetworkReply* reply =
             manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/record").arg(m_control))));
         C_TBackendPeer::WaitUntil([&] { return reply->isFinished(); }, 10000);
@@ -186,8 +187,9 @@ TEST_F(NoluNetworkProgram, GoesThroughTheProxyPeerInBothModesWithItsCredentials)
             if (!tunnel.value("auth_ok").toBool()) continue;
             EXPECT_EQ(tunnel.value("user").toString(), "u");
             reached << tunnel.value("target").toString();
-            if (type == 2 && tunnel.value("target").toString() == name)
+            if (type == 2 && tunnel.value("target").toString() == name) {
                 EXPECT_EQ(tunnel.value("address_type").toString(), "name");
+            }
         }
         EXPECT_TRUE(reached.contains(closed)) << reached.join(' ').toStdString();
         EXPECT_TRUE(reached.contains(name)) << reached.join(' ').toStdString();

@@ -19,6 +19,7 @@
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,14 @@ constexpr int kProxyEnableOption = 15;      // PROXY_ENABLE
 
 // One helper-program run at a time, with the hand-over keys it reads.
 QMutex g_helperMutex;
+
+// The started manager, stopped when the application object goes, so that no check still runs
+// on Qt's objects then.
+std::atomic<C_TNetworkManager*> g_started{nullptr};
+void StopAtExit()
+{
+    if (C_TNetworkManager* network = g_started.exchange(nullptr)) network->Stop();
+}
 
 // Guards the failing-port record in the option store (the count, option 28, and the
 // "FailingPort<n>" keys it numbers): connections add to it from their own threads, so a
@@ -103,6 +112,8 @@ C_TNetworkManager::C_TNetworkManager(QObject* parent)
 C_TNetworkManager::~C_TNetworkManager()
 {
     TTRACE(QStringLiteral("C_TNetworkManager::~C_TNetworkManager"));
+    C_TNetworkManager* self = this;
+    g_started.compare_exchange_strong(self, nullptr);
     Stop();
     // Destroying a running QThread aborts the process; the thread's waits all end on the
     // cancel flag, so this wait is short.
@@ -135,6 +146,7 @@ void C_TNetworkManager::Start()
     if (!HasFullAccess()) CheckAll();
     m_onlineTimer.start();
     if (!isRunning()) start(QThread::InheritPriority);
+    if (!g_started.exchange(this)) qAddPostRoutine(StopAtExit);
 }
 
 void C_TNetworkManager::run()
