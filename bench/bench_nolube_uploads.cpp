@@ -4,6 +4,8 @@
 //   "rss_growth_mb" is the resident-set peak of one upload above the resident set before it,
 //   "reference_rss_growth_mb" the same for the reference: the whole-file JSON body holds the
 //   file several times over (bytes, Base64 text, JSON text, the request body).
+// One iteration each: the synchronous request's 25 ms poll paces the upload, so a 50 MB file
+// takes minutes.
 #include "benchsupport.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -127,7 +129,7 @@ void BM_UpdatePackageVersion(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_SendLogFile)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpdatePackageVersion)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SendLogFile)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UpdatePackageVersion)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

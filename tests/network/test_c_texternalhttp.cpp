@@ -141,6 +141,8 @@ TEST_F(ExternalHttp, ReplyStatusesAndBodiesReachTheScriptAsTheyArrived)
          "moved", ""},
         // A body cut off mid-transfer: what arrived.
         {"/cut", QJsonObject{{"status", 200}, {"text", "abcdefgh"}, {"cut", 3}}, 200, "abc", ""},
+        // No status at all (Qt sends a GET whose connection closed again, a few times).
+        {"/drop", QJsonObject{{"drop", true}, {"repeat", 10}}, 0, "", "LOG1 C_TExternalHttp::OnEndRequest() " + base + "/drop Error RemoteHostClosedError"},
     };
     int number = 0;
     for (const Case& c : cases) {

@@ -175,7 +175,9 @@ TEST_F(BackEndReports, UploadsSendTheFileAndTellTheEventLog)
         SCOPED_TRACE(c.path.toStdString() + " " + c.token.toStdString());
         ASSERT_TRUE(m_peer.Reset());
         m_be->SetAuthToken(c.token);
-        if (!c.step.isEmpty()) ASSERT_TRUE(m_peer.Script("sendlog/", C_TBackendPeer::Steps({c.step})));
+        if (!c.step.isEmpty()) {
+            ASSERT_TRUE(m_peer.Script("sendlog/", C_TBackendPeer::Steps({c.step})));
+        }
         TestLogLines::TakeLevelAndText();
 
         EXPECT_EQ(m_be->UploadCrashReport(c.crashDump, c.path), c.result);

@@ -4,6 +4,8 @@
 // closed port C that X maps to B; D is a dead proxy (a closed port).
 #include "c_tbackendclientfixture.h"
 #include "c_tconffile.h"
+#include "c_teventmanager.h"
+#include "c_texternalhttp.h"
 #include "c_tnetworkhelper.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnetworkstate.h"
@@ -12,7 +14,9 @@
 #include "tapihostpool.h"
 #include "tconffiles.h"
 #include "tguimessagecodes.h"
+#include "tevent.h"
 #include "tloglevellines.h"
+#include "tscripteventtypes.h"
 
 #include <QNetworkProxy>
 #include <QRegularExpression>
@@ -170,7 +174,9 @@ TEST_F(ProxyManager, TheUserSettingsGoThroughManageProxy)
         TestLogLines::TakeLevelAndText();
 
         EXPECT_TRUE(m_proxies->ApplyProxy());
-        EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains(c.line.arg(m_x.Port())));
+        const QStringList lines = TestLogLines::TakeLevelAndText();
+        EXPECT_TRUE(lines.contains(c.line.arg(m_x.Port())));
+        EXPECT_FALSE(TestSupport::AnyLineContains(lines, kProxyPassword));
         const QList<QJsonObject> tunnels = m_x.TunnelsTo(m_peer.Host());
         ASSERT_FALSE(tunnels.isEmpty());
         if (!c.user.isEmpty()) {
@@ -314,7 +320,8 @@ TEST_F(ProxyManager, CredentialsAreAskedForTriedAndKeptOnlyOnceTheyWork)
     m_x.Reset();
     EXPECT_TRUE(m_proxies->ApplyProxy());
     EXPECT_EQ(Applied().user(), "u");
-    const QList<QJsonObject> tunnels = m_x.TunnelsTo(m_peer.Host());
+    // The helper asked X for the pool's host, which only X reaches.
+    const QList<QJsonObject> tunnels = m_x.TunnelsTo(Address(m_closed));
     EXPECT_TRUE(std::any_of(tunnels.cbegin(), tunnels.cend(), [](const QJsonObject& t) {
         return t.value("user").toString() == "u" && t.value("auth_ok").toBool();
     }));
@@ -406,6 +413,20 @@ TEST_F(ProxyManager, TheClientsOwnRequestsGoThroughTheProxy)
                     EXPECT_EQ(last.value("method").toInt(), 2);
                 }
             }
+
+            // The scripts' requests take the same way.
+            C_TExternalHttp scripts;
+            const int before = m_main->GetEventManager()->GetPosted().size();
+            const int number = scripts.Request("https://" + name + "/assets/ping.txt", "GET", {}, {}, QString());
+            ASSERT_EQ(number, 1);
+            ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return m_main->GetEventManager()->GetPosted().size() > before; }));
+            const TEvent event = m_main->GetEventManager()->GetPosted().last();
+            EXPECT_EQ(event.m_type, TScriptEvent::RequestResult);
+            EXPECT_EQ(event.m_int, number);
+            EXPECT_EQ(event.m_int2, 200);
+            EXPECT_EQ(event.m_text1, "pong");
+            EXPECT_EQ(m_peer.Requests("/assets/ping.txt", "GET").last().value("headers").toObject().value("Host").toString(),
+                      name);
         }
     }
 }
