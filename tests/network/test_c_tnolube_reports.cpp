@@ -120,8 +120,20 @@ TEST_F(BackEndReports, SendEmail)
     EXPECT_EQ(m_be->SendEmail("d@x", "k", "m"), 0);
     EXPECT_EQ(OnlyRequest("sendemail/").value("json").toObject(),
               (QJsonObject{{"auth_token", "tok-1"}, {"dest", "d@x"}, {"emailType", "k"}, {"message", "m"}}));
-    ASSERT_TRUE(m_peer.Script("sendemail/", C_TBackendPeer::Steps({ReportStep(500, QJsonObject{})})));
-    EXPECT_EQ(m_be->SendEmail("d@x", "k", "m"), 666);
+    // Nothing of the answer is read; a failure status of any kind is one failure.
+    const struct
+    {
+        QJsonObject step;
+        int result;
+    } cases[] = {
+        {ReportStep(500, QJsonObject{}), 666},
+        {ReportStep(418, QJsonObject{}), 666},
+        {QJsonObject{{"status", 200}, {"text", "not json"}}, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_peer.Script("sendemail/", C_TBackendPeer::Steps({c.step})));
+        EXPECT_EQ(m_be->SendEmail("d@x", "k", "m"), c.result) << c.step.value("status").toInt();
+    }
 }
 
 TEST_F(BackEndReports, UploadCrashReportChecksTheFileBeforeSending)
@@ -168,6 +180,9 @@ TEST_F(BackEndReports, UploadsSendTheFileAndTellTheEventLog)
         {false, archivePath, archive, "tok-1", {}, 0, "SentData/SendLog/prod/_TRANSIT_", "SEND_LOG", "OK"},
         {true, dumpPath, dump, "tok-1", ReportStep(500, QJsonObject{}), 500, "SentData/CrashDump/prod/Qellan",
          "SEND_CRASHDUMP", "FAILED"},
+        // A status outside the table passes as it came.
+        {false, archivePath, archive, "tok-1", ReportStep(418, QJsonObject{}), 418, "SentData/SendLog/prod/_TRANSIT_",
+         "SEND_LOG", "FAILED"},
         // Without a token the device's (empty here: the client has none) stands for it.
         {true, dumpPath, dump, "", {}, 0, "SentData/CrashDump/prod/Qellan", "SEND_CRASHDUMP", "OK"},
     };
