@@ -6,6 +6,7 @@
 #include "c_tcustoresmgrprobe.h"
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
+#include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
 #include "c_tpanelhost.h"
 #include "c_ttaggingtranslator.h"
@@ -471,6 +472,9 @@ TEST_F(LoginPanelCheck, EveryOtherAnswerLeadsToTheAccountPanelWithTheAddressAsTy
     for (const S_TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_peer.Reset());
+        // A dropped answer makes the client re-check its access; nothing restores it without
+        // the running check, so each case starts with full access again.
+        if (C_TNetworkManager* network = m_main->GetNetworkManager()) network->ResetOK();
         C_TCreateAccountPanel* account = m_host.Account();
         account->GetUi().m_pseudo->clear();
         account->hide();

@@ -15,6 +15,7 @@
 #include "tguimessagecodes.h"
 #include "tpropertyids.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
 #include <QTemporaryDir>
@@ -653,6 +654,7 @@ TEST_F(ItemFile, SaveOnACopyRunsOnAWorkerAndLeavesTheLiveTableAlone)
     worker->start();
     ASSERT_TRUE(worker->wait(60000));
     delete worker;
+    QCoreApplication::processEvents();  // the worker's messages reach the GUI on its own thread
 
     EXPECT_TRUE(saved);
     const auto progress = m_gui.Messages(TGuiMessage::CORE_PROGRESS);
