@@ -37,6 +37,7 @@ enum Type : int {
     HideAll = 79,            // the main window hid its panels
     SetZoneOpen = 84,
     AppActivated = 88,
+    KeyPress = 89,  // key, flag auto-repeat, text ("key_col " + a committed text)
     SystemMessage = 97,
     OnHistoryChanged = 102,
     OnUndo = 103,
