@@ -42,6 +42,7 @@ enum Type : int {
     OnHistoryChanged = 102,
     OnUndo = 103,
     OnRedo = 104,
+    DialogBoxEvent = 105,  // a script message box closed: its id and the button pressed
     LuaErrorEvent = 109,  // text: what failed (a missing custom resource: its name + " does not exist.")
 };
 
