@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -312,6 +313,19 @@ void C_TItemSprite::DrawChildrenForExport(C_TExportPainter& painter)
 
 // ---- geometry
 
+bool C_TItemSprite::HasFiniteGeometry() const
+{
+    for (double v : {m_x, m_y, m_angle, m_anchorX, m_anchorY, m_width, m_height})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+QTransform C_TItemSprite::InvalidTransform()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return QTransform(nan, nan, nan, nan, nan, nan, nan, nan, nan);
+}
+
 void C_TItemSprite::UpdateTransform()
 {
     m_localTransform.reset();
@@ -321,6 +335,13 @@ void C_TItemSprite::UpdateTransform()
         const float zoom = float(DrawListZoom(m_drawList));
         x /= zoom;
         y /= zoom;
+    }
+    if (!HasFiniteGeometry() || !std::isfinite(x) || !std::isfinite(y)) {
+        // Covers no pixel and hits nothing; Qt would ignore the NaN and draw at the origin.
+        m_localTransform = InvalidTransform();
+        m_sceneRect = QRectF();
+        m_outline = QPolygonF();
+        return;
     }
     m_localTransform.translate(x, y);
     m_localTransform.rotate(m_angle);

@@ -164,6 +164,10 @@ protected:
     QRectF LocalRect() const { return QRectF(-m_width / 2, -m_height / 2, m_width, m_height); }
     // The affine part of the global transform applied to a point.
     QPointF MapAffine(double x, double y) const;
+    // Position, angle, anchor and size are all numbers.
+    bool HasFiniteGeometry() const;
+    // The transform of geometry that is not a number: it maps every point to NaN.
+    static QTransform InvalidTransform();
 
     C_TItemSprite* m_container = nullptr;
     QList<C_TItemSprite*> m_children;  // not owned, sorted by m_orderCompare
