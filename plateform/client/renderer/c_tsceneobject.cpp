@@ -704,7 +704,8 @@ void C_TSceneObject::AdoptSprite(C_TItemSprite* sprite)
 {
     SetSprite(sprite);
     if (!sprite) return;
-    sprite->InitPoints(4);
+    // Some sprites make their points themselves and then set sizes of their own.
+    if (sprite->GetPointCount() == 0) sprite->InitPoints(4);
     sprite->SetOrderId(int(GetItemID()));
     if (m_parent && m_parent->m_sprite) sprite->SetParentSprite(m_parent->m_sprite);
     sprite->ChangeLayer(GetGlobalZ());
