@@ -364,7 +364,7 @@ int ScriptButtonCode(int button)
     }
 }
 
-C_TEventManager* EventManager()
+C_TEventManager* WidgetEventManager()
 {
     C_TMain* main = C_TMain::Get();
     return main ? main->GetEventManager() : nullptr;
@@ -373,7 +373,7 @@ C_TEventManager* EventManager()
 
 void C_TRenderer2DQtSoft::dialogBoxCloseMessageSlot(int id, int button)
 {
-    C_TEventManager* events = EventManager();
+    C_TEventManager* events = WidgetEventManager();
     if (!events) return;
     TEvent closed;
     closed.m_type = TScriptEvent::DialogBoxEvent;
