@@ -2,6 +2,8 @@
 // Scene objects in the real view: placed, anchored, drawn and fed bad item values.
 #include "c_trendererworld.h"
 
+#include "../items/c_tlocalidentity.h"
+
 #include "c_tbitmask.h"
 #include "c_tcalltracerecorder.h"
 #include "i_tproperty.h"
@@ -10,6 +12,7 @@
 #include "c_titembitmapstreamsprite.h"
 #include "c_titemtextsprite.h"
 #include "c_troom.h"
+#include "c_tsynchcommonmanager.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectimage.h"
@@ -437,5 +440,40 @@ TEST_F(SceneObjectZones, ChildListsThatMeetAgainAreWalkedOnce)
     a->GetSceneObject()->SetHidingZone(quint64(9));
     EXPECT_TRUE(b->GetSceneObject()->GetZone());
     EXPECT_EQ(b->GetSceneObject()->GetHidingZone(), 9u);
+}
+
+// In the local user's own hand the object shows its public face, and its item and then its
+// children are asked for (a Layer never is).
+TEST_F(SceneObjectZones, TheLocalUsersZoneAsksForWhatEntersIt)
+{
+    constexpr quint64 kMe = 500;
+    C_TLocalIdentity me(kMe, 3);
+    ASSERT_EQ(C_TSynchCommonManager::GetLocalUserID(), kMe);
+    C_TItem* hand = Layer(50, Scene15(), C_TItem::FLAG_PRIVATE_ZONE);
+    hand->TryAcquire(kMe);
+    C_TItem* plain = Layer(51, Scene15());
+    // A line (type name "Stabiline") with a child; a Layer beside it.
+    C_TItem* line = MakeItem(C_TItem::ItemUserDefined + 52, C_TItem::TypeStabiline);
+    line->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, false);
+    line->SetParentID(plain->GetID());
+    ASSERT_TRUE(line->CreateSceneObject(false, false));
+    C_TItem* child = Layer(53, line->GetID());
+    C_TItem* layer = Layer(54, plain->GetID());
+    TestSupport::TraceRecorder().Clear();
+
+    ASSERT_TRUE(line->SetParentID(hand->GetID()));
+    EXPECT_FALSE(line->GetSceneObject()->GetZone());
+    EXPECT_EQ(line->GetSceneObject()->GetHidingZone(), kMe);
+    const QStringList asked = Acquisitions();
+    const QString lineAsk = QStringLiteral("C_TClientSynchItem::AskAcquire(%1)").arg(line->GetID());
+    const QString childAsk = QStringLiteral("C_TClientSynchItem::AskAcquireList(%1)").arg(child->GetID());
+    ASSERT_TRUE(asked.contains(lineAsk)) << asked.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(asked.contains(childAsk)) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(asked.indexOf(lineAsk), asked.indexOf(childAsk));
+
+    TestSupport::TraceRecorder().Clear();
+    ASSERT_TRUE(layer->SetParentID(hand->GetID()));
+    EXPECT_TRUE(Acquisitions().filter(QString::number(layer->GetID())).isEmpty());
+    EXPECT_FALSE(layer->GetSceneObject()->GetZone());
 }
 }  // namespace
