@@ -306,10 +306,11 @@ TEST_F(SceneObjectWorld, BadItemValuesGoThroughAWholeFrame)
     colour->SetColorRGBA(INT_MIN, INT_MAX, 256, -1);
     EXPECT_EQ(colour->GetColor(), QColor(0, 255, 0, 255));
 
+    const int held = Scene()->GetObjects().size();
     for (int i = 0; i < 3; ++i) FullStep();
     Step();
-    // Objects whose fade reached zero have gone: only the scene's live ones are asked.
-    EXPECT_LT(Scene()->GetObjects().size(), objects.size() + 2);
+    // The three fades that reach zero (from -inf, -1e30 and -5) asked to go; the others stay.
+    EXPECT_EQ(Scene()->GetObjects().size(), held - 3);
     for (Object* o : Scene()->GetObjects()) {
         o->HitTest(400, 300, 0);
         o->HitTest(400, 300, 5);
@@ -475,5 +476,37 @@ TEST_F(SceneObjectZones, TheLocalUsersZoneAsksForWhatEntersIt)
     ASSERT_TRUE(layer->SetParentID(hand->GetID()));
     EXPECT_TRUE(Acquisitions().filter(QString::number(layer->GetID())).isEmpty());
     EXPECT_FALSE(layer->GetSceneObject()->GetZone());
+}
+
+// An object marked for deletion leaves at once with what hangs from it, and is deleted at the
+// end of the frame; an item-level reparent goes through the item.
+TEST_F(SceneObjectZones, MarkedObjectsGoAtTheEndOfTheFrame)
+{
+    C_TItem* table = Layer(60, Scene15());
+    C_TItem* card = Layer(61, table->GetID());
+    C_TItem* chip = Layer(62, card->GetID());
+    C_TSceneObject* cardObject = card->GetSceneObject();
+    C_TSceneObject* chipObject = chip->GetSceneObject();
+
+    // The item-level reparent: to another object's item, then to the scene's item.
+    C_TItem* other = Layer(63, Scene15());
+    cardObject->SetParent(other->GetSceneObject());
+    EXPECT_EQ(card->GetParentID(), other->GetID());
+    EXPECT_EQ(cardObject->GetParentObject(), other->GetSceneObject());
+    cardObject->SetParent(nullptr);
+    EXPECT_EQ(card->GetParentID(), Scene15());
+    EXPECT_EQ(cardObject->GetParentObject(), nullptr);
+
+    const int alive = Alive(QStringLiteral("C_TSceneObject"));
+    cardObject->MarkForDeletion();
+    EXPECT_TRUE(cardObject->IsPendingDeletion());
+    EXPECT_TRUE(chipObject->IsPendingDeletion());
+    EXPECT_EQ(card->GetSceneObject(), nullptr) << "the item forgets its object";
+    EXPECT_EQ(chip->GetSceneObject(), nullptr);
+    EXPECT_EQ(cardObject->GetSprite(), nullptr);
+    Step();
+    EXPECT_FALSE(Scene()->GetObjects().contains(cardObject));
+    EXPECT_FALSE(Scene()->GetObjects().contains(chipObject));
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), alive - 2);
 }
 }  // namespace
