@@ -1,9 +1,12 @@
+#include "c_texportpainter.h"
 #include "c_titemannotationsprite.h"
 #include "c_tprobesprite.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 #include <limits>
@@ -240,5 +243,29 @@ TEST_F(C_TItemAnnotationSpriteTest, BadPointsStayDefined)
         sprite.ClearPolylines();
         sprite.Update();
         sprite.SetParentSprite(nullptr);
+    }
+}
+
+// The export strokes the smooth polylines of the strokes that have them; hidden, nothing.
+TEST_F(C_TItemAnnotationSpriteTest, ExportsTheSmoothStrokes)
+{
+    m_sprite.SetPenWidth(6);
+    m_sprite.SetColor(QColor(0, 128, 0), false);
+    for (const QPointF& p : {QPointF(-60, 20), QPointF(0, 20), QPointF(60, 20)})
+        m_sprite.AddPoint(float(p.x()), float(p.y()));
+    m_sprite.NewStroke();
+    m_sprite.AddPoint(-60, -40);  // one point: no line
+    m_sprite.Update();
+    for (bool shown : {true, false}) {
+        m_sprite.SetVisible(shown);
+        C_TExportPainter painter;
+        ASSERT_TRUE(painter.Setup(QTransform(), 200, 200));
+        painter.Begin(true);
+        m_sprite.DrawForExport(painter);
+        painter.EndPainter();
+        const QImage image = painter.GetPixmap()->toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.pixel(100 + 30, 100 + 20), shown ? qRgba(0, 128, 0, 255) : qRgba(0, 0, 0, 0)) << shown;
+        EXPECT_EQ(qAlpha(image.pixel(100 - 60, 100 - 40)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(100, 100 + 30)), 0);
     }
 }

@@ -1,7 +1,11 @@
+#include "c_texportpainter.h"
 #include "c_titemlinklinesprite.h"
 #include "c_tprobesprite.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
 
 namespace {
 // Two 100 x 100 sprites without draw list, centred at (0, 0) and (300, 0), and the link line
@@ -175,4 +179,34 @@ TEST_F(C_TItemLinkLineSpriteTest, ShapesAreTakenOnlyWhenTheyChange)
     EXPECT_TRUE(m_line.IsAppearanceDirty());
     m_line.SetWidth(4);
     EXPECT_EQ(m_line.GetPenWidth(), 2);
+}
+
+// The export strokes the line and each barb; an invalid line exports nothing.
+TEST_F(C_TItemLinkLineSpriteTest, ExportsLineAndBarbsWhileValid)
+{
+    m_line.SetEndArrow(true);
+    m_line.SetWidth(4);
+    m_line.SetColor(QColor(0, 255, 255), false);
+    Feed();
+    ASSERT_TRUE(m_line.IsValid());
+    const auto exported = [&] {
+        C_TExportPainter painter;
+        EXPECT_TRUE(painter.Setup(QTransform(), 600, 200));
+        painter.Begin(true);
+        m_line.DrawForExport(painter);
+        painter.EndPainter();
+        return painter.GetPixmap()->toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage valid = exported();
+    // The painter's centre (300, 100) is the scene origin.
+    EXPECT_EQ(valid.pixel(300 + 150, 100), qRgba(0, 255, 255, 255));
+    EXPECT_EQ(valid.pixel(300 + 237, 100 - 7), qRgba(0, 255, 255, 255));  // on the barb to C
+    EXPECT_EQ(qAlpha(valid.pixel(300 + 20, 100)), 0);                      // inside the source
+
+    Place(m_target, 60, 0);
+    Feed();
+    ASSERT_FALSE(m_line.IsValid());
+    const QImage invalid = exported();
+    EXPECT_EQ(qAlpha(invalid.pixel(300 + 150, 100)), 0);
+    EXPECT_EQ(qAlpha(invalid.pixel(300 + 55, 100)), 0);
 }

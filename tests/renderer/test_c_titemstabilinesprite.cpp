@@ -1,6 +1,10 @@
+#include "c_texportpainter.h"
 #include "c_titemstabilinesprite.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
 
 #include <cmath>
 #include <limits>
@@ -172,5 +176,25 @@ TEST(C_TItemStabilineSpriteTest, BadValuesStayDefined)
         line.sprite.SetScale(nan, 1e30);
         line.sprite.Update();
         line.sprite.HitTestShape(0, 0, 5);
+    }
+}
+
+// On an export painter the segment is stroked with the tint and the pen width; a hidden line
+// exports nothing. The painter's centre is the sprite's origin.
+TEST(C_TItemStabilineSpriteTest, ExportsItsSegment)
+{
+    for (bool shown : {true, false}) {
+        S_TStabiline line(-50, 0, 50, 0, 6);
+        line.sprite.SetColor(QColor(255, 0, 0), false);
+        line.sprite.SetVisible(shown);
+        C_TExportPainter painter;
+        ASSERT_TRUE(painter.Setup(QTransform(), 200, 200));
+        painter.Begin(true);
+        line.sprite.DrawForExport(painter);
+        painter.EndPainter();
+        const QImage image = painter.GetPixmap()->toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.pixel(100, 100), shown ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 0, 0)) << shown;
+        EXPECT_EQ(qAlpha(image.pixel(100, 110)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(160, 100)), 0);
     }
 }
