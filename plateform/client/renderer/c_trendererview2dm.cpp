@@ -1,11 +1,13 @@
 #include "c_trendererview2dm.h"
 
+#include "c_tcalltrace.h"
 #include "c_titem.h"
 #include "c_titemmanager.h"
 #include "c_trenderer2dqtsoft.h"
-#include "c_tcalltrace.h"
+#include "c_trendererdisplay.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
+#include "c_tsingleton.h"
 #include "tlog.h"
 
 void C_TRendererView2DM::Create()
@@ -25,19 +27,52 @@ void C_TRendererView2DM::Delete()
 
 C_TRendererView2DM::C_TRendererView2DM()
 {
+    m_display = new C_TRendererDisplay();
     for (int i = 0; i < kSceneCount; ++i) m_scenes[i] = new C_TScene(i);
 }
 
-// Recorded before the display's own destruction.
 C_TRendererView2DM::~C_TRendererView2DM()
 {
-    TSTANDIN(QStringLiteral("C_TRendererView2DM::~C_TRendererView2DM"));
-    for (C_TScene* scene : m_scenes) delete scene;
+    TTRACE(QStringLiteral("C_TRendererView2DM::~C_TRendererView2DM"));
+    for (C_TScene*& scene : m_scenes) {
+        delete scene;
+        scene = nullptr;
+    }
+    delete m_display;
+    m_display = nullptr;
 }
 
 C_TScene* C_TRendererView2DM::GetScene(int index) const
 {
-    return index >= 0 && index < kSceneCount ? m_scenes[index] : nullptr;
+    return unsigned(index) <= unsigned(kSceneCount - 1) ? m_scenes[index] : nullptr;
+}
+
+bool C_TRendererView2DM::Init()
+{
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::Init"));
+    return true;
+}
+
+bool C_TRendererView2DM::Update(int elapsedMs)
+{
+    ++m_updateCount;
+    m_lastStepMs = elapsedMs;
+    return true;
+}
+
+bool C_TRendererView2DM::Draw()
+{
+    return true;
+}
+
+bool C_TRendererView2DM::Shutdown()
+{
+    return true;
+}
+
+bool C_TRendererView2DM::AddSceneObject(C_TItem* item)
+{
+    return item && item->GetSceneObject();
 }
 
 namespace {
@@ -49,16 +84,17 @@ bool RendererViewLeavesAlone(C_TItem* item)
 }
 }  // namespace
 
-void C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
+bool C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
 {
-    if (RendererViewLeavesAlone(item)) return;
+    if (RendererViewLeavesAlone(item)) return true;
     C_TSceneObject* object = item->GetSceneObject();
-    if (!object) return;
+    if (!object) return true;
     ++m_removedSceneObjects;
     if (C_TScene* scene = object->GetScene()) {
         scene->RemoveChildren(object);
         scene->RemoveObject(object);
     }
+    return true;
 }
 
 void C_TRendererView2DM::ForgetSceneObject(C_TItem* item)
@@ -73,22 +109,25 @@ void C_TRendererView2DM::ForgetSceneObject(C_TItem* item)
     item->ClearSceneObject();
 }
 
-QSize C_TRendererView2DM::GetSize() const
+bool C_TRendererView2DM::SetSize(int& width, int& height)
+{
+    if (m_fullScreen) return true;
+    if (C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance()) widget->setGeometry(0, 0, width, height);
+    return true;
+}
+
+void C_TRendererView2DM::GetSize(int& width, int& height)
+{
+    const QSize size = GetSize();
+    width = size.width();
+    height = size.height();
+}
+
+QSize C_TRendererView2DM::GetSize()
 {
     const C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     if (!widget) return QSize(0, 0);
     return widget->isVisible() ? widget->size() : widget->window()->size();
-}
-
-void C_TRendererView2DM::Init()
-{
-    TSTANDIN(QStringLiteral("C_TRendererView2DM::Init"));
-}
-
-void C_TRendererView2DM::Update(int stepMs)
-{
-    ++m_updateCount;
-    m_lastStepMs = stepMs;
 }
 
 void C_TRendererView2DM::OnTableStarted()
@@ -106,14 +145,6 @@ void C_TRendererView2DM::Reset()
     TSTANDIN(QStringLiteral("C_TRendererView2DM::Reset"));
 }
 
-// View file.
-
-bool C_TRendererView2DM::LoadView(const QString& folder)
-{
-    TSTANDIN(QStringLiteral("C_TRendererView2DM::LoadView(%1)").arg(folder));
-    return false;
-}
-
 void C_TRendererView2DM::SetCameraSynch(C_TItem* item)
 {
     TSTANDIN(QStringLiteral("C_TRendererView2DM::SetCameraSynch(%1)").arg(item ? item->GetID() : 0));
@@ -121,8 +152,18 @@ void C_TRendererView2DM::SetCameraSynch(C_TItem* item)
     m_cameraSynch = item != nullptr;
 }
 
-bool C_TRendererView2DM::IsCameraSynch() const
+bool C_TRendererView2DM::IsCameraSynch()
 {
     TSTANDIN(QStringLiteral("C_TRendererView2DM::IsCameraSynch"));
     return m_cameraSynch;
+}
+
+void C_TRendererView2DM::SaveView(const QString& folder)
+{
+    TSTANDIN(QStringLiteral("C_TRendererView2DM::SaveView(%1)").arg(folder));
+}
+
+void C_TRendererView2DM::LoadView(const QString& folder)
+{
+    TTRACE(QStringLiteral("C_TRendererView2DM::LoadView(%1)").arg(folder));
 }
