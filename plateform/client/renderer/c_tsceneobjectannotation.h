@@ -4,7 +4,8 @@
 
 #include <QList>
 
-// The scene object of a Spline item: strokes at a reference size.
+// The scene object of a Spline item: free-hand strokes at a reference size. A stand-in until
+// the annotation object is built: it forwards its pen width to the sprite.
 class C_TSceneObjectAnnotation : public C_TSceneObject
 {
 public:
@@ -15,9 +16,15 @@ public:
     }
     C_TItemAnnotationSprite* GetAnnotationSprite() const { return static_cast<C_TItemAnnotationSprite*>(GetSprite()); }
 
+    void SetPenWidth(float width)
+    {
+        m_penWidth = width;
+        if (GetAnnotationSprite()) GetAnnotationSprite()->m_penWidth = width;
+    }
+
+    // old item-layer fields: go once the callers move
     void SplinesAdded() { ++m_splinesAdded; }
     void UpdateSpline(int stroke) { m_updatedStrokes.append(stroke); }
-
     float m_refWidth;
     float m_refHeight;
     float m_penWidth = 0;

@@ -96,3 +96,62 @@ bool C_TSceneObjectImage::Accepted()
 {
     return C_TArmedAnswers::Answer<bool>("C_TSceneObjectImage::SetImage", true);
 }
+
+bool C_TSceneObjectImage::Init(C_TTexture* texture, C_TBitMask* mask, int w, int h)
+{
+    OnInit();
+    if (!texture) return false;
+    return SetImage(texture, mask, w, h);
+}
+
+bool C_TSceneObjectImage::InitRect(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h)
+{
+    OnInit();
+    return SetImage(texture, mask, QRect(x, y, w, h));
+}
+
+bool C_TSceneObjectImage::InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left,
+                                        int top, int right, int bottom)
+{
+    OnInit();
+    return SetImage(texture, mask, QRect(x, y, w, h), left, top, right, bottom);
+}
+
+void C_TSceneObjectImage::SetTileMode(bool on)
+{
+    m_displayOption = on ? 1 : 0;
+}
+
+bool C_TSceneObjectImage::SetupSprite(C_TTexture*, C_TBitMask*, int, int, int, int)
+{
+    return GetSprite() != nullptr;
+}
+
+void C_TSceneObjectImage::SetSrcRect(int x, int y, int w, int h)
+{
+    m_srcRect = QRect(x, y, w, h);
+}
+
+void C_TSceneObjectImage::SetHighLightSrcRect(int x, int y, int w, int h)
+{
+    m_highlightRect = QRect(x, y, w, h);
+}
+
+void C_TSceneObjectImage::SetPrivateImage(C_TTexture* texture, C_TBitMask*)
+{
+    if (GetBitmapSprite()) GetBitmapSprite()->SetPrivateImage(texture);
+}
+
+void C_TSceneObjectImage::SetPrivateSrcRect(int x, int y, int w, int h)
+{
+    if (GetBitmapSprite()) GetBitmapSprite()->SetPrivateSrcRect(x, y, w, h);
+}
+
+void C_TSceneObjectImage::SetHighlighted(bool) {}
+
+void C_TSceneObjectImage::SetOrigin(int x, int y)
+{
+    if (!GetSprite()) return;
+    GetSprite()->m_originX = x;
+    GetSprite()->m_originY = y;
+}

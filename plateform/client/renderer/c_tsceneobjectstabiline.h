@@ -4,7 +4,9 @@
 
 #include <QPointF>
 
-// The scene object of a Stabiline item: a line between two points.
+// The scene object of a Stabiline item: a segment between two points of the object it is
+// drawn on. A stand-in until the line objects are built: it forwards its two points and its
+// pen width to the sprite; drawing with a pointer and the scaling with the parent come later.
 class C_TSceneObjectStabiline : public C_TSceneObject
 {
 public:
@@ -17,7 +19,13 @@ public:
 
     void SetStartPoint(float x, float y) { m_start = QPointF(x, y); }
     void SetEndPoint(float x, float y) { m_end = QPointF(x, y); }
+    void SetPenWidth(float width)
+    {
+        m_lineWidth = width;
+        if (GetLineSprite()) GetLineSprite()->m_width = width;
+    }
 
+    // old item-layer fields: go once the callers move
     float m_refWidth;
     float m_refHeight;
     float m_lineWidth = 0;
