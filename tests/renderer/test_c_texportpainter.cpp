@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace {
+namespace texportpainter_test {
 
 constexpr int kSize = 40;
 
@@ -39,7 +39,6 @@ protected:
     C_TExportPainter m_painter;
 };
 
-}  // namespace
 
 TEST(C_TExportPainterSetup, SetupInvertsTheTransformAndCentres)
 {
@@ -204,3 +203,5 @@ TEST(C_TExportPainterSetup, PrimitivesWithoutPainterDrawNothing)
                            true, true);
     EXPECT_EQ(painter.GetPixmap(), nullptr);
 }
+
+}  // namespace texportpainter_test

@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace {
+namespace primitives_test {
 
 QPixmap Filled(int width, int height, const QColor& color)
 {
@@ -65,7 +65,6 @@ protected:
     QPainter m_painter;
 };
 
-}  // namespace
 
 TEST_F(C_TPrimitivesTest, SelectMipLevelPicksTheCopyWhoseThresholdReachesTheScale)
 {
@@ -237,3 +236,5 @@ TEST_F(C_TPrimitivesTest, PrimitivesOutsideAFrameDrawNothing)
     EXPECT_TRUE(out.isNull());
     EXPECT_EQ(m_target.pixelColor(4, 4), QColor(Qt::black));
 }
+
+}  // namespace primitives_test

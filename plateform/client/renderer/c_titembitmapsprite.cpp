@@ -1,25 +1,19 @@
 #include "c_titembitmapsprite.h"
 
 #include "c_tbitmask.h"
+#include "c_texportpainter.h"
 #include "c_titemtextsprite.h"
 #include "c_tmain.h"
+#include "c_trenderer2dqtsoft.h"
 #include "c_tresourcemanager.h"
 #include "c_ttexture.h"
 #include "tlog.h"
 
+#include <QPainter>
+
 #include <climits>
 #include <cmath>
 #include <vector>
-
-namespace {
-int ClampTrunc(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
-}
-}  // namespace
 
 C_TItemBitmapSprite::C_TItemBitmapSprite()
 {
@@ -202,6 +196,12 @@ void C_TItemBitmapSprite::SetPrivateSrcRect(double x, double y, double width, do
 
 // ---- painting and hits
 
+C_TRenderer2DQtSoft* C_TItemBitmapSprite::PaintingWidget()
+{
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    return widget && widget->GetPainter() && widget->GetPainter()->isActive() ? widget : nullptr;
+}
+
 void C_TItemBitmapSprite::Draw()
 {
     if (!BeginDraw()) {
@@ -209,10 +209,27 @@ void C_TItemBitmapSprite::Draw()
         return;
     }
     if (!m_shown) return;
+    const C_TTexture* texture = GetDisplayedPixmap();
+    C_TRenderer2DQtSoft* widget = PaintingWidget();
+    if (texture && widget && !IsOffScreen(4)) {
+        widget->SetSmooth(!m_changing);
+        if (m_tileMode)
+            widget->DrawTiledPixmap(m_globalTransform, TargetRect(), *texture);
+        else
+            widget->DrawPixmap(m_globalTransform, m_color, TargetRect(), GetDisplayedSource(), *texture);
+    }
     EndDraw();
 }
 
-void C_TItemBitmapSprite::DrawTo(C_TExportPainter&) {}
+void C_TItemBitmapSprite::DrawTo(C_TExportPainter& painter)
+{
+    const C_TTexture* texture = GetDisplayedPixmap();
+    if (!m_shown || !texture) return;
+    if (m_tileMode)
+        painter.DrawTiledPixmap(m_globalTransform, TargetRect(), *texture);
+    else
+        painter.DrawTintedPixmap(m_globalTransform, m_color, TargetRect(), GetDisplayedSource(), *texture);
+}
 
 void C_TItemBitmapSprite::DrawForExport(C_TExportPainter& painter)
 {
@@ -233,7 +250,7 @@ bool C_TItemBitmapSprite::HitTestShape(int x, int y, int tolerance)
     const QRectF source = GetDisplayedSource();
     const double sw = source.width();
     const double sh = source.height();
-    const int u = ClampTrunc(std::trunc(std::trunc(px * sw) / m_width) + (sw * 0.5 + source.x()));
-    const int v = ClampTrunc(std::trunc(std::trunc(py * sh) / m_height) + (sh * 0.5 + source.y()));
+    const int u = ClampToInt(std::trunc(std::trunc(px * sw) / m_width) + (sw * 0.5 + source.x()));
+    const int v = ClampToInt(std::trunc(std::trunc(py * sh) / m_height) + (sh * 0.5 + source.y()));
     return mask->Test(u, v);
 }

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 class C_TBitMask;
+class C_TRenderer2DQtSoft;
 class C_TTexture;
 
 // The sprite of an image: a main image and ten slots (0 to 7 indexed images of a 3-D iso
@@ -64,6 +65,8 @@ public:
     static void GiveBack(C_TTexture* texture, C_TBitMask* mask);
 
 protected:
+    // The renderer widget while it paints a frame, else null.
+    static C_TRenderer2DQtSoft* PaintingWidget();
     // The slot the displayed image comes from: -1 for the main image.
     int DisplayedSlot() const;
     // The target rectangle (-w/2, -h/2, w, h).

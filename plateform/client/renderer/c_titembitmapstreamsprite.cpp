@@ -1,6 +1,12 @@
 #include "c_titembitmapstreamsprite.h"
 
+#include "c_texportpainter.h"
+#include "c_trenderer2dqtsoft.h"
 #include "c_ttexture.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 C_TItemBitmapStreamSprite::C_TItemBitmapStreamSprite()
 {
@@ -16,6 +22,30 @@ void C_TItemBitmapStreamSprite::AddChangedAreas(const QList<QRect>& areas)
 
 void C_TItemBitmapStreamSprite::InvalidateRect()
 {
+    if (!m_changedAreas.isEmpty()) {
+        m_rectUpdated = true;
+        C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+        const double w = m_width / 2;
+        const double h = m_height / 2;
+        for (const QRect& area : qAsConst(m_changedAreas)) {
+            const QPointF corners[4] = {MapAffine(area.right() - w, area.top() - h),
+                                        MapAffine(area.left() - w, area.top() - h),
+                                        MapAffine(area.left() - w, area.bottom() - h),
+                                        MapAffine(area.right() - w, area.bottom() - h)};
+            double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
+            for (const QPointF& c : corners) {
+                minX = std::min(minX, c.x());
+                maxX = std::max(maxX, c.x());
+                minY = std::min(minY, c.y());
+                maxY = std::max(maxY, c.y());
+            }
+            if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) continue;
+            const QRect rect(QPoint(ClampToInt(minX - 1), ClampToInt(minY - 1)),
+                             QPoint(ClampToInt(maxX + 1), ClampToInt(maxY + 1)));
+            if (widget && !widget->IsFullRepaint() && rect.intersects(widget->GetViewport()))
+                widget->AddDirtyRect(rect.intersected(widget->GetViewport()));
+        }
+    }
     if (const C_TTexture* texture = GetDisplayedPixmap()) {
         if (texture->width() > 0 && texture->height() > 0) {
             const double aspect = double(texture->width()) / double(texture->height());
@@ -34,11 +64,23 @@ void C_TItemBitmapStreamSprite::Draw()
         return;
     }
     if (!m_shown) return;
+    const C_TTexture* texture = GetDisplayedPixmap();
+    C_TRenderer2DQtSoft* widget = PaintingWidget();
+    if (texture && widget) {
+        // Stream frames are never smooth-scaled.
+        widget->SetSmooth(false);
+        widget->DrawPixmap(m_globalTransform, m_color, FittedRect(), GetDisplayedSource(), *texture);
+    }
     m_changedAreas.clear();
     EndDraw();
 }
 
-void C_TItemBitmapStreamSprite::DrawTo(C_TExportPainter&) {}
+void C_TItemBitmapStreamSprite::DrawTo(C_TExportPainter& painter)
+{
+    const C_TTexture* texture = GetDisplayedPixmap();
+    if (!m_shown || !texture) return;
+    painter.DrawTintedPixmap(m_globalTransform, m_color, FittedRect(), GetDisplayedSource(), *texture);
+}
 
 void C_TItemBitmapStreamSprite::DrawForExport(C_TExportPainter& painter)
 {

@@ -1,6 +1,7 @@
 #include "c_titemsprite.h"
 
 #include "c_trenderer2dqtsoft.h"
+#include "c_tscenedrawlist.h"
 #include "tinstancecounters.h"
 
 #include <QPolygonF>
@@ -8,62 +9,54 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
-const QString kCounterName = QStringLiteral("C_TItemSprite");
+const QString kSpriteCounterName = QStringLiteral("C_TItemSprite");
 
 // ---- what the sprite reads of its scene's draw list and of the renderer widget
-double DrawListZoom(const C_TSceneDrawList*)
+double SpriteListZoom(const C_TSceneDrawList* list)
 {
-    return 1.0;
+    return list->GetZoom();
 }
-QTransform DrawListTransform(const C_TSceneDrawList*)
+const QTransform& SpriteListTransform(const C_TSceneDrawList* list)
 {
-    return QTransform();
+    return list->GetTransform();
 }
-QRect DrawListClip(const C_TSceneDrawList*)
+const QRect& SpriteListClip(const C_TSceneDrawList* list)
 {
-    return QRect(QPoint(0, 0), QPoint(-1, -1));
+    return list->GetClipRect();
 }
-void DrawListVacate(C_TSceneDrawList*, const QRect&) {}
-void DrawListNeedsResort(C_TSceneDrawList*) {}
-
-int DefaultCompare(const C_TItemSprite* a, const C_TItemSprite* b, bool ignoreSequence)
+void SpriteListVacate(C_TSceneDrawList* list, const QRect& rect)
 {
-    if (!a) return -2;
-    if (!b) return 2;
-    if (a->GetLayer() != b->GetLayer()) return a->GetLayer() < b->GetLayer() ? -1 : 1;
-    if (ignoreSequence) return 0;
-    if (a->GetOrderId() != b->GetOrderId()) return a->GetOrderId() < b->GetOrderId() ? -1 : 1;
-    if (a == b) return 0;
-    return a < b ? -1 : 1;
+    list->AddVacatedRect(rect);
+}
+void SpriteListNeedsResort(C_TSceneDrawList* list)
+{
+    list->SetResortNeeded();
 }
 
-C_TRenderer2DQtSoft* Widget()
+constexpr C_TItemSprite::OrderCompare SpriteDefaultCompare = &C_TSceneDrawList::CompareDrawOrder;
+
+C_TRenderer2DQtSoft* SpriteWidget()
 {
     return C_TRenderer2DQtSoft::GetInstance();
 }
-bool WidgetFullRepaint(const C_TRenderer2DQtSoft* widget)
+bool SpriteWidgetFullRepaint(const C_TRenderer2DQtSoft* widget)
 {
-    return widget->IsWholeAreaRepaint();
+    return widget->IsFullRepaint();
 }
-bool WidgetRegionTouches(const C_TRenderer2DQtSoft* widget, const QRect& rect)
+bool SpriteWidgetRegionTouches(const C_TRenderer2DQtSoft* widget, const QRect& rect)
 {
     return !C_TItemSprite::IsEmptyRect(rect) && widget->GetDirtyRegion().intersects(rect);
 }
-void WidgetAddDirty(C_TRenderer2DQtSoft*, const QRect&) {}
-
-// Truncation toward zero into the int range; NaN gives 0.
-int ClampTrunc(double v)
+void SpriteWidgetAddDirty(C_TRenderer2DQtSoft* widget, const QRect& rect)
 {
-    if (std::isnan(v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
+    widget->AddDirtyRect(rect);
 }
 
-bool IsFinite(const QPointF& p)
+bool SpritePointIsFinite(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -73,20 +66,20 @@ bool IsFinite(const QPointF& p)
 // runs on the GUI thread.
 bool s_inUpdateWalk = false;
 bool s_inGeometryWalk = false;
-struct S_TExportWalk
+struct S_TSpriteExportWalk
 {
     C_TItemSprite* requested = nullptr;
 };
-S_TExportWalk* s_exportWalk = nullptr;
+S_TSpriteExportWalk* s_exportWalk = nullptr;
 
 // Children in reverse order, so that the first comes off the stack first.
-void PushChildren(std::vector<C_TItemSprite*>& stack, const QList<C_TItemSprite*>& children)
+void PushSpriteChildren(std::vector<C_TItemSprite*>& stack, const QList<C_TItemSprite*>& children)
 {
     for (auto it = children.crbegin(); it != children.crend(); ++it) stack.push_back(*it);
 }
 
 // Bisection of the child and draw lists: the place of a new element.
-int InsertPosition(const QList<C_TItemSprite*>& list, const C_TItemSprite* child, C_TItemSprite::OrderCompare compare)
+int SpriteInsertPosition(const QList<C_TItemSprite*>& list, const C_TItemSprite* child, C_TItemSprite::OrderCompare compare)
 {
     if (list.isEmpty() || !compare) return list.size();
     int lo = 0;
@@ -106,16 +99,16 @@ int InsertPosition(const QList<C_TItemSprite*>& list, const C_TItemSprite* child
 }
 }  // namespace
 
-C_TItemSprite::C_TItemSprite() : m_orderCompare(&DefaultCompare)
+C_TItemSprite::C_TItemSprite() : m_orderCompare(SpriteDefaultCompare)
 {
     m_screenRect = EmptyRect();
     m_previousScreenRect = EmptyRect();
-    CountInstanceCreated(kCounterName);
+    CountInstanceCreated(kSpriteCounterName);
 }
 
 C_TItemSprite::~C_TItemSprite()
 {
-    CountInstanceDeleted(kCounterName);
+    CountInstanceDeleted(kSpriteCounterName);
     // The children outlive their parent only by mistake of an owner; they must not keep a
     // pointer to a deleted sprite.
     for (C_TItemSprite* child : qAsConst(m_children)) {
@@ -150,7 +143,15 @@ void C_TItemSprite::InitPoints(int count)
     m_shown = true;
     m_layer = 0;
     m_tileMode = false;
-    m_orderCompare = &DefaultCompare;
+    m_orderCompare = SpriteDefaultCompare;
+}
+
+int C_TItemSprite::ClampToInt(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= double(INT_MAX)) return INT_MAX;
+    if (v <= double(INT_MIN)) return INT_MIN;
+    return int(v);
 }
 
 // ---- update
@@ -159,7 +160,7 @@ void C_TItemSprite::VacateRects()
 {
     for (QRect* rect : {&m_screenRect, &m_previousScreenRect}) {
         if (IsEmptyRect(*rect)) continue;
-        if (m_drawList) DrawListVacate(m_drawList, *rect);
+        if (m_drawList) SpriteListVacate(m_drawList, *rect);
         *rect = EmptyRect();
     }
 }
@@ -201,12 +202,12 @@ bool C_TItemSprite::Update()
     if (s_inUpdateWalk || m_children.isEmpty()) return true;
     s_inUpdateWalk = true;
     std::vector<C_TItemSprite*> stack;
-    PushChildren(stack, m_children);
+    PushSpriteChildren(stack, m_children);
     while (!stack.empty()) {
         C_TItemSprite* child = stack.back();
         stack.pop_back();
         child->Update();
-        PushChildren(stack, child->m_children);
+        PushSpriteChildren(stack, child->m_children);
     }
     s_inUpdateWalk = false;
     return true;
@@ -237,11 +238,11 @@ bool C_TItemSprite::UpdateGeometry()
     if (s_inGeometryWalk || m_children.isEmpty()) return true;
     s_inGeometryWalk = true;
     std::vector<C_TItemSprite*> stack;
-    PushChildren(stack, m_children);
+    PushSpriteChildren(stack, m_children);
     while (!stack.empty()) {
         C_TItemSprite* child = stack.back();
         stack.pop_back();
-        if (child->UpdateGeometry()) PushChildren(stack, child->m_children);
+        if (child->UpdateGeometry()) PushSpriteChildren(stack, child->m_children);
     }
     s_inGeometryWalk = false;
     return true;
@@ -250,10 +251,10 @@ bool C_TItemSprite::UpdateGeometry()
 void C_TItemSprite::InvalidateRect()
 {
     if (!m_rectUpdated || IsEmptyRect(m_screenRect)) return;
-    C_TRenderer2DQtSoft* widget = Widget();
-    if (!widget || WidgetFullRepaint(widget)) return;
-    WidgetAddDirty(widget, m_previousScreenRect);
-    if (!WidgetFullRepaint(widget)) WidgetAddDirty(widget, m_screenRect);
+    C_TRenderer2DQtSoft* widget = SpriteWidget();
+    if (!widget || SpriteWidgetFullRepaint(widget)) return;
+    SpriteWidgetAddDirty(widget, m_previousScreenRect);
+    if (!SpriteWidgetFullRepaint(widget)) SpriteWidgetAddDirty(widget, m_screenRect);
 }
 
 // ---- painting
@@ -264,9 +265,9 @@ bool C_TItemSprite::BeginDraw()
     m_appearanceDirty = false;
     bool paint = false;
     if (!IsOffScreen(m_pointCount)) {
-        const C_TRenderer2DQtSoft* widget = Widget();
-        paint = widget && (WidgetFullRepaint(widget) || WidgetRegionTouches(widget, m_screenRect)
-                           || WidgetRegionTouches(widget, m_previousScreenRect));
+        const C_TRenderer2DQtSoft* widget = SpriteWidget();
+        paint = widget && (SpriteWidgetFullRepaint(widget) || SpriteWidgetRegionTouches(widget, m_screenRect)
+                           || SpriteWidgetRegionTouches(widget, m_previousScreenRect));
     }
     m_previousScreenRect = m_screenRect;
     return paint;
@@ -292,11 +293,11 @@ void C_TItemSprite::DrawChildrenForExport(C_TExportPainter& painter)
         s_exportWalk->requested = this;
         return;
     }
-    S_TExportWalk walk;
+    S_TSpriteExportWalk walk;
     s_exportWalk = &walk;
     ResortChildren();
     std::vector<C_TItemSprite*> stack;
-    PushChildren(stack, m_children);
+    PushSpriteChildren(stack, m_children);
     while (!stack.empty()) {
         C_TItemSprite* child = stack.back();
         stack.pop_back();
@@ -304,7 +305,7 @@ void C_TItemSprite::DrawChildrenForExport(C_TExportPainter& painter)
         child->DrawForExport(painter);
         if (C_TItemSprite* asked = walk.requested) {
             asked->ResortChildren();
-            PushChildren(stack, asked->m_children);
+            PushSpriteChildren(stack, asked->m_children);
         }
     }
     s_exportWalk = nullptr;
@@ -312,15 +313,40 @@ void C_TItemSprite::DrawChildrenForExport(C_TExportPainter& painter)
 
 // ---- geometry
 
+float C_TItemSprite::DrawListZoom() const
+{
+    return m_drawList ? float(SpriteListZoom(m_drawList)) : 1.0f;
+}
+
+bool C_TItemSprite::HasFiniteGeometry() const
+{
+    for (double v : {m_x, m_y, m_angle, m_anchorX, m_anchorY, m_width, m_height})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+QTransform C_TItemSprite::InvalidTransform()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return QTransform(nan, nan, nan, nan, nan, nan, nan, nan, nan);
+}
+
 void C_TItemSprite::UpdateTransform()
 {
     m_localTransform.reset();
     double x = m_x;
     double y = m_y;
     if (m_screenFixed && m_drawList) {
-        const float zoom = float(DrawListZoom(m_drawList));
+        const float zoom = float(SpriteListZoom(m_drawList));
         x /= zoom;
         y /= zoom;
+    }
+    if (!HasFiniteGeometry() || !std::isfinite(x) || !std::isfinite(y)) {
+        // Covers no pixel and hits nothing; Qt would ignore the NaN and draw at the origin.
+        m_localTransform = InvalidTransform();
+        m_sceneRect = QRectF();
+        m_outline = QPolygonF();
+        return;
     }
     m_localTransform.translate(x, y);
     m_localTransform.rotate(m_angle);
@@ -335,9 +361,9 @@ void C_TItemSprite::ComputeGlobalTransform()
 {
     m_globalTransform = m_localTransform;
     if (!m_drawList) return;
-    m_globalTransform = m_localTransform * DrawListTransform(m_drawList);
+    m_globalTransform = m_localTransform * SpriteListTransform(m_drawList);
     if (m_screenFixed) {
-        const float quotient = 1.0f / float(DrawListZoom(m_drawList));
+        const float quotient = 1.0f / float(SpriteListZoom(m_drawList));
         m_globalTransform.scale(quotient, quotient);
     }
     m_inverseGlobalTransform = m_globalTransform.inverted();
@@ -373,7 +399,7 @@ void C_TItemSprite::UpdateRect()
     double maxY = minY;
     for (int i = 0; i < 4; ++i) {
         const QPointF& p = m_points[i];
-        if (!IsFinite(p)) {
+        if (!SpritePointIsFinite(p)) {
             // Nothing to repaint for geometry that is not a number.
             m_screenRect = EmptyRect();
             return;
@@ -383,8 +409,8 @@ void C_TItemSprite::UpdateRect()
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
     }
-    m_screenRect = QRect(QPoint(ClampTrunc(minX - 1), ClampTrunc(minY - 1)),
-                         QPoint(ClampTrunc(maxX + 1), ClampTrunc(maxY + 1)));
+    m_screenRect = QRect(QPoint(ClampToInt(minX - 1), ClampToInt(minY - 1)),
+                         QPoint(ClampToInt(maxX + 1), ClampToInt(maxY + 1)));
 }
 
 QPointF C_TItemSprite::MapFromLocal(double x, double y) const
@@ -443,21 +469,21 @@ bool C_TItemSprite::ContainsPoint(int x, int y, int margin)
 }
 
 namespace {
-bool Side(const QPointF& a, const QPointF& b, const QPointF& q)
+bool SpriteEdgeSide(const QPointF& a, const QPointF& b, const QPointF& q)
 {
     return (q.y() - a.y()) * (b.x() - a.x()) - (q.x() - a.x()) * (b.y() - a.y()) >= 0;
 }
 
 // Whether one of four edges of `self` keeps every corner of `other` off its reference side.
-bool Separates(const QPointF* self, const QPointF* other)
+bool SpriteEdgeSeparates(const QPointF* self, const QPointF* other)
 {
     static constexpr int kEdges[4][3] = {{0, 1, 2}, {0, 3, 2}, {3, 2, 0}, {2, 1, 0}};
     for (const auto& edge : kEdges) {
         const QPointF& a = self[edge[0]];
         const QPointF& b = self[edge[1]];
-        const bool reference = Side(a, b, self[edge[2]]);
+        const bool reference = SpriteEdgeSide(a, b, self[edge[2]]);
         bool any = false;
-        for (int i = 0; i < 4 && !any; ++i) any = Side(a, b, other[i]) == reference;
+        for (int i = 0; i < 4 && !any; ++i) any = SpriteEdgeSide(a, b, other[i]) == reference;
         if (!any) return true;
     }
     return false;
@@ -468,27 +494,27 @@ bool C_TItemSprite::Overlaps(C_TItemSprite* other)
 {
     if (!other || !IsShown() || !other->IsShown()) return false;
     if (m_pointCount < 4 || other->m_pointCount < 4) return false;
-    return !Separates(m_points, other->m_points) && !Separates(other->m_points, m_points);
+    return !SpriteEdgeSeparates(m_points, other->m_points) && !SpriteEdgeSeparates(other->m_points, m_points);
 }
 
 bool C_TItemSprite::IsFarFrom(int x, int y, double factor)
 {
     if (m_pointCount < 4) return true;
-    int minX = ClampTrunc(m_points[0].x());
+    int minX = ClampToInt(m_points[0].x());
     int maxX = minX;
-    int minY = ClampTrunc(m_points[0].y());
+    int minY = ClampToInt(m_points[0].y());
     int maxY = minY;
     int sumX = 0;
     int sumY = 0;
     for (int i = 0; i < 4; ++i) {
-        const int px = ClampTrunc(m_points[i].x());
-        const int py = ClampTrunc(m_points[i].y());
+        const int px = ClampToInt(m_points[i].x());
+        const int py = ClampToInt(m_points[i].y());
         minX = std::min(minX, px);
         maxX = std::max(maxX, px);
         minY = std::min(minY, py);
         maxY = std::max(maxY, py);
-        sumX = ClampTrunc(double(sumX) + m_points[i].x());
-        sumY = ClampTrunc(double(sumY) + m_points[i].y());
+        sumX = ClampToInt(double(sumX) + m_points[i].x());
+        sumY = ClampToInt(double(sumY) + m_points[i].y());
     }
     const double cx = double(sumX >> 2);
     const double cy = double(sumY >> 2);
@@ -502,7 +528,7 @@ bool C_TItemSprite::IsFarFrom(int x, int y, double factor)
 bool C_TItemSprite::IsOffScreen(int count) const
 {
     if (!m_drawList) return false;
-    const QRect clip = DrawListClip(m_drawList);
+    const QRect clip = SpriteListClip(m_drawList);
     const int n = std::min(count, m_pointCount);
     int left = 0;
     int right = 0;
@@ -570,21 +596,21 @@ void C_TItemSprite::ChangeLayer(int layer)
     if (layer == m_layer) return;
     m_layer = layer;
     m_appearanceDirty = true;
-    if (m_drawList) DrawListNeedsResort(m_drawList);
+    if (m_drawList) SpriteListNeedsResort(m_drawList);
 }
 
 void C_TItemSprite::SetOrderByPosition(bool on)
 {
     if (on == m_orderByX) return;
     m_orderByX = on;
-    if (m_drawList) DrawListNeedsResort(m_drawList);
+    if (m_drawList) SpriteListNeedsResort(m_drawList);
 }
 
 void C_TItemSprite::SetOrderByScreenY(bool on)
 {
     if (on == m_orderByScreenY) return;
     m_orderByScreenY = on;
-    if (m_drawList) DrawListNeedsResort(m_drawList);
+    if (m_drawList) SpriteListNeedsResort(m_drawList);
 }
 
 void C_TItemSprite::SetScreenFixed(bool on)
@@ -647,7 +673,7 @@ void C_TItemSprite::SetTileMode(bool on)
 
 void C_TItemSprite::SetOrderCompare(OrderCompare compare)
 {
-    m_orderCompare = compare ? compare : &DefaultCompare;
+    m_orderCompare = compare ? compare : SpriteDefaultCompare;
 }
 
 // ---- children
@@ -669,7 +695,7 @@ void C_TItemSprite::SetParentSprite(C_TItemSprite* parent)
 void C_TItemSprite::AddChild(C_TItemSprite* child)
 {
     if (!child) return;
-    m_children.insert(InsertPosition(m_children, child, m_orderCompare), child);
+    m_children.insert(SpriteInsertPosition(m_children, child, m_orderCompare), child);
     if (child->m_container != this) {
         child->m_container = this;
         child->m_geometryDirty = true;
@@ -685,5 +711,5 @@ void C_TItemSprite::ResortChildren()
 {
     const QList<C_TItemSprite*> all = m_children;
     m_children.clear();
-    for (C_TItemSprite* child : all) m_children.insert(InsertPosition(m_children, child, m_orderCompare), child);
+    for (C_TItemSprite* child : all) m_children.insert(SpriteInsertPosition(m_children, child, m_orderCompare), child);
 }

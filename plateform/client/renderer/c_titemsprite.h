@@ -141,6 +141,8 @@ public:
 
     // Right minus left plus one not positive.
     static bool IsEmptyRect(const QRect& rect) { return rect.right() - rect.left() + 1 <= 0; }
+    // Truncation toward zero into the int range; NaN gives 0.
+    static int ClampToInt(double v);
     // The empty screen rectangle (0, 0, -1, -1).
     static QRect EmptyRect() { return QRect(QPoint(0, 0), QPoint(-1, -1)); }
 
@@ -164,6 +166,13 @@ protected:
     QRectF LocalRect() const { return QRectF(-m_width / 2, -m_height / 2, m_width, m_height); }
     // The affine part of the global transform applied to a point.
     QPointF MapAffine(double x, double y) const;
+    // The draw list's camera zoom in single precision (1 without draw list), by which
+    // screen-fixed sprites divide.
+    float DrawListZoom() const;
+    // Position, angle, anchor and size are all numbers.
+    bool HasFiniteGeometry() const;
+    // The transform of geometry that is not a number: it maps every point to NaN.
+    static QTransform InvalidTransform();
 
     C_TItemSprite* m_container = nullptr;
     QList<C_TItemSprite*> m_children;  // not owned, sorted by m_orderCompare

@@ -1,5 +1,10 @@
 #include "c_titemtextsprite.h"
 
+#include "c_texportpainter.h"
+#include "c_trenderer2dqtsoft.h"
+
+#include <QPainter>
+
 #include <cmath>
 
 C_TItemTextSprite::C_TItemTextSprite()
@@ -70,7 +75,11 @@ void C_TItemTextSprite::UpdateTransform()
 {
     m_localTransform.reset();
     double k = 1;
-    if (m_screenFixed && m_drawList) k = 1.0 / double(float(1.0));
+    if (m_screenFixed && m_drawList) k = 1.0 / double(DrawListZoom());
+    if (!HasFiniteGeometry() || !std::isfinite(k)) {
+        m_localTransform = InvalidTransform();
+        return;
+    }
     m_localTransform.translate(k * m_x, k * m_y);
     m_localTransform.rotate(m_angle);
     m_localTransform.translate(-k * m_anchorX, -k * m_anchorY);
@@ -95,14 +104,36 @@ void C_TItemTextSprite::Draw()
         return;
     }
     if (!m_shown) return;
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    const bool painting = widget && widget->GetPainter() && widget->GetPainter()->isActive();
+    if (painting && !IsOffScreen(4) && m_hasTextFont && !m_text.isEmpty()) {
+        QFont font = m_changing && !m_keepSmoothFont && m_fastFont ? *m_fastFont : m_textFont;
+        if (m_underlineOn) font.setUnderline(true);
+        if (m_italicOn) font.setItalic(true);
+        if (m_boldOn) font.setBold(true);
+        const QColor& color = IsSecondColorInUse() ? m_secondColor : m_color;
+        widget->SetSmooth(!m_changing);
+        // The painted glyphs bound the next invalidation.
+        widget->DrawText(m_globalTransform, color, font, TextRect(), m_text, m_drawTextFlags | m_alignmentFlags,
+                         m_shadowSwitch, m_previousScreenRect);
+    }
     EndDraw();
 }
 
-void C_TItemTextSprite::DrawTo(C_TExportPainter&) {}
+void C_TItemTextSprite::DrawTo(C_TExportPainter& painter)
+{
+    if (!m_shown || !m_hasTextFont || m_text.isEmpty()) return;
+    const int flags = m_drawTextFlags | m_alignmentFlags;
+    if (m_underlineOn || m_italicOn || m_boldOn)
+        painter.DrawStyledText(m_globalTransform, m_color, m_textFont, TextRect(), m_text, flags, m_shadowSwitch,
+                               m_underlineOn, m_italicOn, m_boldOn);
+    else if (painter.GetPainter())
+        painter.DrawText(m_globalTransform, m_color, m_textFont, TextRect(), m_text, flags, m_shadowSwitch);
+}
 
 void C_TItemTextSprite::DrawForExport(C_TExportPainter& painter)
 {
     if (!m_shown) return;
-    DrawTo(painter);
+    if (m_hasTextFont) DrawTo(painter);
     DrawChildrenForExport(painter);
 }

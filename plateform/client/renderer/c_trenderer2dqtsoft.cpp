@@ -1,8 +1,22 @@
 #include "c_trenderer2dqtsoft.h"
 
 #include "c_tcalltrace.h"
+#include "c_tdataholder.h"
+#include "c_tdevtools.h"
+#include "c_tdropfile.h"
+#include "c_teventmanager.h"
+#include "c_tinput.h"
+#include "c_tmain.h"
+#include "c_trendererview2dm.h"
 #include "c_ttexture.h"
+#include "i_tadmingui.h"
+#include "tevent.h"
+#include "tguimessagecodes.h"
+#include "tscripteventtypes.h"
 
+#include <QGestureEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 
 C_TRenderer2DQtSoft::C_TRenderer2DQtSoft()
@@ -332,58 +346,163 @@ void C_TRenderer2DQtSoft::DrawStyledText(const QTransform& transform, const QCol
     DrawText(transform, color, styled, rect, text, flags, shadow, screenRect);
 }
 
-void C_TRenderer2DQtSoft::dialogBoxCloseMessageSlot(int, int) {}
+namespace {
+// A closed box's button as the script's code: Ok 1, Cancel 2, Yes 4, No 8, any other itself.
+int ScriptButtonCode(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return 1;
+    case QMessageBox::Cancel:
+        return 2;
+    case QMessageBox::Yes:
+        return 4;
+    case QMessageBox::No:
+        return 8;
+    default:
+        return button;
+    }
+}
+
+C_TEventManager* WidgetEventManager()
+{
+    C_TMain* main = C_TMain::Get();
+    return main ? main->GetEventManager() : nullptr;
+}
+}  // namespace
+
+void C_TRenderer2DQtSoft::dialogBoxCloseMessageSlot(int id, int button)
+{
+    C_TEventManager* events = WidgetEventManager();
+    if (!events) return;
+    TEvent closed;
+    closed.m_type = TScriptEvent::DialogBoxEvent;
+    closed.m_int = id;
+    closed.m_int2 = ScriptButtonCode(button);
+    events->PostEvent(closed);
+}
+
+// ---- events ---------------------------------------------------------------------------
 
 bool C_TRenderer2DQtSoft::event(QEvent* event)
 {
+    C_TInput* input = C_TInput::GetInstance();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Tab belongs to the scripts: it never moves the focus out of the scene.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+            if (input) input->OnKeyEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (input) input->OnTouchEvent(static_cast<QTouchEvent*>(event));
+        event->accept();
+        return true;
+    case QEvent::Gesture:
+        if (!input) break;
+        input->OnGestureEvent(static_cast<QGestureEvent*>(event));
+        event->accept();
+        return true;
+    default:
+        break;
+    }
     return QWidget::event(event);
 }
-void C_TRenderer2DQtSoft::HandleMouse(QMouseEvent*) {}
-void C_TRenderer2DQtSoft::HandleKey(QKeyEvent*) {}
+
+void C_TRenderer2DQtSoft::HandleMouse(QMouseEvent* event)
+{
+    if (C_TInput* input = C_TInput::GetInstance()) input->OnMouseEvent(event);
+}
+
+void C_TRenderer2DQtSoft::HandleKey(QKeyEvent* event)
+{
+    if (C_TInput* input = C_TInput::GetInstance()) input->OnKeyEvent(event);
+}
+
 void C_TRenderer2DQtSoft::mousePressEvent(QMouseEvent* event)
 {
     HandleMouse(event);
 }
+
 void C_TRenderer2DQtSoft::mouseReleaseEvent(QMouseEvent* event)
 {
     HandleMouse(event);
 }
+
 void C_TRenderer2DQtSoft::mouseDoubleClickEvent(QMouseEvent* event)
 {
     HandleMouse(event);
 }
+
 void C_TRenderer2DQtSoft::mouseMoveEvent(QMouseEvent* event)
 {
     HandleMouse(event);
 }
-void C_TRenderer2DQtSoft::wheelEvent(QWheelEvent*) {}
+
+void C_TRenderer2DQtSoft::wheelEvent(QWheelEvent* event)
+{
+    if (C_TInput* input = C_TInput::GetInstance()) input->OnWheelEvent(event);
+}
+
 void C_TRenderer2DQtSoft::keyPressEvent(QKeyEvent* event)
 {
     HandleKey(event);
 }
+
 void C_TRenderer2DQtSoft::keyReleaseEvent(QKeyEvent* event)
 {
     HandleKey(event);
 }
+
 void C_TRenderer2DQtSoft::focusInEvent(QFocusEvent*) {}
+
 void C_TRenderer2DQtSoft::focusOutEvent(QFocusEvent*) {}
+
 void C_TRenderer2DQtSoft::paintEvent(QPaintEvent*)
 {
-    TSTANDIN(QStringLiteral("C_TRenderer2DQtSoft::paintEvent"));
+    C_TMain* main = C_TMain::Get();
+    if (main && main->IsStopped()) return;
+    if (main && main->IsPackageLoaded()) {
+        if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Draw();
+        if (C_TDevTools* tools = main->GetDevTools()) tools->update();
+    }
+    if (C_TDataHolder* frames = C_TDataHolder::GetInstance()) frames->AddFrame();
 }
+
 void C_TRenderer2DQtSoft::moveEvent(QMoveEvent*) {}
+
 void C_TRenderer2DQtSoft::resizeEvent(QResizeEvent*)
 {
     m_fullRepaintRequested = true;
     m_fullRepaintFrames = 0;
 }
+
 void C_TRenderer2DQtSoft::closeEvent(QCloseEvent* event)
 {
-    QWidget::closeEvent(event);
+    C_TMain* main = C_TMain::Get();
+    if (I_TAdminGUI* gui = main ? main->GetGUI() : nullptr) gui->MessageFromCore(TGuiMessage::CORE_QUIT_TABLE, 0, QString());
+    // The GUI decides what a close means; the widget stays.
+    event->ignore();
 }
-void C_TRenderer2DQtSoft::dragEnterEvent(QDragEnterEvent*) {}
-void C_TRenderer2DQtSoft::dropEvent(QDropEvent*) {}
+
+void C_TRenderer2DQtSoft::dragEnterEvent(QDragEnterEvent* event)
+{
+    C_TMain* main = C_TMain::Get();
+    if (C_TDropfile* drops = main ? main->GetDropManager() : nullptr) drops->OnDragEnterEvent(event);
+}
+
+void C_TRenderer2DQtSoft::dropEvent(QDropEvent* event)
+{
+    C_TMain* main = C_TMain::Get();
+    if (C_TDropfile* drops = main ? main->GetDropManager() : nullptr) drops->OnDropEvent(event);
+}
+
 void C_TRenderer2DQtSoft::inputMethodEvent(QInputMethodEvent* event)
 {
-    QWidget::inputMethodEvent(event);
+    if (C_TInput* input = C_TInput::GetInstance()) input->OnInputMethodEvent(event);
+    event->accept();
 }
