@@ -37,7 +37,7 @@ struct S_TLoneScene
 std::unique_ptr<C_TItem> PositionedItem(quint32 id)
 {
     auto item = std::make_unique<C_TItem>(nullptr, id);
-    item->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TFloat, 4, false);
+    item->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, false);
     return item;
 }
 
@@ -55,7 +55,7 @@ struct S_TFadeCase
     const char* name;
     bool pingPong;
     bool stopAtZero;
-    // Level after each 100 ms frame, and the frame whose Update answers false (-1: none).
+    // Level after each 125 ms frame, and the frame whose Update answers false (-1: none).
     std::vector<double> levels;
     int falseAt;
 };
@@ -63,9 +63,9 @@ struct S_TFadeCase
 TEST(SceneObjectFrame, FadesRunAtTheirSpeedAndEndAsAsked)
 {
     const S_TFadeCase cases[] = {
-        {"down", false, false, {0.8, 0.6, 0.4, 0.2, 0, 0, 0}, -1},
-        {"ping-pong", true, false, {0.8, 0.6, 0.4, 0.2, 0, 0.2, 0.4, 0.6, 0.8, 1, 1}, -1},
-        {"stop at zero", false, true, {0.8, 0.6, 0.4, 0.2, 0}, 4},
+        {"down", false, false, {0.75, 0.5, 0.25, 0, 0, 0}, -1},
+        {"ping-pong", true, false, {0.75, 0.5, 0.25, 0, 0.25, 0.5, 0.75, 1, 1}, -1},
+        {"stop at zero", false, true, {0.75, 0.5, 0.25, 0}, 3},
     };
     for (const S_TFadeCase& c : cases) {
         Object o(nullptr, nullptr);
@@ -73,13 +73,29 @@ TEST(SceneObjectFrame, FadesRunAtTheirSpeedAndEndAsAsked)
         o.SetFading(1, -2, c.stopAtZero);
         o.SetFadePingPong(c.pingPong);
         for (size_t i = 0; i < c.levels.size(); ++i) {
-            const bool kept = o.Update(100);
+            const bool kept = o.Update(125);
             EXPECT_EQ(kept, int(i) != c.falseAt) << c.name << " frame " << i;
             if (!kept) break;
             EXPECT_NEAR(o.GetFadeLevel(), c.levels[i], 1e-9) << c.name << " frame " << i;
             EXPECT_EQ(o.GetColor().alpha(), int(200 * o.GetFadeLevel())) << c.name << " frame " << i;
         }
     }
+}
+
+TEST(SceneObjectFrame, AFadeOfMinusTwoReachesZeroAfterHalfASecond)
+{
+    Object o(nullptr, nullptr);
+    o.SetFading(1, -2, true);
+    EXPECT_TRUE(o.Update(250));
+    EXPECT_EQ(o.GetFadeLevel(), 0.5);
+    EXPECT_FALSE(o.Update(250)) << "stop at zero asks to be deleted in the frame that reaches 0";
+    Object still(nullptr, nullptr);
+    still.SetFading(1, -2, false);
+    EXPECT_TRUE(still.Update(500));
+    EXPECT_EQ(still.GetFadeLevel(), 0);
+    EXPECT_EQ(still.GetFadeSpeed(), 0);
+    EXPECT_FALSE(still.IsVisible()) << "faded out";
+    EXPECT_EQ(still.GetColor().alpha(), 0);
 }
 
 TEST(SceneObjectFrame, AFadedOutObjectHoldsItsMoveUntilItShowsAgain)
@@ -214,6 +230,18 @@ TEST(SceneObjectChain, LongChainsAreWalkedAndCyclesRefused)
     EXPECT_EQ(p, QPointF(kDepth, 0));
     EXPECT_EQ(leaf.GetGlobalZ(), INT_MAX) << "the sum is clamped";
     EXPECT_TRUE(leaf.IsInPrivateZone());
+    chain.front()->SetPrivateZone(false);
+    EXPECT_FALSE(leaf.IsInPrivateZone());
+    chain[kDepth / 2]->SetPrivateZone(true);
+    EXPECT_TRUE(leaf.IsInPrivateZone());
+    EXPECT_FALSE(chain[kDepth / 2 - 1]->IsInPrivateZone());
+    // The lower half moved to the top: out of the zone above it, still in its own.
+    chain[kDepth / 2 + 1]->SetParentObject(nullptr, true);
+    EXPECT_FALSE(leaf.IsInPrivateZone());
+    chain[kDepth / 2 + 1]->SetParentObject(chain[kDepth / 2].get(), true);
+    EXPECT_TRUE(leaf.IsInPrivateZone());
+    chain[kDepth / 2]->SetPrivateZone(false);
+    chain.front()->SetPrivateZone(true);
 
     TestLogLines::TakeLevelAndText();
     chain.front()->SetParentObject(chain.back().get(), false);
@@ -243,7 +271,7 @@ TEST(SceneObjectItem, PlaceZAndAngleAreWrittenOnlyWhereTheUserMay)
     EXPECT_EQ(Element(*own, 3), 45.f);
 
     std::unique_ptr<C_TItem> theirs = PositionedItem(C_TItem::ItemUserDefined + 2);
-    theirs->ForceOwner(77);
+    theirs->TryAcquire(77);
     ASSERT_FALSE(theirs->CanWrite());
     Object other(nullptr, theirs.get());
     other.CreateDummySprite(10, 10);
@@ -398,9 +426,13 @@ TEST(SceneObjectLife, TearDownUnbindsEverythingAndTheCountersBalance)
         // Deleting a parent with a live child leaves the child at the top.
         Object* orphan = lone.Make();
         orphan->CreateDummySprite(5, 5);
-        orphan->SetParentObject(parent, true);
-        delete parent;
+        auto outside = std::make_unique<Object>(nullptr, nullptr);
+        outside->CreateDummySprite(5, 5);
+        orphan->SetParentObject(outside.get(), true);
+        ASSERT_EQ(orphan->GetSprite()->GetParentSprite(), outside->GetSprite());
+        outside.reset();
         EXPECT_EQ(orphan->GetParentObject(), nullptr);
+        EXPECT_EQ(orphan->GetSprite()->GetParentSprite(), nullptr);
     }
     EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_TSceneObject")) - made,
               GetInstanceDeletedCount(QStringLiteral("C_TSceneObject")) - gone);
