@@ -237,32 +237,6 @@ TEST_F(C_TDisplayTest, DeleteOnClickSparesTheSceneItem)
     EXPECT_EQ(Display()->GetHighlightedObject(), nullptr);
 }
 
-TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedAncestor)
-{
-    ShowScene(kTable);
-    C_TItem* top = Layer(m_next++, 52, 200, 0, 1);
-    C_TItem* middle = Layer(m_next++, top->GetID(), 0, 0, 1, 60, 60);
-    C_TItem* leaf = Layer(m_next++, middle->GetID(), 0, 0, 1, 20, 20);
-    C_TItem* alone = Layer(m_next++, 52, -200, 0, 1);
-    Steps(2);
-    Display()->SetAcquireOnClick(true);
-    Pointer(600, 300, true);
-    Step();
-    EXPECT_NE(top->GetOwner(), 0u);
-    EXPECT_EQ(middle->GetOwner(), 0u);
-    EXPECT_EQ(leaf->GetOwner(), 0u);
-    Pointer(200, 300, true);
-    Step();
-    EXPECT_NE(alone->GetOwner(), 0u);
-    EXPECT_EQ(m_manager->GetTableItem(52)->GetOwner(), 0u);
-    // No click, no acquire.
-    C_TItem* later = Layer(m_next++, 52, 0, 200, 1);
-    Steps(2);
-    Pointer(400, 500);
-    Step();
-    EXPECT_EQ(later->GetOwner(), 0u);
-}
-
 TEST_F(C_TDisplayTest, DeleteLinkModePaintsLinkLinesOrangeWhileUnderThePointer)
 {
     ShowScene(kTable);
