@@ -233,7 +233,9 @@ TEST_F(C_TRendererViewTest, LoadViewSkipsRecordsThatAreNotNumbers)
             QStringLiteral("WARNING C_TRendererView2DM::LoadView() skipped a camera record that is not a number, scene %1")
                 .arg(c.index);
         EXPECT_EQ(lines.count(warning), c.applies ? 0 : 1);
-        if (!c.applies) EXPECT_EQ(Camera(c.index)->GetPosition(), QPointF(0, 0));
+        if (!c.applies) {
+            EXPECT_EQ(Camera(c.index)->GetPosition(), QPointF(0, 0));
+        }
     }
     EXPECT_EQ(Camera(5)->GetPosition(), QPointF(7, 0));
     EXPECT_EQ(Camera(7)->GetPosition().y(), 8.0);
