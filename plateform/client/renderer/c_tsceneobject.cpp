@@ -99,9 +99,10 @@ C_TSceneObject::~C_TSceneObject()
     for (C_TSceneObject* anchored : qAsConst(m_anchored))
         if (anchored->m_anchorTarget == this) anchored->m_anchorTarget = nullptr;
     m_anchored.clear();
+    // The sprite first: its children's sprites are found through the child objects.
+    if (m_sprite) RemoveSprite();
     DetachAll();
     if (m_item && m_item->GetSceneObject() == this) m_item->ClearSceneObject();
-    if (m_sprite) RemoveSprite();
     CountInstanceDeleted(kSceneObjectCounter);
 }
 
@@ -136,6 +137,7 @@ void C_TSceneObject::ResetTransform()
     m_screenFixed = m_noScaleRender = false;
     m_noRotateRender = m_keepOwnership = false;
     m_privateZoneFlag = m_privateZone = false;
+    RefreshPrivateZoneMark();
     m_hidingZoneFlag = m_hidingZone = false;
     m_privateFace = m_zone = false;
     m_isHandLayout = m_handLayout = false;
@@ -154,7 +156,9 @@ bool C_TSceneObject::Update(int elapsedMs)
 {
     if (m_dockCode != DK_None && ((m_parent && m_parent->m_sizeChanged) || (m_scene && m_scene->IsLayoutChanged())))
         Redock();
-    if (!IsVisible()) return true;
+    // Hidden by itself, not by its fade: a faded-out object must go on fading, or a
+    // ping-pong fade or a move waiting for the level to rise again would stop for good.
+    if (!m_visibleFlag || m_baseAlpha == 0) return true;
     if (!UpdateFade(elapsedMs)) return false;
     if (m_fadeLevel == 0) return true;
     UpdateMoves(elapsedMs);
@@ -370,9 +374,20 @@ int C_TSceneObject::GetGlobalZ() const
 
 bool C_TSceneObject::IsInPrivateZone() const
 {
-    for (const C_TSceneObject* o = this; o; o = o->m_parent)
-        if (o->m_privateZoneFlag) return true;
-    return false;
+    return m_inPrivateZone;
+}
+
+void C_TSceneObject::RefreshPrivateZoneMark()
+{
+    // Down the tree by a loop; a subtree whose mark does not change is consistent already.
+    QList<C_TSceneObject*> pending{this};
+    while (!pending.isEmpty()) {
+        C_TSceneObject* o = pending.takeLast();
+        const bool mark = o->m_privateZoneFlag || (o->m_parent && o->m_parent->m_inPrivateZone);
+        if (mark == o->m_inPrivateZone && o != this) continue;
+        o->m_inPrivateZone = mark;
+        pending += o->m_children;
+    }
 }
 
 bool C_TSceneObject::IsAncestorOf(const C_TSceneObject* object) const
@@ -715,8 +730,8 @@ void C_TSceneObject::AdoptSprite(C_TItemSprite* sprite)
 void C_TSceneObject::SetScene(C_TScene* scene)
 {
     m_scene = scene;
-    if (m_sprite)
-        if (C_TSceneDrawList* list = DrawListOf(m_scene)) list->AddSprite(m_sprite);
+    C_TSceneDrawList* list = DrawListOf(m_scene);
+    if (m_sprite && list && m_sprite->GetDrawList() != list) list->AddSprite(m_sprite);
 }
 
 void C_TSceneObject::SetParent(C_TSceneObject* parent)
@@ -811,6 +826,7 @@ void C_TSceneObject::SetParentObject(C_TSceneObject* parent, bool finishMoves)
         old->m_children.removeAll(this);
     }
     m_parent = parent;
+    RefreshPrivateZoneMark();
     if (!parent) {
         if (!m_privateZoneFlag && !m_hidingZoneFlag) {
             SetHidingZone(quint64(0));
@@ -910,6 +926,7 @@ void C_TSceneObject::StoreZone(bool privateFace)
 void C_TSceneObject::SetPrivateZone(bool on)
 {
     m_privateZoneFlag = m_privateZone = on;
+    RefreshPrivateZoneMark();
     if (!on || !m_item) return;
     SetZ(PRIVATE_ZONE_Z);
     const bool ownedHere = IsLocalOwner(m_item->GetOwner());
@@ -1024,14 +1041,18 @@ void C_TSceneObject::PlaceOnAnchor()
 
 void C_TSceneObject::DetachAll()
 {
-    for (C_TSceneObject* child : qAsConst(m_children)) child->m_parent = nullptr;
-    m_children.clear();
+    DropChildren();
     if (m_parent) m_parent->m_children.removeAll(this);
     m_parent = nullptr;
+    RefreshPrivateZoneMark();
 }
 
 void C_TSceneObject::DropChildren()
 {
-    for (C_TSceneObject* child : qAsConst(m_children)) child->m_parent = nullptr;
+    const QList<C_TSceneObject*> children = m_children;
     m_children.clear();
+    for (C_TSceneObject* child : children) {
+        child->m_parent = nullptr;
+        child->RefreshPrivateZoneMark();
+    }
 }

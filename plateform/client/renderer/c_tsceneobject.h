@@ -290,6 +290,8 @@ protected:
     // Position or anchor, colours, screen-fixed switch and layer to the shown sprite.
     void PassToSprite();
     bool IsAncestorOf(const C_TSceneObject* object) const;
+    // Recomputes the in-private-zone mark of this object and, where it changes, below it.
+    void RefreshPrivateZoneMark();
     // The object's own part of SetZone, without the children; the image classes also switch
     // their sprite's private face.
     virtual void StoreZone(bool privateFace);
@@ -325,6 +327,9 @@ protected:
     bool m_privateZoneFlag = false;
     bool m_hidingZoneFlag = false;
     bool m_privateFace = false;
+    // This object or an ancestor is a private zone: kept by every change of parent or of the
+    // flag, so that the test costs no walk up a peer's chain.
+    bool m_inPrivateZone = false;
     C_TItemSprite* m_sprite = nullptr;  // owned
     int m_grabbingPointer = -1;
     C_TSceneObject* m_parent = nullptr;
