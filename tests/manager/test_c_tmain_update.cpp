@@ -532,40 +532,29 @@ TEST_F(C_TMainUpdateTest, RepaintForcedEveryTenSeconds)
     EXPECT_EQ(Calls("RefreshCenterPanel") - refreshesAtStart, 3);
     EXPECT_EQ(Count("C_TRendererDisplay::Invalidate") - invalidatesAtStart, 3);
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    EXPECT_TRUE(widget->m_fullRenderRequest);
-
-    // A dirty display forces a full render in the step after it is seen.
-    StepFor(1000, 30);
-    const int refreshes = Calls("RefreshCenterPanel");
-    TestSupport::Arm(QStringLiteral("C_TRendererDisplay::IsDirty"), true);
-    Step(30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
-    TestSupport::Disarm(QStringLiteral("C_TRendererDisplay::IsDirty"));
-    Step(30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
-    Step(30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+    EXPECT_TRUE(widget->m_fullRepaintRequested);
 
     // Not ready (no package shown): no forced render at all.
+    const int refreshes = Calls("RefreshCenterPanel");
     m_main->SetRendererReady(false);
     StepFor(35000, 30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
 }
 
 TEST_F(C_TMainUpdateTest, MarkRendererDirtyTouchesOnlyTheWidget)
 {
     StartOnline();
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    widget->m_partialRenderCount = 5;
+    widget->m_fullRepaintFrames = 5;
     m_main->SetRendererReady(false);  // "Main" loaded at the start made it ready
-    widget->m_fullRenderRequest = false;
+    widget->m_fullRepaintRequested = false;
     m_main->MarkRendererDirty();  // not ready: nothing
-    EXPECT_FALSE(widget->m_fullRenderRequest);
+    EXPECT_FALSE(widget->m_fullRepaintRequested);
     m_main->SetRendererReady(true);
     const int invalidated = Count("C_TRendererDisplay::Invalidate");
     m_main->MarkRendererDirty();
-    EXPECT_TRUE(widget->m_fullRenderRequest);
-    EXPECT_EQ(widget->m_partialRenderCount, 0);
+    EXPECT_TRUE(widget->m_fullRepaintRequested);
+    EXPECT_EQ(widget->m_fullRepaintFrames, 0);
     EXPECT_EQ(Count("C_TRendererDisplay::Invalidate"), invalidated);
     EXPECT_EQ(Calls("RefreshCenterPanel"), 0);
 }

@@ -1,11 +1,14 @@
+#include "c_titembitmapsprite.h"
 #include "c_titemdummysprite.h"
 #include "c_titemsprite.h"
+#include "c_tscenedrawlist.h"
 #include "tinstancecounters.h"
 
 #include <gtest/gtest.h>
 
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -371,4 +374,120 @@ TEST(C_TItemSpriteChildren, DeepChainUpdatesWithoutRecursion)
     EXPECT_FALSE(C_TItemSprite::IsEmptyRect(chain.back()->GetScreenRect()));
     // Children before their parents go: no child is left pointing at a deleted one.
     while (!chain.empty()) chain.pop_back();
+}
+
+// ---- with a draw list of its own (no scene): its transform, zoom, clip and vacated list
+namespace {
+namespace sprite_drawlist {
+// The 800 x 600 layout of the tests: scene (0, 0) is pixel (400, 300); zoom 2 doubles.
+void Place(C_TSceneDrawList& list, double zoom)
+{
+    QTransform t;
+    t.translate(400, 300);
+    t.scale(zoom, zoom);
+    list.SetTransform(t, zoom);
+    list.SetClipRect(QRect(0, 0, 800, 600));
+}
+}  // namespace sprite_drawlist
+}  // namespace
+
+TEST(C_TItemSpriteDrawList, HiddenSpriteVacatesItsRectanglesOnce)
+{
+    C_TSceneDrawList list;
+    // A painting sprite: the paint keeps the rectangle as the previous one.
+    C_TItemBitmapSprite sprite;
+    sprite.SetDrawList(&list);
+    sprite.SetSize(38, 38);
+    sprite.SetPosition(30, 30);
+    sprite.Update();
+    ASSERT_EQ(sprite.GetScreenRect(), Corners(10, 10, 50, 50));
+    sprite.Draw();
+    ASSERT_EQ(sprite.GetPreviousScreenRect(), Corners(10, 10, 50, 50));
+    sprite.SetVisible(false);
+    sprite.Update();
+    EXPECT_EQ(list.GetVacatedRects(), (QList<QRect>{Corners(10, 10, 50, 50), Corners(10, 10, 50, 50)}))
+        << "the rectangle and the previous one";
+    EXPECT_EQ(sprite.GetScreenRect(), C_TItemSprite::EmptyRect());
+    EXPECT_EQ(sprite.GetPreviousScreenRect(), C_TItemSprite::EmptyRect());
+    sprite.Update();
+    sprite.Update();
+    EXPECT_EQ(list.GetVacatedRects().size(), 2) << "handed over once";
+}
+
+// Layer and order switches are keys of the draw order: a change asks the list to re-sort.
+TEST(C_TItemSpriteDrawList, OrderKeysAskForAResort)
+{
+    C_TSceneDrawList list;
+    C_TItemDummySprite sprite;
+    sprite.SetDrawList(&list);
+    for (const auto& change : std::vector<std::function<void()>>{[&] { sprite.ChangeLayer(3); },
+                                                                  [&] { sprite.SetOrderByPosition(true); },
+                                                                  [&] { sprite.SetOrderByScreenY(true); }}) {
+        C_TSceneDrawList fresh;
+        sprite.SetDrawList(&fresh);
+        change();
+        EXPECT_TRUE(fresh.IsResortNeeded());
+    }
+    C_TSceneDrawList unchanged;
+    sprite.SetDrawList(&unchanged);
+    sprite.ChangeLayer(3);
+    sprite.SetOrderByPosition(true);
+    EXPECT_FALSE(unchanged.IsResortNeeded()) << "the stored values";
+    sprite.SetDrawList(nullptr);
+}
+
+// Screen-fixed sprites keep their pixel size and their pixel position under the camera's
+// zoom; UpdateGeometry computes at scene scale and restores the switch.
+TEST(C_TItemSpriteDrawList, ScreenFixedKeepsItsPixelSize)
+{
+    C_TSceneDrawList list;
+    sprite_drawlist::Place(list, 2);
+    C_TItemDummySprite plain;
+    C_TItemDummySprite fixed;
+    for (C_TItemDummySprite* s : {&plain, &fixed}) {
+        s->SetDrawList(&list);
+        s->SetSize(100, 100);
+        s->SetPosition(50, 0);
+    }
+    fixed.SetScreenFixed(true);
+    plain.Update();
+    fixed.Update();
+    EXPECT_EQ(plain.GetScreenRect(), Corners(399, 199, 601, 401));
+    EXPECT_EQ(fixed.GetScreenRect(), Corners(399, 249, 501, 351));
+    EXPECT_EQ(fixed.MapToScreen(50, 50), QPointF(500, 350));
+
+    EXPECT_TRUE(fixed.UpdateGeometry());
+    EXPECT_EQ(fixed.GetScreenRect(), plain.GetScreenRect()) << "at scene scale";
+    EXPECT_TRUE(fixed.IsScreenFixed());
+    fixed.MarkMoved();
+    fixed.Update();
+    EXPECT_EQ(fixed.GetScreenRect(), Corners(399, 249, 501, 351));
+
+    EXPECT_TRUE(plain.HitTestShape(590, 300, 0)) << "hit tests take widget pixels";
+    EXPECT_FALSE(fixed.HitTestShape(590, 300, 0));
+}
+
+TEST(C_TItemSpriteDrawList, OffScreenAgainstTheClipRectangle)
+{
+    C_TSceneDrawList list;
+    sprite_drawlist::Place(list, 1);
+    C_TItemDummySprite sprite;
+    sprite.SetDrawList(&list);
+    sprite.SetSize(10, 10);
+    struct Row
+    {
+        double x, y;
+        bool off;
+    };
+    // Points count off screen left of the clip, right of right + 1, above, below bottom + 1.
+    for (const Row& row : {Row{0, 0, false}, Row{-406, 0, true}, Row{-404, 0, false}, Row{407, 0, true},
+                           Row{405, 0, false}, Row{0, -306, true}, Row{0, 307, true}, Row{-500, -500, true}}) {
+        sprite.SetPosition(row.x, row.y);
+        sprite.Update();
+        EXPECT_EQ(sprite.IsOffScreen(4), row.off) << row.x << ", " << row.y;
+    }
+    C_TItemDummySprite loose;
+    loose.SetPosition(-5000, 0);
+    loose.Update();
+    EXPECT_FALSE(loose.IsOffScreen(4)) << "never without a draw list";
 }

@@ -45,6 +45,8 @@ TEST(MagnetGrid, StepsAndCoordinatesFromPeersStayDefined)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(std::isnan(SnapToMagnetGrid(QPointF(nan, 0), 100, 0).x()));
-    EXPECT_EQ(SnapToMagnetGrid(QPointF(inf, -inf), 100, 100), QPointF(inf, -inf));
+    const QPointF infinite = SnapToMagnetGrid(QPointF(inf, -inf), 100, 100);
+    EXPECT_EQ(infinite.x(), inf);
+    EXPECT_EQ(infinite.y(), -inf);
 }
 }  // namespace

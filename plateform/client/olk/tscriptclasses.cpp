@@ -7,6 +7,7 @@
 #include "c_tcamera.h"
 #include "c_tcolor.h"
 #include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "slb.h"
 
 #include <QPoint>
@@ -176,6 +177,8 @@ void RegisterCameraAndScene()
         .set("SetScrollingArea", &C_TScene::SetScrollingArea)
         .set("GetScrollingArea", &C_TScene::GetScrollingArea)
         .set("FindObject", &C_TScene::FindObject)
+        .set("FindClosestObject", &C_TScene::FindClosestObject)
+        .set("FindFurthestObject", &C_TScene::FindFurthestObject)
         .set("SetContraintAreaActivatedFlag", &C_TScene::SetContraintAreaActivatedFlag)
         .set("GetContraintAreaActivatedFlag", &C_TScene::GetContraintAreaActivatedFlag)
         .set("SetContraintAreaRect", &C_TScene::SetContraintAreaRect)

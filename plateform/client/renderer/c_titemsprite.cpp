@@ -1,6 +1,7 @@
 #include "c_titemsprite.h"
 
 #include "c_trenderer2dqtsoft.h"
+#include "c_tscenedrawlist.h"
 #include "tinstancecounters.h"
 
 #include <QPolygonF>
@@ -15,31 +16,28 @@ namespace {
 const QString kSpriteCounterName = QStringLiteral("C_TItemSprite");
 
 // ---- what the sprite reads of its scene's draw list and of the renderer widget
-double SpriteListZoom(const C_TSceneDrawList*)
+double SpriteListZoom(const C_TSceneDrawList* list)
 {
-    return 1.0;
+    return list->GetZoom();
 }
-QTransform SpriteListTransform(const C_TSceneDrawList*)
+const QTransform& SpriteListTransform(const C_TSceneDrawList* list)
 {
-    return QTransform();
+    return list->GetTransform();
 }
-QRect SpriteListClip(const C_TSceneDrawList*)
+const QRect& SpriteListClip(const C_TSceneDrawList* list)
 {
-    return QRect(QPoint(0, 0), QPoint(-1, -1));
+    return list->GetClipRect();
 }
-void SpriteListVacate(C_TSceneDrawList*, const QRect&) {}
-void SpriteListNeedsResort(C_TSceneDrawList*) {}
+void SpriteListVacate(C_TSceneDrawList* list, const QRect& rect)
+{
+    list->AddVacatedRect(rect);
+}
+void SpriteListNeedsResort(C_TSceneDrawList* list)
+{
+    list->SetResortNeeded();
+}
 
-int SpriteDefaultCompare(const C_TItemSprite* a, const C_TItemSprite* b, bool ignoreSequence)
-{
-    if (!a) return -2;
-    if (!b) return 2;
-    if (a->GetLayer() != b->GetLayer()) return a->GetLayer() < b->GetLayer() ? -1 : 1;
-    if (ignoreSequence) return 0;
-    if (a->GetOrderId() != b->GetOrderId()) return a->GetOrderId() < b->GetOrderId() ? -1 : 1;
-    if (a == b) return 0;
-    return a < b ? -1 : 1;
-}
+constexpr C_TItemSprite::OrderCompare SpriteDefaultCompare = &C_TSceneDrawList::CompareDrawOrder;
 
 C_TRenderer2DQtSoft* SpriteWidget()
 {
@@ -101,7 +99,7 @@ int SpriteInsertPosition(const QList<C_TItemSprite*>& list, const C_TItemSprite*
 }
 }  // namespace
 
-C_TItemSprite::C_TItemSprite() : m_orderCompare(&SpriteDefaultCompare)
+C_TItemSprite::C_TItemSprite() : m_orderCompare(SpriteDefaultCompare)
 {
     m_screenRect = EmptyRect();
     m_previousScreenRect = EmptyRect();
@@ -145,7 +143,7 @@ void C_TItemSprite::InitPoints(int count)
     m_shown = true;
     m_layer = 0;
     m_tileMode = false;
-    m_orderCompare = &SpriteDefaultCompare;
+    m_orderCompare = SpriteDefaultCompare;
 }
 
 int C_TItemSprite::ClampToInt(double v)
@@ -675,7 +673,7 @@ void C_TItemSprite::SetTileMode(bool on)
 
 void C_TItemSprite::SetOrderCompare(OrderCompare compare)
 {
-    m_orderCompare = compare ? compare : &SpriteDefaultCompare;
+    m_orderCompare = compare ? compare : SpriteDefaultCompare;
 }
 
 // ---- children

@@ -64,7 +64,6 @@ void C_TRenderer2DQtSoft::CreatePainter()
 {
     TTRACE(QStringLiteral("C_TRenderer2DQtSoft::CreatePainter"));
     if (!m_painter) m_painter = new QPainter();
-    hide();
 }
 
 void C_TRenderer2DQtSoft::DeletePainter()
@@ -364,7 +363,7 @@ int ScriptButtonCode(int button)
     }
 }
 
-C_TEventManager* EventManager()
+C_TEventManager* WidgetEventManager()
 {
     C_TMain* main = C_TMain::Get();
     return main ? main->GetEventManager() : nullptr;
@@ -373,7 +372,7 @@ C_TEventManager* EventManager()
 
 void C_TRenderer2DQtSoft::dialogBoxCloseMessageSlot(int id, int button)
 {
-    C_TEventManager* events = EventManager();
+    C_TEventManager* events = WidgetEventManager();
     if (!events) return;
     TEvent closed;
     closed.m_type = TScriptEvent::DialogBoxEvent;

@@ -95,5 +95,4 @@ private:
     int m_lastStepMs = 0;
     int m_removedSceneObjects = 0;
     int m_forgottenSceneObjects = 0;
-    bool m_cameraSynch = false;
 };

@@ -107,7 +107,7 @@ public:
     void SetMarginRect(int left, int right, int top, int bottom);
     void SetColor(const QColor& colour);
     void SetColorRGBA(int r, int g, int b, int a);
-    void SetSecondColor(const QColor& colour) { m_secondColor = colour; }
+    void SetSecondColor(const QColor& colour);
     void StartMoveTo(double x, double y, int durationMs);
     void StartRotateTo(double angle);
     void FinishMoves();
@@ -282,8 +282,21 @@ protected:
     {
         if (m_dockCode != DK_None) SetDock(m_dockCode);
     }
-    void DockInParent(int w, int h);
-    void DockInScreen(int w, int h);
+    void DockInParent(int code, int w, int h);
+    void DockInScreen(int code, int w, int h);
+    void StorePosition(const QPointF& p);
+    // Visible, in a visible scene, under visible ancestors.
+    bool IsShownInScene() const;
+    // Position or anchor, colours, screen-fixed switch and layer to the shown sprite.
+    void PassToSprite();
+    bool IsAncestorOf(const C_TSceneObject* object) const;
+    // Recomputes the in-private-zone mark of this object and, where it changes, below it.
+    void RefreshPrivateZoneMark();
+    // The object's own part of SetZone, without the children; the image classes also switch
+    // their sprite's private face.
+    virtual void StoreZone(bool privateFace);
+    // A sprite made after construction: points, order id, parent sprite, layer, draw list.
+    void AdoptSprite(C_TItemSprite* sprite);
     // Stores a docked position: written when allowed, stored anyway, then snapped.
     void PlaceDocked(const QPointF& p);
     // The parent rules of SetParentObject for a new parent.
@@ -314,6 +327,9 @@ protected:
     bool m_privateZoneFlag = false;
     bool m_hidingZoneFlag = false;
     bool m_privateFace = false;
+    // This object or an ancestor is a private zone: kept by every change of parent or of the
+    // flag, so that the test costs no walk up a peer's chain.
+    bool m_inPrivateZone = false;
     C_TItemSprite* m_sprite = nullptr;  // owned
     int m_grabbingPointer = -1;
     C_TSceneObject* m_parent = nullptr;

@@ -4,23 +4,16 @@
 
 #include <QList>
 
-// The scene object of a Spline item: free-hand strokes at a reference size. A stand-in until
-// the annotation object is built: it forwards its pen width to the sprite.
+// The scene object of a Spline item: free-hand strokes at a reference size, through an
+// annotation sprite. A stand-in until the annotation object is built: it forwards its pen
+// width to the sprite.
 class C_TSceneObjectAnnotation : public C_TSceneObject
 {
 public:
-    C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
-        : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
-    {
-        SetSprite(new C_TItemAnnotationSprite());
-    }
+    C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float refWidth, float refHeight);
     C_TItemAnnotationSprite* GetAnnotationSprite() const { return static_cast<C_TItemAnnotationSprite*>(GetSprite()); }
 
-    void SetPenWidth(float width)
-    {
-        m_penWidth = width;
-        if (GetAnnotationSprite()) GetAnnotationSprite()->m_penWidth = width;
-    }
+    void SetPenWidth(float width);
 
     // old item-layer fields: go once the callers move
     void SplinesAdded() { ++m_splinesAdded; }

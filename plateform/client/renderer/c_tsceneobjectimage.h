@@ -42,37 +42,22 @@ public:
     bool IsAdjustToBitmap() const { return m_adjustSizeToBitmap; }
 
     // old item-layer fields: go once the callers move
-    enum ImageForm { NoImage = 0, WholeImage = 1, ParentRect = 2, NineSlice = 3 };
+    // The forms of SetImage from before the initialisers: a fresh object gets its sprite
+    // through InitRect or InitNineSlice, one with a sprite a new picture and source.
     bool SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect);
     bool SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect, int border1, int border2, int border3,
                   int border4);
-    void SetSrcRect(const QRect& rect) { m_srcRect = rect; }
-    void SetHighLightSrcRect(const QRect& rect) { m_highlightRect = rect; }
-    void SetDisplayOption(quint8 option) { m_displayOption = option; }
-    C_TTexture* GetTexture() const { return m_texture; }
-    C_TBitMask* GetMask() const { return m_mask; }
-    C_TTexture* GetHighlightTexture() const { return m_highlight; }
-    C_TBitMask* GetHighlightMask() const { return m_highlightMask; }
+    void SetDisplayOption(quint8 option) { SetTileMode(option != 0); }
+    enum ImageForm { NoImage = 0, WholeImage = 1, ParentRect = 2, NineSlice = 3 };
     int m_imageForm = NoImage;
-    int m_imageCount = 0;
-    QRect m_srcRect;
-    int m_borders[4] = {0, 0, 0, 0};
-    QRect m_highlightRect;
-    quint8 m_displayOption = 0;
-    bool m_invalidated = false;
+    // The sprite's main texture and mask.
+    C_TTexture* GetTexture() const;
+    C_TBitMask* GetMask() const;
 
 protected:
     // The set-up every initialiser shares, on the sprite just made.
     bool SetupSprite(C_TTexture* texture, C_TBitMask* mask, int w, int h, int anchorX, int anchorY);
+    void StoreZone(bool privateFace) override;
 
     bool m_adjustSizeToBitmap = false;
-
-private:
-    // old item-layer fields: go once the callers move
-    void Keep(C_TTexture* texture, C_TBitMask* mask);
-    static bool Accepted();
-    C_TTexture* m_texture = nullptr;        // one reference held
-    C_TBitMask* m_mask = nullptr;           // one reference held
-    C_TTexture* m_highlight = nullptr;      // one reference held
-    C_TBitMask* m_highlightMask = nullptr;  // one reference held
 };

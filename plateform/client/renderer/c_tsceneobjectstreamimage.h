@@ -4,20 +4,16 @@
 #include <QList>
 #include <QRect>
 
+class C_TItemBitmapStreamSprite;
+
 // The scene object of a SpriteStream item: the frames of an image or video stream through a
-// bitmap-stream sprite made at construction. The texture arrives through SetImage.
+// bitmap-stream sprite made at construction (so Init refuses a second one). The texture
+// arrives through SetImage, and for image streams the changed areas through SetStreamList.
 class C_TSceneObjectStreamImage : public C_TSceneObjectImage
 {
 public:
-    C_TSceneObjectStreamImage(C_TScene* scene, C_TItem* item) : C_TSceneObjectImage(scene, item) {}
-    // The changed areas of the stream's frame, repainted at the next frame.
-    void SetStreamList(const QList<QRect>& areas)
-    {
-        if (!GetBitmapSprite()) return;
-        GetBitmapSprite()->m_frames = areas;
-        GetBitmapSprite()->m_framesChanged = true;
-    }
-
-    // old item-layer fields: go once the callers move
-    void Invalidate() override { m_invalidated = true; }
+    C_TSceneObjectStreamImage(C_TScene* scene, C_TItem* item);
+    C_TItemBitmapStreamSprite* GetStreamSprite() const;
+    // The changed areas of the stream's frame, from the stream resource.
+    void SetStreamList(const QList<QRect>& areas);
 };
