@@ -72,11 +72,12 @@ protected:
         m_widget = C_TRenderer2DQtSoft::GetInstance();
         if (!m_widget) m_widget = C_TRenderer2DQtSoft::Create();
         ASSERT_NE(m_widget, nullptr);
+        // The painter comes first: making it hides the widget until a session starts.
+        m_widget->CreatePainter();
         m_widget->setGeometry(0, 0, kWidth, kHeight);
         m_widget->show();
         Pump();
         ASSERT_EQ(m_widget->size(), QSize(kWidth, kHeight));
-        m_widget->CreatePainter();
         ASSERT_NE(View(), nullptr);
         View()->Init();
     }

@@ -90,6 +90,20 @@ protected:
         EXPECT_NE(item->GetSceneObject(), nullptr);
         return item;
     }
+    // An object of the test's scene for a fresh item: a type-1 object with a dummy sprite of
+    // size x size at (x, y) with z, under a parent object when given.
+    C_TSceneObject* Box(quint32 id, double x, double y, int z, int size = 100, C_TSceneObject* parent = nullptr)
+    {
+        C_TItem* item = id ? MakeItem(id, C_TItem::TypeSprite) : nullptr;
+        auto* object = new C_TSceneObject(m_scene, item);
+        object->SetItemType(C_TItem::TypeSprite);
+        object->CreateDummySprite(size, size);
+        object->SetSize(size, size);
+        if (parent) object->SetParentObject(parent, true);
+        object->MoveTo(x, y);
+        object->SetZ(z);
+        return object;
+    }
     static bool Finite(const C_TCamera* camera)
     {
         const QPointF p = camera->GetPosition();

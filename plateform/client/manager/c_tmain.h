@@ -442,7 +442,6 @@ private:
     bool m_started = false;
     bool m_restartAfterExit = false;
     bool m_rendererReady = false;
-    bool m_displayDirtySeen = false;
     S_TSessionLifecycle m_lifecycle;  // flags and texts of the table lifecycle
     qint64 m_last40msMark = 0;      // ms of the elapsed-time clock
     qint64 m_lastStepTime = 0;      // ms of the elapsed-time clock

@@ -64,7 +64,6 @@ void C_TRenderer2DQtSoft::CreatePainter()
 {
     TTRACE(QStringLiteral("C_TRenderer2DQtSoft::CreatePainter"));
     if (!m_painter) m_painter = new QPainter();
-    hide();
 }
 
 void C_TRenderer2DQtSoft::DeletePainter()

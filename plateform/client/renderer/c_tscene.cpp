@@ -48,12 +48,6 @@ int SceneRounded(double v)
     if (!(v == v)) return 0;
     return SceneTruncated(std::floor(v + 0.5));
 }
-
-C_TItemManager* SceneItems()
-{
-    C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
-}
 }  // namespace
 
 C_TScene::C_TScene(C_TRendererDisplay* display) : m_display(display) {}

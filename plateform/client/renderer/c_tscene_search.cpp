@@ -294,7 +294,13 @@ QPointF C_TScene::FindNotOverlappingArea(float x, float y, double width, double 
     auto isFree = [&](float px, float py) {
         probe->MoveTo(px, py);
         probe->UpdateVisibility();
-        if (sprite) sprite->Update();
+        // A probe has no scene, so its visibility update hides it, and a hidden sprite
+        // overlaps nothing: every place would look free. It is placed and shown directly.
+        if (sprite) {
+            sprite->SetVisible(true);
+            sprite->SetPositionAndAngle(px, py, 0);
+            sprite->Update();
+        }
         return !FindBlockingObject(probe);
     };
     auto spiral = [&](double step, double radiusFactor, double maxRadius, QPointF& place) {
