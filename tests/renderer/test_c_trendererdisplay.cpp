@@ -97,6 +97,7 @@ protected:
         C_TItem* to = Layer(m_next++, 52, 300, 0, 1);
         C_TItem* line = MakeItem(m_next++, C_TItem::TypeLinkline);
         line->SetParentID(from->GetID());
+        SetFloats(line, I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 1, 0});
         EXPECT_TRUE(line->CreateSceneObject(false, false));
         auto* link = dynamic_cast<C_TSceneObjectLinkLine*>(line->GetSceneObject());
         EXPECT_NE(link, nullptr);
@@ -289,7 +290,7 @@ TEST_F(C_TDisplayTest, DeletedOrangeLinkLineLeavesTheLists)
 TEST_F(C_TDisplayTest, SceneRendersWithTheTileBehindIt)
 {
     ShowScene(kTable);
-    BarePicture(0, 0, 100, 100, Qt::red);
+    Picture(m_next++, 0, 0, 100, 100, Qt::red);
     m_main->SetBackgroundTile(Tile(QColor(10, 20, 30)));
     Steps(3);
     const QImage scene = Display()->RenderSceneToPixmap(300, 300, 255, true).toImage();
@@ -312,7 +313,7 @@ TEST_F(C_TDisplayTest, SceneRenderFitsTheBoundsAndCentresThem)
 {
     ShowScene(kTable);
     // 1000 x 500 of objects: 1010 x 510 with the margin, 1010 / 300 units a pixel.
-    BarePicture(0, 0, 1000, 500, Qt::red);
+    Picture(m_next++, 0, 0, 1000, 500, Qt::red);
     m_main->SetBackgroundTile(Tile(QColor(10, 20, 30)));
     Steps(3);
     const QImage scene = Display()->RenderSceneToPixmap(300, 300, 255, false).toImage();
