@@ -2,15 +2,22 @@
 // Scene objects in the real view: placed, anchored, drawn and fed bad item values.
 #include "c_trendererworld.h"
 
+#include "../items/c_tlocalidentity.h"
+
 #include "c_tbitmask.h"
+#include "c_tcalltracerecorder.h"
+#include "i_tproperty.h"
 #include "c_titembitmapsprite.h"
 #include "c_titembitmapsprite9.h"
 #include "c_titembitmapstreamsprite.h"
 #include "c_titemtextsprite.h"
 #include "c_troom.h"
+#include "c_tsynchcommonmanager.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectimage.h"
+#include "c_tsceneobjectlinkline.h"
+#include "c_tsceneobjectstabiline.h"
 #include "c_tsceneobjectstreamimage.h"
 #include "c_tsceneobjecttext.h"
 #include "tloglevellines.h"
@@ -276,14 +283,34 @@ TEST_F(SceneObjectWorld, BadItemValuesGoThroughAWholeFrame)
     margins->SetMarginRect(INT_MIN, INT_MAX, INT_MIN, INT_MAX);
     margins->SetDock(Object::DK_BottomRight);
     EXPECT_TRUE(std::isfinite(margins->GetPos().x()) && std::isfinite(margins->GetPos().y()));
+    // Lines: points, pen widths and arrow sizes.
+    Object* near = Box(40, 40, -100, 0);
+    Object* far = Box(40, 40, 100, 0);
+    for (double v : {nan, -1.0, 1e30, inf}) {
+        auto* line = new C_TSceneObjectStabiline(Scene(), nullptr, 0, 0);
+        line->SetParentObject(near, true);
+        line->SetStartPoint(float(v), 0);
+        line->SetEndPoint(10, float(v));
+        line->SetPenWidth(float(v));
+        auto* link = new C_TSceneObjectLinkLine(Scene(), nullptr);
+        link->SetParentObject(near, true);
+        link->SetTarget(far);
+        link->SetLineWidth(float(v));
+        link->SetStartArrow(true);
+        link->SetEndArrow(true);
+        link->SetArrowSize(v == -1.0 ? -1 : INT_MAX);
+        link->SetTarget(link);  // never its own target
+        EXPECT_EQ(link->GetTarget(), nullptr);
+    }
     Object* colour = Box(30, 30, 0, 0);
     colour->SetColorRGBA(INT_MIN, INT_MAX, 256, -1);
     EXPECT_EQ(colour->GetColor(), QColor(0, 255, 0, 255));
 
+    const int held = Scene()->GetObjects().size();
     for (int i = 0; i < 3; ++i) FullStep();
     Step();
-    // Objects whose fade reached zero have gone: only the scene's live ones are asked.
-    EXPECT_LT(Scene()->GetObjects().size(), objects.size() + 2);
+    // The three fades that reach zero (from -inf, -1e30 and -5) asked to go; the others stay.
+    EXPECT_EQ(Scene()->GetObjects().size(), held - 3);
     for (Object* o : Scene()->GetObjects()) {
         o->HitTest(400, 300, 0);
         o->HitTest(400, 300, 5);
@@ -314,5 +341,172 @@ TEST_F(SceneObjectWorld, AnObjectWithoutItemDocksAndDrawsBesideTheOthers)
     EXPECT_TRUE(child->FitsInsideScreen(10));
     EXPECT_FALSE(parent->FitsInsideScreen(300));
     EXPECT_FALSE(child->IsOutsideView());
+}
+}  // namespace
+
+namespace {
+class SceneObjectZones : public C_TRendererWorld
+{
+protected:
+    // A Layer item under a parent, with its scene object built by the item layer.
+    C_TItem* Layer(quint32 offset, quint32 parent, quint16 flag = 0)
+    {
+        C_TItem* item = MakeItem(C_TItem::ItemUserDefined + offset, C_TItem::TypeLayer);
+        item->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, false);
+        item->SetParentID(parent);
+        if (flag) item->SetFlag(flag, true);
+        EXPECT_TRUE(item->CreateSceneObject(false, false)) << offset;
+        EXPECT_NE(item->GetSceneObject(), nullptr) << offset;
+        return item;
+    }
+    static quint32 Scene15() { return C_TItem::ItemSceneFirst + 15; }
+    static QStringList Acquisitions()
+    {
+        return TestSupport::Trace().filter(QStringLiteral("C_TClientSynchItem::AskAcquire"));
+    }
+};
+
+// The faces an object shows as it moves between zones. The zones here belong to another
+// user (this client is offline: its user id 0 owns no zone), so nothing is asked of the
+// server.
+TEST_F(SceneObjectZones, ZonesDecideWhichFaceAnObjectShows)
+{
+    constexpr quint64 kOther = 77;
+    C_TItem* hand = Layer(20, Scene15(), C_TItem::FLAG_PRIVATE_ZONE);
+    hand->TryAcquire(kOther);
+    C_TItem* hiding = Layer(21, Scene15(), C_TItem::FLAG_HIDING_ZONE);
+    C_TItem* plain = Layer(22, Scene15());
+    C_TItem* other = Layer(23, Scene15());
+    C_TItem* card = Layer(24, plain->GetID());
+    C_TItem* mark = Layer(25, card->GetID());
+    C_TSceneObject* cardObject = card->GetSceneObject();
+    C_TSceneObject* markObject = mark->GetSceneObject();
+    ASSERT_TRUE(hand->GetSceneObject()->IsPrivateZone());
+    ASSERT_TRUE(hiding->GetSceneObject()->IsHidingZone());
+    ASSERT_EQ(markObject->GetParentObject(), cardObject);
+    EXPECT_FALSE(cardObject->GetZone());
+    TestSupport::TraceRecorder().Clear();
+
+    // Into another user's hand: the private face, the hand's owner, for the child too.
+    ASSERT_TRUE(card->SetParentID(hand->GetID()));
+    EXPECT_TRUE(cardObject->IsInPrivateZone());
+    EXPECT_TRUE(cardObject->GetZone());
+    EXPECT_EQ(cardObject->GetHidingZone(), kOther);
+    EXPECT_TRUE(markObject->GetZone());
+    EXPECT_EQ(markObject->GetHidingZone(), kOther);
+    EXPECT_TRUE(Acquisitions().isEmpty()) << Acquisitions().join(QLatin1Char(' ')).toStdString();
+
+    // Straight to a plain parent: still hidden until the next move.
+    ASSERT_TRUE(card->SetParentID(plain->GetID()));
+    EXPECT_FALSE(cardObject->IsInPrivateZone());
+    EXPECT_TRUE(cardObject->GetZone());
+    EXPECT_EQ(cardObject->GetHidingZone(), kOther);
+    ASSERT_TRUE(card->SetParentID(other->GetID()));
+    EXPECT_FALSE(cardObject->GetZone());
+    EXPECT_EQ(cardObject->GetHidingZone(), 0u);
+    EXPECT_FALSE(markObject->GetZone());
+
+    // Under a hiding zone: the private face for every user, and no hiding owner.
+    ASSERT_TRUE(card->SetParentID(hiding->GetID()));
+    EXPECT_TRUE(cardObject->GetZone());
+    EXPECT_EQ(cardObject->GetHidingZone(), 0u);
+    EXPECT_TRUE(markObject->GetZone());
+
+    // To the scene's top (as a grab does), the hidden state ends at once.
+    cardObject->SetParentObject(nullptr, false);
+    EXPECT_FALSE(cardObject->GetZone());
+    EXPECT_FALSE(markObject->GetZone());
+    EXPECT_TRUE(Acquisitions().isEmpty());
+}
+
+// The private face is not passed to a child that is a private zone itself; the owner is.
+TEST_F(SceneObjectZones, APrivateZoneChildKeepsItsOwnFace)
+{
+    C_TItem* holder = Layer(30, Scene15());
+    C_TItem* inner = Layer(31, holder->GetID(), C_TItem::FLAG_PRIVATE_ZONE);
+    holder->GetSceneObject()->SetZone(true);
+    holder->GetSceneObject()->SetHidingZone(quint64(5));
+    EXPECT_TRUE(holder->GetSceneObject()->GetZone());
+    EXPECT_FALSE(inner->GetSceneObject()->GetZone());
+    EXPECT_EQ(inner->GetSceneObject()->GetHidingZone(), 5u);
+}
+
+// Peer data may list children that meet again: every walk down ends.
+TEST_F(SceneObjectZones, ChildListsThatMeetAgainAreWalkedOnce)
+{
+    C_TItem* a = Layer(40, Scene15());
+    C_TItem* b = Layer(41, a->GetID());
+    b->AddChild(a->GetID());
+    a->GetSceneObject()->SetZone(true);
+    a->GetSceneObject()->SetHidingZone(quint64(9));
+    EXPECT_TRUE(b->GetSceneObject()->GetZone());
+    EXPECT_EQ(b->GetSceneObject()->GetHidingZone(), 9u);
+}
+
+// In the local user's own hand the object shows its public face, and its item and then its
+// children are asked for (a Layer never is).
+TEST_F(SceneObjectZones, TheLocalUsersZoneAsksForWhatEntersIt)
+{
+    constexpr quint64 kMe = 500;
+    C_TLocalIdentity me(kMe, 3);
+    ASSERT_EQ(C_TSynchCommonManager::GetLocalUserID(), kMe);
+    C_TItem* hand = Layer(50, Scene15(), C_TItem::FLAG_PRIVATE_ZONE);
+    hand->TryAcquire(kMe);
+    C_TItem* plain = Layer(51, Scene15());
+    // A line (type name "Stabiline") with a child; a Layer beside it.
+    C_TItem* line = MakeItem(C_TItem::ItemUserDefined + 52, C_TItem::TypeStabiline);
+    line->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, false);
+    line->SetParentID(plain->GetID());
+    ASSERT_TRUE(line->CreateSceneObject(false, false));
+    C_TItem* child = Layer(53, line->GetID());
+    C_TItem* layer = Layer(54, plain->GetID());
+    TestSupport::TraceRecorder().Clear();
+
+    ASSERT_TRUE(line->SetParentID(hand->GetID()));
+    EXPECT_FALSE(line->GetSceneObject()->GetZone());
+    EXPECT_EQ(line->GetSceneObject()->GetHidingZone(), kMe);
+    const QStringList asked = Acquisitions();
+    const QString lineAsk = QStringLiteral("C_TClientSynchItem::AskAcquire(%1)").arg(line->GetID());
+    const QString childAsk = QStringLiteral("C_TClientSynchItem::AskAcquireList(%1)").arg(child->GetID());
+    ASSERT_TRUE(asked.contains(lineAsk)) << asked.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(asked.contains(childAsk)) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(asked.indexOf(lineAsk), asked.indexOf(childAsk));
+
+    TestSupport::TraceRecorder().Clear();
+    ASSERT_TRUE(layer->SetParentID(hand->GetID()));
+    EXPECT_TRUE(Acquisitions().filter(QString::number(layer->GetID())).isEmpty());
+    EXPECT_FALSE(layer->GetSceneObject()->GetZone());
+}
+
+// An object marked for deletion leaves at once with what hangs from it, and is deleted at the
+// end of the frame; an item-level reparent goes through the item.
+TEST_F(SceneObjectZones, MarkedObjectsGoAtTheEndOfTheFrame)
+{
+    C_TItem* table = Layer(60, Scene15());
+    C_TItem* card = Layer(61, table->GetID());
+    C_TItem* chip = Layer(62, card->GetID());
+    C_TSceneObject* cardObject = card->GetSceneObject();
+    C_TSceneObject* chipObject = chip->GetSceneObject();
+
+    // The item-level reparent: to another object's item, then to the scene's item.
+    C_TItem* other = Layer(63, Scene15());
+    cardObject->SetParent(other->GetSceneObject());
+    EXPECT_EQ(card->GetParentID(), other->GetID());
+    EXPECT_EQ(cardObject->GetParentObject(), other->GetSceneObject());
+    cardObject->SetParent(nullptr);
+    EXPECT_EQ(card->GetParentID(), Scene15());
+    EXPECT_EQ(cardObject->GetParentObject(), nullptr);
+
+    const int alive = Alive(QStringLiteral("C_TSceneObject"));
+    cardObject->MarkForDeletion();
+    EXPECT_TRUE(cardObject->IsPendingDeletion());
+    EXPECT_TRUE(chipObject->IsPendingDeletion());
+    EXPECT_EQ(card->GetSceneObject(), nullptr) << "the item forgets its object";
+    EXPECT_EQ(chip->GetSceneObject(), nullptr);
+    EXPECT_EQ(cardObject->GetSprite(), nullptr);
+    Step();
+    EXPECT_FALSE(Scene()->GetObjects().contains(cardObject));
+    EXPECT_FALSE(Scene()->GetObjects().contains(chipObject));
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), alive - 2);
 }
 }  // namespace
