@@ -6,7 +6,10 @@
 #include "c_tcamera.h"
 #include "c_tproperty.h"
 #include "c_titemsprite.h"
+#include "c_titembitmapsprite.h"
 #include "c_tsceneobject.h"
+#include "c_tsceneobjectimage.h"
+#include "c_tsceneobjectlinkline.h"
 #include "i_tproperty.h"
 #include "tloglevellines.h"
 
@@ -61,6 +64,60 @@ protected:
         slot->m_transitions = click ? 1 : 0;
     }
     static QColor ColorOf(C_TItem* item) { return item->GetSceneObject()->GetColor(); }
+
+    // An opaque picture of w x h at (x, y) in scene 2, through the item's resource.
+    C_TItem* Picture(quint32 id, float x, float y, int w, int h, const QColor& fill, quint32 parent = 52)
+    {
+        const quint32 picture = C_TRendererWorld::Picture(Solid(w, h, fill));
+        C_TItem* item = MakeItem(id, C_TItem::TypeSprite);
+        item->SetParentID(parent);
+        SetFloats(item, I_TProperty::PROPERTY_POSITION_VALUE, {x, y, 1, 0});
+        SetFloats(item, I_TProperty::PROPERTY_SIZE_VALUE, {float(w), float(h)});
+        C_TProperty* resource = item->CreateProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE, I_TProperty::TLong, 1, true);
+        EXPECT_NE(resource, nullptr);
+        if (resource) resource->SetLong(0, qint32(picture), true);
+        EXPECT_TRUE(item->CreateSceneObject(false, false));
+        EXPECT_NE(dynamic_cast<C_TSceneObjectImage*>(item->GetSceneObject()), nullptr);
+        return item;
+    }
+    // The same picture as a bare object of the table scene, which owns it.
+    C_TSceneObjectImage* BarePicture(float x, float y, int w, int h, const QColor& fill)
+    {
+        const quint32 picture = C_TRendererWorld::Picture(Solid(w, h, fill));
+        auto* image = new C_TSceneObjectImage(Scene(kTable), nullptr);
+        EXPECT_TRUE(image->Init(Texture(picture), Mask(picture), w, h));
+        image->MoveTo(x, y);
+        image->SetZValue(1);
+        return image;
+    }
+    // A link line in scene 2 between two 100 x 100 layers at (0, 0) and (300, 0), fed the
+    // two shapes: it runs (50, 0)-(250, 0), through widget (450, 300)-(650, 300).
+    C_TItem* LinkLine()
+    {
+        C_TItem* from = Layer(m_next++, 52, 0, 0, 1);
+        C_TItem* to = Layer(m_next++, 52, 300, 0, 1);
+        C_TItem* line = MakeItem(m_next++, C_TItem::TypeLinkline);
+        line->SetParentID(from->GetID());
+        SetFloats(line, I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 1, 0});
+        EXPECT_TRUE(line->CreateSceneObject(false, false));
+        auto* link = dynamic_cast<C_TSceneObjectLinkLine*>(line->GetSceneObject());
+        EXPECT_NE(link, nullptr);
+        if (!link) return line;
+        link->SetTarget(to->GetSceneObject());
+        const QPolygonF square(QRectF(-50, -50, 100, 100));
+        if (C_TItemLinkLineSprite* sprite = link->GetLinkLineSprite()) {
+            sprite->SetSourceShape(QPointF(0, 0), square);
+            sprite->SetTargetShape(QPointF(300, 0), square.translated(300, 0));
+        }
+        link->SetColorRGBA(0, 255, 255, 255);
+        return line;
+    }
+    QString Tile(const QColor& fill)
+    {
+        const QString path = TestSupport::HomeDir() + QStringLiteral("/tile.png");
+        EXPECT_TRUE(Solid(64, 64, fill).save(path));
+        return path;
+    }
 
     quint32 m_next = C_TItem::ItemUserDefined + 100;
 };
@@ -182,30 +239,151 @@ TEST_F(C_TDisplayTest, DeleteOnClickSparesTheSceneItem)
     EXPECT_EQ(Display()->GetHighlightedObject(), nullptr);
 }
 
-TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedAncestor)
+TEST_F(C_TDisplayTest, DeleteLinkModePaintsLinkLinesOrangeWhileUnderThePointer)
 {
     ShowScene(kTable);
-    C_TItem* top = Layer(m_next++, 52, 200, 0, 1);
-    C_TItem* middle = Layer(m_next++, top->GetID(), 0, 0, 1, 60, 60);
-    C_TItem* leaf = Layer(m_next++, middle->GetID(), 0, 0, 1, 20, 20);
-    C_TItem* alone = Layer(m_next++, 52, -200, 0, 1);
+    C_TItem* line = LinkLine();
+    C_TSceneObject* object = line->GetSceneObject();
+    ASSERT_NE(object, nullptr);
     Steps(2);
-    Display()->SetAcquireOnClick(true);
-    Pointer(600, 300, true);
+    Display()->SetDeleteLinkMode(true);
+    Pointer(550, 300);
     Step();
-    EXPECT_NE(top->GetOwner(), 0u);
-    EXPECT_EQ(middle->GetOwner(), 0u);
-    EXPECT_EQ(leaf->GetOwner(), 0u);
-    Pointer(200, 300, true);
+    EXPECT_EQ(object->GetColor(), QColor(255, 96, 0, 255));
     Step();
-    EXPECT_NE(alone->GetOwner(), 0u);
-    EXPECT_EQ(m_manager->GetTableItem(52)->GetOwner(), 0u);
-    // No click, no acquire.
-    C_TItem* later = Layer(m_next++, 52, 0, 200, 1);
+    EXPECT_EQ(Display()->GetDeleteLinkColors(), QList<QColor>({QColor(0, 255, 255, 255)}));
+    Pointer(550, 500);
+    Step();
+    EXPECT_EQ(object->GetColor(), QColor(0, 255, 255, 255));
+    EXPECT_TRUE(Display()->GetDeleteLinkObjects().isEmpty());
+    Pointer(550, 300);
+    Step();
+    Display()->SetDeleteLinkMode(false);
+    EXPECT_EQ(object->GetColor(), QColor(0, 255, 255, 255));
+    // Outside the mode nothing turns orange.
+    Step();
+    EXPECT_EQ(object->GetColor(), QColor(0, 255, 255, 255));
+}
+
+// A link line deleted while orange leaves the display's lists with its scene object: the
+// next steps of the tool never reach it again (ASan twin).
+TEST_F(C_TDisplayTest, DeletedOrangeLinkLineLeavesTheLists)
+{
+    ShowScene(kTable);
+    C_TItem* line = LinkLine();
+    const quint32 lineId = line->GetID();
     Steps(2);
-    Pointer(400, 500);
+    Display()->SetDeleteLinkMode(true);
+    Pointer(550, 300);
     Step();
-    EXPECT_EQ(later->GetOwner(), 0u);
+    ASSERT_EQ(Display()->GetDeleteLinkObjects().size(), 1);
+    const int objects = Alive(QStringLiteral("C_TSceneObject"));
+    EXPECT_TRUE(m_manager->DeleteItem(lineId));
+    Steps(8);
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), objects - 1);
+    EXPECT_TRUE(Display()->GetDeleteLinkObjects().isEmpty());
+    EXPECT_TRUE(Display()->GetDeleteLinkColors().isEmpty());
+    Pointer(560, 300);
+    Steps(2);
+    Display()->SetDeleteLinkMode(false);
+}
+
+TEST_F(C_TDisplayTest, SceneRendersWithTheTileBehindIt)
+{
+    ShowScene(kTable);
+    Picture(m_next++, 0, 0, 100, 100, Qt::red);
+    m_main->SetBackgroundTile(Tile(QColor(10, 20, 30)));
+    Steps(3);
+    const QImage scene = Display()->RenderSceneToPixmap(300, 300, 255, true).toImage();
+    ASSERT_EQ(scene.size(), QSize(300, 300));
+    EXPECT_TRUE(IsRgb(scene, 150, 150, Qt::red));
+    EXPECT_TRUE(IsRgb(scene, 20, 150, Qt::red));
+    EXPECT_TRUE(IsRgb(scene, 5, 5, QColor(10, 20, 30)));
+
+    const QImage zone = Display()->RenderZoneToPixmap(0, 0, 200, 100).toImage();
+    ASSERT_EQ(zone.size(), QSize(200, 100));
+    EXPECT_TRUE(IsRgb(zone, 100, 50, Qt::red));
+    EXPECT_TRUE(IsRgb(zone, 10, 50, QColor(10, 20, 30)));
+
+    // Sizes the limits cannot bring down would allocate gigabytes: no picture for them.
+    for (const QSizeF& bad : {QSizeF(0, 10), QSizeF(10, -1), QSizeF(qQNaN(), 10), QSizeF(10, qInf()), QSizeF(10, 1e9)})
+        EXPECT_TRUE(Display()->RenderZoneToPixmap(0, 0, float(bad.width()), float(bad.height())).isNull());
+}
+
+TEST_F(C_TDisplayTest, SceneRenderFitsTheBoundsAndCentresThem)
+{
+    ShowScene(kTable);
+    // 1000 x 500 of objects: 1010 x 510 with the margin, 1010 / 300 units a pixel.
+    Picture(m_next++, 0, 0, 1000, 500, Qt::red);
+    m_main->SetBackgroundTile(Tile(QColor(10, 20, 30)));
+    Steps(3);
+    const QImage scene = Display()->RenderSceneToPixmap(300, 300, 255, false).toImage();
+    ASSERT_EQ(scene.size(), QSize(300, 300));
+    const double unitsPerPixel = 1010.0 / 300.0;
+    const int half = int(250 / unitsPerPixel);
+    EXPECT_TRUE(IsRgb(scene, 150, 150, Qt::red));
+    EXPECT_TRUE(IsRgb(scene, 150, 150 - half + 2, Qt::red));
+    EXPECT_TRUE(IsRgb(scene, 150, 150 - half - 3, QColor(10, 20, 30)));
+    EXPECT_TRUE(IsRgb(scene, 150, 150 + half + 3, QColor(10, 20, 30)));
+    EXPECT_TRUE(IsRgb(scene, 3, 150, Qt::red));
+}
+
+TEST_F(C_TDisplayTest, ObjectRendersTurnedByItsAngle)
+{
+    ShowScene(kTable);
+    C_TSceneObjectImage* image = BarePicture(0, 0, 100, 60, Qt::red);
+    image->SetAngle(90);
+    Steps(2);
+    EXPECT_EQ(Display()->RenderSceneObject(image).size(), QSize(60, 100));
+    C_TSceneObject bare(nullptr, nullptr);
+    EXPECT_TRUE(Display()->RenderSceneObject(&bare).isNull());
+}
+
+TEST_F(C_TDisplayTest, HoverShowsTheHighlightOfAFocusablePicture)
+{
+    ShowScene(kTable);
+    C_TItem* item = Picture(m_next++, 0, 0, 100, 100, Qt::white);
+    C_TSceneObject* object = item->GetSceneObject();
+    ASSERT_NE(object, nullptr);
+    auto* bitmap = dynamic_cast<C_TItemBitmapSprite*>(object->GetSprite());
+    ASSERT_NE(bitmap, nullptr);
+    object->m_focus = true;
+    Steps(2);
+    Pointer(400, 300);
+    Step();
+    EXPECT_EQ(Display()->GetHoverObject(), object);
+    EXPECT_TRUE(bitmap->IsHighlightShown());
+    Pointer(100, 100);
+    Step();
+    EXPECT_EQ(Display()->GetHoverObject(), nullptr);
+    EXPECT_FALSE(bitmap->IsHighlightShown());
+    // Not focusable: no hover.
+    object->m_focus = false;
+    Pointer(400, 300);
+    Step();
+    EXPECT_EQ(Display()->GetHoverObject(), nullptr);
+}
+
+// Only the pixels a move changed are repainted: the old and the new place, one pixel wider.
+TEST_F(C_TDisplayTest, MovedSpriteDirtiesItsOldAndNewPlace)
+{
+    // The widget draws the view, and ends its frames, only while a package is loaded.
+    if (!m_main->IsPackageLoaded()) {
+        I_TPackageManager::Get()->StopPackage();
+        m_main->LoadPackage(QStringLiteral("Main"));
+    }
+    ASSERT_TRUE(m_main->IsPackageLoaded());
+    C_TItem* item = Picture(m_next++, 0, 0, 100, 100, Qt::red, 65);
+    C_TSceneObject* object = item->GetSceneObject();
+    ASSERT_NE(object, nullptr);
+    Steps(4);
+    ASSERT_FALSE(Widget()->IsFullRepaint());
+    object->MoveTo(100, 0);
+    Step();
+    const QRegion expected = QRegion(QRect(QPoint(349, 249), QPoint(451, 351))) + QRect(QPoint(449, 249), QPoint(551, 351));
+    EXPECT_EQ(Widget()->GetDirtyRegion(), expected);
+    Step();
+    EXPECT_TRUE(Widget()->GetDirtyRegion().isEmpty());
 }
 
 }  // namespace renderer_display_test

@@ -4,7 +4,9 @@
 #include "c_trendererworld.h"
 
 #include "c_tcamera.h"
+#include "c_tproperty.h"
 #include "c_tsceneobject.h"
+#include "i_tproperty.h"
 #include "c_tcalltracerecorder.h"
 #include "c_ttestanswers.h"
 #include "tloglevellines.h"
@@ -79,6 +81,26 @@ protected:
                 return ::testing::AssertionFailure() << "camera " << i << " is not finite";
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // A 100 x 100 layer item at (x, y) in the test scene, with its scene object.
+    C_TItem* Layer(quint32 id, float x, float y)
+    {
+        C_TItem* item = MakeItem(id, C_TItem::TypeLayer);
+        item->SetParentID(C_TItem::ItemSceneFirst + kTestScene);
+        C_TProperty* p = item->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, true);
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            p->SetDouble(0, x, true);
+            p->SetDouble(1, y, true);
+        }
+        EXPECT_TRUE(item->CreateSceneObject(false, false));
+        if (C_TSceneObject* object = item->GetSceneObject()) object->SetSize(100, 100);
+        return item;
+    }
+    static bool Listed(const C_TSceneObject* object)
+    {
+        return Scene()->GetObjects().contains(const_cast<C_TSceneObject*>(object));
     }
 
     QString m_folder;
@@ -276,6 +298,56 @@ TEST_F(C_TRendererViewTest, LoadViewFuzz)
     WriteView(large);
     View()->LoadView(m_folder);
     EXPECT_TRUE(CamerasFinite());
+}
+
+// A removed object stays drawn while it fades at -5 per second, and its scene deletes it in
+// the frame its fade reaches 0.
+TEST_F(C_TRendererViewTest, RemovedObjectFadesOutOverTwoHundredMilliseconds)
+{
+    C_TItem* item = Layer(C_TItem::ItemUserDefined + 1, 0, 0);
+    Steps(2);
+    const int objects = Alive(QStringLiteral("C_TSceneObject"));
+    const int sprites = Alive(QStringLiteral("C_TItemSprite"));
+    C_TSceneObject* object = item->GetSceneObject();
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(View()->RemoveSceneObject(item));
+    EXPECT_EQ(item->GetSceneObject(), nullptr);
+    EXPECT_EQ(object->GetItem(), nullptr);
+    Step();
+    ASSERT_TRUE(Listed(object));
+    EXPECT_EQ(object->GetColor().alpha(), 216);
+    for (int step = 2; step <= 6; ++step) {
+        Step();
+        ASSERT_TRUE(Listed(object)) << step;
+    }
+    Step();
+    EXPECT_FALSE(Listed(object));
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), objects - 1);
+    EXPECT_EQ(Alive(QStringLiteral("C_TItemSprite")), sprites - 1);
+
+    // Without scene object there is nothing to remove.
+    C_TItem* bare = MakeItem(C_TItem::ItemUserDefined + 2, C_TItem::TypeLayer);
+    EXPECT_TRUE(View()->RemoveSceneObject(bare));
+    EXPECT_TRUE(View()->RemoveSceneObject(nullptr));
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), objects - 1);
+}
+
+// A hidden object never runs its fade: it goes at the end of the frame instead of staying
+// with its sprite and textures until the view resets.
+TEST_F(C_TRendererViewTest, RemovedHiddenObjectGoesAtTheEndOfTheFrame)
+{
+    C_TItem* item = Layer(C_TItem::ItemUserDefined + 3, 0, 0);
+    C_TSceneObject* object = item->GetSceneObject();
+    ASSERT_NE(object, nullptr);
+    object->SetVisible(false);
+    Steps(2);
+    const int objects = Alive(QStringLiteral("C_TSceneObject"));
+    const int sprites = Alive(QStringLiteral("C_TItemSprite"));
+    EXPECT_TRUE(View()->RemoveSceneObject(item));
+    Step();
+    EXPECT_FALSE(Listed(object));
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), objects - 1);
+    EXPECT_EQ(Alive(QStringLiteral("C_TItemSprite")), sprites - 1);
 }
 
 TEST_F(C_TRendererViewTest, CameraSynchGivesTheTableCameraItsItem)

@@ -106,6 +106,14 @@ C_TItem* TopmostUserAncestor(C_TItem* item, C_TItemManager* items)
     return top;
 }
 
+// After the limits a side may still be far too large (a script's or a peer's size): such an
+// export is refused rather than allocated.
+bool UsableExportSize(int width, int height)
+{
+    constexpr int kLargestSide = 16384;
+    return width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide;
+}
+
 }  // namespace
 
 C_TRendererDisplay::C_TRendererDisplay() = default;
@@ -434,7 +442,7 @@ QPixmap C_TRendererDisplay::RenderSceneToPixmap(int width, int height, int zone,
     if (width == 0) width = int(bw);
     if (height == 0) height = int(bh);
     LimitExportSize(width, height);
-    if (width < 1 || height < 1) return QPixmap();
+    if (!UsableExportSize(width, height)) return QPixmap();
 
     const float scale = qMax(bh / float(height), bw / float(width));
     QTransform transform = table->GetDrawList() ? table->GetDrawList()->GetTransform() : table->GetCombinedTransform();
@@ -452,12 +460,12 @@ QPixmap C_TRendererDisplay::RenderSceneToPixmap(int width, int height, int zone,
 QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, float height)
 {
     C_TScene* table = GetScene(kDisplayTableScene);
-    if (!table || !(width > 0) || !(height > 0)) return QPixmap();
+    if (!table || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return QPixmap();
     // Bounded before the conversion: a zone from a script may be of any size.
     int pixelWidth = int(qMin(width, 1.0e9f));
     int pixelHeight = int(qMin(height, 1.0e9f));
     LimitExportSize(pixelWidth, pixelHeight);
-    if (pixelWidth < 1 || pixelHeight < 1) return QPixmap();
+    if (!UsableExportSize(pixelWidth, pixelHeight)) return QPixmap();
 
     const float scale = qMax(height / float(pixelHeight), width / float(pixelWidth));
     QTransform transform = table->GetDrawList() ? table->GetDrawList()->GetTransform() : table->GetCombinedTransform();
@@ -472,8 +480,10 @@ QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, fl
     return painter.GetPixmap() ? *painter.GetPixmap() : QPixmap();
 }
 
-QPixmap C_TRendererDisplay::RenderObjectToPixmap(C_TSceneObject* object)
+QPixmap C_TRendererDisplay::RenderSceneObject(C_TSceneObject* object)
 {
+    // Traced for the item exports' tests.
+    TTRACE(QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(object ? object->GetItemID() : 0));
     if (!object) return QPixmap(0, 0);
     if (C_TScene* scene = object->GetScene()) scene->UpdateTextObjects();
     C_TItemSprite* sprite = object->GetSprite();
@@ -490,7 +500,7 @@ QPixmap C_TRendererDisplay::RenderObjectToPixmap(C_TSceneObject* object)
     int pixelWidth = std::isfinite(w) ? int(qBound(0.0, w, 1.0e9)) : 0;
     int pixelHeight = std::isfinite(h) ? int(qBound(0.0, h, 1.0e9)) : 0;
     LimitExportSize(pixelWidth, pixelHeight);
-    if (pixelWidth < 1 || pixelHeight < 1) return QPixmap(0, 0);
+    if (!UsableExportSize(pixelWidth, pixelHeight)) return QPixmap(0, 0);
 
     const double scale = qMax(h / pixelHeight, w / pixelWidth);
     QTransform transform = sprite->GetGlobalTransform();
@@ -507,12 +517,4 @@ QPixmap C_TRendererDisplay::RenderObjectToPixmap(C_TSceneObject* object)
 bool C_TRendererDisplay::IsDirty() const
 {
     return C_TArmedAnswers::Answer<bool>("C_TRendererDisplay::IsDirty", false);
-}
-
-QImage C_TRendererDisplay::RenderSceneObject(const C_TSceneObject* object)
-{
-    const C_TItem* item = object ? object->GetItem() : nullptr;
-    TTRACE(QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(item ? item->GetID() : 0));
-    if (!object) return QImage();
-    return RenderObjectToPixmap(const_cast<C_TSceneObject*>(object)).toImage();
 }
