@@ -102,7 +102,7 @@ bool WriteWhole(const QString& folder, const QString& name, Write write)
 template <class T>
 auto DetachItem(T* object, int) -> decltype(object->SetItem(nullptr), void())
 {
-    DetachItem(object, 0);
+    object->SetItem(nullptr);
 }
 template <class T>
 void DetachItem(T*, long)
