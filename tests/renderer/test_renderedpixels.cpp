@@ -234,7 +234,14 @@ TEST_F(C_TRenderedPixelsTest, AMoveRepaintsOnlyWhatChanged)
     const QImage before = Grab();
     m_red->SetPosition(-250, -50);
     m_red->MarkMoved();
-    Step();
+    View()->Update(kStepMs);
+    ASSERT_FALSE(Widget()->IsFullRepaint());
+    const QRegion dirty = Widget()->GetDirtyRegion();
+    EXPECT_TRUE(dirty.contains(QPoint(175, 150)));
+    EXPECT_TRUE(dirty.contains(QPoint(175, 250)));
+    EXPECT_FALSE(dirty.contains(QPoint(400, 150)));
+    Widget()->update(dirty);
+    Pump();
     Step();
     const QImage after = Grab();
     EXPECT_TRUE(IsRgb(after, 175, 150, kGrey));
