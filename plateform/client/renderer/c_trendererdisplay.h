@@ -91,7 +91,7 @@ public:
     bool IsDirty() const;
 
 private:
-    // The pixmap a scene export starts from, with the background tile drawn over it.
+    // An invalid saved colour gives opaque white.
     void RestoreDeleteLinkColor(C_TSceneObject* object, const QColor& color);
     void RunDeleteLinkTool(int x, int y);
     void RunClickTool(int x, int y, bool pressedNow);
