@@ -13,6 +13,7 @@
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_ttexture.h"
+#include "../tests/support/tscriptbundles.h"
 
 #include <QApplication>
 #include <QImage>
@@ -28,9 +29,15 @@ struct S_TWorld
     S_TWorld()
     {
         app = BenchSupport::StartApplication<QApplication>(home.path());
+        // "Main" runs from the test script bundle: the widget paints only while a package is
+        // loaded.
+        if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
+            qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
+        TestSupport::InstallTestScriptBundle();
         main = C_TMain::Create();
         main->Init();
         main->AttachGUI(nullptr, nullptr, false, false, true);
+        main->LoadPackage(QStringLiteral("Main"));
         manager = dynamic_cast<C_TItemManager*>(main->GetItemManager());
         for (quint32 id : {10u, 99u})
             if (manager && !manager->ItemExists(id)) manager->AddItem(new C_TItem(manager, id));

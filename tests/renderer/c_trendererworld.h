@@ -56,9 +56,10 @@ protected:
         m_main->Init();
         m_gui.m_windowSize = QSize(kWidth, kHeight);
         m_main->AttachGUI(&m_gui, nullptr, false);
-        // "Main" from the test script bundle gives the system items.
+        // "Main" from the test script bundle gives the system items; loaded through the
+        // controller, which paints only while a package is loaded.
         ASSERT_TRUE(TestSupport::InstallTestScriptBundle());
-        ASSERT_TRUE(I_TPackageManager::Get()->Load(QStringLiteral("Main")));
+        ASSERT_TRUE(m_main->LoadPackage(QStringLiteral("Main")));
         m_manager = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
         ASSERT_NE(m_manager, nullptr);
         MakeSystemItems();
