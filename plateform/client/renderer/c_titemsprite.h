@@ -221,18 +221,4 @@ private:
     void WalkChildren(Visit visit);
 
 public:
-    // old item-layer fields: go once the callers move
-    void SetColor(const QColor& color) { SetColor(color, false); }
-    bool m_shadow = false;
-    int m_originX = 0;
-    int m_originY = 0;
-    bool m_originChanged = false;
-    bool m_handLayout = false;
-    bool m_3DIso = false;
-    bool m_needLayout = false;
-    bool m_needRedraw = false;
-    bool m_dummy = false;
-    int m_dummyWidth = -1;
-    int m_dummyHeight = -1;
-    QList<QRectF> m_elements;
 };
