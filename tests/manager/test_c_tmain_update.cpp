@@ -21,6 +21,8 @@
 #include "c_trendererview2dm.h"
 #include "c_troom.h"
 #include "c_tsaveandexport.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "c_ttestanswers.h"
 #include "c_tvideomanager.h"
 #include "i_tpackagemanager.h"
@@ -69,7 +71,20 @@ protected:
         lua_pop(L, 1);
         return frames;
     }
-    static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
+    // The witness of the view's update: a fading object of the last scene, its level at 1
+    // and falling by one per second. The milliseconds of the updates it saw since.
+    static C_TSceneObject* ViewWitness()
+    {
+        C_TScene* scene = C_TRendererView2DM::GetInstance()->GetScene(C_TRendererView2DM::kSceneCount - 1);
+        EXPECT_NE(scene, nullptr);
+        if (!scene) return nullptr;
+        scene->SetVisible(true);
+        scene->SetActive(true);
+        auto* witness = new C_TSceneObject(scene, nullptr);  // held by the scene
+        witness->SetFading(1, -1, false);
+        return witness;
+    }
+    static double ViewMs(const C_TSceneObject* witness) { return witness ? (1 - witness->GetFadeLevel()) * 1000 : -1; }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 };
 
@@ -224,10 +239,12 @@ TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
         qint64 advance;
         qint64 mark;
     } steps[] = {{30, 100}, {30, 160}, {41, 201}, {40, 201}, {1, 242}};
+    C_TSceneObject* witness = ViewWitness();
     for (const auto& s : steps) {
+        witness->SetFading(1, -1, false);
         Step(s.advance);
         EXPECT_EQ(m_main->GetLast40msMark(), s.mark - 100 + start) << s.advance;
-        EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetLastStepMs(), s.advance);
+        EXPECT_NEAR(ViewMs(witness), double(s.advance), 1e-6) << "the view updates by the step";
     }
 }
 
@@ -299,7 +316,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
 
         const int bandwidth = BandwidthUpdates();
         const int frames = FrameUpdates();
-        const int views = ViewUpdates();
+        C_TSceneObject* witness = ViewWitness();
         const int refreshes = Calls("RefreshCenterPanel");
         const int alive = TestSupport::Trace().filter("LogInfo(ALIVE,").size();
         m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));  // command 91 does nothing
@@ -308,14 +325,14 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         EXPECT_EQ(TakeLog(), QStringList{"ERROR MAIN MUTEX LOCKED !!"});
         EXPECT_EQ(BandwidthUpdates(), bandwidth);
         EXPECT_EQ(FrameUpdates(), frames);
-        EXPECT_EQ(ViewUpdates(), views);
+        EXPECT_EQ(ViewMs(witness), 0) << "no view update";
         EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
         EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE,").size(), alive);
 
         m_main->UnlockMainMutex();
         Step(30);
         EXPECT_EQ(FrameUpdates(), frames + 1);
-        EXPECT_EQ(ViewUpdates(), views + 1);
+        EXPECT_NEAR(ViewMs(witness), 30, 1e-6) << "one view update";
         EXPECT_EQ(BandwidthUpdates(), bandwidth + (online ? 1 : 0));
         EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
         EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE,").size(), alive + 1);

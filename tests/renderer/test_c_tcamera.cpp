@@ -128,9 +128,13 @@ TEST_F(CameraTest, AMoveThatLeavesTheWorldOnlyAlongYMovesXAlone)
 TEST_F(CameraTest, FollowsAnotherViewScaledToItsOwn)
 {
     C_TItem* followed = Layer(3355443 + 1, C_TItem::ItemSceneFirst + 2, {100, 50, 0.5f, 400, 300, 0, 0});
-    C_TCamera* camera = MakeScene(2)->GetCamera();
+    // The table camera: the view's scene 2.
+    ASSERT_NE(Scene(2), nullptr);
+    C_TCamera* camera = Scene(2)->GetCamera();
+    EXPECT_FALSE(View()->IsCameraSynch());
     camera->FollowItem(int(followed->GetID()), 0, true, 1.0);
     EXPECT_TRUE(camera->IsFollowing());
+    EXPECT_TRUE(View()->IsCameraSynch());
     EXPECT_DOUBLE_EQ(camera->GetDestScale(), 1.0);  // 0.5 times min(800 / 400, 600 / 300)
     EXPECT_EQ(camera->GetDestination(), QPointF(100, 110));
     EXPECT_TRUE(camera->IsSmoothMoving());

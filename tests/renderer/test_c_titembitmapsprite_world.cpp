@@ -1,8 +1,11 @@
 // ctest: one process per case
 #include "c_tbitmask.h"
 #include "c_titembitmapsprite.h"
+#include "c_tproperty.h"
 #include "c_trendererworld.h"
+#include "c_tsceneobject.h"
 #include "c_ttexture.h"
+#include "i_tproperty.h"
 #include "tloglevellines.h"
 
 #include <memory>
@@ -98,4 +101,37 @@ TEST_F(C_TItemBitmapSpriteWorld, SourceWithoutImageIsRefusedWithItsLogLine)
     sprite.SetHighLightSrcRect(0, 0, 6, 6);
     EXPECT_TRUE(TestLogLines::TakeLevelAndText().isEmpty());
     EXPECT_EQ(sprite.GetSlotSource(C_TItemBitmapSprite::kHighlightSlot), QRectF(0, 0, 6, 6));
+}
+
+// The whole road: a Sprite item's scene object makes its bitmap sprite from the resource's
+// texture and mask, frames draw it, and the controller's reset leaves no texture, mask or
+// sprite behind.
+TEST_F(C_TItemBitmapSpriteWorld, ResetAfterADrawnBitmapItemBalances)
+{
+    const quint32 picture = Picture(Solid(32, 32, Qt::red));
+    C_TItem* item = MakeItem(3355443, C_TItem::TypeSprite);
+    item->SetParentID(C_TItem::ItemSceneFirst + kTestScene);
+    const auto floats = [&](quint16 id, const QList<float>& values) {
+        C_TProperty* p = item->CreateProperty(id, I_TProperty::TDouble, quint16(values.size()), false);
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < values.size(); ++i) p->SetDouble(i, values[i], true);
+    };
+    floats(I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 0, 1});
+    floats(I_TProperty::PROPERTY_SIZE_VALUE, {100, 100});
+    C_TProperty* resource = item->CreateProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE, I_TProperty::TLong, 1, false);
+    ASSERT_NE(resource, nullptr);
+    resource->SetLong(0, qint32(picture), true);
+    ASSERT_TRUE(item->CreateSceneObject(false, false));
+    ASSERT_NE(item->GetSceneObject(), nullptr);
+    auto* sprite = dynamic_cast<C_TItemBitmapSprite*>(item->GetSceneObject()->GetSprite());
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->GetImage(), Texture(picture));
+    Steps(3);
+    EXPECT_GT(Alive("C_TTexture"), 0);
+
+    m_main->Reset();
+    m_resources->ProcessPendingItems(true);
+    EXPECT_EQ(Alive("C_TItemSprite"), 0);
+    EXPECT_EQ(Alive("C_TTexture"), 0);
+    EXPECT_EQ(Alive("C_TBitMask"), 0);
 }

@@ -28,6 +28,7 @@ class C_TExportProbe : public C_TItemSprite
 {
 public:
     explicit C_TExportProbe(std::vector<const C_TItemSprite*>* order) : m_order(order) { InitPoints(4); }
+    void Draw() override {}
     void DrawTo(C_TExportPainter&) override { m_order->push_back(this); }
     void DrawForExport(C_TExportPainter& painter) override
     {

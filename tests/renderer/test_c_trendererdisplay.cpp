@@ -6,6 +6,7 @@
 #include "c_tcamera.h"
 #include "c_tproperty.h"
 #include "c_titemsprite.h"
+#include "c_titembitmapsprite.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectimage.h"
 #include "c_tsceneobjectlinkline.h"
@@ -65,11 +66,11 @@ protected:
     static QColor ColorOf(C_TItem* item) { return item->GetSceneObject()->GetColor(); }
 
     // An opaque picture of w x h at (x, y) in scene 2, through the item's resource.
-    C_TItem* Picture(quint32 id, float x, float y, int w, int h, const QColor& fill)
+    C_TItem* Picture(quint32 id, float x, float y, int w, int h, const QColor& fill, quint32 parent = 52)
     {
         const quint32 picture = C_TRendererWorld::Picture(Solid(w, h, fill));
         C_TItem* item = MakeItem(id, C_TItem::TypeSprite);
-        item->SetParentID(52);
+        item->SetParentID(parent);
         SetFloats(item, I_TProperty::PROPERTY_POSITION_VALUE, {x, y, 1, 0});
         SetFloats(item, I_TProperty::PROPERTY_SIZE_VALUE, {float(w), float(h)});
         C_TProperty* resource = item->CreateProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE, I_TProperty::TLong, 1, true);
@@ -97,6 +98,7 @@ protected:
         C_TItem* to = Layer(m_next++, 52, 300, 0, 1);
         C_TItem* line = MakeItem(m_next++, C_TItem::TypeLinkline);
         line->SetParentID(from->GetID());
+        SetFloats(line, I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 1, 0});
         EXPECT_TRUE(line->CreateSceneObject(false, false));
         auto* link = dynamic_cast<C_TSceneObjectLinkLine*>(line->GetSceneObject());
         EXPECT_NE(link, nullptr);
@@ -289,7 +291,7 @@ TEST_F(C_TDisplayTest, DeletedOrangeLinkLineLeavesTheLists)
 TEST_F(C_TDisplayTest, SceneRendersWithTheTileBehindIt)
 {
     ShowScene(kTable);
-    BarePicture(0, 0, 100, 100, Qt::red);
+    Picture(m_next++, 0, 0, 100, 100, Qt::red);
     m_main->SetBackgroundTile(Tile(QColor(10, 20, 30)));
     Steps(3);
     const QImage scene = Display()->RenderSceneToPixmap(300, 300, 255, true).toImage();
@@ -312,7 +314,7 @@ TEST_F(C_TDisplayTest, SceneRenderFitsTheBoundsAndCentresThem)
 {
     ShowScene(kTable);
     // 1000 x 500 of objects: 1010 x 510 with the margin, 1010 / 300 units a pixel.
-    BarePicture(0, 0, 1000, 500, Qt::red);
+    Picture(m_next++, 0, 0, 1000, 500, Qt::red);
     m_main->SetBackgroundTile(Tile(QColor(10, 20, 30)));
     Steps(3);
     const QImage scene = Display()->RenderSceneToPixmap(300, 300, 255, false).toImage();
@@ -335,6 +337,53 @@ TEST_F(C_TDisplayTest, ObjectRendersTurnedByItsAngle)
     EXPECT_EQ(Display()->RenderSceneObject(image).size(), QSize(60, 100));
     C_TSceneObject bare(nullptr, nullptr);
     EXPECT_TRUE(Display()->RenderSceneObject(&bare).isNull());
+}
+
+TEST_F(C_TDisplayTest, HoverShowsTheHighlightOfAFocusablePicture)
+{
+    ShowScene(kTable);
+    C_TItem* item = Picture(m_next++, 0, 0, 100, 100, Qt::white);
+    C_TSceneObject* object = item->GetSceneObject();
+    ASSERT_NE(object, nullptr);
+    auto* bitmap = dynamic_cast<C_TItemBitmapSprite*>(object->GetSprite());
+    ASSERT_NE(bitmap, nullptr);
+    object->m_focus = true;
+    Steps(2);
+    Pointer(400, 300);
+    Step();
+    EXPECT_EQ(Display()->GetHoverObject(), object);
+    EXPECT_TRUE(bitmap->IsHighlightShown());
+    Pointer(100, 100);
+    Step();
+    EXPECT_EQ(Display()->GetHoverObject(), nullptr);
+    EXPECT_FALSE(bitmap->IsHighlightShown());
+    // Not focusable: no hover.
+    object->m_focus = false;
+    Pointer(400, 300);
+    Step();
+    EXPECT_EQ(Display()->GetHoverObject(), nullptr);
+}
+
+// Only the pixels a move changed are repainted: the old and the new place, one pixel wider.
+TEST_F(C_TDisplayTest, MovedSpriteDirtiesItsOldAndNewPlace)
+{
+    // The widget draws the view, and ends its frames, only while a package is loaded.
+    if (!m_main->IsPackageLoaded()) {
+        I_TPackageManager::Get()->StopPackage();
+        m_main->LoadPackage(QStringLiteral("Main"));
+    }
+    ASSERT_TRUE(m_main->IsPackageLoaded());
+    C_TItem* item = Picture(m_next++, 0, 0, 100, 100, Qt::red, 65);
+    C_TSceneObject* object = item->GetSceneObject();
+    ASSERT_NE(object, nullptr);
+    Steps(4);
+    ASSERT_FALSE(Widget()->IsFullRepaint());
+    object->MoveTo(100, 0);
+    Step();
+    const QRegion expected = QRegion(QRect(QPoint(349, 249), QPoint(451, 351))) + QRect(QPoint(449, 249), QPoint(551, 351));
+    EXPECT_EQ(Widget()->GetDirtyRegion(), expected);
+    Step();
+    EXPECT_TRUE(Widget()->GetDirtyRegion().isEmpty());
 }
 
 }  // namespace renderer_display_test

@@ -2,6 +2,8 @@
 // Scene objects in the real view: placed, anchored, drawn and fed bad item values.
 #include "c_trendererworld.h"
 
+#include "../items/c_tlocalidentity.h"
+
 #include "c_tbitmask.h"
 #include "c_tcalltracerecorder.h"
 #include "i_tproperty.h"
@@ -10,6 +12,7 @@
 #include "c_titembitmapstreamsprite.h"
 #include "c_titemtextsprite.h"
 #include "c_troom.h"
+#include "c_tsynchcommonmanager.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectimage.h"
@@ -303,10 +306,11 @@ TEST_F(SceneObjectWorld, BadItemValuesGoThroughAWholeFrame)
     colour->SetColorRGBA(INT_MIN, INT_MAX, 256, -1);
     EXPECT_EQ(colour->GetColor(), QColor(0, 255, 0, 255));
 
+    const int held = Scene()->GetObjects().size();
     for (int i = 0; i < 3; ++i) FullStep();
     Step();
-    // Objects whose fade reached zero have gone: only the scene's live ones are asked.
-    EXPECT_LT(Scene()->GetObjects().size(), objects.size() + 2);
+    // The three fades that reach zero (from -inf, -1e30 and -5) asked to go; the others stay.
+    EXPECT_EQ(Scene()->GetObjects().size(), held - 3);
     for (Object* o : Scene()->GetObjects()) {
         o->HitTest(400, 300, 0);
         o->HitTest(400, 300, 5);
@@ -437,5 +441,72 @@ TEST_F(SceneObjectZones, ChildListsThatMeetAgainAreWalkedOnce)
     a->GetSceneObject()->SetHidingZone(quint64(9));
     EXPECT_TRUE(b->GetSceneObject()->GetZone());
     EXPECT_EQ(b->GetSceneObject()->GetHidingZone(), 9u);
+}
+
+// In the local user's own hand the object shows its public face, and its item and then its
+// children are asked for (a Layer never is).
+TEST_F(SceneObjectZones, TheLocalUsersZoneAsksForWhatEntersIt)
+{
+    constexpr quint64 kMe = 500;
+    C_TLocalIdentity me(kMe, 3);
+    ASSERT_EQ(C_TSynchCommonManager::GetLocalUserID(), kMe);
+    C_TItem* hand = Layer(50, Scene15(), C_TItem::FLAG_PRIVATE_ZONE);
+    hand->TryAcquire(kMe);
+    C_TItem* plain = Layer(51, Scene15());
+    // A line (type name "Stabiline") with a child; a Layer beside it.
+    C_TItem* line = MakeItem(C_TItem::ItemUserDefined + 52, C_TItem::TypeStabiline);
+    line->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, false);
+    line->SetParentID(plain->GetID());
+    ASSERT_TRUE(line->CreateSceneObject(false, false));
+    C_TItem* child = Layer(53, line->GetID());
+    C_TItem* layer = Layer(54, plain->GetID());
+    TestSupport::TraceRecorder().Clear();
+
+    ASSERT_TRUE(line->SetParentID(hand->GetID()));
+    EXPECT_FALSE(line->GetSceneObject()->GetZone());
+    EXPECT_EQ(line->GetSceneObject()->GetHidingZone(), kMe);
+    const QStringList asked = Acquisitions();
+    const QString lineAsk = QStringLiteral("C_TClientSynchItem::AskAcquire(%1)").arg(line->GetID());
+    const QString childAsk = QStringLiteral("C_TClientSynchItem::AskAcquireList(%1)").arg(child->GetID());
+    ASSERT_TRUE(asked.contains(lineAsk)) << asked.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(asked.contains(childAsk)) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(asked.indexOf(lineAsk), asked.indexOf(childAsk));
+
+    TestSupport::TraceRecorder().Clear();
+    ASSERT_TRUE(layer->SetParentID(hand->GetID()));
+    EXPECT_TRUE(Acquisitions().filter(QString::number(layer->GetID())).isEmpty());
+    EXPECT_FALSE(layer->GetSceneObject()->GetZone());
+}
+
+// An object marked for deletion leaves at once with what hangs from it, and is deleted at the
+// end of the frame; an item-level reparent goes through the item.
+TEST_F(SceneObjectZones, MarkedObjectsGoAtTheEndOfTheFrame)
+{
+    C_TItem* table = Layer(60, Scene15());
+    C_TItem* card = Layer(61, table->GetID());
+    C_TItem* chip = Layer(62, card->GetID());
+    C_TSceneObject* cardObject = card->GetSceneObject();
+    C_TSceneObject* chipObject = chip->GetSceneObject();
+
+    // The item-level reparent: to another object's item, then to the scene's item.
+    C_TItem* other = Layer(63, Scene15());
+    cardObject->SetParent(other->GetSceneObject());
+    EXPECT_EQ(card->GetParentID(), other->GetID());
+    EXPECT_EQ(cardObject->GetParentObject(), other->GetSceneObject());
+    cardObject->SetParent(nullptr);
+    EXPECT_EQ(card->GetParentID(), Scene15());
+    EXPECT_EQ(cardObject->GetParentObject(), nullptr);
+
+    const int alive = Alive(QStringLiteral("C_TSceneObject"));
+    cardObject->MarkForDeletion();
+    EXPECT_TRUE(cardObject->IsPendingDeletion());
+    EXPECT_TRUE(chipObject->IsPendingDeletion());
+    EXPECT_EQ(card->GetSceneObject(), nullptr) << "the item forgets its object";
+    EXPECT_EQ(chip->GetSceneObject(), nullptr);
+    EXPECT_EQ(cardObject->GetSprite(), nullptr);
+    Step();
+    EXPECT_FALSE(Scene()->GetObjects().contains(cardObject));
+    EXPECT_FALSE(Scene()->GetObjects().contains(chipObject));
+    EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), alive - 2);
 }
 }  // namespace

@@ -72,6 +72,13 @@ struct S_TSpriteExportWalk
 };
 S_TSpriteExportWalk* s_exportWalk = nullptr;
 
+// The stacks of the three walks, kept between ticks so that a tick allocates nothing.
+std::vector<C_TItemSprite*>& WalkStack(int walk)
+{
+    static std::vector<C_TItemSprite*> stacks[3];
+    return stacks[walk];
+}
+
 // Children in reverse order, so that the first comes off the stack first.
 void PushSpriteChildren(std::vector<C_TItemSprite*>& stack, const QList<C_TItemSprite*>& children)
 {
@@ -201,7 +208,8 @@ bool C_TItemSprite::Update()
     UpdateSelf();
     if (s_inUpdateWalk || m_children.isEmpty()) return true;
     s_inUpdateWalk = true;
-    std::vector<C_TItemSprite*> stack;
+    std::vector<C_TItemSprite*>& stack = WalkStack(0);
+    stack.clear();
     PushSpriteChildren(stack, m_children);
     while (!stack.empty()) {
         C_TItemSprite* child = stack.back();
@@ -237,7 +245,8 @@ bool C_TItemSprite::UpdateGeometry()
     if (!UpdateGeometrySelf()) return false;
     if (s_inGeometryWalk || m_children.isEmpty()) return true;
     s_inGeometryWalk = true;
-    std::vector<C_TItemSprite*> stack;
+    std::vector<C_TItemSprite*>& stack = WalkStack(1);
+    stack.clear();
     PushSpriteChildren(stack, m_children);
     while (!stack.empty()) {
         C_TItemSprite* child = stack.back();
@@ -296,7 +305,8 @@ void C_TItemSprite::DrawChildrenForExport(C_TExportPainter& painter)
     S_TSpriteExportWalk walk;
     s_exportWalk = &walk;
     ResortChildren();
-    std::vector<C_TItemSprite*> stack;
+    std::vector<C_TItemSprite*>& stack = WalkStack(2);
+    stack.clear();
     PushSpriteChildren(stack, m_children);
     while (!stack.empty()) {
         C_TItemSprite* child = stack.back();

@@ -50,11 +50,13 @@ public:
     // Turns the old and new screen rectangles into repaint area.
     virtual void InvalidateRect();
     virtual bool IsShown() const { return m_shown; }
-    // Paints on the renderer widget, following the paint protocol.
+    // Paints on the renderer widget, following the paint protocol. Every sprite that is made
+    // paints in its own way; the base paints nothing (the line objects' stand-in fields still
+    // hold a sprite of theirs by value, so the base cannot be abstract yet).
     virtual void Draw();
     // This sprite alone on an export painter.
     virtual void DrawTo(C_TExportPainter& painter);
-    // DrawTo, then the children.
+    // DrawTo, then the children: what every sprite does, some only when shown.
     virtual void DrawForExport(C_TExportPainter& painter);
     virtual void DrawChildrenForExport(C_TExportPainter& painter);
     virtual bool HitTest(int x, int y, int tolerance);

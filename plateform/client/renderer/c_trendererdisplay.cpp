@@ -480,8 +480,10 @@ QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, fl
     return painter.GetPixmap() ? *painter.GetPixmap() : QPixmap();
 }
 
-QPixmap C_TRendererDisplay::RenderObjectToPixmap(C_TSceneObject* object)
+QPixmap C_TRendererDisplay::RenderSceneObject(C_TSceneObject* object)
 {
+    // Traced for the item exports' tests.
+    TTRACE(QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(object ? object->GetItemID() : 0));
     if (!object) return QPixmap(0, 0);
     if (C_TScene* scene = object->GetScene()) scene->UpdateTextObjects();
     C_TItemSprite* sprite = object->GetSprite();
@@ -515,12 +517,4 @@ QPixmap C_TRendererDisplay::RenderObjectToPixmap(C_TSceneObject* object)
 bool C_TRendererDisplay::IsDirty() const
 {
     return C_TArmedAnswers::Answer<bool>("C_TRendererDisplay::IsDirty", false);
-}
-
-QImage C_TRendererDisplay::RenderSceneObject(const C_TSceneObject* object)
-{
-    const C_TItem* item = object ? object->GetItem() : nullptr;
-    TTRACE(QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(item ? item->GetID() : 0));
-    if (!object) return QImage();
-    return RenderObjectToPixmap(const_cast<C_TSceneObject*>(object)).toImage();
 }

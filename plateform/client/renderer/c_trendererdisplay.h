@@ -81,17 +81,17 @@ public:
     // The focusable object under (x, y), or null.
     C_TSceneObject* FindHoverObject(int x, int y);
 
+    // The object and its children alone, turned by its global angle; 0 x 0 without sprite.
+    QPixmap RenderSceneObject(C_TSceneObject* object);
+
     // Export sizes above 32768 are divided by 3, then above 16384 by 2.
     static void LimitExportSize(int& width, int& height);
 
     // old item-layer fields: go once the callers move
     bool IsDirty() const;
-    // The object and its children rendered alone; a null picture for no object.
-    QImage RenderSceneObject(const C_TSceneObject* object);
 
 private:
-    QPixmap RenderObjectToPixmap(C_TSceneObject* object);
-    // The pixmap a scene export starts from, with the background tile drawn over it.
+    // An invalid saved colour gives opaque white.
     void RestoreDeleteLinkColor(C_TSceneObject* object, const QColor& color);
     void RunDeleteLinkTool(int x, int y);
     void RunClickTool(int x, int y, bool pressedNow);

@@ -98,17 +98,6 @@ bool WriteWhole(const QString& folder, const QString& name, Write write)
     return true;
 }
 
-// The object forgets its item before the item goes.
-template <class T>
-auto DetachItem(T* object, int) -> decltype(object->SetItem(nullptr), void())
-{
-    DetachItem(object, 0);
-}
-template <class T>
-void DetachItem(T*, long)
-{
-}
-
 }  // namespace
 
 void C_TRendererView2DM::Create()
@@ -216,7 +205,7 @@ bool C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
     // An object that is not visible never runs its fade (its Update stops first), so it
     // would stay until the view resets: it goes at the end of this frame instead.
     const bool fades = object->IsVisible();
-    DetachItem(object, 0);
+    object->SetItem(nullptr);
     object->ClearSpriteItemId();
     object->SetFading(kRemoveFadeLevel, kRemoveFadeSpeed, true);
     item->ClearSceneObject();
@@ -231,7 +220,7 @@ void C_TRendererView2DM::ForgetSceneObject(C_TItem* item)
     if (!object) return;
     ++m_forgottenSceneObjects;
     object->SetParentObject(nullptr, false);
-    DetachItem(object, 0);
+    object->SetItem(nullptr);
     object->ClearSpriteItemId();
     // Nothing live may draw for an item that has gone.
     if (C_TScene* scene = object->GetScene()) scene->RemoveObject(object);

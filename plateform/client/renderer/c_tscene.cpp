@@ -451,11 +451,11 @@ void C_TScene::Draw()
     if (!m_visible || !m_drawList) return;
     const QRect clip = m_drawList->GetClipRect();
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    if (clip.width() > 0 && widget) {
-        if (QPainter* painter = widget->GetPainter()) {
-            painter->resetTransform();
-            painter->setClipRect(clip, widget->IsWholeAreaRepaint() ? Qt::ReplaceClip : Qt::IntersectClip);
-        }
+    if (widget) {
+        // Back to the repaint region first: a scene drawn before this one may have clipped
+        // the painter to its own area.
+        widget->ResetClip();
+        if (clip.width() > 0) widget->ClipToRect(clip);
     }
     m_drawList->Draw();
 }

@@ -152,6 +152,8 @@ public:
     void SetDragging(bool on) { m_dragging = on; }
     void SetGrabbingPointer(int pointer) { m_grabbingPointer = pointer; }
     void SetItemType(int type) { m_itemType = type; }
+    // The item shown; the view clears it on an object that fades out after its item went.
+    void SetItem(C_TItem* item) { m_item = item; }
     void SetSourceSize(double w, double h);
 
     // ---- reading
