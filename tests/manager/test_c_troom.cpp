@@ -633,6 +633,7 @@ TEST_F(RoomModel, Lookups)
     m_room->GetMe()->SetActionZone(2);
     m_room->Update();
     EXPECT_TRUE(m_room->CanCreateObject());
+    ASSERT_TRUE(C_TRendererView2DM::GetInstance()->Init());  // the table scene's camera follows
     m_room->SetCameraSynchObject(C_TItem::ItemRootID);
     EXPECT_TRUE(C_TRendererView2DM::GetInstance()->IsCameraSynch());
     EXPECT_FALSE(m_room->CanCreateObject());

@@ -135,8 +135,8 @@ TEST_F(C_TRendererWidgetTest, RequestAndCountAreTheFrameState)
     m_widget->m_fullRepaintFrames = 5;
     m_widget->RequestFullRender();
     m_widget->ResetPartialRenderCount();
-    EXPECT_TRUE(m_widget->m_fullRenderRequest);
-    EXPECT_EQ(m_widget->m_partialRenderCount, 0);
+    EXPECT_TRUE(m_widget->m_fullRepaintRequested);
+    EXPECT_EQ(m_widget->m_fullRepaintFrames, 0);
     EXPECT_EQ(m_widget->IsWholeAreaRepaint(), m_widget->m_fullRepaint);
 }
 

@@ -1,5 +1,7 @@
 #include "c_tsceneobject.h"
 
+#include "c_tcalltracerecorder.h"
+
 #include "c_titem.h"
 #include "c_titemsprite.h"
 #include "c_tlogfile.h"
@@ -443,11 +445,11 @@ TEST(SceneObjectLife, TearDownUnbindsEverythingAndTheCountersBalance)
 TEST(SceneObjectLife, DragSlotsRecordAndRefuseUntilDragsAreBuilt)
 {
     Object o(nullptr, nullptr);
+    TestSupport::TraceClear();
     EXPECT_FALSE(o.Grab(0, 10, 20));
     EXPECT_FALSE(o.Release(true));
     EXPECT_FALSE(o.ArrangeInHand());
-    EXPECT_EQ(o.m_releaseCount, 1);
-    EXPECT_TRUE(o.m_lastReleaseDrop);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Release(true)")), 1);
 }
 
 TEST(SceneObjectLife, ResetTransformRestoresTheDefaultsAndKeepsTheLinks)

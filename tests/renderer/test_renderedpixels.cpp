@@ -249,3 +249,28 @@ TEST_F(C_TRenderedPixelsTest, AMoveRepaintsOnlyWhatChanged)
     EXPECT_EQ(after.pixel(400, 150), before.pixel(400, 150));
     EXPECT_FALSE(Widget()->IsFullRepaint());
 }
+
+// Ends that come to overlap make the link line invalid: its old pixels are repainted with
+// what lies beneath and it is not painted again; apart again, it comes back.
+TEST_F(C_TRenderedPixelsTest, AnInvalidLinkLineLeavesTheScreen)
+{
+    BuildScene();
+    DrawSettled();
+    ASSERT_TRUE(IsRgb(Grab(), 550, 400, kCyan));
+    m_linkTarget->SetPosition(90, 100);
+    Step();
+    FeedLink();
+    Steps(3);
+    EXPECT_FALSE(m_link->IsValid());
+    const QImage overlapped = Grab();
+    EXPECT_TRUE(IsRgb(overlapped, 550, 400, kGrey));
+    EXPECT_TRUE(IsRgb(overlapped, 600, 400, kGrey));
+    EXPECT_TRUE(IsRgb(overlapped, 490, 400, kWhite));  // the target, moved
+
+    m_linkTarget->SetPosition(250, 100);
+    Step();
+    FeedLink();
+    Steps(3);
+    EXPECT_TRUE(m_link->IsValid());
+    EXPECT_TRUE(IsRgb(Grab(), 550, 400, kCyan));
+}

@@ -286,7 +286,6 @@ private:
     void ApplySize();
     void ApplyColor();
     void ApplyHighlightColor();
-    void ApplyTextRange();
     void ApplyTextAlign();
     void ApplyWordWrap();
     void ApplyTextStyle(quint16 id);

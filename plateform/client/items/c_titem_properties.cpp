@@ -213,27 +213,6 @@ void C_TItem::ApplyHighlightColor()
     m_sceneObject->SetSecondColor(QColor(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
-namespace {
-template <typename T>
-auto SetRangeOf(T* text, int lineCount, int firstLine, int) -> decltype(text->SetTextRange(lineCount, firstLine), void())
-{
-    text->SetTextRange(lineCount, firstLine);
-}
-template <typename T>
-void SetRangeOf(T*, int, int, long)
-{
-}
-}  // namespace
-
-void C_TItem::ApplyTextRange()
-{
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    qint32 lineCount = 0, firstLine = 0;
-    const quint16 id = TPropertyId::PROPERTY_TEXT_RANGE;
-    if (!text || !ReadInt(id, 0, lineCount) || !ReadInt(id, 1, firstLine)) return;
-    SetRangeOf(text, lineCount, firstLine, 0);  // TEMPORARY until the text object has SetTextRange
-}
-
 void C_TItem::ApplyTextAlign()
 {
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
@@ -447,7 +426,6 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case I_TProperty::PROPERTY_TEXT_WORDWRAP: ApplyWordWrap(); break;
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
-    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     case TPropertyId::PROPERTY_MAGNET_STEPS: {
         qint32 x = 0, y = 0;
         if (ReadInt(id, 0, x) && ReadInt(id, 1, y)) m_sceneObject->SetMagnetSteps(x, y);
@@ -509,7 +487,6 @@ void C_TItem::OnPropertyChanged(quint16 id)
         break;
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
-    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     default: break;
     }
     if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {

@@ -382,7 +382,6 @@ bool C_TItem::ResSceneObject()
         if (!font) return false;
         text->Setup(*font->GetFont(), hasSize ? TItemNumbers::ToInt(w) : 0, hasSize ? TItemNumbers::ToInt(h) : 0, content);
         ApplyTextAlign();
-        ApplyTextRange();
         ApplyWordWrap();
         ApplyTextStyle(I_TProperty::PROPERTY_TEXT_UNDERLINE);
         ApplyTextStyle(I_TProperty::PROPERTY_TEXT_ITALIC);

@@ -145,15 +145,5 @@ private:
     quint32 m_synchItem = 0;  // 0: none
 
 public:
-    // old item-layer fields: go once the callers move
-    float m_x = 0;
-    float m_y = 0;
-    float m_scale = 1;
-    float m_angle = 0;
-    bool m_angleChanged = false;
-    float m_viewValue = 0;  // the fifth view value
-    bool m_viewValueChanged = false;
-    // Movement locks: move x, move y, zoom, rotate.
-    bool m_locks[4] = {false, false, false, false};
 };
 OLK_TYPE_NAME(C_TCamera, "class C_TCamera")

@@ -72,9 +72,6 @@ public:
     // both axes when it has exactly two raw points (a single click leaves a dot).
     static void AppendToPath(QPainterPath& path, const SplineData& stroke, bool smooth);
 
-    // old item-layer fields: go once the callers move
-    int m_drawingState = 0;
-
 private:
     // Polyline of one stroke (smooth or plain) and its screen box.
     void BuildPolyline(SplineData& stroke, bool smooth);

@@ -87,27 +87,4 @@ protected:
     int m_imageIndex = 0;
 
 public:
-    // old item-layer fields: go once the callers move
-    struct S_TView
-    {
-        C_TTexture* texture = nullptr;
-        C_TBitMask* mask = nullptr;
-        QRect rect;
-    };
-    void SetPrivateImage(C_TTexture* texture) { SetPrivateImage(texture, nullptr); }
-    void SetView(int index, C_TTexture* texture, C_TBitMask* mask, const QRect& rect)
-    {
-        SetIndexedImage(texture, mask, rect.x(), rect.y(), rect.width(), rect.height(), index);
-    }
-    S_TView GetView(int index) const
-    {
-        return {GetSlotImage(index), GetSlotBitMask(index), GetSlotSource(index).toRect()};
-    }
-    bool IsDisplayedPixmapReady() const { return GetDisplayedPixmap() != nullptr && m_displayedReady; }
-    QRectF GetSrcRect() const { return m_source; }
-    int m_viewCount = 0;
-    QList<QRect> m_frames;
-    bool m_framesChanged = false;
-    QPixmap m_displayed;
-    bool m_displayedReady = false;
 };

@@ -141,10 +141,15 @@ public:
     bool IsSettled() const { return m_settled; }
     bool IsScreenFixed() const { return m_screenFixed; }
 
-    // Right minus left plus one not positive.
-    static bool IsEmptyRect(const QRect& rect) { return rect.right() - rect.left() + 1 <= 0; }
+    // Right minus left plus one not positive (computed wide: the edges may be far apart).
+    static bool IsEmptyRect(const QRect& rect) { return qint64(rect.right()) - rect.left() + 1 <= 0; }
     // Truncation toward zero into the int range; NaN gives 0.
     static int ClampToInt(double v);
+    // Screen coordinates go no farther than this from the origin, so that the widths and
+    // intersections of screen rectangles stay inside the int range.
+    static constexpr int kPixelLimit = 1 << 29;
+    // Truncation toward zero into [-kPixelLimit, kPixelLimit]; NaN gives 0.
+    static int ClampToPixel(double v);
     // The empty screen rectangle (0, 0, -1, -1).
     static QRect EmptyRect() { return QRect(QPoint(0, 0), QPoint(-1, -1)); }
 
@@ -221,18 +226,4 @@ private:
     void WalkChildren(Visit visit);
 
 public:
-    // old item-layer fields: go once the callers move
-    void SetColor(const QColor& color) { SetColor(color, false); }
-    bool m_shadow = false;
-    int m_originX = 0;
-    int m_originY = 0;
-    bool m_originChanged = false;
-    bool m_handLayout = false;
-    bool m_3DIso = false;
-    bool m_needLayout = false;
-    bool m_needRedraw = false;
-    bool m_dummy = false;
-    int m_dummyWidth = -1;
-    int m_dummyHeight = -1;
-    QList<QRectF> m_elements;
 };

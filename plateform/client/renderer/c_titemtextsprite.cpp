@@ -32,8 +32,6 @@ void C_TItemTextSprite::SetFont(const QFont& font)
     auto fast = std::make_unique<QFont>(font);
     fast->setStyleStrategy(QFont::StyleStrategy(kFastFontStrategy));
     m_fastFont = std::move(fast);
-    m_font = font;
-    m_hasFont = true;
 }
 
 bool C_TItemTextSprite::IsSecondColorInUse() const

@@ -69,12 +69,4 @@ private:
     bool m_keepSmoothFont = false;
 
 public:
-    // old item-layer fields: go once the callers move
-    QFont m_font;
-    bool m_hasFont = false;
-    quint8 m_italic = 0;
-    quint8 m_underline = 0;
-    quint8 m_bold = 0;
-    int m_alignFlags = 0;
-    int m_textFlags = 0;
 };

@@ -91,11 +91,6 @@ public:
     QRegion m_dirtyRegion;
     QRect m_viewport;
 
-    // old item-layer fields: go once the callers move
-    bool& m_wholeArea = m_fullRepaint;
-    bool& m_fullRenderRequest = m_fullRepaintRequested;
-    int& m_partialRenderCount = m_fullRepaintFrames;
-
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -514,7 +514,3 @@ QPixmap C_TRendererDisplay::RenderSceneObject(C_TSceneObject* object)
     return painter.GetPixmap()->transformed(QTransform().rotate(angle), Qt::SmoothTransformation);
 }
 
-bool C_TRendererDisplay::IsDirty() const
-{
-    return C_TArmedAnswers::Answer<bool>("C_TRendererDisplay::IsDirty", false);
-}

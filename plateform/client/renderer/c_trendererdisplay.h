@@ -87,9 +87,6 @@ public:
     // Export sizes above 32768 are divided by 3, then above 16384 by 2.
     static void LimitExportSize(int& width, int& height);
 
-    // old item-layer fields: go once the callers move
-    bool IsDirty() const;
-
 private:
     // An invalid saved colour gives opaque white.
     void RestoreDeleteLinkColor(C_TSceneObject* object, const QColor& color);

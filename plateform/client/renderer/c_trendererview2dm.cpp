@@ -162,8 +162,6 @@ bool C_TRendererView2DM::Init()
 
 bool C_TRendererView2DM::Update(int elapsedMs)
 {
-    ++m_updateCount;
-    m_lastStepMs = elapsedMs;
     if (m_display) m_display->Update(elapsedMs);
     return true;
 }
@@ -201,7 +199,6 @@ bool C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
     if (RendererViewLeavesAlone(item)) return true;
     C_TSceneObject* object = item->GetSceneObject();
     if (!object) return true;
-    ++m_removedSceneObjects;
     // An object that is not visible never runs its fade (its Update stops first), so it
     // would stay until the view resets: it goes at the end of this frame instead.
     const bool fades = object->IsVisible();
@@ -213,20 +210,6 @@ bool C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
     return true;
 }
 
-void C_TRendererView2DM::ForgetSceneObject(C_TItem* item)
-{
-    if (RendererViewLeavesAlone(item)) return;
-    C_TSceneObject* object = item->GetSceneObject();
-    if (!object) return;
-    ++m_forgottenSceneObjects;
-    object->SetParentObject(nullptr, false);
-    object->SetItem(nullptr);
-    object->ClearSpriteItemId();
-    // Nothing live may draw for an item that has gone.
-    if (C_TScene* scene = object->GetScene()) scene->RemoveObject(object);
-    item->ClearSceneObject();
-}
-
 bool C_TRendererView2DM::SetSize(int& width, int& height)
 {
     if (m_fullScreen) return true;
@@ -236,35 +219,18 @@ bool C_TRendererView2DM::SetSize(int& width, int& height)
 
 void C_TRendererView2DM::GetSize(int& width, int& height)
 {
-    const QSize size = GetSize();
+    const C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    C_TMain* main = C_TMain::Get();
+    I_TAdminGUI* gui = main ? main->GetGUI() : nullptr;
+    QSize size(0, 0);
+    if (widget && widget->isVisible())
+        size = widget->size();
+    else if (gui)
+        size = gui->GetWindowSize();
+    else if (widget)
+        size = widget->size();
     width = size.width();
     height = size.height();
-}
-
-QSize C_TRendererView2DM::GetSize()
-{
-    const C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    if (widget && widget->isVisible()) return widget->size();
-    C_TMain* main = C_TMain::Get();
-    if (I_TAdminGUI* gui = main ? main->GetGUI() : nullptr) return gui->GetWindowSize();
-    return widget ? widget->size() : QSize(0, 0);
-}
-
-void C_TRendererView2DM::OnTableStarted()
-{
-    TSTANDIN(QStringLiteral("C_TRendererView2DM::OnTableStarted"));
-}
-
-void C_TRendererView2DM::OnHomeShown()
-{
-    TSTANDIN(QStringLiteral("C_TRendererView2DM::OnHomeShown"));
-}
-
-void C_TRendererView2DM::Reset()
-{
-    TTRACE(QStringLiteral("C_TRendererView2DM::Reset"));
-    Shutdown();
-    Init();
 }
 
 void C_TRendererView2DM::SetCameraSynch(C_TItem* item)

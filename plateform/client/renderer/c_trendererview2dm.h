@@ -62,21 +62,6 @@ public:
     // Null outside Init-Shutdown.
     C_TRendererDisplay* GetDisplay() const { return m_display; }
 
-    // old item-layer fields: go once the callers move
-    int GetUpdateCount() const { return m_updateCount; }
-    int GetLastStepMs() const { return m_lastStepMs; }
-    void OnTableStarted();
-    void OnHomeShown();
-    // Shutdown then Init.
-    void Reset();
-    int GetRemovedSceneObjectCount() const { return m_removedSceneObjects; }
-    // The item leaves the item manager: its scene object loses the link to its parent's and
-    // leaves its scene at once, and the item forgets it (counted). Items of a copy are left
-    // alone.
-    void ForgetSceneObject(C_TItem* item);
-    int GetForgottenSceneObjectCount() const { return m_forgottenSceneObjects; }
-    QSize GetSize();
-
 private:
     template <typename T>
     friend class C_TSingleton;
@@ -89,10 +74,4 @@ private:
     bool m_fullScreen = false;
     float m_scale = 1.0f;
     bool m_cursorShown = true;
-
-    // old item-layer fields: go once the callers move
-    int m_updateCount = 0;
-    int m_lastStepMs = 0;
-    int m_removedSceneObjects = 0;
-    int m_forgottenSceneObjects = 0;
 };

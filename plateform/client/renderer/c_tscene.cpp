@@ -52,15 +52,6 @@ int SceneRounded(double v)
 
 C_TScene::C_TScene(C_TRendererDisplay* display) : m_display(display) {}
 
-C_TScene::C_TScene(int index) : m_display(nullptr)
-{
-    Init();
-    m_id = int(C_TItem::ItemSceneFirst) + index;
-    m_active = true;
-    m_visible = true;
-    m_camera = new C_TCamera(this);
-}
-
 C_TScene::~C_TScene()
 {
     delete m_camera;
@@ -402,8 +393,6 @@ void C_TScene::DragScroll(int elapsedMs)
 
 bool C_TScene::Update(int elapsedMs)
 {
-    ++m_updates;
-    m_lastUpdateStep = elapsedMs;
     if (!(m_active && m_visible)) {
         m_dragScrolling = false;
         if (m_camera) m_camera->SetDragScrolled(false);
@@ -462,7 +451,6 @@ void C_TScene::Draw()
 
 void C_TScene::UpdateTextObjects()
 {
-    ++m_textUpdates;
     for (C_TSceneObject* object : qAsConst(m_objects)) {
         if (object->GetItemType() != C_TItem::TypeText) continue;
         C_TItemSprite* sprite = object->GetSprite();

@@ -195,19 +195,5 @@ private:
     bool m_redrawAfterHide = false;
 
 public:
-    // old item-layer fields: go once the callers move
-    // Scene 50 + index with its camera, shown and active as the stand-in was.
-    explicit C_TScene(int index);
-    int GetIndex() const { return m_id - 50; }
-    bool IsVisible() const { return m_visible; }
-    void SetInteractive(bool on) { m_active = on; }
-    bool IsInteractive() const { return m_active; }
-    void SetSize(int width, int height) { SetWorldSize(width, height); }
-    int GetTextUpdateCount() const { return m_textUpdates; }
-    int GetUpdateCount() const { return m_updates; }
-    int GetLastUpdateStep() const { return m_lastUpdateStep; }
-    int m_textUpdates = 0;
-    int m_updates = 0;
-    int m_lastUpdateStep = -1;
 };
 OLK_TYPE_NAME(C_TScene, "class C_TScene")

@@ -119,7 +119,7 @@ void C_TSceneObject::ResetTransform()
     m_itemType = 0;
     m_w = m_h = 0;
     m_sizeChanged = false;
-    m_dockCode = m_dock = DK_None;
+    m_dockCode = DK_None;
     m_marginRect = QRectF();
     m_position = QPointF();
     m_rotation = 0;
@@ -127,24 +127,24 @@ void C_TSceneObject::ResetTransform()
     m_fadeSpeed = 0;
     m_fadePingPong = false;
     m_fadeStopAtZero = false;
-    m_tint = m_color = QColor(255, 255, 255, 255);
+    m_tint = QColor(255, 255, 255, 255);
     m_secondColor = QColor();
     m_baseAlpha = 255;
-    m_zOrder = m_z = 0;
-    m_visibleFlag = m_visible = true;
+    m_zOrder = 0;
+    m_visibleFlag = true;
     m_focus = m_container = m_linkable = m_move = false;
     m_dragging = m_pendingDeletion = m_releaseOnTop = false;
-    m_screenFixed = m_noScaleRender = false;
+    m_screenFixed = false;
     m_noRotateRender = m_keepOwnership = false;
-    m_privateZoneFlag = m_privateZone = false;
+    m_privateZoneFlag = false;
     RefreshPrivateZoneMark();
-    m_hidingZoneFlag = m_hidingZone = false;
-    m_privateFace = m_zone = false;
-    m_isHandLayout = m_handLayout = false;
+    m_hidingZoneFlag = false;
+    m_privateFace = false;
+    m_isHandLayout = false;
     m_scalesChildren = true;
     m_grabbingPointer = -1;
     m_hidingOwner = 0;
-    m_magnetStepX = m_magnetStepY = m_magnetX = m_magnetY = 0;
+    m_magnetStepX = m_magnetStepY = 0;
     m_moveStart = m_moveTarget = QPointF();
     m_moveElapsed = m_moveDuration = 0;
     m_rotationElapsed = m_rotationDuration = 0;
@@ -196,7 +196,6 @@ bool C_TSceneObject::UpdateFade(int elapsedMs)
         }
     }
     m_tint.setAlpha(ClampToInt(m_baseAlpha * m_fadeLevel) & 0xFF);
-    m_color = m_tint;
     return true;
 }
 
@@ -211,8 +210,6 @@ void C_TSceneObject::UpdateMoves(int elapsedMs)
             const double f = double(m_moveElapsed) / double(m_moveDuration);
             m_position = m_moveStart + (m_moveTarget - m_moveStart) * f;
         }
-        m_x = float(m_position.x());
-        m_y = float(m_position.y());
     }
     if (m_rotationDuration > 0) {
         m_rotationElapsed = qBound<qint64>(0, m_rotationElapsed + elapsedMs, m_rotationDuration);
@@ -223,7 +220,6 @@ void C_TSceneObject::UpdateMoves(int elapsedMs)
             const double f = double(m_rotationElapsed) / double(m_rotationDuration);
             m_rotation = m_rotationStart + (m_rotationTarget - m_rotationStart) * f;
         }
-        m_angle = float(m_rotation);
     }
 }
 
@@ -234,7 +230,6 @@ void C_TSceneObject::Invalidate()
 
 bool C_TSceneObject::UpdateVisibility()
 {
-    ++m_visibilityUpdates;
     if (!m_sprite) return false;
     if (!IsShownInScene()) {
         m_sprite->SetVisible(false);
@@ -290,8 +285,6 @@ bool C_TSceneObject::Grab(int pointer, int x, int y)
 bool C_TSceneObject::Release(bool releaseItem)
 {
     TSTANDIN(QStringLiteral("C_TSceneObject::Release(%1)").arg(C_TCallTrace::Bool(releaseItem)));
-    ++m_releaseCount;
-    m_lastReleaseDrop = releaseItem;
     return false;
 }
 
@@ -419,15 +412,12 @@ bool C_TSceneObject::IsMagnetOn()
 void C_TSceneObject::StorePosition(const QPointF& p)
 {
     m_position = p;
-    m_x = float(p.x());
-    m_y = float(p.y());
 }
 
 void C_TSceneObject::SetPos(double x, double y)
 {
     if (!CanWriteItem()) return;
     StorePosition(QPointF(x, y));
-    ++m_setPosCount;
     if (m_item && m_sprite) {
         WritePosition(0, x);
         WritePosition(1, y);
@@ -446,7 +436,7 @@ void C_TSceneObject::SetZ(int z)
     if (m_privateZoneFlag) z = PRIVATE_ZONE_Z;
     if (z == m_zOrder) return;
     if (!CanWriteItem()) return;
-    m_zOrder = m_z = z;
+    m_zOrder = z;
     WritePosition(2, z);
 }
 
@@ -459,12 +449,9 @@ void C_TSceneObject::SetAngle(double angle)
 
 void C_TSceneObject::SetSize(double w, double h)
 {
-    ++m_sizeCount;
     if (w == m_w && h == m_h) return;
     m_w = w;
     m_h = h;
-    m_width = float(w);
-    m_height = float(h);
     if (m_sprite && (m_sprite->GetWidth() != w || m_sprite->GetHeight() != h)) {
         m_sprite->SetSize(w, h);
         m_sprite->SetGeometryDirty();
@@ -483,15 +470,12 @@ void C_TSceneObject::SetSourceSize(double w, double h)
 void C_TSceneObject::SetMarginRect(int left, int right, int top, int bottom)
 {
     m_marginRect = QRectF(left, top, double(right) - left, double(bottom) - top);
-    m_margins = QRect(left, top, right, bottom);
-    m_hasMargins = true;
     Redock();
 }
 
 void C_TSceneObject::SetColor(const QColor& colour)
 {
     m_tint = colour.isValid() ? colour : QColor(255, 255, 255, 255);
-    m_color = m_tint;
     m_baseAlpha = m_tint.alpha();
     if (m_sprite) m_sprite->SetColor(m_tint, false);
 }
@@ -508,10 +492,6 @@ void C_TSceneObject::SetSecondColor(const QColor& colour)
 
 void C_TSceneObject::StartMoveTo(double x, double y, int durationMs)
 {
-    m_moveX = float(x);
-    m_moveY = float(y);
-    m_moveMs = durationMs;
-    ++m_moveCount;
     if (m_dockCode != DK_None || QPointF(x, y) == m_position) return;
     m_moveStart = m_position;
     m_moveTarget = QPointF(x, y);
@@ -521,8 +501,6 @@ void C_TSceneObject::StartMoveTo(double x, double y, int durationMs)
 
 void C_TSceneObject::StartRotateTo(double angle)
 {
-    m_rotateTo = float(angle);
-    ++m_rotateCount;
     if (angle == m_rotation) return;
     m_rotationStart = m_rotation;
     m_rotationTarget = angle;
@@ -552,17 +530,16 @@ void C_TSceneObject::SetFading(double level, double speedPerSecond, bool stopAtZ
 
 void C_TSceneObject::SetMagnetSteps(int x, int y)
 {
-    m_magnetStepX = m_magnetX = x;
-    m_magnetStepY = m_magnetY = y;
+    m_magnetStepX = x;
+    m_magnetStepY = y;
 }
 
 // ---- docking
 
 void C_TSceneObject::SetDock(int code)
 {
-    ++m_dockCount;
     if (!m_sprite) {
-        m_dockCode = m_dock = code;
+        m_dockCode = code;
         return;
     }
     if (!m_scene) return;
@@ -578,7 +555,7 @@ void C_TSceneObject::SetDockCode(int code, int w, int h)
         else
             DockInScreen(code, w, h);
     }
-    m_dockCode = m_dock = code;
+    m_dockCode = code;
     UpdateVisibility();
 }
 
@@ -669,7 +646,7 @@ void C_TSceneObject::SetVisible(bool visible)
         if (!visible) m_sprite->SetVisible(false);
         m_sprite->MarkMoved();
     }
-    m_visibleFlag = m_visible = visible;
+    m_visibleFlag = visible;
 }
 
 bool C_TSceneObject::IsVisible() const
@@ -680,7 +657,7 @@ bool C_TSceneObject::IsVisible() const
 void C_TSceneObject::SetNoScaleRender(bool on)
 {
     if (on == m_screenFixed) return;
-    m_screenFixed = m_noScaleRender = on;
+    m_screenFixed = on;
     Redock();
 }
 
@@ -692,13 +669,13 @@ void C_TSceneObject::SetShadow(bool on)
 
 void C_TSceneObject::Set3DIso(bool on)
 {
-    m_is3DIso = m_3DIso = on;
+    m_is3DIso = on;
     if (m_sprite && m_sprite->IsOrderByScreenY() != on) m_sprite->SetOrderByScreenY(on);
 }
 
 void C_TSceneObject::SetHandLayout(bool on)
 {
-    m_isHandLayout = m_handLayout = on;
+    m_isHandLayout = on;
     if (m_sprite && m_hidingOwner != 0 && m_sprite->IsOrderByPosition() != on) m_sprite->SetOrderByPosition(on);
 }
 
@@ -710,9 +687,6 @@ void C_TSceneObject::CreateDummySprite(int w, int h)
     AdoptSprite(sprite);
     sprite->SetTypeCode(C_TItemSprite::kTypeDummy);
     sprite->SetSize(w, h);
-    sprite->m_dummy = true;
-    sprite->m_dummyWidth = w;
-    sprite->m_dummyHeight = h;
 }
 
 void C_TSceneObject::AdoptSprite(C_TItemSprite* sprite)
@@ -809,7 +783,6 @@ void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finis
 
 void C_TSceneObject::SetParentObject(C_TSceneObject* parent, bool finishMoves)
 {
-    m_finishMoves = finishMoves;
     // A parent inside this object's own subtree would close a cycle that every walk up the
     // chain would follow for ever.
     if (parent && !m_children.isEmpty() && IsAncestorOf(parent)) {
@@ -920,12 +893,12 @@ void C_TSceneObject::SetZone(bool privateFace)
 
 void C_TSceneObject::StoreZone(bool privateFace)
 {
-    m_privateFace = m_zone = privateFace;
+    m_privateFace = privateFace;
 }
 
 void C_TSceneObject::SetPrivateZone(bool on)
 {
-    m_privateZoneFlag = m_privateZone = on;
+    m_privateZoneFlag = on;
     RefreshPrivateZoneMark();
     if (!on || !m_item) return;
     SetZ(PRIVATE_ZONE_Z);

@@ -122,7 +122,7 @@ public:
     void SetPrivateZone(bool on);
     bool IsPrivateZone() const { return m_privateZoneFlag; }
     bool IsInPrivateZone() const;
-    void SetHidingZoneFlag(bool on) { m_hidingZoneFlag = m_hidingZone = on; }
+    void SetHidingZoneFlag(bool on) { m_hidingZoneFlag = on; }
     bool IsHidingZone() const { return m_hidingZoneFlag; }
     void SetNoScaleRender(bool on);
     void SetNoRotateRender(bool on) { m_noRotateRender = on; }
@@ -141,11 +141,10 @@ public:
     bool IsOutsideView() const;
     void MarkForDeletion();
     void RemoveSprite();
-    void SetZValue(int z) { m_zOrder = m_z = z; }
+    void SetZValue(int z) { m_zOrder = z; }
     void SetAngleValue(double angle)
     {
         m_rotation = angle;
-        m_angle = float(angle);
     }
     void ClearSpriteItemId();
     void SetPendingDeletion(bool on) { m_pendingDeletion = on; }
@@ -226,50 +225,9 @@ public:
     bool m_noRotateRender = false;  // FLAG_NO_ROTATE_RENDER: upright on screen
 
     // old item-layer fields: go once the callers move
-    void SetKind(int kind) { SetItemType(kind); }
-    int GetKind() const { return m_itemType; }
-    void SetHidingZone(bool on) { SetHidingZoneFlag(on); }
-    void SetHighlightColor(const QColor& color) { m_highlightColor = color; }
+    // Still called by the destructor: leaves the parent and drops the children.
     void DetachAll();
     void DropChildren();
-    void MarkRemoved() { m_pendingDeletion = true; }
-    bool IsRemoved() const { return m_pendingDeletion; }
-    int m_kind = 0;
-    int m_visibilityUpdates = 0;
-    int m_releaseCount = 0;
-    bool m_lastReleaseDrop = false;
-    float m_x = 0;
-    float m_y = 0;
-    int m_setPosCount = 0;
-    float m_angle = 0;
-    float m_moveX = 0;
-    float m_moveY = 0;
-    int m_moveMs = 0;
-    int m_moveCount = 0;
-    float m_rotateTo = 0;
-    int m_rotateCount = 0;
-    int m_dockCount = 0;
-    QRect m_margins;  // left, top, right, bottom as x, y, width, height
-    bool m_hasMargins = false;
-    float m_width = 0;
-    float m_height = 0;
-    int m_sizeCount = 0;
-    QColor m_highlightColor;
-    int m_magnetX = 0;
-    int m_magnetY = 0;
-    bool m_noScaleRender = false;
-    bool m_adjustToBitmap = false;
-    bool m_finishMoves = false;
-    // copies of real fields, kept by the setters
-    bool m_visible = true;
-    bool m_hidingZone = false;
-    bool m_zone = false;
-    int m_z = 0;
-    int m_dock = DK_None;
-    QColor m_color = QColor(255, 255, 255, 255);
-    bool m_privateZone = false;
-    bool m_handLayout = false;
-    bool m_3DIso = false;
 
 protected:
     // Hands over a new sprite (owned); the previous one goes.

@@ -14,13 +14,4 @@ public:
     C_TItemAnnotationSprite* GetAnnotationSprite() const { return static_cast<C_TItemAnnotationSprite*>(GetSprite()); }
 
     void SetPenWidth(float width);
-
-    // old item-layer fields: go once the callers move
-    void SplinesAdded() { ++m_splinesAdded; }
-    void UpdateSpline(int stroke) { m_updatedStrokes.append(stroke); }
-    float m_refWidth;
-    float m_refHeight;
-    float m_penWidth = 0;
-    int m_splinesAdded = 0;
-    QList<int> m_updatedStrokes;
 };

@@ -16,7 +16,6 @@ bool C_TSceneObjectImage::Init(C_TTexture* texture, C_TBitMask* mask, int w, int
     if (!texture || GetSprite()) return false;
     SetSprite(new C_TItemBitmapSprite());
     const bool ready = SetupSprite(texture, mask, w, h, 0, 0);
-    m_imageForm = WholeImage;
     if (m_privateFace) GetBitmapSprite()->ShowPrivate(true);
     return ready;
 }
@@ -27,7 +26,6 @@ bool C_TSceneObjectImage::InitRect(C_TTexture* texture, C_TBitMask* mask, int x,
     SetSprite(new C_TItemBitmapSprite());
     if (!SetupSprite(texture, mask, w, h, 0, 0)) return false;
     GetBitmapSprite()->setSrcRect(x, y, w, h);
-    m_imageForm = ParentRect;
     return true;
 }
 
@@ -44,7 +42,6 @@ bool C_TSceneObjectImage::InitNineSlice(C_TTexture* texture, C_TBitMask* mask, i
     sprite->SetBorders(left, top, right, bottom);
     sprite->SetAppearanceDirty();
     if (m_privateFace) sprite->ShowPrivate(true);
-    m_imageForm = NineSlice;
     return true;
 }
 
@@ -134,33 +131,3 @@ void C_TSceneObjectImage::StoreZone(bool privateFace)
     if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->ShowPrivate(privateFace);
 }
 
-// ---- old item-layer operations: the forms the item used before the initialisers
-
-bool C_TSceneObjectImage::SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect)
-{
-    if (!GetSprite()) return InitRect(texture, mask, rect.x(), rect.y(), rect.width(), rect.height());
-    if (!SetImage(texture, mask, rect.width(), rect.height())) return false;
-    SetSrcRect(rect.x(), rect.y(), rect.width(), rect.height());
-    return true;
-}
-
-bool C_TSceneObjectImage::SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect, int border1, int border2,
-                                   int border3, int border4)
-{
-    if (!GetSprite())
-        return InitNineSlice(texture, mask, rect.x(), rect.y(), rect.width(), rect.height(), border1, border2, border3,
-                             border4);
-    if (!SetImage(texture, mask, rect.width(), rect.height())) return false;
-    SetSrcRect(rect.x(), rect.y(), rect.width(), rect.height());
-    return true;
-}
-
-C_TTexture* C_TSceneObjectImage::GetTexture() const
-{
-    return GetBitmapSprite() ? GetBitmapSprite()->GetImage() : nullptr;
-}
-
-C_TBitMask* C_TSceneObjectImage::GetMask() const
-{
-    return GetBitmapSprite() ? GetBitmapSprite()->GetBitMask() : nullptr;
-}

@@ -38,21 +38,8 @@ public:
     void SetHighlighted(bool on);
     // The sprite's anchor (the item's origin position).
     void SetOrigin(int x, int y);
-    void SetAdjustToBitmap(bool on) { m_adjustSizeToBitmap = m_adjustToBitmap = on; }
+    void SetAdjustToBitmap(bool on) { m_adjustSizeToBitmap = on; }
     bool IsAdjustToBitmap() const { return m_adjustSizeToBitmap; }
-
-    // old item-layer fields: go once the callers move
-    // The forms of SetImage from before the initialisers: a fresh object gets its sprite
-    // through InitRect or InitNineSlice, one with a sprite a new picture and source.
-    bool SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect);
-    bool SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect, int border1, int border2, int border3,
-                  int border4);
-    void SetDisplayOption(quint8 option) { SetTileMode(option != 0); }
-    enum ImageForm { NoImage = 0, WholeImage = 1, ParentRect = 2, NineSlice = 3 };
-    int m_imageForm = NoImage;
-    // The sprite's main texture and mask.
-    C_TTexture* GetTexture() const;
-    C_TBitMask* GetMask() const;
 
 protected:
     // The set-up every initialiser shares, on the sprite just made.

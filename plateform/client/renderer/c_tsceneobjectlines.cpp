@@ -4,39 +4,35 @@
 #include "c_tsceneobjectlinkline.h"
 #include "c_tsceneobjectstabiline.h"
 
-C_TSceneObjectStabiline::C_TSceneObjectStabiline(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
-    : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
+C_TSceneObjectStabiline::C_TSceneObjectStabiline(C_TScene* scene, C_TItem* item, float /*refWidth*/, float /*refHeight*/)
+    : C_TSceneObject(scene, item)
 {
     AdoptSprite(new C_TItemStabilineSprite());
 }
 
 void C_TSceneObjectStabiline::SetStartPoint(float x, float y)
 {
-    m_start = QPointF(x, y);
     if (C_TItemStabilineSprite* sprite = GetStabilineSprite()) sprite->SetStartPoint(x, y);
 }
 
 void C_TSceneObjectStabiline::SetEndPoint(float x, float y)
 {
-    m_end = QPointF(x, y);
     if (C_TItemStabilineSprite* sprite = GetStabilineSprite()) sprite->SetEndPoint(x, y);
 }
 
 void C_TSceneObjectStabiline::SetPenWidth(float width)
 {
-    m_lineWidth = width;
     if (C_TItemStabilineSprite* sprite = GetStabilineSprite()) sprite->SetWidth(width);
 }
 
-C_TSceneObjectLinkLine::C_TSceneObjectLinkLine(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
-    : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
+C_TSceneObjectLinkLine::C_TSceneObjectLinkLine(C_TScene* scene, C_TItem* item, float /*refWidth*/, float /*refHeight*/)
+    : C_TSceneObject(scene, item)
 {
     AdoptSprite(new C_TItemLinkLineSprite());
 }
 
 void C_TSceneObjectLinkLine::SetTarget(C_TSceneObject* target)
 {
-    ++m_targetCount;
     m_target = target == this ? nullptr : target;
     C_TItemLinkLineSprite* sprite = GetLinkLineSprite();
     if (!sprite) return;
@@ -66,14 +62,13 @@ void C_TSceneObjectLinkLine::SetArrowSize(int size)
     if (C_TItemLinkLineSprite* sprite = GetLinkLineSprite()) sprite->SetArrowSize(size);
 }
 
-C_TSceneObjectAnnotation::C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
-    : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
+C_TSceneObjectAnnotation::C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float /*refWidth*/, float /*refHeight*/)
+    : C_TSceneObject(scene, item)
 {
     AdoptSprite(new C_TItemAnnotationSprite());
 }
 
 void C_TSceneObjectAnnotation::SetPenWidth(float width)
 {
-    m_penWidth = width;
     if (C_TItemAnnotationSprite* sprite = GetAnnotationSprite()) sprite->SetPenWidth(width);
 }

@@ -21,13 +21,6 @@ public:
     void SetEndArrow(bool on);
     void SetArrowSize(int size);
 
-    // old item-layer fields: go once the callers move
-    C_TItemLineSprite* GetLineSprite() { return &m_oldLineFields; }
-    float m_refWidth;
-    float m_refHeight;
-    int m_targetCount = 0;
-    C_TItemLineSprite m_oldLineFields;  // written by the item, drawn by nobody
-
     // The object at the far end; the near end is the parent. Not owned.
     C_TSceneObject* m_target = nullptr;
 };

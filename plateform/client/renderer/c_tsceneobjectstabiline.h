@@ -19,13 +19,4 @@ public:
     void SetEndPoint(float x, float y);
     // The sprite's pen width.
     void SetPenWidth(float width);
-
-    // old item-layer fields: go once the callers move
-    C_TItemLineSprite* GetLineSprite() { return &m_oldLineFields; }
-    float m_refWidth;
-    float m_refHeight;
-    float m_lineWidth = 0;
-    QPointF m_start;
-    QPointF m_end;
-    C_TItemLineSprite m_oldLineFields;  // written by the item, drawn by nobody
 };

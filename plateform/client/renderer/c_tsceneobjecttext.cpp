@@ -28,9 +28,6 @@ bool C_TSceneObjectText::Setup(const QFont& font, int width, int height, const Q
     const int h = height == 0 ? kDefaultTextHeight : height;
     SetSourceSize(w, h);
     m_text = WithoutBel(text);
-    m_setupWidth = width;
-    m_setupHeight = height;
-    m_isSetup = true;
     C_TItemTextSprite* sprite = new C_TItemTextSprite();
     sprite->SetKeepSmoothFont(m_scene && m_scene->GetID() > kLastFastFontScene);
     AdoptSprite(sprite);
@@ -47,7 +44,6 @@ bool C_TSceneObjectText::Setup(const QFont& font, int width, int height, const Q
 
 void C_TSceneObjectText::SetText(const QString& text)
 {
-    ++m_textCount;
     const QString clean = WithoutBel(text);
     if (clean == m_text) return;
     m_text = clean;

@@ -27,14 +27,6 @@ public:
     void SetItalic(bool on);
     void SetUnderline(bool on);
 
-    // old item-layer fields: go once the callers move
-    void ApplyTextRange() { ++m_rangeApplied; }
-    QString m_text;
-    int m_textCount = 0;
-    int m_firstLine = 0;
-    int m_lineCount = 0;
-    int m_rangeApplied = 0;
-    bool m_isSetup = false;
-    int m_setupWidth = 0;
-    int m_setupHeight = 0;
+private:
+    QString m_text;  // without BEL characters
 };
