@@ -143,7 +143,5 @@ private:
     double m_minZoom;
     double m_maxZoom = 1.0;
     quint32 m_synchItem = 0;  // 0: none
-
-public:
 };
 OLK_TYPE_NAME(C_TCamera, "class C_TCamera")

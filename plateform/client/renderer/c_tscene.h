@@ -193,7 +193,5 @@ private:
     QRect m_constraint;
     bool m_constraintOn = false;
     bool m_redrawAfterHide = false;
-
-public:
 };
 OLK_TYPE_NAME(C_TScene, "class C_TScene")
