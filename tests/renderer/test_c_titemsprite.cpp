@@ -8,7 +8,10 @@
 
 #include <QThread>
 
+#include <climits>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -79,9 +82,9 @@ TEST(C_TItemSpriteGeometry, NonFiniteGeometryCoversNoPixels)
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e30}) {
         auto sprite = Square(bad, 0);
         if (std::isfinite(bad)) {
-            // Far away but finite: the rectangle clamps to the int range.
+            // Far away but finite: the rectangle clamps to the pixel range.
             EXPECT_FALSE(C_TItemSprite::IsEmptyRect(sprite->GetScreenRect()));
-            EXPECT_EQ(sprite->GetScreenRect().right(), INT_MAX);
+            EXPECT_EQ(sprite->GetScreenRect().right(), C_TItemSprite::kPixelLimit);
         } else {
             EXPECT_TRUE(C_TItemSprite::IsEmptyRect(sprite->GetScreenRect())) << bad;
         }
@@ -90,6 +93,20 @@ TEST(C_TItemSpriteGeometry, NonFiniteGeometryCoversNoPixels)
         EXPECT_FALSE(sprite->ContainsPoint(0, 0, 0)) << bad;
         sprite->IsFarFrom(0, 0, 1);
     }
+}
+
+// Edges at the ends of the int range: the emptiness test does not overflow, and a sprite
+// spanning more than the screen gets a rectangle whose width is an int.
+TEST(C_TItemSpriteGeometry, HugeRectanglesStayInRange)
+{
+    EXPECT_FALSE(C_TItemSprite::IsEmptyRect(QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX))));
+    EXPECT_TRUE(C_TItemSprite::IsEmptyRect(QRect(QPoint(INT_MAX, 0), QPoint(INT_MIN, 0))));
+    auto sprite = Square(0, 0, 1e30);
+    const QRect rect = sprite->GetScreenRect();
+    EXPECT_EQ(rect.left(), -C_TItemSprite::kPixelLimit);
+    EXPECT_EQ(rect.right(), C_TItemSprite::kPixelLimit);
+    EXPECT_GT(rect.width(), 0);
+    EXPECT_TRUE(sprite->HitTestShape(0, 0, 0));
 }
 
 TEST(C_TItemSpritePoints, HitTestShapeAndContainsPoint)

@@ -247,3 +247,35 @@ TEST_F(C_TItemSpritePaint, TextColourAndStyles)
     Step();
     EXPECT_EQ(count(0x0000FF), before) << "a style alone repaints nothing";
 }
+
+// While changing, a text paints with its fast font (no antialiasing: only the exact colour
+// over the background), unless it keeps the smooth font, as texts of the upper scenes do.
+TEST_F(C_TItemSpritePaint, ChangingTextUsesTheFastFontUnlessItKeepsTheSmoothOne)
+{
+    auto* text = Add(new C_TItemTextSprite(), 0, 0, 300, 80);
+    text->SetFont(Font(QStringLiteral("Liberation Serif"), 36));
+    text->SetText(QStringLiteral("Wave"));
+    text->SetColor(QColor(255, 255, 0), false);
+    Steps(3);
+    const auto blended = [&] {
+        const QImage grab = Grab();
+        int n = 0;
+        for (int y = 260; y < 340; ++y)
+            for (int x = 250; x < 550; ++x) {
+                const QRgb p = grab.pixel(x, y) & 0xFFFFFF;
+                n += p != 0xFFFF00 && p != 0x808080;
+            }
+        return n;
+    };
+    for (bool keep : {false, true}) {
+        text->SetKeepSmoothFont(keep);
+        text->MarkMoved();
+        Step();
+        if (keep)
+            EXPECT_GT(blended(), 0) << "antialiased edges";
+        else
+            EXPECT_EQ(blended(), 0) << "the fast font";
+        Step();
+        EXPECT_GT(blended(), 0) << "the settled paint is smooth";
+    }
+}

@@ -40,8 +40,8 @@ void C_TItemBitmapStreamSprite::InvalidateRect()
                 maxY = std::max(maxY, c.y());
             }
             if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) continue;
-            const QRect rect(QPoint(ClampToInt(minX - 1), ClampToInt(minY - 1)),
-                             QPoint(ClampToInt(maxX + 1), ClampToInt(maxY + 1)));
+            const QRect rect(QPoint(ClampToPixel(minX - 1), ClampToPixel(minY - 1)),
+                             QPoint(ClampToPixel(maxX + 1), ClampToPixel(maxY + 1)));
             if (widget && !widget->IsFullRepaint() && rect.intersects(widget->GetViewport()))
                 widget->AddDirtyRect(rect.intersected(widget->GetViewport()));
         }

@@ -161,6 +161,14 @@ int C_TItemSprite::ClampToInt(double v)
     return int(v);
 }
 
+int C_TItemSprite::ClampToPixel(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= double(kPixelLimit)) return kPixelLimit;
+    if (v <= double(-kPixelLimit)) return -kPixelLimit;
+    return int(v);
+}
+
 // ---- update
 
 void C_TItemSprite::VacateRects()
@@ -419,8 +427,8 @@ void C_TItemSprite::UpdateRect()
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
     }
-    m_screenRect = QRect(QPoint(ClampToInt(minX - 1), ClampToInt(minY - 1)),
-                         QPoint(ClampToInt(maxX + 1), ClampToInt(maxY + 1)));
+    m_screenRect = QRect(QPoint(ClampToPixel(minX - 1), ClampToPixel(minY - 1)),
+                         QPoint(ClampToPixel(maxX + 1), ClampToPixel(maxY + 1)));
 }
 
 QPointF C_TItemSprite::MapFromLocal(double x, double y) const
@@ -547,9 +555,9 @@ bool C_TItemSprite::IsOffScreen(int count) const
     for (int i = 0; i < n; ++i) {
         const QPointF& p = m_points[i];
         if (p.x() < clip.left()) ++left;
-        if (p.x() > clip.right() + 1) ++right;
+        if (p.x() > double(clip.right()) + 1) ++right;
         if (p.y() < clip.top()) ++top;
-        if (p.y() > clip.bottom() + 1) ++bottom;
+        if (p.y() > double(clip.bottom()) + 1) ++bottom;
     }
     return left == n || right == n || top == n || bottom == n;
 }

@@ -141,10 +141,15 @@ public:
     bool IsSettled() const { return m_settled; }
     bool IsScreenFixed() const { return m_screenFixed; }
 
-    // Right minus left plus one not positive.
-    static bool IsEmptyRect(const QRect& rect) { return rect.right() - rect.left() + 1 <= 0; }
+    // Right minus left plus one not positive (computed wide: the edges may be far apart).
+    static bool IsEmptyRect(const QRect& rect) { return qint64(rect.right()) - rect.left() + 1 <= 0; }
     // Truncation toward zero into the int range; NaN gives 0.
     static int ClampToInt(double v);
+    // Screen coordinates go no farther than this from the origin, so that the widths and
+    // intersections of screen rectangles stay inside the int range.
+    static constexpr int kPixelLimit = 1 << 29;
+    // Truncation toward zero into [-kPixelLimit, kPixelLimit]; NaN gives 0.
+    static int ClampToPixel(double v);
     // The empty screen rectangle (0, 0, -1, -1).
     static QRect EmptyRect() { return QRect(QPoint(0, 0), QPoint(-1, -1)); }
 
