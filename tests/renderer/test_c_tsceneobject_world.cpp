@@ -316,8 +316,9 @@ TEST_F(SceneObjectWorld, BadItemValuesGoThroughAWholeFrame)
         o->HitTest(400, 300, 5);
         if (o->GetSprite()) o->GetSprite()->Overlaps(margins->GetSprite());
         const QPointF p = o->GetPos();
-        if (o->GetSprite() && (!std::isfinite(p.x()) || !std::isfinite(p.y())))
+        if (o->GetSprite() && (!std::isfinite(p.x()) || !std::isfinite(p.y()))) {
             EXPECT_TRUE(C_TItemSprite::IsEmptyRect(o->GetSprite()->GetScreenRect()));
+        }
     }
     const QPixmap exported = Display()->RenderSceneToPixmap(300, 300, 255, true);
     EXPECT_FALSE(exported.isNull());
