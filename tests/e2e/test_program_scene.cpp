@@ -179,22 +179,37 @@ protected:
         return m.captured(1).toInt();
     }
 
-    // Whether one of the windows shows every colour at its point (relative to the window).
+    // Whether the screen shows every colour at its point, the points taken relative to one
+    // origin: a window's top left, or (the drawing widget being no window of its own) any
+    // place of the screen where the first point's colour is.
     static bool Shows(const QImage& screen, const QList<QRect>& windows, const QList<QPair<QPoint, QColor>>& points,
                       QString& seen)
     {
         seen.clear();
-        for (const QRect& window : windows) {
-            bool all = true;
+        if (points.isEmpty()) return true;
+        const auto showsAt = [&](const QPoint& origin) {
             for (const auto& point : points) {
-                const QPoint at = window.topLeft() + point.first;
-                const QColor got = screen.valid(at) ? screen.pixelColor(at) : QColor();
-                seen += QStringLiteral("(%1,%2)=%3 ").arg(point.first.x()).arg(point.first.y()).arg(got.name());
-                all = all && got.rgb() == point.second.rgb();
+                const QPoint at = origin + point.first;
+                if (!screen.valid(at) || screen.pixelColor(at).rgb() != point.second.rgb()) return false;
             }
-            if (all) return true;
-            seen += QStringLiteral("| ");
+            return true;
+        };
+        for (const QRect& window : windows) {
+            if (showsAt(window.topLeft())) return true;
+            const QPoint at = window.topLeft() + points.first().first;
+            seen += QStringLiteral("window %1,%2: %3 | ")
+                        .arg(window.x())
+                        .arg(window.y())
+                        .arg(screen.valid(at) ? screen.pixelColor(at).name() : QStringLiteral("outside"));
         }
+        int candidates = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                if (screen.pixelColor(x, y).rgb() != points.first().second.rgb()) continue;
+                ++candidates;
+                if (showsAt(QPoint(x, y) - points.first().first)) return true;
+            }
+        seen += QStringLiteral("%1 pixels of the first colour, none with the others in place").arg(candidates);
         return false;
     }
 };
