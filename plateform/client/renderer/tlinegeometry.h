@@ -8,9 +8,9 @@
 namespace TLineGeometry {
 // Truncation toward zero into the int range; NaN gives 0.
 int ClampTrunc(double value);
-// Screen coordinates are kept within ±2^30, so that widths and unions of rectangles never
+// Screen coordinates are kept within ±2^29, so that widths and unions of rectangles never
 // leave the int range.
-constexpr int kScreenLimit = 1 << 30;
+constexpr int kScreenLimit = 1 << 29;
 // Truncation toward zero into ±kScreenLimit; NaN gives 0.
 int ClampScreen(double value);
 // The value in single precision, out-of-range values saturating to ±infinity (NaN stays).
