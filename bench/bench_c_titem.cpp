@@ -30,7 +30,9 @@ struct S_TWorld
         static QTemporaryDir home;
         static QGuiApplication* app = BenchSupport::StartApplication<QGuiApplication>(home.path());
         (void)app;
-        C_TRendererView2DM::Create();
+        if (!C_TRendererView2DM::GetInstance()) C_TRendererView2DM::Create();
+        // The scenes the items' objects are built in.
+        if (!C_TRendererView2DM::GetInstance()->GetDisplay()) C_TRendererView2DM::GetInstance()->Init();
         manager = std::make_unique<C_TItemManager>(nullptr, nullptr);
         manager->AddItem(new C_TItem(manager.get(), 50));
     }

@@ -28,6 +28,8 @@ struct S_TTable
         static QGuiApplication* app = BenchSupport::StartApplication<QGuiApplication>(home.path());
         (void)app;
         if (!C_TRendererView2DM::GetInstance()) C_TRendererView2DM::Create();
+        // The scenes the items' objects are built in.
+        if (!C_TRendererView2DM::GetInstance()->GetDisplay()) C_TRendererView2DM::GetInstance()->Init();
         manager = std::make_unique<C_TItemManager>(nullptr, nullptr);
         manager->AddItem(new C_TItem(manager.get(), C_TItem::ItemSceneFirst));
         for (int i = 0; i < count; ++i) {

@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography
   unzip xvfb xauth
+  # tests only: xwininfo finds the program's window on the test display
+  x11-utils
   poppler-utils
   # tests only: zbarimg reads the QR-code pictures back
   zbar-tools

@@ -198,7 +198,7 @@ protected:
 
     void Clear()
     {
-        m_renderer->m_fullRenderRequest = false;
+        m_renderer->m_fullRepaintRequested = false;
         m_gui.m_calls.clear();
     }
     int Refreshes() const
@@ -221,11 +221,11 @@ TEST_F(WidgetLuaRedraw, FloatingPanelsRedrawTheTableOnShowAndHide)
     panel.hide();
     Clear();
     panel.show();
-    EXPECT_TRUE(m_renderer->m_fullRenderRequest);
+    EXPECT_TRUE(m_renderer->m_fullRepaintRequested);
     EXPECT_EQ(Refreshes(), 1);
     Clear();
     panel.hide();
-    EXPECT_TRUE(m_renderer->m_fullRenderRequest);
+    EXPECT_TRUE(m_renderer->m_fullRepaintRequested);
     EXPECT_EQ(Refreshes(), 1);
 }
 
@@ -237,7 +237,7 @@ TEST_F(WidgetLuaRedraw, NonFloatingPanelsTriggerNothing)
     Clear();
     panel.show();
     panel.hide();
-    EXPECT_FALSE(m_renderer->m_fullRenderRequest);
+    EXPECT_FALSE(m_renderer->m_fullRepaintRequested);
     EXPECT_EQ(Refreshes(), 0);
 }
 

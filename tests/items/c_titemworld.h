@@ -1,7 +1,7 @@
 #pragma once
 // The world a table item lives in for a test: the controller with its managers (the item
-// manager, the resource manager, the drop object, the event queue, the renderer view with
-// its 16 scenes), the "Main" package running from the test script bundle but not started, and the local identity (user
+// manager, the resource manager, the drop object, the event queue, the renderer view started
+// with its 16 scenes), the "Main" package running from the test script bundle but not started, and the local identity (user
 // id and slot of channel 0) once SetLocalUser is called. Items made with Make are owned by
 // the item manager; resources are made through the resource manager's own operations and
 // belong to it.
@@ -20,6 +20,7 @@
 #include "c_tresourceimage.h"
 #include "c_tresourcemanager.h"
 #include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "c_ttestanswers.h"
 #include "i_tpackagemanager.h"
 #include "testsupport.h"
@@ -57,6 +58,8 @@ protected:
         // As the controller does before a package loads: providers, fonts, placeholders.
         ASSERT_TRUE(m_resources->InitSystemResources());
         ASSERT_NE(C_TRendererView2DM::GetInstance(), nullptr);
+        // As the controller's start does: the display, the sixteen scenes and their cameras.
+        ASSERT_TRUE(C_TRendererView2DM::GetInstance()->Init());
         m_eventBase = Events()->GetPosted().size();
         C_TLogFile::GetInstance()->EnableLog3(true);
         TestLogLines::TakeLevelAndText();
@@ -186,6 +189,22 @@ protected:
     }
     static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
     static C_TScene* Scene(int index) { return C_TRendererView2DM::GetInstance()->GetScene(index); }
+    // Every scene object of the view with its item, its pending mark and its fade speed, in
+    // scene order: equal before and after what must leave the view alone.
+    static QStringList SceneObjectStates()
+    {
+        QStringList states;
+        for (int i = 0; i < C_TRendererView2DM::kSceneCount; ++i)
+            if (C_TScene* scene = Scene(i))
+                for (const C_TSceneObject* o : scene->GetObjects())
+                    states << QStringLiteral("%1 %2 %3 %4 %5")
+                                  .arg(i)
+                                  .arg(quintptr(o), 0, 16)
+                                  .arg(quintptr(o->GetItem()), 0, 16)
+                                  .arg(o->IsPendingDeletion())
+                                  .arg(o->GetFadeSpeed());
+        return states;
+    }
 
     QTemporaryDir m_files;  // the pictures the shared resources are made from
     int m_fileCount = 0;

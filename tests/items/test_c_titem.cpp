@@ -265,13 +265,14 @@ TEST_F(Item, AcquireAndLockPostTheirEvents)
     Floats(layer, 1, {0, 0, 0, 0});
     ASSERT_TRUE(layer->CreateSceneObject(false, false));
     TakeEvents();
+    TestSupport::TraceClear();
     layer->MarkPendingAcquire();
     EXPECT_FALSE(layer->Acquire(0x88));
     EXPECT_EQ(layer->GetOwner(), 0x88u);
     EXPECT_FALSE(layer->IsPendingAcquire());
     EXPECT_TRUE(TakeEvents().isEmpty());
-    EXPECT_EQ(layer->GetSceneObject()->m_releaseCount, 1);
-    EXPECT_TRUE(layer->GetSceneObject()->m_lastReleaseDrop);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Release(true)")), 1);
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Release(false)")), 0);
 
     layer->SetReleaseStarted(true);
     layer->Release();

@@ -141,22 +141,20 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
     ASSERT_NE(object, nullptr);
     C_TProperty* position = sprite->FindProperty(1);
     for (int i = 0; i < 4; ++i) position->SetDouble(i, QList<float>{10, 20, 3.7f, 45}[i]);
-    EXPECT_EQ(object->m_x, 10);
-    EXPECT_EQ(object->m_y, 20);
-    EXPECT_EQ(object->m_z, 3);
-    EXPECT_EQ(object->m_angle, 45);
-    EXPECT_EQ(object->m_moveCount, 0);
+    EXPECT_EQ(object->GetPos(), QPointF(10, 20));
+    EXPECT_EQ(object->GetZ(), 3);
+    EXPECT_EQ(object->GetAngle(), 45);
+    EXPECT_EQ(object->GetMoveDuration(), 0) << "placed at once";
 
     C_TItem source(m_manager, kPropertiesCard + 9);
     Floats(&source, 1, {30, 40, 2.2f, 90});
     ASSERT_TRUE(sprite->SetData(1, source.GetData(1)));
-    EXPECT_EQ(object->m_moveCount, 1);
-    EXPECT_EQ(object->m_moveX, 30);
-    EXPECT_EQ(object->m_moveY, 40);
-    EXPECT_EQ(object->m_moveMs, 60);
-    EXPECT_EQ(object->m_z, 2);
-    EXPECT_EQ(object->m_rotateCount, 1);
-    EXPECT_EQ(object->m_rotateTo, 90);
+    EXPECT_EQ(object->GetMoveTarget(), QPointF(30, 40));
+    EXPECT_EQ(object->GetMoveDuration(), 60);
+    EXPECT_EQ(object->GetPos(), QPointF(10, 20)) << "the move is under way";
+    EXPECT_EQ(object->GetZ(), 2);
+    EXPECT_EQ(object->GetRotationTarget(), 90);
+    EXPECT_EQ(object->GetAngle(), 45) << "the turn is under way";
 
     // Dock replaced: the line, then the dock.
     Log();
@@ -164,14 +162,14 @@ TEST_F(ItemProperties, PositionLocallyAtOnceRemotelyAnimated)
     Longs(&dock, 2, {4});
     ASSERT_TRUE(sprite->SetData(2, dock.GetData(2)));
     EXPECT_EQ(Log(), QStringList{"LOG3 OnPropertyChanged PROPERTY_POSITION_DOCK on item 3355443"});
-    EXPECT_EQ(object->m_dock, 4);
+    EXPECT_EQ(object->GetDock(), 4);
 
     // A z of NaN or beyond the i32 range is no undefined cast.
     position = sprite->FindProperty(1);
     position->SetDouble(2, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(object->m_z, 0);
+    EXPECT_EQ(object->GetZ(), 0);
     position->SetDouble(2, 1e20f);
-    EXPECT_EQ(object->m_z, std::numeric_limits<qint32>::max());
+    EXPECT_EQ(object->GetZ(), std::numeric_limits<qint32>::max());
 }
 
 TEST_F(ItemProperties, ImageResourcesMustBeImages)
@@ -208,7 +206,7 @@ TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
     ASSERT_TRUE(text->CreateSceneObject(false, false));
     auto* object = dynamic_cast<C_TSceneObjectText*>(text->GetSceneObject());
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object->m_text, "hello");
+    EXPECT_EQ(object->GetText(), "hello");
     C_TItemTextSprite* sprite = object->GetTextSprite();
     struct Row
     {
@@ -220,14 +218,14 @@ TEST_F(ItemProperties, TextAlignmentWrapAndStyle)
     for (const Row& row : rows) {
         align->SetLong(0, row.h);
         align->SetLong(1, row.v);
-        EXPECT_EQ(sprite->m_alignFlags, row.flags) << row.h << "," << row.v;
+        EXPECT_EQ(sprite->GetAlignmentFlags(), row.flags) << row.h << "," << row.v;
     }
     Longs(text, 23, {0})->SetLong(0, 1);
-    EXPECT_EQ(sprite->m_textFlags & C_TItemTextSprite::kWordWrap, C_TItemTextSprite::kWordWrap);
+    EXPECT_EQ(sprite->GetTextFlags() & C_TItemTextSprite::kWordWrap, C_TItemTextSprite::kWordWrap);
     Longs(text, 39, {0})->SetLong(0, 1);
-    EXPECT_EQ(sprite->m_bold, 1);
+    EXPECT_TRUE(sprite->IsBold());
     text->FindProperty(5)->SetString(0, "bye");
-    EXPECT_EQ(object->m_text, "bye");
+    EXPECT_EQ(object->GetText(), "bye");
     // A font property naming an image is refused, the old name kept.
     LocalPicture(QStringLiteral("Pic"), 2, 2);
     Log();
@@ -244,26 +242,27 @@ TEST_F(ItemProperties, SceneItemsDriveTheirCamera)
     C_TItem* scene = m_manager->GetTableItem(52);
     C_TCamera* camera = Scene(2)->GetCamera();
     C_TProperty* position = Floats(scene, 1, {0, 0, 1, 0, 0});
-    position->SetDouble(2, 2.5f);
-    EXPECT_EQ(camera->m_scale, 2.5f);
+    position->SetDouble(2, 0.5f);  // the camera zooms out to 1/40 and in to 1
+    EXPECT_DOUBLE_EQ(camera->GetScale(), 0.5);
     position->SetDouble(0, 30);
-    EXPECT_EQ(camera->m_x, 30);
+    EXPECT_EQ(camera->GetPosition().x(), 30);
     position->SetDouble(3, 90);
-    EXPECT_EQ(camera->m_angle, 90);
-    EXPECT_TRUE(camera->m_angleChanged);
+    EXPECT_EQ(camera->GetAngle(), 90);
     Floats(scene, 8, {640.7f, 480})->SetDouble(0, 800.9f);
-    EXPECT_EQ(Scene(2)->GetWidth(), 800);
-    EXPECT_EQ(Scene(2)->GetHeight(), 480);
+    EXPECT_EQ(Scene(2)->GetWorldWidth(), 800);
+    EXPECT_EQ(Scene(2)->GetWorldHeight(), 480);
     C_TProperty* fixed = scene->CreateProperty(27, I_TProperty::TBool, 1, false);
     fixed->SetBool(0, true);
-    EXPECT_FALSE(camera->m_locks[0]);
+    EXPECT_FALSE(camera->IsScrollXAllowed());
+    EXPECT_FALSE(camera->IsScrollYAllowed());
     fixed->SetBool(0, false);
-    EXPECT_TRUE(camera->m_locks[3]);
+    EXPECT_TRUE(camera->IsScrollXAllowed());
+    EXPECT_TRUE(camera->IsScrollYAllowed());
     C_TProperty* visible = scene->CreateProperty(24, I_TProperty::TBool, 1, false);
     visible->SetBool(0, true);
     visible->SetBool(0, false);
-    EXPECT_FALSE(Scene(2)->IsVisible());
-    EXPECT_FALSE(Scene(2)->IsInteractive());
+    EXPECT_FALSE(Scene(2)->GetVisible());
+    EXPECT_FALSE(Scene(2)->GetActive());
 }
 
 TEST_F(ItemProperties, SceneSizesBecomeIntegersWithoutUndefinedCasts)
@@ -291,8 +290,8 @@ TEST_F(ItemProperties, SceneSizesBecomeIntegersWithoutUndefinedCasts)
         for (const auto& row : rows) {
             size->SetDouble(0, row.value);
             size->SetDouble(1, row.value);
-            EXPECT_EQ(shown->GetWidth(), row.size) << "item " << id << ", " << row.what;
-            EXPECT_EQ(shown->GetHeight(), row.size) << "item " << id << ", " << row.what;
+            EXPECT_EQ(shown->GetWorldWidth(), row.size) << "item " << id << ", " << row.what;
+            EXPECT_EQ(shown->GetWorldHeight(), row.size) << "item " << id << ", " << row.what;
         }
     }
 }

@@ -200,7 +200,7 @@ TEST_F(ItemRecord, DataInAndOut)
         << "equal bytes change nothing";
     ASSERT_TRUE(layer->SetData(2, Hex("01 00 01 00 07 00 00 00")));
     EXPECT_TRUE(Log().contains("LOG3 OnPropertyChanged PROPERTY_POSITION_DOCK on item 3355443"));
-    EXPECT_EQ(layer->GetSceneObject()->m_dock, 7);
+    EXPECT_EQ(layer->GetSceneObject()->GetDock(), 7);
     EXPECT_FALSE(layer->SetData(2, Hex("01 00")));
     EXPECT_EQ(layer->GetData(2), Hex("01 00 01 00 07 00 00 00"));
     EXPECT_EQ(layer->GetDataCount(), 2);

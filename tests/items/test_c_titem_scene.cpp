@@ -4,7 +4,11 @@
 // cycles, and the reload of its image.
 #include "c_titemworld.h"
 #include "c_titembitmapsprite.h"
+#include "c_titembitmapsprite9.h"
+#include "c_titemdummysprite.h"
 #include "c_titemsprite.h"
+#include "c_titemtextsprite.h"
+#include "c_trendererview2dm.h"
 #include "c_troom.h"
 #include "c_tresourcefont.h"
 #include "c_tresourceimage.h"
@@ -65,13 +69,12 @@ TEST_F(ItemScene, WhichItemsGetAnObject)
 
     C_TItem* layer = Placed(kSceneCard + 3, 10);
     ASSERT_TRUE(layer->CreateSceneObject(false, false));
-    C_TItemSprite* dummy = layer->GetSceneObject()->GetSprite();
+    auto* dummy = dynamic_cast<C_TItemDummySprite*>(layer->GetSceneObject()->GetSprite());
     ASSERT_NE(dummy, nullptr);
-    EXPECT_TRUE(dummy->m_dummy);
-    EXPECT_EQ(dummy->m_dummyWidth, 0);
-    EXPECT_EQ(dummy->m_dummyHeight, 0);
+    EXPECT_EQ(dummy->GetWidth(), 0);
+    EXPECT_EQ(dummy->GetHeight(), 0);
     EXPECT_EQ(layer->GetSceneObject()->GetScene(), Scene(0));
-    EXPECT_EQ(layer->GetSceneObject()->GetKind(), 10);
+    EXPECT_EQ(layer->GetSceneObject()->GetItemType(), 10);
 
     C_TItem* orphan = Make(kSceneCard + 4, 1, 0, "Card");
     Log();
@@ -113,6 +116,7 @@ TEST_F(ItemScene, PositionIsNeeded)
     EXPECT_EQ(Log(), (QStringList{"ERROR C_TItem::GetPosAngle() > property PROPERTY_POSITION_VALUE missing for itemID=3355443",
                                   "ERROR C_TItem::CreateSceneObject() > no position for item ID=3355443"}));
     EXPECT_EQ(none->GetSceneObject(), nullptr);
+    Scene(0)->DeletePendingObjects();  // the end of the frame
     EXPECT_EQ(Scene(0)->GetObjects().size(), objects) << "the half-built object left the scene";
 
     C_TItem* three = Make(kSceneCard + 1, 1);
@@ -129,10 +133,9 @@ TEST_F(ItemScene, PositionIsNeeded)
     C_TItem* snapped = Placed(kSceneCard + 2, 1);
     Longs(snapped, TPropertyId::PROPERTY_MAGNET_STEPS, {10, 0});
     ASSERT_TRUE(snapped->CreateSceneObject(false, false));
-    EXPECT_EQ(snapped->GetSceneObject()->m_x, 5);
-    EXPECT_EQ(snapped->GetSceneObject()->m_y, 2);
-    EXPECT_EQ(snapped->GetSceneObject()->m_z, 3);
-    EXPECT_EQ(snapped->GetSceneObject()->m_angle, 4);
+    EXPECT_EQ(snapped->GetSceneObject()->GetPos(), QPointF(5, 2));
+    EXPECT_EQ(snapped->GetSceneObject()->GetZ(), 3);
+    EXPECT_EQ(snapped->GetSceneObject()->GetAngle(), 4);
     m_main->GetRoom()->SetMagnet(false);
 }
 
@@ -143,16 +146,20 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));
     auto* image = dynamic_cast<C_TSceneObjectImage*>(sprite->GetSceneObject());
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->m_imageForm, C_TSceneObjectImage::WholeImage);
-    EXPECT_EQ(image->m_width, 8);
-    EXPECT_EQ(image->m_height, 4);
-    EXPECT_EQ(image->m_color, QColor(10, 20, 30, 40));
+    // The whole picture: a plain bitmap sprite showing all of it.
+    C_TItemBitmapSprite* bitmap = image->GetBitmapSprite();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(dynamic_cast<C_TItemBitmapSprite9*>(bitmap), nullptr);
+    EXPECT_EQ(bitmap->GetSource(), QRectF(0, 0, 8, 4));
+    EXPECT_EQ(image->GetWidth(), 8);
+    EXPECT_EQ(image->GetHeight(), 4);
+    EXPECT_EQ(image->GetColor(), QColor(10, 20, 30, 40));
     ASSERT_NE(Picture(m_image), nullptr);
     EXPECT_TRUE(Picture(m_image)->IsSeen());
-    // The object holds the picture's texture: the picture's reference and its own.
-    ASSERT_NE(image->GetTexture(), nullptr);
-    EXPECT_EQ(image->GetTexture(), Picture(m_image)->GetPixmap());
-    EXPECT_EQ(image->GetTexture()->GetRefCount(), 2);
+    // The sprite holds the picture's texture: the picture's reference and its own.
+    ASSERT_NE(bitmap->GetImage(), nullptr);
+    EXPECT_EQ(bitmap->GetImage(), Picture(m_image)->GetPixmap());
+    EXPECT_EQ(bitmap->GetImage()->GetRefCount(), 2);
 
     C_TItem plain(m_manager, kSceneCard + 9);
     Longs(&plain, 19, {10, 20, 30});
@@ -171,10 +178,13 @@ TEST_F(ItemScene, SpriteImagesAndViews)
     ASSERT_TRUE(iso->CreateSceneObject(false, false));
     auto* views = dynamic_cast<C_TItemBitmapSprite*>(iso->GetSceneObject()->GetSprite());
     ASSERT_NE(views, nullptr);
-    EXPECT_EQ(views->m_viewCount, 9);
-    ASSERT_NE(views->GetView(8).texture, nullptr);
-    EXPECT_EQ(views->GetView(8).texture->width(), 9);
-    EXPECT_EQ(views->GetView(8).texture->GetRefCount(), 2);
+    for (int i = 0; i < C_TItemBitmapSprite::kSlotCount - 1; ++i) {
+        ASSERT_NE(views->GetSlotImage(i), nullptr) << i;
+        EXPECT_EQ(views->GetSlotImage(i)->width(), i + 1) << i;
+        // The resource's reference and the view's; the first is the sprite's picture too.
+        EXPECT_EQ(views->GetSlotImage(i)->GetRefCount(), i == 0 ? 3 : 2) << i;
+    }
+    EXPECT_EQ(views->GetSlotImage(C_TItemBitmapSprite::kPrivateSlot), nullptr) << "no tenth view";
 
     C_TItem* broken = Placed(kSceneCard + 2, 1);
     broken->FindProperty(5)->Resize(12);
@@ -203,8 +213,9 @@ TEST_F(ItemScene, SceneObjectsHoldOneReferenceToTheirPictures)
     const int freed = GetInstanceDeletedCount(QStringLiteral("C_TTexture"));
     {
         C_TSceneObjectImage object(nullptr, nullptr);
+        EXPECT_TRUE(object.Init(texture, mask, 8, 4));
+        EXPECT_FALSE(object.Init(texture, mask, 8, 4)) << "a second sprite";
         EXPECT_TRUE(object.SetImage(texture, mask, 8, 4));
-        EXPECT_TRUE(object.SetImage(texture, mask, QRect(0, 0, 8, 4)));
         EXPECT_EQ(texture->GetRefCount(), textures + 1);
         EXPECT_EQ(mask->GetRefCount(), masks + 1);
         object.SetHighlightImage(other, nullptr);
@@ -212,8 +223,8 @@ TEST_F(ItemScene, SceneObjectsHoldOneReferenceToTheirPictures)
         EXPECT_EQ(texture->GetRefCount(), textures) << "replaced: given back";
         EXPECT_EQ(mask->GetRefCount(), masks);
         EXPECT_EQ(other->GetRefCount(), others + 2);
-        object.GetBitmapSprite()->SetView(0, texture, mask, QRect(0, 0, 8, 4));
-        object.GetBitmapSprite()->SetPrivateImage(texture);
+        object.GetBitmapSprite()->SetIndexedImage(texture, mask, 0, 0, 8, 4, 0);
+        object.SetPrivateImage(texture, nullptr);
         EXPECT_EQ(texture->GetRefCount(), textures + 2);
     }
     EXPECT_EQ(texture->GetRefCount(), textures);
@@ -228,10 +239,11 @@ TEST_F(ItemScene, SceneObjectsHoldOneReferenceToTheirPictures)
     ASSERT_TRUE(sprite->CreateSceneObject(false, false));
     auto* image = dynamic_cast<C_TSceneObjectImage*>(sprite->GetSceneObject());
     ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->GetTexture(), texture);
+    ASSERT_NE(image->GetBitmapSprite(), nullptr);
+    ASSERT_EQ(image->GetBitmapSprite()->GetImage(), texture);
     sprite->FindProperty(5)->SetLong(0, qint32(otherId), true);
     ASSERT_TRUE(sprite->UpdateSceneObject());
-    EXPECT_EQ(image->GetTexture(), other);
+    EXPECT_EQ(image->GetBitmapSprite()->GetImage(), other);
     EXPECT_EQ(texture->GetRefCount(), textures);
     EXPECT_EQ(other->GetRefCount(), others + 1);
 }
@@ -259,9 +271,10 @@ TEST_F(ItemScene, TextsNeedAFont)
     ASSERT_TRUE(good->CreateSceneObject(false, false));
     auto* object = dynamic_cast<C_TSceneObjectText*>(good->GetSceneObject());
     ASSERT_NE(object, nullptr);
-    EXPECT_TRUE(object->m_isSetup);
-    EXPECT_EQ(object->m_setupWidth, 120);
-    EXPECT_EQ(object->m_text, "hi");
+    ASSERT_NE(object->GetTextSprite(), nullptr) << "set up with its font";
+    EXPECT_EQ(object->GetTextSprite()->GetWidth(), 120);
+    EXPECT_EQ(object->GetTextSprite()->GetText(), "hi");
+    EXPECT_EQ(object->GetText(), "hi");
 }
 
 TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
@@ -269,18 +282,20 @@ TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
     Font(QStringLiteral("Sans"), QStringLiteral("Liberation Sans"));
     constexpr int kMax = std::numeric_limits<qint32>::max();
     constexpr int kMin = std::numeric_limits<qint32>::min();
+    // A size of 0 gives the text's default box of 256 by 25.
     const struct
     {
         const char* what;
         float value;
-        int size;
+        int width;
+        int height;
     } rows[] = {
-        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
-        {"1e20", 1e20f, kMax},
-        {"-1e20", -1e20f, kMin},
-        {"infinity", std::numeric_limits<float>::infinity(), kMax},
-        {"a decimal", 120.6f, 120},
-        {"a negative decimal", -7.9f, -7},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 256, 25},
+        {"1e20", 1e20f, kMax, kMax},
+        {"-1e20", -1e20f, kMin, kMin},
+        {"infinity", std::numeric_limits<float>::infinity(), kMax, kMax},
+        {"a decimal", 120.6f, 120, 120},
+        {"a negative decimal", -7.9f, -7, -7},
     };
     quint32 id = kSceneCard;
     for (const auto& row : rows) {
@@ -291,9 +306,9 @@ TEST_F(ItemScene, TextSizesBecomeIntegersWithoutUndefinedCasts)
         ASSERT_TRUE(text->CreateSceneObject(false, false)) << row.what;
         auto* object = dynamic_cast<C_TSceneObjectText*>(text->GetSceneObject());
         ASSERT_NE(object, nullptr) << row.what;
-        EXPECT_TRUE(object->m_isSetup) << row.what;
-        EXPECT_EQ(object->m_setupWidth, row.size) << row.what;
-        EXPECT_EQ(object->m_setupHeight, row.size) << row.what;
+        ASSERT_NE(object->GetTextSprite(), nullptr) << row.what;
+        EXPECT_EQ(object->GetTextSprite()->GetWidth(), row.width) << row.what;
+        EXPECT_EQ(object->GetTextSprite()->GetHeight(), row.height) << row.what;
     }
 }
 
@@ -341,7 +356,7 @@ TEST_F(ItemScene, LinkTargetIsBuiltFirst)
     ASSERT_NE(target->GetSceneObject(), nullptr);
     auto* line = dynamic_cast<C_TSceneObjectLinkLine*>(link->GetSceneObject());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->m_target, target->GetSceneObject());
+    EXPECT_EQ(line->GetTarget(), target->GetSceneObject());
 }
 
 TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
@@ -368,7 +383,7 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
         for (int i = 0; i < kLinks; ++i) {
             auto* line = dynamic_cast<C_TSceneObjectLinkLine*>(links[i]->GetSceneObject());
             C_TItem* target = i + 1 < kLinks ? links[i + 1] : closed ? links[0] : card;
-            if (!line || !target->GetSceneObject() || line->m_target != target->GetSceneObject()) ++wrong;
+            if (!line || !target->GetSceneObject() || line->GetTarget() != target->GetSceneObject()) ++wrong;
         }
         EXPECT_EQ(wrong, 0);
         EXPECT_TRUE(Log().isEmpty());
@@ -444,7 +459,8 @@ TEST_F(ItemScene, AParentLeftUnbuiltLeavesTheChildToTheSceneAbove)
         int logLines;
     };
     const Row rows[] = {
-        {"parent without position", [](C_TItem* p) { p->DeleteProperty(1); }, false, true, false, true, 2},
+        // the two errors of the parent, then the child's move to the grandparent
+        {"parent without position", [](C_TItem* p) { p->DeleteProperty(1); }, false, true, false, true, 3},
         {"hidden parent", [](C_TItem* p) { p->SetFlag(C_TItem::FLAG_HIDE, true); }, false, false, false, false, 0},
         {"hidden parent, forced", [](C_TItem* p) { p->SetFlag(C_TItem::FLAG_HIDE, true); }, true, true, true, true, 0},
     };
@@ -507,10 +523,10 @@ QList<FlagSwitch> FlagSwitches()
         {"hide", C_TItem::FLAG_HIDE, [](C_TSceneObject* o) { return !o->IsVisible(); }},
         {"release on top", C_TItem::FLAG_RELEASE_ON_TOP, [](C_TSceneObject* o) { return o->m_releaseOnTop; }},
         {"linkable", C_TItem::FLAG_LINKABLE, [](C_TSceneObject* o) { return o->m_linkable; }},
-        {"no scale render", C_TItem::FLAG_NO_SCALE_RENDER, [](C_TSceneObject* o) { return o->m_noScaleRender; }},
-        {"private zone", C_TItem::FLAG_PRIVATE_ZONE, [](C_TSceneObject* o) { return o->m_privateZone; }},
+        {"no scale render", C_TItem::FLAG_NO_SCALE_RENDER, [](C_TSceneObject* o) { return o->IsScreenFixed(); }},
+        {"private zone", C_TItem::FLAG_PRIVATE_ZONE, [](C_TSceneObject* o) { return o->IsPrivateZone(); }},
         {"keep ownership", C_TItem::FLAG_KEEP_OWNERSHIP, [](C_TSceneObject* o) { return o->m_keepOwnership; }},
-        {"shadow", C_TItem::FLAG_SHADOW, [](C_TSceneObject* o) { return o->GetSprite()->m_shadow; }},
+        {"shadow", C_TItem::FLAG_SHADOW, [](C_TSceneObject* o) { return o->GetSprite()->GetShadow(); }},
         {"no rotate render", C_TItem::FLAG_NO_ROTATE_RENDER, [](C_TSceneObject* o) { return o->m_noRotateRender; }},
         {"hiding zone", C_TItem::FLAG_HIDING_ZONE, [](C_TSceneObject* o) { return o->IsHidingZone(); }},
         {"no scale children", C_TItem::FLAG_NO_SCALE_CHILDREN, [](C_TSceneObject* o) { return !o->m_scalesChildren; }},
@@ -562,42 +578,47 @@ TEST_F(ItemScene, PrivateZonesCastNoShadow)
     C_TItemSprite* drawn = sprite->GetSceneObject()->GetSprite();
     ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, true));
     ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_SHADOW, true));
-    EXPECT_FALSE(drawn->m_shadow);
+    EXPECT_FALSE(drawn->GetShadow());
     ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, false));
-    EXPECT_TRUE(drawn->m_shadow) << "no longer a private zone";
+    EXPECT_TRUE(drawn->GetShadow()) << "no longer a private zone";
     ASSERT_TRUE(sprite->SetFlag(C_TItem::FLAG_PRIVATE_ZONE, true));
-    EXPECT_TRUE(drawn->m_shadow) << "a private zone leaves the switch as it was";
+    EXPECT_TRUE(drawn->GetShadow()) << "a private zone leaves the switch as it was";
 }
 
 TEST_F(ItemScene, NoScaleRenderDocksADockedObjectAgain)
 {
     C_TItem* docked = Placed(kSceneCard, 1);
-    Longs(docked, 2, {5});
+    Longs(docked, 2, {C_TSceneObject::DK_TopLeft});
     C_TItem* free = Placed(kSceneCard + 1, 1);
     ASSERT_TRUE(docked->CreateSceneObject(false, false));
     ASSERT_TRUE(free->CreateSceneObject(false, false));
     C_TSceneObject* o = docked->GetSceneObject();
-    ASSERT_EQ(o->m_dock, 5);
-    const int docks = o->m_dockCount;
+    ASSERT_EQ(o->GetDock(), int(C_TSceneObject::DK_TopLeft));
+    const QPointF dockedAt = o->GetPos();
+    const QPointF away = dockedAt + QPointF(300, 200);
+    // Each step starts away from the docked place; a re-dock brings the object back.
     const struct
     {
         quint16 bit;
         bool on;
-        int docksAfter;
+        bool redocks;
     } steps[] = {
-        {C_TItem::FLAG_NO_SCALE_RENDER, true, docks + 1},
-        {C_TItem::FLAG_MOVE, true, docks + 1},  // another flag: no-scale-render unchanged
-        {C_TItem::FLAG_NO_SCALE_RENDER, true, docks + 1},  // already set
-        {C_TItem::FLAG_NO_SCALE_RENDER, false, docks + 2},
+        {C_TItem::FLAG_NO_SCALE_RENDER, true, true},
+        {C_TItem::FLAG_MOVE, true, false},  // another flag: no-scale-render unchanged
+        {C_TItem::FLAG_NO_SCALE_RENDER, true, false},  // already set
+        {C_TItem::FLAG_NO_SCALE_RENDER, false, true},
     };
     for (const auto& step : steps) {
+        o->MoveTo(away.x(), away.y());
         ASSERT_TRUE(docked->SetFlag(step.bit, step.on));
-        EXPECT_EQ(o->m_dockCount, step.docksAfter) << "bit " << step.bit << " " << step.on;
-        EXPECT_EQ(o->m_dock, 5);
+        EXPECT_EQ(o->GetPos(), step.redocks ? dockedAt : away) << "bit " << step.bit << " " << step.on;
+        EXPECT_EQ(o->GetDock(), int(C_TSceneObject::DK_TopLeft));
     }
-    const int freeDocks = free->GetSceneObject()->m_dockCount;
+    C_TSceneObject* other = free->GetSceneObject();
+    const QPointF freeAt = other->GetPos();
     ASSERT_TRUE(free->SetFlag(C_TItem::FLAG_NO_SCALE_RENDER, true));
-    EXPECT_EQ(free->GetSceneObject()->m_dockCount, freeDocks) << "not docked";
+    EXPECT_TRUE(other->IsScreenFixed());
+    EXPECT_EQ(other->GetPos(), freeAt) << "not docked";
 }
 
 TEST_F(ItemScene, HandLayoutAndIsoFromTheFlagsWhenBuilt)
@@ -614,10 +635,10 @@ TEST_F(ItemScene, HandLayoutAndIsoFromTheFlagsWhenBuilt)
         if (row.iso) sprite->SetFlag(C_TItem::FLAG_3D_ISO, true);
         ASSERT_TRUE(sprite->CreateSceneObject(false, false));
         C_TSceneObject* o = sprite->GetSceneObject();
-        EXPECT_EQ(o->m_handLayout, row.hand) << row.hand << row.iso;
-        EXPECT_EQ(o->m_3DIso, row.iso) << row.hand << row.iso;
-        EXPECT_EQ(o->GetSprite()->m_handLayout, row.hand) << row.hand << row.iso;
-        EXPECT_EQ(o->GetSprite()->m_3DIso, row.iso) << row.hand << row.iso;
+        EXPECT_EQ(o->IsHandLayout(), row.hand) << row.hand << row.iso;
+        EXPECT_EQ(o->Is3DIso(), row.iso) << row.hand << row.iso;
+        ASSERT_NE(o->GetSprite(), nullptr);
+        EXPECT_EQ(o->GetSprite()->IsOrderByScreenY(), row.iso) << row.hand << row.iso;
     }
 }
 
@@ -626,29 +647,39 @@ TEST_F(ItemScene, DeletionAndDestructionLeaveTheScene)
     C_TItem* layer = Placed(kSceneCard, 10);
     C_TItem* card = Placed(kSceneCard + 1, 1, kSceneCard);
     ASSERT_TRUE(card->CreateSceneObject(true, false));
+    C_TSceneObject* layerObject = layer->GetSceneObject();
     C_TSceneObject* cardObject = card->GetSceneObject();
+    ASSERT_NE(layerObject, nullptr);
+    ASSERT_EQ(cardObject->GetParentObject(), layerObject);
+    C_TScene* scene = layerObject->GetScene();
     layer->DeleteSceneObject();
     EXPECT_EQ(layer->GetSceneObject(), nullptr);
-    EXPECT_TRUE(cardObject->IsRemoved());
-    EXPECT_FALSE(Scene(0)->GetObjects().contains(cardObject));
+    // What hangs from the object goes with it, before it.
+    EXPECT_TRUE(cardObject->IsPendingDeletion());
+    EXPECT_TRUE(layerObject->IsPendingDeletion());
+    const QList<C_TSceneObject*>& pending = scene->GetPendingObjects();
+    ASSERT_TRUE(pending.contains(cardObject));
+    ASSERT_TRUE(pending.contains(layerObject));
+    EXPECT_LT(pending.indexOf(cardObject), pending.indexOf(layerObject));
+    scene->DeletePendingObjects();
+    EXPECT_FALSE(scene->GetObjects().contains(layerObject));
+    EXPECT_TRUE(scene->GetPendingObjects().isEmpty());
 
-    C_TItem* other = Placed(kSceneCard + 2, 10);
+    // Leaving the manager: the object fades out on its own, no longer tied to the item.
+    C_TItem* other = Placed(kSceneCard + 2, 1);
     ASSERT_TRUE(other->CreateSceneObject(false, false));
-    // Leaving the manager: the view forgets the object and it leaves the scene.
     C_TSceneObject* otherObject = other->GetSceneObject();
-    const int forgotten = C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount();
     m_manager->RemoveItem(kSceneCard + 2);
-    EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount(), forgotten + 1);
     EXPECT_EQ(other->GetSceneObject(), nullptr);
-    EXPECT_TRUE(otherObject->IsRemoved());
+    EXPECT_EQ(otherObject->GetItem(), nullptr);
+    EXPECT_LT(otherObject->GetFadeSpeed(), 0);
+    EXPECT_TRUE(otherObject->GetScene()->GetObjects().contains(otherObject)) << "it stays while it fades";
     m_manager->DeletePendingItems();
 
-    // Destroyed while still in the manager: the view removes the object.
-    C_TItem* last = Placed(kSceneCard + 3, 10);
+    // Destroyed while still in the manager: the object no longer points at it.
+    C_TItem* last = Placed(kSceneCard + 3, 1);
     ASSERT_TRUE(last->CreateSceneObject(false, false));
     C_TSceneObject* lastObject = last->GetSceneObject();
-    const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
     m_manager->Clear();
-    EXPECT_GT(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removed);
-    EXPECT_TRUE(lastObject->IsRemoved());
+    EXPECT_EQ(lastObject->GetItem(), nullptr);
 }

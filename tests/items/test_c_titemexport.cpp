@@ -7,6 +7,8 @@
 #include "c_tcalltracerecorder.h"
 #include "c_troomprobe.h"
 #include "c_titembitmapsprite.h"
+#include "c_titemdummysprite.h"
+#include "c_titemtextsprite.h"
 #include "c_titemworld.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tpathmanager.h"
@@ -33,6 +35,23 @@ namespace {
 constexpr quint32 kFirst = 3355443;
 constexpr quint64 kMe = 0x42;
 constexpr quint64 kOther = 0x77;
+
+// A drawn element of an item (a stroke, a shape): notes the id of its item each time an
+// export draws it.
+class C_TExportElementSprite : public C_TItemDummySprite
+{
+public:
+    C_TExportElementSprite(quint32 itemId, QList<quint32>* drawn) : m_itemId(itemId), m_drawn(drawn) {}
+    void DrawForExport(C_TExportPainter& painter) override
+    {
+        m_drawn->append(m_itemId);
+        C_TItemDummySprite::DrawForExport(painter);
+    }
+
+private:
+    quint32 m_itemId;
+    QList<quint32>* m_drawn;
+};
 }  // namespace
 
 class ItemExport : public C_TItemWorld
@@ -46,7 +65,11 @@ protected:
         m_channel.SetStatusValue(8);
         m_slot.Open();
         MakeScenes();
+        // The first scene shown, as a table's: what is hidden draws nothing.
+        Scene(0)->SetVisible(true);
+        Scene(0)->SetActive(true);
         m_image = LocalPicture(QStringLiteral("export_image"), 8, 4);
+        m_thin = LocalPicture(QStringLiteral("export_thin"), 1, 4);
         m_main->AttachGUI(&m_gui);
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path() + QLatin1Char('/');
@@ -73,7 +96,8 @@ protected:
     }
     C_TItem* Layer(quint32 id, const QString& className, quint32 parent = 50) { return Placed(id, C_TItem::TypeLayer, className, parent); }
 
-    // A page member of a document: drawable or not, with that many laid-out elements.
+    // A page member of a document: drawable or not (a picture one pixel wide), with that many
+    // drawn elements.
     C_TItem* Page(C_TItem* document, quint32 id, const QString& className, bool usable, int elements = 1, float w = 40,
                   float h = 30)
     {
@@ -83,16 +107,14 @@ protected:
         page->SetParentID(document->GetID());
         Floats(page, 1, {0, 0, 0, 0});
         Floats(page, 8, {w, h});
-        Longs(page, 5, {qint32(m_image)});
+        Longs(page, 5, {qint32(usable ? m_image : m_thin)});
         EXPECT_TRUE(document->AddMember(page));
         EXPECT_TRUE(page->CreateSceneObject(false, false));
         C_TItemBitmapSprite* sprite = page->GetSceneObject() ? dynamic_cast<C_TItemBitmapSprite*>(page->GetSceneObject()->GetSprite()) : nullptr;
         EXPECT_NE(sprite, nullptr);
         if (sprite) {
-            sprite->m_displayed = QPixmap(8, 4);
-            sprite->m_displayedReady = usable;
-            sprite->setSrcRect(0, 0, 8, 4);
-            for (int i = 0; i < elements; ++i) sprite->m_elements << QRectF(i, 0, 1, 1);
+            EXPECT_NE(sprite->GetDisplayedPixmap(), nullptr) << id;
+            AddElements(page, elements);
         }
         return page;
     }
@@ -113,11 +135,15 @@ protected:
         EXPECT_TRUE(container->AddMember(member));
         return member;
     }
-    static void SetElements(C_TItem* item, int count)
+    // Gives the item's sprite that many more child sprites, drawn elements of the item.
+    void AddElements(C_TItem* item, int count)
     {
-        C_TItemSprite* sprite = item->GetSceneObject()->GetSprite();
-        sprite->m_elements.clear();
-        for (int i = 0; i < count; ++i) sprite->m_elements << QRectF(i, 0, 1, 1);
+        C_TItemSprite* sprite = item->GetSceneObject() ? item->GetSceneObject()->GetSprite() : nullptr;
+        ASSERT_NE(sprite, nullptr) << item->GetID();
+        for (int i = 0; i < count; ++i) {
+            m_elements.push_back(std::make_unique<C_TExportElementSprite>(item->GetID(), &m_drawn));
+            m_elements.back()->SetParentSprite(sprite);
+        }
     }
 
     bool Export(const QString& folder, int zoneIndex = 0) { return m_manager->ExportToPDF(folder, &m_exporter, zoneIndex); }
@@ -155,7 +181,10 @@ protected:
     C_TRecordingPdfExporter m_exporter;
     QTemporaryDir m_dir{TestSupport::HomeDir() + "/export-XXXXXX"};
     quint32 m_image = 0;  // the 8 x 4 picture sprites and pages show
+    quint32 m_thin = 0;   // the 1 x 4 picture of the pages that cannot be drawn
     QString m_folder;
+    QList<quint32> m_drawn;  // the items whose elements an export drew, in drawing order
+    std::vector<std::unique_ptr<C_TExportElementSprite>> m_elements;
 };
 
 // ---- the items exported --------------------------------------------------------------------
@@ -165,12 +194,25 @@ TEST_F(ItemExport, TenDiagramsNumberedWithTwoDigits)
     for (quint32 i = 0; i < 10; ++i) Layer(kFirst + i, i % 2 ? "PDiagram" : "Diagram");
     QList<bool> exporting;
     m_exporter.m_onPage = [&](const C_TRecordingPdfExporter::S_TPage&) { exporting << m_manager->IsExporting(); };
-    const int textUpdates = Scene(0)->GetTextUpdateCount();
+    // A hidden text of the first scene whose sprite was left shown: the export brings the
+    // texts up to date first.
+    Font(QStringLiteral("Sans"), QStringLiteral("Liberation Sans"));
+    C_TItem* text = Make(kFirst + 20, C_TItem::TypeText, 0, "Text");
+    text->SetParentID(50);
+    Floats(text, 1, {0, 0, 0, 0});
+    Texts(text, 5, {"hidden"});
+    Texts(text, 15, {"Sans"});
+    ASSERT_TRUE(text->CreateSceneObject(false, false));
+    text->GetSceneObject()->SetVisible(false);
+    C_TItemSprite* textSprite = text->GetSceneObject()->GetSprite();
+    ASSERT_NE(textSprite, nullptr);
+    textSprite->SetVisible(true);
+    ASSERT_TRUE(textSprite->IsShown());
 
     EXPECT_TRUE(Export(m_folder, 2));
     EXPECT_FALSE(m_manager->IsExporting());
     EXPECT_EQ(exporting, QVector<bool>(10, true).toList());
-    EXPECT_EQ(Scene(0)->GetTextUpdateCount(), textUpdates + 1);
+    EXPECT_FALSE(textSprite->IsShown());
 
     QStringList titles, files, progress{"5 0#|:|~10"};
     for (int i = 1; i <= 10; ++i) {
@@ -219,12 +261,13 @@ TEST_F(ItemExport, WhichItemsAreExported)
     C_TItem* local = Layer(C_TItem::ItemFirstLocal, "Diagram");
     ASSERT_NE(local->GetSceneObject(), nullptr);
     Layer(kFirst + 8, "Diagram");
+    for (quint32 id = kFirst + 1; id <= kFirst + 9; ++id)
+        if (id != kFirst + 2 && id != kFirst + 5) AddElements(m_manager->GetTableItem(id), 1);
+    AddElements(local, 1);
 
     EXPECT_TRUE(Export(QString(), 1));
     EXPECT_EQ(m_exporter.Titles(), QStringList({"Diagram 01", "Diagram 02"}));
-    EXPECT_EQ(TestSupport::Trace().filter("C_TRendererDisplay::RenderSceneObject"),
-              QStringList({QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(kFirst + 8),
-                           QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(kFirst + 9)}));
+    EXPECT_EQ(m_drawn, (QList<quint32>{kFirst + 8, kFirst + 9})) << "the items rendered";
     EXPECT_EQ(Progress(), QStringList({"4 0#|:|~2", "4 1#|:|~2", "4 2#|:|~2"}));
 
     // Another zone's exporter gets that zone's item; no exporter exports nothing.
@@ -387,6 +430,7 @@ TEST_F(ItemExport, StickyNotes)
 TEST_F(ItemExport, MultipleEditNotes)
 {
     C_TItem* edit = Layer(kFirst, "MultipleEdit");
+    AddElements(edit, 1);
     TextMember(Member(edit, kFirst + 1, "FixedEditZone"), kFirst + 11, "x\ny");
     Member(edit, kFirst + 2, "FixedEditZone");
     TextMember(Member(edit, kFirst + 3, "Label"), kFirst + 13, "not a zone");
@@ -400,7 +444,7 @@ TEST_F(ItemExport, MultipleEditNotes)
     EXPECT_EQ(m_exporter.m_notes[1].text, QStringLiteral("z"));
     for (const auto& note : m_exporter.m_notes) EXPECT_EQ(note.kind, QStringLiteral("Postit"));
     EXPECT_EQ(Files(m_folder), QStringList({"Sticky Notes/Note 001.jpg", "Sticky Notes/Sticky Notes.txt"}));
-    EXPECT_EQ(TestSupport::Trace().filter("C_TRendererDisplay::RenderSceneObject").size(), 1);
+    EXPECT_EQ(m_drawn, QList<quint32>{kFirst}) << "one picture";
 }
 
 // Child texts of at most 7 characters with a slash are page numbers; the file is replaced.
@@ -455,16 +499,16 @@ TEST_F(ItemExport, NotebookTwoReadsItsEditText)
 // the exporter.
 TEST_F(ItemExport, ShapesWithEnoughElements)
 {
-    SetElements(Layer(kFirst, "Shape"), 3);
-    SetElements(Layer(kFirst + 1, "Shape"), 2);
-    SetElements(Layer(kFirst + 2, "Shape"), 5);
+    AddElements(Layer(kFirst, "Shape"), 3);
+    AddElements(Layer(kFirst + 1, "Shape"), 2);
+    AddElements(Layer(kFirst + 2, "Shape"), 5);
     EXPECT_TRUE(Export(m_folder));
     EXPECT_EQ(Files(m_folder), QStringList({"Shape 001.jpg", "Shape 002.jpg"}));
     EXPECT_TRUE(m_exporter.m_pages.isEmpty());
 
-    TestSupport::TraceClear();
+    m_drawn.clear();
     EXPECT_TRUE(Export(QString()));
-    EXPECT_TRUE(TestSupport::Trace().filter("C_TRendererDisplay::RenderSceneObject").isEmpty());
+    EXPECT_TRUE(m_drawn.isEmpty()) << "nothing rendered";
 }
 
 // ---- secrecy -----------------------------------------------------------------------------

@@ -640,7 +640,8 @@ TEST_F(ItemFile, SaveOnACopyRunsOnAWorkerAndLeavesTheLiveTableAlone)
     Longs(shown, I_TProperty::PROPERTY_RESSOURCE_VALUE, {qint32(image)});
     m_manager->ProcessPendingItems(true);
     const QList<quint32> liveIds = m_manager->GetItemIDs();
-    const int removedObjects = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
+    const QStringList objects = SceneObjectStates();
+    ASSERT_FALSE(objects.isEmpty());
     C_TItemManager* copy = m_manager->Clone(m_resources);
     ASSERT_NE(copy, nullptr);
     TestSupport::TraceClear();
@@ -664,7 +665,7 @@ TEST_F(ItemFile, SaveOnACopyRunsOnAWorkerAndLeavesTheLiveTableAlone)
     for (const QByteArray& record : FileRecords(ItemFileBytes())) written << RecordId(record);
     EXPECT_EQ(written, (QList<quint32>{kBlock, kBlock + 2}));
     EXPECT_EQ(m_manager->GetItemIDs(), liveIds);
-    EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removedObjects);
+    EXPECT_EQ(SceneObjectStates(), objects);
     EXPECT_TRUE(m_resources->HasResource(image));
 }
 

@@ -347,8 +347,7 @@ TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
     Longs(sprite, 5, {qint32(image)});
     C_TItem* stream = Under(kExchangeCard + 2, kExchangeCard, C_TItem::TypeSpriteStream2);
     Longs(stream, 5, {qint32(frames)});
-    const int removed = C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount();
-    const int forgotten = C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount();
+    const QStringList objects = SceneObjectStates();
     TestSupport::TraceClear();
 
     C_TItemManager* copy = m_manager->Clone(m_resources);
@@ -362,10 +361,9 @@ TEST_F(ItemManagerExchange, ACopyLeavesTheLiveTableAlone)
     worker->start();
     ASSERT_TRUE(worker->wait(60000));
 
-    EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetRemovedSceneObjectCount(), removed);
-    EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetForgottenSceneObjectCount(), forgotten);
+    EXPECT_EQ(SceneObjectStates(), objects);
     EXPECT_EQ(layer->GetSceneObject(), liveObject);
-    EXPECT_FALSE(liveObject->IsRemoved());
+    EXPECT_FALSE(liveObject->IsPendingDeletion());
     EXPECT_TRUE(m_resources->HasResource(image));
     EXPECT_TRUE(m_resources->HasResource(frames));
 

@@ -150,7 +150,6 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         EXPECT_TRUE(m_main->IsTableRunning());
         EXPECT_TRUE(m_main->IsTableShown());
         EXPECT_TRUE(m_main->GetNetworkState()->m_inTable);
-        EXPECT_EQ(Count("C_TRendererView2DM::OnTableStarted"), 1);
         EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 1);
         EXPECT_EQ(Count("C_TPackage::Start"), 1);
         EXPECT_EQ(Count("C_TMain::UpdateAudioMute(true)"), 1);
@@ -162,7 +161,6 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         m_main->SetRoomReady();
         m_main->SetSessionReady();
         EXPECT_TRUE(Values(TGuiMessage::CORE_LOADING_PROGRESS).isEmpty());
-        EXPECT_EQ(Count("C_TRendererView2DM::OnTableStarted"), 1);
         EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 1);
     }
 }
@@ -197,7 +195,6 @@ TEST_F(C_TMainSessionTest, AStartReachedFromTheProgressStartsNothingMore)
     QList<qint64> progress;
     for (const auto& call : gui.Messages(TGuiMessage::CORE_LOADING_PROGRESS)) progress << call.value;
     EXPECT_EQ(progress, Range(85, 99));
-    EXPECT_EQ(Count("C_TRendererView2DM::OnTableStarted"), 1);
     EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 1);
     EXPECT_EQ(m_main->GetProgress(), 100);
 }
@@ -421,7 +418,7 @@ TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
     EXPECT_EQ(Values(TGuiMessage::CORE_ROOM_LEFT), QList<qint64>{0});
     EXPECT_TRUE(TraceInOrder({"C_TRoom::Reset", "C_TChatManager::LeaveMeeting", "C_TProcotolServerManager::DisconnectAll",
                               "C_TEventManager::Reset", "C_TVideoManager::ClearPendingItems",
-                              "C_TPackageManager::StopPackage", "C_TRendererView2DM::Reset",
+                              "C_TPackageManager::StopPackage", "C_TRendererDisplay::~C_TRendererDisplay",
                               "C_TProcotolServerManager::Reset", "C_TContactServer::SendMyStatus(1)",
                               "C_TPackageManager::Load(Main)"}));
     // "Main" runs again.
@@ -572,7 +569,6 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     m_main->LoadMainPackage();
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
     EXPECT_EQ(Values(TGuiMessage::CORE_PANEL_MODE), QList<qint64>{6});
-    EXPECT_EQ(Count("C_TRendererView2DM::OnHomeShown"), 1);
 
     // Another package runs: it must be stopped first, as Reset does.
     Packages()->StopPackage();
@@ -587,8 +583,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     TestSupport::TraceClear();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
-    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles",
-                              "C_TRendererView2DM::OnHomeShown"}));
+    EXPECT_TRUE(TraceInOrder({"C_TMain::UpdateCustoPackage", "C_TPackageManager::Load(Main)", "C_TMain::UnloadPackageFiles"}));
     EXPECT_EQ(Calls("SelectFirstSavedMeeting"), 1);
     EXPECT_TRUE(m_main->IsMainPackageLoaded());
 

@@ -21,6 +21,8 @@
 #include "c_trendererview2dm.h"
 #include "c_troom.h"
 #include "c_tsaveandexport.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "c_ttestanswers.h"
 #include "c_tvideomanager.h"
 #include "i_tpackagemanager.h"
@@ -73,7 +75,20 @@ protected:
         lua_pop(L, 1);
         return frames;
     }
-    static int ViewUpdates() { return C_TRendererView2DM::GetInstance()->GetUpdateCount(); }
+    // The witness of the view's update: a fading object of the last scene, its level at 1
+    // and falling by one per second. The milliseconds of the updates it saw since.
+    static C_TSceneObject* ViewWitness()
+    {
+        C_TScene* scene = C_TRendererView2DM::GetInstance()->GetScene(C_TRendererView2DM::kSceneCount - 1);
+        EXPECT_NE(scene, nullptr);
+        if (!scene) return nullptr;
+        scene->SetVisible(true);
+        scene->SetActive(true);
+        auto* witness = new C_TSceneObject(scene, nullptr);  // held by the scene
+        witness->SetFading(1, -1, false);
+        return witness;
+    }
+    static double ViewMs(const C_TSceneObject* witness) { return witness ? (1 - witness->GetFadeLevel()) * 1000 : -1; }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
 };
 
@@ -228,10 +243,12 @@ TEST_F(C_TMainUpdateTest, SendStepsAndStepDuration)
         qint64 advance;
         qint64 mark;
     } steps[] = {{30, 100}, {30, 160}, {41, 201}, {40, 201}, {1, 242}};
+    C_TSceneObject* witness = ViewWitness();
     for (const auto& s : steps) {
+        witness->SetFading(1, -1, false);
         Step(s.advance);
         EXPECT_EQ(m_main->GetLast40msMark(), s.mark - 100 + start) << s.advance;
-        EXPECT_EQ(C_TRendererView2DM::GetInstance()->GetLastStepMs(), s.advance);
+        EXPECT_NEAR(ViewMs(witness), double(s.advance), 1e-6) << "the view updates by the step";
     }
 }
 
@@ -308,7 +325,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
 
         const int bandwidth = BandwidthUpdates();
         const int frames = FrameUpdates();
-        const int views = ViewUpdates();
+        C_TSceneObject* witness = ViewWitness();
         const int refreshes = Calls("RefreshCenterPanel");
         const int alive = TestSupport::Trace().filter("LogInfo(ALIVE,").size();
         m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));  // command 91 does nothing
@@ -319,14 +336,14 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         EXPECT_EQ(log, QStringList{"ERROR MAIN MUTEX LOCKED !!"});
         EXPECT_EQ(BandwidthUpdates(), bandwidth);
         EXPECT_EQ(FrameUpdates(), frames);
-        EXPECT_EQ(ViewUpdates(), views);
+        EXPECT_EQ(ViewMs(witness), 0) << "no view update";
         EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
         EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE,").size(), alive);
 
         m_main->UnlockMainMutex();
         Step(30);
         EXPECT_EQ(FrameUpdates(), frames + 1);
-        EXPECT_EQ(ViewUpdates(), views + 1);
+        EXPECT_NEAR(ViewMs(witness), 30, 1e-6) << "one view update";
         EXPECT_EQ(BandwidthUpdates(), bandwidth + (online ? 1 : 0));
         EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
         EXPECT_EQ(TestSupport::Trace().filter("LogInfo(ALIVE,").size(), alive + 1);
@@ -551,40 +568,29 @@ TEST_F(C_TMainUpdateTest, RepaintForcedEveryTenSeconds)
     EXPECT_EQ(Calls("RefreshCenterPanel") - refreshesAtStart, 3);
     EXPECT_EQ(Count("C_TRendererDisplay::Invalidate") - invalidatesAtStart, 3);
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    EXPECT_TRUE(widget->m_fullRenderRequest);
-
-    // A dirty display forces a full render in the step after it is seen.
-    StepFor(1000, 30);
-    const int refreshes = Calls("RefreshCenterPanel");
-    TestSupport::Arm(QStringLiteral("C_TRendererDisplay::IsDirty"), true);
-    Step(30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
-    TestSupport::Disarm(QStringLiteral("C_TRendererDisplay::IsDirty"));
-    Step(30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
-    Step(30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+    EXPECT_TRUE(widget->m_fullRepaintRequested);
 
     // Not ready (no package shown): no forced render at all.
+    const int refreshes = Calls("RefreshCenterPanel");
     m_main->SetRendererReady(false);
     StepFor(35000, 30);
-    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes + 1);
+    EXPECT_EQ(Calls("RefreshCenterPanel"), refreshes);
 }
 
 TEST_F(C_TMainUpdateTest, MarkRendererDirtyTouchesOnlyTheWidget)
 {
     StartOnline();
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    widget->m_partialRenderCount = 5;
+    widget->m_fullRepaintFrames = 5;
     m_main->SetRendererReady(false);  // "Main" loaded at the start made it ready
-    widget->m_fullRenderRequest = false;
+    widget->m_fullRepaintRequested = false;
     m_main->MarkRendererDirty();  // not ready: nothing
-    EXPECT_FALSE(widget->m_fullRenderRequest);
+    EXPECT_FALSE(widget->m_fullRepaintRequested);
     m_main->SetRendererReady(true);
     const int invalidated = Count("C_TRendererDisplay::Invalidate");
     m_main->MarkRendererDirty();
-    EXPECT_TRUE(widget->m_fullRenderRequest);
-    EXPECT_EQ(widget->m_partialRenderCount, 0);
+    EXPECT_TRUE(widget->m_fullRepaintRequested);
+    EXPECT_EQ(widget->m_fullRepaintFrames, 0);
     EXPECT_EQ(Count("C_TRendererDisplay::Invalidate"), invalidated);
     EXPECT_EQ(Calls("RefreshCenterPanel"), 0);
 }

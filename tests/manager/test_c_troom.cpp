@@ -13,7 +13,9 @@
 #include "c_titem.h"
 #include "c_titemmanager.h"
 #include "c_tnolube.h"
+#include "c_tcamera.h"
 #include "c_trendererview2dm.h"
+#include "c_tscene.h"
 #include "c_troom.h"
 #include "c_troomprobe.h"
 #include "c_troomtestchannels.h"
@@ -633,10 +635,17 @@ TEST_F(RoomModel, Lookups)
     m_room->GetMe()->SetActionZone(2);
     m_room->Update();
     EXPECT_TRUE(m_room->CanCreateObject());
+    // The synch item goes to the table scene's camera; it is no following of another view,
+    // so objects can still be made.
+    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+    ASSERT_TRUE(view->Init());
+    C_TCamera* camera = view->GetScene(2)->GetCamera();
     m_room->SetCameraSynchObject(C_TItem::ItemRootID);
-    EXPECT_TRUE(C_TRendererView2DM::GetInstance()->IsCameraSynch());
-    EXPECT_FALSE(m_room->CanCreateObject());
-    m_room->SetCameraSynchObject(0x7fffff);  // no such item: the view stops following
+    EXPECT_EQ(camera->GetSynchItemID(), C_TItem::ItemRootID);
+    EXPECT_FALSE(view->IsCameraSynch());
+    EXPECT_TRUE(m_room->CanCreateObject());
+    m_room->SetCameraSynchObject(0x7fffff);  // no such item: no synch item
+    EXPECT_EQ(camera->GetSynchItemID(), 0u);
     EXPECT_TRUE(m_room->CanCreateObject());
 }
 

@@ -37,6 +37,7 @@ int C_TProgramRunner::Start(const QStringList& arguments)
     env.insert(QStringLiteral("QELLAN_COMMON_APPDATA"), m_root + QStringLiteral("/common"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (auto it = m_overrides.cbegin(); it != m_overrides.cend(); ++it) env.insert(it.key(), it.value());
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());

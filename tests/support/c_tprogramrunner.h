@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,9 @@ public:
 
     // Starts one more client process; the index names it for the calls below.
     int Start(const QStringList& arguments = {});
+    // Variables set over the runner's own for the processes started later (for example
+    // QT_QPA_PLATFORM=xcb with a DISPLAY, for a program shown on a real display server).
+    void SetEnvironment(const QString& name, const QString& value) { m_overrides.insert(name, value); }
     // Waits (up to timeoutMs) until Log-0.txt holds the text. Reads the file afresh each
     // time, so a line written by a later process counts too.
     bool WaitForLogLine(const QString& text, int timeoutMs = 60000) const;
@@ -39,5 +43,6 @@ public:
 
 private:
     QString m_root;
+    QHash<QString, QString> m_overrides;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

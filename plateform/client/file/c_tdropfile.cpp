@@ -2,6 +2,8 @@
 
 #include "c_tcalltrace.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
 
 C_TDropfile::~C_TDropfile()
@@ -21,4 +23,16 @@ void C_TDropfile::CancelConversion(quint32 itemId)
 {
     TSTANDIN(QStringLiteral("C_TDropfile::CancelConversion(%1)").arg(itemId));
     m_cancelled.append(itemId);
+}
+
+void C_TDropfile::OnDragEnterEvent(QDragEnterEvent* event)
+{
+    TSTANDIN(QStringLiteral("C_TDropfile::OnDragEnterEvent"));
+    if (event) event->ignore();
+}
+
+void C_TDropfile::OnDropEvent(QDropEvent* event)
+{
+    TSTANDIN(QStringLiteral("C_TDropfile::OnDropEvent"));
+    if (event) event->ignore();
 }

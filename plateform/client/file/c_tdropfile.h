@@ -2,6 +2,8 @@
 #include <QList>
 #include <QPixmap>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QImage;
 
 // The drop object: dropped and pasted files and images, and the last captured picture. The
@@ -22,6 +24,12 @@ public:
     // Drops the item's pending conversions; records "C_TDropfile::CancelConversion(<id>)".
     void CancelConversion(quint32 itemId);
     const QList<quint32>& GetCancelledConversions() const { return m_cancelled; }
+
+    // The renderer widget's drag and drop. The stand-ins record
+    // "C_TDropfile::OnDragEnterEvent" and "C_TDropfile::OnDropEvent" and take nothing: the
+    // drag is refused and the drop ignored.
+    void OnDragEnterEvent(QDragEnterEvent* event);
+    void OnDropEvent(QDropEvent* event);
 
     // The current captured picture.
     QPixmap m_pixmap;

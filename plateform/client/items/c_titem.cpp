@@ -3,7 +3,6 @@
 #include "c_olksynchobject.h"
 #include "c_tdropfile.h"
 #include "c_teventmanager.h"
-#include "c_titemannotationsprite.h"
 #include "c_titemmanager.h"
 #include "c_tmain.h"
 #include "c_tpackage.h"
@@ -177,14 +176,8 @@ void C_TItem::Release()
     m_releaseStarted = false;
     for (C_TItem* member : qAsConst(m_members)) member->Release();
     if (!m_sceneObject) return;
-    if (m_type == TypeSpline) {
-        if (C_TItemAnnotationSprite* sprite = dynamic_cast<C_TItemAnnotationSprite*>(m_sceneObject->GetSprite())) {
-            sprite->m_drawingState = 0;
-            sprite->m_needRedraw = true;
-        }
-    }
     if (!m_sceneObject->GetParentObject() && !m_sceneObject->IsHidingZone()) {
-        m_sceneObject->SetHidingZone(false);
+        m_sceneObject->SetHidingZone(quint64(0));
         m_sceneObject->SetZone(false);
     }
     if (GetFlag(FLAG_PRIVATE_ZONE)) ReattachChildren();

@@ -15,6 +15,7 @@ class C_TProperty;
 class C_TResource;
 class C_TResourceManager;
 class C_TScene;
+class C_TResourceFont;
 class C_TSceneObject;
 struct TEvent;
 
@@ -277,12 +278,14 @@ private:
     bool LoadStream(C_TResource* resource);
     // The font of property 15 onto the text sprite; building logs a missing font apart from
     // a resource of another type.
+    // The font resource the item names, or null with its warning; building also needs the
+    // font itself.
+    const C_TResourceFont* FindFont(bool building) const;
     bool ApplyFont(bool building);
     void ApplyMargins();
     void ApplySize();
     void ApplyColor();
     void ApplyHighlightColor();
-    void ApplyTextRange();
     void ApplyTextAlign();
     void ApplyWordWrap();
     void ApplyTextStyle(quint16 id);

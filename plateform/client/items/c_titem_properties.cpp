@@ -2,9 +2,8 @@
 // scene object, the scene camera and the room-server identity.
 #include "c_titem.h"
 
-#include "c_titemlinesprite.h"
+#include "c_tcamera.h"
 #include "c_titemmanager.h"
-#include "c_titemtextsprite.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
@@ -191,7 +190,6 @@ void C_TItem::ApplySize()
     float w = 0, h = 0;
     if (!ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) || !ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h)) return;
     m_sceneObject->SetSize(w, h);
-    if (dynamic_cast<C_TSceneObjectText*>(m_sceneObject)) m_sceneObject->SetSize(w, h);
 }
 
 void C_TItem::ApplyColor()
@@ -211,19 +209,8 @@ void C_TItem::ApplyHighlightColor()
     const quint16 id = TPropertyId::PROPERTY_HIGHLIGHT_COLOR;
     if (!ReadInt(id, 0, r) || !ReadInt(id, 1, g) || !ReadInt(id, 2, b)) return;
     ReadInt(id, 3, a);
-    m_sceneObject->SetHighlightColor(QColor(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
-}
-
-void C_TItem::ApplyTextRange()
-{
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    qint32 first = 0, count = 0;
-    const quint16 id = TPropertyId::PROPERTY_TEXT_RANGE;
-    if (!text || !ReadInt(id, 0, first) || !ReadInt(id, 1, count)) return;
-    if (first == text->m_firstLine && count == text->m_lineCount) return;
-    text->m_firstLine = first;
-    text->m_lineCount = count;
-    text->ApplyTextRange();
+    // The second colour of the object's sprite.
+    m_sceneObject->SetSecondColor(QColor(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
 void C_TItem::ApplyTextAlign()
@@ -235,23 +222,19 @@ void C_TItem::ApplyTextAlign()
     ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 1, v);
     int flags = 0;
     switch (h) {
-    case 0: flags |= 0x1; break;
-    case 1: flags |= 0x4; break;
-    case 2: flags |= 0x2; break;
-    case 3: flags |= 0x8; break;
+    case 0: flags |= Qt::AlignLeft; break;
+    case 1: flags |= Qt::AlignHCenter; break;
+    case 2: flags |= Qt::AlignRight; break;
+    case 3: flags |= Qt::AlignJustify; break;
     default: break;
     }
     switch (v) {
-    case 0: flags |= 0x20; break;
-    case 1: flags |= 0x80; break;
-    case 2: flags |= 0x40; break;
+    case 0: flags |= Qt::AlignTop; break;
+    case 1: flags |= Qt::AlignVCenter; break;
+    case 2: flags |= Qt::AlignBottom; break;
     default: break;
     }
-    C_TItemTextSprite* sprite = text->GetTextSprite();
-    if (sprite->m_alignFlags == flags) return;
-    sprite->m_alignFlags = flags;
-    sprite->m_needLayout = true;
-    sprite->m_needRedraw = true;
+    text->SetAlignment(flags);
 }
 
 void C_TItem::ApplyWordWrap()
@@ -259,13 +242,7 @@ void C_TItem::ApplyWordWrap()
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     bool on = false;
     if (!text || !ReadBool(I_TProperty::PROPERTY_TEXT_WORDWRAP, 0, on)) return;
-    C_TItemTextSprite* sprite = text->GetTextSprite();
-    if (on)
-        sprite->m_textFlags |= C_TItemTextSprite::kWordWrap;
-    else
-        sprite->m_textFlags &= ~C_TItemTextSprite::kWordWrap;
-    sprite->m_needLayout = true;
-    sprite->m_needRedraw = true;
+    text->SetWordWrap(on);
 }
 
 void C_TItem::ApplyTextStyle(quint16 id)
@@ -273,10 +250,9 @@ void C_TItem::ApplyTextStyle(quint16 id)
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     bool on = false;
     if (!text || !ReadBool(id, 0, on)) return;
-    C_TItemTextSprite* sprite = text->GetTextSprite();
-    if (id == I_TProperty::PROPERTY_TEXT_ITALIC) sprite->m_italic = on;
-    if (id == I_TProperty::PROPERTY_TEXT_UNDERLINE) sprite->m_underline = on;
-    if (id == I_TProperty::PROPERTY_TEXT_BOLD) sprite->m_bold = on;
+    if (id == I_TProperty::PROPERTY_TEXT_ITALIC) text->SetItalic(on);
+    if (id == I_TProperty::PROPERTY_TEXT_UNDERLINE) text->SetUnderline(on);
+    if (id == I_TProperty::PROPERTY_TEXT_BOLD) text->SetBold(on);
 }
 
 void C_TItem::ApplyStabilinePoints()
@@ -301,18 +277,16 @@ void C_TItem::ApplyLinkTarget(bool buildTarget)
     link->SetTarget(target && target != this ? target->GetSceneObject() : nullptr);
 }
 
-bool C_TItem::ApplyFont(bool building)
+const C_TResourceFont* C_TItem::FindFont(bool building) const
 {
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    if (!text) return true;
     QString name;
     const C_TProperty* p = FindProperty(I_TProperty::PROPERTY_TEXT_FONT_NAME);
     if (p && p->GetType() == I_TProperty::TString && p->GetSize() > 0) p->GetString(0, name);
     C_TResourceManager* resources = Resources();
     C_TResource* resource = resources && p ? resources->GetResourceByName(name) : nullptr;
-    const C_TResourceFont* font = dynamic_cast<const C_TResourceFont*>(resource);
-    const bool isFont = resource && resource->GetType() == C_TResource::TText && font;
-    if (!isFont || (building && !font->GetFont())) {
+    const C_TResourceFont* resourceFont = dynamic_cast<const C_TResourceFont*>(resource);
+    const bool isFont = resource && resource->GetType() == C_TResource::TText && resourceFont;
+    if (!isFont || (building && !resourceFont->GetFont())) {
         // Building tells a missing font from a resource of another type.
         const bool otherType = resource && resource->GetType() != C_TResource::TText;
         if (building && !otherType)
@@ -321,9 +295,19 @@ bool C_TItem::ApplyFont(bool building)
         else
             TLOG_WARNING(QStringLiteral("C_TItem::ResSceneObject() > invalid resource type (!font) for item ID = ")
                          + QString::number(m_id));
-        return false;
+        return nullptr;
     }
-    if (font->GetFont()) text->GetTextSprite()->SetFont(*font->GetFont());
+    return resourceFont;
+}
+
+bool C_TItem::ApplyFont(bool building)
+{
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    if (!text) return true;
+    const C_TResourceFont* resource = FindFont(building);
+    if (!resource) return false;
+    // A font resource without its font changes nothing.
+    if (resource->GetFont()) text->SetFont(*resource->GetFont());
     return true;
 }
 
@@ -335,7 +319,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, const QString& value, boo
     Q_UNUSED(value);
     if (!local) MarkPropertyChanged(id);
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    if (!text || text->GetKind() != TypeText) return true;
+    if (!text || text->GetItemType() != TypeText) return true;
     if (id == I_TProperty::PROPERTY_RESSOURCE_VALUE) text->SetText(GetText());
     if (id == I_TProperty::PROPERTY_TEXT_FONT_NAME) return ApplyFont(false);
     return true;
@@ -357,23 +341,17 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
                 if (GetPosAngle(x, y, z, angle)) return camera->SetPosition(x, y);
                 break;
             case 2: return camera->SetScale(value);
-            case 3:
-                if (camera->m_angle != value) {
-                    camera->m_angle = value;
-                    camera->m_angleChanged = true;
-                }
-                break;
-            case 4:
-                camera->m_viewValue = value;
-                camera->m_viewValueChanged = true;
-                break;
+            case 3: camera->SetAngle(value); break;
+            // The fifth view value: the zoom factor while this scene follows another view.
+            case 4: camera->SetFollowZoomFactor(value); break;
             default: break;
             }
             return true;
         }
         float w = 0, h = 0;
+        // The world size: the scene's logical size follows the widget.
         if (ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) && ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h))
-            scene->SetSize(TItemNumbers::ToInt(w), TItemNumbers::ToInt(h));
+            scene->SetWorldSize(TItemNumbers::ToInt(w), TItemNumbers::ToInt(h));
         return true;
     }
     if (!m_sceneObject) return true;
@@ -385,8 +363,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
             m_sceneObject->SetAngle(angle);
         }
     } else if (id == TPropertyId::PROPERTY_PEN_WIDTH && m_type == TypeLinkline) {
-        if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
-            link->GetLineSprite()->m_width = value;
+        if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) link->SetLineWidth(value);
     } else if (id == I_TProperty::PROPERTY_SIZE_VALUE) {
         ApplySize();
     } else if (id == TPropertyId::PROPERTY_STABILINE_ENDS && m_type == TypeStabiline) {
@@ -404,19 +381,20 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, bool value, bool local)
         if (C_TScene* scene = view ? view->GetScene(int(m_id - ItemSceneFirst)) : nullptr) {
             if (id == I_TProperty::PROPERTY_SCENE_VISIBLE) {
                 scene->SetVisible(value);
-                scene->SetInteractive(value);
+                scene->SetActive(value);
             } else if (id == I_TProperty::PROPERTY_SCENE_INTERACTIVE) {
-                scene->SetInteractive(value);
+                scene->SetActive(value);
             } else if (id == I_TProperty::PROPERTY_SCENE_FIXE) {
-                for (bool& lock : scene->GetCamera()->m_locks) lock = !value;
+                // The scene scrolls unless it is fixed; zoom and rotation have no lock.
+                if (C_TCamera* camera = scene->GetCamera()) camera->SetScrollAllowed(!value, !value);
             }
         }
     }
     // Property 68 (hand up) of a user item changes nothing outside the item: the client
     // identity has no hand-up field.
     if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
-        if (id == TPropertyId::PROPERTY_LINK_START_ARROW) link->GetLineSprite()->m_switch1 = value;
-        if (id == TPropertyId::PROPERTY_LINK_END_ARROW) link->GetLineSprite()->m_switch2 = value;
+        if (id == TPropertyId::PROPERTY_LINK_START_ARROW) link->SetStartArrow(value);
+        if (id == TPropertyId::PROPERTY_LINK_END_ARROW) link->SetEndArrow(value);
     }
     return true;
 }
@@ -448,7 +426,6 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case I_TProperty::PROPERTY_TEXT_WORDWRAP: ApplyWordWrap(); break;
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
-    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     case TPropertyId::PROPERTY_MAGNET_STEPS: {
         qint32 x = 0, y = 0;
         if (ReadInt(id, 0, x) && ReadInt(id, 1, y)) m_sceneObject->SetMagnetSteps(x, y);
@@ -459,7 +436,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
         break;
     case TPropertyId::PROPERTY_LINK_ARROW_SIZE:
         if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
-            if (m_type == TypeLinkline) link->GetLineSprite()->m_value = float(value);
+            if (m_type == TypeLinkline) link->SetArrowSize(value);
         break;
     default: break;
     }
@@ -483,9 +460,10 @@ void C_TItem::OnPropertyChanged(quint16 id)
     case I_TProperty::PROPERTY_POSITION_VALUE: {
         float x = 0, y = 0, z = 0, angle = 0;
         if (GetPosAngle(x, y, z, angle)) {
-            m_sceneObject->StartMoveTo(x, y, 60);
-            m_sceneObject->SetZ(TItemNumbers::ToInt(z));
-            if (angle != m_sceneObject->GetAngle()) m_sceneObject->StartRotateTo(angle);
+            // Another user's move glides; its z is stored as it came.
+            m_sceneObject->StartMoveTo(x, y, C_TSceneObject::kRemoteMoveMs);
+            m_sceneObject->SetZValue(TItemNumbers::ToInt(z));
+            m_sceneObject->StartRotateTo(angle);
         }
         break;
     }
@@ -509,13 +487,9 @@ void C_TItem::OnPropertyChanged(quint16 id)
         break;
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
-    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     default: break;
     }
-    if (m_type == TypeSpline && id >= 101 && id <= 298) {
-        if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject))
-            annotation->UpdateSpline(id - 100);
-    } else if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {
+    if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {
         ApplyStabilinePoints();
     } else if (m_type == TypeLinkline && id == TPropertyId::PROPERTY_LINK_TARGET) {
         ApplyLinkTarget(false);

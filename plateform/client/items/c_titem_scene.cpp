@@ -3,9 +3,7 @@
 #include "c_titem.h"
 
 #include "c_titembitmapsprite.h"
-#include "c_titemlinesprite.h"
 #include "c_titemmanager.h"
-#include "c_titemtextsprite.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
@@ -191,7 +189,7 @@ bool C_TItem::NewSceneObject(bool force)
     default: return false;
     }
     m_sceneObject = object;
-    object->SetKind(m_type);
+    object->SetItemType(m_type);
     C_TSceneObject* parentObject = parent->GetSceneObject();
     if (parentObject && !IsOwnSceneDescendant(parentObject)) object->SetParentObject(parentObject, true);
     return true;
@@ -226,10 +224,12 @@ bool C_TItem::PosSceneObject()
     qint32 stepX = 0, stepY = 0;
     const quint16 steps = TPropertyId::PROPERTY_MAGNET_STEPS;
     if (ReadInt(steps, 0, stepX) && ReadInt(steps, 1, stepY)) m_sceneObject->SetMagnetSteps(stepX, stepY);
-    // MoveTo snaps to the grid itself when the room's magnet is on.
+    // The item's own values, stored without writing them back (a table item of a running
+    // package may not be writable here); MoveTo snaps to the grid itself when the room's
+    // magnet is on.
     m_sceneObject->MoveTo(x, y);
-    m_sceneObject->SetZ(TItemNumbers::ToInt(z));
-    m_sceneObject->SetAngle(angle);
+    m_sceneObject->SetZValue(TItemNumbers::ToInt(z));
+    m_sceneObject->SetAngleValue(angle);
     ApplyMargins();
     qint32 dock = 0;
     if (ReadInt(I_TProperty::PROPERTY_POSITION_DOCK, 0, dock)) m_sceneObject->SetDock(dock);
@@ -307,8 +307,7 @@ bool C_TItem::ResSceneObject()
     case TypeSprite: {
         C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
         bool adjust = false;
-        if (ReadBool(TPropertyId::PROPERTY_SPRITE_ADJUST_TO_BITMAP, 0, adjust))
-            m_sceneObject->m_adjustToBitmap = adjust;
+        if (image && ReadBool(TPropertyId::PROPERTY_SPRITE_ADJUST_TO_BITMAP, 0, adjust)) image->SetAdjustToBitmap(adjust);
         C_TResource* resource = GetResource();
         C_TResourceImage* picture = ImageOf(resource);
         if (!image || !picture || resource->GetType() != C_TResource::TBitmap) {
@@ -327,21 +326,21 @@ bool C_TItem::ResSceneObject()
             w = WidthOf(resource);
             h = HeightOf(resource);
         }
+        // A new object: the initialiser of the picture's form makes its sprite.
         bool accepted = false;
-        const QRect rect(picture->GetX(), picture->GetY(), refW, refH);
         if (picture->HasNineSlice())
-            accepted = image->SetImage(TextureOf(resource), MaskOf(resource), rect, picture->GetBorder1(),
-                                       picture->GetBorder2(), picture->GetBorder3(), picture->GetBorder4());
+            accepted = image->InitNineSlice(TextureOf(resource), MaskOf(resource), picture->GetX(), picture->GetY(), refW, refH,
+                                            picture->GetBorder1(), picture->GetBorder2(), picture->GetBorder3(),
+                                            picture->GetBorder4());
         else if (picture->GetParent())
-            accepted = image->SetImage(TextureOf(resource), MaskOf(resource), rect);
+            accepted = image->InitRect(TextureOf(resource), MaskOf(resource), picture->GetX(), picture->GetY(), refW, refH);
         else
-            accepted = image->SetImage(TextureOf(resource), MaskOf(resource), refW, refH);
+            accepted = image->Init(TextureOf(resource), MaskOf(resource), refW, refH);
         if (!accepted) return false;
         const QColor color = SpriteColor(resource, GetColorAlpha());
         image->SetColorRGBA(color.red(), color.green(), color.blue(), color.alpha());
-        if (image->GetSprite()) image->GetSprite()->SetColor(color);
         if (!GetFlag(FLAG_HIDE)) picture->MarkSeen();
-        image->SetDisplayOption(picture->GetSpriteFlag() ? 1 : 0);
+        image->SetTileMode(picture->GetSpriteFlag());
         image->SetSize(w, h);
         if (FindProperty(I_TProperty::PROPERTY_RESSOURCE_PRIVATE_VALUE)) {
             qint32 privateId = 0;
@@ -356,13 +355,11 @@ bool C_TItem::ResSceneObject()
                              + itemId);
                 return false;
             }
-            C_TItemBitmapSprite* sprite = image->GetBitmapSprite();
-            sprite->SetPrivateImage(TextureOf(privateImage));
+            image->SetPrivateImage(TextureOf(privateImage), MaskOf(privateImage));
             if (IsRectOfParent(privateImage))
-                sprite->SetPrivateSrcRect(XOf(privateImage), YOf(privateImage), WidthOf(privateImage),
-                                          HeightOf(privateImage));
+                image->SetPrivateSrcRect(XOf(privateImage), YOf(privateImage), WidthOf(privateImage), HeightOf(privateImage));
             else
-                sprite->SetPrivateSrcRect(0, 0, WidthOf(privateImage), HeightOf(privateImage));
+                image->SetPrivateSrcRect(0, 0, WidthOf(privateImage), HeightOf(privateImage));
         }
         if (FindProperty(I_TProperty::PROPERTY_RESSOURCE_HIGHLIGHT_VALUE))
             return ApplyHighlight(QStringLiteral("C_TItem::ResSceneObject()"));
@@ -380,11 +377,11 @@ bool C_TItem::ResSceneObject()
         C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
         if (!text) return true;
         const QString content = GetText();
-        if (!ApplyFont(true)) return false;
-        text->Setup(text->GetTextSprite()->m_font, hasSize ? TItemNumbers::ToInt(w) : 0,
-                    hasSize ? TItemNumbers::ToInt(h) : 0, content);
+        // Building needs the font itself.
+        const C_TResourceFont* font = FindFont(true);
+        if (!font) return false;
+        text->Setup(*font->GetFont(), hasSize ? TItemNumbers::ToInt(w) : 0, hasSize ? TItemNumbers::ToInt(h) : 0, content);
         ApplyTextAlign();
-        ApplyTextRange();
         ApplyWordWrap();
         ApplyTextStyle(I_TProperty::PROPERTY_TEXT_UNDERLINE);
         ApplyTextStyle(I_TProperty::PROPERTY_TEXT_ITALIC);
@@ -408,17 +405,13 @@ bool C_TItem::ApplySceneProperties()
         SetClickCallback(callback);
     ApplyColor();
     ApplyHighlightColor();
-    const int kind = m_sceneObject->GetKind();
-    C_TItemSprite* sprite = m_sceneObject->GetSprite();
+    const int kind = m_sceneObject->GetItemType();
     if (kind == TypeSprite || kind == TypeSpriteStream || kind == TypeSpriteStream2) {
+        C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
         qint32 ox = 0, oy = 0;
-        if (sprite && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 0, ox)
-            && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 1, oy)) {
-            if (sprite->m_originX != ox || sprite->m_originY != oy) sprite->m_originChanged = true;
-            sprite->m_originX = ox;
-            sprite->m_originY = oy;
-        }
-        C_TItemBitmapSprite* bitmap = dynamic_cast<C_TItemBitmapSprite*>(sprite);
+        if (image && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 0, ox) && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 1, oy))
+            image->SetOrigin(ox, oy);
+        C_TItemBitmapSprite* bitmap = image ? image->GetBitmapSprite() : nullptr;
         if (GetFlag(FLAG_3D_ISO) && bitmap) {
             const C_TProperty* values = FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
             const int count = values ? values->GetSize() : 0;
@@ -436,46 +429,31 @@ bool C_TItem::ApplySceneProperties()
                                  + QStringLiteral(" for item ID = ") + Id(m_id));
                     return false;
                 }
-                if (i < 9) {
-                    bitmap->SetView(i, TextureOf(resource), MaskOf(resource),
-                                    QRect(XOf(resource), YOf(resource), WidthOf(resource), HeightOf(resource)));
-                    bitmap->m_viewCount = i + 1;
-                }
+                // The direction images; the sprite ignores the indexes it has no slot for.
+                bitmap->SetIndexedImage(TextureOf(resource), MaskOf(resource), XOf(resource), YOf(resource),
+                                        WidthOf(resource), HeightOf(resource), i);
             }
         }
     }
-    m_sceneObject->m_handLayout = GetFlag(FLAG_HAND_LAYOUT);
-    m_sceneObject->m_3DIso = GetFlag(FLAG_3D_ISO);
-    if (sprite) {
-        sprite->m_handLayout = m_sceneObject->m_handLayout;
-        sprite->m_3DIso = m_sceneObject->m_3DIso;
-    }
+    m_sceneObject->SetHandLayout(GetFlag(FLAG_HAND_LAYOUT));
+    m_sceneObject->Set3DIso(GetFlag(FLAG_3D_ISO));
     float width = 0;
     const bool hasWidth = ReadFloat(TPropertyId::PROPERTY_PEN_WIDTH, 0, width);
     if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) {
-        if (hasWidth) {
-            annotation->m_penWidth = width;
-            annotation->GetAnnotationSprite()->m_penWidth = width;
-        }
-        if (FindProperty(I_TProperty::PROPERTY_SPLINE)) annotation->SplinesAdded();
+        if (hasWidth) annotation->SetPenWidth(width);
     } else if (C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject)) {
-        if (hasWidth) {
-            line->m_lineWidth = width;
-            line->GetLineSprite()->m_width = width;
-        }
+        if (hasWidth) line->SetPenWidth(width);
         ApplyStabilinePoints();
     } else if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
-        C_TItemLineSprite* lineSprite = link->GetLineSprite();
-        if (hasWidth) lineSprite->m_width = width;
+        if (hasWidth) link->SetLineWidth(width);
         bool on = false;
-        if (ReadBool(TPropertyId::PROPERTY_LINK_START_ARROW, 0, on)) lineSprite->m_switch1 = on;
-        if (ReadBool(TPropertyId::PROPERTY_LINK_END_ARROW, 0, on)) lineSprite->m_switch2 = on;
-        float value = 0;
-        if (ReadFloat(TPropertyId::PROPERTY_LINK_ARROW_SIZE, 0, value)) lineSprite->m_value = value;
+        if (ReadBool(TPropertyId::PROPERTY_LINK_START_ARROW, 0, on)) link->SetStartArrow(on);
+        if (ReadBool(TPropertyId::PROPERTY_LINK_END_ARROW, 0, on)) link->SetEndArrow(on);
+        qint32 size = 0;
+        if (ReadInt(TPropertyId::PROPERTY_LINK_ARROW_SIZE, 0, size)) link->SetArrowSize(size);
         ApplyLinkTarget(true);
     }
     m_sceneObject->UpdateVisibility();
-    if (sprite) sprite->Update();
     return true;
 }
 
@@ -483,23 +461,21 @@ void C_TItem::ApplyFlagsToSceneObject()
 {
     if (!m_sceneObject) return;
     C_TSceneObject* o = m_sceneObject;
-    o->m_focus = GetFlag(FLAG_FOCUS);
+    // A text is never a drop target.
+    o->m_focus = GetFlag(FLAG_FOCUS) && m_type != TypeText;
     o->m_move = GetFlag(FLAG_MOVE);
     o->m_container = GetFlag(FLAG_CONTAINER);
     o->m_linkable = GetFlag(FLAG_LINKABLE);
-    const bool noScale = GetFlag(FLAG_NO_SCALE_RENDER);
-    const bool noScaleChanged = o->m_noScaleRender != noScale;
-    o->m_noScaleRender = noScale;
+    o->SetNoScaleRender(GetFlag(FLAG_NO_SCALE_RENDER));
     o->m_noRotateRender = GetFlag(FLAG_NO_ROTATE_RENDER);
     o->m_releaseOnTop = GetFlag(FLAG_RELEASE_ON_TOP);
-    o->SetPrivateZone(GetFlag(FLAG_PRIVATE_ZONE));
-    o->SetHidingZone(GetFlag(FLAG_HIDING_ZONE));
-    o->m_keepOwnership = GetFlag(FLAG_KEEP_OWNERSHIP);
-    o->m_scalesChildren = !GetFlag(FLAG_NO_SCALE_CHILDREN);
     o->SetVisible(!(GetFlag(FLAG_HIDE) || m_parentID == ItemHiddenParent));
-    if (noScaleChanged && o->m_dock != 0) o->SetDock(o->m_dock);
-    // A private zone draws no shadow: its sprite's switch is left as it is.
-    if (o->GetSprite() && !o->m_privateZone) o->GetSprite()->m_shadow = GetFlag(FLAG_SHADOW);
+    o->SetPrivateZone(GetFlag(FLAG_PRIVATE_ZONE));
+    o->SetHidingZoneFlag(GetFlag(FLAG_HIDING_ZONE));
+    o->m_keepOwnership = GetFlag(FLAG_KEEP_OWNERSHIP);
+    // A private zone casts no shadow: the object leaves the sprite's switch as it is.
+    o->SetShadow(GetFlag(FLAG_SHADOW));
+    o->m_scalesChildren = !GetFlag(FLAG_NO_SCALE_CHILDREN);
 }
 
 // ---- the shown resource
@@ -558,14 +534,11 @@ bool C_TItem::LoadSpriteImage(C_TResource* resource)
     resource->RequestData();
     m_resourceReady = resource->IsLive();
     if (!resource->TakeChanged()) return false;
-    if (IsRectOfParent(resource))
-        image->SetImage(TextureOf(resource), MaskOf(resource),
-                        QRect(XOf(resource), YOf(resource), WidthOf(resource), HeightOf(resource)));
-    else
-        image->SetImage(TextureOf(resource), MaskOf(resource), WidthOf(resource), HeightOf(resource));
+    // A new picture for the object's sprite; a rectangle of another picture shows that part.
+    image->SetImage(TextureOf(resource), MaskOf(resource), WidthOf(resource), HeightOf(resource));
+    if (IsRectOfParent(resource)) image->SetSrcRect(XOf(resource), YOf(resource), WidthOf(resource), HeightOf(resource));
     const QColor color = SpriteColor(resource, GetColorAlpha());
     image->SetColorRGBA(color.red(), color.green(), color.blue(), color.alpha());
-    if (image->GetSprite()) image->GetSprite()->SetColor(color);
     float w = 0, h = 0;
     if (!ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) || !ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h))
         image->SetSize(WidthOf(resource), HeightOf(resource));
@@ -582,12 +555,10 @@ bool C_TItem::LoadStream(C_TResource* resource)
     if (!resource->TakeChanged()) return false;
     C_TTexture* texture = source ? source->GetTexture() : nullptr;
     stream->SetImage(texture, nullptr, texture ? texture->width() : 0, texture ? texture->height() : 0);
-    if (C_TResourceImageStream* parts = dynamic_cast<C_TResourceImageStream*>(resource)) {
-        stream->GetBitmapSprite()->m_frames = parts->TakeParts();
-        stream->GetBitmapSprite()->m_framesChanged = true;
-    } else {
+    if (C_TResourceImageStream* parts = dynamic_cast<C_TResourceImageStream*>(resource))
+        stream->SetStreamList(parts->TakeParts());
+    else
         stream->Invalidate();
-    }
     return true;
 }
 
@@ -676,7 +647,6 @@ bool C_TItem::ApplyHighlight(const QString& path)
     image->SetHighlightImage(TextureOf(resource), MaskOf(resource));
     if (picture->GetParent())
         image->SetHighLightSrcRect(picture->GetX(), picture->GetY(), WidthOf(resource), HeightOf(resource));
-    if (picture->GetColor().isValid()) image->SetHighlightColor(picture->GetColor());
     return true;
 }
 
@@ -699,12 +669,9 @@ void C_TItem::RefreshResourceState()
 
 void C_TItem::DeleteSceneObject()
 {
-    if (m_sceneObject && m_sceneObject->GetScene()) {
-        C_TScene* scene = m_sceneObject->GetScene();
-        scene->RemoveChildren(m_sceneObject);
-        scene->RemoveObject(m_sceneObject);
-        m_sceneObject->DropChildren();
-        m_sceneObject->SetParentObject(nullptr, false);
-    }
+    // The scene takes the object and its children out and deletes them at the end of the
+    // frame; the object's DeleteChildren makes the item forget it.
+    C_TSceneObject* object = m_sceneObject;
+    if (object && object->GetScene()) object->GetScene()->RemoveObject(object);
     m_sceneObject = nullptr;
 }

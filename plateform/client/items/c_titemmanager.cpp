@@ -186,7 +186,8 @@ void C_TItemManager::OnRemoveItem(I_TSynchItem* removed)
     C_TItem* item = dynamic_cast<C_TItem*>(removed);
     if (!item) return;
     if (!m_isCopy) {
-        if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->ForgetSceneObject(item);
+        // Its object fades out and its scene deletes it.
+        if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->RemoveSceneObject(item);
         C_TResourceManager* resources = GetResourceManager();
         const quint8 type = item->GetType();
         if (resources && !item->IsDiscarded() && (type == C_TItem::TypeSprite || type == C_TItem::TypeSpriteStream2)) {
@@ -259,8 +260,9 @@ bool C_TItemManager::InitSystemItems()
     if (auto* servers = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get())) servers->CreateSessionItems();
 
     PutSystemItem(kRendererViewItem, C_TItem::ItemRootID);
-    const QSize size = view->GetSize();
-    AddItemProperty(kRendererViewItem, I_TProperty::PROPERTY_RENDERERVIEW_SIZE, QList<qint32>{size.width(), size.height()},
+    int width = 0, height = 0;
+    view->GetSize(width, height);
+    AddItemProperty(kRendererViewItem, I_TProperty::PROPERTY_RENDERERVIEW_SIZE, QList<qint32>{width, height},
                     true, false);
     AddItemProperty(kRendererViewItem, I_TProperty::PROPERTY_RENDERERVIEW_FULLSCREEN, QList<bool>{false}, true, false);
     AddItemProperty(kRendererViewItem, I_TProperty::PROPERTY_RENDERERVIEW_SHOWCURSOR, QList<bool>{true}, true, false);

@@ -128,9 +128,21 @@ bool ExportHasSprite(const C_TItem* item)
     return item && item->GetSceneObject() && item->GetSceneObject()->GetSprite();
 }
 
+// What is drawn on the item beyond its own picture: the sprites of its children (strokes,
+// shapes, texts).
 int ExportElementCount(const C_TItem* item)
 {
-    return ExportHasSprite(item) ? item->GetSceneObject()->GetSprite()->m_elements.size() : 0;
+    return ExportHasSprite(item) ? item->GetSceneObject()->GetSprite()->GetChildren().size() : 0;
+}
+
+QImage AsImage(const QImage& image)
+{
+    return image;
+}
+
+QImage AsImage(const QPixmap& pixmap)
+{
+    return pixmap.toImage();
 }
 
 quint8 ExportRoomSecrecy()
@@ -338,7 +350,8 @@ QImage C_TItemManager::RenderForExport(C_TItem* item)
     if (!object) return QImage();
     if (C_TScene* scene = object->GetScene()) scene->Update(0);
     C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
-    return view ? view->GetDisplay()->RenderSceneObject(object) : QImage();
+    C_TRendererDisplay* display = view ? view->GetDisplay() : nullptr;
+    return display ? AsImage(display->RenderSceneObject(object)) : QImage();
 }
 
 void C_TItemManager::SaveExportJpeg(const QString& folder, const QImage& picture, const QString& path) const
@@ -358,8 +371,8 @@ bool C_TItemManager::IsUsableExportPage(C_TItem* page) const
     if (!resource || resource->GetID() == C_TResourceManager::kPlaceholderLive || resource->GetType() != C_TResource::TBitmap)
         return false;
     const C_TItemBitmapSprite* sprite = ExportBitmapSprite(page);
-    if (!sprite || !sprite->GetDisplayedPixmap() || !sprite->IsDisplayedPixmapReady()) return false;
-    return int(sprite->GetSrcRect().width()) > 1;
+    if (!sprite || !sprite->GetDisplayedPixmap()) return false;
+    return int(sprite->GetDisplayedSource().width()) > 1;
 }
 
 // ---- the routines

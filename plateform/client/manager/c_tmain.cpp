@@ -574,12 +574,8 @@ void C_TMain::UpdateOnlineUnderMutex(bool sendStep)
     if (!m_scriptsPaused && m_eventManager) m_eventManager->Update();
     packages->FrameUpdate(sendStep, m_scriptsPaused);
     if (m_room) m_room->Update();
-    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
-    if (view) view->Update(m_stepDuration);
-
-    if (m_displayDirtySeen) m_lastFullRepaint = 0;
-    C_TRendererDisplay* display = view ? view->GetDisplay() : nullptr;
-    m_displayDirtySeen = display && display->IsDirty();
+    // The scenes read this step's pointer transitions before the input object clears them.
+    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Update(m_stepDuration);
     if (input) input->UpdateFrame();
     if (m_dropManager) m_dropManager->ProcessDrops();
     if (servers) servers->UpdateSequencers(sendStep);
@@ -706,8 +702,8 @@ bool C_TMain::UpdateOffline(bool sendStep)
         if (input) input->CheckInactivity();
         if (!m_scriptsPaused && m_eventManager) m_eventManager->Update();
         packages->FrameUpdate(sendStep, m_scriptsPaused);
-        if (input) input->UpdateFrame();
         if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Update(m_stepDuration);
+        if (input) input->UpdateFrame();
     }
     return true;
 }

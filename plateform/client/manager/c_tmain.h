@@ -229,6 +229,10 @@ public:
     C_TDevTools* GetDevTools() const { return m_devTools; }
     I_TItemManager* GetItemManager() const { return m_itemManager; }
     I_TResourceManager* GetResourceManager() const { return m_resourceManager; }
+    // The picture the exports tile behind a table: empty by default, then the custom
+    // "tile.jpg" or "hometile.jpg" is used. Set by the scripts' application object.
+    void SetBackgroundTile(const QString& path) { m_backgroundTile = path; }
+    const QString& GetBackgroundTile() const { return m_backgroundTile; }
     // Nothing in the system sets it.
     bool IsKioskMode() const { return false; }
     // Developer mode with package editing on, name the configured "CurrentPackagECustom",
@@ -406,6 +410,7 @@ private:
     bool m_showMainWindow = false;
     bool m_maximise = false;
     QString m_ownContactRoomId;
+    QString m_backgroundTile;
     QString m_sessionText;
     QString m_meetingRequestPackage;
     QString m_meetingRequestText;
@@ -437,7 +442,6 @@ private:
     bool m_started = false;
     bool m_restartAfterExit = false;
     bool m_rendererReady = false;
-    bool m_displayDirtySeen = false;
     S_TSessionLifecycle m_lifecycle;  // flags and texts of the table lifecycle
     qint64 m_last40msMark = 0;      // ms of the elapsed-time clock
     qint64 m_lastStepTime = 0;      // ms of the elapsed-time clock

@@ -185,7 +185,6 @@ void C_TMain::StartTable()
     m_tableShown = true;
     SetProgress(kProgressTableStarted);
     if (m_networkState) m_networkState->m_inTable = true;
-    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->OnTableStarted();
     C_TSave* save = m_saveManager ? m_saveManager->GetCurrentSave() : nullptr;
     if (save && save->m_project) StartAutosave();
 }
@@ -322,7 +321,11 @@ void C_TMain::Reset()
     C_TProperty::ClearPropertyNames();
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->ClearSession();
     if (I_TPackageManager* packages = I_TPackageManager::Get()) packages->StopPackage();
-    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Reset();
+    // Fresh scenes and cameras for the next table.
+    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) {
+        view->Shutdown();
+        view->Init();
+    }
     if (I_TServersManager* servers = I_TServersManager::Get()) servers->Reset();
 
     m_rendererReady = false;
@@ -428,7 +431,6 @@ void C_TMain::LoadMainPackage()
         if (m_gui) m_gui->SelectFirstSavedMeeting();
     }
     SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
-    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->OnHomeShown();
     m_lifecycle.m_flag2 = false;
 }
 

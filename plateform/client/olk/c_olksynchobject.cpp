@@ -1,5 +1,7 @@
 #include "c_olksynchobject.h"
 
+#include "c_olksynchobjecthybrid.h"
+
 #include "c_titem.h"
 #include "c_tcalltrace.h"
 
@@ -13,7 +15,7 @@ std::atomic<int> g_created{0};
 C_OLKSynchObject* C_OLKSynchObject::CreateSynchObject(C_TItem* item)
 {
     if (!item || item->GetClass().isEmpty()) return nullptr;
-    return new C_OLKSynchObject(item);
+    return new C_OLKSynchObjectHybrid(item);
 }
 
 C_OLKSynchObject::C_OLKSynchObject(C_TItem* item) : m_item(item)

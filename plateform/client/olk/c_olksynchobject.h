@@ -10,7 +10,8 @@ class C_TItem;
 class C_OLKSynchObject
 {
 public:
-    // Null for an item without a class (no script object for it).
+    // A "SynchObject" (C_OLKSynchObjectHybrid); null for an item without a class (no script
+    // object for it).
     static C_OLKSynchObject* CreateSynchObject(C_TItem* item);
 
     explicit C_OLKSynchObject(C_TItem* item);

@@ -4,7 +4,10 @@
 #include "c_olkstringlist.h"
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olkulong32list.h"
+#include "c_tcamera.h"
 #include "c_tcolor.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "slb.h"
 
 #include <QPoint>
@@ -138,6 +141,50 @@ void RegisterGeometry()
         .set("GetRight", &QRectF::right);
 }
 
+// The scene's camera and the scene, bound without a wrapper class and without a
+// constructor: scripts only reach the view's own.
+void RegisterCameraAndScene()
+{
+    OLK::Class<C_TCamera, OLK::Instance::NoCopy>("Camera")
+        .set("SetPositionAndScale", &C_TCamera::SetPositionAndScale)
+        .set("SetPosition", &C_TCamera::SetPosition)
+        .set("SetDestPosition", &C_TCamera::SetDestPosition)
+        .set("GetPosition", &C_TCamera::GetPosition)
+        .set("SetScale", &C_TCamera::SetScale)
+        .set("GetScale", &C_TCamera::GetScale)
+        .set("SetDestScale", &C_TCamera::SetDestScale)
+        .set("SetAngle", &C_TCamera::SetAngle)
+        .set("GetAngle", &C_TCamera::GetAngle)
+        .set("SetZoomRange", &C_TCamera::SetZoomRange)
+        .set("SetMargin", &C_TCamera::SetMargin)
+        .set("GetMargin", &C_TCamera::GetMargin);
+
+    OLK::Class<C_TScene, OLK::Instance::NoCopy>("Scene")
+        .set("GetID", &C_TScene::GetID)
+        .set("SetActive", &C_TScene::SetActive)
+        .set("GetActive", &C_TScene::GetActive)
+        .set("SetVisible", &C_TScene::SetVisible)
+        .set("GetVisible", &C_TScene::GetVisible)
+        .set("SetCamera", &C_TScene::SetCamera)
+        .set("GetCamera", &C_TScene::GetCamera)
+        .set("GetWidth", &C_TScene::GetWidth)
+        .set("GetHeight", &C_TScene::GetHeight)
+        .set("ScreenToScene", &C_TScene::ScreenToScene)
+        .set("SceneToScreen", &C_TScene::SceneToScreen)
+        .set("AutoZoomAllObjects", &C_TScene::AutoZoomAllObjects)
+        .set("SetClippingArea", &C_TScene::SetClippingArea)
+        .set("GetClippingArea", &C_TScene::GetClippingArea)
+        .set("SetScrollingArea", &C_TScene::SetScrollingArea)
+        .set("GetScrollingArea", &C_TScene::GetScrollingArea)
+        .set("FindObject", &C_TScene::FindObject)
+        .set("FindClosestObject", &C_TScene::FindClosestObject)
+        .set("FindFurthestObject", &C_TScene::FindFurthestObject)
+        .set("SetContraintAreaActivatedFlag", &C_TScene::SetContraintAreaActivatedFlag)
+        .set("GetContraintAreaActivatedFlag", &C_TScene::GetContraintAreaActivatedFlag)
+        .set("SetContraintAreaRect", &C_TScene::SetContraintAreaRect)
+        .set("GetContraintAreaRect", &C_TScene::GetContraintAreaRect);
+}
+
 void RegisterColor()
 {
     OLK::Class<C_TColor>("Color")
@@ -158,7 +205,7 @@ void RegisterScriptClasses()
 {
     RegisterLists();
     RegisterGeometry();
-    // "Camera" and "Scene" come here once the scene engine exists.
+    RegisterCameraAndScene();
     RegisterColor();
     // The registration functions of the other script classes follow here, in their order.
 }

@@ -39,10 +39,12 @@ enum Type : int {
     HideAll = 79,            // the main window hid its panels
     SetZoneOpen = 84,
     AppActivated = 88,
+    KeyPress = 89,  // key, flag auto-repeat, text ("key_col " + a committed text)
     SystemMessage = 97,
     OnHistoryChanged = 102,
     OnUndo = 103,
     OnRedo = 104,
+    DialogBoxEvent = 105,  // a script message box closed: its id and the button pressed
     LuaErrorEvent = 109,  // text: what failed (a missing custom resource: its name + " does not exist.")
 };
 

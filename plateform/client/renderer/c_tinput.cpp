@@ -1,6 +1,16 @@
 #include "c_tinput.h"
 
 #include "c_tcalltrace.h"
+#include "c_teventmanager.h"
+#include "c_tmain.h"
+#include "tscripteventtypes.h"
+
+#include <QGestureEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 void C_TInput::Create()
 {
@@ -24,7 +34,18 @@ C_TInput::~C_TInput()
 
 void C_TInput::Init()
 {
+    for (S_TPointerSlot& slot : m_pointers) slot.Reset();
     TSTANDIN(QStringLiteral("C_TInput::Init"));
+}
+
+S_TPointerSlot* C_TInput::GetPointer(int index)
+{
+    return index >= 0 && index < kPointerCount ? &m_pointers[static_cast<size_t>(index)] : nullptr;
+}
+
+const S_TPointerSlot* C_TInput::GetPointer(int index) const
+{
+    return index >= 0 && index < kPointerCount ? &m_pointers[static_cast<size_t>(index)] : nullptr;
 }
 
 void C_TInput::MarkActivity()
@@ -45,4 +66,57 @@ void C_TInput::SetCommitString(const QString& text)
 void C_TInput::CloseVirtualKeyboard()
 {
     TSTANDIN(QStringLiteral("C_TInput::CloseVirtualKeyboard"));
+}
+
+// "C_TInput::<handler>(<Qt event type>)", and the key for key events.
+void C_TInput::RecordEvent(const char* handler, const QEvent* event)
+{
+    if (!C_TCallTrace::Get()) return;
+    QString entry = QStringLiteral("C_TInput::%1(%2").arg(QLatin1String(handler)).arg(event ? int(event->type()) : 0);
+    if (event && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        entry += QStringLiteral(",%1").arg(static_cast<const QKeyEvent*>(event)->key());
+    TSTANDIN(entry + QLatin1Char(')'));
+}
+
+void C_TInput::OnMouseEvent(QMouseEvent* event)
+{
+    RecordEvent("OnMouseEvent", event);
+}
+
+void C_TInput::OnWheelEvent(QWheelEvent* event)
+{
+    RecordEvent("OnWheelEvent", event);
+}
+
+void C_TInput::OnKeyEvent(QKeyEvent* event)
+{
+    RecordEvent("OnKeyEvent", event);
+}
+
+void C_TInput::OnTouchEvent(QTouchEvent* event)
+{
+    RecordEvent("OnTouchEvent", event);
+}
+
+void C_TInput::OnGestureEvent(QGestureEvent* event)
+{
+    RecordEvent("OnGestureEvent", event);
+    if (event) event->accept();
+}
+
+// A committed text arrives as a key press without key: key 0, flag false (the record's
+// defaults) and "key_col " followed by the text.
+void C_TInput::OnInputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event) return;
+    if (!event->commitString().isEmpty()) {
+        C_TMain* main = C_TMain::Get();
+        if (C_TEventManager* events = main ? main->GetEventManager() : nullptr) {
+            TEvent keyPress;
+            keyPress.m_type = TScriptEvent::KeyPress;
+            keyPress.m_text1 = QStringLiteral("key_col ") + event->commitString();
+            events->PostEvent(keyPress);
+        }
+    }
+    event->accept();
 }

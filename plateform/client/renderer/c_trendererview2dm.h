@@ -1,15 +1,19 @@
 #pragma once
-#include "c_trendererdisplay.h"
-#include "c_tsingleton.h"
+#include "i_trenderer.h"
+#include "i_trendererview.h"
 
 #include <QSize>
+#include <QString>
+#include <QtGlobal>
 
 class C_TItem;
 class C_TScene;
+class C_TRendererDisplay;
 
-// The process-wide 2-D renderer view. The body is a stand-in until the scene engine is
-// built: it owns one display and records its calls in the call trace.
-class C_TRendererView2DM
+// The one 2-D renderer view: the way in to the scene for the controller, the items, the
+// saving code and the scripts. It owns the display, which owns the 16 scenes; the view keeps
+// a pointer to each (scene i shows item 50 + i). GUI thread only.
+class C_TRendererView2DM : public I_TRenderer, public I_TRendererView
 {
 public:
     Q_DISABLE_COPY(C_TRendererView2DM)
@@ -17,54 +21,57 @@ public:
     static C_TRendererView2DM* GetInstance();
     static void Delete();
 
-    void Init();
-    // Counted, not traced: it runs in every step while a package runs.
-    void Update(int stepMs);
-    int GetUpdateCount() const { return m_updateCount; }
-    int GetLastStepMs() const { return m_lastStepMs; }
-    C_TRendererDisplay* GetDisplay() { return &m_display; }
-    void OnTableStarted();
-    void OnHomeShown();
-    // Resets and clears the view after a table.
-    void Reset();
-
     static constexpr int kSceneCount = 16;
-    // Scene i shows item 50 + i; null outside 0 to 15. Owned by the view.
+    // The table scene: its camera is the one camera synchronisation moves.
+    static constexpr int kTableScene = 2;
+    // Both sides of a scene's world (the scene's own default is 65535).
+    static constexpr int kWorldExtent = 65000;
+    static constexpr int kPreviewSize = 300;
+
+    // I_TRenderer
+    // Makes the display, the 16 scenes and their cameras; only scene 15 is active and visible.
+    bool Init() override;
+    bool Update(int elapsedMs) override;
+    bool Draw() override;
+    // Deletes the display and with it every scene; the pointers become null.
+    bool Shutdown() override;
+    bool AddSceneObject(C_TItem* item) override;
+    // Detaches the item's object and fades it out over 200 ms; its scene deletes it then.
+    bool RemoveSceneObject(C_TItem* item) override;
+
+    // I_TRendererView
+    bool SetSize(int& width, int& height) override;
+    // The widget's size, or the main window's while the widget is hidden.
+    void GetSize(int& width, int& height) override;
+    void SetFullScreen() override {}
+    bool IsFullScreen() override { return m_fullScreen; }
+    void SetScale(float scale) override { m_scale = scale; }
+    float GetScale() override { return m_scale; }
+    void ShowCursor() override {}
+    bool IsCursorShown() override { return m_cursorShown; }
+    void SetCameraSynch(C_TItem* item) override;
+    bool IsCameraSynch() override;
+    // Writes "view.nolu" and "preview.jpg" into the folder, each replaced whole or not at all.
+    void SaveView(const QString& folder) override;
+    // Applies the camera records of the folder's "view.nolu"; records for a missing scene,
+    // with an index of 16 or more, or holding a value that is not finite, are skipped.
+    void LoadView(const QString& folder) override;
+
+    // Scene 0 to 15; null for any other index and outside Init-Shutdown.
     C_TScene* GetScene(int index) const;
-    // The item is being destroyed: its scene object leaves its scene (counted). Items of a
-    // copy made for a save worker have none and are left alone.
-    void RemoveSceneObject(C_TItem* item);
-    int GetRemovedSceneObjectCount() const { return m_removedSceneObjects; }
-    // The item leaves the item manager: its scene object loses the link to its parent's,
-    // leaves the live objects of its scene (freed with the scene), and the item forgets it
-    // (counted). Items of a copy are left alone.
-    void ForgetSceneObject(C_TItem* item);
-    int GetForgottenSceneObjectCount() const { return m_forgottenSceneObjects; }
-    // The size of the render widget, or of its window while the widget is hidden; 0 x 0
-    // without a widget.
-    QSize GetSize() const;
-
-    // Makes the view follow an item's camera; null stops following. Recorded
-    // "C_TRendererView2DM::SetCameraSynch(<item id or 0>)"; the stand-in keeps only the switch.
-    void SetCameraSynch(C_TItem* item);
-    bool IsCameraSynch() const;
-
-    // View file.
-    // Reads the view file "view.nolu" of a save folder (ending with a separator). The stand-in
-    // reads nothing: it records "C_TRendererView2DM::LoadView(<folder>)" and answers false.
-    bool LoadView(const QString& folder);
+    // Null outside Init-Shutdown.
+    C_TRendererDisplay* GetDisplay() const { return m_display; }
 
 private:
-    friend class C_TSingleton<C_TRendererView2DM>;
+    template <typename T>
+    friend class C_TSingleton;
 
     C_TRendererView2DM();
-    ~C_TRendererView2DM();
+    ~C_TRendererView2DM() override;
 
-    C_TRendererDisplay m_display;
-    int m_updateCount = 0;
-    int m_lastStepMs = 0;
-    bool m_cameraSynch = false;
-    C_TScene* m_scenes[kSceneCount] = {};
-    int m_removedSceneObjects = 0;
-    int m_forgottenSceneObjects = 0;
+    C_TRendererDisplay* m_display = nullptr;  // owned
+    C_TScene* m_scenes[kSceneCount] = {};     // owned by the display's scene list
+    bool m_fullScreen = false;
+    float m_scale = 1.0f;
+    bool m_cursorShown = true;
 };

@@ -4,23 +4,14 @@
 
 #include <QList>
 
-// The scene object of a Spline item: strokes at a reference size.
+// The scene object of a Spline item: free-hand strokes at a reference size, through an
+// annotation sprite. A stand-in until the annotation object is built: it forwards its pen
+// width to the sprite.
 class C_TSceneObjectAnnotation : public C_TSceneObject
 {
 public:
-    C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
-        : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
-    {
-        SetSprite(new C_TItemAnnotationSprite());
-    }
+    C_TSceneObjectAnnotation(C_TScene* scene, C_TItem* item, float refWidth, float refHeight);
     C_TItemAnnotationSprite* GetAnnotationSprite() const { return static_cast<C_TItemAnnotationSprite*>(GetSprite()); }
 
-    void SplinesAdded() { ++m_splinesAdded; }
-    void UpdateSpline(int stroke) { m_updatedStrokes.append(stroke); }
-
-    float m_refWidth;
-    float m_refHeight;
-    float m_penWidth = 0;
-    int m_splinesAdded = 0;
-    QList<int> m_updatedStrokes;
+    void SetPenWidth(float width);
 };

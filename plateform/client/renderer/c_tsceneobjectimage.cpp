@@ -1,98 +1,133 @@
 #include "c_tsceneobjectimage.h"
 
-#include "c_tarmedanswers.h"
-#include "c_tbitmask.h"
+#include "c_titembitmapsprite9.h"
+#include "c_tscene.h"
+#include "c_tscenedrawlist.h"
 #include "c_ttexture.h"
+#include "tlog.h"
 
-#include <type_traits>
+C_TSceneObjectImage::C_TSceneObjectImage(C_TScene* scene, C_TItem* item) : C_TSceneObject(scene, item) {}
 
-namespace {
-void GiveBack(C_TTexture* texture, C_TBitMask* mask)
+C_TSceneObjectImage::~C_TSceneObjectImage() = default;
+
+bool C_TSceneObjectImage::Init(C_TTexture* texture, C_TBitMask* mask, int w, int h)
 {
-    C_TItemBitmapSprite::GiveBack(texture, mask);
-}
-
-// Takes one reference to each new one and gives one back on each old one, in that order, so
-// that handing over the same texture again keeps it alive.
-template <typename T>
-void Swap(T*& held, T* fresh, C_TTexture*& oldTexture, C_TBitMask*& oldMask)
-{
-    if (held == fresh) return;
-    if (fresh) fresh->AddRef();
-    if constexpr (std::is_same_v<T, C_TTexture>)
-        oldTexture = held;
-    else
-        oldMask = held;
-    held = fresh;
-}
-}  // namespace
-
-C_TSceneObjectImage::C_TSceneObjectImage(C_TScene* scene, C_TItem* item) : C_TSceneObject(scene, item)
-{
+    OnInit();
+    if (!texture || GetSprite()) return false;
     SetSprite(new C_TItemBitmapSprite());
+    const bool ready = SetupSprite(texture, mask, w, h, 0, 0);
+    if (m_privateFace) GetBitmapSprite()->ShowPrivate(true);
+    return ready;
 }
 
-C_TSceneObjectImage::~C_TSceneObjectImage()
+bool C_TSceneObjectImage::InitRect(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h)
 {
-    GiveBack(m_texture, m_mask);
-    GiveBack(m_highlight, m_highlightMask);
-    m_texture = nullptr;
-    m_mask = nullptr;
-    m_highlight = nullptr;
-    m_highlightMask = nullptr;
+    OnInit();
+    SetSprite(new C_TItemBitmapSprite());
+    if (!SetupSprite(texture, mask, w, h, 0, 0)) return false;
+    GetBitmapSprite()->setSrcRect(x, y, w, h);
+    return true;
 }
 
-void C_TSceneObjectImage::Keep(C_TTexture* texture, C_TBitMask* mask)
+bool C_TSceneObjectImage::InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left,
+                                        int top, int right, int bottom)
 {
-    C_TTexture* oldTexture = nullptr;
-    C_TBitMask* oldMask = nullptr;
-    Swap(m_texture, texture, oldTexture, oldMask);
-    Swap(m_mask, mask, oldTexture, oldMask);
-    GiveBack(oldTexture, oldMask);
+    OnInit();
+    C_TItemBitmapSprite9* sprite = new C_TItemBitmapSprite9();
+    sprite->SetCenterRect(0, 0, 0, 0);
+    SetSprite(sprite);
+    if (!SetupSprite(texture, mask, w, h, 0, 0)) return false;
+    // The source first: the borders leave the centre of that rectangle to stretch.
+    sprite->setSrcRect(x, y, w, h);
+    sprite->SetBorders(left, top, right, bottom);
+    sprite->SetAppearanceDirty();
+    if (m_privateFace) sprite->ShowPrivate(true);
+    return true;
+}
+
+bool C_TSceneObjectImage::SetupSprite(C_TTexture* texture, C_TBitMask* mask, int w, int h, int anchorX, int anchorY)
+{
+    C_TItemBitmapSprite* sprite = GetBitmapSprite();
+    if (!sprite) return false;
+    sprite->InitPoints(4);
+    sprite->SetOrderId(int(GetItemID()));
+    SetSourceSize(w, h);
+    if (m_parent && m_parent->GetSprite()) sprite->SetParentSprite(m_parent->GetSprite());
+    if (texture != sprite->GetImage()) sprite->SetImage(texture, mask);
+    sprite->SetPositionAndAngle(m_position.x(), m_position.y(), m_rotation);
+    if (texture) sprite->setSrcRect(0, 0, texture->width(), texture->height());
+    SetSize(w, h);
+    // A size the object had already is the sprite's too.
+    sprite->SetSize(m_w, m_h);
+    sprite->ChangeLayer(GetGlobalZ());
+    sprite->SetAnchor(anchorX, anchorY);
+    if (m_scene)
+        if (C_TSceneDrawList* list = m_scene->GetDrawList()) list->AddSprite(sprite);
+    return true;
 }
 
 bool C_TSceneObjectImage::SetImage(C_TTexture* texture, C_TBitMask* mask, int w, int h)
 {
-    Keep(texture, mask);
-    m_imageForm = WholeImage;
-    m_srcRect = QRect(0, 0, w, h);
-    ++m_imageCount;
-    return Accepted();
+    C_TItemBitmapSprite* sprite = GetBitmapSprite();
+    if (!sprite) {
+        TLOG_ERROR(QStringLiteral("C_TSceneObjectImage::SetImage() no sprite define, unkown format"));
+        return false;
+    }
+    if (!texture) return false;
+    SetSourceSize(w, h);
+    m_sizeChanged = true;
+    sprite->SetImage(texture, mask);
+    sprite->setSrcRect(0, 0, texture->width(), texture->height());
+    if (m_adjustSizeToBitmap) SetSize(w, h);
+    return true;
 }
 
-bool C_TSceneObjectImage::SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect)
+void C_TSceneObjectImage::SetSrcRect(int x, int y, int w, int h)
 {
-    Keep(texture, mask);
-    m_imageForm = ParentRect;
-    m_srcRect = rect;
-    ++m_imageCount;
-    return Accepted();
-}
-
-bool C_TSceneObjectImage::SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect, int border1,
-                                   int border2, int border3, int border4)
-{
-    Keep(texture, mask);
-    m_imageForm = NineSlice;
-    m_srcRect = rect;
-    m_borders[0] = border1;
-    m_borders[1] = border2;
-    m_borders[2] = border3;
-    m_borders[3] = border4;
-    ++m_imageCount;
-    return Accepted();
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->setSrcRect(x, y, w, h);
 }
 
 void C_TSceneObjectImage::SetHighlightImage(C_TTexture* texture, C_TBitMask* mask)
 {
-    C_TTexture* oldTexture = nullptr;
-    C_TBitMask* oldMask = nullptr;
-    Swap(m_highlight, texture, oldTexture, oldMask);
-    Swap(m_highlightMask, mask, oldTexture, oldMask);
-    GiveBack(oldTexture, oldMask);
+    C_TItemBitmapSprite* sprite = GetBitmapSprite();
+    if (sprite && texture != sprite->GetHighlightImage()) sprite->SetHighlightImage(texture, mask);
 }
 
-bool C_TSceneObjectImage::Accepted()
+void C_TSceneObjectImage::SetHighLightSrcRect(int x, int y, int w, int h)
 {
-    return C_TArmedAnswers::Answer<bool>("C_TSceneObjectImage::SetImage", true);
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->SetHighLightSrcRect(x, y, w, h);
 }
+
+void C_TSceneObjectImage::SetPrivateImage(C_TTexture* texture, C_TBitMask* mask)
+{
+    C_TItemBitmapSprite* sprite = GetBitmapSprite();
+    if (sprite && texture != sprite->GetPrivateImage()) sprite->SetPrivateImage(texture, mask);
+}
+
+void C_TSceneObjectImage::SetPrivateSrcRect(int x, int y, int w, int h)
+{
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->SetPrivateSrcRect(x, y, w, h);
+}
+
+void C_TSceneObjectImage::SetHighlighted(bool on)
+{
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->ShowHighlight(on);
+}
+
+void C_TSceneObjectImage::SetOrigin(int x, int y)
+{
+    C_TItemSprite* sprite = GetSprite();
+    if (sprite && (sprite->GetAnchorX() != x || sprite->GetAnchorY() != y)) sprite->SetAnchor(x, y);
+}
+
+void C_TSceneObjectImage::SetTileMode(bool on)
+{
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->SetTileMode(on);
+}
+
+void C_TSceneObjectImage::StoreZone(bool privateFace)
+{
+    C_TSceneObject::StoreZone(privateFace);
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->ShowPrivate(privateFace);
+}
+

@@ -7,53 +7,44 @@
 class C_TBitMask;
 class C_TTexture;
 
-// The scene object of a Sprite item: an image in one of three forms. Until the scene engine
-// is built nothing draws it: every SetImage is accepted (true), and the image is kept for
-// the scene engine. It holds one reference to each texture and mask it keeps and gives them
-// back through the resource manager's ReleaseTexture when they are replaced or the object
-// goes.
+// The scene object of a Sprite item: a bitmap, a rectangle of a bitmap or a nine-slice,
+// through a bitmap sprite made by one of the three initialisers, with the highlight and
+// private images beside the main one. The sprite holds one use of every texture and mask it
+// shows.
 class C_TSceneObjectImage : public C_TSceneObject
 {
 public:
-    enum ImageForm { NoImage = 0, WholeImage = 1, ParentRect = 2, NineSlice = 3 };
-
     C_TSceneObjectImage(C_TScene* scene, C_TItem* item);
     ~C_TSceneObjectImage() override;
     C_TItemBitmapSprite* GetBitmapSprite() const { return static_cast<C_TItemBitmapSprite*>(GetSprite()); }
 
-    // The whole image at a reference size.
+    // ---- virtual operations added after the base slots
+    // The whole picture at w by h; false without texture or when a sprite exists already.
+    virtual bool Init(C_TTexture* texture, C_TBitMask* mask, int w, int h);
+    // The rectangle (x, y, w, h) of a picture.
+    virtual bool InitRect(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h);
+    // A nine-slice of the rectangle (x, y, w, h) with its four borders.
+    virtual bool InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left, int top,
+                               int right, int bottom);
+    virtual void SetTileMode(bool on);
+
+    // A new picture for an object that has its sprite; logs an ERROR without one.
     bool SetImage(C_TTexture* texture, C_TBitMask* mask, int w, int h);
-    // A rectangle of a parent image.
-    bool SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect);
-    // A nine-sliced rectangle with its four borders.
-    bool SetImage(C_TTexture* texture, C_TBitMask* mask, const QRect& rect, int border1, int border2, int border3,
-                  int border4);
-    void SetSrcRect(const QRect& rect) { m_srcRect = rect; }
+    void SetSrcRect(int x, int y, int w, int h);
     void SetHighlightImage(C_TTexture* texture, C_TBitMask* mask);
-    void SetHighLightSrcRect(int x, int y, int w, int h) { m_highlightRect = QRect(x, y, w, h); }
-    void SetDisplayOption(quint8 option) { m_displayOption = option; }
+    void SetHighLightSrcRect(int x, int y, int w, int h);
+    void SetPrivateImage(C_TTexture* texture, C_TBitMask* mask);
+    void SetPrivateSrcRect(int x, int y, int w, int h);
+    void SetHighlighted(bool on);
+    // The sprite's anchor (the item's origin position).
+    void SetOrigin(int x, int y);
+    void SetAdjustToBitmap(bool on) { m_adjustSizeToBitmap = on; }
+    bool IsAdjustToBitmap() const { return m_adjustSizeToBitmap; }
 
-    C_TTexture* GetTexture() const { return m_texture; }
-    C_TBitMask* GetMask() const { return m_mask; }
-    C_TTexture* GetHighlightTexture() const { return m_highlight; }
-    C_TBitMask* GetHighlightMask() const { return m_highlightMask; }
+protected:
+    // The set-up every initialiser shares, on the sprite just made.
+    bool SetupSprite(C_TTexture* texture, C_TBitMask* mask, int w, int h, int anchorX, int anchorY);
+    void StoreZone(bool privateFace) override;
 
-    int m_imageForm = NoImage;
-    int m_imageCount = 0;
-    QRect m_srcRect;
-    int m_borders[4] = {0, 0, 0, 0};
-    QRect m_highlightRect;
-    quint8 m_displayOption = 0;
-    bool m_invalidated = false;
-
-private:
-    // Keeps the new texture and mask (one reference each), gives the old ones back.
-    void Keep(C_TTexture* texture, C_TBitMask* mask);
-    // Every image is accepted while nothing draws it.
-    static bool Accepted();
-
-    C_TTexture* m_texture = nullptr;        // one reference held
-    C_TBitMask* m_mask = nullptr;           // one reference held
-    C_TTexture* m_highlight = nullptr;      // one reference held
-    C_TBitMask* m_highlightMask = nullptr;  // one reference held
+    bool m_adjustSizeToBitmap = false;
 };

@@ -1,26 +1,22 @@
 #pragma once
 #include "c_titemlinesprite.h"
+#include "c_titemstabilinesprite.h"
 #include "c_tsceneobject.h"
 
 #include <QPointF>
 
-// The scene object of a Stabiline item: a line between two points.
+// The scene object of a Stabiline item: a segment between two points of the object it is
+// drawn on, through a stabiline sprite. A stand-in until the line objects are built: it
+// forwards its two points and its pen width to the sprite; drawing with a pointer and the
+// scaling with the parent come later.
 class C_TSceneObjectStabiline : public C_TSceneObject
 {
 public:
-    C_TSceneObjectStabiline(C_TScene* scene, C_TItem* item, float refWidth, float refHeight)
-        : C_TSceneObject(scene, item), m_refWidth(refWidth), m_refHeight(refHeight)
-    {
-        SetSprite(new C_TItemLineSprite());
-    }
-    C_TItemLineSprite* GetLineSprite() const { return static_cast<C_TItemLineSprite*>(GetSprite()); }
+    C_TSceneObjectStabiline(C_TScene* scene, C_TItem* item, float refWidth, float refHeight);
+    C_TItemStabilineSprite* GetStabilineSprite() const { return static_cast<C_TItemStabilineSprite*>(GetSprite()); }
 
-    void SetStartPoint(float x, float y) { m_start = QPointF(x, y); }
-    void SetEndPoint(float x, float y) { m_end = QPointF(x, y); }
-
-    float m_refWidth;
-    float m_refHeight;
-    float m_lineWidth = 0;
-    QPointF m_start;
-    QPointF m_end;
+    void SetStartPoint(float x, float y);
+    void SetEndPoint(float x, float y);
+    // The sprite's pen width.
+    void SetPenWidth(float width);
 };

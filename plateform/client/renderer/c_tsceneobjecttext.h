@@ -5,37 +5,28 @@
 #include <QFont>
 #include <QString>
 
-// The scene object of a Text item.
+// The scene object of a Text item: the text sprite made by Setup, and the forwarders of the
+// item's text properties. The line window of the text range and the size test of the
+// visibility come later; until then the sprite shows the whole text.
 class C_TSceneObjectText : public C_TSceneObject
 {
 public:
-    C_TSceneObjectText(C_TScene* scene, C_TItem* item) : C_TSceneObject(scene, item)
-    {
-        SetSprite(new C_TItemTextSprite());
-    }
+    C_TSceneObjectText(C_TScene* scene, C_TItem* item);
     C_TItemTextSprite* GetTextSprite() const { return static_cast<C_TItemTextSprite*>(GetSprite()); }
 
-    void SetText(const QString& text)
-    {
-        m_text = text;
-        ++m_textCount;
-    }
-    void ApplyTextRange() { ++m_rangeApplied; }
-    void Setup(const QFont& font, int width, int height, const QString& text)
-    {
-        GetTextSprite()->SetFont(font);
-        m_setupWidth = width;
-        m_setupHeight = height;
-        m_text = text;
-        m_isSetup = true;
-    }
+    // Makes the text sprite with the font, a w by h box (256 by 25 for 0) and the text.
+    bool Setup(const QFont& font, int width, int height, const QString& text);
+    // The text without its BEL characters; the sprite gets it when it differs.
+    void SetText(const QString& text);
+    QString GetText() const { return m_text; }
+    void SetFont(const QFont& font);
+    void SetAlignment(int flags);
+    void SetWordWrap(bool on);
+    // The style switches show at the sprite's next repaint.
+    void SetBold(bool on);
+    void SetItalic(bool on);
+    void SetUnderline(bool on);
 
-    QString m_text;
-    int m_textCount = 0;
-    int m_firstLine = 0;
-    int m_lineCount = 0;
-    int m_rangeApplied = 0;
-    bool m_isSetup = false;
-    int m_setupWidth = 0;
-    int m_setupHeight = 0;
+private:
+    QString m_text;  // without BEL characters
 };

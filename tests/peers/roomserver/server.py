@@ -88,6 +88,15 @@ More control commands:
   set          also refuse_acquire bool (every 103 refused), drop_type code or null
                (every received message of that type dropped), dispatch_echo bool
                (dispatches also go back to their sender)
+  sprites      items [{"id", "x", "y", "z" (default 0), "w", "h" (default 100), "color"
+               [r, g, b, a] (default opaque white), "resource" (default 1), "parent"
+               (default 65)}], owner "<decimal>" (default "0"): Sprite items (type 1,
+               properties 1 position, 5 resource, 8 size, 19 colour) put into the session's
+               table and sent as RET_ADD_ITEM (111) in the next frame to every client, from
+               sender 0 -> {"added": [ids]}; an id already on the table is an error
+  move_item    id, x, y: the item's position (property 1, z and angle kept) changed on the
+               table, and its record sent as RET_UPDATE_ITEM (113) in the next frame to
+               every client, from sender 0 -> {"moved": id}
   table        -> (of the session, or the one that ended last) {"frame", "items": item list hex, "resources": resource list hex,
                    "entries": [{"id", "owner", "lockers", "member_of"}, ...]}
   dropped      -> {"dropped": [the dropped records]}
@@ -954,6 +963,60 @@ class Peer:
             code = RET_UPDATE_ITEM
         self.queue(self.answer(code, conn, data=data, m_itemID=msg.m_itemID))
 
+    # -- the table's own items, as another user would add and move them -------------
+    SPRITE_TYPE = 1
+    PROPERTY_POSITION, PROPERTY_RESOURCE, PROPERTY_SIZE, PROPERTY_COLOR = 1, 5, 8, 19
+
+    def server_message(self, code, **fields):
+        msg = create_message(code)
+        msg.sender_id = 0
+        for name, value in fields.items():
+            setattr(msg, name, value)
+        msg.cipher = KEYLESS
+        return msg
+
+    def add_sprites(self, command):
+        if self.session is None:
+            raise KeyError("no session")
+        owner = str(_u64(command.get("owner", 0), "owner"))
+        records = []
+        for spec in command["items"]:
+            floats = lambda *v: {"type": 2, "values": [float(x) for x in v]}
+            longs = lambda *v: {"type": 1, "values": [int(x) for x in v]}
+            props = [
+                {"id": self.PROPERTY_POSITION,
+                 "property": floats(spec["x"], spec["y"], spec.get("z", 0), spec.get("angle", 0))},
+                {"id": self.PROPERTY_RESOURCE, "property": longs(spec.get("resource", 1))},
+                {"id": self.PROPERTY_SIZE, "property": floats(spec.get("w", 100), spec.get("h", 100))},
+                {"id": self.PROPERTY_COLOR, "property": longs(*spec.get("color", (255, 255, 255, 255)))},
+            ]
+            records.append(item_records.encode_record({
+                "id": int(spec["id"]), "type": self.SPRITE_TYPE, "class": "", "name": "",
+                "owner": owner, "zone": 1, "parent": int(spec.get("parent", 65)),
+                "properties": props}))
+        added = []
+        for data in records:
+            item, reason = self.session.table.add(data)
+            if reason is not None:
+                raise ValueError("item %d: %s" % (item_records.record_id(data), reason))
+            self.queue(self.server_message(RET_ADD_ITEM, data=data))
+            added.append(item.id)
+        return {"added": added}
+
+    def move_item(self, command):
+        if self.session is None:
+            raise KeyError("no session")
+        item_id = int(command["id"])
+        item = self.session.table.find(item_id)
+        if item is None:
+            raise KeyError("no item %d" % item_id)
+        old = item.props.get(self.PROPERTY_POSITION)
+        values = list(struct.unpack_from("<4f", old, 4)) if old and len(old) >= 20 else [0.0] * 4
+        values[0], values[1] = float(command["x"]), float(command["y"])
+        item.props[self.PROPERTY_POSITION] = struct.pack("<HH4f", 2, 4, *values)
+        self.queue(self.server_message(RET_UPDATE_ITEM, data=item.full_record(), m_itemID=item_id))
+        return {"moved": item_id}
+
     def remove_item(self, conn, msg):
         table = self.session.table
         if msg.code == REMOVE_RES:
@@ -1577,6 +1640,10 @@ class Peer:
                                           for u in s.users],
                                 "left": [str(u.user_id) for u in s.left],
                                 "ended": s is not self.session}}
+        if cmd == "sprites":
+            return self.add_sprites(command)
+        if cmd == "move_item":
+            return self.move_item(command)
         if cmd == "table":
             last = self.session or self.last_session
             table = last.table if last is not None else Table()

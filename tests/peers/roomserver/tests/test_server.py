@@ -815,6 +815,36 @@ class ArbitrationTest(PeerTestCase):
         self.assertFalse(self.peer.cmd(cmd="set", refuse_acquires=True)["ok"])
 
 
+    def test_the_peer_adds_sprites_and_moves_one_as_another_user_would(self):
+        reply = self.peer.cmd(cmd="sprites", items=[
+            {"id": X, "x": -150, "y": 0, "z": 10, "color": [255, 0, 0, 255]},
+            {"id": Y, "x": 0, "y": 0, "z": 1, "w": 4000, "h": 4000, "color": [128, 128, 128, 255]}])
+        self.assertEqual(reply, {"ok": True, "added": [X, Y]})
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, m.sender_id) for m in frames[c]], [(111, 0), (111, 0)])
+        added = ir.decode_record(bytes(frames[self.a][0].data))
+        self.assertEqual((added["id"], added["type"], added["parent"], added["owner"]), (X, 1, 65, "0"))
+        props = {p["id"]: p["property"]["values"] for p in added["properties"]}
+        self.assertEqual(props, {1: [-150.0, 0.0, 10.0, 0.0], 5: [1], 8: [100.0, 100.0],
+                                 19: [255, 0, 0, 255]})
+        items, _ = self.table()
+        self.assertEqual(sorted(items), [X, Y])
+        # An id already on the table is refused, and nothing is sent.
+        self.assertFalse(self.peer.cmd(cmd="sprites", items=[{"id": X, "x": 0, "y": 0}])["ok"])
+
+        self.assertEqual(self.peer.cmd(cmd="move_item", id=X, x=-150, y=120), {"ok": True, "moved": X})
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, m.m_itemID, m.sender_id) for m in frames[c]], [(113, X, 0)])
+        moved = ir.decode_record(bytes(frames[self.b][0].data))
+        position = [p["property"]["values"] for p in moved["properties"] if p["id"] == 1]
+        self.assertEqual(position, [[-150.0, 120.0, 10.0, 0.0]], "z and angle kept")
+        items, _ = self.table()
+        self.assertEqual([p["property"]["values"] for p in items[X]["properties"] if p["id"] == 1],
+                         [[-150.0, 120.0, 10.0, 0.0]])
+        self.assertFalse(self.peer.cmd(cmd="move_item", id=Z, x=0, y=0)["ok"])
+
 class TableReaderTest(unittest.TestCase):
     """The table reads a record into a stored item the way a client's item reads it."""
 

@@ -1,0 +1,27 @@
+#pragma once
+#include <QPointF>
+#include <QRect>
+
+// Geometry shared by the line sprites and the annotation strokes: the segment and box hit
+// tests and the conversions that keep peer-written values (NaN, infinities, 1e30) from
+// turning into undefined conversions.
+namespace TLineGeometry {
+// Truncation toward zero into the int range; NaN gives 0.
+int ClampTrunc(double value);
+// Screen coordinates are kept within ±2^29, so that widths and unions of rectangles never
+// leave the int range.
+constexpr int kScreenLimit = 1 << 29;
+// Truncation toward zero into ±kScreenLimit; NaN gives 0.
+int ClampScreen(double value);
+// The value in single precision, out-of-range values saturating to ±infinity (NaN stays).
+float ToFloat(double value);
+// Whether (x, y) hits the segment S-E with tolerance t, in single precision: within the square
+// of half-size t around S when the segment is shorter than t (or has no length at all), else
+// closer than t to the line and projecting inside the segment (square ends).
+bool HitSegment(const QPointF& start, const QPointF& end, float x, float y, float tolerance);
+// The box test on an integer (left, top, right, bottom) box widened by the tolerance.
+bool HitBox(const QRect& box, int x, int y, int tolerance);
+// The screen rectangle around two mapped points P and Q widened by m on every side, in single
+// precision; empty (0, 0, -1, -1) when a value is not finite.
+QRect LineRect(const QPointF& p, const QPointF& q, double m);
+}  // namespace TLineGeometry
