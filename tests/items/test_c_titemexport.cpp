@@ -209,9 +209,14 @@ TEST_F(ItemExport, TenDiagramsNumberedWithTwoDigits)
     textSprite->SetVisible(true);
     ASSERT_TRUE(textSprite->IsShown());
 
+    TestSupport::TraceClear();
     EXPECT_TRUE(Export(m_folder, 2));
     EXPECT_FALSE(m_manager->IsExporting());
     EXPECT_EQ(exporting, QVector<bool>(10, true).toList());
+    QStringList rendered;
+    for (quint32 i = 0; i < 10; ++i)
+        rendered << QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(kFirst + i);
+    EXPECT_EQ(TestSupport::Trace().filter("RenderSceneObject"), rendered) << "each page is its own item's picture";
     EXPECT_FALSE(textSprite->IsShown());
 
     QStringList titles, files, progress{"5 0#|:|~10"};
@@ -230,9 +235,8 @@ TEST_F(ItemExport, TenDiagramsNumberedWithTwoDigits)
         EXPECT_EQ(page.index, i + 1);
         EXPECT_TRUE(page.kind.isEmpty());
         EXPECT_EQ(page.picture.size(), QSize(40, 30));
-        if (i > 0) {
-            EXPECT_NE(page.picture, m_exporter.m_pages[i - 1].picture) << "each page is its own item's picture";
-        }
+        // The layers draw nothing: each page is blank white, never the memory it was made in.
+        EXPECT_EQ(page.picture.pixelColor(20, 15), QColor(Qt::white));
     }
     EXPECT_EQ(QImage(m_folder + "Diagram 01.jpg").size(), QSize(40, 30));
     EXPECT_TRUE(m_exporter.m_notes.isEmpty());

@@ -26,7 +26,9 @@ void C_TExportPainter::Begin(bool fillTransparent)
     EndPainter();
     delete m_pixmap;
     m_pixmap = new QPixmap(qMax(0, m_width), qMax(0, m_height));
-    if (fillTransparent) m_pixmap->fill(Qt::transparent);
+    // A new pixmap holds whatever memory it was given: what the sprites leave uncovered would
+    // reach the exported page as noise, so an opaque picture starts white.
+    m_pixmap->fill(fillTransparent ? QColor(Qt::transparent) : QColor(Qt::white));
     m_painter = new QPainter(m_pixmap);
     m_painter->setRenderHint(QPainter::Antialiasing, true);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -68,39 +68,38 @@ void C_TInput::CloseVirtualKeyboard()
     TSTANDIN(QStringLiteral("C_TInput::CloseVirtualKeyboard"));
 }
 
-// "C_TInput::<handler>(<Qt event type>)", and the key for key events.
-void C_TInput::RecordEvent(const char* handler, const QEvent* event)
+// "<handler>(<Qt event type>)", and the key for key events.
+QString C_TInput::EventEntry(const QString& handler, const QEvent* event)
 {
-    if (!C_TCallTrace::Get()) return;
-    QString entry = QStringLiteral("C_TInput::%1(%2").arg(QLatin1String(handler)).arg(event ? int(event->type()) : 0);
+    QString entry = QStringLiteral("%1(%2").arg(handler).arg(event ? int(event->type()) : 0);
     if (event && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
         entry += QStringLiteral(",%1").arg(static_cast<const QKeyEvent*>(event)->key());
-    TSTANDIN(entry + QLatin1Char(')'));
+    return entry + QLatin1Char(')');
 }
 
 void C_TInput::OnMouseEvent(QMouseEvent* event)
 {
-    RecordEvent("OnMouseEvent", event);
+    TSTANDIN(EventEntry(QStringLiteral("C_TInput::OnMouseEvent"), event));
 }
 
 void C_TInput::OnWheelEvent(QWheelEvent* event)
 {
-    RecordEvent("OnWheelEvent", event);
+    TSTANDIN(EventEntry(QStringLiteral("C_TInput::OnWheelEvent"), event));
 }
 
 void C_TInput::OnKeyEvent(QKeyEvent* event)
 {
-    RecordEvent("OnKeyEvent", event);
+    TSTANDIN(EventEntry(QStringLiteral("C_TInput::OnKeyEvent"), event));
 }
 
 void C_TInput::OnTouchEvent(QTouchEvent* event)
 {
-    RecordEvent("OnTouchEvent", event);
+    TSTANDIN(EventEntry(QStringLiteral("C_TInput::OnTouchEvent"), event));
 }
 
 void C_TInput::OnGestureEvent(QGestureEvent* event)
 {
-    RecordEvent("OnGestureEvent", event);
+    TSTANDIN(EventEntry(QStringLiteral("C_TInput::OnGestureEvent"), event));
     if (event) event->accept();
 }
 

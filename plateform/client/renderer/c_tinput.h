@@ -82,7 +82,7 @@ private:
 
     C_TInput() = default;
     virtual ~C_TInput();
-    void RecordEvent(const char* handler, const QEvent* event);
+    static QString EventEntry(const QString& handler, const QEvent* event);
 
     int m_inactivityChecks = 0;
     int m_frameUpdates = 0;
