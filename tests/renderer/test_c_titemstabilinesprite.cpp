@@ -169,7 +169,9 @@ TEST(C_TItemStabilineSpriteTest, BadValuesStayDefined)
         if (!c.finite) {
             // The box test comes first: nothing is hit.
             EXPECT_FALSE(line.sprite.HitTest(50, 0, 0));
-            if (!std::isfinite(c.x1 + c.y1 + c.x2 + c.y2)) EXPECT_FALSE(line.sprite.HitTestShape(50, 0, 5));
+            if (!std::isfinite(c.x1 + c.y1 + c.x2 + c.y2)) {
+                EXPECT_FALSE(line.sprite.HitTestShape(50, 0, 5));
+            }
         }
         line.sprite.GetPenWidth();
         line.sprite.Draw();

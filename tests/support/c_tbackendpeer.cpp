@@ -47,18 +47,8 @@ bool C_TBackendPeer::Start(const QString& worldFile)
         m_error = QStringLiteral("the back end did not start: ") + startError;
         return false;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(info)) {
-        if (timer.elapsed() > kTimeoutMs || m_process.state() != QProcess::Running) {
-            m_error = QStringLiteral("the back end wrote no backend.json");
-            return false;
-        }
-        m_process.waitForReadyRead(20);
-    }
-    QFile file(info);
-    file.open(QIODevice::ReadOnly);
-    const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject values;
+    if (!TPeerProcess::ReadStartFile(m_process, info, kTimeoutMs, values, m_error)) return false;
     m_httpsPort = quint16(values.value(QStringLiteral("https_port")).toInt());
     m_controlPort = quint16(values.value(QStringLiteral("control_port")).toInt());
     m_caPath = values.value(QStringLiteral("ca")).toString();

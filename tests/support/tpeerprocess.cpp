@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -60,5 +62,26 @@ bool TPeerProcess::WaitUntil(const std::function<bool()>& condition, int timeout
         if (timer.elapsed() > timeoutMs) return false;
         Pump(5);
     }
+    return true;
+}
+
+bool TPeerProcess::ReadStartFile(QProcess& process, const QString& path, int timeoutMs, QJsonObject& values,
+                                 QString& error)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(path)) {
+        if (timer.elapsed() > timeoutMs || process.state() != QProcess::Running) {
+            error = QStringLiteral("the peer wrote no ") + QFileInfo(path).fileName();
+            return false;
+        }
+        process.waitForReadyRead(20);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read ") + path;
+        return false;
+    }
+    values = QJsonDocument::fromJson(file.readAll()).object();
     return true;
 }

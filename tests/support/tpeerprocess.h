@@ -1,4 +1,5 @@
 #pragma once
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ QString SourceDir();
 // False when it did not start, the process's error text in error.
 bool StartPeer(QProcess& process, const QString& module, const QStringList& arguments, int timeoutMs,
                QString& error);
+// Waits until the started peer has written its start file (its ports and pid) and reads it.
+// False, with the reason in error, when it ends or the time runs out first.
+bool ReadStartFile(QProcess& process, const QString& path, int timeoutMs, QJsonObject& values, QString& error);
 // Waits for a process already asked to end; kills it if it does not.
 void Finish(QProcess& process);
 // Processes this thread's events until the condition holds; false on time-out.

@@ -135,16 +135,6 @@ int ExportElementCount(const C_TItem* item)
     return ExportHasSprite(item) ? item->GetSceneObject()->GetSprite()->GetChildren().size() : 0;
 }
 
-QImage AsImage(const QImage& image)
-{
-    return image;
-}
-
-QImage AsImage(const QPixmap& pixmap)
-{
-    return pixmap.toImage();
-}
-
 quint8 ExportRoomSecrecy()
 {
     C_TMain* main = C_TMain::Get();
@@ -351,7 +341,7 @@ QImage C_TItemManager::RenderForExport(C_TItem* item)
     if (C_TScene* scene = object->GetScene()) scene->Update(0);
     C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
     C_TRendererDisplay* display = view ? view->GetDisplay() : nullptr;
-    return display ? AsImage(display->RenderSceneObject(object)) : QImage();
+    return display ? display->RenderSceneObject(object).toImage() : QImage();
 }
 
 void C_TItemManager::SaveExportJpeg(const QString& folder, const QImage& picture, const QString& path) const
