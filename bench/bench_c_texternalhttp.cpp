@@ -1,6 +1,7 @@
 // BM_ScriptRequest: one scripts' HTTP request (C_TExternalHttp::Request) until its event 69
 // is posted, against the fake back end (started here), compared with a plain
 // QNetworkAccessManager GET of the same file awaited with a QEventLoop; counter "x_qnam".
+#include "benchreply.h"
 #include "benchsupport.h"
 #include "c_tdeploymentsettings.h"
 #include "c_teventmanager.h"
@@ -71,12 +72,7 @@ void BM_ScriptRequest(benchmark::State& state)
                 }
             },
             [&] {
-                QNetworkReply* reply = plain.get(reference);
-                QEventLoop loop;
-                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                loop.exec();
-                failures += reply->error() != QNetworkReply::NoError;
-                reply->deleteLater();
+                failures += BenchSupport::FinishReply(plain.get(reference));
             });
     }
     state.counters["failures"] = failures;

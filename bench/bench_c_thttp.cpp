@@ -2,6 +2,7 @@
 // against a plain QNetworkAccessManager request to the same endpoint awaited with a
 // QEventLoop; counter "x_qnam". The request's wait polls with a 25 ms sleep per pass, so the
 // figure shows what that poll costs per request.
+#include "benchreply.h"
 #include "benchsupport.h"
 #include "c_tdeploymentsettings.h"
 #include "c_thttp.h"
@@ -62,12 +63,7 @@ void BM_SynchronousRequest(benchmark::State& state)
                 delete result;
             },
             [&] {
-                QNetworkReply* reply = plain.post(reference, body);
-                QEventLoop loop;
-                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                loop.exec();
-                failures += reply->error() != QNetworkReply::NoError;
-                reply->deleteLater();
+                failures += BenchSupport::FinishReply(plain.post(reference, body));
             });
     }
     state.counters["failures"] = failures;

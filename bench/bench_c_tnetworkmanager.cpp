@@ -2,6 +2,7 @@
 // probe (HEAD and GET of the ping file), against one plain QNetworkAccessManager GET of the
 // ping file awaited with a QEventLoop; counter "x_get". It shows what starting the program
 // and the probe cost per check, a cold path (every 5 s at most while offline).
+#include "benchreply.h"
 #include "benchsupport.h"
 #include "c_tdeploymentsettings.h"
 #include "c_tmain.h"
@@ -65,12 +66,7 @@ void BM_CheckAll(benchmark::State& state)
                 failures += s.network->IsOnline() ? 0 : 1;
             },
             [&] {
-                QNetworkReply* reply = plain.get(reference);
-                QEventLoop loop;
-                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                loop.exec();
-                failures += reply->error() != QNetworkReply::NoError;
-                reply->deleteLater();
+                failures += BenchSupport::FinishReply(plain.get(reference));
             });
     }
     state.counters["failures"] = failures;

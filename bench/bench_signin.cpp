@@ -10,6 +10,7 @@
 //   whose picture refresh finds every stamp cached) on 200 rooms x 10 users, against
 //   cJSON parsing the same text alone; counter "x_cjson".
 // The plain ExecRequest against QNetworkAccessManager per request is bench_c_thttp.
+#include "benchreply.h"
 #include "benchsupport.h"
 #include "c_tdeploymentsettings.h"
 #include "c_tloginmanager.h"
@@ -130,12 +131,8 @@ struct S_Setup
 
     void PlainRoundTrip()
     {
-        QNetworkReply* reply = plainAccess.post(plainRequest, QByteArray(R"({"email":"ann@example.test"})"));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        failures += reply->error() != QNetworkReply::NoError;
-        reply->deleteLater();
+        failures += BenchSupport::FinishReply(
+            plainAccess.post(plainRequest, QByteArray(R"({"email":"ann@example.test"})")));
     }
 
     QTemporaryDir dir;
