@@ -3,6 +3,8 @@
 // renders to pixmaps, through the real view, scenes, objects and sprites.
 #include "c_trendererworld.h"
 
+#include "../synch/c_tfakechannelslot.h"
+
 #include "c_tcamera.h"
 #include "c_tproperty.h"
 #include "c_titemsprite.h"
@@ -11,6 +13,8 @@
 #include "c_tsceneobjectimage.h"
 #include "c_tsceneobjectlinkline.h"
 #include "i_tproperty.h"
+#include "s_tforceacquire.h"
+#include "tchannels.h"
 #include "tloglevellines.h"
 
 #include <QPainter>
@@ -237,6 +241,55 @@ TEST_F(C_TDisplayTest, DeleteOnClickSparesTheSceneItem)
     Pointer(0, 0);
     Steps(10);
     EXPECT_EQ(Display()->GetHighlightedObject(), nullptr);
+}
+
+// Offline, a click takes the clicked object's item at once for the local user: a top-level
+// object's own item, and for a nested one its topmost shared ancestor, never the scene item.
+TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedItemNeverTheSceneItem)
+{
+    constexpr quint64 kMe = 0x42;
+    C_TFakeChannelSlot slot{TChannel::kLogical};
+    slot.Channel().SetUserID(kMe);
+    slot.Channel().SetUserSlot(0);
+    slot.Channel().SetStatusValue(8);
+    slot.Open();
+    ShowScene(kTable);
+    C_TItem* alone = Layer(m_next++, 52, -200, 0, 1);
+    C_TItem* top = Layer(m_next++, 52, 200, 0, 1);
+    C_TItem* middle = Layer(m_next++, top->GetID(), 0, 0, 1, 60, 60);
+    C_TItem* child = Layer(m_next++, middle->GetID(), 0, 0, 1, 40, 40);
+    C_TItem* scene = m_manager->GetTableItem(52);
+    ASSERT_NE(scene, nullptr);
+    Steps(2);
+    Display()->SetAcquireOnClick(true);
+    // The ids each forced acquire sent asked for, in order.
+    const auto asked = [&slot] {
+        QList<QVector<quint32>> ids;
+        for (const S_TMessage* m : slot.Channel().m_sent)
+            if (m->GetType() == S_TForceAcquire::kType)
+                if (const auto* ask = dynamic_cast<const S_TAskAcquire*>(m)) ids << ask->m_itemsID;
+        return ids;
+    };
+    slot.Channel().ClearSent();
+
+    Pointer(200, 300, true);
+    Step();
+    EXPECT_EQ(Display()->GetHighlightedObject(), alone->GetSceneObject());
+    EXPECT_EQ(asked(), QList<QVector<quint32>>({{alone->GetID()}}));
+    EXPECT_EQ(alone->GetOwner(), kMe);
+    EXPECT_NE(scene->GetOwner(), kMe);
+    EXPECT_NE(top->GetOwner(), kMe);
+
+    slot.Channel().ClearSent();
+    Pointer(600, 300, true);
+    Step();
+    EXPECT_EQ(Display()->GetHighlightedObject(), child->GetSceneObject());
+    EXPECT_EQ(asked(), QList<QVector<quint32>>({{top->GetID()}}));
+    EXPECT_EQ(top->GetOwner(), kMe);
+    EXPECT_NE(middle->GetOwner(), kMe);
+    EXPECT_NE(child->GetOwner(), kMe);
+    EXPECT_NE(scene->GetOwner(), kMe);
+    Display()->SetAcquireOnClick(false);
 }
 
 TEST_F(C_TDisplayTest, DeleteLinkModePaintsLinkLinesOrangeWhileUnderThePointer)
