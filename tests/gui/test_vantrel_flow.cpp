@@ -34,6 +34,9 @@ protected:
         VantrelWorld::SetUp();
         DropCommands();
         m_probe->Started() = true;
+        // The window counts as started: its 100 ms start timer would otherwise start the
+        // controller (and its network check) whenever a slow step lets the timer fire.
+        m_probe->StartTimer().stop();
     }
     Ui_LoginPanel& Login() { return Admin().GetLoginPanel()->GetUi(); }
     Ui_CreateAccountPanel& Account() { return Admin().GetCreateAccountPanel()->GetUi(); }
