@@ -1,6 +1,8 @@
 // NoluNetwork: reads the hand-over the client wrote to QSettings("Qellan", "NoluNetwork"),
 // GETs the ping URL through the proxy named there (or none), and answers by its exit code:
 // 0 on status 200, 1 on any other outcome, 2 when the hand-over cannot be used.
+#include "thandoverproxytype.h"
+
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -121,9 +123,9 @@ int main(int argc, char** argv)
 
     QNetworkProxy proxy(QNetworkProxy::NoProxy);
     switch (run.m_proxyType) {
-    case 0: break;
-    case 1: proxy = QNetworkProxy(QNetworkProxy::HttpProxy, run.m_proxyHost, run.m_proxyPort, user, password); break;
-    case 2: proxy = QNetworkProxy(QNetworkProxy::Socks5Proxy, run.m_proxyHost, run.m_proxyPort, user, password); break;
+    case THandOverProxyType::kNone: break;
+    case THandOverProxyType::kHttp: proxy = QNetworkProxy(QNetworkProxy::HttpProxy, run.m_proxyHost, run.m_proxyPort, user, password); break;
+    case THandOverProxyType::kSocks5: proxy = QNetworkProxy(QNetworkProxy::Socks5Proxy, run.m_proxyHost, run.m_proxyPort, user, password); break;
     default:
         run.m_outcome = QStringLiteral("unknown ProxyType");
         return Finish(run, kBadHandOver);

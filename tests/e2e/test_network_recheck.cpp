@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -37,7 +37,9 @@ TEST_F(NetworkRecheck, ALostFirstSignInIsFollowedByACheckAndTheOfflineReport)
     };
     ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return !endOffline().isEmpty(); }, 90000))
         << m_runner->ReadLog().toStdString();
-    EXPECT_TRUE(endOffline().value("body").toString().contains("0 times / 1 check - 0 s - 0 total s"))
+    // The seconds are wall time, which a loaded machine stretches; the counts are not.
+    EXPECT_TRUE(endOffline().value("body").toString().contains(
+        QRegularExpression(QStringLiteral("0 times / 1 check - [0-9]+ s - [0-9]+ total s"))))
         << endOffline().value("body").toString().toStdString();
 
     // In this order: the dropped sign-in, the helper's GET, the probe's HEAD and GET, the report.

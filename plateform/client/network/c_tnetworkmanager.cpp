@@ -16,6 +16,7 @@
 #include "tevent.h"
 #include "tguimessagecodes.h"
 #include "tguithread.h"
+#include "thandoverproxytype.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -362,11 +363,11 @@ bool C_TNetworkManager::CheckHttpsAccessFromAnyThread()
     C_TMain* main = C_TMain::Get();
 
     const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
-    int type = 0;
+    int type = THandOverProxyType::kNone;
     if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy)
-        type = 1;
+        type = THandOverProxyType::kHttp;
     else if (proxy.type() == QNetworkProxy::Socks5Proxy)
-        type = 2;
+        type = THandOverProxyType::kSocks5;
     C_TLogFile* log = C_TLogFile::GetInstance();
     {
         QSettings store(QStringLiteral("Qellan"), QStringLiteral("NoluNetwork"));
