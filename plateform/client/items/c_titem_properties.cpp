@@ -217,21 +217,21 @@ void C_TItem::ApplyTextAlign()
 {
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     if (!text) return;
-    qint32 h = 1, v = 1;
+    qint32 h = TTextAlign::kCenter, v = TTextAlign::kMiddle;
     ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 0, h);
     ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 1, v);
     int flags = 0;
     switch (h) {
-    case 0: flags |= Qt::AlignLeft; break;
-    case 1: flags |= Qt::AlignHCenter; break;
-    case 2: flags |= Qt::AlignRight; break;
-    case 3: flags |= Qt::AlignJustify; break;
+    case TTextAlign::kLeft: flags |= Qt::AlignLeft; break;
+    case TTextAlign::kCenter: flags |= Qt::AlignHCenter; break;
+    case TTextAlign::kRight: flags |= Qt::AlignRight; break;
+    case TTextAlign::kJustify: flags |= Qt::AlignJustify; break;
     default: break;
     }
     switch (v) {
-    case 0: flags |= Qt::AlignTop; break;
-    case 1: flags |= Qt::AlignVCenter; break;
-    case 2: flags |= Qt::AlignBottom; break;
+    case TTextAlign::kTop: flags |= Qt::AlignTop; break;
+    case TTextAlign::kMiddle: flags |= Qt::AlignVCenter; break;
+    case TTextAlign::kBottom: flags |= Qt::AlignBottom; break;
     default: break;
     }
     text->SetAlignment(flags);
@@ -336,14 +336,14 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
         if (id == I_TProperty::PROPERTY_POSITION_VALUE) {
             float x = 0, y = 0, z = 0, angle = 0;
             switch (index) {
-            case 0:
-            case 1:
+            case TSceneViewElement::kX:
+            case TSceneViewElement::kY:
                 if (GetPosAngle(x, y, z, angle)) return camera->SetPosition(x, y);
                 break;
-            case 2: return camera->SetScale(value);
-            case 3: camera->SetAngle(value); break;
-            // The fifth view value: the zoom factor while this scene follows another view.
-            case 4: camera->SetFollowZoomFactor(value); break;
+            case TSceneViewElement::kZoom: return camera->SetScale(value);
+            case TSceneViewElement::kAngle: camera->SetAngle(value); break;
+            // The zoom factor while this scene follows another view.
+            case TSceneViewElement::kFollowZoom: camera->SetFollowZoomFactor(value); break;
             default: break;
             }
             return true;

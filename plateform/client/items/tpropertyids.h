@@ -22,3 +22,14 @@ enum Id : quint16 {
 };
 
 }  // namespace TPropertyId
+
+// The values of a text's alignment property (elements 0 and 1), as items store them.
+namespace TTextAlign {
+enum Horizontal : qint32 { kLeft = 0, kCenter = 1, kRight = 2, kJustify = 3 };
+enum Vertical : qint32 { kTop = 0, kMiddle = 1, kBottom = 2 };
+}  // namespace TTextAlign
+
+// The elements of a scene item's position property: the view its camera shows.
+namespace TSceneViewElement {
+enum Index : qint32 { kX = 0, kY = 1, kZoom = 2, kAngle = 3, kFollowZoom = 4 };
+}  // namespace TSceneViewElement
