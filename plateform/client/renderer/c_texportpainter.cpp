@@ -117,6 +117,18 @@ QPixmap MultiplyTint(const QPixmap& pixmap, const QRect& source, const QColor& f
     painter.end();
     return tinted;
 }
+
+// The source part tinted, at (0, 0). Multiplying turned the transparent pixels black: the
+// clear pixels of the part stay clear (a mask guessed from a corner colour would also chip
+// away an opaque border of that colour).
+QPixmap TintedPart(const QPixmap& pixmap, const QRectF& source, const QColor& fill)
+{
+    const QRect part = source.toRect();
+    const QPixmap copy = pixmap.copy(part);
+    QPixmap tinted = MultiplyTint(pixmap, QRect(part.x(), part.y(), int(source.width()), int(source.height())), fill);
+    tinted.setMask(copy.createMaskFromColor(QColor(0, 0, 0, 0), Qt::MaskInColor));
+    return tinted;
+}
 }  // namespace
 
 void C_TExportPainter::DrawTintedPixmap(const QTransform& transform, const QColor& color, const QRectF& destination,
@@ -129,15 +141,10 @@ void C_TExportPainter::DrawTintedPixmap(const QTransform& transform, const QColo
     if (!Tints(color)) {
         DrawPixmap(destination, source, pixmap);
     } else {
-        const QRect part = source.toRect();
-        const QPixmap copy = pixmap.copy(part);
         QColor opaque = color;
         opaque.setAlpha(255);
-        QPixmap tinted = MultiplyTint(pixmap, QRect(part.x(), part.y(), int(source.width()), int(source.height())),
-                                      opaque);
-        // Multiplying turned the transparent pixels black: the copy's clear ones stay clear.
-        tinted.setMask(copy.createMaskFromColor(QColor(0, 0, 0, 0), Qt::MaskInColor));
-        DrawPixmap(destination, QRectF(0, 0, int(source.width()), int(source.height())), tinted);
+        DrawPixmap(destination, QRectF(0, 0, int(source.width()), int(source.height())),
+                   TintedPart(pixmap, source, opaque));
     }
     if (lowered) m_painter->setOpacity(1.0);
 }
@@ -161,12 +168,8 @@ void C_TExportPainter::DrawNinePatch(const QTransform& transform, const QColor& 
     const QPixmap* drawn = &pixmap;
     QPixmap tinted;
     if (Tints(color)) {
-        const QRect part = source.toRect();
-        const QPixmap copy = pixmap.copy(part);
-        tinted = MultiplyTint(pixmap, QRect(part.x(), part.y(), int(source.width()), int(source.height())), color);
-        // The clear pixels of the copy, as for a tinted picture: a mask guessed from a corner
-        // colour would also chip away an opaque border of that colour.
-        tinted.setMask(copy.createMaskFromColor(QColor(0, 0, 0, 0), Qt::MaskInColor));
+        // Here the fill keeps the colour's alpha.
+        tinted = TintedPart(pixmap, source, color);
         drawn = &tinted;
         sx = 0;
         sy = 0;
@@ -212,5 +215,5 @@ void C_TExportPainter::DrawStyledText(const QTransform& transform, const QColor&
     if (underline) styled.setUnderline(true);
     if (italic) styled.setItalic(true);
     if (bold) styled.setBold(true);
-    if (m_painter) DrawText(transform, color, styled, rect, text, flags, shadow);
+    DrawText(transform, color, styled, rect, text, flags, shadow);
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include "c_tsingleton.h"
 
-#include <QList>
 #include <QString>
 
 #include <array>

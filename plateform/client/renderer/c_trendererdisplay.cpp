@@ -12,6 +12,7 @@
 #include "c_titemsprite.h"
 #include "c_tmain.h"
 #include "c_trenderer2dqtsoft.h"
+#include "c_trendererview2dm.h"
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsceneobject.h"
@@ -30,26 +31,19 @@
 
 namespace {
 
-constexpr int kDisplayTableScene = 2;
+constexpr int kDisplayTableScene = C_TRendererView2DM::kTableScene;
 // Hit tests of the pointer tools also find what the hand holds.
 constexpr int kTopZForHand = 0xFFFFFF0;
 constexpr int kNoFlag = 0xFFFF;
 constexpr int kDeleteLinkCount = 5;
 constexpr int kDeleteLinkTolerance = 18;
 constexpr int kExportMargin = 5;
-constexpr int kItemTypeSprite = 1;
-constexpr int kItemTypeLinkLine = 13;
 const QColor kDeleteLinkColor(255, 96, 0, 255);
 const QColor kClickToolColor(255, 0, 0, 255);
 
-C_TMain* DisplayMain()
-{
-    return C_TMain::Get();
-}
-
 C_TItemManager* DisplayItemManager()
 {
-    C_TMain* main = DisplayMain();
+    C_TMain* main = C_TMain::Get();
     return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
 }
 
@@ -69,7 +63,7 @@ void PaintObject(C_TSceneObject* object, const QColor& color)
 // theme's table or home tile.
 QString BackgroundTilePath(const QString& themeTile)
 {
-    C_TMain* main = DisplayMain();
+    C_TMain* main = C_TMain::Get();
     if (!main) return QString();
     const QString scripted = main->GetBackgroundTile();
     if (!scripted.isEmpty() && QFileInfo::exists(scripted)) return scripted;
@@ -83,11 +77,22 @@ void DrawBackground(C_TExportPainter& painter, const QString& themeTile, int wid
     if (path.isEmpty()) return;
     QPixmap tile;
     if (!tile.load(path)) return;
-    const C_TTexture texture(tile);
     QPainter* target = painter.GetPainter();
     if (!target) return;
     target->resetTransform();
-    target->drawPixmap(QRectF(0, 0, width, height), texture, QRectF(texture.rect()));
+    target->drawPixmap(QRectF(0, 0, width, height), tile, QRectF(tile.rect()));
+}
+
+// The table scene through the export transform, its background tile first.
+QPixmap RenderTable(C_TScene* table, const QTransform& transform, int width, int height, const QString& themeTile)
+{
+    C_TExportPainter painter;
+    painter.Setup(transform, width, height);
+    painter.Begin(true);
+    DrawBackground(painter, themeTile, width, height);
+    table->DrawTo(&painter);
+    painter.EndPainter();
+    return painter.GetPixmap() ? *painter.GetPixmap() : QPixmap();
 }
 
 // The ancestor item to take for acquire on click: the topmost one with a shared id, or the
@@ -140,7 +145,6 @@ void C_TRendererDisplay::Init()
         emitter->Subscribe(this, S_TSessionConnect::kType);
         m_subscribed = true;
     }
-    m_clickTool = false;
     m_deleteOnClick = false;
     m_acquireOnClick = false;
     m_deleteLinkMode = false;
@@ -181,7 +185,7 @@ void C_TRendererDisplay::Update(int elapsedMs)
     m_screenSizeChanged = false;
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     QSize size;
-    C_TMain* main = DisplayMain();
+    C_TMain* main = C_TMain::Get();
     I_TAdminGUI* gui = main ? main->GetGUI() : nullptr;
     if (widget && widget->isVisible())
         size = widget->size();
@@ -286,21 +290,20 @@ void C_TRendererDisplay::SetDeleteLinkMode(bool on)
 void C_TRendererDisplay::SetDeleteOnClick(bool on)
 {
     m_deleteOnClick = on;
-    m_clickTool = m_deleteOnClick || m_acquireOnClick;
-    if (!m_clickTool && m_highlightedObject) {
-        m_highlightedObject->SetColor(m_savedColor);
-        m_highlightedObject = nullptr;
-    }
+    EndClickToolIfOff();
 }
 
 void C_TRendererDisplay::SetAcquireOnClick(bool on)
 {
     m_acquireOnClick = on;
-    m_clickTool = m_deleteOnClick || m_acquireOnClick;
-    if (!m_clickTool && m_highlightedObject) {
-        m_highlightedObject->SetColor(m_savedColor);
-        m_highlightedObject = nullptr;
-    }
+    EndClickToolIfOff();
+}
+
+void C_TRendererDisplay::EndClickToolIfOff()
+{
+    if (IsClickToolOn() || !m_highlightedObject) return;
+    m_highlightedObject->SetColor(m_savedColor);
+    m_highlightedObject = nullptr;
 }
 
 void C_TRendererDisplay::ForgetObject(C_TSceneObject* object)
@@ -330,14 +333,14 @@ void C_TRendererDisplay::UpdatePointerTools()
 
     C_TSceneObject* hover = FindHoverObject(x, y);
     if (hover != m_hoverObject) {
-        if (m_hoverObject && m_hoverObject->GetItemType() == kItemTypeSprite)
+        if (m_hoverObject && m_hoverObject->GetItemType() == C_TItem::TypeSprite)
             if (auto* bitmap = dynamic_cast<C_TItemBitmapSprite*>(m_hoverObject->GetSprite())) bitmap->ShowHighlight(false);
-        if (hover && hover->GetItemType() == kItemTypeSprite)
+        if (hover && hover->GetItemType() == C_TItem::TypeSprite)
             if (auto* bitmap = dynamic_cast<C_TItemBitmapSprite*>(hover->GetSprite())) bitmap->ShowHighlight(true);
         m_hoverObject = hover;
     }
     if (m_deleteLinkMode) RunDeleteLinkTool(x, y);
-    if (m_clickTool) RunClickTool(x, y, pointer->m_transitions != 0 && pointer->m_pressed);
+    if (IsClickToolOn()) RunClickTool(x, y, pointer->m_transitions != 0 && pointer->m_pressed);
 }
 
 C_TSceneObject* C_TRendererDisplay::FindHoverObject(int x, int y)
@@ -369,7 +372,7 @@ void C_TRendererDisplay::RunDeleteLinkTool(int x, int y)
                                                            kDeleteLinkTolerance, true);
         for (C_TItem* item : items) {
             C_TSceneObject* object = item ? item->GetSceneObject() : nullptr;
-            if (!object || item->GetType() != kItemTypeLinkLine || objects.contains(object)) continue;
+            if (!object || item->GetType() != C_TItem::TypeLinkline || objects.contains(object)) continue;
             const qsizetype listed = m_deleteLinkObjects.indexOf(object);
             const QColor before = listed >= 0 ? m_deleteLinkColors.at(listed) : object->GetColor();
             PaintObject(object, kDeleteLinkColor);
@@ -448,13 +451,8 @@ QPixmap C_TRendererDisplay::RenderSceneToPixmap(int width, int height, int zone,
     QTransform transform = table->GetDrawList() ? table->GetDrawList()->GetTransform() : table->GetCombinedTransform();
     transform.translate(x1 + bw / 2.0f, y1 + bh / 2.0f);
     transform.scale(scale, scale);
-    C_TExportPainter painter;
-    painter.Setup(transform, width, height);
-    painter.Begin(true);
-    DrawBackground(painter, tableTile ? QStringLiteral("tile.jpg") : QStringLiteral("hometile.jpg"), width, height);
-    table->DrawTo(&painter);
-    painter.EndPainter();
-    return painter.GetPixmap() ? *painter.GetPixmap() : QPixmap();
+    return RenderTable(table, transform, width, height,
+                       tableTile ? QStringLiteral("tile.jpg") : QStringLiteral("hometile.jpg"));
 }
 
 QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, float height)
@@ -471,13 +469,7 @@ QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, fl
     QTransform transform = table->GetDrawList() ? table->GetDrawList()->GetTransform() : table->GetCombinedTransform();
     transform.translate(x, y);
     transform.scale(scale, scale);
-    C_TExportPainter painter;
-    painter.Setup(transform, pixelWidth, pixelHeight);
-    painter.Begin(true);
-    DrawBackground(painter, QStringLiteral("tile.jpg"), pixelWidth, pixelHeight);
-    table->DrawTo(&painter);
-    painter.EndPainter();
-    return painter.GetPixmap() ? *painter.GetPixmap() : QPixmap();
+    return RenderTable(table, transform, pixelWidth, pixelHeight, QStringLiteral("tile.jpg"));
 }
 
 QPixmap C_TRendererDisplay::RenderSceneObject(C_TSceneObject* object)

@@ -92,6 +92,9 @@ private:
     void RestoreDeleteLinkColor(C_TSceneObject* object, const QColor& color);
     void RunDeleteLinkTool(int x, int y);
     void RunClickTool(int x, int y, bool pressedNow);
+    bool IsClickToolOn() const { return m_deleteOnClick || m_acquireOnClick; }
+    // The highlighted object gets its colour back once neither click tool is on.
+    void EndClickToolIfOff();
 
     QSize m_screenSize{-1, -1};
     QList<C_TScene*> m_scenes;          // owned
@@ -100,7 +103,6 @@ private:
     C_TSceneObject* m_highlightedObject = nullptr;
     QColor m_savedColor = Qt::white;
     bool m_dragScroll = true;
-    bool m_clickTool = false;
     bool m_deleteOnClick = false;
     bool m_acquireOnClick = false;
     bool m_deleteLinkMode = false;

@@ -85,12 +85,8 @@ bool WriteWhole(const QString& folder, const QString& name, Write write)
     bool written = write(file);
     const QByteArray hook = QByteArrayLiteral("C_TRendererView2DM::SaveView(") + name.toLatin1() + ')';
     if (!C_TArmedAnswers::Answer<bool>(hook.constData(), true)) written = false;
-    if (!written) {
-        file.cancelWriting();
-        file.commit();
-        TLOG_WARNING(QStringLiteral("C_TRendererView2DM::SaveView() write failed, kept the old ") + folder + name);
-        return false;
-    }
+    // A cancelled write makes the commit fail and drops the temporary file.
+    if (!written) file.cancelWriting();
     if (!file.commit()) {
         TLOG_WARNING(QStringLiteral("C_TRendererView2DM::SaveView() write failed, kept the old ") + folder + name);
         return false;
