@@ -19,6 +19,7 @@ QByteArray FixtureScript(const char* name)
 TEST(ValuesBadInput, EveryMemberWithDrawnArgumentsRaisesOnlyTheKitsTexts)
 {
     C_TValuesHarness harness;
+    ASSERT_EQ(harness.Run(FixtureScript("kit_errors.lua"), "=kit_errors"), QString());
     ASSERT_EQ(harness.Run(FixtureScript("values_fuzz.lua"), "=values_fuzz"), QString());
     lua_gc(harness.L(), LUA_GCCOLLECT, 0);
     const int liveBefore = OLK::Object::liveObjects();

@@ -243,6 +243,7 @@ TEST_F(SceneScript, EveryMemberWithDrawnArgumentsLeavesTheViewSound)
     ViewBox(3355443 + 1, 0, 0, 1);
     ViewBox(3355443 + 2, 50, 20, 2);
     Step();
+    ASSERT_EQ(m_harness->Run(SceneScriptFile("kit_errors.lua"), "=kit_errors"), QString());
     ASSERT_EQ(m_harness->Run(SceneScriptFile("scene_fuzz.lua"), "=scene_fuzz"), QString());
     ASSERT_EQ(Run("unexpected, broken, calls = fuzz({'Camera', 'Scene'},"
                   " {Camera = {cam, s2:GetCamera(), s3:GetCamera()}, Scene = {s, s2, s3}}, OLK.Scenes.Sane, 20261217, 30)"),

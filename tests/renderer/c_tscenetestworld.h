@@ -46,7 +46,6 @@ protected:
         scene->SetID(int(C_TItem::ItemSceneFirst) + index);
         scene->SetWorldSize(65000, 65000);
         scene->SetCamera(new C_TCamera(scene.get()));
-        scene->GetCamera()->MarkTransformDirty();
         scene->ApplyLayout(m_widget->width(), m_widget->height(), 0, 4, 0);
         m_scenes.push_back(std::move(scene));
         return m_scenes.back().get();

@@ -73,6 +73,22 @@ TEST_F(SceneSearch, AnExcludedObjectHidesItsWholeTree)
     EXPECT_FALSE(C_TScene::IsRelated(lower, nullptr));
 }
 
+// Four children of one parent stacked under the point, and one object that is no child.
+TEST_F(SceneSearch, SiblingsBelowAndAboveAreTheNearestChildrenOnEachSideOfTheReference)
+{
+    C_TSceneObject* parent = Box(3355443 + 1, 0, 0, 1, 300);
+    QList<C_TSceneObject*> children;
+    for (int i = 0; i < 4; ++i) children << Box(3355443 + 2 + i, 0, 0, 10 + i, 100, parent);
+    Box(3355443 + 9, 0, 0, 12, 100);
+    Frame();
+    EXPECT_EQ(m_scene->FindSiblingBelow(400, 300, children[2], parent), children[1]);
+    EXPECT_EQ(m_scene->FindSiblingAbove(400, 300, children[1], parent), children[2]);
+    EXPECT_EQ(m_scene->FindSiblingBelow(400, 300, children[0], parent), nullptr) << "the lowest child";
+    EXPECT_EQ(m_scene->FindSiblingAbove(400, 300, children[3], parent), nullptr) << "the upper child";
+    EXPECT_EQ(m_scene->FindSiblingAbove(100, 100, children[0], parent), nullptr) << "nothing under the point";
+    EXPECT_EQ(m_scene->FindSiblingBelow(400, 300, nullptr, parent), nullptr);
+}
+
 TEST_F(SceneSearch, ClosestAndFurthestSkipPendingObjectsAndFarOnes)
 {
     C_TSceneObject* near = Box(3355443 + 1, 10, 0, 1, 20);

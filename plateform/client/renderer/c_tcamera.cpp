@@ -2,6 +2,7 @@
 
 #include "c_titem.h"
 #include "c_titemmanager.h"
+#include "c_titemsprite.h"
 #include "c_tmain.h"
 #include "c_tproperty.h"
 #include "c_trenderer2dqtsoft.h"
@@ -16,6 +17,8 @@ namespace {
 // Given in single precision, as the view's peers compute them.
 constexpr float kCameraDamping = 0.85f;
 constexpr float kCameraMinZoom = 0.025f;
+constexpr double kCameraZoomFloor = 0.025;
+constexpr double kCameraZoomCeiling = 4.0;
 constexpr float kCameraPi = 3.14159265358979f;
 constexpr float kCameraFlingFloor = 0.025f;
 // The time constant of a smooth move, and the step a frame integrates at most.
@@ -45,15 +48,6 @@ bool Same(double a, double b)
 double Radians(double degrees)
 {
     return degrees * double(kCameraPi) / 180.0;
-}
-
-// Truncated toward zero and clamped into the int range; NaN gives 0.
-int ClampedInt(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return int(v);
 }
 
 C_TItemManager* Items()
@@ -283,8 +277,8 @@ bool C_TCamera::SetDestPosition(double x, double y, double l, double r, double t
     const double L = GetLeftMargin(), T = GetTopMargin(), R = GetRightMargin(), B = GetBottomMargin();
     if (m_scene) {
         // The destination stays inside the world less the view.
-        const int hx = ClampedInt(std::trunc(double(m_scene->GetWorldWidth()) - m_scene->GetWidth() - L - R)) / 2;
-        const int hy = ClampedInt(std::trunc(double(m_scene->GetWorldHeight()) - m_scene->GetHeight() - T - B)) / 2;
+        const int hx = C_TItemSprite::ClampToInt(double(m_scene->GetWorldWidth()) - m_scene->GetWidth() - L - R) / 2;
+        const int hy = C_TItemSprite::ClampToInt(double(m_scene->GetWorldHeight()) - m_scene->GetHeight() - T - B) / 2;
         if (x > hx) x = double(hx) - 1;
         if (x < -hx) x = 1.0 - hx;
         if (y > hy) y = double(hy) - 1;
@@ -307,8 +301,8 @@ void C_TCamera::SetZoomRange(double minimum, double maximum)
 {
     if (!Finite(minimum) || !Finite(maximum)) return;
     if (minimum > maximum) qSwap(minimum, maximum);
-    if (minimum < 0.025) minimum = 0.025;
-    if (maximum > 4.0) maximum = 4.0;
+    if (minimum < kCameraZoomFloor) minimum = kCameraZoomFloor;
+    if (maximum > kCameraZoomCeiling) maximum = kCameraZoomCeiling;
     // A range wholly below the floor keeps one usable zoom.
     if (maximum < minimum) maximum = minimum;
     m_minZoom = minimum;
@@ -507,8 +501,7 @@ void C_TCamera::Publish()
     // Silent writes: the scene item's own change handler would move this camera between x
     // and y.
     if (C_TItem* own = dynamic_cast<C_TItem*>(items->GetItem(quint32(m_scene->GetID())))) {
-        if (C_TProperty* position = own->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) {
-            Q_UNUSED(position);
+        if (own->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) {
             own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 0, float(m_posX), true);
             own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 1, float(m_posY), true);
             own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 2, zoom, true);

@@ -23,30 +23,20 @@
 #include <QWidget>
 #include <QtMath>
 #include <cmath>
-#include <limits>
 
 namespace {
 constexpr float kScenePi = 3.14159265358979f;
 
+// Sums of ints, exact in a double.
 int SceneClampedInt(qint64 v)
 {
-    return int(qBound<qint64>(std::numeric_limits<int>::min(), v, std::numeric_limits<int>::max()));
+    return C_TItemSprite::ClampToInt(double(v));
 }
 
-// Truncated toward zero and clamped; NaN gives 0.
-int SceneTruncated(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-    return int(v);
-}
-
-// QPointF::toPoint's rounding, clamped to the int range.
+// QPointF::toPoint's rounding, clamped to the int range; NaN gives 0.
 int SceneRounded(double v)
 {
-    if (!(v == v)) return 0;
-    return SceneTruncated(std::floor(v + 0.5));
+    return C_TItemSprite::ClampToInt(std::floor(v + 0.5));
 }
 }  // namespace
 
@@ -56,10 +46,7 @@ C_TScene::~C_TScene()
 {
     delete m_camera;
     m_camera = nullptr;
-    const QList<C_TSceneObject*> objects = m_objects;
-    m_objects.clear();
-    m_pending.clear();
-    qDeleteAll(objects);
+    DeleteAllObjects();
     if (m_drawList) m_drawList->DeleteAllSprites();
     delete m_drawList;
 }
@@ -129,13 +116,14 @@ void C_TScene::RemoveChildren(C_TSceneObject* parent)
 void C_TScene::DeletePendingObjects()
 {
     if (m_pending.isEmpty()) return;
-    const QSet<C_TSceneObject*> pending(m_pending.cbegin(), m_pending.cend());
+    QSet<C_TSceneObject*> pending(m_pending.cbegin(), m_pending.cend());
     m_pending.clear();
     QList<C_TSceneObject*> kept;
     QList<C_TSceneObject*> gone;
     kept.reserve(m_objects.size());
     for (C_TSceneObject* object : qAsConst(m_objects)) {
-        if (pending.contains(object) && !gone.contains(object))
+        // Only the first occurrence goes: taken out of the set, a second one is kept.
+        if (pending.remove(object))
             gone.append(object);
         else
             kept.append(object);
@@ -218,7 +206,7 @@ void C_TScene::ApplyLayout(int width, int height, double angle, int scaleMode, i
     } else {
         m_combined = m_screenTransform;
         m_inverse = m_combined.inverted();
-        if (m_drawList) m_drawList->ReplaceTransform(m_combined);
+        if (m_drawList) m_drawList->SetTransform(m_combined, 1.0);
     }
     if (m_drawList) m_drawList->SetScreenCentre(m_screenWidth / 2, m_screenHeight / 2);
 }
@@ -308,8 +296,10 @@ bool C_TScene::IsAllowed(double x, double y) const
 bool C_TScene::IsViewOutside()
 {
     if (!m_camera) return false;
-    const int l = SceneTruncated(m_camera->GetLeftMargin()), t = SceneTruncated(m_camera->GetTopMargin());
-    const int r = SceneTruncated(m_camera->GetRightMargin()), b = SceneTruncated(m_camera->GetBottomMargin());
+    const int l = C_TItemSprite::ClampToInt(m_camera->GetLeftMargin());
+    const int t = C_TItemSprite::ClampToInt(m_camera->GetTopMargin());
+    const int r = C_TItemSprite::ClampToInt(m_camera->GetRightMargin());
+    const int b = C_TItemSprite::ClampToInt(m_camera->GetBottomMargin());
     const double right = double(m_screenWidth) - r, bottom = double(m_screenHeight) - b;
     const QPointF corners[4] = {QPointF(l, t), QPointF(right, t), QPointF(l, bottom), QPointF(right, bottom)};
     for (const QPointF& corner : corners) {
@@ -330,9 +320,7 @@ void C_TScene::FitConstraintArea(bool animate)
     const double L = m_camera->GetLeftMargin(), T = m_camera->GetTopMargin();
     const double R = m_camera->GetRightMargin(), B = m_camera->GetBottomMargin();
     const double a = m_camera->GetAngle() * double(kScenePi) / 180.0;
-    const C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    const double ww = widget ? widget->width() : m_screenWidth, wh = widget ? widget->height() : m_screenHeight;
-    const double availableW = ww - L - R, availableH = wh - T - B;
+    const double availableW = m_camera->GetUsableWidth(), availableH = m_camera->GetUsableHeight();
     const double ox = ((R - L) * std::cos(a) + (B - T) * std::sin(a)) / 2;
     const double oy = ((B - T) * std::cos(a) + (L - R) * std::sin(a)) / 2;
     const float z = qMax(float(availableW) / float(cw), float(availableH) / float(ch)) + 0.001f;
@@ -428,8 +416,7 @@ bool C_TScene::Update(int elapsedMs)
         else
             RemoveObject(object);
     }
-    for (C_TSceneObject* object : qAsConst(m_objects)) object->ClearSizeChanged();
-    m_layoutChanged = false;
+    ClearSizeChangedFlags();
     if (m_drawList) m_drawList->Update();
     DeletePendingObjects();
     return true;

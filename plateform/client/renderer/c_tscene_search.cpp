@@ -15,7 +15,6 @@
 #include <QSet>
 #include <QtMath>
 #include <cmath>
-#include <limits>
 
 namespace {
 // a is later in draw order than b.
@@ -37,17 +36,47 @@ bool IsLocalItem(const C_TSceneObject* object)
     return item && C_TItem::IsLocalID(item->GetID());
 }
 
-int SearchTruncated(double v)
+// The nearest child of the parent under the point at or below (at or above) the reference,
+// draw order taken without the sequence.
+C_TSceneObject* FindSibling(const QList<C_TSceneObject*>& objects, int x, int y, C_TSceneObject* reference,
+                            C_TSceneObject* parent, int zLimit, bool below)
 {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-    return int(v);
+    if (!reference) return nullptr;
+    // a lies past b on the reference's side: above b when looking below the reference,
+    // below b when looking above it.
+    auto past = [below](const C_TSceneObject* a, const C_TSceneObject* b) {
+        return below ? IsAbove(a, b, true) : IsAbove(b, a, true);
+    };
+    C_TSceneObject* result = nullptr;
+    for (C_TSceneObject* object : objects) {
+        if (!object->IsVisible() || object->GetParentObject() != parent) continue;
+        if (result && past(result, object)) continue;
+        C_TSceneObject* hit = object->HitTest(x, y, 0);
+        if (!hit || hit == reference || hit->GetGlobalZ() > zLimit) continue;
+        if (past(hit, reference)) continue;
+        result = hit;
+    }
+    return result;
 }
 
-int SearchClamped(qint64 v)
+// The object of the type, not pending delete, whose squared distance (single precision) to
+// (x, y) the comparison prefers to every earlier one's, starting from the given bound.
+C_TSceneObject* FindByDistance(const QList<C_TSceneObject*>& objects, int x, int y, int itemType, float bound,
+                               bool (*prefers)(float distance, float best))
 {
-    return int(qBound<qint64>(std::numeric_limits<int>::min(), v, std::numeric_limits<int>::max()));
+    C_TSceneObject* result = nullptr;
+    float best = bound;
+    for (C_TSceneObject* object : objects) {
+        if (object->GetItemType() != itemType || object->IsPendingDeletion()) continue;
+        const QPointF position = object->GetPos();
+        const float dx = float(x) - float(position.x()), dy = float(y) - float(position.y());
+        const float distance = dx * dx + dy * dy;
+        if (prefers(distance, best)) {
+            best = distance;
+            result = object;
+        }
+    }
+    return result;
 }
 
 C_TItemManager* SearchItems()
@@ -156,66 +185,22 @@ C_TSceneObject* C_TScene::FindContainerAt(int x, int y, int width, int height, C
 
 C_TSceneObject* C_TScene::FindSiblingBelow(int x, int y, C_TSceneObject* reference, C_TSceneObject* parent)
 {
-    if (!reference) return nullptr;
-    C_TSceneObject* result = nullptr;
-    for (C_TSceneObject* object : qAsConst(m_objects)) {
-        if (!object->IsVisible() || object->GetParentObject() != parent) continue;
-        if (result && IsAbove(result, object, true)) continue;
-        C_TSceneObject* hit = object->HitTest(x, y, 0);
-        if (!hit || hit == reference || hit->GetGlobalZ() > m_hitTestZLimit) continue;
-        if (IsAbove(hit, reference, true)) continue;
-        result = hit;
-    }
-    return result;
+    return FindSibling(m_objects, x, y, reference, parent, m_hitTestZLimit, true);
 }
 
 C_TSceneObject* C_TScene::FindSiblingAbove(int x, int y, C_TSceneObject* reference, C_TSceneObject* parent)
 {
-    if (!reference) return nullptr;
-    C_TSceneObject* result = nullptr;
-    for (C_TSceneObject* object : qAsConst(m_objects)) {
-        if (!object->IsVisible() || object->GetParentObject() != parent) continue;
-        if (result && IsAbove(object, result, true)) continue;
-        C_TSceneObject* hit = object->HitTest(x, y, 0);
-        if (!hit || hit == reference || hit->GetGlobalZ() > m_hitTestZLimit) continue;
-        if (IsAbove(reference, hit, true)) continue;
-        result = hit;
-    }
-    return result;
+    return FindSibling(m_objects, x, y, reference, parent, m_hitTestZLimit, false);
 }
 
 C_TSceneObject* C_TScene::FindClosestObject(int x, int y, int itemType)
 {
-    C_TSceneObject* result = nullptr;
-    float best = 100000000.0f;
-    for (C_TSceneObject* object : qAsConst(m_objects)) {
-        if (object->GetItemType() != itemType || object->IsPendingDeletion()) continue;
-        const QPointF position = object->GetPos();
-        const float dx = float(x) - float(position.x()), dy = float(y) - float(position.y());
-        const float distance = dx * dx + dy * dy;
-        if (distance < best) {
-            best = distance;
-            result = object;
-        }
-    }
-    return result;
+    return FindByDistance(m_objects, x, y, itemType, 100000000.0f, [](float d, float best) { return d < best; });
 }
 
 C_TSceneObject* C_TScene::FindFurthestObject(int x, int y, int itemType)
 {
-    C_TSceneObject* result = nullptr;
-    float best = -100000000.0f;
-    for (C_TSceneObject* object : qAsConst(m_objects)) {
-        if (object->GetItemType() != itemType || object->IsPendingDeletion()) continue;
-        const QPointF position = object->GetPos();
-        const float dx = float(x) - float(position.x()), dy = float(y) - float(position.y());
-        const float distance = dx * dx + dy * dy;
-        if (distance > best) {
-            best = distance;
-            result = object;
-        }
-    }
-    return result;
+    return FindByDistance(m_objects, x, y, itemType, -100000000.0f, [](float d, float best) { return d > best; });
 }
 
 C_TSceneObject* C_TScene::FindOverlappingObject(C_TSceneObject* object, int itemType, C_TSceneObject* excluded, int zLimit)
@@ -279,7 +264,7 @@ QPointF C_TScene::FindNotOverlappingArea(float x, float y, double width, double 
     // A probe outside the scene's lists whose sprite reads this scene's transform.
     C_TSceneObject* probe = new C_TSceneObject(nullptr, nullptr);
     double probeW = width + 120, probeH = height + 120;
-    probe->CreateDummySprite(SearchTruncated(probeW), SearchTruncated(probeH));
+    probe->CreateDummySprite(C_TItemSprite::ClampToInt(probeW), C_TItemSprite::ClampToInt(probeH));
     C_TItemSprite* sprite = probe->GetSprite();
     if (sprite) sprite->SetDrawList(m_drawList);
 
@@ -355,8 +340,8 @@ void C_TScene::ComputeObjectsBounds(int zone, int margin, int& x1, int& x2, int&
         const double px = position.x(), py = position.y();
         // A peer's non-finite geometry widens nothing.
         if (!std::isfinite(px - ex) || !std::isfinite(px + ex) || !std::isfinite(py - ey) || !std::isfinite(py + ey)) continue;
-        const qint64 ox1 = SearchTruncated(px - ex), ox2 = SearchTruncated(px + ex);
-        const qint64 oy1 = SearchTruncated(py - ey), oy2 = SearchTruncated(py + ey);
+        const qint64 ox1 = C_TItemSprite::ClampToInt(px - ex), ox2 = C_TItemSprite::ClampToInt(px + ex);
+        const qint64 oy1 = C_TItemSprite::ClampToInt(py - ey), oy2 = C_TItemSprite::ClampToInt(py + ey);
         if (first) {
             bx1 = ox1;
             bx2 = ox2;
@@ -383,10 +368,10 @@ void C_TScene::ComputeObjectsBounds(int zone, int margin, int& x1, int& x2, int&
     bx2 = qMax(bx2, sw + m - hw);
     by1 = qMin(by1, hh - sh - m);
     by2 = qMax(by2, sh + m - hh);
-    x1 = SearchClamped(bx1);
-    x2 = SearchClamped(bx2);
-    y1 = SearchClamped(by1);
-    y2 = SearchClamped(by2);
+    x1 = C_TItemSprite::ClampToInt(double(bx1));
+    x2 = C_TItemSprite::ClampToInt(double(bx2));
+    y1 = C_TItemSprite::ClampToInt(double(by1));
+    y2 = C_TItemSprite::ClampToInt(double(by2));
 }
 
 void C_TScene::AutoZoomAllObjects()

@@ -89,11 +89,6 @@ void C_TSceneDrawList::SetTransform(const QTransform& transform, double zoom)
     MarkAllDirty();
 }
 
-void C_TSceneDrawList::ReplaceTransform(const QTransform& transform)
-{
-    SetTransform(transform, 1.0);
-}
-
 void C_TSceneDrawList::MarkAllDirty()
 {
     for (C_TItemSprite* sprite : qAsConst(m_sprites)) sprite->MarkMoved();

@@ -39,8 +39,6 @@ public:
     // Copies the transform, stores the zoom (0 is stored as 1) and marks every sprite's
     // geometry dirty and changing.
     void SetTransform(const QTransform& transform, double zoom);
-    // The transform without camera: zoom 1, every sprite dirty.
-    void ReplaceTransform(const QTransform& transform);
     void MarkAllDirty();
     void Resort();
     void Update();

@@ -2,26 +2,12 @@
 -- with receivers and arguments drawn from a fixed pool that holds the awkward numbers. After
 -- each call the check (a native) must hold: cameras finite, transforms invertible. Answers
 -- the texts of the errors that are none of the kit's, the calls whose check failed, and the
--- number of calls made.
-local allowed = {
-    "^Error number of arguments %(given %d+ %-> expected %d+%)$",
-    "^Invalid object for this method$",
-    "^Can not get a reference of class OLK::TypeID<.*>::Name$",
-    "^Expected object of type .* at #%d+$",
-    "^%(0x%x+%)__newindex metamethod not implemented$",
-    "^Unknown class OLK::TypeID<class C_TSceneObject>::Name$",
-}
-
-local function strip(err)
-    return (tostring(err):gsub("^[^\r\n:]*:%d+: ", "", 1))
-end
-
+-- number of calls made. Besides the kit's refusals (kit_errors.lua), a scene object found
+-- has no script class of its own.
+local strip = KitErrors.strip
+local sceneObjectHasNoClass = {"^Unknown class OLK::TypeID<class C_TSceneObject>::Name$"}
 local function known(err)
-    local text = strip(err)
-    for _, pattern in ipairs(allowed) do
-        if text:match(pattern) then return true end
-    end
-    return false
+    return KitErrors.known(err, sceneObjectHasNoClass)
 end
 
 -- classes: names; instances: name -> list of values of that class; check: () -> bool

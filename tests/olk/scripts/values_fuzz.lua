@@ -1,25 +1,7 @@
 -- Every bound member of the value classes, and their index and assignment syntax, called
 -- with receivers and arguments drawn from a fixed pool. Answers the texts of the errors
--- that are none of the kit's, and the number of calls made.
-local allowed = {
-    "^Error number of arguments %(given %d+ %-> expected %d+%)$",
-    "^Invalid object for this method$",
-    "^Can not get a reference of class OLK::TypeID<.*>::Name$",
-    "^Expected object of type .* at #%d+$",
-    "^%(0x%x+%)__newindex metamethod not implemented$",
-}
-
-local function strip(err)
-    return (tostring(err):gsub("^[^\r\n:]*:%d+: ", "", 1))
-end
-
-local function known(err)
-    local text = strip(err)
-    for _, pattern in ipairs(allowed) do
-        if text:match(pattern) then return true end
-    end
-    return false
-end
+-- that are none of the kit's (kit_errors.lua), and the number of calls made.
+local strip, known = KitErrors.strip, KitErrors.known
 
 function fuzz(classes, seed, rounds)
     math.randomseed(seed)
