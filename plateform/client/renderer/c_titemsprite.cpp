@@ -290,14 +290,6 @@ bool C_TItemSprite::BeginDraw()
     return paint;
 }
 
-void C_TItemSprite::Draw()
-{
-    BeginDraw();
-    EndDraw();
-}
-
-void C_TItemSprite::DrawTo(C_TExportPainter&) {}
-
 void C_TItemSprite::DrawForExport(C_TExportPainter& painter)
 {
     DrawTo(painter);

@@ -50,12 +50,10 @@ public:
     // Turns the old and new screen rectangles into repaint area.
     virtual void InvalidateRect();
     virtual bool IsShown() const { return m_shown; }
-    // Paints on the renderer widget, following the paint protocol. Every sprite that is made
-    // paints in its own way; the base paints nothing (the line objects' stand-in fields still
-    // hold a sprite of theirs by value, so the base cannot be abstract yet).
-    virtual void Draw();
+    // Paints on the renderer widget, following the paint protocol.
+    virtual void Draw() = 0;
     // This sprite alone on an export painter.
-    virtual void DrawTo(C_TExportPainter& painter);
+    virtual void DrawTo(C_TExportPainter& painter) = 0;
     // DrawTo, then the children: what every sprite does, some only when shown.
     virtual void DrawForExport(C_TExportPainter& painter);
     virtual void DrawChildrenForExport(C_TExportPainter& painter);

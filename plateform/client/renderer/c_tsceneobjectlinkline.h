@@ -1,5 +1,4 @@
 #pragma once
-#include "c_titemlinesprite.h"
 #include "c_titemlinklinesprite.h"
 #include "c_tsceneobject.h"
 
