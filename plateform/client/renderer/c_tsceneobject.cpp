@@ -101,7 +101,12 @@ C_TSceneObject::~C_TSceneObject()
     m_anchored.clear();
     // The sprite first: its children's sprites are found through the child objects.
     if (m_sprite) RemoveSprite();
-    DetachAll();
+    for (C_TSceneObject* child : qAsConst(m_children)) {
+        child->m_parent = nullptr;
+        child->RefreshPrivateZoneMark();
+    }
+    m_children.clear();
+    if (m_parent) m_parent->m_children.removeAll(this);
     if (m_item && m_item->GetSceneObject() == this) m_item->ClearSceneObject();
     CountInstanceDeleted(kSceneObjectCounter);
 }
@@ -199,28 +204,27 @@ bool C_TSceneObject::UpdateFade(int elapsedMs)
     return true;
 }
 
+namespace {
+// One frame of a running glide (a move or a rotation): the value goes from start to target
+// over the duration, and the duration drops to 0 once the target is reached.
+template <typename T>
+void GlideStep(T& value, const T& start, const T& target, qint64& elapsed, qint64& duration, int elapsedMs)
+{
+    if (duration <= 0) return;
+    elapsed = qBound<qint64>(0, elapsed + elapsedMs, duration);
+    if (elapsed == duration) {
+        value = target;
+        duration = 0;
+    } else {
+        value = start + (target - start) * (double(elapsed) / double(duration));
+    }
+}
+}  // namespace
+
 void C_TSceneObject::UpdateMoves(int elapsedMs)
 {
-    if (m_moveDuration > 0) {
-        m_moveElapsed = qBound<qint64>(0, m_moveElapsed + elapsedMs, m_moveDuration);
-        if (m_moveElapsed == m_moveDuration) {
-            m_position = m_moveTarget;
-            m_moveDuration = 0;
-        } else {
-            const double f = double(m_moveElapsed) / double(m_moveDuration);
-            m_position = m_moveStart + (m_moveTarget - m_moveStart) * f;
-        }
-    }
-    if (m_rotationDuration > 0) {
-        m_rotationElapsed = qBound<qint64>(0, m_rotationElapsed + elapsedMs, m_rotationDuration);
-        if (m_rotationElapsed == m_rotationDuration) {
-            m_rotation = m_rotationTarget;
-            m_rotationDuration = 0;
-        } else {
-            const double f = double(m_rotationElapsed) / double(m_rotationDuration);
-            m_rotation = m_rotationStart + (m_rotationTarget - m_rotationStart) * f;
-        }
-    }
+    GlideStep(m_position, m_moveStart, m_moveTarget, m_moveElapsed, m_moveDuration, elapsedMs);
+    GlideStep(m_rotation, m_rotationStart, m_rotationTarget, m_rotationElapsed, m_rotationDuration, elapsedMs);
 }
 
 void C_TSceneObject::Invalidate()
@@ -1008,24 +1012,4 @@ void C_TSceneObject::PlaceOnAnchor()
     if (y + m_h / 2 > halfH - mb) y = halfH - m_h / 2 - mb;
     if (-halfH + mt > y - m_h / 2 - m_h) y = -halfH + m_h / 2 + m_h + mt;
     m_sprite->SetPositionAndAngle(x, y, angle);
-}
-
-// ---- old item-layer operations
-
-void C_TSceneObject::DetachAll()
-{
-    DropChildren();
-    if (m_parent) m_parent->m_children.removeAll(this);
-    m_parent = nullptr;
-    RefreshPrivateZoneMark();
-}
-
-void C_TSceneObject::DropChildren()
-{
-    const QList<C_TSceneObject*> children = m_children;
-    m_children.clear();
-    for (C_TSceneObject* child : children) {
-        child->m_parent = nullptr;
-        child->RefreshPrivateZoneMark();
-    }
 }
