@@ -428,12 +428,6 @@ void C_TItemAnnotationSprite::DrawTo(C_TExportPainter& painter)
     if (painter.GetPainter()) painter.DrawPath(m_globalTransform, m_color, path, PenPixels());
 }
 
-void C_TItemAnnotationSprite::DrawForExport(C_TExportPainter& painter)
-{
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
-}
-
 void C_TItemAnnotationSprite::SetVisible(bool visible)
 {
     if (visible == m_shown) return;

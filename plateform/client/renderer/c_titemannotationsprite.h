@@ -24,7 +24,6 @@ public:
     void InvalidateRect() override;
     void Draw() override;
     void DrawTo(C_TExportPainter& painter) override;
-    void DrawForExport(C_TExportPainter& painter) override;
     // Against the union box of the strokes.
     bool HitTest(int x, int y, int tolerance) override;
     // Rebuilds the strokes' polylines and the union box (nothing without a parent).

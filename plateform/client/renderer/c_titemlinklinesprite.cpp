@@ -245,9 +245,3 @@ void C_TItemLinkLineSprite::DrawTo(C_TExportPainter& painter)
     const int width = GetPenWidth();
     for (const QPainterPath& path : Paths()) painter.DrawPath(m_globalTransform, m_color, path, width);
 }
-
-void C_TItemLinkLineSprite::DrawForExport(C_TExportPainter& painter)
-{
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
-}

@@ -99,9 +99,3 @@ void C_TItemStabilineSprite::DrawTo(C_TExportPainter& painter)
     if (!m_shown || !painter.GetPainter()) return;
     painter.DrawPath(m_globalTransform, m_color, Path(), GetPenWidth());
 }
-
-void C_TItemStabilineSprite::DrawForExport(C_TExportPainter& painter)
-{
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
-}
