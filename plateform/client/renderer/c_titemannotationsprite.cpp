@@ -332,10 +332,8 @@ void C_TItemAnnotationSprite::ClearPolylines()
 
 double C_TItemAnnotationSprite::SetScale(double x, double y)
 {
-    if (x != 0) m_scaleX = x;
-    if (y != 0) m_scaleY = y;
     m_appearanceDirty = true;
-    m_widthFactor = std::min(m_scaleX, m_scaleY) * 0.5 + (m_scaleX + m_scaleY) * 0.25;
+    m_widthFactor = TLineGeometry::ApplyScale(m_scaleX, m_scaleY, x, y);
     return m_widthFactor;
 }
 

@@ -290,6 +290,21 @@ bool C_TItemSprite::BeginDraw()
     return paint;
 }
 
+bool C_TItemSprite::BeginUnculledDraw()
+{
+    m_geometryDirty = false;
+    m_appearanceDirty = false;
+    m_settled = false;
+    const C_TRenderer2DQtSoft* widget = SpriteWidget();
+    const bool paint = widget && (SpriteWidgetFullRepaint(widget) || widget->IsDirty(m_screenRect)
+                                  || widget->IsDirty(m_previousScreenRect));
+    if (!IsEmptyRect(m_screenRect)) {
+        m_previousScreenRect = m_screenRect;
+        m_screenRect = EmptyRect();
+    }
+    return paint;
+}
+
 void C_TItemSprite::DrawForExport(C_TExportPainter& painter)
 {
     DrawTo(painter);

@@ -155,6 +155,10 @@ protected:
     // Paint protocol steps 1 to 3: clears the dirty flags, keeps the screen rectangle as the
     // previous one and answers whether this paint covers the sprite.
     bool BeginDraw();
+    // The same steps for a sprite that is never culled (a line may cross the view with both
+    // ends outside it); it also clears the settled mark and empties a screen rectangle it
+    // keeps as the previous one.
+    bool BeginUnculledDraw();
     // Paint protocol step 5.
     void EndDraw()
     {

@@ -24,4 +24,7 @@ bool HitBox(const QRect& box, int x, int y, int tolerance);
 // The screen rectangle around two mapped points P and Q widened by m on every side, in single
 // precision; empty (0, 0, -1, -1) when a value is not finite.
 QRect LineRect(const QPointF& p, const QPointF& q, double m);
+// New per-axis scales of a line or of strokes drawn on a scaled parent, a 0 keeping its axis;
+// answers the pen's width factor for them.
+double ApplyScale(double& scaleX, double& scaleY, double x, double y);
 }  // namespace TLineGeometry
