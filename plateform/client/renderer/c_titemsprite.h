@@ -220,12 +220,4 @@ protected:
     bool m_changing = false;
     bool m_settled = false;
     bool m_screenFixed = false;
-
-private:
-    // One pass over a sub-tree, children after their parent and in list order, without
-    // recursion: peer data can nest items to any depth.
-    template <typename Visit>
-    void WalkChildren(Visit visit);
-
-public:
 };

@@ -456,11 +456,8 @@ void C_TSceneObject::SetSize(double w, double h)
     if (w == m_w && h == m_h) return;
     m_w = w;
     m_h = h;
-    if (m_sprite && (m_sprite->GetWidth() != w || m_sprite->GetHeight() != h)) {
-        m_sprite->SetSize(w, h);
-        m_sprite->SetGeometryDirty();
-        m_sprite->SetAppearanceDirty();
-    }
+    // The sprite marks its geometry and appearance dirty when its size changes.
+    if (m_sprite) m_sprite->SetSize(w, h);
     Redock();
     m_sizeChanged = true;
 }
@@ -689,7 +686,6 @@ void C_TSceneObject::CreateDummySprite(int w, int h)
 {
     C_TItemDummySprite* sprite = new C_TItemDummySprite();
     AdoptSprite(sprite);
-    sprite->SetTypeCode(C_TItemSprite::kTypeDummy);
     sprite->SetSize(w, h);
 }
 
