@@ -83,12 +83,8 @@ private:
 
     SplineData* m_current = nullptr;        // one of m_strokes
     std::vector<SplineData*> m_strokes;     // owned, in drawing order
-
-public:
     // The pen width in scene units before the width factor.
     float m_penWidth = 5;
-
-private:
     SplineData::S_TBox m_unionBox;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;

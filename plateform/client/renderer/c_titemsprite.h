@@ -1,4 +1,6 @@
 #pragma once
+#include "tlinegeometry.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -145,7 +147,7 @@ public:
     static int ClampToInt(double v);
     // Screen coordinates go no farther than this from the origin, so that the widths and
     // intersections of screen rectangles stay inside the int range.
-    static constexpr int kPixelLimit = 1 << 29;
+    static constexpr int kPixelLimit = TLineGeometry::kScreenLimit;
     // Truncation toward zero into [-kPixelLimit, kPixelLimit]; NaN gives 0.
     static int ClampToPixel(double v);
     // The empty screen rectangle (0, 0, -1, -1).

@@ -16,6 +16,7 @@
 #include "c_tcalltrace.h"
 #include "i_tproperty.h"
 #include "tinstancecounters.h"
+#include "tlinegeometry.h"
 #include "tlog.h"
 #include "tmagnetgrid.h"
 
@@ -29,15 +30,6 @@
 
 namespace {
 const QString kSceneObjectCounter = QStringLiteral("C_TSceneObject");
-
-// A double as an int, clamped: item values come from peers and may be anything.
-int ClampToInt(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
-}
 
 // A double as the single-precision value the item stores, clamped to the float range.
 float ClampToFloat(double v)
@@ -200,7 +192,7 @@ bool C_TSceneObject::UpdateFade(int elapsedMs)
             m_fadeSpeed = 0;
         }
     }
-    m_tint.setAlpha(ClampToInt(m_baseAlpha * m_fadeLevel) & 0xFF);
+    m_tint.setAlpha(TLineGeometry::ClampTrunc(m_baseAlpha * m_fadeLevel) & 0xFF);
     return true;
 }
 
@@ -544,7 +536,7 @@ void C_TSceneObject::SetDock(int code)
         return;
     }
     if (!m_scene) return;
-    SetDockCode(code, ClampToInt(m_sprite->GetWidth()), ClampToInt(m_sprite->GetHeight()));
+    SetDockCode(code, TLineGeometry::ClampTrunc(m_sprite->GetWidth()), TLineGeometry::ClampTrunc(m_sprite->GetHeight()));
 }
 
 void C_TSceneObject::SetDockCode(int code, int w, int h)
@@ -765,7 +757,7 @@ void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finis
         if (IsMagnetOn()) p = SnapToMagnetGrid(p, child->m_magnetStepX, child->m_magnetStepY);
         child->SetPos(p.x(), p.y());
         // Within 5 degrees of a right angle, the angle becomes that right angle.
-        const int d = ClampToInt(a + 360) % 360;
+        const int d = TLineGeometry::ClampTrunc(a + 360) % 360;
         const int e = (d + 5) % 90;
         child->SetAngle(e <= 10 ? d - e + 5 : a);
     } else {
@@ -962,8 +954,8 @@ void C_TSceneObject::PlaceOnAnchor()
     if (m_anchorFollowsVisiblePart) {
         const float leftEdge = ClampToFloat(g.x() - tw / 2);
         const float rightEdge = ClampToFloat(g.x() + tw / 2);
-        const int l = ClampToInt(std::round(toScreen.map(QPointF(leftEdge, 0)).x()));
-        const int r = ClampToInt(std::round(toScreen.map(QPointF(rightEdge, 0)).x()));
+        const int l = TLineGeometry::ClampTrunc(std::round(toScreen.map(QPointF(leftEdge, 0)).x()));
+        const int r = TLineGeometry::ClampTrunc(std::round(toScreen.map(QPointF(rightEdge, 0)).x()));
         auto sceneX = [&](double v) { return fromScreen.map(QPointF(v, 0)).x(); };
         if (l < 0 && r > w)
             h = ClampToFloat(sceneX(w / 2) - g.x());
@@ -991,7 +983,7 @@ void C_TSceneObject::PlaceOnAnchor()
     QPointF q = side.map(offset);
     q = QPointF(ClampToFloat(q.x()), ClampToFloat(q.y()));
     q = toScreen.map(q);
-    q = QPointF(ClampToInt(std::round(q.x())), ClampToInt(std::round(q.y())));
+    q = QPointF(TLineGeometry::ClampTrunc(std::round(q.x())), TLineGeometry::ClampTrunc(std::round(q.y())));
     q = m_scene->GetInverseTransform().map(q) + QPointF(m_anchorDx, m_anchorDy);
     QPointF s = QTransform().translate(q.x(), q.y()).rotate(a).map(m_position);
     const double angle = m_anchorFollowsRotation ? m_rotation + a : m_rotation;

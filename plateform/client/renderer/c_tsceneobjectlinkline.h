@@ -20,6 +20,7 @@ public:
     void SetEndArrow(bool on);
     void SetArrowSize(int size);
 
+private:
     // The object at the far end; the near end is the parent. Not owned.
     C_TSceneObject* m_target = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <QRect>
 
 // Geometry shared by the line sprites and the annotation strokes: the segment and box hit
-// tests and the conversions that keep peer-written values (NaN, infinities, 1e30) from
-// turning into undefined conversions.
+// tests, and the conversions, used by every sprite and scene object, that keep peer-written
+// values (NaN, infinities, 1e30) from turning into undefined conversions.
 namespace TLineGeometry {
 // Truncation toward zero into the int range; NaN gives 0.
 int ClampTrunc(double value);
