@@ -83,6 +83,17 @@ protected:
         View()->Init();
     }
 
+    // The widget draws the view only while the controller has a package loaded: tests that
+    // read pixels make sure one is.
+    void EnsurePackageLoaded()
+    {
+        if (!m_main->IsPackageLoaded()) {
+            I_TPackageManager::Get()->StopPackage();
+            m_main->LoadPackage(QStringLiteral("Main"));
+        }
+        ASSERT_TRUE(m_main->IsPackageLoaded());
+    }
+
     // ---- the parts
     static C_TRendererView2DM* View() { return C_TRendererView2DM::GetInstance(); }
     static C_TRendererDisplay* Display() { return View() ? View()->GetDisplay() : nullptr; }

@@ -22,12 +22,8 @@ protected:
     {
         C_TRendererWorld::SetUp();
         if (HasFatalFailure()) return;
-        // The widget draws the view only while the controller has a package loaded.
-        if (!m_main->IsPackageLoaded()) {
-            I_TPackageManager::Get()->StopPackage();
-            m_main->LoadPackage(QStringLiteral("Main"));
-        }
-        ASSERT_TRUE(m_main->IsPackageLoaded());
+        EnsurePackageLoaded();
+        if (HasFatalFailure()) return;
         ASSERT_NE(Scene(), nullptr);
         m_list = Scene()->GetDrawList();
         ASSERT_NE(m_list, nullptr);

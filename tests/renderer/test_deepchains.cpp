@@ -24,12 +24,7 @@ protected:
     {
         C_TRendererWorld::SetUp();
         if (HasFatalFailure()) return;
-        // The widget draws the view only while the controller has a package loaded.
-        if (!m_main->IsPackageLoaded()) {
-            I_TPackageManager::Get()->StopPackage();
-            m_main->LoadPackage(QStringLiteral("Main"));
-        }
-        ASSERT_TRUE(m_main->IsPackageLoaded());
+        EnsurePackageLoaded();
     }
     // A sprite item showing the picture at (x, y) of its parent, not yet built.
     C_TItem* Sprite(quint32 id, quint32 parent, quint32 picture, float x = 0, float y = 0)

@@ -82,13 +82,13 @@ void AnnotationFitEntries(SplineData& stroke)
     stroke.m_ySegments.resize(count);
 }
 
-SplineData* AnnotationNewStroke()
+// A box widened by the tolerance holds the point.
+bool AnnotationBoxHolds(const SplineData::S_TBox& b, int x, int y, int tolerance)
 {
-    auto* stroke = new SplineData();
-    stroke->m_box = SplineData::S_TBox();
-    stroke->m_previousBox = SplineData::S_TBox();
-    stroke->m_dirty = false;
-    return stroke;
+    const float fx = float(x);
+    const float fy = float(y);
+    const float t = float(tolerance);
+    return b.minX - t <= fx && fx <= b.maxX + t && b.minY - t <= fy && fy <= b.maxY + t;
 }
 }  // namespace
 
@@ -99,8 +99,7 @@ C_TItemAnnotationSprite::C_TItemAnnotationSprite()
     SetSize(100, 100);
     SetPosition(0, 0);
     m_changing = false;
-    m_current = AnnotationNewStroke();
-    m_strokes.push_back(m_current);
+    NewStroke();
 }
 
 C_TItemAnnotationSprite::~C_TItemAnnotationSprite()
@@ -250,7 +249,7 @@ void C_TItemAnnotationSprite::ComputeUnionBox()
 
 void C_TItemAnnotationSprite::NewStroke()
 {
-    m_current = AnnotationNewStroke();
+    m_current = new SplineData();
     m_strokes.push_back(m_current);
 }
 
@@ -332,10 +331,8 @@ void C_TItemAnnotationSprite::ClearPolylines()
 
 double C_TItemAnnotationSprite::SetScale(double x, double y)
 {
-    if (x != 0) m_scaleX = x;
-    if (y != 0) m_scaleY = y;
     m_appearanceDirty = true;
-    m_widthFactor = std::min(m_scaleX, m_scaleY) * 0.5 + (m_scaleX + m_scaleY) * 0.25;
+    m_widthFactor = TLineGeometry::ApplyScale(m_scaleX, m_scaleY, x, y);
     return m_widthFactor;
 }
 
@@ -365,22 +362,13 @@ void C_TItemAnnotationSprite::InvalidateRect()
 
 bool C_TItemAnnotationSprite::HitTest(int x, int y, int tolerance)
 {
-    const float fx = float(x);
-    const float fy = float(y);
-    const float t = float(tolerance);
-    return m_unionBox.minX - t <= fx && fx <= m_unionBox.maxX + t && m_unionBox.minY - t <= fy
-           && fy <= m_unionBox.maxY + t;
+    return AnnotationBoxHolds(m_unionBox, x, y, tolerance);
 }
 
 bool C_TItemAnnotationSprite::HitStrokes(int x, int y, int tolerance, float px, float py, float ptolerance)
 {
-    if (m_strokes.empty()) return false;
-    const float fx = float(x);
-    const float fy = float(y);
-    const float t = float(tolerance);
     for (const SplineData* stroke : m_strokes) {
-        const SplineData::S_TBox& b = stroke->m_box;
-        if (!(b.minX - t <= fx && fx <= b.maxX + t && b.minY - t <= fy && fy <= b.maxY + t)) continue;
+        if (!AnnotationBoxHolds(stroke->m_box, x, y, tolerance)) continue;
         const bool plain = !stroke->m_plainX.empty();
         const std::vector<double>& xs = plain ? stroke->m_plainX : stroke->m_smoothX;
         const std::vector<double>& ys = plain ? stroke->m_plainY : stroke->m_smoothY;
@@ -426,12 +414,6 @@ void C_TItemAnnotationSprite::DrawTo(C_TExportPainter& painter)
     for (const SplineData* stroke : m_strokes)
         if (stroke->m_points.size() >= 2 && stroke->m_smoothX.size() >= 2) AppendToPath(path, *stroke, true);
     if (painter.GetPainter()) painter.DrawPath(m_globalTransform, m_color, path, PenPixels());
-}
-
-void C_TItemAnnotationSprite::DrawForExport(C_TExportPainter& painter)
-{
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
 }
 
 void C_TItemAnnotationSprite::SetVisible(bool visible)

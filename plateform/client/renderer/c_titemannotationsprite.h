@@ -24,7 +24,6 @@ public:
     void InvalidateRect() override;
     void Draw() override;
     void DrawTo(C_TExportPainter& painter) override;
-    void DrawForExport(C_TExportPainter& painter) override;
     // Against the union box of the strokes.
     bool HitTest(int x, int y, int tolerance) override;
     // Rebuilds the strokes' polylines and the union box (nothing without a parent).
@@ -84,12 +83,8 @@ private:
 
     SplineData* m_current = nullptr;        // one of m_strokes
     std::vector<SplineData*> m_strokes;     // owned, in drawing order
-
-public:
     // The pen width in scene units before the width factor.
     float m_penWidth = 5;
-
-private:
     SplineData::S_TBox m_unionBox;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;

@@ -211,7 +211,8 @@ void C_TItemBitmapSprite::Draw()
     if (!m_shown) return;
     const C_TTexture* texture = GetDisplayedPixmap();
     C_TRenderer2DQtSoft* widget = PaintingWidget();
-    if (texture && widget && !IsOffScreen(4)) {
+    // BeginDraw has already left out a sprite off the screen.
+    if (texture && widget) {
         widget->SetSmooth(!m_changing);
         if (m_tileMode)
             widget->DrawTiledPixmap(m_globalTransform, TargetRect(), *texture);

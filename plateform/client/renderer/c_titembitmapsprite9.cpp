@@ -40,10 +40,3 @@ void C_TItemBitmapSprite9::DrawTo(C_TExportPainter& painter)
     if (!m_shown || !texture) return;
     painter.DrawNinePatch(m_globalTransform, m_color, TargetRect(), GetDisplayedSource(), m_center, *texture);
 }
-
-void C_TItemBitmapSprite9::DrawForExport(C_TExportPainter& painter)
-{
-    if (!m_shown) return;
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
-}

@@ -11,7 +11,6 @@ public:
 
     void Draw() override;
     void DrawTo(C_TExportPainter& painter) override;
-    void DrawForExport(C_TExportPainter& painter) override;
 
     void SetCenterRect(double x, double y, double width, double height);
     // The centre from four borders and the main source: (left, top, w - left - right,

@@ -81,10 +81,3 @@ void C_TItemBitmapStreamSprite::DrawTo(C_TExportPainter& painter)
     if (!m_shown || !texture) return;
     painter.DrawTintedPixmap(m_globalTransform, m_color, FittedRect(), GetDisplayedSource(), *texture);
 }
-
-void C_TItemBitmapStreamSprite::DrawForExport(C_TExportPainter& painter)
-{
-    if (!m_shown) return;
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
-}

@@ -15,7 +15,6 @@ public:
     void InvalidateRect() override;
     void Draw() override;
     void DrawTo(C_TExportPainter& painter) override;
-    void DrawForExport(C_TExportPainter& painter) override;
 
     // Areas of the frame (pixels from the sprite's top-left corner) changed since the last
     // paint.

@@ -220,19 +220,9 @@ QList<QPainterPath> C_TItemLinkLineSprite::Paths() const
 
 void C_TItemLinkLineSprite::Draw()
 {
-    m_geometryDirty = false;
-    m_appearanceDirty = false;
-    m_settled = false;
-    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    const bool paint = m_valid && widget
-                       && (widget->IsFullRepaint() || widget->IsDirty(m_screenRect)
-                           || widget->IsDirty(m_previousScreenRect));
-    if (!IsEmptyRect(m_screenRect)) {
-        m_previousScreenRect = m_screenRect;
-        m_screenRect = EmptyRect();
-    }
-    if (paint) {
+    if (BeginUnculledDraw() && m_valid) {
         if (!m_shown) return;
+        C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
         const int width = GetPenWidth();
         for (const QPainterPath& path : Paths()) widget->DrawPath(m_globalTransform, m_color, path, width, false);
     }
@@ -244,10 +234,4 @@ void C_TItemLinkLineSprite::DrawTo(C_TExportPainter& painter)
     if (!m_shown || !m_valid || !painter.GetPainter()) return;
     const int width = GetPenWidth();
     for (const QPainterPath& path : Paths()) painter.DrawPath(m_globalTransform, m_color, path, width);
-}
-
-void C_TItemLinkLineSprite::DrawForExport(C_TExportPainter& painter)
-{
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
 }

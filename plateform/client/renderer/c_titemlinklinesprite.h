@@ -23,7 +23,6 @@ public:
     bool UpdateGeometry() override;
     void Draw() override;
     void DrawTo(C_TExportPainter& painter) override;
-    void DrawForExport(C_TExportPainter& painter) override;
     bool HitTest(int x, int y, int tolerance) override;
     void UpdateRect() override;
     bool HitTestShape(int x, int y, int tolerance) override;

@@ -3,11 +3,11 @@
 #include "c_trenderer2dqtsoft.h"
 #include "c_tscenedrawlist.h"
 #include "tinstancecounters.h"
+#include "tlinegeometry.h"
 
 #include <QPolygonF>
 #include <QRegion>
 
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -155,18 +155,12 @@ void C_TItemSprite::InitPoints(int count)
 
 int C_TItemSprite::ClampToInt(double v)
 {
-    if (std::isnan(v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
+    return TLineGeometry::ClampTrunc(v);
 }
 
 int C_TItemSprite::ClampToPixel(double v)
 {
-    if (std::isnan(v)) return 0;
-    if (v >= double(kPixelLimit)) return kPixelLimit;
-    if (v <= double(-kPixelLimit)) return -kPixelLimit;
-    return int(v);
+    return TLineGeometry::ClampScreen(v);
 }
 
 // ---- update
@@ -290,13 +284,20 @@ bool C_TItemSprite::BeginDraw()
     return paint;
 }
 
-void C_TItemSprite::Draw()
+bool C_TItemSprite::BeginUnculledDraw()
 {
-    BeginDraw();
-    EndDraw();
+    m_geometryDirty = false;
+    m_appearanceDirty = false;
+    m_settled = false;
+    const C_TRenderer2DQtSoft* widget = SpriteWidget();
+    const bool paint = widget && (SpriteWidgetFullRepaint(widget) || widget->IsDirty(m_screenRect)
+                                  || widget->IsDirty(m_previousScreenRect));
+    if (!IsEmptyRect(m_screenRect)) {
+        m_previousScreenRect = m_screenRect;
+        m_screenRect = EmptyRect();
+    }
+    return paint;
 }
-
-void C_TItemSprite::DrawTo(C_TExportPainter&) {}
 
 void C_TItemSprite::DrawForExport(C_TExportPainter& painter)
 {

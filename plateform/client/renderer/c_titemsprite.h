@@ -1,4 +1,6 @@
 #pragma once
+#include "tlinegeometry.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -50,12 +52,10 @@ public:
     // Turns the old and new screen rectangles into repaint area.
     virtual void InvalidateRect();
     virtual bool IsShown() const { return m_shown; }
-    // Paints on the renderer widget, following the paint protocol. Every sprite that is made
-    // paints in its own way; the base paints nothing (the line objects' stand-in fields still
-    // hold a sprite of theirs by value, so the base cannot be abstract yet).
-    virtual void Draw();
+    // Paints on the renderer widget, following the paint protocol.
+    virtual void Draw() = 0;
     // This sprite alone on an export painter.
-    virtual void DrawTo(C_TExportPainter& painter);
+    virtual void DrawTo(C_TExportPainter& painter) = 0;
     // DrawTo, then the children: what every sprite does, some only when shown.
     virtual void DrawForExport(C_TExportPainter& painter);
     virtual void DrawChildrenForExport(C_TExportPainter& painter);
@@ -147,7 +147,7 @@ public:
     static int ClampToInt(double v);
     // Screen coordinates go no farther than this from the origin, so that the widths and
     // intersections of screen rectangles stay inside the int range.
-    static constexpr int kPixelLimit = 1 << 29;
+    static constexpr int kPixelLimit = TLineGeometry::kScreenLimit;
     // Truncation toward zero into [-kPixelLimit, kPixelLimit]; NaN gives 0.
     static int ClampToPixel(double v);
     // The empty screen rectangle (0, 0, -1, -1).
@@ -157,6 +157,10 @@ protected:
     // Paint protocol steps 1 to 3: clears the dirty flags, keeps the screen rectangle as the
     // previous one and answers whether this paint covers the sprite.
     bool BeginDraw();
+    // The same steps for a sprite that is never culled (a line may cross the view with both
+    // ends outside it); it also clears the settled mark and empties a screen rectangle it
+    // keeps as the previous one.
+    bool BeginUnculledDraw();
     // Paint protocol step 5.
     void EndDraw()
     {
@@ -218,12 +222,4 @@ protected:
     bool m_changing = false;
     bool m_settled = false;
     bool m_screenFixed = false;
-
-private:
-    // One pass over a sub-tree, children after their parent and in list order, without
-    // recursion: peer data can nest items to any depth.
-    template <typename Visit>
-    void WalkChildren(Visit visit);
-
-public:
 };

@@ -4,7 +4,6 @@
 #include "c_trenderer2dqtsoft.h"
 #include "tlinegeometry.h"
 
-#include <algorithm>
 
 C_TItemStabilineSprite::C_TItemStabilineSprite()
 {
@@ -34,10 +33,8 @@ void C_TItemStabilineSprite::SetEndPoint(float x, float y)
 
 double C_TItemStabilineSprite::SetScale(double x, double y)
 {
-    if (x != 0) m_scaleX = x;
-    if (y != 0) m_scaleY = y;
     m_appearanceDirty = true;
-    m_widthFactor = std::min(m_scaleX, m_scaleY) * 0.5 + (m_scaleX + m_scaleY) * 0.25;
+    m_widthFactor = TLineGeometry::ApplyScale(m_scaleX, m_scaleY, x, y);
     return m_widthFactor;
 }
 
@@ -75,21 +72,9 @@ QPainterPath C_TItemStabilineSprite::Path() const
 
 void C_TItemStabilineSprite::Draw()
 {
-    m_geometryDirty = false;
-    m_appearanceDirty = false;
-    m_settled = false;
-    // No off-screen test: a long line may cross the view with both ends outside it.
-    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
-    const bool paint = widget
-                       && (widget->IsFullRepaint() || widget->IsDirty(m_screenRect)
-                           || widget->IsDirty(m_previousScreenRect));
-    if (!IsEmptyRect(m_screenRect)) {
-        m_previousScreenRect = m_screenRect;
-        m_screenRect = EmptyRect();
-    }
-    if (paint) {
+    if (BeginUnculledDraw()) {
         if (!m_shown) return;
-        widget->DrawPath(m_globalTransform, m_color, Path(), GetPenWidth(), false);
+        C_TRenderer2DQtSoft::GetInstance()->DrawPath(m_globalTransform, m_color, Path(), GetPenWidth(), false);
     }
     m_rectUpdated = false;
 }
@@ -98,10 +83,4 @@ void C_TItemStabilineSprite::DrawTo(C_TExportPainter& painter)
 {
     if (!m_shown || !painter.GetPainter()) return;
     painter.DrawPath(m_globalTransform, m_color, Path(), GetPenWidth());
-}
-
-void C_TItemStabilineSprite::DrawForExport(C_TExportPainter& painter)
-{
-    DrawTo(painter);
-    DrawChildrenForExport(painter);
 }

@@ -16,7 +16,6 @@ public:
     // ---- overrides, in slot order
     void Draw() override;
     void DrawTo(C_TExportPainter& painter) override;
-    void DrawForExport(C_TExportPainter& painter) override;
     // The cheap box test on the hit box.
     bool HitTest(int x, int y, int tolerance) override;
     // Screen rectangle and hit box around the two scaled end points.

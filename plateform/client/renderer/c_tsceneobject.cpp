@@ -16,6 +16,7 @@
 #include "c_tcalltrace.h"
 #include "i_tproperty.h"
 #include "tinstancecounters.h"
+#include "tlinegeometry.h"
 #include "tlog.h"
 #include "tmagnetgrid.h"
 
@@ -29,15 +30,6 @@
 
 namespace {
 const QString kSceneObjectCounter = QStringLiteral("C_TSceneObject");
-
-// A double as an int, clamped: item values come from peers and may be anything.
-int ClampToInt(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
-}
 
 // A double as the single-precision value the item stores, clamped to the float range.
 float ClampToFloat(double v)
@@ -101,7 +93,12 @@ C_TSceneObject::~C_TSceneObject()
     m_anchored.clear();
     // The sprite first: its children's sprites are found through the child objects.
     if (m_sprite) RemoveSprite();
-    DetachAll();
+    for (C_TSceneObject* child : qAsConst(m_children)) {
+        child->m_parent = nullptr;
+        child->RefreshPrivateZoneMark();
+    }
+    m_children.clear();
+    if (m_parent) m_parent->m_children.removeAll(this);
     if (m_item && m_item->GetSceneObject() == this) m_item->ClearSceneObject();
     CountInstanceDeleted(kSceneObjectCounter);
 }
@@ -195,32 +192,31 @@ bool C_TSceneObject::UpdateFade(int elapsedMs)
             m_fadeSpeed = 0;
         }
     }
-    m_tint.setAlpha(ClampToInt(m_baseAlpha * m_fadeLevel) & 0xFF);
+    m_tint.setAlpha(TLineGeometry::ClampTrunc(m_baseAlpha * m_fadeLevel) & 0xFF);
     return true;
 }
 
+namespace {
+// One frame of a running glide (a move or a rotation): the value goes from start to target
+// over the duration, and the duration drops to 0 once the target is reached.
+template <typename T>
+void GlideStep(T& value, const T& start, const T& target, qint64& elapsed, qint64& duration, int elapsedMs)
+{
+    if (duration <= 0) return;
+    elapsed = qBound<qint64>(0, elapsed + elapsedMs, duration);
+    if (elapsed == duration) {
+        value = target;
+        duration = 0;
+    } else {
+        value = start + (target - start) * (double(elapsed) / double(duration));
+    }
+}
+}  // namespace
+
 void C_TSceneObject::UpdateMoves(int elapsedMs)
 {
-    if (m_moveDuration > 0) {
-        m_moveElapsed = qBound<qint64>(0, m_moveElapsed + elapsedMs, m_moveDuration);
-        if (m_moveElapsed == m_moveDuration) {
-            m_position = m_moveTarget;
-            m_moveDuration = 0;
-        } else {
-            const double f = double(m_moveElapsed) / double(m_moveDuration);
-            m_position = m_moveStart + (m_moveTarget - m_moveStart) * f;
-        }
-    }
-    if (m_rotationDuration > 0) {
-        m_rotationElapsed = qBound<qint64>(0, m_rotationElapsed + elapsedMs, m_rotationDuration);
-        if (m_rotationElapsed == m_rotationDuration) {
-            m_rotation = m_rotationTarget;
-            m_rotationDuration = 0;
-        } else {
-            const double f = double(m_rotationElapsed) / double(m_rotationDuration);
-            m_rotation = m_rotationStart + (m_rotationTarget - m_rotationStart) * f;
-        }
-    }
+    GlideStep(m_position, m_moveStart, m_moveTarget, m_moveElapsed, m_moveDuration, elapsedMs);
+    GlideStep(m_rotation, m_rotationStart, m_rotationTarget, m_rotationElapsed, m_rotationDuration, elapsedMs);
 }
 
 void C_TSceneObject::Invalidate()
@@ -452,11 +448,8 @@ void C_TSceneObject::SetSize(double w, double h)
     if (w == m_w && h == m_h) return;
     m_w = w;
     m_h = h;
-    if (m_sprite && (m_sprite->GetWidth() != w || m_sprite->GetHeight() != h)) {
-        m_sprite->SetSize(w, h);
-        m_sprite->SetGeometryDirty();
-        m_sprite->SetAppearanceDirty();
-    }
+    // The sprite marks its geometry and appearance dirty when its size changes.
+    if (m_sprite) m_sprite->SetSize(w, h);
     Redock();
     m_sizeChanged = true;
 }
@@ -543,7 +536,7 @@ void C_TSceneObject::SetDock(int code)
         return;
     }
     if (!m_scene) return;
-    SetDockCode(code, ClampToInt(m_sprite->GetWidth()), ClampToInt(m_sprite->GetHeight()));
+    SetDockCode(code, TLineGeometry::ClampTrunc(m_sprite->GetWidth()), TLineGeometry::ClampTrunc(m_sprite->GetHeight()));
 }
 
 void C_TSceneObject::SetDockCode(int code, int w, int h)
@@ -685,7 +678,6 @@ void C_TSceneObject::CreateDummySprite(int w, int h)
 {
     C_TItemDummySprite* sprite = new C_TItemDummySprite();
     AdoptSprite(sprite);
-    sprite->SetTypeCode(C_TItemSprite::kTypeDummy);
     sprite->SetSize(w, h);
 }
 
@@ -765,7 +757,7 @@ void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finis
         if (IsMagnetOn()) p = SnapToMagnetGrid(p, child->m_magnetStepX, child->m_magnetStepY);
         child->SetPos(p.x(), p.y());
         // Within 5 degrees of a right angle, the angle becomes that right angle.
-        const int d = ClampToInt(a + 360) % 360;
+        const int d = TLineGeometry::ClampTrunc(a + 360) % 360;
         const int e = (d + 5) % 90;
         child->SetAngle(e <= 10 ? d - e + 5 : a);
     } else {
@@ -962,8 +954,8 @@ void C_TSceneObject::PlaceOnAnchor()
     if (m_anchorFollowsVisiblePart) {
         const float leftEdge = ClampToFloat(g.x() - tw / 2);
         const float rightEdge = ClampToFloat(g.x() + tw / 2);
-        const int l = ClampToInt(std::round(toScreen.map(QPointF(leftEdge, 0)).x()));
-        const int r = ClampToInt(std::round(toScreen.map(QPointF(rightEdge, 0)).x()));
+        const int l = TLineGeometry::ClampTrunc(std::round(toScreen.map(QPointF(leftEdge, 0)).x()));
+        const int r = TLineGeometry::ClampTrunc(std::round(toScreen.map(QPointF(rightEdge, 0)).x()));
         auto sceneX = [&](double v) { return fromScreen.map(QPointF(v, 0)).x(); };
         if (l < 0 && r > w)
             h = ClampToFloat(sceneX(w / 2) - g.x());
@@ -991,7 +983,7 @@ void C_TSceneObject::PlaceOnAnchor()
     QPointF q = side.map(offset);
     q = QPointF(ClampToFloat(q.x()), ClampToFloat(q.y()));
     q = toScreen.map(q);
-    q = QPointF(ClampToInt(std::round(q.x())), ClampToInt(std::round(q.y())));
+    q = QPointF(TLineGeometry::ClampTrunc(std::round(q.x())), TLineGeometry::ClampTrunc(std::round(q.y())));
     q = m_scene->GetInverseTransform().map(q) + QPointF(m_anchorDx, m_anchorDy);
     QPointF s = QTransform().translate(q.x(), q.y()).rotate(a).map(m_position);
     const double angle = m_anchorFollowsRotation ? m_rotation + a : m_rotation;
@@ -1008,24 +1000,4 @@ void C_TSceneObject::PlaceOnAnchor()
     if (y + m_h / 2 > halfH - mb) y = halfH - m_h / 2 - mb;
     if (-halfH + mt > y - m_h / 2 - m_h) y = -halfH + m_h / 2 + m_h + mt;
     m_sprite->SetPositionAndAngle(x, y, angle);
-}
-
-// ---- old item-layer operations
-
-void C_TSceneObject::DetachAll()
-{
-    DropChildren();
-    if (m_parent) m_parent->m_children.removeAll(this);
-    m_parent = nullptr;
-    RefreshPrivateZoneMark();
-}
-
-void C_TSceneObject::DropChildren()
-{
-    const QList<C_TSceneObject*> children = m_children;
-    m_children.clear();
-    for (C_TSceneObject* child : children) {
-        child->m_parent = nullptr;
-        child->RefreshPrivateZoneMark();
-    }
 }

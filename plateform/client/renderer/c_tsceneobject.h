@@ -224,11 +224,6 @@ public:
     bool m_scalesChildren = true;   // not flag 19
     bool m_noRotateRender = false;  // FLAG_NO_ROTATE_RENDER: upright on screen
 
-    // old item-layer fields: go once the callers move
-    // Still called by the destructor: leaves the parent and drops the children.
-    void DetachAll();
-    void DropChildren();
-
 protected:
     // Hands over a new sprite (owned); the previous one goes.
     void SetSprite(C_TItemSprite* sprite);

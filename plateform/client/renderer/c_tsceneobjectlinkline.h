@@ -1,5 +1,4 @@
 #pragma once
-#include "c_titemlinesprite.h"
 #include "c_titemlinklinesprite.h"
 #include "c_tsceneobject.h"
 
@@ -21,6 +20,7 @@ public:
     void SetEndArrow(bool on);
     void SetArrowSize(int size);
 
+private:
     // The object at the far end; the near end is the parent. Not owned.
     C_TSceneObject* m_target = nullptr;
 };

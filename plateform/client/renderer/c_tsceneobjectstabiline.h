@@ -1,5 +1,4 @@
 #pragma once
-#include "c_titemlinesprite.h"
 #include "c_titemstabilinesprite.h"
 #include "c_tsceneobject.h"
 

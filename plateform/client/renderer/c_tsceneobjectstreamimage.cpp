@@ -7,7 +7,6 @@ C_TSceneObjectStreamImage::C_TSceneObjectStreamImage(C_TScene* scene, C_TItem* i
     m_adjustSizeToBitmap = false;
     OnInit();
     AdoptSprite(new C_TItemBitmapStreamSprite());
-    GetSprite()->SetTypeCode(C_TItemSprite::kTypeBitmapStream);
 }
 
 C_TItemBitmapStreamSprite* C_TSceneObjectStreamImage::GetStreamSprite() const

@@ -31,7 +31,6 @@ bool C_TSceneObjectText::Setup(const QFont& font, int width, int height, const Q
     C_TItemTextSprite* sprite = new C_TItemTextSprite();
     sprite->SetKeepSmoothFont(m_scene && m_scene->GetID() > kLastFastFontScene);
     AdoptSprite(sprite);
-    sprite->SetTypeCode(C_TItemSprite::kTypeText);
     sprite->SetFont(font);
     if (sprite->GetWidth() != w || sprite->GetHeight() != h) {
         sprite->SetSize(w, h);

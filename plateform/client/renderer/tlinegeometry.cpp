@@ -76,4 +76,11 @@ QRect LineRect(const QPointF& p, const QPointF& q, double m)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+double ApplyScale(double& scaleX, double& scaleY, double x, double y)
+{
+    if (x != 0) scaleX = x;
+    if (y != 0) scaleY = y;
+    return std::min(scaleX, scaleY) * 0.5 + (scaleX + scaleY) * 0.25;
+}
+
 }  // namespace TLineGeometry

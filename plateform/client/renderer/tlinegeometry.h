@@ -3,8 +3,8 @@
 #include <QRect>
 
 // Geometry shared by the line sprites and the annotation strokes: the segment and box hit
-// tests and the conversions that keep peer-written values (NaN, infinities, 1e30) from
-// turning into undefined conversions.
+// tests, and the conversions, used by every sprite and scene object, that keep peer-written
+// values (NaN, infinities, 1e30) from turning into undefined conversions.
 namespace TLineGeometry {
 // Truncation toward zero into the int range; NaN gives 0.
 int ClampTrunc(double value);
@@ -24,4 +24,7 @@ bool HitBox(const QRect& box, int x, int y, int tolerance);
 // The screen rectangle around two mapped points P and Q widened by m on every side, in single
 // precision; empty (0, 0, -1, -1) when a value is not finite.
 QRect LineRect(const QPointF& p, const QPointF& q, double m);
+// New per-axis scales of a line or of strokes drawn on a scaled parent, a 0 keeping its axis;
+// answers the pen's width factor for them.
+double ApplyScale(double& scaleX, double& scaleY, double x, double y);
 }  // namespace TLineGeometry
