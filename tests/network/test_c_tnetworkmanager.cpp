@@ -40,25 +40,6 @@ QStringList LevelAndText(const QStringList& lines)
     return out;
 }
 
-// Whether a helper (the scripted one runs as "sh", then "sleep") is still a child of this
-// process, running or unreaped.
-bool HelperChildLeft()
-{
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const int open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < open) continue;
-        const QByteArray comm = line.mid(open + 1, close - open - 1);
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest[1] == self && (comm == "sh" || comm == "sleep" || comm == "NoluNetwork"))
-            return true;
-    }
-    return false;
-}
-
 // The list a check reads, given by the test.
 class C_TListedConfigurations final : public I_TNetworkConfigurations
 {
@@ -477,7 +458,7 @@ TEST_F(C_TNetworkCheckTest, AHelperThatFailsHangsOrIsMissingMeansNoAccess)
         EXPECT_TRUE(LevelAndText(TestSupport::TakeLogLines())
                         .contains("ERROR C_TNetworkManager::CheckHttpsAccessFromAnyThread() > NoluNetwork.exe doesn't "
                                   "terminate properly"));
-        EXPECT_FALSE(HelperChildLeft());
+        EXPECT_FALSE(C_TScriptedHelperProgram::ChildLeft());
     }
     C_TNetworkHelper::SetHelperPath(QStringLiteral("/nonexistent/NoluNetwork"));
     EXPECT_FALSE(m_network->CheckHttpsAccessFromAnyThread());
@@ -492,11 +473,11 @@ TEST_F(C_TNetworkCheckTest, StopDuringAHelperRunEndsTheThreadAndLeavesNoProcess)
 {
     C_TScriptedHelperProgram helper(0, 60);
     m_network->ReCheckNow();
-    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return HelperChildLeft(); }, 20000));
+    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return C_TScriptedHelperProgram::ChildLeft(); }, 20000));
     m_main->Stop();
     EXPECT_TRUE(m_network->isFinished());
     EXPECT_FALSE(m_network->IsRunning());
-    EXPECT_FALSE(HelperChildLeft());
+    EXPECT_FALSE(C_TScriptedHelperProgram::ChildLeft());
     EXPECT_FALSE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), QStringLiteral("did not end within")));
     m_main->DeleteComponents();
     // Nothing the stopped thread could still reach is called now.

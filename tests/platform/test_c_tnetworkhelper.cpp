@@ -9,25 +9,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-// A child of this process that runs as "sh" or "sleep", running or unreaped.
-bool ScriptChildLeft()
-{
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const int open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < open) continue;
-        const QByteArray comm = line.mid(open + 1, close - open - 1);
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest[1] == self && (comm == "sh" || comm == "sleep")) return true;
-    }
-    return false;
-}
-}  // namespace
-
 TEST(C_TNetworkHelper, AnswersTheExitCodeOfAProgramThatEnds)
 {
     for (int code : {0, 1, 3}) {
@@ -37,7 +18,7 @@ TEST(C_TNetworkHelper, AnswersTheExitCodeOfAProgramThatEnds)
         EXPECT_EQ(run.m_exitCode, code);
         EXPECT_FALSE(run.m_killed);
     }
-    EXPECT_FALSE(ScriptChildLeft());
+    EXPECT_FALSE(C_TScriptedHelperProgram::ChildLeft());
 }
 
 TEST(C_TNetworkHelper, KillsAndReapsAProgramPastItsLimitOrOnStop)
@@ -47,14 +28,14 @@ TEST(C_TNetworkHelper, KillsAndReapsAProgramPastItsLimitOrOnStop)
     EXPECT_FALSE(run.m_ended);
     EXPECT_EQ(run.m_exitCode, -1);
     EXPECT_TRUE(run.m_killed);
-    EXPECT_FALSE(ScriptChildLeft());
+    EXPECT_FALSE(C_TScriptedHelperProgram::ChildLeft());
 
     // A stop is noticed within a slice, long before the limit.
     int asked = 0;
     run = C_TNetworkHelper::RunHelper(60000, [&] { return ++asked > 2; });
     EXPECT_TRUE(run.m_killed);
     EXPECT_EQ(asked, 3);
-    EXPECT_FALSE(ScriptChildLeft());
+    EXPECT_FALSE(C_TScriptedHelperProgram::ChildLeft());
 }
 
 TEST(C_TNetworkHelper, AMissingOrCrashingProgramAnswersMinusOne)

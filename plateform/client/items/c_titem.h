@@ -276,11 +276,11 @@ private:
     // The image or stream of the resource into the scene object (the reload's common part).
     bool LoadSpriteImage(C_TResource* resource);
     bool LoadStream(C_TResource* resource);
-    // The font of property 15 onto the text sprite; building logs a missing font apart from
-    // a resource of another type.
     // The font resource the item names, or null with its warning; building also needs the
     // font itself.
     const C_TResourceFont* FindFont(bool building) const;
+    // The font of property 15 onto the text sprite; building logs a missing font apart from
+    // a resource of another type.
     bool ApplyFont(bool building);
     void ApplyMargins();
     void ApplySize();

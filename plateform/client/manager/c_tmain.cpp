@@ -1147,9 +1147,11 @@ void C_TMain::InstallLanguages()
 void C_TMain::SendToGUI(qint32 code, qint64 value, const QString& text)
 {
     // The window's receiving stage is GUI-thread code: a message from another thread makes
-    // the same call there, in the order sent.
+    // the same call there, in the order sent, on the controller that exists by then.
     if (!IsGuiThread()) {
-        PostToGuiThread([this, code, value, text] { SendToGUI(code, value, text); });
+        PostToGuiThread([code, value, text] {
+            if (C_TMain* main = Get()) main->SendToGUI(code, value, text);
+        });
         return;
     }
     if (m_gui) m_gui->MessageFromCore(code, value, text);
@@ -1158,7 +1160,9 @@ void C_TMain::SendToGUI(qint32 code, qint64 value, const QString& text)
 void C_TMain::SendToGUIAsynch(qint32 code, const QString& text)
 {
     if (!IsGuiThread()) {
-        PostToGuiThread([this, code, text] { SendToGUIAsynch(code, text); });
+        PostToGuiThread([code, text] {
+            if (C_TMain* main = Get()) main->SendToGUIAsynch(code, text);
+        });
         return;
     }
     if (m_gui) m_gui->MessageFromCoreForceAsynch(code, 0, text);

@@ -8,8 +8,12 @@ enum Number : int {
     MICRO_ENABLE = 1,     // the microphone is on
     SOUND_ENABLE = 3,     // the speaker is on
     WEBCAM_ENABLE = 5,    // the webcam is on
+    PROXY_ENABLE = 15,    // "1": the user's proxy settings are used
+    PROXY_PORT = 16,      // the user's proxy port
+    PROXY_TYPE = 17,      // the user's proxy type: 0 HTTP, 1 SOCKS 5, 10 found by the system
     DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
     THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
+    NB_FAILED_PORT = 28,  // the number of "FailingPort<n>" keys: room-server ports that failed
     TCP_FOR_MEDIA = 32,   // the media channels go over TCP
     PACKAGE_CUSTOM = 34,  // with DEV_MODE: the package in development comes from CUSTOM_DEV_PATH
     WEBCAM_FPS = 35,      // the webcam's frame rate, from the back end's media configuration

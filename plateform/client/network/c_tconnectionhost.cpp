@@ -15,16 +15,11 @@
 #include "i_tpackagemanager.h"
 #include "i_tresourcemanager.h"
 #include "tevent.h"
-#include "tguithread.h"
-#include "tlog.h"
 
 #include <QAtomicPointer>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 QAtomicPointer<I_TConnectionHost> g_installed;
-
 }  // namespace
 
 I_TConnectionHost* C_TConnectionHost::Get()

@@ -13,6 +13,7 @@
 #include "c_tpathmanager.h"
 #include "c_tproxymanager.h"
 #include "tapihostpool.h"
+#include "tconfoptions.h"
 #include "tevent.h"
 #include "tguimessagecodes.h"
 #include "tguithread.h"
@@ -29,9 +30,6 @@
 #include <QSettings>
 
 namespace {
-constexpr int kFailedPortCountOption = 28;  // NB_FAILED_PORT
-constexpr int kProxyEnableOption = 15;      // PROXY_ENABLE
-
 // One helper-program run at a time, with the hand-over keys it reads.
 QMutex g_helperMutex;
 
@@ -43,7 +41,7 @@ void StopAtExit()
     if (C_TNetworkManager* network = g_started.exchange(nullptr)) network->Stop();
 }
 
-// Guards the failing-port record in the option store (the count, option 28, and the
+// Guards the failing-port record in the option store (the count, NB_FAILED_PORT, and the
 // "FailingPort<n>" keys it numbers): connections add to it from their own threads, so a
 // count and the key it numbers change together. Taken before the store's own lock.
 QMutex g_failedPortsMutex;
@@ -58,14 +56,15 @@ QString FailingPortKey(int index)
 void StoreFailedPortCount(C_TMain* main, int count, bool save)
 {
     if (IsGuiThread()) {
-        main->SetConfOption(kFailedPortCountOption, count, save);
+        main->SetConfOption(TConfOption::NB_FAILED_PORT, count, save);
         return;
     }
-    main->SetConfString(MakeConfKey(kFailedPortCountOption), QString::number(count), save);
+    main->SetConfString(MakeConfKey(TConfOption::NB_FAILED_PORT), QString::number(count), save);
     PostToGuiThread([] {
         QMutexLocker lock(&g_failedPortsMutex);
         if (C_TMain* main = C_TMain::Get())
-            main->SetConfOption(kFailedPortCountOption, static_cast<int>(main->GetConfOption(kFailedPortCountOption)));
+            main->SetConfOption(TConfOption::NB_FAILED_PORT,
+                                static_cast<int>(main->GetConfOption(TConfOption::NB_FAILED_PORT)));
     });
 }
 
@@ -73,7 +72,7 @@ void StoreFailedPortCount(C_TMain* main, int count, bool save)
 // as 0, so that no loop runs four billion times.
 int FailedPortCount(C_TMain* main)
 {
-    const quint32 count = main->GetConfOption(kFailedPortCountOption);
+    const quint32 count = main->GetConfOption(TConfOption::NB_FAILED_PORT);
     if (count <= 65535) return static_cast<int>(count);
     TLOG_WARNING(QStringLiteral("C_TNetworkManager::GetFailedPorts() > NB_FAILED_PORT out of range: ")
                  + QString::number(count));
@@ -241,8 +240,12 @@ void C_TNetworkManager::updateComplete()
 
 bool C_TNetworkManager::HasFullAccess() const
 {
-    return C_TArmedAnswers::Answer<bool>("C_TNetworkManager::HasFullAccess",
-                                         m_interfaceFound && m_access2 && m_httpsReachable && m_access4);
+    return C_TArmedAnswers::Answer<bool>("C_TNetworkManager::HasFullAccess", FlagsComplete());
+}
+
+bool C_TNetworkManager::FlagsComplete() const
+{
+    return m_interfaceFound && m_access2 && m_httpsReachable && m_access4;
 }
 
 void C_TNetworkManager::CheckAll()
@@ -273,7 +276,7 @@ void C_TNetworkManager::CheckAll()
     CalculateOfflineStatistics();
     if (StopRequested()) return;  // check running stays set
 
-    if (m_interfaceFound && m_access2 && m_httpsReachable && m_access4) {
+    if (FlagsComplete()) {
         TLOG1(QStringLiteral("<NETWORK> 4 - GoOnline()"));
         // The next request starts on a fresh connection.
         if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->RetireHttp();
@@ -298,7 +301,7 @@ void C_TNetworkManager::CheckAll()
 
 void C_TNetworkManager::CalculateOfflineStatistics()
 {
-    const bool full = m_interfaceFound && m_access2 && m_httpsReachable && m_access4;
+    const bool full = FlagsComplete();
     if (m_online) {
         ++m_checksWhileOnline;
         if (!full) {
@@ -335,7 +338,6 @@ void C_TNetworkManager::MakeSimpleTest()
     TLOG_SIGNIFICANT(QStringLiteral("<NETWORK> C_TNetworkManager::CheckAll() ") + QStringLiteral("Network: ")
                      + (found ? QStringLiteral("Yes") : QStringLiteral("No")) + QStringLiteral(" - Https: ")
                      + (m_httpsReachable ? QStringLiteral("Yes") : QStringLiteral("No")));
-    m_lastTestComplete = m_interfaceFound && m_access2 && m_httpsReachable && m_access4;
 }
 
 bool C_TNetworkManager::PingHttps()
@@ -371,7 +373,7 @@ bool C_TNetworkManager::CheckHttpsAccessFromAnyThread()
     C_TLogFile* log = C_TLogFile::GetInstance();
     {
         QSettings store(QStringLiteral("Qellan"), QStringLiteral("NoluNetwork"));
-        store.setValue(QStringLiteral("ProxyEnable"), main && main->GetConfOption(kProxyEnableOption) == 1);
+        store.setValue(QStringLiteral("ProxyEnable"), main && main->GetConfOption(TConfOption::PROXY_ENABLE) == 1);
         store.setValue(QStringLiteral("ProxyType"), type);
         store.setValue(QStringLiteral("ProxyHost"), type ? proxy.hostName() : QString());
         store.setValue(QStringLiteral("ProxyUser"), type ? proxy.user() : QString());

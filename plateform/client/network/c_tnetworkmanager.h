@@ -117,6 +117,8 @@ protected:
 private:
     // The controller is stopping, or Stop ran.
     bool StopRequested() const;
+    // The four access flags as they stand, without a test's armed answer.
+    bool FlagsComplete() const;
     void CalculateOfflineStatistics();
 
     // Access flags, written by the network thread and the GUI thread.
@@ -125,7 +127,6 @@ private:
     std::atomic<bool> m_httpsReachable{true};
     std::atomic<bool> m_access4{true};
     std::atomic<bool> m_guiFlag5{false};
-    std::atomic<bool> m_lastTestComplete{true};
     std::atomic<bool> m_recheckAgain{false};
     std::atomic<bool> m_checkRunning{false};
     std::atomic<bool> m_interfacesListed{false};

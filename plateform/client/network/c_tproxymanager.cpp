@@ -7,6 +7,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnetworkstate.h"
+#include "tconfoptions.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 
@@ -20,10 +21,6 @@
 #include <limits>
 
 namespace {
-constexpr int kOptionProxyEnable = 15;
-constexpr int kOptionProxyPort = 16;
-constexpr int kOptionProxyType = 17;
-
 QString ProxyAddress(const QString& host, quint16 port)
 {
     return host + QLatin1Char(':') + QString::number(port);
@@ -35,11 +32,6 @@ bool ReadCredentialPair(C_TMain* main, const QString& loginKey, const QString& p
     login = main->GetConfString(loginKey);
     password = main->GetConfString(passwordKey);
     return !login.isEmpty() && !password.isEmpty();
-}
-
-void ApplyNoProxy()
-{
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 }  // namespace
 
@@ -83,6 +75,12 @@ void C_TProxyManager::SetProxyText(const QString& text) const
     if (C_TNetworkState* state = main ? main->GetNetworkState() : nullptr) state->SetProxyText(text);
 }
 
+void C_TProxyManager::DropProxy() const
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    SetProxyText(QString());
+}
+
 bool C_TProxyManager::CheckHttps() const
 {
     C_TMain* main = C_TMain::Get();
@@ -118,15 +116,15 @@ bool C_TProxyManager::ApplyProxy()
     C_TMain* main = C_TMain::Get();
     if (!main) return false;
     S_TProxyEntry entry;
-    const quint32 type = main->GetConfOption(kOptionProxyType);
+    const quint32 type = main->GetConfOption(TConfOption::PROXY_TYPE);
     // A value no type has stays unknown rather than wrapping onto a known one.
     entry.m_type = type <= std::numeric_limits<quint8>::max() ? quint8(type) : std::numeric_limits<quint8>::max();
     entry.m_host = main->GetConfString(QStringLiteral("ProxyHost"));
     entry.m_user = main->GetConfString(QStringLiteral("ProxyUser"));
     entry.m_password = main->GetConfString(QStringLiteral("ProxyPswd"));
-    const quint32 port = main->GetConfOption(kOptionProxyPort);
+    const quint32 port = main->GetConfOption(TConfOption::PROXY_PORT);
     entry.m_port = port <= std::numeric_limits<quint16>::max() ? quint16(port) : 0;
-    const bool enabled = main->GetConfOption(kOptionProxyEnable) == 1;
+    const bool enabled = main->GetConfOption(TConfOption::PROXY_ENABLE) == 1;
     return ManageProxy(enabled, entry);
 }
 
@@ -188,8 +186,7 @@ bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
     }
 
     if (!result) {
-        ApplyNoProxy();
-        SetProxyText(QString());
+        DropProxy();
     }
     if (C_TMain* main = C_TMain::Get())
         main->SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
@@ -248,8 +245,7 @@ bool C_TProxyManager::TryCredentials(S_TProxyEntry& entry, const QString& addres
         main->SetConfString(dialogLogin, QString(), true);
         main->SetConfString(dialogPassword, QString(), true);
         if (!ok) {
-            ApplyNoProxy();
-            SetProxyText(QString());
+            DropProxy();
         }
         return ok;
     }
@@ -270,8 +266,7 @@ bool C_TProxyManager::SetAndCheckProxy(const S_TProxyEntry& given)
     QNetworkProxy::setApplicationProxy(proxy);
 
     if (!CheckHttps()) {
-        ApplyNoProxy();
-        SetProxyText(QString());
+        DropProxy();
         TLOG1(QStringLiteral("C_TProxyManager::SetAndCheckProxy() > failed, check network without proxy."));
         if (CheckHttps()) return false;
         if (IsStopping()) return false;

@@ -61,6 +61,8 @@ private:
     // Tries stored or typed credentials of an entry that asks for them (result: keep going).
     bool TryCredentials(S_TProxyEntry& entry, const QString& address);
     void SetProxyText(const QString& text) const;
+    // The direct way: no application proxy, no proxy text.
+    void DropProxy() const;
     static bool IsStopping();
 
     mutable QMutex m_mutex;  // guards m_entries and m_random
