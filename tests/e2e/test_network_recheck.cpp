@@ -12,11 +12,15 @@
 
 namespace {
 // Whether a process named NoluNetwork still runs (or waits to be reaped) anywhere.
-bool HelperLeft()
+// A helper program this run's client started and left behind: its environment names the
+// run's own folders (other tests start helpers of their own at the same time).
+bool HelperLeft(const QString& runRoot)
 {
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "NoluNetwork") return true;
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "NoluNetwork") continue;
+        QFile environment(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().contains(runRoot.toUtf8())) return true;
     }
     return false;
 }
@@ -61,7 +65,7 @@ TEST_F(NetworkRecheck, ALostFirstSignInIsFollowedByACheckAndTheOfflineReport)
         << order.join(", ").toStdString();
 
     EXPECT_EQ(m_runner->Signal(index, SIGTERM), 0) << m_runner->ReadLog().toStdString();
-    EXPECT_FALSE(HelperLeft());
+    EXPECT_FALSE(HelperLeft(m_runner->Root()));
     // Read once the program has ended: the log is flushed in blocks while it runs.
     const QString log = m_runner->ReadLog();
     EXPECT_TRUE(log.contains("C_TNetworkManager::CheckHttpsAccessFromAnyThread() > NoluNetwork.exe return 0 = network ok"));

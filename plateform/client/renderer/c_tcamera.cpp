@@ -9,6 +9,7 @@
 #include "c_tscene.h"
 #include "i_tproperty.h"
 #include "tlog.h"
+#include "tpropertyids.h"
 
 #include <QtMath>
 #include <cmath>
@@ -502,9 +503,9 @@ void C_TCamera::Publish()
     // and y.
     if (C_TItem* own = dynamic_cast<C_TItem*>(items->GetItem(quint32(m_scene->GetID())))) {
         if (own->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) {
-            own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 0, float(m_posX), true);
-            own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 1, float(m_posY), true);
-            own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 2, zoom, true);
+            own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, TSceneViewElement::kX, float(m_posX), true);
+            own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, TSceneViewElement::kY, float(m_posY), true);
+            own->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, TSceneViewElement::kZoom, zoom, true);
         }
     }
     if (!m_synchItem) return;

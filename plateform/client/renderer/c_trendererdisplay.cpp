@@ -32,9 +32,6 @@
 namespace {
 
 constexpr int kDisplayTableScene = C_TRendererView2DM::kTableScene;
-// Hit tests of the pointer tools also find what the hand holds.
-constexpr int kTopZForHand = 0xFFFFFF0;
-constexpr int kNoFlag = 0xFFFF;
 constexpr int kDeleteLinkCount = 5;
 constexpr int kDeleteLinkTolerance = 18;
 constexpr int kExportMargin = 5;
@@ -368,8 +365,9 @@ void C_TRendererDisplay::RunDeleteLinkTool(int x, int y)
     QList<C_TSceneObject*> objects;
     QList<QColor> colors;
     if (table) {
-        const QList<C_TItem*> items = table->FindObjectsAt(kDeleteLinkCount, x, y, kNoFlag, nullptr, kTopZForHand,
-                                                           kDeleteLinkTolerance, true);
+        // The pointer tools' hit tests also find what the hand holds.
+        const QList<C_TItem*> items = table->FindObjectsAt(kDeleteLinkCount, x, y, C_TScene::kNoFlag, nullptr,
+                                                           C_TScene::kTopZForHand, kDeleteLinkTolerance, true);
         for (C_TItem* item : items) {
             C_TSceneObject* object = item ? item->GetSceneObject() : nullptr;
             if (!object || item->GetType() != C_TItem::TypeLinkline || objects.contains(object)) continue;
@@ -390,7 +388,7 @@ void C_TRendererDisplay::RunDeleteLinkTool(int x, int y)
 void C_TRendererDisplay::RunClickTool(int x, int y, bool pressedNow)
 {
     C_TScene* table = GetScene(kDisplayTableScene);
-    C_TSceneObject* found = table ? table->FindSceneObjectAt(x, y, false, false, nullptr, kTopZForHand) : nullptr;
+    C_TSceneObject* found = table ? table->FindSceneObjectAt(x, y, false, false, nullptr, C_TScene::kTopZForHand) : nullptr;
     if (found != m_highlightedObject) {
         if (m_highlightedObject) m_highlightedObject->SetColor(m_savedColor);
         if (found) {

@@ -17,6 +17,7 @@
 #include "i_tproperty.h"
 #include "tfileutils.h"
 #include "tlog.h"
+#include "tpropertyids.h"
 #include "tsystemutils.h"
 
 #include <QFile>
@@ -319,9 +320,9 @@ void C_TRendererView2DM::LoadView(const QString& folder)
         if (!items) continue;
         const quint32 sceneItem = C_TItem::ItemSceneFirst + quint32(index);
         const quint16 position = I_TProperty::PROPERTY_POSITION_VALUE;
-        items->SetItemPropertyValue(sceneItem, position, 0, x, false);
-        items->SetItemPropertyValue(sceneItem, position, 1, y, false);
-        items->SetItemPropertyValue(sceneItem, position, 2, scale, false);
-        items->SetItemPropertyValue(sceneItem, position, 3, angle, false);
+        items->SetItemPropertyValue(sceneItem, position, TSceneViewElement::kX, x, false);
+        items->SetItemPropertyValue(sceneItem, position, TSceneViewElement::kY, y, false);
+        items->SetItemPropertyValue(sceneItem, position, TSceneViewElement::kZoom, scale, false);
+        items->SetItemPropertyValue(sceneItem, position, TSceneViewElement::kAngle, angle, false);
     }
 }
