@@ -1,7 +1,7 @@
 // The progress frame's paint at 1920 x 1080 from a 1920 x 1080 theme picture, which it scales
 // again on every paint before it shades the part not done yet, against drawing a picture
 // scaled once; counter "x_prescaled" shows what the scaling and the shade add to a repaint of
-// the loading page.
+// the loading page. Arg "percent" 100 paints no shade, which leaves the scaling alone.
 #include "benchsupport.h"
 #include "c_tbackgroundframe.h"
 #include "c_tmain.h"
@@ -35,7 +35,6 @@ struct S_Setup
         frame = std::make_unique<C_TBackgroundFrame>();
         frame->setProperty("background_res", QStringLiteral("bench_background.png"));
         frame->resize(kFrameSize);
-        frame->SetPercent(40);
         prescaled = QPixmap::fromImage(picture).scaled(kFrameSize);
     }
     QTemporaryDir dir;
@@ -53,6 +52,7 @@ S_Setup& Setup()
 void BM_BackgroundFramePaint(benchmark::State& state)
 {
     S_Setup& s = Setup();
+    s.frame->SetPercent(int(state.range(0)));
     QImage target(kFrameSize, QImage::Format_ARGB32_Premultiplied);
     BenchSupport::S_TTimes times;
     for (auto _ : state) {
@@ -67,6 +67,6 @@ void BM_BackgroundFramePaint(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_BackgroundFramePaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BackgroundFramePaint)->ArgName("percent")->Arg(40)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

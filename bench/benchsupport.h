@@ -74,6 +74,24 @@ struct S_TTimes
         m_reference += t2 - t1;
     }
 
+    // The same, with `reset` run untimed before the work and again before the reference, so
+    // that both start from the same state (a page to leave, pending paints flushed).
+    template <typename Reset, typename Work, typename Reference>
+    void RoundFrom(benchmark::State& state, Reset&& reset, Work&& work, Reference&& reference, int callsPerRound = 1)
+    {
+        reset();
+        const auto t0 = Clock::now();
+        work();
+        const auto t1 = Clock::now();
+        reset();
+        const auto t2 = Clock::now();
+        reference();
+        const auto t3 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / callsPerRound);
+        m_work += t1 - t0;
+        m_reference += t3 - t2;
+    }
+
     // Work time / reference time in the named counter; none when the reference took no time.
     void SetRatio(benchmark::State& state, const char* counter) const
     {
