@@ -2,6 +2,7 @@
 // Core messages through the window: what the receiving stage keeps, the boxes it shows, and
 // the actions of the account, connection and join codes.
 #include "c_tcalltracerecorder.h"
+#include "c_ttaggingtranslator.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactpanel.h"
 #include "c_tcreateaccountpanel.h"
@@ -9,14 +10,21 @@
 #include "c_tjoinpanel.h"
 #include "c_tloginpanel.h"
 #include "c_tnolube.h"
+#include "c_tpathmanager.h"
 #include "c_tpromptrecorder.h"
 #include "c_tsettingspanel.h"
 #include "c_ttimedmessagebox.h"
 #include "tscripteventtypes.h"
 #include "tvantrelworld.h"
+#include "ui_whatsnew.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -225,6 +233,145 @@ TEST_F(VantrelMessages, ContactServerStates)
     Message(TGuiMessage::CORE_CONTACT_SERVER, 3);
     Message(TGuiMessage::CORE_CONTACT_SERVER, 3);
     EXPECT_EQ(Boxes().size(), 1);
+}
+
+// Code 9 fills the port list once, from the ports the back end advertised, and selects the
+// server port. The advertised ports are those of the join answers, read by the back-end client.
+TEST_F(VantrelMessages, ContactServerFillsThePortListFromTheAdvertisedPorts)
+{
+    QComboBox* combo = m_window->m_proxyUi.m_portCombo;
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    ASSERT_NE(backEnd, nullptr);
+    auto items = [combo] {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    };
+    struct S_TCase
+    {
+        const char* advertise;  // a channel's port text, as a join answer gives it
+        int serverPort;
+        QStringList items;
+        int current;
+    };
+    const QList<S_TCase> cases = {
+        {"", 8443, {"Automatique"}, 0},
+        {"443@8443", 8443, {"Automatique", "443", "8443"}, 2},
+        {"", 443, {"Automatique", "443", "8443"}, 1},
+        {"", 9999, {"Automatique", "443", "8443"}, 0},
+        {"8443@80", 80, {"Automatique", "443", "8443", "80"}, 3},  // each port once
+    };
+    for (const S_TCase& c : cases) {
+        SCOPED_TRACE(c.advertise);
+        SCOPED_TRACE(c.serverPort);
+        while (combo->count() > 1) combo->removeItem(combo->count() - 1);
+        QList<quint16> channelPorts;
+        if (*c.advertise) backEnd->ParsePortList(QString::fromLatin1(c.advertise), channelPorts);
+        m_probe->ServerPort() = c.serverPort;
+        Message(TGuiMessage::CORE_CONTACT_SERVER, 1);
+        EXPECT_EQ(items(), c.items);
+        EXPECT_EQ(combo->currentIndex(), c.current);
+    }
+    // A list already filled is left as it is.
+    m_probe->ServerPort() = 443;
+    Message(TGuiMessage::CORE_CONTACT_SERVER, 0);
+    EXPECT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->currentIndex(), 3);
+}
+
+// Code 62 opens the news dialog, not modal, with the picture of the user data folder; its
+// end and its "more" button reach their slots.
+TEST_F(VantrelMessages, WhatsNewOpensTheNewsDialog)
+{
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    ASSERT_NE(paths, nullptr);
+    const QString picture = paths->GetUserDataFolder() + "whatsnew.png";
+    QImage news(12, 5, QImage::Format_RGB32);
+    news.fill(QColor(20, 160, 90));
+    ASSERT_TRUE(news.save(picture));
+
+    auto dialogs = [this] {
+        QList<QDialog*> out;
+        for (QDialog* dialog : m_window->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+            if (dialog->objectName() == "WhatsNew") out << dialog;
+        return out;
+    };
+    Message(TGuiMessage::CORE_WHATS_NEW);
+    ASSERT_EQ(dialogs().size(), 1);
+    QDialog* dialog = dialogs().first();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->parentWidget(), m_window.get());
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Nouveaut\303\251s"));
+    QLabel* view = dialog->findChild<QLabel*>("webView");
+    ASSERT_NE(view, nullptr);
+    const QPixmap shown = view->pixmap(Qt::ReturnByValue);
+    ASSERT_EQ(shown.size(), QSize(12, 5));
+    EXPECT_EQ(shown.toImage().pixelColor(6, 2), QColor(20, 160, 90));
+
+    TestSupport::TraceClear();
+    QPushButton* more = dialog->findChild<QPushButton*>("m_changeLog");
+    ASSERT_NE(more, nullptr);
+    more->click();
+    EXPECT_EQ(TestSupport::TraceCount("Vantrel::DialogWNEndChangeLog"), 1);
+    dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(TestSupport::TraceCount("Vantrel::DialogWNEnd(1)"), 1);
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Without the picture the dialog still opens, empty, and the log says why.
+    ASSERT_TRUE(QFile::remove(picture));
+    TestSupport::TakeLogLines();
+    Message(TGuiMessage::CORE_WHATS_NEW);
+    ASSERT_EQ(dialogs().size(), 2);
+    EXPECT_TRUE(dialogs().last()->isVisible());
+    EXPECT_TRUE(dialogs().last()->findChild<QLabel*>("webView")->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), "UI ERROR > No news picture " + picture));
+}
+
+TEST(WhatsNewForm, TreeTextsAndRetranslation)
+{
+    QDialog dialog;
+    Ui_WhatsNew form;
+    form.setupUi(&dialog);
+    EXPECT_EQ(dialog.objectName(), "WhatsNew");
+    EXPECT_EQ(dialog.size(), QSize(496, 315));
+    EXPECT_TRUE(dialog.windowIcon().isNull());
+    ASSERT_NE(form.gridLayout, nullptr);
+    struct S_TCell
+    {
+        QWidget* widget;
+        int row, column, rowSpan, columnSpan;
+    };
+    for (const S_TCell& cell : {S_TCell{form.webView, 0, 0, 1, 3}, S_TCell{form.m_changeLog, 1, 1, 1, 1},
+                                S_TCell{form.buttonBox, 1, 2, 1, 1}}) {
+        int row = -1, column = -1, rowSpan = -1, columnSpan = -1;
+        form.gridLayout->getItemPosition(form.gridLayout->indexOf(cell.widget), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(QList<int>({row, column, rowSpan, columnSpan}),
+                  QList<int>({cell.row, cell.column, cell.rowSpan, cell.columnSpan}))
+            << cell.widget->objectName().toStdString();
+    }
+    QLayoutItem* spacer = form.gridLayout->itemAtPosition(1, 0);
+    ASSERT_NE(spacer, nullptr);
+    ASSERT_NE(spacer->spacerItem(), nullptr);
+    EXPECT_EQ(spacer->sizeHint(), QSize(40, 20));
+    EXPECT_EQ(form.buttonBox->standardButtons(), QDialogButtonBox::Ok);
+    EXPECT_TRUE(form.webView->text().isEmpty());
+    EXPECT_EQ(form.m_changeLog->text(), "En savoir plus");
+
+    // Ok accepts the dialog.
+    dialog.show();
+    form.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // Retranslation sets the texts again in the form's context and leaves the news alone.
+    QPixmap news(4, 4);
+    news.fill(Qt::red);
+    form.webView->setPixmap(news);
+    C_TTaggingTranslator tagging;
+    form.retranslateUi(&dialog);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("WhatsNew|Nouveaut\303\251s"));
+    EXPECT_EQ(form.m_changeLog->text(), "WhatsNew|En savoir plus");
+    EXPECT_EQ(form.webView->pixmap(Qt::ReturnByValue).size(), QSize(4, 4));
 }
 
 TEST_F(VantrelMessages, AccountUsedElsewhere)

@@ -2,12 +2,15 @@
 // The login, account, room-creation and join slots: the commands they queue, byte for byte,
 // and the pages, panels and titles of a table's start and end.
 #include "c_tcalltracerecorder.h"
+#include "c_tchatmanager.h"
+#include "c_tchatpanel.h"
 #include "c_tcontactpanel.h"
 #include "c_tcreateaccountpanel.h"
 #include "c_tdesktoprecorder.h"
 #include "c_teventmanager.h"
 #include "c_tjoinpanel.h"
 #include "c_tloginpanel.h"
+#include "c_trightpanel.h"
 #include "c_troomprobe.h"
 #include "c_tsavepanel.h"
 #include "c_ttimedmessagebox.h"
@@ -324,4 +327,33 @@ TEST_F(VantrelFlow, TableEnteredAndLeft)
     EXPECT_TRUE(m_probe->RoomName().isEmpty());
     EXPECT_TRUE(m_probe->TablePageAllowed());
 
+}
+
+// Entering a table attaches the room chat to the right panel's room chat panel and
+// re-applies the video-conference frame's texts; leaving detaches it and shows the frame's
+// home view.
+TEST_F(VantrelFlow, TableEnteredAttachesTheRoomChatAndLeftDetachesIt)
+{
+    ASSERT_NE(C_TRoomProbe::Room(), nullptr);
+    C_TChatManager* chat = m_main->GetChatManager();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(chat->LoadRoomChatFromServer(nullptr));
+    ASSERT_NE(chat->GetRoomChat(), nullptr);
+    C_TChatPanel* roomPanel = Admin().GetRightPanel()->m_roomChatPanel;
+    ASSERT_NE(roomPanel, nullptr);
+    EXPECT_EQ(Admin().GetRightPanel()->m_tableChatPanel, nullptr);
+
+    TestSupport::TraceClear();
+    TestSupport::TakeLogLines();
+    Message(TGuiMessage::CORE_ROOM_ENTERED, 0, QStringLiteral("abc"));
+    EXPECT_EQ(roomPanel->GetChat(), chat->GetRoomChat());
+    EXPECT_EQ(TestSupport::TraceCount("C_TChatPanel::SetChat(roomChatPanel,set)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TVisioFrame::Retranslate"), 1);
+    EXPECT_FALSE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), "No room chat"));
+
+    TestSupport::TraceClear();
+    Message(TGuiMessage::CORE_ROOM_LEFT);
+    EXPECT_EQ(roomPanel->GetChat(), nullptr);
+    EXPECT_EQ(TestSupport::TraceCount("C_TChatPanel::SetChat(roomChatPanel,null)"), 1);
+    EXPECT_EQ(TestSupport::TraceCount("C_TVisioFrame::ShowHome"), 1);
 }

@@ -1,5 +1,7 @@
 // ctest: one process per case
 #include "c_taudiomanager.h"
+#include "c_tcapturewindows.h"
+#include "c_thelperlibrary.h"
 #include "c_ttestanswers.h"
 #include "tbackendlog.h"
 #include "c_tcontactmanager.h"
@@ -18,6 +20,7 @@
 #include "i_tserversmanager.h"
 #include "s_tsessionallowuser.h"
 #include "tconffiles.h"
+#include "thelperlibrarystandin.h"
 #include "testsupport.h"
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
@@ -26,6 +29,7 @@
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
 
+#include <QLibrary>
 #include <QNetworkProxy>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -571,6 +575,71 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         trace.erase(std::remove_if(trace.begin(), trace.end(), [](const QString& e) { return startUp.match(e).hasMatch(); }),
                     trace.end());
         EXPECT_EQ(trace, c.trace) << c.command.toHex().toStdString();
+    }
+}
+
+// The projector size is scaled by the display scale of the GUI's capture window, which the
+// helper library gives for that window's native handle; without a capture window or without
+// the library the scale is 100.
+TEST_F(GuiCommands, Command56ScalesByTheCaptureWindowsDisplayScale)
+{
+    struct S_TLibraryReset
+    {
+        ~S_TLibraryReset()
+        {
+            C_THelperLibrary::FreeHelperLibrary();
+            C_THelperLibrary::SetLibraryName(QString());
+        }
+    } reset;
+    Run({C_TCommand(GUI_LOAD_MAIN_PACKAGE)});
+    C_TCaptureWindows capture(nullptr);
+    const QString folder = TestSupport::HomeDir() + QStringLiteral("/dpi-helper");
+    C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
+
+    // Not built yet: the library is missing, as on every Linux machine.
+    TestSupport::TraceClear();
+    m_gui.m_captureWindow = &capture;
+    Run({C_TCommand(GUI_PROJECTOR_UPDATE).U16(10).U16(21).Byte(0)});
+    EXPECT_EQ(TestSupport::TraceCount("C_TLUABridge::ProjectorUpdate(10,21,false)"), 1) << TestSupport::Trace().join('\n').toStdString();
+
+    // The stand-in answers a scale that the test sets and keeps the window handle it was given.
+    ASSERT_TRUE(TestSupport::BuildHelperLibraryStandIn(folder, R"(
+static long g_window = 0;
+static int g_answer = 100;
+int GetDPIScaleFactor(void* window) { g_window = (long)window; return g_answer; }
+void SetAnswer(int answer) { g_answer = answer; }
+long LastWindow(void) { return g_window; }
+)")) << "the C compiler (build-essential) did not build the stand-in library";
+    QLibrary standIn(folder + QStringLiteral("/NoluW10"));
+    auto setAnswer = reinterpret_cast<void (*)(int)>(standIn.resolve("SetAnswer"));
+    auto lastWindow = reinterpret_cast<long (*)()>(standIn.resolve("LastWindow"));
+    ASSERT_TRUE(setAnswer && lastWindow);
+
+    struct S_TCase
+    {
+        bool withCapture;
+        int answer;
+        quint16 x, y;
+        const char* entry;
+    };
+    const S_TCase cases[] = {
+        {true, 150, 10, 21, "C_TLUABridge::ProjectorUpdate(15,31,false)"},  // integer division
+        {true, 25, 1001, 3, "C_TLUABridge::ProjectorUpdate(250,0,false)"},
+        {true, 800, 8191, 1, "C_TLUABridge::ProjectorUpdate(65528,8,false)"},
+        {true, 900, 10, 21, "C_TLUABridge::ProjectorUpdate(10,21,false)"},  // out of range: 100
+        {true, 20, 10, 21, "C_TLUABridge::ProjectorUpdate(10,21,false)"},
+        {false, 150, 10, 21, "C_TLUABridge::ProjectorUpdate(10,21,false)"},  // no capture window
+    };
+    for (const S_TCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        setAnswer(c.answer);
+        m_gui.m_captureWindow = c.withCapture ? &capture : nullptr;
+        TestSupport::TraceClear();
+        Run({C_TCommand(GUI_PROJECTOR_UPDATE).U16(c.x).U16(c.y).Byte(0)});
+        EXPECT_EQ(TestSupport::TraceCount(QString::fromLatin1(c.entry)), 1) << TestSupport::Trace().join('\n').toStdString();
+        if (c.withCapture) {
+            EXPECT_EQ(quintptr(lastWindow()), quintptr(capture.winId()));
+        }
     }
 }
 

@@ -1,27 +1,12 @@
 #include "c_thelperlibrary.h"
 
 #include "testsupport.h"
+#include "thelperlibrarystandin.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
-// A stand-in for the maker's library, compiled for the test; false when no C compiler exists.
-bool BuildStandIn(const QString& folder, const QByteArray& source)
-{
-    const QString compiler = QStandardPaths::findExecutable(QStringLiteral("cc"));
-    if (compiler.isEmpty()) return false;
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/standin.c"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size()) return false;
-    file.close();
-    QProcess process;
-    process.start(compiler, {"-shared", "-fPIC", "-o", folder + "/libNoluW10.so", file.fileName()});
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using TestSupport::BuildHelperLibraryStandIn;
 
 const QByteArray kStandIn = R"(
 int GetDPIScaleFactor(void* window) { return (int)(long)window; }
@@ -76,7 +61,7 @@ TEST_F(HelperLibrary, LoadsOnNeedRetriesAfterFailureAndUnloads)
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 100);
     EXPECT_FALSE(C_THelperLibrary::IsLoaded());
 
-    ASSERT_TRUE(BuildStandIn(folder, kStandIn)) << "the C compiler (build-essential) did not build the stand-in library";
+    ASSERT_TRUE(BuildHelperLibraryStandIn(folder, kStandIn)) << "the C compiler (build-essential) did not build the stand-in library";
 
     // The next call tries again and finds it. The stand-in answers the window value itself.
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 150);
@@ -105,7 +90,7 @@ TEST_F(HelperLibrary, LoadsOnNeedRetriesAfterFailureAndUnloads)
 TEST_F(HelperLibrary, LibraryWithoutTheExports)
 {
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/helper-empty");
-    ASSERT_TRUE(BuildStandIn(folder, "int SomethingElse(void) { return 7; }\n"))
+    ASSERT_TRUE(BuildHelperLibraryStandIn(folder, "int SomethingElse(void) { return 7; }\n"))
         << "the C compiler (build-essential) did not build the stand-in library";
     C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 100);

@@ -43,7 +43,7 @@ public:
     bool IsVideoVisible() override { return m_videoVisible; }
     void RefreshCenterPanel() override { Record("RefreshCenterPanel"); }
     void ReloadTheme() override { Record("ReloadTheme"); }
-    C_TCaptureWindows* GetCaptureWindow() override { return nullptr; }
+    C_TCaptureWindows* GetCaptureWindow() override { return m_captureWindow; }
     QWidget* GetParentWidget() override { return nullptr; }
     C_TLoginPanel* GetLoginPanel() override { return nullptr; }
     C_TContactPanel* GetContactPanel() override { return nullptr; }
@@ -85,6 +85,7 @@ public:
     QSize m_windowSize{1280, 800};
     bool m_contactPanelVisible = false;
     bool m_videoVisible = false;
+    C_TCaptureWindows* m_captureWindow = nullptr;  // not owned; null: the GUI has none
 
 private:
     void Record(const char* operation, qint32 code = 0, qint64 value = 0, const QString& text = QString())

@@ -58,6 +58,14 @@ public:
     QLabel* AboutText() const { return m_w.m_aboutText; }
     QDialog* SaveDialog() const { return m_w.m_saveDialog; }
     QDialog* ProxyDialog() const { return m_w.m_proxyDialog; }
+    QDialog* SaveInMeetingDialog() const { return m_w.m_saveInMeetingDialog; }
+    QList<QAction*> TrayActions() const { return m_w.m_trayActions; }
+    C_TVisioFrame* VisioFrame() const { return m_w.m_visioFrame; }
+    C_TNotificatorWidget* Notificator(int kind) const { return kind ? m_w.m_notificatorKind1 : m_w.m_notificatorKind0; }
+    C_TCaptureControl* CaptureControl() const { return m_w.m_captureControl; }
+    C_TRecord_On* RecordOn() const { return m_w.m_recordOn; }
+    T_KeyPressFilter* KeyPressFilter() const { return m_w.m_keyPressFilter; }
+    T_ResizeHandler* ResizeHandler() const { return m_w.m_resizeHandler; }
 
 private:
     Vantrel& m_w;

@@ -1,6 +1,7 @@
 #include "c_trightpanel.h"
 
 #include "c_tcalltrace.h"
+#include "c_tchatpanel.h"
 #include "tshellwidgets.h"
 
 #include <QCheckBox>
@@ -36,6 +37,7 @@ C_TRightPanel::C_TRightPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetLua(p
     labelTakeMic = Add<QLabel>(this, "labelTakeMic");
     m_undo = Add<QPushButton>(this, "m_undo");
     m_redo = Add<QPushButton>(this, "m_redo");
+    m_roomChatPanel = Add<C_TChatPanel>(this, "roomChatPanel");
     m_refreshTimer.setObjectName(QStringLiteral("m_refreshTimer"));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QTimer>
 
+class C_TChatPanel;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -40,6 +41,9 @@ public:
     QLabel* labelTakeMic = nullptr;
     QPushButton* m_undo = nullptr;
     QPushButton* m_redo = nullptr;
+    // The chat area: the room chat panel, and the table chat panel when there is one (none here).
+    C_TChatPanel* m_roomChatPanel = nullptr;
+    C_TChatPanel* m_tableChatPanel = nullptr;
 
 public slots:
     void UpdateUserCount();

@@ -2,6 +2,9 @@
 #include "vantrel.h"
 
 #include "c_tcalltrace.h"
+#include "c_tcapturecontrol.h"
+#include "c_tcapturewindows.h"
+#include "c_tchatpanel.h"
 #include "c_tchatmanager.h"
 #include "c_tcontactpanel.h"
 #include "c_thomescreenstandin.h"
@@ -11,12 +14,17 @@
 #include "c_tjoinpanel.h"
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
+#include "c_tnotificatorwidget.h"
 #include "c_tpathmanager.h"
 #include "c_tratingpanel.h"
+#include "c_trecord_on.h"
 #include "c_trenderer2dqtsoft.h"
 #include "c_trightpanel.h"
 #include "c_tsavepanel.h"
 #include "c_tsettingspanel.h"
+#include "c_tstyle_tweaks.h"
+#include "c_tvisioframe.h"
+#include "c_twebcampanel.h"
 #include "t_keypressfilter.h"
 #include "t_resizehandler.h"
 #include "t_transparentmousehandler.h"
@@ -40,7 +48,7 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QProgressBar>
-#include <QProxyStyle>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -63,11 +71,12 @@ const char* const kMaximizeKey = "geometry_admin_v2_maximize";
 constexpr int kSaveStateDelayMs = 250;
 constexpr int kScreenShareSettleMs = 500;
 constexpr int kRecordOnNoticeMs = 5000;
-
-// The theme style until the translation and theme work lands: it changes nothing.
-class C_TStyle_tweaks : public QProxyStyle
-{
-};
+constexpr int kRecordOnTopOffset = 32;
+// The notification pop-ups: 8 pixels from the side edge, 15 from the top or bottom edge, at
+// most 350 x 16777215.
+const QRect kNotificationArea(QPoint(8, 15), QPoint(357, 16777229));
+constexpr int kNotificationBottomRight = 34;
+constexpr int kNotificationBottomLeft = 33;
 
 QSettings GuiSettings()
 {
@@ -100,6 +109,9 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     // 7-10
     CreatePanels();
     InitDedock();
+    m_notificatorKind0 = new C_TNotificatorWidget(this, 0, kNotificationBottomRight, kNotificationArea);
+    m_notificatorKind0->SetShowAvatar(true);
+    m_notificatorKind1 = new C_TNotificatorWidget(this, 1, kNotificationBottomLeft, kNotificationArea);
     for (QWidget* panel : std::initializer_list<QWidget*>{m_loginPanel, m_createAccountPanel, m_contactPanel,
                                                           m_joinPanel, m_editPanel, m_savePanel, m_rightPanel,
                                                           m_ratingPanel, m_settingsPanel->m_uploadProgress})
@@ -143,7 +155,10 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     ui.m_frameMain->installEventFilter(m_resizeHandler);
     m_savePanel->treeHistoric->setMouseTracking(true);
     m_savePanel->treeHistoric->verticalScrollBar()->setSingleStep(16);
-    TSTANDIN(QStringLiteral("FlickCharm::ApplyTo"));
+    m_flickCharm.ApplyTo(m_contactPanel->listContact);
+    m_flickCharm.ApplyTo(m_contactPanel->listChat);
+    m_flickCharm.ApplyTo(m_savePanel->treeHistoric);
+    for (QWidget* widget : m_settingsPanel->tabWidget->findChildren<QWidget*>()) m_flickCharm.ApplyTo(widget);
 
     // 21-22
     m_rightPanel->FinishSetup();
@@ -152,7 +167,9 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     // 23-25
     BuildAboutDialog();
     BuildDialogs();
-    TSTANDIN(QStringLiteral("Vantrel::CreateCaptureWindows"));
+    m_captureWindow = new C_TCaptureWindows(this);
+    m_captureControl = new C_TCaptureControl(this, m_captureWindow);
+    m_recordOn = new C_TRecord_On(this);
 
     // 26
     MakeConnections();
@@ -201,7 +218,8 @@ void Vantrel::CreatePanels()
     m_editPanel = new C_TEditPanel(this, this);
     m_savePanel = new C_TSavePanel(this, this);
     m_rightPanel = new C_TRightPanel(this, this);
-    TSTANDIN(QStringLiteral("C_TVisioFrame::C_TVisioFrame"));
+    m_visioFrame = new C_TVisioFrame(m_rightPanel->tabWebcams, this);
+    m_rightPanel->tabWebcams->layout()->addWidget(m_visioFrame);
     m_settingsPanel = new C_TSettingsPanel(this, this);
     m_settingsPanel->setVisible(false);
     m_headerPanel = nullptr;
@@ -541,10 +559,11 @@ void Vantrel::AdjustCenterPanel(int witdh, int height)
     ui.m_cordAdmin->move(0, height / 2);
     for (C_TWidgetLua* panel : std::initializer_list<C_TWidgetLua*>{m_loginPanel, m_createAccountPanel, m_contactPanel,
                                                                     m_joinPanel, m_editPanel, m_savePanel,
-                                                                    m_settingsPanel, m_rightPanel, m_ratingPanel})
+                                                                    m_visioFrame, m_settingsPanel, m_rightPanel,
+                                                                    m_ratingPanel})
         panel->Reposition(witdh, height);
     if (m_homeScreen) m_homeScreen->GetRoomListPanel()->Reposition(witdh, height);
-    TSTANDIN(QStringLiteral("C_TWebcamPanel::RefreshCams"));
+    m_visioFrame->GetWebcamPanel()->RefreshCams();
 }
 
 void Vantrel::RefreshCenterPanel()
@@ -610,9 +629,9 @@ bool Vantrel::event(QEvent* e)
         }
     } else if (e->type() == QEvent::WindowStateChange && isMinimized()) {
         C_TMain* main = C_TMain::Get();
-        if (main && !main->IsInAMeeting()) main->SetScriptPause(true);
-        if (m_inTable && main && main->GetConfOption(TConfOption::MICRO_ENABLE))
-            TSTANDIN(QStringLiteral("C_TRecord_On::show(%1)").arg(kRecordOnNoticeMs));
+        const bool capturing = m_captureWindow && m_captureWindow->IsActive();
+        if (main && !capturing && !main->IsInAMeeting()) main->SetScriptPause(true);
+        if (m_inTable && m_recordOn && main && main->GetConfOption(TConfOption::MICRO_ENABLE)) ShowRecordOnNotice();
     }
     return QMainWindow::event(e);
 }
@@ -637,11 +656,23 @@ bool Vantrel::eventFilter(QObject* object, QEvent* e)
     return false;
 }
 
+void Vantrel::ShowRecordOnNotice()
+{
+    m_recordOn->CheckButton();
+    m_recordOn->ShowContent();
+    const QScreen* screen = m_recordOn->screen() ? m_recordOn->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    m_recordOn->move(area.left() + (area.width() - m_recordOn->width()) / 2, area.top() + kRecordOnTopOffset);
+    m_recordOn->show();
+    QTimer::singleShot(kRecordOnNoticeMs, m_recordOn, &C_TRecord_On::OnClose);
+}
+
 void Vantrel::CheckSingleScreen()
 {
     if (QGuiApplication::screens().size() != 1) return;
     TSTANDIN(QStringLiteral("C_TMain::SetScreenShare(-1,true)"));
-    TSTANDIN(QStringLiteral("C_TCaptureWindows::hide"));
+    if (m_captureWindow) m_captureWindow->hide();
+    if (m_captureControl) m_captureControl->hide();
 }
 
 // ---- geometry ------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
+#include "flickcharm.h"
 #include "i_tadmingui.h"
+#include "ttranslator.h"
 #include "ui_dialogsavemeeting.h"
 #include "ui_dialogsavemeetinginmeeting.h"
 #include "ui_proxy.h"
@@ -13,9 +15,12 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTranslator>
 
+class C_TCaptureControl;
 class C_THomeScreenStandIn;
+class C_TNotificatorWidget;
+class C_TRecord_On;
+class C_TVisioFrame;
 class QAbstractButton;
 class QAction;
 class QDialog;
@@ -61,7 +66,7 @@ public:
     bool IsVideoVisible() override;
     void RefreshCenterPanel() override;
     void ReloadTheme() override;
-    C_TCaptureWindows* GetCaptureWindow() override { return nullptr; }
+    C_TCaptureWindows* GetCaptureWindow() override { return m_captureWindow; }
     QWidget* GetParentWidget() override { return this; }
     C_TLoginPanel* GetLoginPanel() override { return m_loginPanel; }
     C_TContactPanel* GetContactPanel() override { return m_contactPanel; }
@@ -223,6 +228,7 @@ private:
     void SetLoadingText();
     void QueueCommand(const QByteArray& command);
     void PauseScriptsUnlessInMeeting();
+    void ShowRecordOnNotice();
 
     // Core actions (vantrel_coreactions.cpp).
     void ActionConf();
@@ -239,6 +245,7 @@ private:
     void ActionCrashFound();
     void ActionLoggedOut();
     void ActionVersionInfo();
+    void ActionWhatsNew();
     void FillPortCombo();
 
     // Stand-ins the built work calls (vantrel_standins.cpp).
@@ -259,8 +266,8 @@ private:
     QPixmap GetUserAvatar(quint32 slot) const;
 
     // ---- owned objects ---------------------------------------------------------------------
-    QTranslator m_fullTranslator;
-    QTranslator m_qtTranslator;
+    TTranslator m_fullTranslator;
+    TTranslator m_qtTranslator;
     QTimer m_updateTimer;
     QTimer m_startTimer;
     QTimer m_saveStateTimer;
@@ -275,9 +282,12 @@ private:
     C_TEditPanel* m_editPanel = nullptr;
     C_TSavePanel* m_savePanel = nullptr;
     C_TRightPanel* m_rightPanel = nullptr;
+    C_TVisioFrame* m_visioFrame = nullptr;  // a child of the right panel's webcams tab
     C_TSettingsPanel* m_settingsPanel = nullptr;
     C_THeaderPanel* m_headerPanel = nullptr;  // none in this system
     C_TRatingPanel* m_ratingPanel = nullptr;
+    C_TNotificatorWidget* m_notificatorKind0 = nullptr;
+    C_TNotificatorWidget* m_notificatorKind1 = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;  // only with a system tray
     QMenu* m_trayMenu = nullptr;
     QList<QAction*> m_trayActions;  // leave, webcam, speaker, microphone, show, report, about, quit
@@ -286,9 +296,13 @@ private:
     QDialog* m_saveDialog = nullptr;
     QDialog* m_saveInMeetingDialog = nullptr;
     QDialog* m_proxyDialog = nullptr;
+    C_TCaptureWindows* m_captureWindow = nullptr;
+    C_TCaptureControl* m_captureControl = nullptr;
+    C_TRecord_On* m_recordOn = nullptr;
     T_KeyPressFilter* m_keyPressFilter = nullptr;
     T_ResizeHandler* m_resizeHandler = nullptr;
     T_TransparentMouseHandler* m_transparentMouseHandler = nullptr;
+    FlickCharm m_flickCharm;
     C_THomeScreenStandIn* m_homeScreen = nullptr;  // the home package's panels until scripts run
 
     // ---- window state ----------------------------------------------------------------------

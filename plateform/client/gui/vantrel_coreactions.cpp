@@ -11,6 +11,7 @@
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
+#include "c_tpathmanager.h"
 #include "c_tprompt.h"
 #include "c_tsettingspanel.h"
 #include "c_ttimedmessagebox.h"
@@ -19,9 +20,11 @@
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
 #include "tscripteventtypes.h"
+#include "ui_whatsnew.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -443,4 +446,21 @@ void Vantrel::ActionVersionInfo()
 {
     m_aboutText->setText(AboutText(true));
     m_settingsPanel->m_versionInfo->setText(VersionInfoText());
+}
+
+void Vantrel::ActionWhatsNew()
+{
+    auto* dialog = new QDialog(this);
+    Ui_WhatsNew form;  // the widgets belong to the dialog; the record is not needed after set-up
+    form.setupUi(dialog);
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    const QString picture = paths ? paths->GetUserDataFolder() + QStringLiteral("whatsnew.png") : QString();
+    const QPixmap news(picture);
+    if (news.isNull())
+        if (C_TMain* main = C_TMain::Get()) main->LogUI(QStringLiteral("ERROR > No news picture ") + picture);
+    form.webView->setPixmap(news);
+    connect(dialog, SIGNAL(finished(int)), this, SLOT(DialogWNEnd(int)));
+    connect(form.m_changeLog, SIGNAL(clicked()), this, SLOT(DialogWNEndChangeLog()));
+    dialog->setModal(false);
+    dialog->show();
 }

@@ -301,7 +301,7 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
         m_proxyUi.m_port->setText(QString::number(m_proxyPort));
         break;
     case CORE_CRASH_FOUND: ActionCrashFound(); break;
-    case CORE_WHATS_NEW: TSTANDIN(QStringLiteral("Vantrel::ShowWhatsNew")); break;
+    case CORE_WHATS_NEW: ActionWhatsNew(); break;
     case CORE_LOGGED_OUT: ActionLoggedOut(); break;
     case CORE_PROXY_CREDENTIALS: {
         if (C_TMain* main = C_TMain::Get()) main->HideSplash();

@@ -3,7 +3,9 @@
 #include "vantrel.h"
 
 #include "c_tcalltrace.h"
+#include "c_tchatinstance.h"
 #include "c_tchatmanager.h"
+#include "c_tchatpanel.h"
 #include "c_tcontactpanel.h"
 #include "c_tcreateaccountpanel.h"
 #include "c_tdesktop.h"
@@ -18,6 +20,7 @@
 #include "c_tsavepanel.h"
 #include "c_tsettingspanel.h"
 #include "c_ttimedmessagebox.h"
+#include "c_tvisioframe.h"
 #include "tconfoptions.h"
 #include "tdeployment.h"
 #include "tevent.h"
@@ -268,10 +271,12 @@ void Vantrel::ShowTableEntered()
         if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->LogInfo(QStringLiteral("DEMO_ROOM"), QStringLiteral("ENTER"));
     if (room) {
         C_TChatManager* chat = main->GetChatManager();
-        if (chat && chat->GetRoomChat())
-            TSTANDIN(QStringLiteral("C_TChatPanel::SetChat"));
-        else
+        if (C_TChatInstance* roomChat = chat ? chat->GetRoomChat() : nullptr) {
+            m_rightPanel->m_roomChatPanel->SetChat(roomChat);
+            if (m_rightPanel->m_tableChatPanel) m_rightPanel->m_tableChatPanel->SetChat(roomChat);
+        } else {
             main->LogUI(QStringLiteral("ERROR > No room chat"));
+        }
         m_rightPanel->tabWidget->setCurrentIndex(0);
         m_rightPanel->m_close->show();
         m_rightPanel->user_icon->show();
@@ -282,7 +287,7 @@ void Vantrel::ShowTableEntered()
         TSTANDIN(QStringLiteral("C_TRoom::UserNumberChanged connected"));
     }
     TSTANDIN(QStringLiteral("C_TSettingsPanel::ShowRoomInfo"));
-    TSTANDIN(QStringLiteral("C_TVisioFrame::Retranslate"));
+    m_visioFrame->Retranslate();
     UpdateTrayMenu();
     if (main
         && (main->GetConfOption(TConfOption::OUTPUT_DEVICE_COUNT) != quint32(m_settingsPanel->ListOutputAudio->count())
@@ -308,7 +313,8 @@ void Vantrel::ShowTableLeft()
                                                            r->labelForceFollow, r->m_mediaFollowCheckBox, r->labelTakeMic})
         widget->hide();
     r->GetRefreshTimer()->stop();
-    TSTANDIN(QStringLiteral("C_TChatPanel::SetChat(null)"));
+    for (C_TChatPanel* panel : {r->m_roomChatPanel, r->m_tableChatPanel})
+        if (panel) panel->SetChat(nullptr);
     if (main && main->GetRoom()) {
         r->m_undo->setEnabled(false);
         r->m_redo->setEnabled(false);
@@ -319,7 +325,7 @@ void Vantrel::ShowTableLeft()
     s->m_custoPackage->setEnabled(true);
     s->m_devBuild->setEnabled(s->m_custoPackage->currentIndex() > 0);
     TSTANDIN(QStringLiteral("C_TSettingsPanel::LeaveTable"));
-    TSTANDIN(QStringLiteral("C_TVisioFrame::ShowHome"));
+    m_visioFrame->ShowHome();
     UpdateTrayMenu();
     setWindowTitle(TVantrel::kProduct);
     RefreshSavedMeetings();

@@ -4,8 +4,10 @@
 #include "c_taudiomanager.h"
 #include "c_tbitmapstream.h"
 #include "c_tbitmapstreammanager.h"
+#include "c_tcapturewindows.h"
 #include "c_tcontactmanager.h"
 #include "c_tdropfile.h"
+#include "c_thelperlibrary.h"
 #include "c_teventmanager.h"
 #include "c_tinput.h"
 #include "c_tloginmanager.h"
@@ -26,6 +28,7 @@
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
+#include "tsystemutils.h"
 
 #include <QImage>
 #include <QMutexLocker>
@@ -300,10 +303,10 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         const quint16 y = r.U16();
         const bool shown = r.Flag();
         if (!r.Complete()) return;
-        // The display scale of the capture window in percent. Without the helper library,
-        // and without a capture window, it is 100; C_TCaptureWindows is only declared until
-        // the main window brings it, so no GUI offers one to measure yet.
-        const int scale = 100;
+        // The display scale of the capture window in percent: 100 without a capture window,
+        // and without the helper library (always so on Linux).
+        C_TCaptureWindows* capture = m_gui ? m_gui->GetCaptureWindow() : nullptr;
+        const int scale = capture ? GetWindowDPIScale(capture->winId()) : C_THelperLibrary::kDefaultScale;
         if (I_TPackageManager* packages = I_TPackageManager::Get()) {
             if (C_TPackage* package = packages->GetCurrentPackage()) {
                 if (C_TLUABridge* bridge = package->GetScriptBridge())
