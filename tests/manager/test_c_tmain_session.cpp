@@ -24,6 +24,8 @@
 #include "c_tproperty.h"
 #include "c_tresource.h"
 #include "c_tresourcemanager.h"
+#include "c_taudiomuterecorder.h"
+#include "c_trecordingvideorender.h"
 #include "c_ttracetap.h"
 #include "c_troomconnector.h"
 #include "c_tsave.h"
@@ -33,6 +35,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "tchannels.h"
+#include "tconfoptions.h"
 #include "tguimessagecodes.h"
 #include "tinstancecounters.h"
 #include "tlocalports.h"
@@ -129,6 +132,10 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         {"room then session", true, Range(85, 94) + Range(90, 99)},
         {"session then room", false, Range(85, 99)},
     };
+    // The room's half mutes as the options say: the microphone on, the speaker off.
+    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    m_main->SetConfString(MakeConfKey(TConfOption::MICRO_ENABLE), QStringLiteral("1"));
+    m_main->SetConfString(MakeConfKey(TConfOption::SOUND_ENABLE), QStringLiteral("0"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_main->Reset();
@@ -136,6 +143,7 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         m_main->SetProgress(85);
         m_gui.m_calls.clear();
         TestSupport::TraceClear();
+        C_TAudioMuteRecorder mutes(m_main->GetAudioManager());
 
         if (c.roomFirst) {
             m_main->SetRoomReady();
@@ -152,7 +160,8 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         EXPECT_TRUE(m_main->GetNetworkState()->m_inTable);
         EXPECT_EQ(Count("C_TProcotolServerManager::SendAckAllTable"), 1);
         EXPECT_EQ(Count("C_TPackage::Start"), 1);
-        EXPECT_EQ(Count("C_TMain::UpdateAudioMute(true)"), 1);
+        EXPECT_EQ(mutes.m_microMuted, QList<bool>{false});
+        EXPECT_EQ(mutes.m_speakerMuted, QList<bool>{true});
         EXPECT_EQ(Count("C_TVideoManager::CreateMyWebcamResId"), 1);
 
         // Nothing more from a further start or a repeated half.
@@ -237,7 +246,7 @@ TEST_F(C_TMainSessionTest, AProjectTableStartsTheAutosave)
         TestSupport::TraceClear();
         m_main->SetRoomReady();
         m_main->SetSessionReady();
-        EXPECT_EQ(Count("C_TMain::StartAutosave"), project ? 1 : 0);
+        EXPECT_EQ(m_main->GetAutoSave() != nullptr, project);
     }
 }
 
@@ -383,8 +392,8 @@ TEST_F(C_TMainSessionTest, ResetGoesHomeAfterTheEleventhLostTable)
 TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
 {
     C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
-    // Renders are only registered, never used here: any distinct pointer will do.
-    auto* render = reinterpret_cast<I_TVideoRender*>(&m_gui);
+    C_TRecordingVideoRender recording;
+    I_TVideoRender* render = &recording;
     m_main->SetVideoRender(3, render);
     m_main->SetMyVideoRender(render);
     const quint16 property = C_TProperty::GeneratePropertyID(QStringLiteral("custom_colour"));

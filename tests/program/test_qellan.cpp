@@ -147,7 +147,11 @@ TEST_F(Qellan, ASecondStartHandsItsLinkAndProjectToTheRunningInstance)
     EXPECT_EQ(m_runner->Run({"/tmp/x/p.txt"}), 0);
     EXPECT_FALSE(QFileInfo::exists(lock));
     EXPECT_EQ(m_runner->Run({"/tmp/x/p.nlso"}), 0);
-    EXPECT_EQ(TestSupport::ReadFile(lock), QByteArray("/tmp/x/p.nlso"));
+    // The running instance reads the path from the file, takes the file away and opens the
+    // save; the save stand-in finds none there.
+    EXPECT_TRUE(m_runner->WaitForLogLine("C_TSaveManager::AddCustomSaveToSaveList() Invalid Meeting /tmp/x/p.nlso"))
+        << m_runner->ReadLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lock));
 
     EXPECT_TRUE(m_runner->IsRunning(a));
     // Read after the end: between two steps the log writes its lines out only with the next one.

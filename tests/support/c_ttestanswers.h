@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <functional>
+#include <memory>
 
 // The armed answers of the tests; the support main installs one for the whole process and
 // disarms everything at the end of each test.
@@ -82,5 +83,20 @@ inline void OnCall(const QString& operation, std::function<void()> call)
 inline void Disarm(const QString& operation)
 {
     TestAnswers().Disarm(operation);
+}
+// The calls of the operation answer the values in turn; past the last one the operation
+// answers its own value again.
+inline void ArmSequence(const QString& operation, const QVariantList& answers)
+{
+    Disarm(operation);
+    if (answers.isEmpty()) return;
+    Arm(operation, answers.first());
+    auto taken = std::make_shared<int>(0);
+    OnCall(operation, [operation, answers, taken] {
+        // Runs once the call has its answer: arms the next call's.
+        const int next = ++*taken;
+        if (next < answers.size()) Arm(operation, answers[next]);
+        else Disarm(operation);
+    });
 }
 }  // namespace TestSupport

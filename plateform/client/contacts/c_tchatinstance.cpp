@@ -1,6 +1,8 @@
 #include "c_tchatinstance.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
+#include "tlog.h"
 
 #include <algorithm>
 
@@ -18,6 +20,14 @@ void C_TChatInstance::ClearChat(quint8 zone)
     }
     m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), [zone](const S_TLine& line) { return line.zone == zone; }),
                   m_lines.end());
+}
+
+bool C_TChatInstance::Save(const QString& folder)
+{
+    TSTANDIN(QStringLiteral("C_TChatInstance::Save(%1)").arg(folder));
+    if (C_TArmedAnswers::Answer<bool>("C_TChatInstance::Save", false)) return true;
+    TLOG_ERROR(QStringLiteral("C_TChatInstance::Save() > no chat file written in ") + folder);
+    return false;
 }
 
 void C_TChatInstance::AddMember(quint64 userId)

@@ -27,7 +27,9 @@ private:
 };
 
 // The chat of the current room. The body is a stand-in until chat is built: the lines it
-// receives are kept in memory only (no history file, no notice, no widget).
+// receives are kept in memory only (no history file, no notice, no widget), and Save writes
+// no chat file: it records "C_TChatInstance::Save(<folder>)" and fails with an ERROR line
+// unless a test arms its answer.
 class C_TChatInstance : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,8 @@ public:
     void ClearChat(quint8 zone);
 
     const QList<S_TLine>& GetLines() const { return m_lines; }
+    // Writes the chat file into a save folder; true when written.
+    bool Save(const QString& folder);
 
     // The room's members, by user id, in arrival order (each once).
     void AddMember(quint64 userId);

@@ -991,12 +991,7 @@ void C_TMain::SetLibrariesVersion(const QString& version)
     m_lastReportedLibrariesVersion = version;
 }
 
-// ---- stand-ins of the save, diagnostics and upgrade work ---------------------------------
-
-void C_TMain::InternalLoadProject(int projectId)
-{
-    TSTANDIN(QStringLiteral("C_TMain::InternalLoadProject(%1)").arg(projectId));
-}
+// ---- stand-ins of the diagnostics and upgrade work ---------------------------------------
 
 void C_TMain::SendLog(const QString& comment, bool automatic)
 {
@@ -1007,11 +1002,6 @@ bool C_TMain::TestCrash(bool send, bool remove)
 {
     TSTANDIN(QStringLiteral("C_TMain::TestCrash(%1,%2)").arg(Bool(send), Bool(remove)));
     return true;
-}
-
-void C_TMain::EnableWebcam(bool on, int device, int width, int height)
-{
-    TSTANDIN(QStringLiteral("C_TMain::EnableWebcam(%1,%2,%3,%4)").arg(Bool(on)).arg(device).arg(width).arg(height));
 }
 
 void C_TMain::SetGuiScale(int scale)
@@ -1030,40 +1020,9 @@ bool C_TMain::TestUpgradeApplication()
     return false;
 }
 
-void C_TMain::UpdateAudioMute(bool inTable)
-{
-    TSTANDIN(QStringLiteral("C_TMain::UpdateAudioMute(%1)").arg(Bool(inTable)));
-}
-
-void C_TMain::StartAutosave()
-{
-    TSTANDIN(QStringLiteral("C_TMain::StartAutosave"));
-}
-
 void C_TMain::UnloadPackageFiles()
 {
     TSTANDIN(QStringLiteral("C_TMain::UnloadPackageFiles"));
-}
-
-void C_TMain::SetVideoRender(int userSlot, I_TVideoRender* render)
-{
-    TSTANDIN(QStringLiteral("C_TMain::SetVideoRender(%1)").arg(userSlot));
-    m_videoRenders.insert(userSlot, render);
-}
-
-void C_TMain::SetMyVideoRender(I_TVideoRender* render)
-{
-    TSTANDIN(QStringLiteral("C_TMain::SetMyVideoRender"));
-    m_ownVideoRender = render;
-}
-
-void C_TMain::RemoveVideoRender(I_TVideoRender* render)
-{
-    TSTANDIN(QStringLiteral("C_TMain::RemoveVideoRender"));
-    for (auto it = m_videoRenders.begin(); it != m_videoRenders.end();)
-        it = it.value() == render ? m_videoRenders.erase(it) : it + 1;
-    if (m_ownVideoRender == render) m_ownVideoRender = nullptr;
-    if (m_previewVideoRender == render) m_previewVideoRender = nullptr;
 }
 
 bool C_TMain::UpdatePackage(const QString& key, bool* updated)

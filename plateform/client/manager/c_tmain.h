@@ -251,9 +251,6 @@ public:
     bool IsInAMeeting() const { return m_inTable; }
     // Device credentials were found at start.
     bool IsDeviceBoxMode() const { return m_deviceBoxMode; }
-    // The saved table handed over at start that the window should open. Stand-in until the
-    // save hand-over work lands: records its call and answers the empty text.
-    QString CheckSaveToLoad();
     // "Qellan://?deviceowner=<key>&sessionkey=<key>" of the joined session; set by the join.
     QString GetSessionUrl() const { return m_sessionUrl; }
     void SetSessionUrl(const QString& url) { m_sessionUrl = url; }
@@ -274,6 +271,7 @@ public:
     bool IsRendererReady() const { return m_rendererReady; }
     void SetRendererReady(bool ready) { m_rendererReady = ready; }
     void SetPendingProjectId(int id) { m_pendingProjectId = id; }
+    int GetPendingProjectId() const { return m_pendingProjectId; }
     QString GetOwnContactRoomId() const { return m_ownContactRoomId; }
     void SetOwnContactRoomId(const QString& id) { m_ownContactRoomId = id; }
     bool IsContactServerJoined() const { return m_contactServerJoined; }
@@ -281,6 +279,7 @@ public:
     bool GetGraceFlag() const { return m_graceFlag; }
     void SetGraceFlag(bool grace) { m_graceFlag = grace; }
     void SetAutoSave(C_TAutoSave* worker) { m_autoSave = worker; }
+    C_TAutoSave* GetAutoSave() const { return m_autoSave; }
 
     // ---- session lifecycle (c_tmain_session.cpp) ---------------------------------------
     // The two halves of a table's start, in any order; the second one starts the table.
@@ -326,27 +325,61 @@ public:
     qint64 GetContactFailedAttempts() const { return m_contactFailedAttempts; }
     QString GetExportPath() const { return m_exportPath; }
 
-    // ---- operations of the save, diagnostics and upgrade work -------------------------
-    // Stand-ins until that work lands: each records its call in the call trace.
-    void InternalLoadProject(int projectId);
-    void SendLog(const QString& comment, bool automatic);
-    // True when no crash report was left to send.
-    bool TestCrash(bool send, bool remove);
-    void EnableWebcam(bool on, int device, int width, int height);
-    void SetGuiScale(int scale);
-    void DeletePackageFiles();
-    // False: no upgrade stops the caller.
-    bool TestUpgradeApplication();
-    void UpdateAudioMute(bool inTable);
+    // ---- save and load facade (c_tmain_save.cpp) ----------------------------------------
+    // Writes the current table into the current save's folder: items, resources, view and
+    // the room chat. True when the items, the resources and (when there is one) the chat
+    // were written; the view's result does not count.
+    bool SaveTable();
+    // The session report and the permanent-room report into the export folder, which is
+    // then opened; the report's result.
+    bool ExportTable(const QString& folder);
+    // A known project becomes the pending load of the update step; an unknown id with a
+    // creation name becomes a new project of that package.
+    bool LoadProject(int projectId, const QString& creationName, const QString& package);
+    // The update step's load of the pending project, falling back on its backups.
+    bool InternalLoadProject(int projectId);
+    // Opens the save named by "toLoad.lock" (or the pending one) when no table runs; the
+    // window's home page asks it. Always answers the empty text.
+    QString CheckSaveToLoad();
+    // The meeting the next pending join opens, and message 17 (5).
+    void SetMeetingRequest(const QString& package, const QString& text);
+    // A new autosave worker, not started; an earlier one is stopped and deleted.
     void StartAutosave();
-    void UnloadPackageFiles();
-    // The video renders by user slot and the own render, not owned; a widget that goes away
-    // removes itself. Showing the cached pictures comes with the media controls.
+
+    // ---- media controls (c_tmain_media.cpp) ---------------------------------------------
+    // The video renders by user slot, the own render, the own preview render and the preview
+    // render with its slot; none owned. A render that goes away removes itself. Registering
+    // shows the user's cached webcam picture in the render; every change rebinds the video
+    // manager's devices and decoders to the renders.
     void SetVideoRender(int userSlot, I_TVideoRender* render);
     void SetMyVideoRender(I_TVideoRender* render);
     void RemoveVideoRender(I_TVideoRender* render);
     I_TVideoRender* GetVideoRender(int userSlot) const { return m_videoRenders.value(userSlot, nullptr); }
     I_TVideoRender* GetMyVideoRender() const { return m_ownVideoRender; }
+    I_TVideoRender* GetPreviewRender(int userSlot) const;
+    // A snapshot of the own render, or of the own preview render when there is none.
+    void ForwardSnapshot();
+    // Microphone and speaker muted as the options say in a table, both muted outside.
+    void UpdateAudioMute(bool inTable);
+    // Starts (a negative size: the device's own) or stops the webcam; held off while the
+    // bandwidth manager stops webcams.
+    void EnableWebcam(bool on, int resourceId, int width, int height);
+    // The screen share's state; with notify, a stop (0) or a failure (< 0) tells the scripts.
+    void SetScreenShare(int state, bool notify);
+    // The session switches to the video-conference mode: microphone, speaker and webcam on.
+    void SetVisioMode();
+    bool IsVisioMode() const { return m_visioMode; }
+
+    // ---- operations of the diagnostics and upgrade work --------------------------------
+    // Stand-ins until that work lands: each records its call in the call trace.
+    void SendLog(const QString& comment, bool automatic);
+    // True when no crash report was left to send.
+    bool TestCrash(bool send, bool remove);
+    void SetGuiScale(int scale);
+    void DeletePackageFiles();
+    // False: no upgrade stops the caller.
+    bool TestUpgradeApplication();
+    void UnloadPackageFiles();
     // Stand-in until the upgrade work: records "C_TMain::UpdatePackage(<key>)" and answers
     // true; updated is set only when a test arms "C_TMain::UpdatePackage.updated".
     bool UpdatePackage(const QString& key, bool* updated);
@@ -402,8 +435,10 @@ private:
     // ---- members (declaration order of the controller's table) ------------------------
     I_TVideoRender* m_ownVideoRender = nullptr;          // not owned
     QMap<int, I_TVideoRender*> m_videoRenders;           // by user slot, not owned
+    I_TVideoRender* m_ownPreviewRender = nullptr;        // not owned
     I_TVideoRender* m_previewVideoRender = nullptr;      // not owned
-    bool m_previewKind = false;
+    quint8 m_previewSlot = 0;                            // the user slot of m_previewVideoRender
+    bool m_visioMode = false;                            // the session is in video-conference mode
     C_TDevTools* m_devTools = nullptr;
     I_TAdminGUI* m_gui = nullptr;  // not owned; null until the window exists
     QWidget* m_splash = nullptr;   // not owned

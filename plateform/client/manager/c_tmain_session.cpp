@@ -352,8 +352,9 @@ void C_TMain::Reset()
 
     m_videoRenders.clear();
     m_ownVideoRender = nullptr;
+    m_ownPreviewRender = nullptr;
     m_previewVideoRender = nullptr;
-    m_previewKind = false;
+    m_previewSlot = 0;
     m_exportTitle.clear();
     m_exportName.clear();
     m_lifecycle.m_text3.clear();
@@ -432,12 +433,6 @@ void C_TMain::LoadMainPackage()
     }
     SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
     m_lifecycle.m_flag2 = false;
-}
-
-QString C_TMain::CheckSaveToLoad()
-{
-    TSTANDIN(QStringLiteral("C_TMain::CheckSaveToLoad"));
-    return QString();
 }
 
 void C_TMain::SetInAMeeting()

@@ -19,6 +19,8 @@ enum Number : int {
     WEBCAM_FPS = 35,      // the webcam's frame rate, from the back end's media configuration
     CONFIDENTIAL_ROOM = 40,  // the owner's rooms start confidential
     LOCK_ROOM_PWD = 43,      // the owner's rooms start with the "RoomPswd" password
+    START_SESSION_MIC = 46,  // check state, 2 checked: a session starts with the microphone on
+    START_SESSION_CAM = 47,  // check state, 2 checked: a session starts with the camera on
     INPUT_DEVICE_COUNT = 48,   // the size of the input device list last seen
     OUTPUT_DEVICE_COUNT = 49,  // the size of the output device list last seen
     VOICE_DETECTION = 52, // "0" when the media configuration disables voice detection

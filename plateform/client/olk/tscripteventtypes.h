@@ -28,6 +28,7 @@ enum Type : int {
     RoomSecrecy = 56,
     SourceConfigured = 57,
     SourceDisabled = 58,
+    AppShareStatus = 61,  // m_int: 1 the screen share stopped, 2 it failed
     SetNetworkPbMessage = 63,
     SetUnsufficientBandwidth = 64,
     OnOnlineStatusChanged = 65,  // m_int: 1 with full network access, else 0

@@ -11,3 +11,8 @@ void C_TBitmapStream::Stop()
 {
     TSTANDIN(QStringLiteral("C_TBitmapStream::Stop(%1)").arg(m_kind));
 }
+
+void C_TBitmapStream::SetState(int state)
+{
+    TSTANDIN(QStringLiteral("C_TBitmapStream::SetState(%1,%2)").arg(m_kind).arg(state));
+}

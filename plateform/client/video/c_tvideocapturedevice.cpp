@@ -2,6 +2,15 @@
 
 #include "c_tcalltrace.h"
 
+void C_TVideoCaptureDevice::StartCapture(quint32 resourceId, int width, int height)
+{
+    TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::StartCapture(%1,%2,%3,%4)")
+                 .arg(m_kind)
+                 .arg(resourceId)
+                 .arg(width)
+                 .arg(height));
+}
+
 void C_TVideoCaptureDevice::StopCapture()
 {
     TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::StopCapture(%1)").arg(m_kind));

@@ -12,6 +12,8 @@ public:
     explicit C_TVideoCaptureDevice(int kind) : m_kind(kind) {}
     ~C_TVideoCaptureDevice() override = default;
 
+    // Records "C_TVideoCaptureDevice::StartCapture(<kind>,<resource id>,<width>,<height>)".
+    void StartCapture(quint32 resourceId, int width, int height) override;
     void StopCapture() override;
     void ScheduleKeyFrame(int frames) override;
     int GetKind() const { return m_kind; }
