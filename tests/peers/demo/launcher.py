@@ -153,7 +153,9 @@ def launch(state, started):
     """Starts both peers into `started` and writes the files; the path of demo.json."""
     backend_dir = state / "backend"
     backend_dir.mkdir(parents=True, exist_ok=True)
-    (backend_dir / "backend.json").unlink(missing_ok=True)
+    # A state folder used before: nothing of the last run may be read as this one's.
+    for stale in (backend_dir / "backend.json", state / "demo.json", state / "roomserver-record.jsonl"):
+        stale.unlink(missing_ok=True)
     backend = start_peer("backend", ["--dir", str(backend_dir), "--world", str(WORLD)], subprocess.DEVNULL)
     started.append(backend)
     info = wait_for_file(backend, backend_dir / "backend.json", "back end")

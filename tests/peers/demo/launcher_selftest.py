@@ -162,11 +162,17 @@ class LauncherTest(unittest.TestCase):
             "SIGTERM": lambda run: run.process.send_signal(signal.SIGTERM),
             "SIGINT": lambda run: run.process.send_signal(signal.SIGINT),
         }
+        # One state folder for every run: a later run's files are its own.
+        folder = tempfile.TemporaryDirectory(prefix="demo-launcher-selftest-")
+        self.addCleanup(folder.cleanup)
+        earlier = []
         for name, stop in stops.items():
             with self.subTest(stop=name):
-                run = self.launch()
+                run = self.launch(Path(folder.name) / "state")
                 run.ready()
                 pids = run.demo["pids"]
+                self.assertFalse(set(pids) & set(earlier), "demo.json of an earlier run")
+                earlier += pids
                 stop(run)
                 self.assertEqual(run.process.wait(END_TIMEOUT), 0, run.process.stderr.read())
                 self.assertTrue(wait_gone(pids), [p for p in pids if alive(p)])
