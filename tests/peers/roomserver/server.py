@@ -3,7 +3,10 @@ frames, round-trip probes, faults on command and a record of every received fram
 
 Start:  python3 -m peers.roomserver [--channels 0,1,2,4] [--ports N] [--key HEX]
                                     [--record FILE] [--frame-ms 60] [--rtt-ms 2500]
-(with tests/ as the working directory or on PYTHONPATH). The first line on
+                                    [--world FILE]
+(with tests/ as the working directory or on PYTHONPATH). A world file's "roomserver"
+object gives the key ("key", when --key gives none) and `set` values applied before the
+listeners open ("settings"). The first line on
 standard output is JSON:
 
     {"host": "127.0.0.1", "pid": 1234, "control": 40001,
@@ -87,7 +90,9 @@ More control commands:
 
   set          also refuse_acquire bool (every 103 refused), drop_type code or null
                (every received message of that type dropped), dispatch_echo bool
-               (dispatches also go back to their sender)
+               (dispatches also go back to their sender), table_sprites [items as
+               `sprites` takes them]: added to each session's table, as `sprites` adds
+               them, when its creator's END_INIT_TABLE comes
   sprites      items [{"id", "x", "y", "z" (default 0), "w", "h" (default 100), "color"
                [r, g, b, a] (default opaque white), "resource" (default 1), "parent"
                (default 65)}], owner "<decimal>" (default "0"): Sprite items (type 1,
@@ -516,6 +521,7 @@ class Peer:
         self.keepalive_default = "udp"
         self.relay = False
         self.description_fields = {}  # SESSION_DESCRIPTION fields set by a test or by 81
+        self.table_sprites = []  # `sprites` items added to each session at its END_INIT_TABLE
         self._client_ids = 0
         self._user_ids = 0
         self.start_time = time.monotonic()
@@ -1041,6 +1047,13 @@ class Peer:
         session.init_done = True
         session.after_frame.extend((held, None) for held in session.held_init)
         session.held_init = []
+        if self.table_sprites:
+            # The world's own table, laid out once the creator's table exists, as another
+            # user's items would come.
+            try:
+                self.add_sprites({"items": self.table_sprites})
+            except (KeyError, ValueError, TypeError) as error:
+                self.record({"event": "error", "error": "table_sprites: %s" % error})
 
     def all_table(self, conn):
         """ALL_TABLE for the asker: the item list, then the resource list, each a long array
@@ -1663,7 +1676,7 @@ class Peer:
     SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
                           "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
                           "drop_type", "dispatch_echo", "users", "keepalive", "relay",
-                          "description"))
+                          "description", "table_sprites"))
     DESCRIPTION_FIELDS = frozenset(n for n, _, _ in CLASSES[60].FIELDS) - {"session_id"}
     RIGHTS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_RIGHTS].FIELDS) - {"slot"}
     INFOS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_SELF_INFOS].FIELDS) - {"slot"}
@@ -1789,6 +1802,11 @@ class Peer:
             self.relay = bool(command["relay"])
         if "description" in command:
             self.set_description(command["description"])
+        if "table_sprites" in command:
+            items = command["table_sprites"]
+            if not isinstance(items, list) or not all(isinstance(i, dict) for i in items):
+                raise ValueError("table_sprites is a list of sprites items")
+            self.table_sprites = [dict(i) for i in items]
         return {}
 
 
@@ -1804,6 +1822,8 @@ def parse_args(argv):
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--no-stdin-watch", action="store_true",
                    help="keep running when standard input closes")
+    p.add_argument("--world", default=None,
+                   help="world file (JSON) whose \"roomserver\" object gives the key and settings")
     args = p.parse_args(argv)
     try:
         args.channels = [int(c) for c in args.channels.split(",") if c.strip()]
@@ -1814,9 +1834,22 @@ def parse_args(argv):
     return args
 
 
+def read_world(path):
+    """The "roomserver" object of a world file: {"key": hex, "settings": {`set` values}}."""
+    with open(path, encoding="utf-8") as f:
+        world = json.load(f)
+    section = world.get("roomserver", {}) if isinstance(world, dict) else None
+    if not isinstance(section, dict) or not isinstance(section.get("settings", {}), dict):
+        raise ValueError("%s: \"roomserver\" must be an object with a \"settings\" object" % path)
+    return section
+
+
 async def run(args):
-    peer = Peer(args.channels, args.ports, args.key, args.record, args.frame_ms, args.rtt_ms,
-                args.host)
+    world = read_world(args.world) if args.world else {}
+    peer = Peer(args.channels, args.ports, args.key or world.get("key", ""), args.record,
+                args.frame_ms, args.rtt_ms, args.host)
+    if world.get("settings"):
+        peer.apply_settings(world["settings"])
     await peer.start()
     sys.stdout.write(json.dumps(peer.startup_line()) + "\n")
     sys.stdout.flush()
@@ -1845,5 +1878,12 @@ async def run(args):
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    asyncio.run(run(args))
+    try:
+        asyncio.run(run(args))
+    except (OSError, ValueError) as error:
+        # A world file that does not read or holds a bad setting: said once, no traceback.
+        if not args.world:
+            raise
+        sys.stderr.write("roomserver: %s\n" % error)
+        return 2
     return 0
