@@ -60,6 +60,26 @@ bool C_TBackendPeer::Start(const QString& worldFile)
     return true;
 }
 
+bool C_TBackendPeer::Attach(quint16 httpsPort, quint16 controlPort, const QString& caPath, qint64 pid,
+                            const QString& folder)
+{
+    m_httpsPort = httpsPort;
+    m_controlPort = controlPort;
+    m_caPath = caPath;
+    m_pid = pid;
+    m_folder = folder;
+    if (m_httpsPort == 0 || m_controlPort == 0 || m_caPath.isEmpty() || m_pid <= 0) {
+        m_error = QStringLiteral("the back end to attach lacks its ports, CA or pid");
+        return false;
+    }
+    // A control request that answers shows the port is the peer's.
+    if (!Control("GET", QStringLiteral("/stalled")).contains(QStringLiteral("stalled"))) {
+        m_error = QStringLiteral("no back end answers on control port ") + QString::number(m_controlPort);
+        return false;
+    }
+    return true;
+}
+
 void C_TBackendPeer::Stop()
 {
     if (m_process.state() == QProcess::NotRunning) return;

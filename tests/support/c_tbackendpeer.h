@@ -27,6 +27,9 @@ public:
 
     // An empty world file: the built-in world. False with ErrorText().
     bool Start(const QString& worldFile = QString());
+    // A back end another process started (the demo launcher): its ports, CA and pid, and
+    // the folder for a deployment copy. Stop leaves it running. False with ErrorText().
+    bool Attach(quint16 httpsPort, quint16 controlPort, const QString& caPath, qint64 pid, const QString& folder);
     void Stop();
     QString ErrorText() const { return m_error; }
     qint64 ProcessId() const { return m_pid; }

@@ -45,12 +45,30 @@ bool C_TRoomServerPeer::Start(const QStringList& arguments)
         m_error = QStringLiteral("the peer's start line holds no ports");
         return false;
     }
+    return ConnectControl();
+}
+
+bool C_TRoomServerPeer::ConnectControl()
+{
     m_control.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
     if (!m_control.waitForConnected(kTimeoutMs)) {
         m_error = QStringLiteral("no control connection: ") + m_control.errorString();
         return false;
     }
     return true;
+}
+
+bool C_TRoomServerPeer::Attach(quint16 controlPort, const QHash<int, quint16>& ports)
+{
+    m_ports = QJsonObject();
+    for (auto it = ports.cbegin(); it != ports.cend(); ++it)
+        m_ports.insert(QString::number(it.key()), QJsonArray{int(it.value())});
+    m_controlPort = controlPort;
+    if (m_controlPort == 0 || m_ports.isEmpty()) {
+        m_error = QStringLiteral("the peer to attach lacks its ports");
+        return false;
+    }
+    return ConnectControl();
 }
 
 void C_TRoomServerPeer::Stop()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -27,6 +28,9 @@ public:
     // Extra peer arguments ("--ports", "2", "--key", "...", "--frame-ms", "0" ...). Periodic
     // frames and probes are off unless the arguments ask for them. False with ErrorText().
     bool Start(const QStringList& arguments = {});
+    // A peer another process started (the demo launcher): its control port and its ports
+    // by channel. Stop leaves it running. False with ErrorText().
+    bool Attach(quint16 controlPort, const QHash<int, quint16>& ports);
     void Stop();
     QString ErrorText() const { return m_error; }
     qint64 ProcessId() const { return m_process.processId(); }
@@ -211,6 +215,8 @@ public:
     static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs);
 
 private:
+    bool ConnectControl();
+
     QProcess m_process;
     QTcpSocket m_control;
     QJsonObject m_ports;

@@ -1836,8 +1836,11 @@ def parse_args(argv):
 
 def read_world(path):
     """The "roomserver" object of a world file: {"key": hex, "settings": {`set` values}}."""
-    with open(path, encoding="utf-8") as f:
-        world = json.load(f)
+    try:
+        with open(path, encoding="utf-8") as f:
+            world = json.load(f)
+    except (OSError, ValueError) as error:
+        raise ValueError("%s: %s" % (path, error))
     section = world.get("roomserver", {}) if isinstance(world, dict) else None
     if not isinstance(section, dict) or not isinstance(section.get("settings", {}), dict):
         raise ValueError("%s: \"roomserver\" must be an object with a \"settings\" object" % path)

@@ -2,10 +2,12 @@
 probes, faults and record, seen through plain sockets and the peer codec."""
 
 import json
+import os
 import random
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -844,6 +846,68 @@ class ArbitrationTest(PeerTestCase):
         self.assertEqual([p["property"]["values"] for p in items[X]["properties"] if p["id"] == 1],
                          [[-150.0, 120.0, 10.0, 0.0]])
         self.assertFalse(self.peer.cmd(cmd="move_item", id=Z, x=0, y=0)["ok"])
+
+    def test_the_worlds_sprites_come_once_with_the_creators_end_of_init(self):
+        sprites = [{"id": X, "x": -150, "y": 0, "z": 10, "color": [255, 0, 0, 255]},
+                   {"id": Y, "x": 0, "y": 0, "z": 1, "w": 4000, "h": 4000}]
+        self.assertTrue(self.peer.cmd(cmd="set", table_sprites=sprites)["ok"])
+        self.send(self.b, ask(119))          # only the creator's end counts
+        frames = self.frame()
+        self.assertEqual(frames[self.a] + frames[self.b], [])
+        self.send(self.a, ask(119))
+        self.send(self.a, ask(119))          # a second end lays nothing more
+        frames = self.frame()
+        for c in (self.a, self.b):
+            self.assertEqual([(m.code, m.sender_id) for m in frames[c]], [(111, 0), (111, 0)])
+        items, _ = self.table()
+        self.assertEqual(sorted(items), [X, Y])
+        self.assertEqual({p["id"]: p["property"]["values"] for p in items[X]["properties"]}[1],
+                         [-150.0, 0.0, 10.0, 0.0])
+        for bad in ({"id": X}, [1, 2]):
+            with self.subTest(bad=bad):
+                self.assertFalse(self.peer.cmd(cmd="set", table_sprites=bad)["ok"])
+
+
+class WorldFileTest(unittest.TestCase):
+    """--world: the key and the settings of a world file's "roomserver" object."""
+
+    def start(self, world):
+        folder = tempfile.TemporaryDirectory(prefix="roomserver-world-")
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "world.json")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(world if isinstance(world, str) else json.dumps(world))
+        return subprocess.Popen(child.command("roomserver", "--world", path, "--frame-ms", "0", "--rtt-ms", "0"),
+                                env=child.environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def test_the_key_and_settings_apply_and_bad_files_are_refused(self):
+        proc = self.start({"roomserver": {"key": KEY, "settings": {
+            "users": {"tok": {"id": "de30", "name": "demo"}}, "description": {"room_id": "42"}}}})
+        try:
+            info = json.loads(proc.stdout.readline())
+            self.assertEqual(info["key"], KEY)
+            c = Client(info["ports"]["0"][0], KEY)
+            try:
+                self.assertEqual(c.login("tok").sender_id, 0xde30)
+            finally:
+                c.close()
+        finally:
+            proc.stdin.close()
+            self.assertEqual(proc.wait(TIMEOUT), 0)
+            proc.stdout.close()
+            proc.stderr.close()
+        # (world file text, what the error names)
+        cases = [("not json", "world.json"),
+                 (json.dumps({"roomserver": []}), "roomserver"),
+                 (json.dumps({"roomserver": {"settings": {"colour": 1}}}), "unknown settings: colour")]
+        for text, named in cases:
+            with self.subTest(named=named):
+                proc = self.start(text)
+                out, err = proc.communicate(timeout=TIMEOUT)
+                self.assertEqual((proc.returncode, out), (2, b""))
+                self.assertIn(named, err.decode())
+
 
 class TableReaderTest(unittest.TestCase):
     """The table reads a record into a stored item the way a client's item reads it."""
