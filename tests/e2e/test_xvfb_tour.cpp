@@ -4,6 +4,7 @@
 // address, the sign-in, the room list, the double click on the room and the table are each
 // checked on the window's pixels, its title, the log and the back end's record; SIGTERM then
 // ends the program with exit 0. The pictures stay in <build>/tests/output/xvfb_tour/.
+#include "c_tdemoworld.h"
 #include "c_tprogramrunner.h"
 #include "c_txvfb.h"
 #include "tdemoscreens.h"
@@ -22,63 +23,17 @@
 #include <csignal>
 
 namespace {
-constexpr int kReadyMs = 90000;
 // The tour's own polls are bounded; this bounds the whole of it on a loaded machine.
 constexpr int kTourMs = 240000;
 
-// The demo world's launcher, ended by its pid.
-class C_TDemoLauncher
+// The endpoints of the back end's record, in arrival order.
+QStringList Endpoints(C_TBackendPeer& backend)
 {
-public:
-    ~C_TDemoLauncher()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        TPeerProcess::Finish(m_process);
-    }
-
-    // Starts it with its files in stateFolder and reads demo.json; false with the reason.
-    bool Start(const QString& stateFolder, QString& error)
-    {
-        m_process.setWorkingDirectory(TPeerProcess::SourceDir());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("tests/peers/demo/launcher.py"), QStringLiteral("--state"), stateFolder});
-        if (!m_process.waitForStarted(kReadyMs)) {
-            error = m_process.errorString();
-            return false;
-        }
-        QByteArray out;
-        const QByteArray ready("DEMO READY ");
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains('\n') && timer.elapsed() < kReadyMs && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(200);
-            out += m_process.readAllStandardOutput();
-        }
-        const int at = out.indexOf(ready);
-        if (at < 0) {
-            error = QStringLiteral("no ready line: ") + QString::fromUtf8(out);
-            return false;
-        }
-        QFile file(QString::fromUtf8(out.mid(at + ready.size()).split('\n').first().trimmed()));
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("no demo.json at ") + file.fileName();
-            return false;
-        }
-        m_demoJson = file.fileName();
-        m_values = QJsonDocument::fromJson(file.readAll()).object();
-        return true;
-    }
-
-    QString DemoJson() const { return m_demoJson; }
-    QString Deployment() const { return m_values.value(QStringLiteral("deployment")).toString(); }
-
-private:
-    QProcess m_process;
-    QString m_demoJson;
-    QJsonObject m_values;
-};
+    QStringList out;
+    for (const QJsonObject& request : backend.Record())
+        out << request.value(QStringLiteral("endpoint")).toString();
+    return out;
+}
 
 TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
 {
@@ -91,23 +46,27 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
-    C_TDemoLauncher world;
+    C_TDemoWorld world;
+    ASSERT_TRUE(world.Start()) << world.ErrorText().toStdString();
+    // The driver reads the back end's control port from the launcher's demo.json.
+    const QString demoJson = folder.filePath(QStringLiteral("demo.json"));
+    {
+        QFile file(demoJson);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(world.Demo()).toJson());
+    }
     QString error;
-    ASSERT_TRUE(world.Start(folder.filePath(QStringLiteral("world")), error)) << error.toStdString();
     C_TXvfb display;
     ASSERT_TRUE(display.Start(error)) << error.toStdString();
 
     // The demo HOME: no stored login, the demo package where the client reads packages.
     const QString home = folder.filePath(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(world.PrepareHome(home, false));
     C_TProgramRunner runner(home);
-    ASSERT_TRUE(QDir().mkpath(runner.UserDataFolder() + QStringLiteral("Packages")));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/demo/DemoTable.dat"),
-                            runner.UserDataFolder() + QStringLiteral("Packages/DemoTable.dat")));
     runner.SetEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     runner.SetEnvironment(QStringLiteral("DISPLAY"), display.Display());
     runner.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    runner.SetEnvironment(QStringLiteral("QELLAN_DEPLOYMENT_JSON"), world.Deployment());
+    runner.SetEnvironment(QStringLiteral("QELLAN_DEPLOYMENT_JSON"), world.DeploymentPath());
     const int client = runner.Start();
     ASSERT_GT(runner.ProcessId(client), 0);
 
@@ -115,7 +74,7 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
     tour.setProcessChannelMode(QProcess::MergedChannels);
     tour.start(QStringLiteral("/usr/bin/python3"),
                {TPeerProcess::SourceDir() + QStringLiteral("/tests/peers/demo/tour.py"), QStringLiteral("--display"),
-                display.Display(), QStringLiteral("--log"), runner.LogFile(), QStringLiteral("--demo"), world.DemoJson(),
+                display.Display(), QStringLiteral("--log"), runner.LogFile(), QStringLiteral("--demo"), demoJson,
                 QStringLiteral("--out"), out, QStringLiteral("--pid"), QString::number(runner.ProcessId(client))});
     ASSERT_TRUE(tour.waitForStarted(30000));
     const bool ended = tour.waitForFinished(kTourMs);
@@ -127,6 +86,13 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
 
     // Step 6: the window's own end.
     EXPECT_EQ(runner.Signal(client, SIGTERM), 0) << runner.ReadLog().right(4000).toStdString();
+
+    // The back end saw the look-up, the sign-in and the code join, in that order.
+    const QStringList endpoints = Endpoints(world.Backend());
+    const qsizetype exists = endpoints.indexOf(QStringLiteral("users/exists"));
+    const qsizetype login = endpoints.indexOf(QStringLiteral("users/login"));
+    const qsizetype join = endpoints.indexOf(QStringLiteral("rooms/sessioncodejoin"));
+    EXPECT_TRUE(exists >= 0 && exists < login && login < join) << endpoints.join(QStringLiteral(", ")).toStdString();
 
     for (const char* name : {"login.png", "login-typed.png", "rooms.png", "table.png"})
         EXPECT_TRUE(QFile::exists(out + QLatin1Char('/') + QLatin1String(name))) << name;
