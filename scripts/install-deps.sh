@@ -18,6 +18,10 @@ PACKAGES=(
   poppler-utils
   # tests only: zbarimg reads the QR-code pictures back
   zbar-tools
+  # tests and the demo's headless mode only: xdotool types and clicks into the window on the
+  # test display, imagemagick's import takes its screenshots, and the DejaVu fonts give the
+  # window the same texts everywhere
+  xdotool imagemagick fonts-dejavu-core
 )
 
 missing=()

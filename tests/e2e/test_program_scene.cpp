@@ -6,6 +6,7 @@
 // with its scene objects and sprites balanced.
 #include "c_tjoinworldtest.h"
 #include "c_tprogramrunner.h"
+#include "c_txvfb.h"
 #include "tpeerprocess.h"
 
 #include <QFile>
@@ -24,14 +25,7 @@ namespace {
 class C_TTestDisplay
 {
 public:
-    ~C_TTestDisplay()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(10000)) m_server.kill();
-            m_server.waitForFinished(10000);
-        }
-    }
+    C_TTestDisplay() : m_server(QSize(1024, 768), m_folder.path()) {}
 
     // Starts the server; the display name (":N") or an empty text with the reason in error.
     QString Start(QString& error)
@@ -40,29 +34,8 @@ public:
             error = QStringLiteral("no folder for the frame buffer");
             return {};
         }
-        // -displayfd 1: the server writes its display number on its standard output.
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-fbdir"),
-                                                m_folder.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(10000)) {
-            error = QStringLiteral("Xvfb does not start: ") + m_server.errorString();
-            return {};
-        }
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains('\n') && timer.elapsed() < 20000 && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(200);
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) {
-            error = QStringLiteral("Xvfb gave no display number: ") + QString::fromUtf8(out + m_server.readAllStandardError());
-            return {};
-        }
-        m_display = QStringLiteral(":%1").arg(number);
-        return m_display;
+        if (!m_server.Start(error)) return {};
+        return m_server.Display();
     }
 
     // The screen as the server holds it now; a null image when the file does not read.
@@ -99,16 +72,7 @@ private:
         return ids;
     }
 
-    QString Run(const QString& program, const QStringList& arguments) const
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        process.setProcessEnvironment(env);
-        process.start(program, arguments);
-        process.waitForFinished(10000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
+    QString Run(const QString& program, const QStringList& arguments) const { return m_server.Run(program, arguments); }
 
     // An XWD dump of a 24-bit true-colour screen: a header of big-endian 32-bit fields, the
     // window name, the colour map, then the rows.
@@ -143,9 +107,8 @@ private:
         return image;
     }
 
-    QTemporaryDir m_folder;
-    QProcess m_server;
-    QString m_display;
+    QTemporaryDir m_folder;  // before the server, which writes into it
+    C_TXvfb m_server;
 };
 
 class ProgramScene : public C_TJoinWorldTest

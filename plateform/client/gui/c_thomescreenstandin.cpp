@@ -147,7 +147,10 @@ void C_THomeScreenStandIn::FillRooms()
     for (const s_TRoomInfo& room : backEnd->GetRooms()) {
         auto* item = new QListWidgetItem(room.m_name, m_rooms);
         const QString logo = cache ? cache->GetRoomFile(room.m_roomId) : QString();
-        if (!logo.isEmpty()) item->setIcon(QIcon(QPixmap(C_TMirelCache::GetCacheFolder() + logo)));
+        const QPixmap picture = logo.isEmpty() ? QPixmap() : QPixmap(C_TMirelCache::GetCacheFolder() + logo);
+        // At the list's icon size: an icon never enlarges a smaller picture, and logos may be tiny.
+        if (!picture.isNull())
+            item->setIcon(QIcon(picture.scaled(m_rooms->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         item->setStatusTip(room.m_meetingCode);
         // A room without a meeting code cannot be joined from here.
         if (room.m_meetingCode.isEmpty()) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);

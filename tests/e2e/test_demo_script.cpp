@@ -1,0 +1,189 @@
+// ctest: one process per case
+// The demo script (scripts/demo.sh) without a display, as the run command calls it on such a
+// machine, against the built tree: it takes the tour on a private Xvfb and prints the
+// screenshots' paths, and it leaves none of its processes behind, neither after the tour nor
+// after a Ctrl-C, which ends the client before the world's launcher.
+#include "tdemoscreens.h"
+#include "tpeerprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+constexpr int kDemoRunMs = 270000;
+constexpr int kDemoEndMs = 90000;
+const QString kStars(47, QLatin1Char('*'));
+
+class DemoScript : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder = qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/tests/output/demo_script_") + test;
+        // The script clears only a folder of its own: start from none.
+        QDir(m_folder).removeRecursively();
+    }
+    void TearDown() override
+    {
+        if (m_script.state() == QProcess::NotRunning) return;
+        m_script.kill();
+        m_script.waitForFinished(10000);
+    }
+
+    void StartScript()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QELLAN_BUILD_DIR"), qEnvironmentVariable("QELLAN_BINARY_DIR"));
+        env.insert(QStringLiteral("QELLAN_DEMO_DIR"), m_folder);
+        m_script.setProcessEnvironment(env);
+        m_script.setProcessChannelMode(QProcess::MergedChannels);
+        m_script.start(QStringLiteral("bash"), {TPeerProcess::SourceDir() + QStringLiteral("/scripts/demo.sh")});
+        ASSERT_TRUE(m_script.waitForStarted(30000));
+    }
+    QString Output()
+    {
+        m_output += QString::fromUtf8(m_script.readAll());
+        return m_output;
+    }
+    QString ClientLog() const
+    {
+        QFile file(m_folder + QStringLiteral("/home/.local/share/Qellan/Qellan/Log/Log-0.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // The script's own children by name ("client", "launcher", "xvfb"), from its pid file.
+    QMap<QString, qint64> ScriptPids() const
+    {
+        QMap<QString, qint64> pids;
+        QFile file(m_folder + QStringLiteral("/pids"));
+        if (!file.open(QIODevice::ReadOnly)) return pids;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts.size() == 2) pids.insert(QString::fromLatin1(parts[0]), parts[1].toLongLong());
+        }
+        return pids;
+    }
+    // The two peers the launcher started, from its demo.json.
+    QList<qint64> PeerPids() const
+    {
+        QFile file(m_folder + QStringLiteral("/world/demo.json"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QJsonObject demo = QJsonDocument::fromJson(file.readAll()).object();
+        QList<qint64> pids;
+        for (const QJsonValue& pid : demo.value(QStringLiteral("pids")).toArray()) pids << qint64(pid.toDouble());
+        return pids;
+    }
+    ::testing::AssertionResult NothingLeft() const
+    {
+        QStringList left;
+        const QMap<QString, qint64> pids = ScriptPids();
+        for (const QString& name : {QStringLiteral("client"), QStringLiteral("launcher"), QStringLiteral("xvfb")}) {
+            if (!pids.contains(name)) left << name + QStringLiteral(" never recorded");
+            else if (TDemoScreens::Alive(pids.value(name))) left << name + QStringLiteral(" runs");
+        }
+        const QList<qint64> peers = PeerPids();
+        if (peers.size() != 2) left << QStringLiteral("%1 peer pids in demo.json").arg(peers.size());
+        for (qint64 pid : peers)
+            if (TDemoScreens::Alive(pid)) left << QStringLiteral("peer %1 runs").arg(pid);
+        if (left.isEmpty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << left.join(QStringLiteral(", ")).toStdString();
+    }
+
+    QString m_folder;
+    QProcess m_script;
+    QString m_output;
+};
+
+TEST_F(DemoScript, HeadlessRunTakesTheTourPrintsThePicturesAndLeavesNoProcess)
+{
+    StartScript();
+    const bool ended = m_script.waitForFinished(kDemoRunMs);
+    ASSERT_TRUE(ended) << Output().toStdString();
+    ASSERT_EQ(m_script.exitStatus(), QProcess::NormalExit);
+    const std::string said = Output().toStdString();
+    EXPECT_EQ(m_script.exitCode(), 0) << said << "\n" << ClientLog().right(4000).toStdString();
+    EXPECT_TRUE(Output().contains(QStringLiteral("demo@example.test"))) << said;
+    EXPECT_TRUE(Output().contains(QStringLiteral("Demo1234"))) << said;
+    EXPECT_TRUE(Output().contains(QStringLiteral("Ctrl-C"))) << said;
+
+    QMap<QString, QString> pictures;
+    static const QRegularExpression line(QStringLiteral("^(login|rooms|table)\\.png: (\\S.*)$"), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(Output()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pictures.insert(m.captured(1), m.captured(2).trimmed());
+    }
+    ASSERT_EQ(pictures.keys().join(QLatin1Char(' ')).toStdString(), "login rooms table") << said;
+    for (const QString& path : pictures) {
+        EXPECT_TRUE(path.startsWith(qEnvironmentVariable("QELLAN_BINARY_DIR"))) << path.toStdString();
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+    }
+    const std::optional<QSize> size = TDemoScreens::LastScreenSize(ClientLog());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(TDemoScreens::TableFailures(QImage(pictures.value(QStringLiteral("table"))), *size).join(QStringLiteral("; ")).toStdString(), "");
+
+    EXPECT_TRUE(NothingLeft());
+}
+
+TEST_F(DemoScript, CtrlCEndsTheClientFirstThenTheWorldAndLeavesNoProcess)
+{
+    StartScript();
+    qint64 client = 0;
+    // The client has started its core once the home screen shows the login.
+    ASSERT_TRUE(TPeerProcess::WaitUntil(
+        [&] {
+            client = ScriptPids().value(QStringLiteral("client"));
+            return client > 0 && ClientLog().contains(QStringLiteral("UI HOME > login panel"));
+        },
+        kDemoRunMs))
+        << Output().toStdString();
+    const qint64 launcher = ScriptPids().value(QStringLiteral("launcher"));
+    const QList<qint64> peers = PeerPids();
+    ASSERT_GT(launcher, 0);
+    ASSERT_EQ(peers.size(), 2);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_script.processId()), SIGINT), 0);
+    // Sampled until the script ends: the world must outlive the client.
+    QStringList early;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_script.state() != QProcess::NotRunning && timer.elapsed() < kDemoEndMs) {
+        if (TDemoScreens::Alive(client)) {
+            if (!TDemoScreens::Alive(launcher)) early << QStringLiteral("launcher");
+            for (qint64 pid : peers)
+                if (!TDemoScreens::Alive(pid)) early << QStringLiteral("peer %1").arg(pid);
+        }
+        m_script.waitForFinished(5);
+    }
+    ASSERT_EQ(m_script.state(), QProcess::NotRunning) << Output().toStdString();
+    early.removeDuplicates();
+    EXPECT_TRUE(early.isEmpty()) << "ended while the client still ran: " << early.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(m_script.exitCode(), 130) << Output().toStdString();
+
+    // The client's orderly end: the shutdown line, then the counters between their stars last.
+    const QStringList lines = ClientLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    int shut = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].endsWith(QStringLiteral("C_TMain::Shut() > Shut"))) shut = i;
+    ASSERT_GE(shut, 0) << ClientLog().right(4000).toStdString();
+    QList<int> stars;
+    for (int i = shut + 1; i < lines.size(); ++i)
+        if (lines[i].endsWith(QStringLiteral("> ") + kStars)) stars << i;
+    ASSERT_EQ(stars.size(), 2) << ClientLog().right(4000).toStdString();
+    EXPECT_EQ(stars.last(), lines.size() - 1) << lines.last().toStdString();
+
+    EXPECT_TRUE(NothingLeft());
+}
+}  // namespace

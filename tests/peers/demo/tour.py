@@ -1,0 +1,467 @@
+#!/usr/bin/python3
+"""The demo tour: drives the client's window on an X display by key and mouse, as a person
+would, from the login to the table, and checks each step on the window's own pixels, its
+title, the client's log and the fake back end's record.
+
+    python3 tour.py --display :N --log <Log-0.txt> --demo <demo.json> --out <folder> [--pid P]
+
+The client runs already, on that display, signed out, against the demo world whose
+demo.json the launcher wrote (the back end's control port is read from it). The pictures
+login.png, login-typed.png, rooms.png and table.png are left in the output folder. With
+--pid, a client that ends during the tour ends it at once. Ending the client is its
+starter's work, which also sees its exit code.
+
+Steps:
+ 1. the visible window "Qellan" and the home screen's login line; login.png;
+ 2. the address typed: login-typed.png differs from login.png inside the centred login
+    panel and nowhere else; Return: the back end is asked whether the account exists;
+ 3. the password and Return: the sign-in with those credentials, the room-list line;
+    rooms.png shows the title "Qellan" and the room's logo colour in the room list docked
+    left, which login.png lacks;
+ 4. a double click on the list's first row: the code join of "demo_room", the title
+    "Qellan - demo_room";
+ 5. table.png: the demo table's red, green and grey where the log's last screen size puts
+    them, no panel over the centre.
+Exit status 0 when every step passed; 1 with the failed step's reason on stderr.
+
+Only the standard library: PNGs are read here (import writes them as 8-bit RGB, "PNG24").
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import urllib.request
+import zlib
+
+TITLE = "Qellan"
+EMAIL = "demo@example.test"
+PASSWORD = "Demo1234"
+ROOM_CODE = "demo_room"
+LOGO = (20, 160, 90)
+RED, GREEN, GREY = (255, 0, 0), (0, 255, 0), (128, 128, 128)
+# The home screen's "UI " lines (the client logs them as it shows each panel).
+LOGIN_LINE = "UI HOME > login panel"
+ROOMS_LINE = "UI HOME > room list"
+LOGIN_PANEL = (504, 624)          # centred in the window
+ROOM_LIST = (260, 400)            # docked left, centred vertically
+ROOM_LIST_MARGIN = 20
+FIRST_ROW_OFFSET = 20             # below the list's top
+LOGO_BLOCK = 16
+TOLERANCE = 8                     # per channel
+# The panels place themselves one pixel off their exact centre; a rectangle check allows this.
+SLACK = 2
+# A blinking text cursor changes this many pixels at most inside a panel between two pictures.
+CURSOR_PIXELS = 100
+SCREEN_SIZE = re.compile(r"Screen size (\d+) (\d+)")
+
+WINDOW_MS = 60000
+STEP_MS = 60000
+JOIN_MS = 120000
+
+
+class TourError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------------------------------
+# Pictures
+
+
+class Image:
+    """An 8-bit RGB picture: rows of 3 bytes per pixel."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def pixel(self, x, y):
+        row = self.rows[y]
+        return tuple(row[3 * x:3 * x + 3])
+
+    def contains(self, x, y):
+        return 0 <= x < self.width and 0 <= y < self.height
+
+
+def _unfilter(kind, line, prior, bpp):
+    out = bytearray(line)
+    if kind == 0:
+        return out
+    for i in range(len(out)):
+        left = out[i - bpp] if i >= bpp else 0
+        up = prior[i]
+        if kind == 1:
+            out[i] = (out[i] + left) & 0xFF
+        elif kind == 2:
+            out[i] = (out[i] + up) & 0xFF
+        elif kind == 3:
+            out[i] = (out[i] + ((left + up) >> 1)) & 0xFF
+        elif kind == 4:
+            corner = prior[i - bpp] if i >= bpp else 0
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+            out[i] = (out[i] + pred) & 0xFF
+        else:
+            raise TourError("PNG row filter %d unknown" % kind)
+    return out
+
+
+def read_png(path):
+    """Reads a non-interlaced 8-bit RGB or RGBA PNG (alpha dropped)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise TourError("%s is no PNG" % path)
+    pos, header, idat = 8, None, []
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    if header is None:
+        raise TourError("%s has no header" % path)
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise TourError("%s: depth %d, colour type %d, interlace %d not read here" % (path, depth, colour, interlace))
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * bpp
+    if len(raw) < (stride + 1) * height:
+        raise TourError("%s is cut short" % path)
+    rows, prior = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        line = _unfilter(raw[start], raw[start + 1:start + 1 + stride], prior, bpp)
+        prior = line
+        if bpp == 4:
+            line = bytearray(b for i, b in enumerate(line) if i % 4 != 3)
+        rows.append(bytes(line))
+    return Image(width, height, rows)
+
+
+def near(colour, expected, tolerance=TOLERANCE):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def centred(image, size):
+    """The rectangle (x, y, w, h) of that size centred in the picture."""
+    w, h = size
+    return ((image.width - w) // 2, (image.height - h) // 2, w, h)
+
+
+def grown(rect, by):
+    x, y, w, h = rect
+    return (x - by, y - by, w + 2 * by, h + 2 * by)
+
+
+def inside(rect, x, y):
+    rx, ry, rw, rh = rect
+    return rx <= x < rx + rw and ry <= y < ry + rh
+
+
+def differences(a, b, rect):
+    """(pixels that differ inside rect, up to ten (x, y) that differ outside it)."""
+    if (a.width, a.height) != (b.width, b.height):
+        raise TourError("the pictures are %dx%d and %dx%d" % (a.width, a.height, b.width, b.height))
+    count, outside = 0, []
+    for y in range(a.height):
+        ra, rb = a.rows[y], b.rows[y]
+        if ra == rb:
+            continue
+        for x in range(a.width):
+            if ra[3 * x:3 * x + 3] == rb[3 * x:3 * x + 3]:
+                continue
+            if inside(rect, x, y):
+                count += 1
+            elif len(outside) < 10:
+                outside.append((x, y))
+    return count, outside
+
+
+def find_block(image, rect, colour, size=LOGO_BLOCK, tolerance=TOLERANCE):
+    """The top left of a size x size block of the colour wholly inside rect, else None."""
+    rx, ry, rw, rh = rect
+    x0, y0 = max(rx, 0), max(ry, 0)
+    x1, y1 = min(rx + rw, image.width), min(ry + rh, image.height)
+    # heights[x]: how many rows up to this one have the colour at x.
+    heights = [0] * max(x1 - x0, 0)
+    for y in range(y0, y1):
+        run = 0
+        for i, x in enumerate(range(x0, x1)):
+            heights[i] = heights[i] + 1 if near(image.pixel(x, y), colour, tolerance) else 0
+            run = run + 1 if heights[i] >= size else 0
+            if run >= size:
+                return (x - size + 1, y - size + 1)
+    return None
+
+
+def table_points(width, height):
+    """The demo table's checked points, relative to the table's top left."""
+    return [((width // 2 - 150, height // 2), RED, "red"),
+            ((width // 2, height // 2), GREEN, "green"),
+            ((width // 2, height // 2 + 150), GREY, "grey")]
+
+
+def table_failures(image, width, height):
+    """What the picture shows wrongly of the table of that size; empty when it is right."""
+    out = []
+    for (x, y), colour, name in table_points(width, height):
+        if not image.contains(x, y):
+            out.append("%s point (%d,%d) outside the %dx%d picture" % (name, x, y, image.width, image.height))
+        elif not near(image.pixel(x, y), colour):
+            out.append("%s point (%d,%d) is %s" % (name, x, y, image.pixel(x, y)))
+    return out
+
+
+def last_screen_size(log):
+    size = None
+    for m in SCREEN_SIZE.finditer(log):
+        size = (int(m.group(1)), int(m.group(2)))
+    return size
+
+
+# ---------------------------------------------------------------------------------------
+# The display, the log and the back end
+
+
+class Display:
+    def __init__(self, name):
+        self.env = dict(os.environ, DISPLAY=name)
+
+    def run(self, *arguments, check=True):
+        done = subprocess.run(list(arguments), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=30)
+        if check and done.returncode != 0:
+            raise TourError("%s failed (%d): %s" % (" ".join(arguments), done.returncode,
+                                                    done.stderr.decode(errors="replace").strip()))
+        return done.returncode, done.stdout.decode(errors="replace").strip()
+
+    def find_window(self, name):
+        code, out = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(name), check=False)
+        return out.splitlines()[0] if code == 0 and out else None
+
+    def window_name(self, window):
+        code, out = self.run("xdotool", "getwindowname", window, check=False)
+        return out if code == 0 else None
+
+    def capture(self, window, path):
+        self.run("import", "-window", window, "PNG24:" + path)
+        return read_png(path)
+
+
+class Client:
+    def __init__(self, log_path, pid):
+        self.log_path, self.pid = log_path, pid
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode("utf-8", errors="replace")
+        except OSError:
+            return ""
+
+    def alive(self):
+        if not self.pid:
+            return True
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except OSError:
+            return False
+
+
+class Backend:
+    def __init__(self, control_port):
+        self.url = "http://127.0.0.1:%d/record" % control_port
+
+    def requests(self, endpoint):
+        with urllib.request.urlopen(self.url, timeout=10) as answer:
+            record = json.load(answer)
+        return [r for r in record["requests"] if r.get("endpoint") == endpoint]
+
+    def has(self, endpoint, **fields):
+        """Whether a request of the endpoint came with a JSON body holding these fields (a
+        dict value: an object holding its fields)."""
+        return any(holds(request.get("json"), fields) for request in self.requests(endpoint))
+
+
+def holds(body, fields):
+    if not isinstance(body, dict):
+        return False
+    for key, value in fields.items():
+        if isinstance(value, dict):
+            if not holds(body.get(key), value):
+                return False
+        elif body.get(key) != value:
+            return False
+    return True
+
+
+# ---------------------------------------------------------------------------------------
+# The tour
+
+
+class Tour:
+    def __init__(self, display, client, backend, out, say=print):
+        self.display, self.client, self.backend, self.out, self.say = display, client, backend, out, say
+        self.window = None
+
+    def path(self, name):
+        return os.path.join(self.out, name)
+
+    def poll(self, what, check, timeout_ms, interval=0.1):
+        """The first true result of check() within the time; TourError naming what otherwise."""
+        deadline = time.monotonic() + timeout_ms / 1000.0
+        while True:
+            result = check()
+            if result:
+                return result
+            if not self.client.alive():
+                raise TourError("the client ended while waiting for " + what)
+            if time.monotonic() >= deadline:
+                raise TourError("no %s within %d s" % (what, timeout_ms // 1000))
+            time.sleep(interval)
+
+    def settled(self, name, what, accept=None, steady_rect=None, timeout_ms=STEP_MS):
+        """Takes the window's picture until accept(picture) holds and, with steady_rect, two
+        in a row agree outside it (a text cursor may blink inside); keeps the last as name."""
+        target, scratch = self.path(name), self.path(name + ".part")
+        state = {"prior": None, "picture": None}
+
+        def attempt():
+            picture = self.display.capture(self.window, scratch)
+            prior, state["prior"] = state["prior"], picture
+            if steady_rect:
+                if prior is None or (prior.width, prior.height) != (picture.width, picture.height):
+                    return False
+                count, outside = differences(prior, picture, steady_rect(picture))
+                if outside or count > CURSOR_PIXELS:
+                    return False
+            if accept and not accept(picture):
+                return False
+            state["picture"] = picture
+            return True
+
+        try:
+            self.poll(what, attempt, timeout_ms, interval=0.15)
+        finally:
+            if os.path.exists(scratch):
+                shutil.move(scratch, target)
+        return state["picture"]
+
+    def login_rect(self, picture):
+        return centred(picture, LOGIN_PANEL)
+
+    def room_list_rect(self, picture):
+        return (ROOM_LIST_MARGIN, (picture.height - ROOM_LIST[1]) // 2, ROOM_LIST[0], ROOM_LIST[1])
+
+    def log_has(self, text, after=0):
+        return text in self.client.log()[after:]
+
+    def run(self):
+        os.makedirs(self.out, exist_ok=True)
+
+        # 1. The window and the login panel.
+        self.window = self.poll('visible window "%s"' % TITLE, lambda: self.display.find_window(TITLE), WINDOW_MS)
+        self.poll('"%s" in the log' % LOGIN_LINE, lambda: self.log_has(LOGIN_LINE), STEP_MS)
+        self.display.run("xdotool", "windowfocus", "--sync", self.window)
+        login = self.settled("login.png", "steady login picture", steady_rect=self.login_rect)
+        self.say("tour: login panel shown: " + self.path("login.png"))
+
+        # 2. The address typed into the panel, and nothing else changed.
+        self.display.run("xdotool", "type", "--delay", "30", EMAIL)
+        rect = self.login_rect(login)
+
+        def shows_typing(picture):
+            return differences(login, picture, rect)[0] > CURSOR_PIXELS
+
+        typed = self.settled("login-typed.png", "typed address in the login panel", shows_typing, self.login_rect)
+        count, outside = differences(login, typed, grown(rect, SLACK))
+        if outside:
+            raise TourError("typing changed the window outside the login panel %s at %s" % (rect, outside))
+        self.display.run("xdotool", "key", "Return")
+        self.poll("users/exists for " + EMAIL, lambda: self.backend.has("users/exists", email=EMAIL), STEP_MS)
+        self.say("tour: address typed (%d pixels changed in the panel), account looked up" % count)
+
+        # 3. The password step, the sign-in and the room list.
+        def shows_password_step(picture):
+            return differences(typed, picture, rect)[0] > CURSOR_PIXELS
+
+        self.settled("password.png", "password step of the login panel", shows_password_step, self.login_rect)
+        signed_out_log = len(self.client.log())
+        self.display.run("xdotool", "type", "--delay", "30", PASSWORD)
+        self.display.run("xdotool", "key", "Return")
+        self.poll("users/login with the demo credentials",
+                  lambda: self.backend.has("users/login", user={"email": EMAIL, "password": PASSWORD}), STEP_MS)
+        list_rect = self.room_list_rect(login)
+        self.settled("rooms.png", "room list with the room's logo",
+                     lambda p: find_block(p, grown(list_rect, SLACK), LOGO) is not None)
+        title = self.display.window_name(self.window)
+        if title != TITLE:
+            raise TourError('the signed-in window is named "%s", not "%s"' % (title, TITLE))
+        if find_block(login, grown(list_rect, SLACK), LOGO) is not None:
+            raise TourError("login.png already shows the logo colour in the room list's place")
+        self.say("tour: signed in, room list shown: " + self.path("rooms.png"))
+
+        # 4. The first room joined by a double click.
+        x = list_rect[0] + list_rect[2] // 2
+        y = list_rect[1] + FIRST_ROW_OFFSET
+        self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        self.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        self.poll("rooms/sessioncodejoin for " + ROOM_CODE,
+                  lambda: self.backend.has("rooms/sessioncodejoin", code=ROOM_CODE), STEP_MS)
+        # The client writes its log out at the next line after a step: the room list's line,
+        # logged as the list showed, is on disk once the join has logged more.
+        self.poll('"%s" in the log after the sign-in' % ROOMS_LINE, lambda: self.log_has(ROOMS_LINE, signed_out_log),
+                  STEP_MS)
+        joined = "%s - %s" % (TITLE, ROOM_CODE)
+        self.poll('window name "%s"' % joined, lambda: self.display.window_name(self.window) == joined, JOIN_MS)
+        self.say("tour: room joined, window named " + joined)
+
+        # 5. The table.
+        size = self.poll("screen size in the log", lambda: last_screen_size(self.client.log()), JOIN_MS)
+        seen = {"failures": []}
+
+        def shows_table(picture):
+            w, h = last_screen_size(self.client.log()) or size
+            seen["failures"] = table_failures(picture, w, h)
+            return not seen["failures"]
+
+        try:
+            self.settled("table.png", "demo table", shows_table, timeout_ms=JOIN_MS)
+        except TourError as e:
+            raise TourError("%s: %s" % (e, "; ".join(seen["failures"])))
+        self.say("tour: table shown: " + self.path("table.png"))
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Drives the demo tour on an X display.")
+    parser.add_argument("--display", required=True)
+    parser.add_argument("--log", required=True, help="the client's Log-0.txt")
+    parser.add_argument("--demo", required=True, help="the launcher's demo.json")
+    parser.add_argument("--out", required=True, help="folder for the pictures")
+    parser.add_argument("--pid", type=int, default=0, help="the client's process id")
+    args = parser.parse_args(argv)
+    try:
+        with open(args.demo) as f:
+            demo = json.load(f)
+        backend = Backend(int(demo["backend"]["control_port"]))
+        Tour(Display(args.display), Client(args.log, args.pid), backend, args.out).run()
+    except (TourError, OSError, ValueError, KeyError, subprocess.SubprocessError) as e:
+        print("tour failed: %s" % e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
