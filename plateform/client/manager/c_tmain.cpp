@@ -998,25 +998,9 @@ void C_TMain::InternalLoadProject(int projectId)
     TSTANDIN(QStringLiteral("C_TMain::InternalLoadProject(%1)").arg(projectId));
 }
 
-void C_TMain::SendLog(const QString& comment, bool automatic)
-{
-    TSTANDIN(QStringLiteral("C_TMain::SendLog(%1,%2)").arg(comment, Bool(automatic)));
-}
-
-bool C_TMain::TestCrash(bool send, bool remove)
-{
-    TSTANDIN(QStringLiteral("C_TMain::TestCrash(%1,%2)").arg(Bool(send), Bool(remove)));
-    return true;
-}
-
 void C_TMain::EnableWebcam(bool on, int device, int width, int height)
 {
     TSTANDIN(QStringLiteral("C_TMain::EnableWebcam(%1,%2,%3,%4)").arg(Bool(on)).arg(device).arg(width).arg(height));
-}
-
-void C_TMain::SetGuiScale(int scale)
-{
-    TSTANDIN(QStringLiteral("C_TMain::SetGuiScale(%1)").arg(scale));
 }
 
 void C_TMain::DeletePackageFiles()
@@ -1082,16 +1066,6 @@ bool C_TMain::UpdateCustoPackage()
 void C_TMain::ExtractCusto(bool force)
 {
     TSTANDIN(QStringLiteral("C_TMain::ExtractCusto(%1)").arg(Bool(force)));
-}
-
-void C_TMain::InitAdmin()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InitAdmin"));
-}
-
-void C_TMain::InitBox()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InitBox"));
 }
 
 void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)

@@ -251,6 +251,8 @@ public:
     bool IsInAMeeting() const { return m_inTable; }
     // Device credentials were found at start.
     bool IsDeviceBoxMode() const { return m_deviceBoxMode; }
+    // InitAdmin found or made the crash-dump key: this user may write the machine's hive.
+    bool IsCrashDumpSettingOn() const { return m_crashDumpSetting; }
     // The saved table handed over at start that the window should open. Stand-in until the
     // save hand-over work lands: records its call and answers the empty text.
     QString CheckSaveToLoad();
@@ -326,14 +328,30 @@ public:
     qint64 GetContactFailedAttempts() const { return m_contactFailedAttempts; }
     QString GetExportPath() const { return m_exportPath; }
 
+    // ---- diagnostics and device settings (c_tmain_diagnostics.cpp) ----------------------
+    // The log archive to the back end: manual (command 22, message 22 with the result, the
+    // folder shown on failure) or automatic (after a table; skipped for a developer's own
+    // package). Only with full network access.
+    void SendLog(const QString& comment, bool automatic);
+    // The dump an earlier run left in "Crash/": deleted, asked about (message 61) or sent
+    // with the logs. False when a dump was found and could not be sent; it stays for the
+    // next check.
+    bool TestCrash(bool send, bool remove);
+    // The crash-dump key of the machine's hive, found or made; sets the crash-dump setting.
+    void InitAdmin();
+    // main, after Init: the crash writer, when the setting is on, into the key's DumpFolder.
+    bool InstallCrashWriter();
+    // The device credentials of the user's hive, the password recovered, into the option
+    // store; sets device-box mode.
+    void InitBox();
+    // The factor of the size kind for the main window's screen, into "GuiScale" for the
+    // next start. Nothing without a GUI.
+    void SetGuiScale(int scale);
+
     // ---- operations of the save, diagnostics and upgrade work -------------------------
     // Stand-ins until that work lands: each records its call in the call trace.
     void InternalLoadProject(int projectId);
-    void SendLog(const QString& comment, bool automatic);
-    // True when no crash report was left to send.
-    bool TestCrash(bool send, bool remove);
     void EnableWebcam(bool on, int device, int width, int height);
-    void SetGuiScale(int scale);
     void DeletePackageFiles();
     // False: no upgrade stops the caller.
     bool TestUpgradeApplication();
@@ -353,8 +371,6 @@ public:
     // Stand-in: nothing is installed (false).
     bool UpdateCustoPackage();
     void ExtractCusto(bool force);
-    void InitAdmin();
-    void InitBox();
     // Bundle installs of the program entry, into the common-folder override or else the
     // per-user data folder. InstallResourceFile copies the program folder's file there when no
     // copy is installed (registering it when keepRegistered) and leaves an installed one alone;
