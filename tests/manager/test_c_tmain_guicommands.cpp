@@ -8,6 +8,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
+#include "c_tpathmanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
 #include "c_tproxypeer.h"
@@ -26,6 +27,7 @@
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
 
+#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -534,6 +536,7 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
          {"C_TLUABridge::ProjectorUpdate(10,20,true)", "C_TBitmapStream::Stop(1)"}},
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
         {C_TCommand(GUI_REJOIN_ROOM).Text("#room_reconnect#").Text("pw"), {"C_TMain::RejoinRoom(#room_reconnect#)"}},
+        // Without network the upload is not even tried (its own tests cover the rest).
         {C_TCommand(GUI_SEND_LOG).Text("it froze"), {"C_TMain::SendLog(it froze,false)"}},
         {C_TCommand(GUI_RESET_PASSWORD).Text("a@b"), {"C_TNoluBE::ResetPassword(a@b)"}},
         {C_TCommand(GUI_RESEND_CONFIRMATION), {"C_TNoluBE::ResendConfirmation"}},
@@ -560,7 +563,10 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         // The requests' own answers are the back end's business; here only that they are asked.
         TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
         TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
+        // No request leaves the machine.
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
         Run({c.command});
+        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
         // What the package's own start-up does is followed by the package's tests (its system
         // items post OnChildAdd for the root).
         static const QRegularExpression startUp(
@@ -571,6 +577,31 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         trace.erase(std::remove_if(trace.begin(), trace.end(), [](const QString& e) { return startUp.match(e).hasMatch(); }),
                     trace.end());
         EXPECT_EQ(trace, c.trace) << c.command.toHex().toStdString();
+    }
+}
+
+// Command 61 is the user's answer about a dump of an earlier run: no deletes it; yes tries
+// to send it (without network it stays for the next check).
+TEST_F(GuiCommands, Command61AnswersTheCrashQuestion)
+{
+    const QString dump = C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("Crash/Qellan-1.dmp");
+    QDir().mkpath(QFileInfo(dump).absolutePath());
+    for (const bool send : {true, false}) {
+        SCOPED_TRACE(send);
+        {
+            QFile file(dump);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("dump");
+        }
+        ClearRecords();
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+        Run({C_TCommand(GUI_CRASH_ANSWER).Byte(send ? 1 : 0)});
+        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
+        EXPECT_EQ(QFileInfo::exists(dump), send);
+        EXPECT_EQ(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
+                                               QStringLiteral("C_TMain::TestCrash() find a crash ") + dump),
+                  send);
+        EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_CRASH_FOUND).isEmpty());
     }
 }
 
