@@ -196,6 +196,11 @@ TEST_F(DiagnosticsTest, AManualLogUploadSendsOneFreshGzipArchiveAndReportsIt)
     EXPECT_TRUE(gzip.value("ok").toBool());
     const QString text = gzip.value("text").toString();
     EXPECT_TRUE(text.contains(QStringLiteral("Sending log..."))) << text.left(2000).toStdString();
+    // One user-information section per log file, each carrying the user's comment.
+    EXPECT_EQ(text.count(QStringLiteral("------------ User information ----------\r\n")), 4);
+    static const QRegularExpression section(
+        QStringLiteral("------------ User information ----------\r\n\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\r\\nc\\r\\n"));
+    EXPECT_EQ(text.count(section), 4) << text.left(600).toStdString();
 
     // The old archive went before the new one was written; the new one went after the upload.
     EXPECT_EQ(DiagFilesIn(SendlogFolder()), (QStringList{"CASE.QZL", "keep.txt"}));
