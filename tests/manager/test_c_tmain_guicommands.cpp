@@ -627,6 +627,8 @@ TEST_F(GuiCommands, Commands65And79DriveTheAudioTestAndTheSaveWorker)
 TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 {
     ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
+    // Command 22 would upload the log: no request leaves the machine.
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
 
     // A handler that ran leaves a trace entry unless a check says otherwise.
     const std::function<void()> none = [] {};
@@ -734,6 +736,8 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
 
 TEST_F(GuiCommands, RandomCommandsNeverCrashAndTheQueueEndsEmpty)
 {
+    // Command 22 would upload the log: no request leaves the machine.
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     std::mt19937 random(20240611u);
     const quint16 handled[] = {0, 1, 5, 6, 10, 13, 19, 22, 24, 25, 26, 27, 28, 29, 30,
                                33, 35, 36, 39, 51, 53, 56, 61, 64, 65, 72, 76, 78, 79, 90};

@@ -101,7 +101,12 @@ bool C_TCrashWriter::Install(const QString& dumpFolder)
     std::memcpy(g_crashDumpPath, path.constData(), size_t(path.size()) + 1);
 
     void* warm[2];
-    ::backtrace(warm, 2);
+    const int warmCount = ::backtrace(warm, 2);
+    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (sink >= 0) {
+        ::backtrace_symbols_fd(warm, warmCount, sink);
+        ::close(sink);
+    }
 
     stack_t stack;
     std::memset(&stack, 0, sizeof(stack));
