@@ -9,6 +9,7 @@
 #include "c_tsignalrelay.h"
 #include "s_tcommandline.h"
 #include "tfileutils.h"
+#include "tguiscale.h"
 #include "tsystemutils.h"
 #include "tversion.h"
 
@@ -86,6 +87,8 @@ int main(int argc, char* argv[])
     int qtArgumentCount = 1;
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));
+    // Qt reads the scale factor when the application object is made.
+    const bool guiScaleApplied = ApplyStoredGuiScale();
     auto* app = new QApplication(qtArgumentCount, qtArguments);
 
     ApplyCommonFolderChoice();
@@ -133,6 +136,7 @@ int main(int argc, char* argv[])
     }
 
     controller->Init();
+    controller->InstallCrashWriter();
     controller->LogUI(QString());
 
     auto* gui = new Vantrel();
@@ -150,8 +154,11 @@ int main(int argc, char* argv[])
     channel.SetHandOverReceived([&nativeEvent](quint32 number, const QString& text) { nativeEvent.Handle(number, text); });
     channel.SetDelivering(true);
     C_TSignalRelay::Install([&nativeEvent](unsigned number) { nativeEvent.Handle(number, QString()); });
-    // The restart's new process must find the socket free.
-    C_TMain::SetBeforeRestartHook([&channel] { channel.Close(); });
+    // The restart's new process must find the socket free, and read "GuiScale" afresh.
+    C_TMain::SetBeforeRestartHook([&channel, guiScaleApplied] {
+        channel.Close();
+        RemoveAppliedGuiScale(guiScaleApplied);
+    });
 
     const int result = QApplication::exec();
 

@@ -10,6 +10,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
+#include "c_tpathmanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
 #include "c_tproxypeer.h"
@@ -29,6 +30,7 @@
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
 
+#include <QFileInfo>
 #include <QLibrary>
 #include <QNetworkProxy>
 #include <QtEndian>
@@ -538,6 +540,7 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
          {"C_TLUABridge::ProjectorUpdate(10,20,true)", "C_TBitmapStream::Stop(1)"}},
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(65535).U16(0).Byte(0), {"C_TLUABridge::ProjectorUpdate(65535,0,false)"}},
         {C_TCommand(GUI_REJOIN_ROOM).Text("#room_reconnect#").Text("pw"), {"C_TMain::RejoinRoom(#room_reconnect#)"}},
+        // Without network the upload is not even tried (its own tests cover the rest).
         {C_TCommand(GUI_SEND_LOG).Text("it froze"), {"C_TMain::SendLog(it froze,false)"}},
         {C_TCommand(GUI_RESET_PASSWORD).Text("a@b"), {"C_TNoluBE::ResetPassword(a@b)"}},
         {C_TCommand(GUI_RESEND_CONFIRMATION), {"C_TNoluBE::ResendConfirmation"}},
@@ -564,7 +567,10 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         // The requests' own answers are the back end's business; here only that they are asked.
         TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
         TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
+        // No request leaves the machine.
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
         Run({c.command});
+        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
         // What the package's own start-up does is followed by the package's tests (its system
         // items post OnChildAdd for the root).
         static const QRegularExpression startUp(
@@ -643,6 +649,31 @@ long LastWindow(void) { return g_window; }
     }
 }
 
+// Command 61 is the user's answer about a dump of an earlier run: no deletes it; yes tries
+// to send it (without network it stays for the next check).
+TEST_F(GuiCommands, Command61AnswersTheCrashQuestion)
+{
+    const QString dump = C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("Crash/Qellan-1.dmp");
+    QDir().mkpath(QFileInfo(dump).absolutePath());
+    for (const bool send : {true, false}) {
+        SCOPED_TRACE(send);
+        {
+            QFile file(dump);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("dump");
+        }
+        ClearRecords();
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+        Run({C_TCommand(GUI_CRASH_ANSWER).Byte(send ? 1 : 0)});
+        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
+        EXPECT_EQ(QFileInfo::exists(dump), send);
+        EXPECT_EQ(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
+                                               QStringLiteral("C_TMain::TestCrash() find a crash ") + dump),
+                  send);
+        EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_CRASH_FOUND).isEmpty());
+    }
+}
+
 TEST_F(GuiCommands, Commands65And79DriveTheAudioTestAndTheSaveWorker)
 {
     ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
@@ -665,6 +696,8 @@ TEST_F(GuiCommands, Commands65And79DriveTheAudioTestAndTheSaveWorker)
 TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 {
     ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
+    // Command 22 would upload the log: no request leaves the machine.
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
 
     // A handler that ran leaves a trace entry unless a check says otherwise.
     const std::function<void()> none = [] {};
@@ -772,6 +805,8 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
 
 TEST_F(GuiCommands, RandomCommandsNeverCrashAndTheQueueEndsEmpty)
 {
+    // Command 22 would upload the log: no request leaves the machine.
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     std::mt19937 random(20240611u);
     const quint16 handled[] = {0, 1, 5, 6, 10, 13, 19, 22, 24, 25, 26, 27, 28, 29, 30,
                                33, 35, 36, 39, 51, 53, 56, 61, 64, 65, 72, 76, 78, 79, 90};

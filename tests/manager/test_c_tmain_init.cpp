@@ -89,6 +89,10 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         "LOG2 C_TMain::Init() > C_TMirelCache Init OK",
         "LOG2 C_TMain::Init() > m_dropManager Init OK",
         "LOG2 C_TMain::Init() > m_audioManager Init OK",
+        // An empty machine hive: the crash-dump key is made, not found; no device key.
+        "LOG1 C_TMain::InitAdmin()",
+        "LOG1 C_TMain::InitBox()",
+        "LOG1 C_TMain::InitBox() > end",
         "SIGNIFICANT C_TMain::Init() > end",
         "LOG1 ",
     };

@@ -43,6 +43,7 @@
 #include "tconcretemanagers.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QLocale>
 #include <QTcpServer>
@@ -940,6 +941,15 @@ TEST_F(C_TMainSessionTest, LoginOKAppliesTheDeveloperRight)
         m_main->SetOwnContactRoomId(QString());
         TestSupport::Arm("C_TNoluBE::ReadAccount", 0, 1);
         backEnd->SetDevMode(c.right);
+        // A dump of an earlier run, crash reports not authorised: the sign-in asks about it.
+        const QString dump = C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("Crash/Qellan-1.dmp");
+        QDir().mkpath(QFileInfo(dump).absolutePath());
+        {
+            QFile file(dump);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("dump");
+        }
+        m_main->SetConfOption(21, 0);
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
@@ -951,6 +961,8 @@ TEST_F(C_TMainSessionTest, LoginOKAppliesTheDeveloperRight)
         EXPECT_EQ(m_main->GetPendingEndReason(), 0);
         EXPECT_FALSE(m_main->IsLoggedOut());
         EXPECT_EQ(Count("C_TMain::TestCrash(false,false)"), 1);
+        EXPECT_EQ(Values(TGuiMessage::CORE_CRASH_FOUND), QList<qint64>{0});
+        EXPECT_TRUE(QFileInfo::exists(dump));
         EXPECT_EQ(Count("C_TMain::ExtractCusto(false)"), c.right != 0 ? 1 : 0);
         EXPECT_EQ(Values(TGuiMessage::CORE_QUIT), c.quits ? QList<qint64>{0} : QList<qint64>{});
         EXPECT_EQ(log.contains("ERROR /!\\ /!\\ /!\\ Exit Application because developer mode is not allowed on this account"),

@@ -68,7 +68,8 @@ query's values), "headers" {name: value}, "header_lines" [[name, value], ...] (e
 header line in arrival order), "body" (text), "body_base64", "json" (when the body
 parses), "auth_ok", "scripted"}. For sendlog/ and packages/updateversion the body is not
 kept: "file" {"length", "sha1"} describes the decoded "file" member ("valid": false when
-it is not Base64), "body" and "body_base64" are empty and "json" lacks "file".
+it is not Base64; for a gzip file "gzip" {"ok", "text"}, for a zip file "zip" {"ok",
+"names"}), "body" and "body_base64" are empty and "json" lacks "file".
 
 World keys for the package requests: "upgrades" {package key: the "upgrade" object of
 packages/<key>/upgrade/<v>/<p>} (none: nothing outdated), "package_files" {package key:
@@ -81,8 +82,10 @@ import copy
 import datetime
 import fnmatch
 import functools
+import gzip
 import hashlib
 import http.server
+import io
 import ipaddress
 import json
 import os
@@ -94,6 +97,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zipfile
 import zlib
 from pathlib import Path
 
@@ -765,12 +769,25 @@ class Peer:
 
 
 def describe_file(value):
-    """Length and SHA-1 of a Base64 text's bytes."""
+    """Length and SHA-1 of a Base64 text's bytes; for a gzip file whether gzip reads it and
+    its text, for a zip file the member names zipfile lists."""
     try:
         data = base64.b64decode(value if isinstance(value, str) else "", validate=True)
     except ValueError:
         return {"length": 0, "sha1": "", "valid": False}
-    return {"length": len(data), "sha1": hashlib.sha1(data).hexdigest(), "valid": True}
+    described = {"length": len(data), "sha1": hashlib.sha1(data).hexdigest(), "valid": True}
+    if data[:2] == b"\x1f\x8b":
+        try:
+            described["gzip"] = {"ok": True, "text": gzip.decompress(data).decode("utf-8", errors="replace")}
+        except (OSError, EOFError, zlib.error):
+            described["gzip"] = {"ok": False, "text": ""}
+    elif data[:2] == b"PK":
+        try:
+            with zipfile.ZipFile(io.BytesIO(data)) as archive:
+                described["zip"] = {"ok": archive.testzip() is None, "names": archive.namelist()}
+        except (zipfile.BadZipFile, OSError, EOFError, zlib.error):
+            described["zip"] = {"ok": False, "names": []}
+    return described
 
 
 def scripted_answer(step):

@@ -2,8 +2,10 @@
 TLS with its test CA verified, scripted and read back through its control port."""
 
 import base64
+import gzip
 import hashlib
 import http.client
+import io
 import json
 import os
 import signal
@@ -14,6 +16,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zipfile
 from pathlib import Path
 
 from . import backend, child
@@ -288,6 +291,30 @@ class BackendTest(unittest.TestCase):
                                               "valid": True})
             self.assertEqual(record["json"], {"auth_token": "tok-1", "filename": "x.dmp"})
             self.assertEqual((record["body"], record["body_base64"]), ("", ""))
+
+    def test_uploaded_archives_are_described_as_gzip_and_zip_read_them(self):
+        zipped = io.BytesIO()
+        with zipfile.ZipFile(zipped, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("minidump.dmp", b"dump")
+            archive.writestr("Log/Log-0.txt", b"line\r\n")
+        whole_gzip = gzip.compress("Sending log...\r\n".encode())
+        cases = [
+            ("a gzip file", whole_gzip, "gzip", {"ok": True, "text": "Sending log...\r\n"}),
+            ("a gzip file cut short", whole_gzip[:len(whole_gzip) // 2], "gzip", {"ok": False, "text": ""}),
+            ("a zip file", zipped.getvalue(), "zip", {"ok": True, "names": ["minidump.dmp", "Log/Log-0.txt"]}),
+            ("a broken zip file", b"PK\x03\x04junk", "zip", {"ok": False, "names": []}),
+            ("neither", b"plain", None, None),
+        ]
+        for what, data, kind, expected in cases:
+            with self.subTest(what):
+                self.backend.control("POST", "/reset")
+                body = {"auth_token": "tok-1", "file": base64.b64encode(data).decode(), "filename": "f"}
+                code, _, _ = self.backend.api("POST", "/api/sendlog/", body)
+                self.assertEqual(code, 200)
+                record = [r for r in self.backend.record() if r["endpoint"] == "sendlog/"][0]["file"]
+                self.assertEqual(record["length"], len(data))
+                self.assertEqual(record.get("gzip"), expected if kind == "gzip" else None)
+                self.assertEqual(record.get("zip"), expected if kind == "zip" else None)
 
     def test_header_lines_keep_their_order_and_repeats(self):
         connection = http.client.HTTPSConnection("127.0.0.1", self.backend.info["https_port"],

@@ -991,23 +991,7 @@ void C_TMain::SetLibrariesVersion(const QString& version)
     m_lastReportedLibrariesVersion = version;
 }
 
-// ---- stand-ins of the diagnostics and upgrade work ---------------------------------------
-
-void C_TMain::SendLog(const QString& comment, bool automatic)
-{
-    TSTANDIN(QStringLiteral("C_TMain::SendLog(%1,%2)").arg(comment, Bool(automatic)));
-}
-
-bool C_TMain::TestCrash(bool send, bool remove)
-{
-    TSTANDIN(QStringLiteral("C_TMain::TestCrash(%1,%2)").arg(Bool(send), Bool(remove)));
-    return true;
-}
-
-void C_TMain::SetGuiScale(int scale)
-{
-    TSTANDIN(QStringLiteral("C_TMain::SetGuiScale(%1)").arg(scale));
-}
+// ---- stand-ins of the upgrade work -------------------------------------------------------
 
 void C_TMain::DeletePackageFiles()
 {
@@ -1041,16 +1025,6 @@ bool C_TMain::UpdateCustoPackage()
 void C_TMain::ExtractCusto(bool force)
 {
     TSTANDIN(QStringLiteral("C_TMain::ExtractCusto(%1)").arg(Bool(force)));
-}
-
-void C_TMain::InitAdmin()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InitAdmin"));
-}
-
-void C_TMain::InitBox()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InitBox"));
 }
 
 void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)

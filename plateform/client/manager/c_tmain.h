@@ -251,6 +251,8 @@ public:
     bool IsInAMeeting() const { return m_inTable; }
     // Device credentials were found at start.
     bool IsDeviceBoxMode() const { return m_deviceBoxMode; }
+    // InitAdmin found or made the crash-dump key: this user may write the machine's hive.
+    bool IsCrashDumpSettingOn() const { return m_crashDumpSetting; }
     // "Qellan://?deviceowner=<key>&sessionkey=<key>" of the joined session; set by the join.
     QString GetSessionUrl() const { return m_sessionUrl; }
     void SetSessionUrl(const QString& url) { m_sessionUrl = url; }
@@ -346,6 +348,26 @@ public:
     // A new autosave worker, not started; an earlier one is stopped and deleted.
     void StartAutosave();
 
+    // ---- diagnostics and device settings (c_tmain_diagnostics.cpp) ----------------------
+    // The log archive to the back end: manual (command 22, message 22 with the result, the
+    // folder shown on failure) or automatic (after a table; skipped for a developer's own
+    // package). Only with full network access.
+    void SendLog(const QString& comment, bool automatic);
+    // The dump an earlier run left in "Crash/": deleted, asked about (message 61) or sent
+    // with the logs. False when a dump was found and could not be sent; it stays for the
+    // next check.
+    bool TestCrash(bool send, bool remove);
+    // The crash-dump key of the machine's hive, found or made; sets the crash-dump setting.
+    void InitAdmin();
+    // main, after Init: the crash writer, when the setting is on, into the key's DumpFolder.
+    bool InstallCrashWriter();
+    // The device credentials of the user's hive, the password recovered, into the option
+    // store; sets device-box mode.
+    void InitBox();
+    // The factor of the size kind for the main window's screen, into "GuiScale" for the
+    // next start. Nothing without a GUI.
+    void SetGuiScale(int scale);
+
     // ---- media controls (c_tmain_media.cpp) ---------------------------------------------
     // The video renders by user slot, the own render, the own preview render and the preview
     // render with its slot; none owned. A render that goes away removes itself. Registering
@@ -370,12 +392,8 @@ public:
     void SetVisioMode();
     bool IsVisioMode() const { return m_visioMode; }
 
-    // ---- operations of the diagnostics and upgrade work --------------------------------
+    // ---- operations of the upgrade work ------------------------------------------------
     // Stand-ins until that work lands: each records its call in the call trace.
-    void SendLog(const QString& comment, bool automatic);
-    // True when no crash report was left to send.
-    bool TestCrash(bool send, bool remove);
-    void SetGuiScale(int scale);
     void DeletePackageFiles();
     // False: no upgrade stops the caller.
     bool TestUpgradeApplication();
@@ -386,8 +404,6 @@ public:
     // Stand-in: nothing is installed (false).
     bool UpdateCustoPackage();
     void ExtractCusto(bool force);
-    void InitAdmin();
-    void InitBox();
     // Bundle installs of the program entry, into the common-folder override or else the
     // per-user data folder. InstallResourceFile copies the program folder's file there when no
     // copy is installed (registering it when keepRegistered) and leaves an installed one alone;

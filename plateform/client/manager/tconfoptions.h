@@ -13,6 +13,7 @@ enum Number : int {
     PROXY_TYPE = 17,      // the user's proxy type: 0 HTTP, 1 SOCKS 5, 10 found by the system
     DEV_MODE = 18,        // the developer mode: developer libraries for scripts, developer folders
     THEME_CUSTOM = 20,    // with DEV_MODE: the libraries and "Main" come from CUSTOM_DEV_PATH
+    AUTHORIZE_SENDCRASH = 21,  // crash reports of earlier runs are sent without asking
     NB_FAILED_PORT = 28,  // the number of "FailingPort<n>" keys: room-server ports that failed
     TCP_FOR_MEDIA = 32,   // the media channels go over TCP
     PACKAGE_CUSTOM = 34,  // with DEV_MODE: the package in development comes from CUSTOM_DEV_PATH

@@ -10,3 +10,8 @@ QString DateTimeToLogString(qint64 msSinceEpoch, bool withMilliseconds)
 {
     return DateTimeToLogString(QDateTime::fromMSecsSinceEpoch(msSinceEpoch), withMilliseconds);
 }
+
+QDateTime ParseDateTimeText(const QString& text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+}
