@@ -123,23 +123,12 @@ protected:
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
         C_TNoluBE::Get()->SetEmail(QStringLiteral("ann@example.test"));
         m_main->SetConfString(QStringLiteral("Login"), QStringLiteral("ann@example.test"));
-        SpendFirstReply();
+        ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
     }
 
-    // The run's first synchronous reply is spent before the case, on a request of its own.
-    void SpendFirstReply()
-    {
-        C_THttp http;
-        s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("users/exists"),
-                               cJSON_Parse(R"({"email":"ann@example.test"})"));
-        std::unique_ptr<s_THttpResult> result(http.ExecRequest(request, false, 10000, false));
-        ASSERT_TRUE(m_peer.Reset());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-    }
 
     QString SendlogFolder() const { return DiagUserFolder() + QStringLiteral("Log/sendlog/"); }
     QString CrashFolder() const { return DiagUserFolder() + QStringLiteral("Crash/"); }

@@ -76,7 +76,7 @@ protected:
         Attach();
         Start();
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
-        SpendFirstReply();
+        ASSERT_TRUE(m_backEnd.SpendFirstReply()) << m_backEnd.ErrorText().toStdString();
         ASSERT_TRUE(m_peer.Start({QStringLiteral("--key"), kCryptKey}))
             << m_peer.ErrorText().toStdString();
         ASSERT_TRUE(SetRoom({}));
@@ -94,16 +94,6 @@ protected:
         if (I_TServersManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
     }
 
-    // The run's first synchronous reply is spent before the case, on a request of its own.
-    void SpendFirstReply()
-    {
-        C_THttp http;
-        s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("users/exists"),
-                               cJSON_Parse(R"({"email":"ann@example.test"})"));
-        std::unique_ptr<s_THttpResult> result(http.ExecRequest(request, false, 10000, false));
-        ASSERT_TRUE(m_backEnd.Reset());
-        ASSERT_TRUE(SetApiHosts({m_backEnd.Host()}));
-    }
 
     // Room 7 of the world with the peer's channels, the package, the key and the session
     // key, and the given fields laid over it; servers names the channels and their ports.

@@ -1,6 +1,9 @@
 #include "c_tbackendpeer.h"
 
 #include "c_tdeploymentsettings.h"
+#include "c_thttp.h"
+#include "s_thttprequest.h"
+#include "s_thttpresult.h"
 #include "tapihostpool.h"
 #include "testsupport.h"
 #include "tpeerprocess.h"
@@ -12,9 +15,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <cjson/cJSON.h>
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace {
 using TPeerProcess::SourceDir;
@@ -135,6 +140,21 @@ bool C_TBackendPeer::StartAsApiHost()
         m_error = QStringLiteral("the deployment copy could not be written");
         return false;
     }
+    ResetApiHostsToDefaults();
+    if (!SetApiHosts({Host()})) {
+        m_error = QStringLiteral("the host pool refused ") + Host();
+        return false;
+    }
+    return true;
+}
+
+bool C_TBackendPeer::SpendFirstReply()
+{
+    C_THttp http;
+    s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("users/exists"),
+                           cJSON_Parse(R"({"email":"ann@example.test"})"));
+    std::unique_ptr<s_THttpResult> result(http.ExecRequest(request, false, 10000, false));
+    if (!Reset()) return false;
     ResetApiHostsToDefaults();
     if (!SetApiHosts({Host()})) {
         m_error = QStringLiteral("the host pool refused ") + Host();

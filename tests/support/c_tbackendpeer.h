@@ -51,6 +51,10 @@ public:
     // Start, a deployment copy that trusts the peer, and the host pool holding the peer
     // alone: where the back-end requests of a test go. False with ErrorText().
     bool StartAsApiHost();
+    // Spends the process's first synchronous reply, which the HTTP layer treats apart, on a
+    // request of its own; then clears the record and points the host pool at the peer alone,
+    // so a case starts from its own first request. False with ErrorText().
+    bool SpendFirstReply();
     // The source tree's config/deployment.json, parsed.
     static QJsonObject SourceDeployment();
     // "Basic " + Base64 of the deployment's user:password.
