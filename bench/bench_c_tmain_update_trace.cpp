@@ -7,6 +7,10 @@
 //   hook, then the same batch with the recorder; the iteration time is the hookless batch's.
 //   Counters: "us_hookless" and "us_recorded" per step, "hookless_over_recorded" (below 1 by
 //   what recording costs), "entries_per_step" the recorder saw, and "signed_in".
+// - BM_SignedInStepHeapGrowth: the heap a signed-in client keeps across 200 steps without a
+//   hook, read after 10 steps and again after 200 more (malloc's bytes in use). Counter
+//   "heap_bytes_per_step": near 0 for a client that can run for days; a trace point that
+//   recorded something would show here.
 #include "benchsupport.h"
 #include "../tests/support/tscriptbundles.h"
 #include "c_tcalltrace.h"
@@ -24,6 +28,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 // Keeps the entries as a test's recorder does, emptied now and then so that a long run does
@@ -146,6 +152,29 @@ void BM_SignedInStepHookNullAgainstRecorder(benchmark::State& state)
     state.counters["signed_in"] = setup.SignedIn() ? 1 : 0;
 }
 BENCHMARK(BM_SignedInStepHookNullAgainstRecorder)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SignedInStepHeapGrowth(benchmark::State& state)
+{
+    S_Setup& setup = Setup();
+    if (!setup.SignedIn()) {
+        state.SkipWithError("the controller is not signed in and online");
+        return;
+    }
+    constexpr int kSettleSteps = 10;
+    constexpr int kMeasuredSteps = 200;
+    double grownBytes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kSettleSteps; ++i) setup.main->Update();
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < kMeasuredSteps; ++i) setup.main->Update();
+        const size_t after = mallinfo2().uordblks;
+        grownBytes += double(after) - double(before);
+    }
+    const double steps = double(state.iterations()) * kMeasuredSteps;
+    state.counters["heap_bytes_per_step"] = steps > 0 ? grownBytes / steps : 0.0;
+    state.counters["signed_in"] = setup.SignedIn() ? 1 : 0;
+}
+BENCHMARK(BM_SignedInStepHeapGrowth)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,53 +1,17 @@
-// A signed-in client left running: the real program signs in from its stored credentials
-// against the fake back end and runs its update step, which once signed in passes trace points
-// every step. The program installs no call trace hook, so those points record nothing and the
-// process does not grow however long it runs.
-#include "c_tstoredsignintest.h"
-
+// A signed-in client left running passes trace points every update step. The program installs
+// no call trace hook, so those points record nothing and it does not grow however long it runs.
+// What the step keeps on the heap is measured in bench_c_tmain_update_trace
+// (BM_SignedInStepHeapGrowth), not here: a process's resident size under a loaded machine
+// moves by more than any per-step growth worth catching.
+#include <QByteArray>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QThread>
-
-#include <csignal>
-#include <memory>
-
-namespace {
-// The program's timer runs one update step every 30 ms.
-constexpr int kStepMs = 30;
-// Measured: the resident size moves by 0-8 kB between the two readings. The bound allows 320
-// bytes per step. A recording hook in the program grows it by only ~10 kB over 200 steps, below
-// that noise: the hook's absence is checked on its own (TheProgramInstallsNoCallTraceHook).
-constexpr qint64 kRssBoundKb = 64;
-
-// VmRSS of the process in kB, -1 when it cannot be read.
-qint64 ResidentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    const QRegularExpression line(QStringLiteral("^VmRSS:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
-// Sleeps until `ms` have passed since the timer started.
-void SleepUntil(const QElapsedTimer& timer, qint64 ms)
-{
-    while (timer.elapsed() < ms) QThread::msleep(10);
-}
-}  // namespace
-
-class SignedInRun : public C_TStoredSignInTest
-{
-};
+#include <QStringList>
+#include <gtest/gtest.h>
 
 // The hook can only be installed through C_TCallTrace::Set, and only by an implementation of
 // I_TCallTrace: neither is in the program.
-TEST_F(SignedInRun, TheProgramInstallsNoCallTraceHook)
+TEST(SignedInRun, TheProgramInstallsNoCallTraceHook)
 {
     const QString source = qEnvironmentVariable("QELLAN_SOURCE_DIR");
     ASSERT_FALSE(source.isEmpty());
@@ -75,30 +39,4 @@ TEST_F(SignedInRun, TheProgramInstallsNoCallTraceHook)
     ASSERT_TRUE(bytes.contains(QByteArray("C_TMain")));
     EXPECT_FALSE(bytes.contains(QByteArray("12I_TCallTrace", 15)));  // with its closing zero
     EXPECT_FALSE(bytes.contains(QByteArray("C_TCallTraceRecorder")));
-}
-
-TEST_F(SignedInRun, TwoHundredStepsLeaveTheResidentMemoryWhereTenLeftIt)
-{
-    const int index = m_runner->Start();
-    const qint64 pid = m_runner->ProcessId(index);
-    ASSERT_GT(pid, 0);
-    // Only a signed-in controller asks to join its contact server: from here on every step
-    // passes its trace points.
-    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return !m_peer.Requests("users/joincontact").isEmpty(); }, 90000))
-        << m_runner->ReadLog().toStdString();
-    QElapsedTimer signedIn;
-    signedIn.start();
-
-    SleepUntil(signedIn, 10 * kStepMs);
-    const qint64 afterTen = ResidentKb(pid);
-    // A timer that falls behind runs fewer steps in the time: 200 steps with a seventh to spare.
-    SleepUntil(signedIn, 200 * kStepMs * 7 / 6);
-    ASSERT_TRUE(m_runner->IsRunning(index)) << m_runner->ReadLog().toStdString();
-    const qint64 afterTwoHundred = ResidentKb(pid);
-
-    EXPECT_EQ(m_runner->Signal(index, SIGTERM), 0) << m_runner->ReadLog().toStdString();
-    ASSERT_GT(afterTen, 0);
-    ASSERT_GT(afterTwoHundred, 0);
-    EXPECT_LE(afterTwoHundred - afterTen, kRssBoundKb)
-        << "VmRSS " << afterTen << " kB after 10 steps, " << afterTwoHundred << " kB after 200";
 }
