@@ -40,8 +40,6 @@ namespace {
 const QString kRoomReconnectText = QStringLiteral("#room_reconnect#");
 // Login status posted when an account creation failed.
 constexpr int kLoginStatusCreateFailed = 5;
-// The bitmap stream of screen sharing.
-constexpr int kScreenShareStream = 1;
 
 // "option n := value": the store only, without the option's effects.
 void SetOptionText(C_TMain& main, int n, int value, bool save = false)
@@ -314,7 +312,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
             }
         }
         if (shown && m_bitmapStreamManager) {
-            if (C_TBitmapStream* stream = m_bitmapStreamManager->GetBitmapStream(kScreenShareStream)) stream->Stop();
+            if (C_TBitmapStream* stream = m_bitmapStreamManager->GetBitmapStream(C_TBitmapStream::kScreenShare)) stream->Stop();
         }
         break;
     }
