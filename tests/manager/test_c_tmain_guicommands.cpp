@@ -594,13 +594,13 @@ TEST_F(GuiCommands, Command56ScalesByTheCaptureWindowsDisplayScale)
         ~S_TLibraryReset()
         {
             C_THelperLibrary::FreeHelperLibrary();
-            C_THelperLibrary::SetLibraryName(QString());
+            TestSupport::Disarm(QStringLiteral("C_THelperLibrary::LibraryName"));
         }
     } reset;
     Run({C_TCommand(GUI_LOAD_MAIN_PACKAGE)});
     C_TCaptureWindows capture(nullptr);
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/dpi-helper");
-    C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
+    TestSupport::Arm(QStringLiteral("C_THelperLibrary::LibraryName"), folder + QStringLiteral("/NoluW10"));
 
     // Not built yet: the library is missing, as on every Linux machine.
     TestSupport::TraceClear();

@@ -1,5 +1,7 @@
 #include "c_thelperlibrary.h"
 
+#include "c_tarmedanswers.h"
+
 #include <QLibrary>
 
 namespace {
@@ -9,13 +11,13 @@ using PointerInfosFunction = int (*)(void* message, quint32* messageCode, quint3
 
 // Used from the GUI thread only: no lock. Null before the first load and after unloading.
 QLibrary* g_library = nullptr;
-QString g_libraryName = QStringLiteral("NoluW10");
 }
 
 QLibrary* C_THelperLibrary::Load()
 {
     if (g_library) return g_library;
-    auto* library = new QLibrary(g_libraryName);
+    // A test may point the load at a stand-in library it built.
+    auto* library = new QLibrary(C_TArmedAnswers::Answer<QString>("C_THelperLibrary::LibraryName", QStringLiteral("NoluW10")));
     if (!library->load()) {
         // Forgotten, so the next call tries again.
         delete library;
@@ -66,9 +68,4 @@ void C_THelperLibrary::FreeHelperLibrary()
 bool C_THelperLibrary::IsLoaded()
 {
     return g_library != nullptr;
-}
-
-void C_THelperLibrary::SetLibraryName(const QString& name)
-{
-    g_libraryName = name.isEmpty() ? QStringLiteral("NoluW10") : name;
 }

@@ -30,10 +30,6 @@ public:
     static bool IsNewerThanWindows8();
     static bool IsLoaded();
 
-    // Name (or path) the library is loaded by; "NoluW10" unless a test points it at a stand-in.
-    // Takes effect at the next load.
-    static void SetLibraryName(const QString& name);
-
 private:
     static QLibrary* Load();
 };
