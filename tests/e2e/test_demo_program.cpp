@@ -8,12 +8,11 @@
 #include "c_tprogramrunner.h"
 #include "tchannels.h"
 #include "testsupport.h"
+#include "tpeerprocess.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
-#include <QThread>
 
 #include <csignal>
 #include <functional>
@@ -22,16 +21,10 @@ namespace {
 // Sign-in, join and the start of the table on a loaded machine.
 constexpr int kJoinMs = 120000;
 
-// Polls without an event loop of its own: the peers and the program are other processes.
+// Every wait is a bounded poll of another process's record or log.
 bool Eventually(const std::function<bool()>& condition, int timeoutMs = kJoinMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return condition();
-        QThread::msleep(50);
-    }
-    return true;
+    return TPeerProcess::WaitUntil(condition, timeoutMs);
 }
 
 class DemoProgram : public ::testing::Test

@@ -7,6 +7,7 @@
 #include "c_tjoinworldtest.h"
 #include "c_tprogramrunner.h"
 #include "c_txvfb.h"
+#include "tdemoscreens.h"
 #include "tpeerprocess.h"
 
 #include <QFile>
@@ -118,19 +119,6 @@ protected:
     static constexpr quint32 kRed = 3355444;
     static constexpr quint32 kGreen = 3355445;
 
-    // The last "Screen size W H" of the log.
-    static std::optional<QSize> ScreenSize(const QString& log)
-    {
-        static const QRegularExpression line(QStringLiteral("Screen size (\\d+) (\\d+)"));
-        std::optional<QSize> size;
-        auto it = line.globalMatch(log);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-        }
-        return size;
-    }
-
     // The count left of a class in the instance-counter report, or nullopt without a line.
     static std::optional<int> LeftOver(const QString& log, const QString& className)
     {
@@ -210,7 +198,7 @@ TEST_F(ProgramScene, TheTableItemsOfThePeerShowOnTheDisplayAndAMoveFollows)
     ASSERT_TRUE(added.value(QStringLiteral("ok")).toBool()) << QJsonDocument(added).toJson().toStdString();
 
     std::optional<QSize> size;
-    ASSERT_TRUE(Eventually([&] { return (size = ScreenSize(runner.ReadLog())).has_value(); }, kJoinMs)) << context();
+    ASSERT_TRUE(Eventually([&] { return (size = TDemoScreens::LastScreenSize(runner.ReadLog())).has_value(); }, kJoinMs)) << context();
     const int w = size->width(), h = size->height();
     const QColor red(255, 0, 0), green(0, 255, 0), grey(128, 128, 128);
     const auto windows = [&] {

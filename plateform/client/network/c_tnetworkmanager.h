@@ -117,7 +117,7 @@ protected:
 private:
     // The controller is stopping, or Stop ran.
     bool StopRequested() const;
-    // The four access flags as they stand, without a test's armed answer.
+    // The four access flags as they stand; HasFullAccess answers from them.
     bool FlagsComplete() const;
     void CalculateOfflineStatistics();
 
