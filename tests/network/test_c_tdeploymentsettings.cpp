@@ -58,6 +58,9 @@ protected:
     {
         m_folder = TestSupport::HomeDir() + QStringLiteral("/deployment-") + QString::number(++s_case);
         QDir().mkpath(m_folder);
+        // These cases start from the built-in settings, not the loopback ones of the tests.
+        qunsetenv(C_TDeploymentSettings::kOverrideVariable);
+        C_TDeploymentSettings::Reload();
         TestSupport::TakeLogLines();
     }
 

@@ -1,8 +1,23 @@
+#include "c_tdeploymentsettings.h"
 #include "tapihostpool.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+// The pool is filled from the built-in settings here, not from the loopback ones the tests
+// start with.
+class C_TBuiltInDeployment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qunsetenv(C_TDeploymentSettings::kOverrideVariable);
+        C_TDeploymentSettings::Reload();
+        ResetApiHostsToDefaults();
+    }
+};
+::testing::Environment* const g_builtInDeployment = ::testing::AddGlobalTestEnvironment(new C_TBuiltInDeployment);
+
 QStringList PoolHosts(int n)
 {
     QStringList hosts;

@@ -165,7 +165,7 @@ bool C_TBackendPeer::SpendFirstReply()
 
 void C_TBackendPeer::RestoreDeployment()
 {
-    qunsetenv(C_TDeploymentSettings::kOverrideVariable);
+    qputenv(C_TDeploymentSettings::kOverrideVariable, TestSupport::LoopbackDeploymentFile().toUtf8());
     C_TDeploymentSettings::Reload();
 }
 

@@ -46,7 +46,7 @@ public:
     // peer's (or none), with the top-level overrides laid over it, points
     // QELLAN_DEPLOYMENT_JSON at it and makes this process read the settings again. The path.
     QString UseDeploymentCopy(bool trustPeer = true, const QJsonObject& overrides = {});
-    // Back to the built-in settings.
+    // Back to the settings every test starts with (TestSupport::LoopbackDeploymentFile).
     static void RestoreDeployment();
     // Start, a deployment copy that trusts the peer, and the host pool holding the peer
     // alone: where the back-end requests of a test go. False with ErrorText().

@@ -39,6 +39,11 @@ QString TestSupport::HomeDir()
     return g_home;
 }
 
+QString TestSupport::LoopbackDeploymentFile()
+{
+    return g_home + QStringLiteral("/loopback-deployment.json");
+}
+
 QString TestSupport::CommonAppDataDir()
 {
     return g_home + QStringLiteral("/common");
@@ -84,6 +89,13 @@ int main(int argc, char** argv)
     QDir().mkpath(g_home + QStringLiteral("/Documents"));
     QDir().mkpath(g_home + QStringLiteral("/Pictures"));
     QDir().mkpath(TestSupport::CommonAppDataDir());
+    // Port 1 of the loopback: refused at once. A test that needs the back end points the
+    // settings at its peer, and back here when done.
+    QFile loopback(TestSupport::LoopbackDeploymentFile());
+    if (!loopback.open(QIODevice::WriteOnly) || loopback.write("{\"api_hosts\": [\"127.0.0.1:1\"]}\n") <= 0) return 2;
+    loopback.close();
+    if (qEnvironmentVariableIsEmpty("QELLAN_DEPLOYMENT_JSON"))
+        qputenv("QELLAN_DEPLOYMENT_JSON", TestSupport::LoopbackDeploymentFile().toUtf8());
 
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));
