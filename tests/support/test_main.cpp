@@ -1,5 +1,6 @@
 // Shared main of every test program: a temporary HOME and data folders, the offscreen
 // platform, no proxy variables, the application's names, then GoogleTest.
+#include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
 #include "c_ttestanswers.h"
 #include "tchildcase.h"
@@ -89,10 +90,14 @@ int main(int argc, char** argv)
     QDir().mkpath(g_home + QStringLiteral("/Documents"));
     QDir().mkpath(g_home + QStringLiteral("/Pictures"));
     QDir().mkpath(TestSupport::CommonAppDataDir());
-    // Port 1 of the loopback: refused at once. A test that needs the back end points the
-    // settings at its peer, and back here when done.
+    // The source tree's settings with the back end on port 1 of the loopback, refused at once;
+    // the peers read the same file. A test that needs the back end points the settings at its
+    // peer, and back here when done.
+    QJsonObject deployment = C_TBackendPeer::SourceDeployment();
+    if (deployment.isEmpty()) return 2;
+    deployment.insert(QStringLiteral("api_hosts"), QJsonArray{QStringLiteral("127.0.0.1:1")});
     QFile loopback(TestSupport::LoopbackDeploymentFile());
-    if (!loopback.open(QIODevice::WriteOnly) || loopback.write("{\"api_hosts\": [\"127.0.0.1:1\"]}\n") <= 0) return 2;
+    if (!loopback.open(QIODevice::WriteOnly) || loopback.write(QJsonDocument(deployment).toJson()) <= 0) return 2;
     loopback.close();
     if (qEnvironmentVariableIsEmpty("QELLAN_DEPLOYMENT_JSON"))
         qputenv("QELLAN_DEPLOYMENT_JSON", TestSupport::LoopbackDeploymentFile().toUtf8());
