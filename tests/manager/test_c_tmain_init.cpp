@@ -6,6 +6,7 @@
 #include "c_tbandwitdthmanager.h"
 #include "c_tclientsynchitem.h"
 #include "c_tdataholder.h"
+#include "c_tdeploymentsettings.h"
 #include "c_tdevtools.h"
 #include "c_tinput.h"
 #include "c_tloginmanager.h"
@@ -50,6 +51,10 @@ class C_TMainInitTest : public C_TControllerTest
 
 TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
 {
+    // The built-in back-end hosts, not the loopback ones of the tests; a program started
+    // without an override file reads no file either.
+    qunsetenv(C_TDeploymentSettings::kOverrideVariable);
+    C_TDeploymentSettings::Reload();
     UseFixedProcFiles();
     m_main = C_TMain::Create();
     TakeLog();

@@ -90,12 +90,16 @@ int main(int argc, char** argv)
     QDir().mkpath(g_home + QStringLiteral("/Documents"));
     QDir().mkpath(g_home + QStringLiteral("/Pictures"));
     QDir().mkpath(TestSupport::CommonAppDataDir());
-    // The source tree's settings with the back end on port 1 of the loopback, refused at once;
+    // The source tree's settings with the back end on port 1 of loopback addresses, refused at once;
     // the peers read the same file. A test that needs the back end points the settings at its
     // peer, and back here when done.
     QJsonObject deployment = C_TBackendPeer::SourceDeployment();
     if (deployment.isEmpty()) return 2;
-    deployment.insert(QStringLiteral("api_hosts"), QJsonArray{QStringLiteral("127.0.0.1:1")});
+    // As many hosts as the built-in settings name, so that the host table reads the same.
+    QJsonArray loopbackHosts;
+    for (int i = 1; i <= deployment.value(QStringLiteral("api_hosts")).toArray().size(); ++i)
+        loopbackHosts.append(QStringLiteral("127.0.0.%1:1").arg(i));
+    deployment.insert(QStringLiteral("api_hosts"), loopbackHosts);
     QFile loopback(TestSupport::LoopbackDeploymentFile());
     if (!loopback.open(QIODevice::WriteOnly) || loopback.write(QJsonDocument(deployment).toJson()) <= 0) return 2;
     loopback.close();
