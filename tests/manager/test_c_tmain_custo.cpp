@@ -392,6 +392,25 @@ TEST_F(C_TMainCustoBuild, DeclinedOrMissingNothingIsBuiltOrSent)
     EXPECT_FALSE(QFileInfo::exists(m_dev + "Packages/Miss.dat"));
 }
 
+// A build that cannot be made (no "Main/version.info") was still attempted: 666, the error,
+// and the event with FAILED, but no upload.
+TEST_F(C_TMainCustoBuild, AFailedBuildReportsFailedWithoutUploading)
+{
+    SetOption(TConfOption::THEME_CUSTOM, true);
+    TestSupport::WriteFile(m_dev + "TLibraries/lib.lua", "-- lib");
+    m_prompt.AnswerQuestion(true);
+
+    m_main->BuildCusto();
+
+    const QStringList log = TakeLog();
+    EXPECT_TRUE(log.contains("ERROR C_TRccMaker::CreateRccPackage() cannot read " + m_dev + "Main/version.info"));
+    EXPECT_TRUE(log.contains("ERROR C_TMain::BuildCusto() FAILED"));
+    EXPECT_EQ(Messages(TGuiMessage::CORE_CUSTO_RESULT), (QList<QPair<qint64, QString>>{{666, "0.0.0"}}));
+    EXPECT_EQ(TraceStartingWith("C_TNoluBE::LogInfo(UPDATE_PACKAGE,"), QStringList{"C_TNoluBE::LogInfo(UPDATE_PACKAGE,Nlolk FAILED,1)"});
+    EXPECT_TRUE(m_peer.Requests("packages/updateversion").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_dev + "nlolk.dat"));
+}
+
 // A package key that is not a plain name is refused before anything is asked or packed.
 TEST_F(C_TMainCustoBuild, APackageKeyWithSeparatorsIsRefused)
 {
