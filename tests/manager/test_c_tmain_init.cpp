@@ -94,6 +94,9 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         "LOG2 C_TMain::Init() > C_TMirelCache Init OK",
         "LOG2 C_TMain::Init() > m_dropManager Init OK",
         "LOG2 C_TMain::Init() > m_audioManager Init OK",
+        // The customisation extraction, outside developer mode.
+        "LOG1 C_TMain::ExtractCusto()",
+        "LOG1 C_TMain::LoadCusto() User not in dev mode",
         // An empty machine hive: the crash-dump key is made, not found; no device key.
         "LOG1 C_TMain::InitAdmin()",
         "LOG1 C_TMain::InitBox()",

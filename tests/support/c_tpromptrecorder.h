@@ -7,7 +7,8 @@
 #include <functional>
 
 // Records the boxes the program would show, closing each at once; installed for one scope.
-// Text prompts take the armed answers in order, then answer as a cancelled box.
+// Text prompts take the armed answers in order, then answer as a cancelled box; questions
+// take theirs the same way, then answer No.
 class C_TPromptRecorder final : public I_TPrompt
 {
 public:
@@ -42,6 +43,15 @@ public:
         return answer.first;
     }
 
+    bool Question(const QString& title, const QString& text) override
+    {
+        m_questions << qMakePair(title, text);
+        return !m_questionAnswers.isEmpty() && m_questionAnswers.takeFirst();
+    }
+
+    // The next question is answered Yes (true) or No.
+    void AnswerQuestion(bool yes) { m_questionAnswers << yes; }
+
     // The next text prompt is accepted with that text.
     void AnswerText(const QString& text) { m_textAnswers << qMakePair(true, text); }
 
@@ -51,4 +61,6 @@ public:
     std::function<void()> m_onInformation;
     QList<S_TTextPrompt> m_textPrompts;
     QList<QPair<bool, QString>> m_textAnswers;
+    QList<QPair<QString, QString>> m_questions;
+    QList<bool> m_questionAnswers;
 };

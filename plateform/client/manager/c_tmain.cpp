@@ -1022,11 +1022,6 @@ bool C_TMain::UpdateCustoPackage()
     return C_TArmedAnswers::Answer<bool>("C_TMain::UpdateCustoPackage", false);
 }
 
-void C_TMain::ExtractCusto(bool force)
-{
-    TSTANDIN(QStringLiteral("C_TMain::ExtractCusto(%1)").arg(Bool(force)));
-}
-
 void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)
 {
     TTRACE(QStringLiteral("C_TMain::InstallResourceFile(%1,%2,%3)").arg(file, versionResource, Bool(keepRegistered)));

@@ -392,6 +392,15 @@ public:
     void SetVisioMode();
     bool IsVisioMode() const { return m_visioMode; }
 
+    // ---- customisation bundles (c_tmain_custo.cpp) --------------------------------------
+    // Developer mode: the interface trees of the registered bundles and, for a signed-in
+    // user, the package being edited (fetched first) are copied into CUSTOM_DEV_PATH; files
+    // already there are kept. fromJoin: called by a join, which shows its own page.
+    void ExtractCusto(bool fromJoin);
+    // The edited interface (or else package) built into a bundle with a raised build number
+    // and, once the user says Yes, uploaded as the new version; message 46 tells the result.
+    void BuildCusto();
+
     // ---- operations of the upgrade work ------------------------------------------------
     // Stand-ins until that work lands: each records its call in the call trace.
     void DeletePackageFiles();
@@ -403,7 +412,6 @@ public:
     bool UpdatePackage(const QString& key, bool* updated);
     // Stand-in: nothing is installed (false).
     bool UpdateCustoPackage();
-    void ExtractCusto(bool force);
     // Bundle installs of the program entry, into the common-folder override or else the
     // per-user data folder. InstallResourceFile copies the program folder's file there when no
     // copy is installed (registering it when keepRegistered) and leaves an installed one alone;

@@ -4,6 +4,7 @@
 #include "c_taudiomanager.h"
 #include "c_tbitmapstream.h"
 #include "c_tbitmapstreammanager.h"
+#include "c_tcalltrace.h"
 #include "c_tcapturewindows.h"
 #include "c_tcontactmanager.h"
 #include "c_tdropfile.h"

@@ -28,6 +28,12 @@ public:
                                      password ? QLineEdit::Password : QLineEdit::Normal, initial, &accepted);
         return accepted;
     }
+
+    bool Question(const QString& title, const QString& text) override
+    {
+        return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
 };
 
 std::atomic<I_TPrompt*> g_prompt{nullptr};

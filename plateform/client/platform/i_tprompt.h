@@ -16,4 +16,7 @@ public:
     // are hidden with password. True when accepted, with the text entered.
     virtual bool GetText(const QString& title, const QString& label, bool password, const QString& initial,
                          QString& text) = 0;
+    // A question box with the buttons Yes and No over the main window; true for Yes. Closing
+    // the box any other way answers No.
+    virtual bool Question(const QString& title, const QString& text) = 0;
 };
