@@ -173,6 +173,7 @@ TEST_F(C_TCustoResMgrTest, DeveloperModeListsTheDeveloperFolderOnly)
 TEST_F(C_TCustoResMgrTest, LinksBackIntoListedFoldersEndTheListing)
 {
     CreateAndInit();
+    C_TPathManager::SetCurrentThemeName(QStringLiteral("Default"));
     const QString dev = UseDeveloperFolder();
     const QString folder = dev + QStringLiteral("Themes/Default/");
     ASSERT_TRUE(WriteFile(folder + QStringLiteral("top.png")));

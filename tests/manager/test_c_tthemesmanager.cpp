@@ -151,11 +151,13 @@ TEST_F(C_TThemesManagerTest, AnotherThemeReportsSwapsTheBundlesAndReloadsTheInte
 
     Themes()->SetCurrentTheme(QStringLiteral("Blue"));
 
-    EXPECT_EQ(ReloadSteps(),
-              (QStringList{"C_TNoluBE::LogInfo(THEME,Blue,1)", "C_TEventManager::Reset", "C_TPackageManager::StopPackage",
+    EXPECT_EQ(ReloadSteps().join(" | ").toStdString(),
+              QStringList({"C_TNoluBE::LogInfo(THEME,Blue,1)", "C_TEventManager::Reset", "C_TPackageManager::StopPackage",
                            "C_TCustoResMgr::Reload", "ReloadTheme",
-                           // C_TMain::Reset drops the queued events once more.
-                           "C_TEventManager::Reset", "C_TMain::LoadMainPackage"}));
+                           // C_TMain::Reset drops the queued events and stops the package once more.
+                           "C_TEventManager::Reset", "C_TPackageManager::StopPackage", "C_TMain::LoadMainPackage"})
+                  .join(" | ")
+                  .toStdString());
     EXPECT_FALSE(Opens(kDefaultVersion));
     EXPECT_TRUE(Opens(kBlueVersion));
     EXPECT_EQ(Themes()->GetCurrentTheme(), QStringLiteral("Blue"));
@@ -195,7 +197,7 @@ TEST_F(C_TThemesManagerTest, DuringATableTheChoiceIsRegisteredAndStoredButNothin
 
     Themes()->SetCurrentTheme(QStringLiteral("Blue"));
 
-    EXPECT_EQ(ReloadSteps(), QStringList{"C_TNoluBE::LogInfo(THEME,Blue,1)"});
+    EXPECT_EQ(ReloadSteps().join(" | ").toStdString(), "C_TNoluBE::LogInfo(THEME,Blue,1)");
     EXPECT_TRUE(Opens(kBlueVersion));
     EXPECT_FALSE(Opens(kDefaultVersion));
     EXPECT_EQ(TestSupport::StoredValue(ClientConf(), QStringLiteral("CurrentTheme")), QStringLiteral("Blue"));
