@@ -97,11 +97,13 @@ void BM_GetPathHits(benchmark::State& state)
             },
             [&] {
                 for (const QString& name : s.names) sink += s.reference.value(name).size();
-            },
-            s.names.size());
+            });
     }
     benchmark::DoNotOptimize(sink);
+    // A round is the whole table: its manual time stays long enough to measure.
     state.counters["names"] = s.names.size();
+    state.counters["ns_per_lookup"] = times.WorkPerOperation<std::nano>(state, s.names.size());
+    state.counters["ns_per_hash_value"] = times.ReferencePerOperation<std::nano>(state, s.names.size());
     times.SetRatio(state, "x_hash");
 }
 
@@ -127,7 +129,7 @@ void BM_ReloadThemeBundle(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_GetPathHits)->UseManualTime()->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_GetPathHits)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadThemeBundle)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

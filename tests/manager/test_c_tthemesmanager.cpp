@@ -367,6 +367,11 @@ TEST_F(C_TThemesUpdateTest, ADamagedDownloadLeavesTheInstalledThemeAndAnnouncesN
         {"a header alone", good.left(20), green.left(20)},
         // Well-formed, but another theme's tree: Blue's version resource is not there.
         {"another theme", green, good},
+        // Well-formed, with a version that reads as 0.0.0.
+        {"version \"7\"", TestSupport::TestThemeBytes("Blue", {{"a.png", "a"}}, "7"),
+         TestSupport::TestThemeBytes("Green", {{"a.png", "a"}}, "7")},
+        {"empty version", TestSupport::TestThemeBytes("Blue", {{"a.png", "a"}}, ""),
+         TestSupport::TestThemeBytes("Green", {{"a.png", "a"}}, "0.0.0")},
     };
     for (const S_TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,4 +392,19 @@ TEST_F(C_TThemesUpdateTest, ADamagedDownloadLeavesTheInstalledThemeAndAnnouncesN
         // Nothing is left beside the installed files.
         EXPECT_EQ(QDir(U() + QStringLiteral("Themes")).entryList(QDir::Files).size(), 2);
     }
+}
+
+TEST_F(C_TThemesUpdateTest, AReleaseThatFailsIsLoggedAndTheNewBundleIsInPlace)
+{
+    StartWith({"Default", "Blue"});
+    ASSERT_NO_FATAL_FAILURE(SetUpPeer());
+    const QByteArray blue = TestSupport::TestThemeBytes(QStringLiteral("Blue"), {{"UI/add.png", "blue 1.1"}}, "1.1.0");
+    ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("Blue_THEME"), QStringLiteral("1.1.0"), blue));
+    TestSupport::Arm("UnregisterResourceFile::Release", false, 1);
+
+    Themes()->UpdateThemes(Records({"Blue_THEME"}));
+
+    EXPECT_TRUE(TakeLog().contains(QStringLiteral("ERROR unregisterResource Blue_THEME.dat FAILED")));
+    EXPECT_EQ(Bytes(ThemeFile(QStringLiteral("Blue"))), blue);
+    EXPECT_TRUE(ThemeMessages().isEmpty());
 }
