@@ -26,7 +26,6 @@
 #include "tloglevellines.h"
 #include "testsupport.h"
 #include "tresourcetestfiles.h"
-#include "ttestthemes.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +51,6 @@ protected:
 
     void SetUp() override
     {
-        // The system resources' fonts come from the theme, as after a start.
-        ASSERT_TRUE(TestSupport::InstallTestTheme(QStringLiteral("Default")));
         m_main = C_TMain::Create();
         m_main->Init();
         m_resources = dynamic_cast<C_TResourceManager*>(m_main->GetResourceManager());

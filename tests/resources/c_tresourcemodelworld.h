@@ -30,8 +30,6 @@ class C_TResourceModelWorld : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The system resources' fonts come from the theme, as after a start.
-        ASSERT_TRUE(TestSupport::InstallTestTheme(QStringLiteral("Default")));
         m_main = C_TMain::Create();
         m_main->Init();
         m_resources = dynamic_cast<C_TResourceManager*>(m_main->GetResourceManager());

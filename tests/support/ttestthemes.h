@@ -5,7 +5,9 @@
 //   Fonts/LiberationMono-Regular.ttf (fonts-liberation's Sans and Mono Regular);
 // - "Blue": Background/tile.png (blue), UI/add.png;
 // - "Green": UI/add.png.
-// Themes whose files vary are made at test time with WriteTestTheme.
+// The shared test main installs "Default" in every test HOME, as the start's installers do;
+// a test that needs no theme removes it. Themes whose files vary are made at test time with
+// WriteTestTheme.
 #include "c_tcustoresmgr.h"
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
