@@ -3,7 +3,6 @@
 // properties; the panel's steps; the existence check against the fake back end, its guard
 // while it waits and every way it leads to the account panel; the link texts and the focus.
 #include "c_tbackendpeer.h"
-#include "c_tcustoresmgrprobe.h"
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
@@ -13,9 +12,11 @@
 #include "c_ttestanswers.h"
 #include "testsupport.h"
 #include "tformcheck.h"
+#include "ttestthemes.h"
 #include "ui_loginpanel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QPalette>
 #include <QTemporaryDir>
@@ -343,13 +344,14 @@ TEST(LoginPanel, TheEyeIconsComeFromTheTheme)
     ASSERT_NE(main, nullptr);
     main->Init();
     ASSERT_NE(main->GetCustoManager(), nullptr);
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     QImage eye(32, 32, QImage::Format_RGB32);
     eye.fill(Qt::magenta);
-    const QString path = folder.filePath(QStringLiteral("eye.png"));
-    ASSERT_TRUE(eye.save(path));
-    C_TCustoResMgrProbe::SetPath(*main->GetCustoManager(), QStringLiteral("eye.png"), path);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(eye.save(&buffer, "PNG"));
+    ASSERT_FALSE(TestSupport::WriteTestTheme(QStringLiteral("Eyes"), {{QStringLiteral("UI/eye.png"), png}}).isEmpty());
+    ASSERT_TRUE(TestSupport::UseInstalledTheme(QStringLiteral("Eyes")));
     C_TPanelHost host;
     host.MakePanels();
     for (QCheckBox* box : {host.Login()->GetUi().m_showPassword, host.Account()->GetUi().m_showPassword}) {

@@ -3,7 +3,6 @@
 // labels, the background frame's progress shade, the four event filters and the chat colours.
 #include "c_tbackgroundframe.h"
 #include "c_tclickablelabel.h"
-#include "c_tcustoresmgrprobe.h"
 #include "c_ticonedwidget.h"
 #include "c_tmain.h"
 #include "c_tsectionlabel.h"
@@ -13,8 +12,10 @@
 #include "t_resizehandler.h"
 #include "t_transparentmousehandler.h"
 #include "testsupport.h"
+#include "ttestthemes.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -149,23 +150,29 @@ protected:
         C_TMain* main = C_TMain::Create();
         ASSERT_NE(main, nullptr);
         main->Init();
-        m_custo = main->GetCustoManager();
-        ASSERT_NE(m_custo, nullptr);
-        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_NE(main->GetCustoManager(), nullptr);
     }
 
-    // A picture of one colour under a theme name.
+    // A picture under a theme name, in a sub-folder of the current test theme.
+    void AddPicture(const QString& name, const QImage& image)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+        m_files.insert(QStringLiteral("Frames/") + name, bytes);
+        ASSERT_FALSE(TestSupport::WriteTestTheme(QStringLiteral("Frames"), m_files).isEmpty());
+        ASSERT_TRUE(TestSupport::UseInstalledTheme(QStringLiteral("Frames")));
+    }
+    // A picture of one colour.
     void AddPicture(const QString& name, const QSize& size, const QColor& colour)
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
-        const QString path = m_folder.filePath(name);
-        ASSERT_TRUE(image.save(path));
-        C_TCustoResMgrProbe::SetPath(*m_custo, name, path);
+        AddPicture(name, image);
     }
 
-    C_TCustoResMgr* m_custo = nullptr;
-    QTemporaryDir m_folder;
+    QMap<QString, QByteArray> m_files;
 };
 
 TEST_F(BackgroundFrame, ThePercentageShadesWhatIsNotDoneYet)
@@ -209,9 +216,7 @@ TEST_F(BackgroundFrame, ThePictureCoversTheFrameCentred)
     image.fill(Qt::red);
     for (int y = 0; y < 10; ++y)
         for (int x = 10; x < 20; ++x) image.setPixel(x, y, qRgb(0, 0, 255));
-    const QString path = m_folder.filePath(QStringLiteral("halves.png"));
-    ASSERT_TRUE(image.save(path));
-    C_TCustoResMgrProbe::SetPath(*m_custo, QStringLiteral("halves.png"), path);
+    AddPicture(QStringLiteral("halves.png"), image);
     C_TBackgroundFrame frame;
     frame.setProperty("background_res", QStringLiteral("halves.png"));
     frame.resize(40, 40);

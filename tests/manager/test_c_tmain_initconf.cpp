@@ -111,6 +111,9 @@ TEST(StartUpConf, StoredOptionsTakeEffectAndThePasswordSurvives)
         {QStringLiteral("Video_DID4"), QStringLiteral("camB")}, {QStringLiteral("#abc#"), QStringLiteral("7")},
         {QStringLiteral("##"), QStringLiteral("1")},           {QStringLiteral("#-2#"), QStringLiteral("1")},
     }));
+    // Without a theme: its first selection in Init saves, and option 9's 0 would reach the
+    // file with that save.
+    ASSERT_TRUE(QFile::remove(UserFolder() + QStringLiteral("Themes/Default_THEME.dat")));
     TestSupport::TraceClear();
     main->Init();
 

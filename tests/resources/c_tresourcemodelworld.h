@@ -5,7 +5,6 @@
 // with MakeImage and the like are owned here, not entered in the manager's map: their
 // textures still go back through its ReleaseTexture.
 #include "c_tcalltracerecorder.h"
-#include "c_tcustoresmgrprobe.h"
 #include "c_ttempfoldertest.h"
 #include "c_tpathmanager.h"
 #include "c_tmain.h"
@@ -17,6 +16,7 @@
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
 #include "tresourcetestfiles.h"
+#include "ttestthemes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -297,7 +297,10 @@ TEST_F(ResourceImageLoad, CornerRounding)
 TEST_F(ResourceImageLoad, FullPathByLocation)
 {
     m_resources->SetPackagePath(P("package/"));
-    C_TCustoResMgrProbe::SetPath(*m_main->GetCustoManager(), "tile.jpg", P("theme/tile.jpg"));
+    // The theme's "tile.jpg" lies in a sub-folder: the name alone finds it.
+    ASSERT_FALSE(TestSupport::WriteTestTheme("Tiles", {{"Background/tile.jpg", "not a picture"}}).isEmpty());
+    ASSERT_TRUE(TestSupport::UseInstalledTheme("Tiles"));
+    const QString tile = QStringLiteral(":/Vantrel/Themes/Tiles/Background/tile.jpg");
     const QString libraries = m_resources->GetLibrariesPath();
     ASSERT_FALSE(libraries.isEmpty());
     const QString userData = C_TPathManager::GetInstance()->GetUserDataFolder();
@@ -310,7 +313,7 @@ TEST_F(ResourceImageLoad, FullPathByLocation)
     const S_Case cases[] = {
         {I_TResource::TPackage, "pics/a.png", P("package/pics/a.png")},
         {I_TResource::TLibraries, "lib/b.png", libraries + "lib/b.png"},
-        {I_TResource::TThemes, "anything/tile.jpg", P("theme/tile.jpg")},
+        {I_TResource::TThemes, "anything/tile.jpg", tile},
         {I_TResource::TLocal, "/abs/c.png", "/abs/c.png"},
         {I_TResource::TCache, "5573657223616263", userData + "cache/5573657223616263"},
         {I_TResource::TRemote, "d.bin", "d.bin"},

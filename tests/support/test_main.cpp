@@ -5,6 +5,7 @@
 #include "c_ttestanswers.h"
 #include "tchildcase.h"
 #include "testsupport.h"
+#include "ttestthemes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));
     QApplication app(argc, argv);
+    // As the start's installers leave the user data folder: the Default theme installed.
+    TestSupport::InstallTestTheme(QStringLiteral("Default"));
     TestSupport::RegisterRequestedChildCase(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new C_TDisarmAfterEachTest());

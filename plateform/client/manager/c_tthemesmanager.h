@@ -2,8 +2,11 @@
 #include "s_tcatalogpackage.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 
-// The theme manager. The body is a stand-in until themes are built.
+// The installed themes (U "Themes/<name>_THEME.dat", each holding ":/Vantrel/Themes/<name>/"),
+// the current one, and the reload of everything that depends on it. GUI thread only.
 class C_TThemesManager
 {
 public:
@@ -11,11 +14,23 @@ public:
     C_TThemesManager() = default;
     ~C_TThemesManager();
 
+    // Lists the installed themes and selects the configured one ("CurrentTheme").
     void Init();
-    // Records "C_TThemesManager::UpdateThemes(<key>,<key>,...)" and keeps the list.
+    // An empty name is "Default". A name not installed is logged and ignored.
+    void SetCurrentTheme(const QString& name);
+    // Registers the current theme's bundle and, outside a table with a window attached,
+    // reloads the interface; whether the registration succeeded.
+    bool ApplyTheme();
+    bool UnloadTheme();
+    QStringList GetThemes() const { return m_themes; }
+    QString GetCurrentTheme() const { return m_current; }
+    // Fetches every "<name>_THEME" record's bundle that the back end holds newer than the
+    // installed copy (or that is not installed yet).
     void UpdateThemes(const QList<s_TCatalogPackage>& packages);
-    QList<s_TCatalogPackage> GetLastPackages() const { return m_lastPackages; }
 
 private:
-    QList<s_TCatalogPackage> m_lastPackages;
+    static QString ThemeFile(const QString& name);
+
+    QStringList m_themes;  // directory order of U "Themes/", then what UpdateThemes added
+    QString m_current;     // empty until the first selection
 };
