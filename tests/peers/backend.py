@@ -72,7 +72,9 @@ it is not Base64; for a gzip file "gzip" {"ok", "text"}, for a zip file "zip" {"
 "names"}), "body" and "body_base64" are empty and "json" lacks "file".
 
 World keys for the package requests: "upgrades" {package key: the "upgrade" object of
-packages/<key>/upgrade/<v>/<p>} (none: nothing outdated), "package_files" {package key:
+packages/<key>/upgrade/<v>/<p>, laid over "outdated", "banned", "validating" = "0" and
+empty "urlUpgrade", "urlBanned", "urlValidating"; a member set to null is left out} (none:
+nothing outdated), "package_files" {package key:
 file content} for packages/getlastversion (none: 204 without a body).
 """
 
@@ -649,7 +651,8 @@ class World:
         upgrade = {"outdated": "0", "banned": "0", "validating": "0", "urlUpgrade": "", "urlBanned": "",
                    "urlValidating": ""}
         upgrade.update(self.data.get("upgrades", {}).get(urllib.parse.unquote(key), {}))
-        return json_answer(200, {"upgrade": upgrade})
+        # A member set to null is left out of the answer.
+        return json_answer(200, {"upgrade": {k: v for k, v in upgrade.items() if v is not None}})
 
     def packages_lastversion(self, request):
         data = content_bytes(self.data.get("package_files", {}).get(request.inner("package", "package_key")))
