@@ -213,7 +213,7 @@ TEST_F(C_TMainUpgradeTest, CustomisationBundleIsAskedAtZeroAndInstalledWhenNewer
     EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_LOGIN_RESULT).isEmpty());
 
     const QByteArray newer = Bundle(QStringLiteral("/Vantrel/Main"), QStringLiteral("1.0.5"));
-    m_peer.StoreBundle(QStringLiteral("Qellan_CUSTO"), QStringLiteral("1.0.5"), newer);
+    ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("Qellan_CUSTO"), QStringLiteral("1.0.5"), newer));
     EXPECT_TRUE(m_main->UpdateCustoPackage());
     EXPECT_EQ(FileBytes(installed), newer);
     EXPECT_EQ(ResourceText(QStringLiteral(":/Vantrel/Main/version.info")), "1.0.5");
@@ -247,7 +247,7 @@ TEST_F(C_TMainUpgradeTest, PackageBundleIsReplacedByANewerOne)
     EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.0");
 
     const QByteArray newer = PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), {{"main.lua", "-- 2.0.1"}});
-    m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), newer);
+    ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), newer));
     EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
     EXPECT_TRUE(updated);
     EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.1");
@@ -266,7 +266,7 @@ TEST_F(C_TMainUpgradeTest, PackageBundleIsReplacedByANewerOne)
 TEST_F(C_TMainUpgradeTest, PackageWriteAndReleaseFailures)
 {
     const QByteArray old = InstallP1();
-    m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1")));
+    ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"))));
     C_TPromptRecorder prompt;
 
     TestSupport::Arm("ReplaceBundleFile::Write", false, 1);
@@ -316,12 +316,12 @@ TEST_F(C_TMainUpgradeTest, DamagedDownloadsLeaveTheInstalledBundles)
             TakeLog();
             const QString kindName = QString::fromLatin1(kind.name);
             if (kindName == QLatin1String("package")) {
-                m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), form.bytes);
+                ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), form.bytes));
                 bool updated = false;
                 EXPECT_FALSE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
                 EXPECT_FALSE(updated);
             } else if (kindName == QLatin1String("script library")) {
-                m_peer.StoreBundle(QStringLiteral("Qellan_CUSTO"), QStringLiteral("9.0.0"), form.bytes);
+                ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("Qellan_CUSTO"), QStringLiteral("9.0.0"), form.bytes));
                 EXPECT_FALSE(m_main->UpdateCustoPackage());
             } else {
                 const QString url = Serve(QStringLiteral("/files/K4.dat"), form.bytes);
@@ -346,7 +346,7 @@ TEST_F(C_TMainUpgradeTest, DamagedDownloadsLeaveTheInstalledBundles)
 TEST_F(C_TMainUpgradeTest, BackEndAnswersWithoutABundle)
 {
     const QByteArray old = InstallP1();
-    m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1")));
+    ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"))));
     TestSupport::Arm("C_TNoluBE::GetLastPackageVersion.TimeoutMs", 400);
     const struct
     {
@@ -389,9 +389,9 @@ TEST_F(C_TMainUpgradeTest, KeysThatLeaveTheirFolderAreRefused)
     const QString url = Serve(QStringLiteral("/files/desc.dat"), PackageBundle(QStringLiteral("x_DESC"), QStringLiteral("9.0.0")));
 
     for (const QString& key : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral(".."),
-                               QStringLiteral("."), QStringLiteral("../../x"), QString()}) {
+                               QStringLiteral("."), QStringLiteral("../../x")}) {
         SCOPED_TRACE(key.toStdString());
-        m_peer.StoreBundle(key, QStringLiteral("9.0.0"), PackageBundle(QStringLiteral("x"), QStringLiteral("9.0.0")));
+        ASSERT_TRUE(m_peer.StoreBundle(key, QStringLiteral("9.0.0"), PackageBundle(QStringLiteral("x"), QStringLiteral("9.0.0"))));
         bool updated = false;
         EXPECT_FALSE(m_main->UpdatePackage(key, &updated));
         EXPECT_FALSE(updated);

@@ -100,15 +100,13 @@ protected:
     // as junk bytes or as the installed bundle itself; or nothing.
     bool StoreDamagedPackage()
     {
-        m_backEnd.StoreBundle(kPackage, QStringLiteral("99.0.0"), QByteArray(2048, 'j'));
-        return true;
+        return m_backEnd.StoreBundle(kPackage, QStringLiteral("99.0.0"), QByteArray(2048, 'j'));
     }
     bool StoreNewerPackage()
     {
         QFile file(GetAppDataLocation() + QStringLiteral("Packages/Fixture.dat"));
         if (!file.open(QIODevice::ReadOnly)) return false;
-        m_backEnd.StoreBundle(kPackage, QStringLiteral("99.0.0"), file.readAll());
-        return true;
+        return m_backEnd.StoreBundle(kPackage, QStringLiteral("99.0.0"), file.readAll());
     }
     bool ClearStore() { return m_backEnd.SetWorld({{"bundles", QJsonObject()}}); }
 
@@ -421,9 +419,9 @@ TEST_F(C_TRoomConnectorTest, APackageThatChangesDuringTheUpdateRestartsTheJoinOn
 {
     // Each package of the answers has a bundle in the store, so each update installs one.
     for (const char* key : {"A", "B", "C", "D"})
-        m_backEnd.StoreBundle(QString::fromLatin1(key), QStringLiteral("1.0.0"),
+        ASSERT_TRUE(m_backEnd.StoreBundle(QString::fromLatin1(key), QStringLiteral("1.0.0"),
                               TestSupport::MakeBundleBytes({{QStringLiteral("version.info"), "1.0.0"}},
-                                                           QStringLiteral("/QRCPackage/") + QString::fromLatin1(key)));
+                                                           QStringLiteral("/QRCPackage/") + QString::fromLatin1(key))));
     QJsonArray steps;
     for (const char* key : {"A", "B", "C", "D"})
         steps << QJsonObject{{"status", 200}, {"json", JoinAnswer(QString::fromLatin1(key))}};

@@ -118,7 +118,8 @@ bool C_TMain::UpdateCustoPackage()
 bool C_TMain::UpdatePackage(const QString& key, bool* updated)
 {
     TTRACE(QStringLiteral("C_TMain::UpdatePackage(%1)").arg(key));
-    // The key names a file of "Packages/": one that leaves the folder is never joined in.
+    // The key names a file of "Packages/": one that leaves the folder is never joined in. (An
+    // empty key asks the back end nothing, below.)
     if (!IsPlainBundleKey(key)) {
         TLOG_ERROR(QStringLiteral("C_TMain::UpdatePackage() refused package key ") + key);
         return false;
@@ -155,9 +156,9 @@ void C_TMain::TestUpgradePackagesDesc(const QList<s_TCatalogPackage>& packages)
         const QString& key = package.m_packageKey;
         const QString& url = package.m_descriptionResourceUrl;
         if (key.endsWith(QLatin1String("_THEME")) || package.m_descPackageVersion.isEmpty() || url.isEmpty()) continue;
-        // The key names a bundle file and a folder that is emptied: one that leaves its folder
-        // is skipped.
-        if (!IsPlainBundleKey(key)) {
+        // The key names a bundle file and a folder that is emptied: one that leaves its folder,
+        // or none at all, is skipped.
+        if (key.isEmpty() || !IsPlainBundleKey(key)) {
             TLOG_ERROR(QStringLiteral("C_TMain::TestUpgradePackagesDesc() refused package key ") + key);
             continue;
         }
