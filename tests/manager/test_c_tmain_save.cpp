@@ -36,8 +36,12 @@ protected:
     void SetUp() override
     {
         CreateAndInit();
+        // The start asks the back end (versions, upgrade) and there is none: the case keeps
+        // the access the network check would take away after the first failed request.
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
         Attach();
         Start();
+        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
         m_main->SetUnpluggedMode(true);
         m_saves = m_main->GetSaveManager();
         ASSERT_NE(m_saves, nullptr);

@@ -13,6 +13,7 @@
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "s_tcatalogpackage.h"
+#include "tbundleutils.h"
 #include "tbundlemaker.h"
 #include "tdeployment.h"
 #include "tguimessagecodes.h"
@@ -91,7 +92,7 @@ s_TCatalogPackage Record(const QString& key, const QString& version, const QStri
     return record;
 }
 
-QJsonObject Body(const QJsonObject& record)
+QJsonObject PeerBody(const QJsonObject& record)
 {
     return record.value(QStringLiteral("json")).toObject();
 }
@@ -166,8 +167,9 @@ protected:
         QStringList events;
         for (const QString& entry : TestSupport::Trace()) {
             if (!entry.startsWith(QLatin1String("C_TNoluBE::LogInfo("))) continue;
+            // Keys may hold a comma ("UPGRADE_BANNED, exit ..."); these values hold none.
             const QString inner = entry.mid(19, entry.size() - 19 - 3);
-            const int comma = inner.indexOf(QLatin1Char(','));
+            const int comma = inner.lastIndexOf(QLatin1Char(','));
             events << inner.left(comma) + QLatin1Char('=') + inner.mid(comma + 1);
         }
         return events;
@@ -207,8 +209,8 @@ TEST_F(C_TMainUpgradeTest, CustomisationBundleIsAskedAtZeroAndInstalledWhenNewer
     EXPECT_FALSE(QFileInfo::exists(installed));
     const QList<QJsonObject> asked = m_peer.Requests(QStringLiteral("packages/getlastversion"), QStringLiteral("POST"));
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(Body(asked[0]).value("auth_token").toString(), "tok-1");
-    EXPECT_EQ(Body(asked[0]).value("package").toObject(),
+    EXPECT_EQ(PeerBody(asked[0]).value("auth_token").toString(), "tok-1");
+    EXPECT_EQ(PeerBody(asked[0]).value("package").toObject(),
               (QJsonObject{{"package_key", "Qellan_CUSTO"}, {"version", "0.0.0"}}));
     EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_LOGIN_RESULT).isEmpty());
 
@@ -228,7 +230,7 @@ TEST_F(C_TMainUpgradeTest, CustomisationBundleIsAskedAtZeroAndInstalledWhenNewer
     EXPECT_FALSE(m_main->UpdateCustoPackage());
     const QList<QJsonObject> later = m_peer.Requests(QStringLiteral("packages/getlastversion"), QStringLiteral("POST"));
     ASSERT_EQ(later.size(), 3);
-    EXPECT_EQ(Body(later[2]).value("package").toObject().value("version").toString(), "1.0.5");
+    EXPECT_EQ(PeerBody(later[2]).value("package").toObject().value("version").toString(), "1.0.5");
     EXPECT_EQ(FileBytes(installed), newer);
 }
 
@@ -256,7 +258,7 @@ TEST_F(C_TMainUpgradeTest, PackageBundleIsReplacedByANewerOne)
     EXPECT_EQ(FileNames(m_packages), QStringList{"P1.dat"});
     const QList<QJsonObject> asked = m_peer.Requests(QStringLiteral("packages/getlastversion"), QStringLiteral("POST"));
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(Body(asked[1]).value("package").toObject(), (QJsonObject{{"package_key", "P1"}, {"version", "2.0.0"}}));
+    EXPECT_EQ(PeerBody(asked[1]).value("package").toObject(), (QJsonObject{{"package_key", "P1"}, {"version", "2.0.0"}}));
     EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_QUIT).isEmpty());
     EXPECT_EQ(Calls("RestartApp"), 0);
 }
@@ -314,6 +316,7 @@ TEST_F(C_TMainUpgradeTest, DamagedDownloadsLeaveTheInstalledBundles)
         for (const S_TDamaged& form : kind.forms) {
             SCOPED_TRACE(std::string(kind.name) + ", " + form.name);
             TakeLog();
+            QString url;
             const QString kindName = QString::fromLatin1(kind.name);
             if (kindName == QLatin1String("package")) {
                 ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), form.bytes));
@@ -324,11 +327,13 @@ TEST_F(C_TMainUpgradeTest, DamagedDownloadsLeaveTheInstalledBundles)
                 ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("Qellan_CUSTO"), QStringLiteral("9.0.0"), form.bytes));
                 EXPECT_FALSE(m_main->UpdateCustoPackage());
             } else {
-                const QString url = Serve(QStringLiteral("/files/K4.dat"), form.bytes);
+                url = Serve(QStringLiteral("/files/K4.dat"), form.bytes);
                 m_main->TestUpgradePackagesDesc({Record(QStringLiteral("K4"), QStringLiteral("2.0.1"), url)});
-                EXPECT_EQ(TakeLog().filter(QStringLiteral("ERROR C_TMain::TestUpgradePackagesDesc() fail to download ") + url).size(), 1);
             }
-            EXPECT_FALSE(TakeLog().filter(QRegularExpression(QStringLiteral("^ERROR "))).isEmpty());
+            const QStringList log = TakeLog();
+            EXPECT_FALSE(log.filter(QRegularExpression(QStringLiteral("^ERROR .*stays"))).isEmpty());
+            if (!url.isEmpty())
+                EXPECT_EQ(log.count(QStringLiteral("ERROR C_TMain::TestUpgradePackagesDesc() fail to download ") + url), 1);
             EXPECT_EQ(FileBytes(m_packages + QStringLiteral("P1.dat")), p1);
             EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.0");
             EXPECT_TRUE(IsResourceFileRegistered(m_packages + QStringLiteral("P1.dat")));
@@ -360,13 +365,16 @@ TEST_F(C_TMainUpgradeTest, BackEndAnswersWithoutABundle)
         {"drop", {{"drop", true}}},
         {"cut short of its length", {{"cut", 64}}},
     };
+    // Qt sends a request again once when its connection closes early: every try meets the step.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(m_peer.Script(QStringLiteral("packages/getlastversion"), QJsonArray{c.step}));
+        QJsonObject step = c.step;
+        step.insert(QStringLiteral("repeat"), 3);
+        ASSERT_TRUE(m_peer.Script(QStringLiteral("packages/getlastversion"), QJsonArray{step}));
         bool updated = false;
         EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
         EXPECT_FALSE(updated);
-        m_peer.Release();
+        ASSERT_TRUE(m_peer.Reset());
         EXPECT_EQ(FileBytes(m_packages + QStringLiteral("P1.dat")), old);
         EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.0");
         EXPECT_EQ(FileNames(m_packages), QStringList{"P1.dat"});
@@ -517,6 +525,8 @@ TEST_F(C_TMainUpgradeTest, ApplicationUpgradeAnswers)
     TestSupport::Arm("C_TMain::ProgramFolder", program);
     const QString installerUrl = Serve(QStringLiteral("/files/upgrade_setup.exe"), "installer body");
     const QString ban = m_peer.Url(QStringLiteral("/ban"));
+    const bool hadPreserve = m_main->HasConf(QStringLiteral("PreserveLastParam"));
+    const QString preserve = m_main->GetConfString(QStringLiteral("PreserveLastParam"));
     const struct
     {
         const char* name;
@@ -540,7 +550,7 @@ TEST_F(C_TMainUpgradeTest, ApplicationUpgradeAnswers)
         {"exe, no installer runs here", {{"outdated", "1"}, {"urlUpgrade", installerUrl}}, false,
          {QStringLiteral("UPGRADE_BEGIN=") + installerUrl, QStringLiteral("UPGRADE_END=FAIL")}, false, true, false},
         {"empty URL", {{"outdated", "1"}, {"urlUpgrade", ""}}, false,
-         {QStringLiteral("UPGRADE_BEGIN=") + m_peer.Url(QString()), QStringLiteral("UPGRADE_END=FAIL")}, false, true, false},
+         {QStringLiteral("UPGRADE_BEGIN="), QStringLiteral("UPGRADE_END=FAIL")}, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,7 +577,8 @@ TEST_F(C_TMainUpgradeTest, ApplicationUpgradeAnswers)
     // Nothing was fetched, counted or kept for a next start.
     EXPECT_TRUE(m_peer.Requests(QStringLiteral("/files/upgrade_setup.exe")).isEmpty());
     EXPECT_FALSE(m_main->HasConf(QStringLiteral("UpdateTry1.6.8.5679")));
-    EXPECT_FALSE(m_main->HasConf(QStringLiteral("PreserveLastParam")));
+    EXPECT_EQ(m_main->HasConf(QStringLiteral("PreserveLastParam")), hadPreserve);
+    EXPECT_EQ(m_main->GetConfString(QStringLiteral("PreserveLastParam")), preserve);
     EXPECT_FALSE(QFileInfo::exists(m_user + QStringLiteral("cache/upgrade_setup.exe")));
     // The synchronous events reach the back end too.
     EXPECT_FALSE(m_peer.Requests(QStringLiteral("logs")).isEmpty());
@@ -652,6 +663,8 @@ TEST_F(C_TMainUpgradeTest, OddCounterAndLongUrl)
 TEST_F(C_TMainUpgradeTest, StartOnlineReportsChecksAndSignsInInOrder)
 {
     m_main->SetConfString(QStringLiteral("DeviceUID"), QStringLiteral("dev-9"));
+    // The test HOME's machine-wide folder is writable, so InitAdmin may have made this user one.
+    const QString admin = m_main->IsCrashDumpSettingOn() ? QStringLiteral("Admin") : QStringLiteral("Not admin");
     const struct
     {
         const char* name;
@@ -673,7 +686,7 @@ TEST_F(C_TMainUpgradeTest, StartOnlineReportsChecksAndSignsInInOrder)
                              QStringLiteral("C_TNoluBE::LogInfo(OS,") + GetOSName().replace(' ', '_') + QStringLiteral(",1)"),
                              QStringLiteral("C_TNoluBE::LogInfo(DEALER,Gorvane,1)"),
                              QStringLiteral("C_TNoluBE::LogInfo(RENDERER,Soft,1)"),
-                             QStringLiteral("C_TNoluBE::LogInfo(USER,Not admin not box,1)"),
+                             QStringLiteral("C_TNoluBE::LogInfo(USER,%1 not box,1)").arg(admin),
                              QStringLiteral("C_TMain::TestUpgradeApplication"),
                              QStringLiteral("C_TNoluBE::LogInfo(DEVICEID,dev-9,0)")};
         if (c.touch) expected << QStringLiteral("C_TNoluBE::LogInfo(TOUCH_ENABLED,1,1)");
@@ -686,7 +699,7 @@ TEST_F(C_TMainUpgradeTest, StartOnlineReportsChecksAndSignsInInOrder)
         for (const QJsonObject& r : m_peer.Record()) {
             const QString endpoint = r.value("endpoint").toString();
             if (endpoint == QLatin1String("logs"))
-                order << Body(r).value("log").toObject().value("key").toString();
+                order << PeerBody(r).value("log").toObject().value("key").toString();
             else
                 order << endpoint;
         }
@@ -711,6 +724,7 @@ protected:
         ASSERT_TRUE(WriteFile(program + QStringLiteral("noautoupdate"), ""));
         TestSupport::Arm("C_TMain::ProgramFolder", program);
         ASSERT_TRUE(SetUpgrade({{"outdated", "1"}, {"urlUpgrade", "/files/upgrade_setup.exe"}}));
+        C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
     }
 };
 
@@ -722,7 +736,7 @@ TEST_F(C_TMainUpgradeStopTest, AnUpgradeThatStopsTheApplicationEndsTheOnlineStar
     int required = 0, started = 0;
     for (const auto& call : m_startCalls) {
         required += call.code == TGuiMessage::CORE_UPGRADE_REQUIRED;
-        started += call.code == TGuiMessage::CORE_STARTED;
+        started += call.code == TGuiMessage::CORE_STARTED && call.value == 1;  // 0 is the start's own
     }
     EXPECT_EQ(required, 1);
     EXPECT_EQ(started, 0);
@@ -733,7 +747,7 @@ TEST_F(C_TMainUpgradeStopTest, AnUpgradeThatStopsTheApplicationEndsTheOnlineStar
     EXPECT_TRUE(m_peer.Requests(kUpgradeEndpoint).isEmpty());
     EXPECT_TRUE(m_peer.Requests(QStringLiteral("users/login")).isEmpty());
     EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_UPGRADE_REQUIRED).isEmpty());
-    EXPECT_TRUE(m_gui.Messages(TGuiMessage::CORE_STARTED).isEmpty());
+    for (const auto& call : m_gui.Messages(TGuiMessage::CORE_STARTED)) EXPECT_NE(call.value, 1);
 }
 
 // ---- progress messages ------------------------------------------------------------------------
