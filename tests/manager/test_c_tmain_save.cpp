@@ -37,11 +37,11 @@ protected:
     {
         CreateAndInit();
         // The start asks the back end (versions, upgrade) and there is none: the case keeps
-        // the access the network check would take away after the first failed request.
+        // the access the network check would take away after the first failed request (cases
+        // about the network arm their own answer).
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
         Attach();
         Start();
-        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
         m_main->SetUnpluggedMode(true);
         m_saves = m_main->GetSaveManager();
         ASSERT_NE(m_saves, nullptr);

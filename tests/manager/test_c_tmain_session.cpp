@@ -75,11 +75,11 @@ protected:
     {
         CreateAndInit();
         // The start asks the back end (versions, upgrade) and there is none: the case keeps
-        // the access the network check would take away after the first failed request.
+        // the access the network check would take away after the first failed request (cases
+        // about the network arm their own answer).
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
         Attach();
         Start();
-        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
         // Every back-end request answers 0 at once and nothing is sent.
         m_main->SetUnpluggedMode(true);
         // The connector answers "nothing joined" without running its steps; the cases that
