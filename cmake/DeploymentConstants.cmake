@@ -62,6 +62,12 @@ string(JSON QELLAN_LEGAL_NOTICE_URL GET "${_dep}" legal_notice_url)
 if(NOT QELLAN_LEGAL_NOTICE_URL MATCHES "^(https?://[]^-~!#-[]+)?$")
   message(FATAL_ERROR "deployment.json: legal_notice_url must be empty or an http(s) address of printable ASCII without a quote or a backslash")
 endif()
+# The download page that an outdated client without automatic upgrades points the user to;
+# empty names none.
+string(JSON QELLAN_PORTABLE_DOWNLOAD_URL GET "${_dep}" portable_download_url)
+if(NOT QELLAN_PORTABLE_DOWNLOAD_URL MATCHES "^(https?://[]^-~!#-[]+)?$")
+  message(FATAL_ERROR "deployment.json: portable_download_url must be empty or an http(s) address of printable ASCII without a quote or a backslash")
+endif()
 string(JSON QELLAN_API_USER GET "${_dep}" api_user)
 string(JSON QELLAN_API_PASSWORD GET "${_dep}" api_password)
 string(JSON QELLAN_EXTRA_CA_FILE GET "${_dep}" extra_ca_file)

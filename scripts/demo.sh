@@ -50,11 +50,9 @@ chmod 700 "$home/run"
 export HOME="$home"
 export XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 export XDG_RUNTIME_DIR="$home/run" QELLAN_COMMON_APPDATA="$home/common"
-# The user data folder (per-user application data) and its "Packages/": the package update
-# is not built yet, so the demo package is put where the client reads it.
+# The user data folder (per-user application data). The demo package comes from the world's
+# back end, which the client asks for it before the join.
 data="$XDG_DATA_HOME/Qellan/Qellan"
-mkdir -p "$data/Packages"
-cp "$build/demo/DemoTable.dat" "$data/Packages/"
 pids="$run/pids"
 : >"$pids"
 
@@ -110,7 +108,7 @@ trap cleanup EXIT
 # The world. Its launcher ends the peers when its standard input closes: this script holds
 # the input open, so the peers go with it even if it is killed.
 mkfifo "$run/launcher.in"
-(cd "$root" && exec "$python" tests/peers/demo/launcher.py --state "$run/world") \
+(cd "$root" && exec "$python" tests/peers/demo/launcher.py --state "$run/world" --package "$build/demo/DemoTable.dat") \
   <"$run/launcher.in" >"$run/launcher.out" 2>"$run/launcher.err" &
 launcher_pid=$!
 echo "launcher $launcher_pid" >>"$pids"

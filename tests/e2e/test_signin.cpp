@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <memory>
@@ -56,7 +57,12 @@ TEST_F(SignInEndToEnd, TheProgramSignsInFromItsStoredCredentialsAndQuitsCleanly)
 {
     ASSERT_EQ(RunUntilSignedIn(), 0) << m_runner->ReadLog().toStdString();
 
-    EXPECT_EQ(Requests().mid(0, 8), QStringList({"POST users/login", "POST rooms/list", "POST rooms/getuseravatar",
+    // Before the sign-in the start asks for a newer script library and checks the version.
+    QStringList requests = Requests();
+    EXPECT_EQ(requests.mid(0, 2), QStringList({"POST packages/getlastversion",
+                                               "GET packages/Qellan_Gorvane_WIN/upgrade/1.6.8.5679/5.2"}));
+    requests = requests.filter(QRegularExpression(QStringLiteral("^(?!\\S+ packages/)")));
+    EXPECT_EQ(requests.mid(0, 8), QStringList({"POST users/login", "POST rooms/list", "POST rooms/getuseravatar",
                                                  "POST rooms/getroomlogo", "POST rooms/getroomlogo",
                                                  "POST rooms/getroomlogo", "GET catalogs/NoluFree",
                                                  "GET users/readaccount"}));

@@ -116,7 +116,9 @@ protected:
         for (const QJsonObject& r : m_world.Backend().Record()) out << r.value(QStringLiteral("endpoint")).toString();
         return out;
     }
-    // The codes of the back end's code joins, in arrival order.
+    // The codes of the back end's code joins, in arrival order. The demo HOME starts without
+    // the demo package: the first join fetches it from the back end and, with a new package
+    // file, asks for the room once more, so a first join of "demo_room" reads twice.
     QStringList CodeJoins()
     {
         QStringList out;
@@ -155,9 +157,14 @@ TEST_F(VantrelDemoJoin, ATypedCodeIsJoinedThroughTheBackEnd)
     SignIn();
     TestSupport::TraceClear();
     Join(QStringLiteral("demo_room"));
-    ASSERT_TRUE(Wait([&] { return !CodeJoins().isEmpty(); })) << BackendRequests().join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(CodeJoins(), QStringList{QStringLiteral("demo_room")});
+    ASSERT_TRUE(Wait([&] { return CodeJoins().size() == 2; })) << BackendRequests().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(CodeJoins(), (QStringList{QStringLiteral("demo_room"), QStringLiteral("demo_room")}));
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TRoomConnector::CreateFromCode(demo_room)")), 1);
+    // Between the two: the package from the back end's bundle store.
+    const QStringList requests = BackendRequests();
+    const int fetch = requests.lastIndexOf(QStringLiteral("packages/getlastversion"));
+    EXPECT_LT(requests.indexOf(QStringLiteral("rooms/sessioncodejoin")), fetch);
+    EXPECT_LT(fetch, requests.lastIndexOf(QStringLiteral("rooms/sessioncodejoin")));
     // The join goes on to the room's servers with the join answer's ports.
     EXPECT_TRUE(Wait([&] { return !m_world.Rooms().Frames(42, 0).isEmpty(); }));
 }
@@ -192,8 +199,8 @@ TEST_F(VantrelDemoJoin, ACodeTypedSignedOutWaitsForTheSignIn)
     EXPECT_FALSE(BackendRequests().contains(QStringLiteral("users/login")));
 
     SignIn();
-    ASSERT_TRUE(Wait([&] { return !CodeJoins().isEmpty(); })) << BackendRequests().join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(CodeJoins(), QStringList{QStringLiteral("demo_room")});
+    ASSERT_TRUE(Wait([&] { return CodeJoins().size() == 2; })) << BackendRequests().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(CodeJoins(), (QStringList{QStringLiteral("demo_room"), QStringLiteral("demo_room")}));
     const QStringList requests = BackendRequests();
     EXPECT_LT(requests.indexOf(QStringLiteral("users/login")), requests.indexOf(QStringLiteral("rooms/sessioncodejoin")));
 }
@@ -227,14 +234,14 @@ TEST_F(VantrelDemoJoin, ASecondCodeWaitsUntilTheRunningJoinEnds)
     });
     driver.start(20);
     Join(QStringLiteral("nosuch"));
-    ASSERT_TRUE(Wait([&] { return stage == 2 && CodeJoins().size() == 2; }))
+    ASSERT_TRUE(Wait([&] { return stage == 2 && CodeJoins().size() == 3; }))
         << "stage " << stage << ": " << BackendRequests().join(QStringLiteral(", ")).toStdString();
     driver.stop();
     EXPECT_EQ(joinsWhileHeld, QStringList{QStringLiteral("nosuch")});
     EXPECT_EQ(connectorsWhileHeld, 0);
 
     // Released, the first join is refused; the second one follows on a later step.
-    EXPECT_EQ(CodeJoins(), (QStringList{QStringLiteral("nosuch"), QStringLiteral("demo_room")}));
+    EXPECT_EQ(CodeJoins(), (QStringList{QStringLiteral("nosuch"), QStringLiteral("demo_room"), QStringLiteral("demo_room")}));
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TRoomConnector::CreateFromCode(demo_room)")), 1);
     EXPECT_TRUE(JoinMessages().contains(Msg(TGuiMessage::CORE_JOIN_RESULT, TJoinResult::NOT_OPEN)));
 }

@@ -362,6 +362,8 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("fr"));
     EXPECT_TRUE(TestSupport::Trace().isEmpty()) << "not online yet";
 
+    // The online start's requests find no back end: the network check keeps its answer.
+    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     main->StartOnline();
     TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("en"));

@@ -36,6 +36,10 @@ protected:
     void SetUp() override
     {
         CreateAndInit();
+        // The start asks the back end (versions, upgrade) and there is none: the case keeps
+        // the access the network check would take away after the first failed request (cases
+        // about the network arm their own answer).
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
         Attach();
         Start();
         m_main->SetUnpluggedMode(true);

@@ -74,6 +74,10 @@ protected:
     void SetUp() override
     {
         CreateAndInit();
+        // The start asks the back end (versions, upgrade) and there is none: the case keeps
+        // the access the network check would take away after the first failed request (cases
+        // about the network arm their own answer).
+        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
         Attach();
         Start();
         // Every back-end request answers 0 at once and nothing is sent.
@@ -647,19 +651,17 @@ TEST_F(C_TMainSessionTest, SetInAMeetingResetsFromTheHomePackageAndMarksTheMeeti
     EXPECT_FALSE(m_main->IsInTable());
 }
 
-// The join's package stand-ins: the update answers true and installs nothing unless a test
-// says so; the customisation update installs nothing. A new save takes its id from the clock
-// and goes with ForgetCurrentSave.
-TEST_F(C_TMainSessionTest, PackageUpdateStandInsAndANewSave)
+// Without a back end to ask, the join's package update goes on with what is installed and
+// the customisation update installs nothing. A new save takes its id from the clock and goes
+// with ForgetCurrentSave.
+TEST_F(C_TMainSessionTest, PackageUpdatesWithoutABackEndAndANewSave)
 {
-    bool updated = true;
+    bool updated = false;
     EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P7"), &updated));
     EXPECT_FALSE(updated);
     EXPECT_EQ(Count("C_TMain::UpdatePackage(P7)"), 1);
-    TestSupport::Arm("C_TMain::UpdatePackage.updated", true, 1);
-    EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P7"), &updated));
-    EXPECT_TRUE(updated);
     EXPECT_FALSE(m_main->UpdateCustoPackage());
+    m_gui.m_calls.clear();
 
     C_TSaveManager* saves = m_main->GetSaveManager();
     ASSERT_EQ(saves->GetCurrentSave(), nullptr);

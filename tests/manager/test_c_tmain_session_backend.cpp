@@ -47,11 +47,12 @@ protected:
         CreateAndInit();
         ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
         ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        Attach();
-        Start();
+        // The start's own requests (versions, upgrade) go to the peer too.
         ResetApiHostsToDefaults();
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
+        Attach();
+        Start();
         ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
         TestSupport::TraceClear();
         m_gui.m_calls.clear();

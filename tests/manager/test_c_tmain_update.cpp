@@ -1,6 +1,7 @@
 // ctest: one process per case
 // The update step: start, online and offline branches, countdowns, the main mutex, repaint
 // and the daily report, driven by the fake clock.
+#include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"
 #include "c_tresourcemanager.h"
 #include "c_ttestanswers.h"
@@ -90,6 +91,15 @@ protected:
     }
     static double ViewMs(const C_TSceneObject* witness) { return witness ? (1 - witness->GetFadeLevel()) * 1000 : -1; }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
+
+    // The start asks the back end (versions, upgrade); a case that watches the network check
+    // gives it a back end that answers, since every failed request re-checks the network.
+    void ServeTheStart()
+    {
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
+    }
+    C_TBackendPeer m_peer;
 };
 
 // The window comes in the third step in which "Main" runs (Start's own step is the first),
@@ -97,6 +107,7 @@ protected:
 TEST_F(C_TMainUpdateTest, ShowingTheWindow)
 {
     CreateAndInit();
+    ServeTheStart();
     QWidget splash;
     splash.show();
     Attach(true, false, true, &splash);
@@ -117,6 +128,7 @@ TEST_F(C_TMainUpdateTest, ShowingTheWindow)
 TEST_F(C_TMainUpdateTest, ShowingTheWindowWithHide)
 {
     CreateAndInit();
+    ServeTheStart();
     QWidget splash;
     splash.show();
     Attach(false, false, true, &splash);
@@ -333,6 +345,8 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
         QStringList log = TakeLog();
         log.removeAll("LOG1 C_TNetworkManager::DoReCheck() - Wake up the thread");  // offline: the hourly re-check
+        // Online, the step's due upgrade checks ask the back end before the mutex is tried.
+        log = log.filter(QRegularExpression(QStringLiteral("^(?!LOG1 C_THttp::ExecRequest\\(\\) )")));
         EXPECT_EQ(log, QStringList{"ERROR MAIN MUTEX LOCKED !!"});
         EXPECT_EQ(BandwidthUpdates(), bandwidth);
         EXPECT_EQ(FrameUpdates(), frames);
@@ -406,11 +420,13 @@ TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
     EXPECT_EQ(rechecks(), 2);
 
     // Back online, the offline time starts again from zero (the first online step only runs
-    // the online start).
+    // the online start). Its requests reach a back end: a failed one would re-check.
+    ServeTheStart();
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
     Step(1000);
     Step(1000);
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    ASSERT_TRUE(SetApiHosts({QStringLiteral("127.0.0.1:1")}));
     StepFor(3590 * 1000, 1000);
     EXPECT_EQ(rechecks(), 2);
     StepFor(20 * 1000, 1000);
@@ -731,6 +747,7 @@ TEST_F(C_TMainUpdateTest, NothingBeyondTheGUICommandsBeforeTheGUIIsAttached)
 TEST_F(C_TMainUpdateTest, StartSequence)
 {
     CreateAndInit();
+    ServeTheStart();
     Attach(true, false, false);  // started with "/restart"
     TakeLog();
     TestSupport::TraceClear();

@@ -28,11 +28,12 @@ protected:
         ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
         ASSERT_FALSE(m_peer.UseDeploymentCopy(true, QJsonObject{{"web_manager_host", "manager.test:8443"}}).isEmpty());
         C_TDeploymentSettings::Reload();
-        Attach();
-        Start();
+        // The start's own requests (versions, upgrade) go to the peer too.
         ResetApiHostsToDefaults();
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
+        Attach();
+        Start();
         // The run's first synchronous reply is spent before the case, on a request of its own.
         C_THttp http;
         s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("users/exists"),

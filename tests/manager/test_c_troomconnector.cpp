@@ -6,6 +6,7 @@
 #include "c_tcontrollertest.h"
 #include "c_troomserverpeer.h"
 #include "c_ttestanswers.h"
+#include "tbundlemaker.h"
 
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
@@ -94,6 +95,20 @@ protected:
         if (I_TServersManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
     }
 
+
+    // The back end's bundle store: the fixture package at a version above the installed one,
+    // as junk bytes or as the installed bundle itself; or nothing.
+    bool StoreDamagedPackage()
+    {
+        return m_backEnd.StoreBundle(kPackage, QStringLiteral("99.0.0"), QByteArray(2048, 'j'));
+    }
+    bool StoreNewerPackage()
+    {
+        QFile file(GetAppDataLocation() + QStringLiteral("Packages/Fixture.dat"));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        return m_backEnd.StoreBundle(kPackage, QStringLiteral("99.0.0"), file.readAll());
+    }
+    bool ClearStore() { return m_backEnd.SetWorld({{"bundles", QJsonObject()}}); }
 
     // Room 7 of the world with the peer's channels, the package, the key and the session
     // key, and the given fields laid over it; servers names the channels and their ports.
@@ -384,7 +399,8 @@ TEST_F(C_TRoomConnectorTest, PackageFailuresGive214)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetRoom({{"package_key", c.packageKey}}));
-        if (c.updateFails) TestSupport::Arm(QStringLiteral("C_TMain::UpdatePackage"), false, 1);
+        // A newer bundle that is no bundle: the installed one stays and the update fails.
+        ASSERT_TRUE(c.updateFails ? StoreDamagedPackage() : ClearStore());
         m_gui.m_calls.clear();
         TestSupport::TraceClear();
         C_TRoomConnector connector(Room7(), QString(), QString(), QString());
@@ -401,7 +417,11 @@ TEST_F(C_TRoomConnectorTest, PackageFailuresGive214)
 // with 215 and the outer call answers false.
 TEST_F(C_TRoomConnectorTest, APackageThatChangesDuringTheUpdateRestartsTheJoinOnce)
 {
-    TestSupport::Arm(QStringLiteral("C_TMain::UpdatePackage.updated"), true);
+    // Each package of the answers has a bundle in the store, so each update installs one.
+    for (const char* key : {"A", "B", "C", "D"})
+        ASSERT_TRUE(m_backEnd.StoreBundle(QString::fromLatin1(key), QStringLiteral("1.0.0"),
+                              TestSupport::MakeBundleBytes({{QStringLiteral("version.info"), "1.0.0"}},
+                                                           QStringLiteral("/QRCPackage/") + QString::fromLatin1(key))));
     QJsonArray steps;
     for (const char* key : {"A", "B", "C", "D"})
         steps << QJsonObject{{"status", 200}, {"json", JoinAnswer(QString::fromLatin1(key))}};
@@ -420,7 +440,7 @@ TEST_F(C_TRoomConnectorTest, APackageThatChangesDuringTheUpdateRestartsTheJoinOn
 // A join by room keeps its package key when step 1 runs again: an update passes.
 TEST_F(C_TRoomConnectorTest, ARoomJoinPassesAnUpdateOfItsPackage)
 {
-    TestSupport::Arm(QStringLiteral("C_TMain::UpdatePackage.updated"), true);
+    ASSERT_TRUE(StoreNewerPackage());
     C_TRoomConnector connector(Room7(), QString(), QString(), QString());
     EXPECT_TRUE(connector.JoinTheRoom(QString()));
     EXPECT_EQ(RoomRequests(), (QStringList{"rooms/get", "rooms/join", "rooms/get"}));
@@ -643,10 +663,11 @@ TEST_F(C_TRoomConnectorTest, CodeAndLinkJoinsJoinInStepOneAndTakeTheUsersRoomRec
 // reconnection and its retry run it: each attempt starts without the last one's error.
 TEST_F(C_TRoomConnectorTest, AFailedConnectorJoinsWhenRunAgain)
 {
-    TestSupport::Arm(QStringLiteral("C_TMain::UpdatePackage"), false, 1);
+    ASSERT_TRUE(StoreDamagedPackage());
     C_TRoomConnector connector(Room7(), QString(), QString(), QString());
     EXPECT_FALSE(connector.JoinTheRoom(QStringLiteral("pw")));
     EXPECT_EQ(connector.m_error, 214);
+    ASSERT_TRUE(ClearStore());
     m_gui.m_calls.clear();
     connector.m_reconnecting = true;
     EXPECT_TRUE(connector.JoinTheRoom(connector.m_password));

@@ -73,7 +73,9 @@ it is not Base64; for a gzip file "gzip" {"ok", "text"}, for a zip file "zip" {"
 "names"}), "body" and "body_base64" are empty and "json" lacks "file".
 
 World keys for the package requests: "upgrades" {package key: the "upgrade" object of
-packages/<key>/upgrade/<v>/<p>} (none: nothing outdated); "bundles" {package key:
+packages/<key>/upgrade/<v>/<p>, laid over "outdated", "banned", "validating" = "0" and
+empty "urlUpgrade", "urlBanned", "urlValidating"; a member set to null is left out} (none:
+nothing outdated); "bundles" {package key:
 {"version": "x.y.z", "base64": ...}}, the bundle store: packages/getlastversion answers 200
 with the bytes when the stored version is above the asked one and 404 otherwise, and
 packages/updateversion stores the uploaded file under its key and version; "package_files"
@@ -654,7 +656,8 @@ class World:
         upgrade = {"outdated": "0", "banned": "0", "validating": "0", "urlUpgrade": "", "urlBanned": "",
                    "urlValidating": ""}
         upgrade.update(self.data.get("upgrades", {}).get(urllib.parse.unquote(key), {}))
-        return json_answer(200, {"upgrade": upgrade})
+        # A member set to null is left out of the answer.
+        return json_answer(200, {"upgrade": {k: v for k, v in upgrade.items() if v is not None}})
 
     def packages_lastversion(self, request):
         key = request.inner("package", "package_key")

@@ -284,6 +284,11 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(code, 200)
         self.assertEqual(json.loads(data)["upgrade"]["outdated"], "1")
         self.assertEqual(json.loads(data)["upgrade"]["banned"], "0")
+        # A null member is left out: the client then reads the flag as missing.
+        self.backend.control("POST", "/world", {"upgrades": {"K": {"outdated": None, "urlUpgrade": "/u.exe"}}})
+        code, data, _ = self.backend.api("GET", "/api/packages/K/upgrade/1.6.8.5679/5.2?auth_token=tok-1")
+        self.assertEqual(json.loads(data)["upgrade"], {"banned": "0", "validating": "0", "urlUpgrade": "/u.exe",
+                                                       "urlBanned": "", "urlValidating": ""})
 
         uploads = [r for r in self.backend.record() if r["endpoint"] in ("sendlog/", "packages/updateversion")]
         self.assertEqual(len(uploads), 2)

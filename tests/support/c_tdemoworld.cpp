@@ -62,7 +62,7 @@ bool C_TDemoWorld::Start()
     // Standard input stays open: the launcher ends its peers when it closes.
     m_launcher.start(QStringLiteral("/usr/bin/python3"),
                      {TPeerProcess::SourceDir() + QStringLiteral("/tests/peers/demo/launcher.py"), QStringLiteral("--state"),
-                      m_state});
+                      m_state, QStringLiteral("--package"), PackageFile()});
     if (!m_launcher.waitForStarted(kStartMs)) {
         m_error = QStringLiteral("the launcher did not start: ") + m_launcher.errorString();
         return false;
@@ -168,13 +168,7 @@ bool C_TDemoWorld::PrepareHome(const QString& home, bool storedLogin)
     QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString data = UserDataFolder(home);
-    const QString package = data + QStringLiteral("Packages/DemoTable.dat");
-    QDir().mkpath(data + QStringLiteral("Packages"));
-    QFile::remove(package);
-    if (!QFile::copy(PackageFile(), package)) {
-        m_error = QStringLiteral("cannot copy ") + PackageFile();
-        return false;
-    }
+    QDir().mkpath(data);
     if (storedLogin
         && !TestSupport::WriteConf(data + QStringLiteral("nolu.client.conf"),
                                    {{QStringLiteral("Login"), Email()}, {QStringLiteral("Pswd"), Password()}, {"#8#", "1"}})) {

@@ -24,7 +24,8 @@ public:
     C_TDemoWorld(const C_TDemoWorld&) = delete;
     C_TDemoWorld& operator=(const C_TDemoWorld&) = delete;
 
-    // Starts the launcher with a state folder under the test HOME, waits for its READY line,
+    // Starts the launcher with a state folder under the test HOME and the demo package for its
+    // back end's bundle store, waits for its READY line,
     // reads demo.json and attaches both peers. False with ErrorText().
     bool Start();
     // Ends the launcher (SIGTERM by its pid, SIGKILL after a bounded wait); true when it and
@@ -45,8 +46,9 @@ public:
     bool UseDeployment();
 
     // Prepares a HOME: its XDG folders, an owner-only runtime folder ("run", as the program
-    // runner uses it), the demo package in "Packages/" of the user data folder, and with
-    // storedLogin the demo account's "Login", "Pswd" and option 8 = 1.
+    // runner uses it), the user data folder, and with storedLogin the demo account's "Login",
+    // "Pswd" and option 8 = 1. The demo package is not installed: the world's back end serves
+    // it (PackageFile()) from its bundle store, and the join fetches it.
     bool PrepareHome(const QString& home, bool storedLogin);
     static QString UserDataFolder(const QString& home);
 

@@ -21,11 +21,15 @@ public:
         m_started << qMakePair(program, arguments);
         return m_answer;
     }
+    // No, as on this system, unless the test says otherwise.
+    bool CanRunUpgradeInstaller() override { return m_canRunInstaller; }
 
     void SetAnswer(bool answer) { m_answer = answer; }
+    void SetCanRunInstaller(bool can) { m_canRunInstaller = can; }
     QList<QUrl> m_urls;
     QList<QPair<QString, QStringList>> m_started;
 
 private:
     bool m_answer = true;
+    bool m_canRunInstaller = false;
 };

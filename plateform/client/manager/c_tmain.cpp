@@ -998,28 +998,9 @@ void C_TMain::DeletePackageFiles()
     TSTANDIN(QStringLiteral("C_TMain::DeletePackageFiles"));
 }
 
-bool C_TMain::TestUpgradeApplication()
-{
-    TSTANDIN(QStringLiteral("C_TMain::TestUpgradeApplication"));
-    return false;
-}
-
 void C_TMain::UnloadPackageFiles()
 {
     TSTANDIN(QStringLiteral("C_TMain::UnloadPackageFiles"));
-}
-
-bool C_TMain::UpdatePackage(const QString& key, bool* updated)
-{
-    TSTANDIN(QStringLiteral("C_TMain::UpdatePackage(%1)").arg(key));
-    if (updated) *updated = C_TArmedAnswers::Answer<bool>("C_TMain::UpdatePackage.updated", false);
-    return C_TArmedAnswers::Answer<bool>("C_TMain::UpdatePackage", true);
-}
-
-bool C_TMain::UpdateCustoPackage()
-{
-    TSTANDIN(QStringLiteral("C_TMain::UpdateCustoPackage"));
-    return C_TArmedAnswers::Answer<bool>("C_TMain::UpdateCustoPackage", false);
 }
 
 void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)

@@ -40,6 +40,7 @@ class C_TSaveManager;
 class C_TTableChatManager;
 class C_TThemesManager;
 class C_TVideoManager;
+struct s_TCatalogPackage;
 class I_TAdminGUI;
 class I_TItemManager;
 class I_TResourceManager;
@@ -401,17 +402,33 @@ public:
     // and, once the user says Yes, uploaded as the new version; message 46 tells the result.
     void BuildCusto();
 
+    // ---- package and application upgrade (c_tmain_upgrade.cpp) -------------------------
+    // Asks the back end about the application's version: a banned version exits, an outdated
+    // one starts the upgrade installer where one can run. True when the application must not
+    // go on (an installer was started, or an upgrade is required and automatic upgrades are
+    // off).
+    bool TestUpgradeApplication();
+    // The newest script-library bundle from the back end in place of the installed one; true
+    // when it was replaced.
+    bool UpdateCustoPackage();
+    // The newest bundle of the package from the back end in place of the installed one. False
+    // only when the key is refused or a newer bundle came and could not be installed; updated
+    // is set to true when the bundle was replaced and left alone otherwise.
+    bool UpdatePackage(const QString& key, bool* updated);
+    // The description bundles of the catalogue records whose offered version is newer than
+    // the installed one, each with its copy under the "Main" package folder's "DESC/<key>/".
+    void TestUpgradePackagesDesc(const QList<s_TCatalogPackage>& packages);
+    // Messages 43 (the attempt count and the ratio received) and 45 (shown, the ratio sent).
+    void SetDownloadProgress(double ratio, int count);
+    void SetUploadProgress(bool shown, double ratio);
+    // A check of this run answered that the application must not go on.
+    bool IsUpgradeStopping() const { return m_upgradeStopping; }
+    bool IsUpgradeChecked() const { return m_upgradeChecked; }
+
     // ---- operations of the upgrade work ------------------------------------------------
     // Stand-ins until that work lands: each records its call in the call trace.
     void DeletePackageFiles();
-    // False: no upgrade stops the caller.
-    bool TestUpgradeApplication();
     void UnloadPackageFiles();
-    // Stand-in until the upgrade work: records "C_TMain::UpdatePackage(<key>)" and answers
-    // true; updated is set only when a test arms "C_TMain::UpdatePackage.updated".
-    bool UpdatePackage(const QString& key, bool* updated);
-    // Stand-in: nothing is installed (false).
-    bool UpdateCustoPackage();
     // Bundle installs of the program entry, into the common-folder override or else the
     // per-user data folder. InstallResourceFile copies the program folder's file there when no
     // copy is installed (registering it when keepRegistered) and leaves an installed one alone;
@@ -517,6 +534,7 @@ private:
     bool m_crashDumpSetting = false;
     bool m_onlineStarted = false;
     bool m_upgradeChecked = false;
+    bool m_upgradeStopping = false;  // TestUpgradeApplication answered true in this run
     bool m_tableRunning = false;
     bool m_tableShown = false;
     bool m_roomReady = false;

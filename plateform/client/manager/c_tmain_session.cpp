@@ -683,15 +683,6 @@ void C_TMain::Logout(bool keepCredentials)
     }
 }
 
-void C_TMain::StartOnline()
-{
-    TTRACE(QStringLiteral("C_TMain::StartOnline"));
-    // The version report and the upgrade check come with the upgrade work.
-    if (C_TLoginManager* login = C_TLoginManager::GetInstance()) login->AutoLogin();
-    m_onlineStarted = m_networkManager && m_networkManager->HasFullAccess();
-    SendToGUI(TGuiMessage::CORE_STARTED, 1, QString());
-}
-
 // ---- the user's own contact server -------------------------------------------------------
 
 void C_TMain::JoinMyContactServer(bool retry)

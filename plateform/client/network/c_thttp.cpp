@@ -6,7 +6,6 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "tapihostpool.h"
-#include "tguimessagecodes.h"
 #include "tguithread.h"
 #include "tlog.h"
 #include "tresulttext.h"
@@ -51,20 +50,15 @@ QList<QSslCertificate> TrustedCertificates(const QList<QSslCertificate>& extra)
     return cachedAll;
 }
 
-// Core-to-GUI message 43: the attempt count and the ratio received. Sent from here while the
-// controller has no progress operations of its own.
+// The controller's progress messages 43 and 45, while there is a controller.
 void SetDownloadProgress(double ratio, int count)
 {
-    if (C_TMain* main = C_TMain::Get())
-        main->SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1,
-                        QString::number(count) + TGuiMessage::kFieldSeparator + QString::number(ratio, 'g', 6));
+    if (C_TMain* main = C_TMain::Get()) main->SetDownloadProgress(ratio, count);
 }
 
-// Core-to-GUI message 45: shown (1) or hidden (0), and the ratio sent.
 void SetUploadProgress(bool shown, double ratio)
 {
-    if (C_TMain* main = C_TMain::Get())
-        main->SendToGUI(TGuiMessage::CORE_UPLOAD_PROGRESS, shown ? 1 : 0, QString::number(ratio, 'g', 6));
+    if (C_TMain* main = C_TMain::Get()) main->SetUploadProgress(shown, ratio);
 }
 
 quint32 Clamp32(qint64 value)

@@ -1,5 +1,6 @@
 #include "c_tnolube.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tclock.h"
 #include "c_tmain.h"
 #include "s_thttprequest.h"
@@ -264,8 +265,10 @@ int C_TNoluBE::GetLastPackageVersion(const QString& packageKey, const QString& v
     AddCredential(body);
     AddPackage(body, packageKey, version);
     std::unique_ptr<s_THttpResult> answer;
-    int code = Execute(s_THttpRequest::kPost, QStringLiteral("packages/getlastversion"), body, QByteArray(),
-                       kLastVersionTimeoutMs, false, &answer, true, false, true);
+    // Tests shorten the wait to see a stalled answer end.
+    const int timeoutMs = C_TArmedAnswers::Answer<int>("C_TNoluBE::GetLastPackageVersion.TimeoutMs", kLastVersionTimeoutMs);
+    int code = Execute(s_THttpRequest::kPost, QStringLiteral("packages/getlastversion"), body, QByteArray(), timeoutMs,
+                       false, &answer, true, false, true);
     if (code == 0) {
         if (answer) bytes = answer->GetBytes();
         if (bytes.isEmpty()) code = 404;

@@ -13,6 +13,8 @@ public:
     {
         return QProcess::startDetached(program, arguments);
     }
+    // The installers the back end offers are built for another system: none runs here.
+    bool CanRunUpgradeInstaller() override { return false; }
 };
 
 std::atomic<I_TDesktop*> g_desktop{nullptr};

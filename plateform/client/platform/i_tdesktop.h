@@ -11,4 +11,6 @@ public:
     virtual ~I_TDesktop() = default;
     virtual bool OpenUrl(const QUrl& url) = 0;
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
+    // Whether a downloaded upgrade installer can be started on this system at all.
+    virtual bool CanRunUpgradeInstaller() = 0;
 };

@@ -2,7 +2,11 @@
 """Starts the demo world: the fake back end and the room-server peer on 127.0.0.1, both
 reading world.json beside this file.
 
-Start:  python3 tests/peers/demo/launcher.py --state DIR
+Start:  python3 tests/peers/demo/launcher.py --state DIR [--package FILE]
+
+FILE is the built demo package bundle (DemoTable.dat): the back end's bundle store serves
+it as "DemoTable" at the version of DemoTable/version.info, so a client without the package
+fetches it before the join, as it fetches every package.
 
 DIR (made when absent) receives the peers' files, then:
   DIR/deployment.json  a copy of config/deployment.json with "api_hosts" ["127.0.0.1:P"] and
@@ -20,6 +24,7 @@ standard error, whatever was started is ended, and the exit code is 1.
 """
 
 import argparse
+import base64
 import json
 import os
 import selectors
@@ -31,6 +36,7 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+PACKAGE_KEY = "DemoTable"
 TESTS = HERE.parents[1]
 SOURCE = TESTS.parent
 WORLD = HERE / "world.json"
@@ -149,7 +155,17 @@ def end_peer(process):
                     pass
 
 
-def launch(state, started):
+def package_entry(package):
+    """The bundle store's entry of the demo package: its version and bytes."""
+    try:
+        version = (HERE / PACKAGE_KEY / "version.info").read_text(encoding="utf-8").splitlines()[0].strip()
+        data = Path(package).read_bytes()
+    except (OSError, IndexError) as error:
+        raise LaunchError("cannot read the demo package: %s" % error)
+    return {"version": version, "base64": base64.b64encode(data).decode("ascii")}
+
+
+def launch(state, started, package=None):
     """Starts both peers into `started` and writes the files; the path of demo.json."""
     backend_dir = state / "backend"
     backend_dir.mkdir(parents=True, exist_ok=True)
@@ -175,8 +191,10 @@ def launch(state, started):
     except (KeyError, IndexError, TypeError, ValueError):
         raise LaunchError("the room-server peer's start line lacks its ports: %s" % line)
 
-    control(control_port, "POST", "/world",
-            {"servers": {name: {"ip_address": HOST, "port": str(port)} for name, port in ports.items()}})
+    world = {"servers": {name: {"ip_address": HOST, "port": str(port)} for name, port in ports.items()}}
+    if package:
+        world["bundles"] = {PACKAGE_KEY: package_entry(package)}
+    control(control_port, "POST", "/world", world)
 
     try:
         deployment = json.loads((SOURCE / "config" / "deployment.json").read_text(encoding="utf-8"))
@@ -201,6 +219,7 @@ def launch(state, started):
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Starts the demo world's two peers on 127.0.0.1")
     parser.add_argument("--state", required=True, help="folder for the peers' files, deployment.json and demo.json")
+    parser.add_argument("--package", help="the built DemoTable.dat, which the back end serves")
     options = parser.parse_args(argv)
 
     done = threading.Event()
@@ -211,7 +230,7 @@ def main(argv=None):
     try:
         state = Path(options.state).resolve()
         state.mkdir(parents=True, exist_ok=True)
-        demo_path = launch(state, started)
+        demo_path = launch(state, started, options.package)
     except (LaunchError, OSError) as error:
         sys.stderr.write("demo launcher: %s\n" % error)
         for process in reversed(started):

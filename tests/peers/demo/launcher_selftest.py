@@ -47,11 +47,16 @@ def wait_gone(pids, timeout=END_TIMEOUT):
 class Launch:
     """One launcher run in a fresh state folder, its standard input a pipe held here."""
 
-    def __init__(self, state=None):
+    def __init__(self, state=None, package=None):
         self.folder = tempfile.TemporaryDirectory(prefix="demo-launcher-selftest-")
         self.state = Path(state) if state else Path(self.folder.name) / "state"
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
-        self.process = subprocess.Popen(["/usr/bin/python3", str(LAUNCHER), "--state", str(self.state)],
+        extra = []
+        if package is not None:
+            path = Path(self.folder.name) / "DemoTable.dat"
+            path.write_bytes(package)
+            extra = ["--package", str(path)]
+        self.process = subprocess.Popen(["/usr/bin/python3", str(LAUNCHER), "--state", str(self.state)] + extra,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         env=env, cwd=self.folder.name)
         self.demo = None
@@ -80,10 +85,25 @@ class Launch:
 
 
 class LauncherTest(unittest.TestCase):
-    def launch(self, state=None):
-        run = Launch(state)
+    def launch(self, state=None, package=None):
+        run = Launch(state, package)
         self.addCleanup(run.close)
         return run
+
+    def api_raw(self, demo, path, body):
+        deployment = json.loads(Path(demo["deployment"]).read_text(encoding="utf-8"))
+        host, port = deployment["api_hosts"][0].split(":")
+        context = ssl.create_default_context(cafile=deployment["extra_ca_file"])
+        connection = http.client.HTTPSConnection(host, int(port), context=context, timeout=END_TIMEOUT)
+        credential = "%s:%s" % (deployment["api_user"], deployment["api_password"])
+        try:
+            connection.request("POST", "/api/" + path, json.dumps(body).encode("utf-8"),
+                               {"Authorization": "Basic " + base64.b64encode(credential.encode()).decode(),
+                                "Content-Type": "application/json"})
+            answer = connection.getresponse()
+            return answer.status, answer.read()
+        finally:
+            connection.close()
 
     def api(self, demo, path, body):
         deployment = json.loads(Path(demo["deployment"]).read_text(encoding="utf-8"))
@@ -154,6 +174,16 @@ class LauncherTest(unittest.TestCase):
         status, room = self.api(demo, "rooms/list", {"auth_token": user["auth_token"]})
         self.assertEqual([(r["id"], r["meeting_code"], r["package_key"]) for r in room["rooms"]],
                          [("42", "demo_room", "DemoTable")])
+
+    def test_the_demo_package_is_served_from_the_bundle_store(self):
+        package = b"qres" + bytes(range(256)) * 8
+        run = self.launch(package=package)
+        run.ready()
+        version = (LAUNCHER.parent / "DemoTable" / "version.info").read_text(encoding="utf-8").split()[0]
+        ask = lambda v: self.api_raw(run.demo, "packages/getlastversion",
+                                     {"package": {"package_key": "DemoTable", "version": v}})
+        self.assertEqual(ask("0.0.0"), (200, package))
+        self.assertEqual(ask(version)[0], 404)
 
     def test_both_peers_end_and_the_launcher_exits_0_on_each_stop(self):
         # (how the launcher is told to stop)
