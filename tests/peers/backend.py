@@ -50,6 +50,7 @@ Control (plain HTTP on 127.0.0.1, JSON bodies and answers):
   POST /reset_world       the world back to its start
   GET  /world             the current world
   POST /world             {key: value}: replaces those top-level keys of the world
+  POST /bundle            {"key", "version", "base64"}: one entry of the bundle store
   POST /script            {"endpoint": pattern, "method": optional, "steps": [...]}
   POST /release           releases every stalled request
   GET  /stalled           -> {"stalled": number of requests held now}
@@ -72,8 +73,12 @@ it is not Base64; for a gzip file "gzip" {"ok", "text"}, for a zip file "zip" {"
 "names"}), "body" and "body_base64" are empty and "json" lacks "file".
 
 World keys for the package requests: "upgrades" {package key: the "upgrade" object of
-packages/<key>/upgrade/<v>/<p>} (none: nothing outdated), "package_files" {package key:
-file content} for packages/getlastversion (none: 204 without a body).
+packages/<key>/upgrade/<v>/<p>} (none: nothing outdated); "bundles" {package key:
+{"version": "x.y.z", "base64": ...}}, the bundle store: packages/getlastversion answers 200
+with the bytes when the stored version is above the asked one and 404 otherwise, and
+packages/updateversion stores the uploaded file under its key and version; "package_files"
+{package key: file content} answers getlastversion with 200 for a key the store lacks (none
+either: 204 without a body).
 """
 
 import argparse
@@ -652,8 +657,27 @@ class World:
         return json_answer(200, {"upgrade": upgrade})
 
     def packages_lastversion(self, request):
-        data = content_bytes(self.data.get("package_files", {}).get(request.inner("package", "package_key")))
+        key = request.inner("package", "package_key")
+        stored = self.data.get("bundles", {}).get(key)
+        if isinstance(stored, dict):
+            if version_triple(stored.get("version")) > version_triple(request.inner("package", "version")):
+                return bytes_answer(200, content_bytes(stored) or b"")
+            return json_answer(404, {"error": "no newer version"})
+        data = content_bytes(self.data.get("package_files", {}).get(key))
         return bytes_answer(200, data) if data else Answer(204, b"")
+
+    def packages_updateversion(self, request):
+        key = request.inner("package", "package_key")
+        version = request.inner("package", "version")
+        try:
+            data = base64.b64decode(request.value("file") or "", validate=True)
+        except ValueError:
+            return json_answer(400, {"error": "file is not Base64"})
+        if not key or not version:
+            return json_answer(400, {"error": "package_key and version are needed"})
+        self.data.setdefault("bundles", {})[key] = {"version": version,
+                                                    "base64": base64.b64encode(data).decode("ascii")}
+        return json_answer(200, {})
 
     # What several handlers share.
 
@@ -720,7 +744,7 @@ ROUTES = tuple(Route(method, pattern, handler) for method, pattern, handler in (
     ("POST", "sendlog/", World.accepted),
     ("GET", "packages/<key>/upgrade/<version>/<protocol>", World.packages_upgrade),
     ("POST", "packages/getlastversion", World.packages_lastversion),
-    ("POST", "packages/updateversion", World.accepted),
+    ("POST", "packages/updateversion", World.packages_updateversion),
 ))
 
 
@@ -766,6 +790,29 @@ class Peer:
             self.tls_errors = []
             self.scripts = []
         self.release()
+
+
+def version_part(text):
+    """An unsigned 32-bit decimal, blanks around it and a "+" allowed; anything else 0."""
+    t = text.strip()
+    if t.startswith("+"):
+        t = t[1:]
+    if not t or not (t.isascii() and t.isdigit()):
+        return 0
+    value = int(t)
+    return value if value <= 0xFFFFFFFF else 0
+
+
+def version_triple(text):
+    """A version text as the client compares it: line ends dropped, split at "."; fewer than
+    two parts read 0.0.0; a part that is no number reads 0; parts after the third ignored."""
+    parts = (text if isinstance(text, str) else "").replace("\r", "").replace("\n", "").split(".")
+    if len(parts) < 2:
+        return (0, 0, 0)
+    numbers = [version_part(p) for p in parts[:3]]
+    while len(numbers) < 3:
+        numbers.append(0)
+    return tuple(numbers)
 
 
 def describe_file(value):
@@ -1002,6 +1049,12 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                 return self.reply({"ok": False, "error": "an object is needed"}, 400)
             with peer.lock:
                 peer.world.data.update(copy.deepcopy(value))
+        elif self.path == "/bundle":
+            if not isinstance(value, dict) or not isinstance(value.get("key"), str):
+                return self.reply({"ok": False, "error": "key, version and base64 are needed"}, 400)
+            with peer.lock:
+                peer.world.data.setdefault("bundles", {})[value["key"]] = {
+                    "version": str(value.get("version", "")), "base64": str(value.get("base64", ""))}
         elif self.path == "/script":
             steps = value.get("steps") if isinstance(value, dict) else None
             if not isinstance(steps, list) or not value.get("endpoint"):

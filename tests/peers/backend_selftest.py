@@ -267,7 +267,8 @@ class BackendTest(unittest.TestCase):
             ("POST", "/api/stats/activity/sit_down", {"auth_token": "tok-1"}, 200, b"{}"),
             ("POST", "/api/sendemail/", {"auth_token": "tok-1"}, 200, b"{}"),
             ("POST", "/api/sendlog/", upload, 200, b"{}"),
-            ("POST", "/api/packages/updateversion", upload, 200, b"{}"),
+            ("POST", "/api/packages/updateversion", dict(upload, package={"package_key": "U", "version": "1.0.1"}),
+             200, b"{}"),
             ("POST", "/api/packages/getlastversion", {"package": {"package_key": "P1", "version": "1"}}, 204, b""),
         ]
         for method, path, body, status, answer in cases:
@@ -289,8 +290,41 @@ class BackendTest(unittest.TestCase):
         for record in uploads:
             self.assertEqual(record["file"], {"length": len(file_bytes), "sha1": hashlib.sha1(file_bytes).hexdigest(),
                                               "valid": True})
-            self.assertEqual(record["json"], {"auth_token": "tok-1", "filename": "x.dmp"})
+            expected = {"auth_token": "tok-1", "filename": "x.dmp"}
+            if record["endpoint"] == "packages/updateversion":
+                expected["package"] = {"package_key": "U", "version": "1.0.1"}
+            self.assertEqual(record["json"], expected)
             self.assertEqual((record["body"], record["body_base64"]), ("", ""))
+
+    def test_the_bundle_store_serves_newer_versions_and_keeps_uploads(self):
+        self.backend.control("POST", "/bundle", {"key": "P1", "version": "2.0.1",
+                                                 "base64": base64.b64encode(b"bundle-201").decode()})
+        cases = [
+            ("2.0.0", 200, b"bundle-201"),
+            ("2.0.1", 404, None),
+            ("2.1", 404, None),
+            ("0.0.0", 200, b"bundle-201"),
+            ("7", 200, b"bundle-201"),           # one part reads 0.0.0
+            ("2.0.0.9", 200, b"bundle-201"),     # a fourth part is ignored
+            ("99999999999.0.0", 200, b"bundle-201"),  # past 32 bits reads 0
+        ]
+        for asked, status, answer in cases:
+            with self.subTest(asked=asked):
+                code, data, _ = self.backend.api("POST", "/api/packages/getlastversion",
+                                                 {"package": {"package_key": "P1", "version": asked}})
+                self.assertEqual(code, status)
+                if answer is not None:
+                    self.assertEqual(data, answer)
+        upload = {"auth_token": "tok-1", "file": base64.b64encode(b"custo-101").decode(),
+                  "package": {"package_key": "Qellan_CUSTO", "version": "1.0.1"}}
+        self.assertEqual(self.backend.api("POST", "/api/packages/updateversion", upload)[0], 200)
+        code, data, _ = self.backend.api("POST", "/api/packages/getlastversion",
+                                         {"package": {"package_key": "Qellan_CUSTO", "version": "1.0.0"}})
+        self.assertEqual((code, data), (200, b"custo-101"))
+        self.assertEqual(self.backend.api("POST", "/api/packages/getlastversion",
+                                          {"package": {"package_key": "Qellan_CUSTO", "version": "1.0.1"}})[0], 404)
+        bad = dict(upload, file="%%% not base64")
+        self.assertEqual(self.backend.api("POST", "/api/packages/updateversion", bad)[0], 400)
 
     def test_uploaded_archives_are_described_as_gzip_and_zip_read_them(self):
         zipped = io.BytesIO()

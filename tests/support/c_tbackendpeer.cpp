@@ -218,6 +218,19 @@ bool C_TBackendPeer::SetWorld(const QJsonObject& keys)
     return Control("POST", QStringLiteral("/world"), keys).value(QStringLiteral("ok")).toBool();
 }
 
+bool C_TBackendPeer::StoreBundle(const QString& key, const QString& version, const QByteArray& bytes)
+{
+    const QJsonObject entry{{"key", key}, {"version", version}, {"base64", QString::fromLatin1(bytes.toBase64())}};
+    return Control("POST", QStringLiteral("/bundle"), entry).value(QStringLiteral("ok")).toBool();
+}
+
+QByteArray C_TBackendPeer::StoredBundle(const QString& key)
+{
+    const QJsonObject world = Control("GET", QStringLiteral("/world"));
+    const QJsonObject entry = world.value(QStringLiteral("bundles")).toObject().value(key).toObject();
+    return QByteArray::fromBase64(entry.value(QStringLiteral("base64")).toString().toLatin1());
+}
+
 bool C_TBackendPeer::SetRoomFields(const QString& roomId, const QJsonObject& fields)
 {
     const QJsonObject world = Control("GET", QStringLiteral("/world"));

@@ -73,6 +73,11 @@ public:
     bool Reset();
     bool ResetWorld();
     bool SetWorld(const QJsonObject& keys);
+    // One entry of the bundle store that packages/getlastversion serves (the others stay).
+    bool StoreBundle(const QString& key, const QString& version, const QByteArray& bytes);
+    // The store's bytes for key (an upload through packages/updateversion lands there); empty
+    // when there is none.
+    QByteArray StoredBundle(const QString& key);
     // Lays the fields over the world's room of that id (GET /world, then POST /world
     // "rooms"): "meeting_code", "cryptkey", "session_key", "package_key", "join_tokens",
     // "servers" ... False when there is no such room.

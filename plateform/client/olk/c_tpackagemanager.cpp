@@ -2,6 +2,7 @@
 
 #include "c_tcalltrace.h"
 #include "c_tpackage.h"
+#include "tbundleutils.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -27,8 +28,7 @@ void C_TPackageManager::DeletePackage(C_TPackage* package)
 
 bool C_TPackageManager::IsValidPackageName(const QString& name)
 {
-    return name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QLatin1Char('\\'));
+    return IsPlainBundleKey(name);
 }
 
 I_TPackage* C_TPackageManager::GetPackage(const QString&)

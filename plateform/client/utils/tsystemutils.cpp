@@ -1,14 +1,18 @@
 #include "tsystemutils.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tclock.h"
 #include "c_tdesktop.h"
 #include "c_thelperlibrary.h"
 #include "c_tprocinfo.h"
+#include "tbundleutils.h"
 #include "tfileutils.h"
+#include "tlog.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHostInfo>
@@ -344,6 +348,13 @@ void ZeroBuffer(void* buffer, int length)
 bool RegisterResourceFile(const QString& path)
 {
     if (g_registeredBundles.value(path, false)) return true;
+    // The resource system trusts the offsets of a mapped file: a cut or foreign file would
+    // be read past its end.
+    if (!IsWellFormedBundle(path)) {
+        if (QFileInfo::exists(path)) TLOG_ERROR(QStringLiteral("RegisterResourceFile() > not a resource bundle: ") + path);
+        g_registeredBundles.insert(path, false);
+        return false;
+    }
     const bool registered = QResource::registerResource(path, QLatin1Char('/') + GetFileBaseName(path));
     g_registeredBundles.insert(path, registered);
     if (registered) g_registeredBundleStamps.insert(path, RegisteredBundleStampOf(path));
@@ -353,11 +364,18 @@ bool RegisterResourceFile(const QString& path)
 bool UnregisterResourceFile(const QString& path)
 {
     if (!g_registeredBundles.value(path, false)) return true;
+    // A test may make the release fail, as a file still held elsewhere does on some systems.
+    if (!C_TArmedAnswers::Answer<bool>("UnregisterResourceFile::Release", true)) return false;
     const QString root = QLatin1Char('/') + GetFileBaseName(path);
     const bool released = QResource::unregisterResource(path, root);
     if (!released) QResource::unregisterResource(path, root);
     g_registeredBundles.insert(path, false);
     return released;
+}
+
+bool IsResourceFileRegistered(const QString& path)
+{
+    return g_registeredBundles.value(path, false);
 }
 
 namespace {

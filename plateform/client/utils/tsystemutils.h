@@ -81,6 +81,8 @@ void ZeroBuffer(void* buffer, int length);
 // once. Unregistering one that is not registered succeeds at once.
 bool RegisterResourceFile(const QString& path);
 bool UnregisterResourceFile(const QString& path);
+// Whether RegisterResourceFile registered the file and it has not been released since.
+bool IsResourceFileRegistered(const QString& path);
 // Registers the bundle when it is not yet, then reads the version resource's raw bytes,
 // trimmed, into version; false (version unchanged) when nothing could be read.
 bool ReadResourceVersion(const QString& bundleFile, const QString& versionResource, QString& version);
