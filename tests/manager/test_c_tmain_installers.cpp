@@ -19,6 +19,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 const QString kMainVersion = QStringLiteral(":/Vantrel/Main/version.info");
 
@@ -43,6 +45,13 @@ QString TableText(const QString& path)
 QString SizedText(const QString& version, const QString& file)
 {
     return QStringLiteral("v %1 (%2 Bytes)").arg(version).arg(QFileInfo(file).size());
+}
+
+// A file renamed into place has a new inode; one rewritten in place keeps its own.
+quint64 InodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
 }
 
 bool Opens(const QString& resource)
@@ -136,10 +145,10 @@ TEST_F(C_TMainInstallers, AnInstalledCopyThatStaysIsNotWrittenAgain)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
     file.close();
-    const quint64 inode = QFileInfo(installed).fileId();
+    const quint64 inode = InodeOf(installed);
     C_TMain::InstallResourceFile(QStringLiteral("nlolk.dat"), kMainVersion, false);
     EXPECT_EQ(QFileInfo(installed).lastModified(), stamp);
-    EXPECT_EQ(QFileInfo(installed).fileId(), inode);
+    EXPECT_EQ(InodeOf(installed), inode);
 }
 
 TEST_F(C_TMainInstallers, ANewerShippedBundleReplacesAMappedCopyByANewFile)
@@ -151,9 +160,9 @@ TEST_F(C_TMainInstallers, ANewerShippedBundleReplacesAMappedCopyByANewFile)
     const QString installed = m_user + "Themes/Default_THEME.dat";
     TestSupport::WriteFile(installed,
                            TestSupport::MakeBundleBytes(VersionTree("1.0.0", "old"), "/Vantrel/Themes/Default"));
-    const quint64 inode = QFileInfo(installed).fileId();
+    const quint64 inode = InodeOf(installed);
     C_TMain::InstallThemes();
-    EXPECT_NE(QFileInfo(installed).fileId(), inode);
+    EXPECT_NE(InodeOf(installed), inode);
     EXPECT_EQ(TestSupport::ReadFile(installed), TestSupport::ReadFile(m_program + "Themes/Default_THEME.dat"));
     EXPECT_TRUE(IsResourceFileRegistered(installed));
     QString version;
@@ -378,9 +387,14 @@ TEST_F(C_TMainInstallersInit, InitLogsOneLinePerInstalledBundle)
     TestSupport::TakeLogLines();
 
     CreateAndInit();
-    const QStringList pkg = TakeLog().filter(QStringLiteral("C_TMain::Init() > PKG "));
+    QStringList pkg = TakeLog().filter(QStringLiteral("C_TMain::Init() > PKG "));
+    pkg.sort();
     const QString user = GetAppDataLocation();
-    EXPECT_EQ(pkg, QStringList({"LOG1 C_TMain::Init() > PKG nlolk.dat " + SizedText("1.0.9", user + "nlolk.dat"),
-                                "LOG1 C_TMain::Init() > PKG Themes/Default_THEME.dat " +
-                                    SizedText("1.0.0", user + "Themes/Default_THEME.dat")}));
+    // The table is a map by path: "Themes/…" sorts before "nlolk.dat".
+    EXPECT_EQ(pkg.join('\n').toStdString(), QStringList({"LOG1 C_TMain::Init() > PKG Themes/Default_THEME.dat " +
+                                                     SizedText("1.0.0", user + "Themes/Default_THEME.dat"),
+                                                 "LOG1 C_TMain::Init() > PKG nlolk.dat " +
+                                                     SizedText("1.0.9", user + "nlolk.dat")})
+                                                 .join('\n')
+                                                 .toStdString());
 }
