@@ -265,7 +265,7 @@ void BM_ReadResourceVersion(benchmark::State& state)
             kCalls);
     times.SetRatio(state, "version/readAll");
 }
-BENCHMARK(BM_ReadResourceVersion)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadResourceVersion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 }  // namespace
 
