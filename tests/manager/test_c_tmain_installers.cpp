@@ -171,6 +171,30 @@ TEST_F(C_TMainInstallers, ANewerShippedBundleReplacesAMappedCopyByANewFile)
     EXPECT_EQ(QDir(m_user + "Themes").entryList(QDir::Files), QStringList({"Default_THEME.dat"}));
 }
 
+TEST_F(C_TMainInstallers, AFailedCopyLeavesTheInstalledBundleAsItWas)
+{
+    const QString installed = m_user + "Themes/Default_THEME.dat";
+    const QByteArray old = TestSupport::MakeBundleBytes(VersionTree("1.0.0", "old"), "/Vantrel/Themes/Default");
+    TestSupport::WriteFile(m_program + "Themes/Default_THEME.dat",
+                           TestSupport::MakeBundleBytes(VersionTree("1.1.0", "new"), "/Vantrel/Themes/Default"));
+    TestSupport::WriteFile(installed, old);
+    TestSupport::Arm(QStringLiteral("ReplaceBundleFile::Write"), false);
+    TestSupport::TakeLogLines();
+
+    C_TMain::InstallThemes();
+
+    EXPECT_EQ(TestSupport::ReadFile(installed), old);
+    EXPECT_EQ(QDir(m_user + "Themes").entryList(QDir::Files), QStringList({"Default_THEME.dat"}));
+    EXPECT_EQ(TableText("Themes/Default_THEME.dat"), SizedText("1.0.0", installed));
+    // The old copy is still the registered one.
+    QString version;
+    EXPECT_TRUE(ReadResourceVersion(installed, QStringLiteral(":/Vantrel/Themes/Default/version.info"), version));
+    EXPECT_EQ(version, "1.0.0");
+    EXPECT_TRUE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
+                                             "C_TMain::InstallResourceFile() > cannot copy " + m_program +
+                                                 "Themes/Default_THEME.dat to " + installed));
+}
+
 // Damaged and odd bundles on either side: each is registered or refused, never crashes, and a
 // refused or unreadable one counts as 0.0.0.
 TEST_F(C_TMainInstallers, DamagedOrOddBundlesCountAsTheirReadableVersionOrAsNone)
