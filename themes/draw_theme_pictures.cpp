@@ -18,7 +18,9 @@ namespace {
 bool Save(const QImage& image, const QString& path)
 {
     QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    if (image.save(path, nullptr, 90)) return true;
+    // JPEG at quality 90; PNG at its default compression.
+    const int quality = path.endsWith(QLatin1String(".jpg")) ? 90 : -1;
+    if (image.save(path, nullptr, quality)) return true;
     std::fprintf(stderr, "draw_theme_pictures: cannot write %s\n", qPrintable(path));
     return false;
 }
