@@ -49,8 +49,8 @@ void ApplyCommonFolderChoice()
 
 QSplashScreen* BuildSplash()
 {
-    // The picture comes with the resource bundles; until then the splash carries the version only.
-    auto* splash = new QSplashScreen(QPixmap());
+    // The Default theme stays registered from its install: its picture is there already.
+    auto* splash = new QSplashScreen(QPixmap(QStringLiteral(":/Vantrel/Themes/Default/Background/splash.png")));
     auto* layout = new QHBoxLayout(splash);
     layout->setContentsMargins(0, 0, 50, 12);
     auto* label = new QLabel(

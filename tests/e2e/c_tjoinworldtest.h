@@ -63,6 +63,11 @@ protected:
              {"join_tokens", QJsonObject{{"1a2b", AnnToken()}, {"2c3d", BobToken()}}},
              {"servers", servers}}));
         ASSERT_TRUE(m_backend.SetLinks({{Link(), "7"}}));
+        // The start of "Main" removes the package bundles of "Packages/": the join fetches the
+        // room's package again from the back end.
+        QFile fixture(TestSupport::TestBundleDir() + Package() + QStringLiteral(".dat"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(m_backend.StoreBundle(Package(), QStringLiteral("2.4.7"), fixture.readAll()));
         C_TRoomServerPeer::S_TPeerUser ann;
         ann.m_token = AnnToken();
         ann.m_id = kAnn;

@@ -268,26 +268,27 @@ TEST_F(C_TMainInstallResourceFile, AMissingCopyIsInstalledIntoANewDataFolder)
     EXPECT_EQ(version, "1.0.0");
 }
 
-TEST_F(C_TMainInstallResourceFile, AnInstalledCopyIsNeverReplaced)
+TEST_F(C_TMainInstallResourceFile, OnlyAnInstalledCopyBelowTheShippedVersionIsReplaced)
 {
     struct S_Case
     {
         const char* what;
         QByteArray bytes;
+        bool replaced;
     };
     const S_Case cases[] = {
-        {"the same bundle", TestSupport::ReadFile(m_built)},
-        {"a newer bundle", TestSupport::ReadFile(TestSupport::TestBundleDir() + "nlolk.dat")},
-        {"junk", QByteArray("not a bundle").repeated(100)},
-        {"an empty file", QByteArray()},
+        {"the same bundle", TestSupport::ReadFile(m_built), false},
+        {"a newer bundle", TestSupport::ReadFile(TestSupport::TestBundleDir() + "nlolk.dat"), false},
+        {"junk", QByteArray("not a bundle").repeated(100), true},
+        {"an empty file", QByteArray(), true},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestSupport::WriteFile(Installed(), c.bytes);
         Install();
-        EXPECT_EQ(TestSupport::ReadFile(Installed()), c.bytes);
+        EXPECT_EQ(TestSupport::ReadFile(Installed()), c.replaced ? TestSupport::ReadFile(m_built) : c.bytes);
     }
-    EXPECT_TRUE(TestSupport::TakeLogLines().filter(QStringLiteral("InstallResourceFile")).isEmpty());
+    EXPECT_TRUE(TestSupport::TakeLogLines().filter(QStringLiteral("<ERROR>")).isEmpty());
 }
 
 TEST_F(C_TMainInstallResourceFile, TheCommonFolderOverrideIsTheTarget)

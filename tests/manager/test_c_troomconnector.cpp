@@ -69,13 +69,19 @@ QList<qint64> Range(qint64 from, qint64 to)
 class C_TRoomConnectorTest : public C_TControllerTest
 {
 protected:
-    void SetUp() override
+    // The room's package bundle, put in place after "Main" has (re)started: each load of
+    // "Main" removes the package bundles of "Packages/".
+    static void InstallPackage()
     {
         ASSERT_TRUE(TestSupport::InstallTestBundle(QStringLiteral("Fixture.dat"), QStringLiteral("Packages/Fixture.dat")));
+    }
+    void SetUp() override
+    {
         CreateAndInit();
         ASSERT_TRUE(m_backEnd.StartAsApiHost()) << m_backEnd.ErrorText().toStdString();
         Attach();
         Start();
+        InstallPackage();
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
         ASSERT_TRUE(m_backEnd.SpendFirstReply()) << m_backEnd.ErrorText().toStdString();
         ASSERT_TRUE(m_peer.Start({QStringLiteral("--key"), kCryptKey}))
@@ -554,6 +560,7 @@ TEST_F(C_TRoomConnectorTest, BadJoinAnswers)
         SCOPED_TRACE("room kind not a number");
         m_gui.m_calls.clear();
         C_TNoluBE::Get()->ClearSession();
+        InstallPackage();
         ASSERT_TRUE(m_backEnd.Script(QStringLiteral("rooms/join"),
                                      C_TBackendPeer::Steps({QJsonObject{{"status", 200},
                                                                         {"json", JoinAnswer(kPackage, "x")}}})));
@@ -647,6 +654,7 @@ TEST_F(C_TRoomConnectorTest, CodeAndLinkJoinsJoinInStepOneAndTakeTheUsersRoomRec
         SCOPED_TRACE(c.name);
         if (I_TServersManager* servers = I_TServersManager::Get()) servers->DisconnectAll();
         m_main->Reset();
+        InstallPackage();
         ASSERT_TRUE(m_backEnd.Reset());
         C_TRoomConnector connector(s_TRoomInfo(), c.link, c.code, QString());
         EXPECT_TRUE(connector.JoinTheRoom(QString()));

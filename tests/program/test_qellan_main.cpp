@@ -2,6 +2,7 @@
 // shuts it at the end, and goes on when the installed bundle is junk. Each case has a HOME of
 // its own.
 #include "c_tprogramruntest.h"
+#include "tbundlemaker.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,13 +39,14 @@ TEST_F(QellanMain, MainStartsFromTheInstalledBundleAndIsShutAtTheEnd)
     EXPECT_TRUE(log.contains(QStringLiteral("Instance (new/delete) counter 0 (1/1) class=C_TLUABridge")));
 }
 
-TEST_F(QellanMain, WithAJunkBundleMainFailsAndTheProgramGoesOn)
+TEST_F(QellanMain, WithABundleWithoutScriptsMainFailsAndTheProgramGoesOn)
 {
-    TestSupport::WriteFile(Installed(), QByteArray("not a resource bundle\n").repeated(64));
+    // A later version than the shipped one, so the start keeps it; it holds no script.
+    TestSupport::WriteFile(Installed(), TestSupport::MakeBundleBytes({{"Main/version.info", "9.0.0"}}, "/Vantrel"));
     const int a = StartRunning();
     EXPECT_TRUE(m_runner->WaitForLogLine(QStringLiteral("the TInitLocal() LUA function doesn't exists")));
     const QString log = m_runner->ReadLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("C_TPackage() nlolk.dat Version \r\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("C_TPackage() nlolk.dat Version 9.0.0\r\n"))) << log.toStdString();
     EXPECT_TRUE(m_runner->IsRunning(a));
     EXPECT_EQ(m_runner->Signal(a, SIGTERM), 0);
 }

@@ -3,6 +3,8 @@
 // lack the resource, and a bundle file replaced while it is registered. Each case runs in a
 // process of its own: registrations are process-wide.
 #include "c_ttempfoldertest.h"
+#include "tbundlemaker.h"
+#include "tbundleutils.h"
 #include "tscriptbundles.h"
 #include "tsystemutils.h"
 
@@ -179,4 +181,56 @@ TEST_F(ReadResourceVersionTest, ACompressedVersionFileStillReads)
         EXPECT_EQ(version, "3.1.4");
         EXPECT_TRUE(UnregisterResourceFile(out));
     }
+}
+
+// ---- the version as numbers -----------------------------------------------------------------
+
+class ReadResourceVersionNumbersTest : public C_TTempFolderTest
+{
+};
+
+TEST_F(ReadResourceVersionNumbersTest, TheTextIsParsedIntoATriple)
+{
+    struct S_Case
+    {
+        const char* what;
+        QByteArray text;
+        quint32 major, minor, build;
+    };
+    const S_Case cases[] = {
+        {"two parts", "2.4", 2, 4, 0},
+        {"three parts", "1.2.10", 1, 2, 10},
+        {"four parts", "1.2.3.4", 1, 2, 3},
+        {"a line end", "3.1\r\n", 3, 1, 0},
+        {"one number", "7", 0, 0, 0},
+        {"a part that is no number", "1.x.3", 1, 0, 3},
+    };
+    int n = 0;
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file and a tree of its own per case: nothing answers for another case's bundle.
+        const QString key = QStringLiteral("V%1").arg(n++);
+        const QString bundle = TestSupport::MakeBundle({{QStringLiteral("version.info"), c.text}},
+                                                       QStringLiteral("/QRCPackage/") + key, P(key + ".dat"));
+        ASSERT_FALSE(bundle.isEmpty());
+        quint32 major = 99, minor = 99, build = 99;
+        EXPECT_TRUE(ReadResourceVersionNumbers(bundle, QStringLiteral(":/QRCPackage/") + key + "/version.info", major,
+                                               minor, build));
+        EXPECT_EQ(major, c.major);
+        EXPECT_EQ(minor, c.minor);
+        EXPECT_EQ(build, c.build);
+    }
+}
+
+TEST_F(ReadResourceVersionNumbersTest, WhatCannotBeReadIsFalse)
+{
+    quint32 major = 0, minor = 0, build = 0;
+    EXPECT_FALSE(ReadResourceVersionNumbers(P("missing.dat"), QStringLiteral(":/QRCPackage/M/version.info"), major,
+                                            minor, build));
+    TestSupport::WriteFile(P("junk.dat"), QByteArray("junk").repeated(64));
+    EXPECT_FALSE(ReadResourceVersionNumbers(P("junk.dat"), QStringLiteral(":/QRCPackage/J/version.info"), major, minor,
+                                            build));
+    const QString other = TestSupport::MakeBundle({{QStringLiteral("version.info"), "1.0.0"}},
+                                                  QStringLiteral("/QRCPackage/Other"), P("K.dat"));
+    EXPECT_FALSE(ReadResourceVersionNumbers(other, QStringLiteral(":/QRCPackage/K/version.info"), major, minor, build));
 }

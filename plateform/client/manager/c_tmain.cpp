@@ -991,66 +991,6 @@ void C_TMain::SetLibrariesVersion(const QString& version)
     m_lastReportedLibrariesVersion = version;
 }
 
-// ---- stand-ins of the upgrade work -------------------------------------------------------
-
-void C_TMain::DeletePackageFiles()
-{
-    TSTANDIN(QStringLiteral("C_TMain::DeletePackageFiles"));
-}
-
-void C_TMain::UnloadPackageFiles()
-{
-    TSTANDIN(QStringLiteral("C_TMain::UnloadPackageFiles"));
-}
-
-void C_TMain::InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered)
-{
-    TTRACE(QStringLiteral("C_TMain::InstallResourceFile(%1,%2,%3)").arg(file, versionResource, Bool(keepRegistered)));
-    QString target = C_TPathManager::GetUserFolderOverride();
-    if (target.isEmpty())
-        target = GetAppDataLocation();
-    else if (!target.endsWith(QLatin1Char('/')))
-        target += QLatin1Char('/');
-    if (!CreatePath(target)) {
-        TLOG_ERROR(QStringLiteral("C_TMain::InstallResourceFile() > cannot create ") + target);
-        return;
-    }
-    // An installed copy stays as it is: only a missing one is installed here.
-    const QString installed = target + file;
-    if (QFileInfo::exists(installed)) return;
-    const QString shipped = ProgramFolder() + file;
-    // QFile::copy writes a temporary file and renames it: an interrupted copy leaves no
-    // half bundle behind as the installed one.
-    if (!QFile::copy(shipped, installed)) {
-        TLOG_ERROR(QStringLiteral("C_TMain::InstallResourceFile() > cannot copy ") + shipped + QStringLiteral(" to ") +
-                   installed);
-        return;
-    }
-    if (keepRegistered) RegisterResourceFile(installed);
-}
-
-QString C_TMain::ProgramFolder()
-{
-    // The executable's folder, unless an answer installed in its place names another.
-    return C_TArmedAnswers::Answer<QString>("C_TMain::ProgramFolder",
-                                            QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-}
-
-void C_TMain::InstallPackages()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InstallPackages"));
-}
-
-void C_TMain::InstallThemes()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InstallThemes"));
-}
-
-void C_TMain::InstallLanguages()
-{
-    TSTANDIN(QStringLiteral("C_TMain::InstallLanguages"));
-}
-
 // ---- core-to-GUI messages ----------------------------------------------------------------
 
 void C_TMain::SendToGUI(qint32 code, qint64 value, const QString& text)

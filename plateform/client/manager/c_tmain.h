@@ -425,24 +425,33 @@ public:
     bool IsUpgradeStopping() const { return m_upgradeStopping; }
     bool IsUpgradeChecked() const { return m_upgradeChecked; }
 
-    // ---- operations of the upgrade work ------------------------------------------------
-    // Stand-ins until that work lands: each records its call in the call trace.
+    // ---- installed bundles (c_tmain_bundles.cpp) ----------------------------------------
+    // The package bundles of "Packages/" in the user data folder (descriptions aside): Delete
+    // removes those not registered, Unload releases and removes them all; in package
+    // development (options 18 and 34) both keep the files.
     void DeletePackageFiles();
     void UnloadPackageFiles();
-    // Bundle installs of the program entry, into the common-folder override or else the
-    // per-user data folder. InstallResourceFile copies the program folder's file there when no
-    // copy is installed (registering it when keepRegistered) and leaves an installed one alone;
-    // the others come with the package and theme bundles.
+    // Removes the installed bundles and the cache, then restarts through the window.
+    void ClearCache();
+    // Bundle installs of the program entry (c_tmain_bundles.cpp), from the program folder
+    // into the common-folder override or else the per-user data folder, before the controller
+    // exists. InstallResourceFile puts the shipped file in place when its version is above the
+    // installed one's (or none is installed), registered when keepRegistered, and records the
+    // version kept in the bundle version table.
     static void InstallResourceFile(const QString& file, const QString& versionResource, bool keepRegistered);
     static void InstallPackages();
     static void InstallThemes();
     static void InstallLanguages();
-    // Path and version text of every installed bundle (empty until bundles exist).
-    QList<QPair<QString, QString>> GetBundleVersions() const { return m_bundleVersions; }
+    // The bundle version table, by relative path: "v <major>.<minor>.<build> (<size> Bytes)".
+    static QList<QPair<QString, QString>> GetBundleVersions();
 
 private:
     // The executable's folder, with "/": where the shipped bundles are.
     static QString ProgramFolder();
+    // Where the installers put the bundles, with "/".
+    static QString InstallTargetFolder();
+    // Options 18 and 34 both on: the package under development keeps its files.
+    bool IsEditingPackage();
     friend class C_TSingleton<C_TMain>;
 
     C_TMain();
@@ -607,5 +616,4 @@ private:
     QString m_exportTitle;
     QString m_exportName;
     qint64 m_lastLinkInTableMs = 0;  // ms since the epoch
-    QList<QPair<QString, QString>> m_bundleVersions;
 };
