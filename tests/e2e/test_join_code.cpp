@@ -79,10 +79,11 @@ TEST_F(JoinByCode, TheProgramJoinsByCodeAndItsMediaChannelsGoOverUdp)
     const int codeJoin = static_cast<int>(requests.indexOf(QStringLiteral("rooms/sessioncodejoin")));
     ASSERT_GE(codeJoin, 0) << context();
     EXPECT_GT(codeJoin, static_cast<int>(requests.indexOf(QStringLiteral("users/login"))));
-    EXPECT_EQ(requests.count(QStringLiteral("rooms/sessioncodejoin")), 1);
+    // The first join of a fresh HOME fetches the room's package, then asks for the code again.
+    EXPECT_EQ(requests.count(QStringLiteral("rooms/sessioncodejoin")), 2);
     const QList<QJsonObject> codeBodies = Bodies(QStringLiteral("rooms/sessioncodejoin"));
-    ASSERT_EQ(codeBodies.size(), 1);
-    EXPECT_EQ(codeBodies[0].value(QStringLiteral("code")).toString(), QStringLiteral("C7"));
+    ASSERT_EQ(codeBodies.size(), 2);
+    for (const QJsonObject& body : codeBodies) EXPECT_EQ(body.value(QStringLiteral("code")).toString(), QStringLiteral("C7"));
     QStringList roomGets;
     for (const QJsonObject& body : Bodies(QStringLiteral("rooms/get"))) roomGets << body.value(QStringLiteral("id")).toString();
     EXPECT_EQ(roomGets, QStringList{QStringLiteral("7")});

@@ -28,11 +28,12 @@ protected:
         CreateAndInit();
         ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
         ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        Attach();
-        Start();
+        // The start's own requests (versions, upgrade) go to the peer too.
         ResetApiHostsToDefaults();
         ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
+        Attach();
+        Start();
         ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
 
         m_dev = TestSupport::HomeDir() + QStringLiteral("/dev/");
@@ -169,6 +170,8 @@ TEST_F(C_TMainCustoExtract, TheInterfaceTreeFillsTheFolderAndKeepsEdits)
     const QString bundle =
         TestSupport::MakeBundle(theme, "/Vantrel/Themes/Default", TestSupport::HomeDir() + "/b/Default_THEME.dat");
     ASSERT_FALSE(bundle.isEmpty());
+    // This bundle is the Default theme of the case, in place of the one every test HOME has.
+    ASSERT_TRUE(UnregisterResourceFile(GetAppDataLocation() + "Themes/Default_THEME.dat"));
     ASSERT_TRUE(RegisterResourceFile(bundle));
     SetOption(TConfOption::DEV_MODE, true);
     SetOption(TConfOption::THEME_CUSTOM, true);

@@ -116,7 +116,9 @@ TEST_F(C_TMainClearCache, TheInstalledBundlesAndTheCacheGoThenTheProgramRestarts
 {
     TestSupport::WriteFile(m_user + "Packages/A.dat", PackageBundle(QStringLiteral("A")));
     TestSupport::WriteFile(m_user + "Packages/A_DESC.dat", PackageBundle(QStringLiteral("A_DESC")));
-    TestSupport::WriteFile(m_user + "Themes/Default_THEME.dat", "t");
+    // The Default theme every test HOME has, registered by Init: rewriting a mapped file in
+    // place would kill the process, so it is only checked to be there.
+    ASSERT_TRUE(QFileInfo::exists(m_user + "Themes/Default_THEME.dat"));
     TestSupport::WriteFile(m_user + "cache/Sessions/s1/item.nolu", "i");
     TestSupport::WriteFile(m_user + "cache/tmpdesc.dat", "d");
     TestSupport::WriteFile(m_user + "Languages/x.qm", "x");
