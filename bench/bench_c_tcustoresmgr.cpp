@@ -5,12 +5,12 @@
 #include "benchsupport.h"
 #include "c_tcustoresmgr.h"
 #include "c_tpathmanager.h"
+#include "tbundlepacker.h"
 #include "tsystemutils.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -27,26 +27,12 @@ QString FileName(int folder, int file)
 // A theme bundle of small files, packed by Qt's resource compiler, registered.
 QString MakeThemeBundle(const QString& dir)
 {
-    QString qrc = QStringLiteral("<RCC><qresource prefix=\"/Vantrel/Themes/%1\">\n").arg(kTheme);
-    QDir().mkpath(dir + QStringLiteral("/src"));
-    for (int folder = 0; folder < kFolders; ++folder) {
-        const QString sub = QStringLiteral("src/d%1").arg(folder);
-        QDir().mkpath(dir + QLatin1Char('/') + sub);
-        for (int file = 0; file < kFilesPerFolder; ++file) {
-            const QString relative = sub + QLatin1Char('/') + FileName(folder, file);
-            QFile out(dir + QLatin1Char('/') + relative);
-            if (out.open(QIODevice::WriteOnly)) out.write("x");
-            qrc += QStringLiteral("<file alias=\"d%1/%2\">%3</file>\n").arg(folder).arg(FileName(folder, file), relative);
-        }
-    }
-    qrc += QStringLiteral("</qresource></RCC>\n");
-    QFile list(dir + QStringLiteral("/theme.qrc"));
-    if (list.open(QIODevice::WriteOnly)) list.write(qrc.toUtf8());
-    list.close();
+    QMap<QString, QByteArray> files;
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int file = 0; file < kFilesPerFolder; ++file)
+            files.insert(QStringLiteral("d%1/%2").arg(folder).arg(FileName(folder, file)), "x");
     const QString bundle = dir + QStringLiteral("/Bench_THEME.dat");
-    const QString rcc = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/rcc");
-    if (RunProcess(rcc, {QStringLiteral("-binary"), QStringLiteral("-no-compress"), list.fileName(), QStringLiteral("-o"), bundle},
-                   QString()) != 0 ||
+    if (!TestSupport::PackBundle(files, QStringLiteral("/Vantrel/Themes/") + kTheme, bundle) ||
         !RegisterResourceFile(bundle))
         qFatal("cannot make the theme bundle");
     return bundle;

@@ -10,6 +10,7 @@
 #include "c_tarmedanswers.h"
 #include "c_tclock.h"
 #include "c_tmain.h"
+#include "tbundlepacker.h"
 #include "tbundleutils.h"
 #include "tfileutils.h"
 #include "tsystemutils.h"
@@ -17,9 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QMap>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -52,34 +51,6 @@ public:
     }
     QString folder;
 };
-
-// Packs the files (paths below prefix) into target with rcc, uncompressed.
-bool PackBundle(const QMap<QString, QByteArray>& files, const QString& prefix, const QString& target)
-{
-    QTemporaryDir source;
-    if (!source.isValid()) return false;
-    QByteArray qrc = "<RCC><qresource prefix=\"" + prefix.toUtf8() + "\">\n";
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const QString path = source.path() + QLatin1Char('/') + it.key();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(it.value());
-        qrc += "<file>" + it.key().toUtf8() + "</file>\n";
-    }
-    qrc += "</qresource></RCC>\n";
-    QFile qrcFile(source.path() + QStringLiteral("/bundle.qrc"));
-    if (!qrcFile.open(QIODevice::WriteOnly)) return false;
-    qrcFile.write(qrc);
-    qrcFile.close();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QProcess rcc;
-    rcc.setWorkingDirectory(source.path());
-    rcc.start(QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/rcc"),
-              {QStringLiteral("-binary"), QStringLiteral("-no-compress"), QStringLiteral("bundle.qrc"),
-               QStringLiteral("-o"), target});
-    return rcc.waitForFinished(120000) && rcc.exitStatus() == QProcess::NormalExit && rcc.exitCode() == 0;
-}
 
 QByteArray Noise(int size)
 {
@@ -120,14 +91,14 @@ struct S_TBundleBenchSetup
             libraries.insert(QStringLiteral("lang/") + name, QByteArray(20000, char('a' + i % 26)));
             translations << name;
         }
-        if (!PackBundle(libraries, QStringLiteral("/"), program + QStringLiteral("nlolk.dat"))) return false;
+        if (!TestSupport::PackBundle(libraries, QStringLiteral("/"), program + QStringLiteral("nlolk.dat"))) return false;
         shipped << QStringLiteral("nlolk.dat");
         for (int i = 0; i < kPackages; ++i) {
             for (const QString& key : {QStringLiteral("P%1").arg(i), QStringLiteral("P%1_DESC").arg(i)}) {
                 const QMap<QString, QByteArray> tree{{QStringLiteral("version.info"), "1.0.0"},
                                                      {QStringLiteral("data.bin"), QByteArray(50000, 'p')}};
                 const QString file = QStringLiteral("Packages/") + key + QStringLiteral(".dat");
-                if (!PackBundle(tree, QStringLiteral("/QRCPackage/") + key, program + file)) return false;
+                if (!TestSupport::PackBundle(tree, QStringLiteral("/QRCPackage/") + key, program + file)) return false;
                 shipped << file;
             }
         }
@@ -135,7 +106,7 @@ struct S_TBundleBenchSetup
             const QMap<QString, QByteArray> tree{{QStringLiteral("version.info"), "1.0.0"},
                                                  {QStringLiteral("tile.jpg"), QByteArray(200000, 't')}};
             const QString file = QStringLiteral("Themes/") + theme + QStringLiteral("_THEME.dat");
-            if (!PackBundle(tree, QStringLiteral("/Vantrel/Themes/") + theme, program + file)) return false;
+            if (!TestSupport::PackBundle(tree, QStringLiteral("/Vantrel/Themes/") + theme, program + file)) return false;
             shipped << file;
         }
         return true;
@@ -205,7 +176,7 @@ void BM_ReplaceBundle(benchmark::State& state)
     const QString target = folder + QStringLiteral("Packages/Big.dat");
     const QString plain = folder + QStringLiteral("plain.bin");
     const QString versionResource = QStringLiteral(":/QRCPackage/Big/version.info");
-    if (!PackBundle({{QStringLiteral("version.info"), "1.0.0"}, {QStringLiteral("big.bin"), Noise(megabytes << 20)}},
+    if (!TestSupport::PackBundle({{QStringLiteral("version.info"), "1.0.0"}, {QStringLiteral("big.bin"), Noise(megabytes << 20)}},
                     QStringLiteral("/QRCPackage/Big"), target)) {
         state.SkipWithError("rcc failed");
         return;
@@ -236,7 +207,7 @@ void BM_ReadResourceVersion(benchmark::State& state)
     S_TBundleBenchSetup& setup = Setup();
     const QString bundle = setup.dir.path() + QStringLiteral("/read/Packages/Joined.dat");
     const QString versionResource = QStringLiteral(":/QRCPackage/Joined/version.info");
-    if (!PackBundle({{QStringLiteral("version.info"), "2.4.7"}, {QStringLiteral("s.lua"), QByteArray(10000, 's')}},
+    if (!TestSupport::PackBundle({{QStringLiteral("version.info"), "2.4.7"}, {QStringLiteral("s.lua"), QByteArray(10000, 's')}},
                     QStringLiteral("/QRCPackage/Joined"), bundle) ||
         !RegisterResourceFile(bundle)) {
         state.SkipWithError("the bundle could not be made");

@@ -7,14 +7,13 @@
 #include "c_tmain.h"
 #include "c_tpackage.h"
 #include "c_tpathmanager.h"
+#include "tbundlepacker.h"
 #include "tfileutils.h"
 #include "tsystemutils.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -40,35 +39,14 @@ private:
 // leaves, and a version file.
 bool MakeBenchBundle(const QString& target)
 {
-    QTemporaryDir source;
-    if (!source.isValid()) return false;
-    QByteArray qrc = "<RCC><qresource prefix=\"/QRCPackage\">\n";
-    const auto add = [&](const QString& name, const QByteArray& bytes) {
-        const QString path = source.path() + QLatin1Char('/') + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(bytes);
-        qrc += "<file>" + name.toUtf8() + "</file>\n";
-        return true;
-    };
-    if (!add(kBenchPackage + QStringLiteral("/version.info"), "1.0.0")) return false;
+    QMap<QString, QByteArray> files{{kBenchPackage + QStringLiteral("/version.info"), "1.0.0"}};
     for (int i = 0; i < kBenchFiles - 1; ++i) {
         const QString ext = i % 10 == 9 ? QStringLiteral(".txt") : i % 10 == 8 ? QStringLiteral(".xlsx") : QStringLiteral(".lua");
         const QString name = QStringLiteral("%1/f%2/file%3%4").arg(kBenchPackage).arg(i % 10).arg(i).arg(ext);
-        if (!add(name, QByteArray(2048, char('a' + i % 26)))) return false;
+        files.insert(name, QByteArray(2048, char('a' + i % 26)));
     }
-    qrc += "</qresource></RCC>\n";
-    QFile qrcFile(source.path() + QStringLiteral("/bundle.qrc"));
-    if (!qrcFile.open(QIODevice::WriteOnly)) return false;
-    qrcFile.write(qrc);
-    qrcFile.close();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QProcess rcc;
-    rcc.setWorkingDirectory(source.path());
-    rcc.start(QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/rcc"),
-              {QStringLiteral("-binary"), QStringLiteral("bundle.qrc"), QStringLiteral("-o"), target});
-    return rcc.waitForFinished(60000) && rcc.exitCode() == 0;
+    // Compressed, as the build packs its own bundles.
+    return TestSupport::PackBundle(files, QStringLiteral("/QRCPackage"), target, true);
 }
 
 struct S_TPackageBenchSetup

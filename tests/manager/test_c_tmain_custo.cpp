@@ -262,11 +262,9 @@ TEST_F(C_TMainCustoExtract, AKeyWithSeparatorsWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(TestSupport::HomeDir() + "/x"));
 }
 
-// With the back end's UpdatePackage in place, the edited package comes from the back end.
+// The edited package comes from the back end.
 TEST_F(C_TMainCustoExtract, TheEditedPackageIsFetchedFromTheBackEnd)
 {
-    bool standIn = false;
-    TestSupport::OnCall("C_TMain::UpdatePackage", [&] { standIn = true; });
     const QMap<QString, QByteArray> fix{{"version.info", "1.2.0"}, {"Fix.lua", "fix"}};
     ASSERT_TRUE(m_peer.StoreBundle("Fix", "1.2.0", TestSupport::MakeBundleBytes(fix, "/QRCPackage/Fix")));
     SetOption(TConfOption::DEV_MODE, true);
@@ -275,7 +273,6 @@ TEST_F(C_TMainCustoExtract, TheEditedPackageIsFetchedFromTheBackEnd)
     m_main->SetConfString("CurrentPackagECustom", "Fix");
 
     m_main->ExtractCusto(false);
-    if (standIn) GTEST_SKIP() << "C_TMain::UpdatePackage is still the stand-in";
 
     const QList<QJsonObject> asked = m_peer.Requests("packages/getlastversion");
     ASSERT_EQ(asked.size(), 1);
@@ -343,10 +340,7 @@ TEST_F(C_TMainCustoBuild, TheUploadedInterfaceIsFetchedBackByAnOlderClient)
     const QString installed = C_TPathManager::GetInstance()->GetUserDataFolder() + "nlolk.dat";
     QFile::remove(installed);
     ASSERT_FALSE(TestSupport::MakeBundle({{"version.info", "1.0.0"}}, "/Vantrel/Main", installed).isEmpty());
-    bool standIn = false;
-    TestSupport::OnCall("C_TMain::UpdateCustoPackage", [&] { standIn = true; });
     const bool replaced = m_main->UpdateCustoPackage();
-    if (standIn) GTEST_SKIP() << "C_TMain::UpdateCustoPackage is still the stand-in";
     EXPECT_TRUE(replaced);
     EXPECT_EQ(TestSupport::ReadFile(installed), TestSupport::ReadFile(m_dev + "nlolk.dat"));
 }

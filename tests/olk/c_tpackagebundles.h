@@ -2,17 +2,15 @@
 // Script bundles made at test time with Qt's resource compiler, in the layout the package
 // reads: "nlolk.dat" under "/Vantrel", package bundles under "/QRCPackage".
 #include "c_tpathmanager.h"
+#include "tbundlepacker.h"
 #include "tsystemutils.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QMap>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,33 +32,10 @@ inline QString ELFolder()
 // unless absolute). Version files are stored uncompressed, as the shipped bundles are.
 inline bool Make(const QString& bundle, const QString& prefix, const Files& files)
 {
-    QTemporaryDir source;
-    if (!source.isValid()) return false;
-    QByteArray qrc = "<RCC><qresource prefix=\"" + prefix.toUtf8() + "\">\n";
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const QString path = source.path() + QLatin1Char('/') + it.key();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) return false;
-        qrc += "<file>" + it.key().toUtf8() + "</file>\n";
-    }
-    qrc += "</qresource></RCC>\n";
-    QFile qrcFile(source.path() + QStringLiteral("/bundle.qrc"));
-    if (!qrcFile.open(QIODevice::WriteOnly)) return false;
-    qrcFile.write(qrc);
-    qrcFile.close();
-
     const QString target = QFileInfo(bundle).isAbsolute() ? bundle : UserData() + bundle;
-    QDir().mkpath(QFileInfo(target).absolutePath());
     // A registered bundle keeps its old contents until it is released.
     UnregisterResourceFile(target);
-    QFile::remove(target);
-    QProcess rcc;
-    rcc.setWorkingDirectory(source.path());
-    rcc.start(QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/rcc"),
-              {QStringLiteral("-binary"), QStringLiteral("-no-compress"), QStringLiteral("bundle.qrc"),
-               QStringLiteral("-o"), target});
-    return rcc.waitForFinished(30000) && rcc.exitCode() == 0 && QFileInfo::exists(target);
+    return TestSupport::PackBundle(files, prefix, target);
 }
 
 // The script libraries and "Main" of version 1.0.3, with a file that is no script beside the
