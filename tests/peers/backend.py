@@ -482,6 +482,9 @@ class World:
     def api(self, method, endpoint, args, body):
         request = ApiRequest(args, body)
         token = request.value("auth_token")
+        # An empty token is no token: the client sends "auth_token=" before it has signed in.
+        if token == "":
+            token = None
         request.account = self._account_by("token", token)
         # A request that carries a token must carry a known one.
         if token is not None and request.account is None:

@@ -284,6 +284,10 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(code, 200)
         self.assertEqual(json.loads(data)["upgrade"]["outdated"], "1")
         self.assertEqual(json.loads(data)["upgrade"]["banned"], "0")
+        # Before the sign-in the client sends an empty token: answered as one without a token.
+        code, data, _ = self.backend.api("GET", "/api/packages/K/upgrade/1.6.8.5679/5.2?auth_token=")
+        self.assertEqual((code, json.loads(data)["upgrade"]["outdated"]), (200, "1"))
+        self.assertEqual(self.backend.api("POST", "/api/rooms/list", {"auth_token": ""})[0], 401)
         # A null member is left out: the client then reads the flag as missing.
         self.backend.control("POST", "/world", {"upgrades": {"K": {"outdated": None, "urlUpgrade": "/u.exe"}}})
         code, data, _ = self.backend.api("GET", "/api/packages/K/upgrade/1.6.8.5679/5.2?auth_token=tok-1")

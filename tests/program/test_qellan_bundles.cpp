@@ -4,6 +4,7 @@
 // its own.
 #include "c_tprogramruntest.h"
 #include "tbundlemaker.h"
+#include "tconffiles.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -104,19 +105,17 @@ TEST_F(QellanBundles, AnEmptyHomeGetsTheShippedBundlesAndTheNextStartKeepsThem)
         EXPECT_GT(next, at) << text;
         at = qMax(at, next);
     }
-    // Every theme picture and font the program asks for is in the shipped theme: a name the
-    // program reports missing can only be one that its custom resources did not look up there.
+    // Every picture, font and style sheet the program asks for is found: in the shipped theme
+    // or among the program's own resources.
     const QSet<QString> themeFiles = ShippedThemeFileNames();
     ASSERT_TRUE(themeFiles.contains(QStringLiteral("splash.png")));
-    static const QRegularExpression missing(QStringLiteral("<WARNING> (\\S+) does not exist\\.$"));
-    for (const QString& line : log.split(QStringLiteral("\r\n"))) {
-        const QRegularExpressionMatch match = missing.match(line);
-        if (!match.hasMatch()) continue;
-        EXPECT_TRUE(themeFiles.contains(match.captured(1))) << line.toStdString();
-    }
+    for (const QString& line : log.split(QStringLiteral("\r\n")))
+        EXPECT_FALSE(line.endsWith(QStringLiteral(" does not exist."))) << line.toStdString();
     EXPECT_EQ(TestSupport::ReadFile(Installed()), TestSupport::ReadFile(ShippedBundle()));
     EXPECT_EQ(TestSupport::ReadFile(theme), TestSupport::ReadFile(ShippedTheme()));
     EXPECT_FALSE(QFileInfo::exists(user + "Languages/old.qm"));
+    // The theme the start settled on is stored for the next start.
+    EXPECT_EQ(TestSupport::StoredValue(user + "nolu.client.conf", "CurrentTheme"), "Default");
     ASSERT_EQ(m_runner->Signal(a, SIGTERM), 0);
 
     const QDateTime nlolkTime = QFileInfo(Installed()).lastModified();
