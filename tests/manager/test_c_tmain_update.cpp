@@ -404,20 +404,22 @@ TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
 TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
 {
     CreateAndInit();
-    // A re-check tells the window at once: message 48 with every flag "0". The pool's one
-    // host is a closed loopback port, so no check looks up a name.
+    // The pool's one host is a closed loopback port, so no check looks up a name. The
+    // re-checks are counted as asked for: the network thread's own checks also report every
+    // flag "0" to the window now and then, when one overlaps a re-check.
     ASSERT_TRUE(SetApiHosts({QStringLiteral("127.0.0.1:1")}));
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
     Attach();
     Start();
-    const auto rechecks = [&] {
-        int count = 0;
-        for (const auto& message : m_gui.Messages(TGuiMessage::CORE_NETWORK_STATE))
-            if (message.text == QLatin1String("0#|:|~0#|:|~0#|:|~0#|:|~0")) ++count;
-        return count;
-    };
+    const int before = Count(QStringLiteral("C_TNetworkManager::ReCheckNow"));
+    const auto rechecks = [&] { return Count(QStringLiteral("C_TNetworkManager::ReCheckNow")) - before; };
     StepFor((2 * 60 + 1) * 60 * 1000, 1000);
     EXPECT_EQ(rechecks(), 2);
+    // Each one told the window at once: message 48 with every flag "0".
+    int cleared = 0;
+    for (const auto& message : m_gui.Messages(TGuiMessage::CORE_NETWORK_STATE))
+        if (message.text == QLatin1String("0#|:|~0#|:|~0#|:|~0#|:|~0")) ++cleared;
+    EXPECT_GE(cleared, 2);
 
     // Back online, the offline time starts again from zero (the first online step only runs
     // the online start). Its requests reach a back end: a failed one would re-check.

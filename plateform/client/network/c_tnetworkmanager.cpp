@@ -493,6 +493,7 @@ void C_TNetworkManager::NotifyUI()
 
 void C_TNetworkManager::ReCheckNow()
 {
+    TTRACE(QStringLiteral("C_TNetworkManager::ReCheckNow"));
     m_interfaceFound = false;
     m_access2 = false;
     m_httpsReachable = false;
