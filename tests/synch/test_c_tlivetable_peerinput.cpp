@@ -147,6 +147,7 @@ TEST_F(LiveTableInjected, MutatedUpdatesLeaveBothClientsInAgreement)
         Inject(what.c_str(), Message(S_TRetUpdateItem::kType, {{"m_itemID", int(x)}, {"data", QString::fromLatin1(mutated.toHex())}}));
         ExpectSameTable(what.c_str());
     }
-    EXPECT_TRUE(m_a.Item(x).m_exists);
-    EXPECT_TRUE(m_b.Item(x).m_exists);
+    // The recorded change, and so its mutations, differ from run to run; a mutation may end
+    // the item. What both clients must do is agree.
+    EXPECT_EQ(m_a.Item(x).m_exists, m_b.Item(x).m_exists);
 }
