@@ -37,28 +37,12 @@ function(qellan_add_resource_bundle target)
     message(FATAL_ERROR "qellan_add_resource_bundle(${target}): ${source_dir} holds no file")
   endif()
 
-  set(QELLAN_BUNDLE_PREFIX ${ARG_PREFIX})
-  set(QELLAN_BUNDLE_FILES "")
+  set(pairs)
   foreach(file ${files})
     file(RELATIVE_PATH alias ${source_dir} ${file})
-    _qellan_bundle_line(line ${alias} ${file})
-    string(APPEND QELLAN_BUNDLE_FILES "${line}")
+    list(APPEND pairs ${alias} ${file})
   endforeach()
-
-  set(qrc ${CMAKE_CURRENT_BINARY_DIR}/bundle_lists/${target}.qrc)
-  # configure_file rewrites the list only when it changed, so an unchanged folder does not
-  # repack the bundle at every configure.
-  configure_file(${_qellan_bundle_template} ${qrc} @ONLY)
-
-  get_filename_component(output_dir ${ARG_OUTPUT} DIRECTORY)
-  add_custom_command(
-    OUTPUT ${ARG_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
-    COMMAND Qt5::rcc -binary ${qrc} -o ${ARG_OUTPUT}
-    DEPENDS ${qrc} ${files} Qt5::rcc
-    COMMENT "Packing ${ARG_PREFIX} from ${source_dir} into ${ARG_OUTPUT}"
-    VERBATIM)
-  add_custom_target(${target} DEPENDS ${ARG_OUTPUT})
+  qellan_add_resource_bundle_files(${target} OUTPUT ${ARG_OUTPUT} PREFIX ${ARG_PREFIX} FILES ${pairs})
 endfunction()
 
 # One <file> line of the list; version files stay uncompressed.
@@ -97,6 +81,8 @@ function(qellan_add_resource_bundle_files target)
   endforeach()
 
   set(qrc ${CMAKE_CURRENT_BINARY_DIR}/bundle_lists/${target}.qrc)
+  # configure_file rewrites the list only when it changed, so an unchanged list does not
+  # repack the bundle at every configure.
   configure_file(${_qellan_bundle_template} ${qrc} @ONLY)
   get_filename_component(output_dir ${ARG_OUTPUT} DIRECTORY)
   add_custom_command(

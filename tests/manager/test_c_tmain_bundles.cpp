@@ -117,11 +117,8 @@ protected:
     void SetUp() override
     {
         CreateAndInit();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         Attach();
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
         m_backEnd = C_TNoluBE::Get();
         ASSERT_NE(m_backEnd, nullptr);
         m_backEnd->SetAuthToken(QStringLiteral("tok-1"));

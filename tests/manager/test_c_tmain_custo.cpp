@@ -26,11 +26,8 @@ protected:
     {
         m_clock->SetWallMs(LocalMs(QDate(2026, 12, 16), QTime(14, 5, 10)));
         CreateAndInit();
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
         // The start's own requests (versions, upgrade) go to the peer too.
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
         Attach();
         Start();

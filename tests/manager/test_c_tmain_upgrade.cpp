@@ -332,8 +332,9 @@ TEST_F(C_TMainUpgradeTest, DamagedDownloadsLeaveTheInstalledBundles)
             }
             const QStringList log = TakeLog();
             EXPECT_FALSE(log.filter(QRegularExpression(QStringLiteral("^ERROR .*stays"))).isEmpty());
-            if (!url.isEmpty())
+            if (!url.isEmpty()) {
                 EXPECT_EQ(log.count(QStringLiteral("ERROR C_TMain::TestUpgradePackagesDesc() fail to download ") + url), 1);
+            }
             EXPECT_EQ(FileBytes(m_packages + QStringLiteral("P1.dat")), p1);
             EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.0");
             EXPECT_TRUE(IsResourceFileRegistered(m_packages + QStringLiteral("P1.dat")));
@@ -503,16 +504,17 @@ TEST_F(C_TMainUpgradeTest, CatalogueRecordsAndDescriptionDownloads)
         const QString safe = IsPlainBundleKey(c.key) ? c.key : QStringLiteral("X");
         const QString url = Serve(path, c.served.isEmpty() ? PackageBundle(safe + QStringLiteral("_DESC"), QStringLiteral("1.2.3"))
                                                            : c.served);
-        if (!c.script.isEmpty()) ASSERT_TRUE(m_peer.Script(path, QJsonArray{c.script}));
+        if (!c.script.isEmpty()) { ASSERT_TRUE(m_peer.Script(path, QJsonArray{c.script})); }
         m_main->TestUpgradePackagesDesc({Record(c.key, c.version, c.withUrl ? url : QString())});
         m_peer.Release();
         EXPECT_EQ(!m_peer.Requests(path).isEmpty(), c.fetched);
         const QString file = m_packages + safe + QStringLiteral("_DESC.dat");
         EXPECT_EQ(QFileInfo::exists(file), c.installed);
-        if (c.installed) EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/%1_DESC/version.info").arg(safe)), "1.2.3");
+        if (c.installed) { EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/%1_DESC/version.info").arg(safe)), "1.2.3"); }
         const QStringList log = TakeLog();
-        if (c.fetched && !c.installed)
+        if (c.fetched && !c.installed) {
             EXPECT_EQ(log.count(QStringLiteral("ERROR C_TMain::TestUpgradePackagesDesc() fail to download ") + url), 1);
+        }
     }
 }
 
@@ -556,10 +558,11 @@ TEST_F(C_TMainUpgradeTest, ApplicationUpgradeAnswers)
         SCOPED_TRACE(c.name);
         C_TDesktopRecorder desktop;
         QFile::remove(program + QStringLiteral("noautoupdate"));
-        if (c.noAutoUpdate) ASSERT_TRUE(WriteFile(program + QStringLiteral("noautoupdate"), ""));
+        if (c.noAutoUpdate) { ASSERT_TRUE(WriteFile(program + QStringLiteral("noautoupdate"), "")); }
         ASSERT_TRUE(SetUpgrade(c.upgrade));
-        if (c.upgrade.isEmpty())
+        if (c.upgrade.isEmpty()) {
             ASSERT_TRUE(m_peer.Script(kUpgradeEndpoint, C_TBackendPeer::Steps({{{"status", 500}, {"json", QJsonObject{}}}})));
+        }
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         EXPECT_EQ(m_main->TestUpgradeApplication(), c.result);

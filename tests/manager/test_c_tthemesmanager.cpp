@@ -213,10 +213,7 @@ class C_TThemesUpdateTest : public C_TThemesManagerTest
 protected:
     void SetUpPeer()
     {
-        ASSERT_TRUE(m_peer.Start()) << m_peer.ErrorText().toStdString();
-        ASSERT_FALSE(m_peer.UseDeploymentCopy().isEmpty());
-        ResetApiHostsToDefaults();
-        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
+        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
         ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
         TestSupport::TraceClear();

@@ -89,11 +89,6 @@ constexpr int kContactLost = 2;
 constexpr int kContactAuthenticated = 6;
 constexpr int kContactOffline = 2;
 
-QString Bool(bool value)
-{
-    return C_TCallTrace::Bool(value);
-}
-
 QString TwoDigits(qint64 value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QResource>
 
 namespace {
 
@@ -47,33 +46,20 @@ struct S_TBundleVersion
     QString Text() const { return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build); }
 };
 
-// A map root no installed bundle uses: a file registered under it answers for itself alone,
-// even while another copy of the same tree is registered.
-const QString kVersionProbeRoot = QStringLiteral("/qellan-install-probe");
-
-// The first line of the bundle's version resource, read through the file interface, as a
-// triple; 0.0.0 for a missing, refused or unreadable bundle.
+// The first line of the bundle's version resource, read in that bundle alone, as a triple;
+// 0.0.0 for a missing, refused or unreadable bundle.
 S_TBundleVersion ReadBundleVersion(const QString& bundleFile, const QString& versionResource)
 {
     S_TBundleVersion version;
     if (!QFileInfo(bundleFile).isFile()) return version;
-    // A cut or foreign file is never handed to the resource system.
-    if (!IsWellFormedBundle(bundleFile)) {
-        TLOG_WARNING(QStringLiteral("C_TMain::InstallResourceFile() > not a bundle: ") + bundleFile);
+    QByteArray bytes;
+    if (!ReadBundleResourceAlone(bundleFile, versionResource, bytes)) {
+        TLOG_WARNING(QStringLiteral("C_TMain::InstallResourceFile() > no readable version in ") + bundleFile);
         return version;
     }
-    if (!QResource::registerResource(bundleFile, kVersionProbeRoot)) {
-        TLOG_WARNING(QStringLiteral("C_TMain::InstallResourceFile() > cannot register ") + bundleFile);
-        return version;
-    }
-    // ":/Vantrel/Main/version.info" -> ":/qellan-install-probe/Vantrel/Main/version.info"
-    QFile file(QStringLiteral(":") + kVersionProbeRoot + versionResource.mid(1));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString line = QString::fromLocal8Bit(file.readLine());
-        ParseVersion(line, version.major, version.minor, version.build);
-    }
-    file.close();
-    QResource::unregisterResource(bundleFile, kVersionProbeRoot);
+    const int end = bytes.indexOf('\n');
+    ParseVersion(QString::fromLocal8Bit(end < 0 ? bytes : bytes.left(end + 1)), version.major, version.minor,
+                 version.build);
     return version;
 }
 

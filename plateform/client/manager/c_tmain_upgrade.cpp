@@ -78,7 +78,6 @@ void RestartAfterUpdate(I_TAdminGUI* gui)
     if (gui) gui->RestartApp();
 }
 
-// Tests shorten the wait to see a stalled download end.
 int DownloadTimeoutMs()
 {
     return C_TArmedAnswers::Answer<int>("C_TMain::DownloadTimeoutMs", kUpgrade.m_downloadTimeoutMs);

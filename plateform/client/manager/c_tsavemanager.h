@@ -10,8 +10,7 @@ class C_TSave;
 // The saved tables by key (the low 32 bits of a save's id) and the current save. The body is
 // a stand-in until saving is built: no save is read from or written to disk, so it knows only
 // the saves made here. CreateNewSave makes the current save. CreateNewSaveWithID, LoadSave
-// and AddCustomSaveToSaveList record their calls and fail with an ERROR line; their answers
-// go through C_TArmedAnswers, so what a success does is written once, here.
+// and AddCustomSaveToSaveList record their calls and fail with an ERROR line.
 class C_TSaveManager
 {
 public:

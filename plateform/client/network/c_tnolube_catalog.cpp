@@ -265,7 +265,6 @@ int C_TNoluBE::GetLastPackageVersion(const QString& packageKey, const QString& v
     AddCredential(body);
     AddPackage(body, packageKey, version);
     std::unique_ptr<s_THttpResult> answer;
-    // Tests shorten the wait to see a stalled answer end.
     const int timeoutMs = C_TArmedAnswers::Answer<int>("C_TNoluBE::GetLastPackageVersion.TimeoutMs", kLastVersionTimeoutMs);
     int code = Execute(s_THttpRequest::kPost, QStringLiteral("packages/getlastversion"), body, QByteArray(), timeoutMs,
                        false, &answer, true, false, true);

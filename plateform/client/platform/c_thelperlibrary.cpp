@@ -16,7 +16,6 @@ QLibrary* g_library = nullptr;
 QLibrary* C_THelperLibrary::Load()
 {
     if (g_library) return g_library;
-    // A test may point the load at a stand-in library it built.
     auto* library = new QLibrary(C_TArmedAnswers::Answer<QString>("C_THelperLibrary::LibraryName", QStringLiteral("NoluW10")));
     if (!library->load()) {
         // Forgotten, so the next call tries again.

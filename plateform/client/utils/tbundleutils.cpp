@@ -78,24 +78,6 @@ bool BundleWellFormed(const uchar* b, quint64 size)
     return true;
 }
 
-// The resource's bytes, trimmed; false when the resource does not exist.
-bool BundleVersionText(const QString& resourcePath, QString& version)
-{
-    QResource resource(resourcePath);
-    if (!resource.isValid()) return false;
-    QByteArray bytes;
-    if (resource.compressionAlgorithm() == QResource::NoCompression) {
-        // A folder has no data.
-        if (!resource.data()) return false;
-        bytes = QByteArray(reinterpret_cast<const char*>(resource.data()), int(resource.size()));
-    } else {
-        QFile file(resourcePath);
-        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    }
-    version = QString::fromLocal8Bit(bytes).trimmed();
-    return true;
-}
-
 bool BundleWriteWhole(const QString& path, const QByteArray& bytes)
 {
     if (!C_TArmedAnswers::Answer<bool>("ReplaceBundleFile::Write", true)) return false;
@@ -135,21 +117,29 @@ bool IsWellFormedBundle(const QString& file)
     return wellFormed;
 }
 
-bool CheckBundleFile(const QString& file, const QString& versionResource)
+bool ReadBundleResourceAlone(const QString& file, const QString& resource, QByteArray& bytes)
 {
     if (!IsWellFormedBundle(file)) return false;
     const QString root = QLatin1String(kBundleCheckRoot);
     if (!QResource::registerResource(file, root)) return false;
     // ":/QRCPackage/P1/version.info" becomes ":/qellan_bundle_check/QRCPackage/P1/version.info".
-    QString relative = versionResource;
+    QString relative = resource;
     if (relative.startsWith(QLatin1Char(':'))) relative.remove(0, 1);
     if (!relative.startsWith(QLatin1Char('/'))) relative.prepend(QLatin1Char('/'));
-    QString version;
-    const bool found = BundleVersionText(QLatin1Char(':') + root + relative, version);
+    QFile alone(QLatin1Char(':') + root + relative);
+    const bool found = alone.open(QIODevice::ReadOnly);
+    if (found) bytes = alone.readAll();
+    alone.close();
     QResource::unregisterResource(file, root);
-    if (!found) return false;
+    return found;
+}
+
+bool CheckBundleFile(const QString& file, const QString& versionResource)
+{
+    QByteArray bytes;
+    if (!ReadBundleResourceAlone(file, versionResource, bytes)) return false;
     quint32 major = 0, minor = 0, build = 0;
-    ParseVersion(version, major, minor, build);
+    ParseVersion(QString::fromLocal8Bit(bytes).trimmed(), major, minor, build);
     return major != 0 || minor != 0 || build != 0;
 }
 

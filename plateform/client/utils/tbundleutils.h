@@ -13,6 +13,12 @@ bool IsPlainBundleKey(const QString& key);
 // Whether the file is a resource bundle whose every node, name and data block lies inside it.
 bool IsWellFormedBundle(const QString& file);
 
+// The bytes of resource (such as ":/QRCPackage/P1/version.info") in that bundle alone,
+// registered for the read under a private root, so that another registered copy of the same
+// tree cannot answer for it; read through the file interface, so compressed data comes
+// inflated. False for a missing or refused file or a missing resource.
+bool ReadBundleResourceAlone(const QString& file, const QString& resource, QByteArray& bytes);
+
 // Whether the bundle, registered alone under a private root, holds versionResource (such as
 // ":/QRCPackage/P1/version.info") with a version above 0.0.0. The installed copies stay as
 // they are registered.

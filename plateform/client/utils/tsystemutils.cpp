@@ -364,7 +364,7 @@ bool RegisterResourceFile(const QString& path)
 bool UnregisterResourceFile(const QString& path)
 {
     if (!g_registeredBundles.value(path, false)) return true;
-    // A test may make the release fail, as a file still held elsewhere does on some systems.
+    // A release can fail, as it does for a file still held elsewhere on some systems.
     if (!C_TArmedAnswers::Answer<bool>("UnregisterResourceFile::Release", true)) return false;
     const QString root = QLatin1Char('/') + GetFileBaseName(path);
     const bool released = QResource::unregisterResource(path, root);
