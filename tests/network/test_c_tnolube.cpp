@@ -4,6 +4,7 @@
 // with its daily budget. Each case runs in a process of its own with a fresh controller.
 #include "c_tbackendclientfixture.h"
 #include "c_ttestanswers.h"
+#include "tchildcase.h"
 #include "tbackendlog.h"
 #include "c_tbackendpeer.h"
 #include "c_tconffile.h"
@@ -23,6 +24,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -693,4 +697,54 @@ TEST_F(C_TNoluBETest, AnEntryFromAnotherThreadIsSentFromTheGuiThread)
     EXPECT_EQ(posts[0].value("json").toObject().value("log").toObject().value("key").toString(), "WEBRTC");
     ASSERT_NE(m_be->GetHttp(), nullptr);
     EXPECT_EQ(m_be->GetHttp()->thread(), QCoreApplication::instance()->thread());
+}
+
+namespace nolube_exit_test {
+// Qt names each access manager's HTTP thread after it; the kernel keeps 15 characters.
+int HttpThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess")) ++count;
+    }
+    return count;
+}
+
+// Added before the back-end client adds its own, so it runs after it: post routines run
+// last added first.
+void PrintHttpThreadsAtExit()
+{
+    printf("AFTER=%d\n", HttpThreads());
+    fflush(stdout);
+}
+}  // namespace nolube_exit_test
+
+// A fire-and-forget entry left under way when the program ends, as at every quick exit.
+TCHILD_CASE(EndsWithAnEntryUnderWay)
+{
+    qAddPostRoutine(nolube_exit_test::PrintHttpThreadsAtExit);
+    C_TNoluBE* backEnd = C_TNoluBE::Create();
+    printf("BEFORE=%d\n", nolube_exit_test::HttpThreads());
+    EXPECT_EQ(backEnd->LogInfo(QStringLiteral("STOP"), QStringLiteral("00h00m01s"), true), 0);
+    // The request starts from the event loop.
+    C_TBackendPeer::WaitUntil([] { return nolube_exit_test::HttpThreads() > 0; });
+    printf("DURING=%d\n", nolube_exit_test::HttpThreads());
+    fflush(stdout);
+}
+
+// The HTTP threads end with the application object, before the libraries they run in are
+// unloaded: one still connecting then crashed the program on its way out.
+TEST(C_TNoluBEExit, TheHttpThreadsEndWithTheApplication)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), TestSupport::ChildCaseArguments("EndsWithAnEntryUnderWay"));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("BEFORE=0\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("DURING=1\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER=0\n"))) << out.toStdString();
 }

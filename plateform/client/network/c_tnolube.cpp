@@ -21,6 +21,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <mutex>
+
 namespace {
 constexpr int kMaxRetiredHttp = 10;
 constexpr quint64 kLogWindowMs = 86400000;
@@ -55,6 +57,11 @@ C_TNoluBE::~C_TNoluBE()
 {
     TTRACE(QStringLiteral("C_TNoluBE::~C_TNoluBE"));
     QMutexLocker lock(&m_httpMutex);
+    DeleteHttpObjects();
+}
+
+void C_TNoluBE::DeleteHttpObjects()
+{
     if (m_currentHttp) m_retiredHttp.append(m_currentHttp);
     m_currentHttp = nullptr;
     for (C_THttp* http : qAsConst(m_retiredHttp)) {
@@ -65,6 +72,15 @@ C_TNoluBE::~C_TNoluBE()
             http->deleteLater();
     }
     m_retiredHttp.clear();
+}
+
+void C_TNoluBE::ReleaseHttpAtExit()
+{
+    C_TNoluBE* backEnd = Get();
+    if (!backEnd) return;
+    QMutexLocker lock(&backEnd->m_httpMutex);
+    backEnd->m_stopping = true;
+    backEnd->DeleteHttpObjects();
 }
 
 void C_TNoluBE::ClearSession()
@@ -105,7 +121,11 @@ C_THttp* C_TNoluBE::GetHttp()
 {
     QMutexLocker lock(&m_httpMutex);
     if (m_stopping) return nullptr;
-    if (!m_currentHttp) m_currentHttp = new C_THttp();
+    if (!m_currentHttp) {
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { qAddPostRoutine(ReleaseHttpAtExit); });
+        m_currentHttp = new C_THttp();
+    }
     return m_currentHttp;
 }
 

@@ -336,6 +336,12 @@ private:
     friend class C_TSingleton<C_TNoluBE>;
 
     C_TNoluBE() = default;
+    // Deletes the HTTP objects no call runs inside; the others go through the event loop.
+    // m_httpMutex held.
+    void DeleteHttpObjects();
+    // From the application object's destructor: Qt's HTTP thread of each object ends while
+    // the libraries it uses are still loaded, even with a request under way.
+    static void ReleaseHttpAtExit();
 
     using FlatHash = QHash<QString, QString>;
 
