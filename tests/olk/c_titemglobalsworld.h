@@ -7,6 +7,7 @@
 #include "../synch/c_tfakechannelslot.h"
 #include "c_tluabridge.h"
 #include "c_tprocotolservermanager.h"
+#include "c_tscriptharness.h"  // PrintTo(QString)
 #include "i_tpackagemanager.h"
 #include "s_taskadditem.h"
 #include "s_titemmessage.h"

@@ -415,3 +415,21 @@ TEST_F(ItemGlobals, TheUserKeyThePluginMessageAndTheForcedRepaint)
     m_main->SetRendererReady(false);
     m_main->AttachGUI(nullptr, nullptr, false);
 }
+
+// The copies are items of their own: the template's children stay the template's, so that
+// deleting a copy leaves them.
+TEST_F(ItemGlobals, CopiesForAllDoNotTakeTheTemplatesChildren)
+{
+    InitGlobalRes();
+    ConcreteServersManager()->SetMaxUser(2);
+    const quint32 model = SharedItem();
+    const QString child = Call(QStringLiteral("TCreateItem(%1, false)").arg(model));
+    ASSERT_EQ(Call(QStringLiteral("TCreateForAll(%1, %2)").arg(kReference).arg(model)), QStringLiteral("true"));
+    const QString copy = Call(QStringLiteral("TGetItemForAll(%1, 1)").arg(kReference));
+    ASSERT_NE(copy, QStringLiteral("0"));
+    EXPECT_EQ(Call(QStringLiteral("TGetChildren(%1)").arg(copy)), QStringLiteral("{}"));
+    EXPECT_EQ(Call(QStringLiteral("TGetChildren(%1)").arg(model)), QStringLiteral("{%1}").arg(child));
+    EXPECT_EQ(Call(QStringLiteral("TDeleteItem(%1)").arg(copy)), QStringLiteral("true"));
+    EXPECT_EQ(Call(QStringLiteral("TItemExists(%1)").arg(child)), QStringLiteral("true"));
+    EXPECT_EQ(Call(QStringLiteral("TGetChildren(%1)").arg(model)), QStringLiteral("{%1}").arg(child));
+}

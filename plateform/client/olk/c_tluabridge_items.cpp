@@ -335,6 +335,9 @@ int C_TLUABridge::TCreateForAll(lua_State* L)
         referencer = BridgeItems::Referencer(items);
         if (!model || !referencer) break;
         C_TItem* copy = model->Clone(items);
+        // The template's children stay its own: a copy that listed them would take them
+        // along when it is deleted.
+        for (quint32 child : copy->GetChildren()) copy->RemoveChild(child);
         copy->SetID(items->NewItemID());
         if (parentReference != 0) {
             const qint32 parent = BridgeItems::ElementOrZero(referencer->FindProperty(parentReference), slot);
