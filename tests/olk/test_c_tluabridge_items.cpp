@@ -7,24 +7,19 @@
 #include "c_trecordingadmingui.h"
 #include "c_trenderer2dqtsoft.h"
 
-namespace ItemGlobalsTest {
-constexpr quint32 kFirstLocal = C_TItem::ItemFirstLocal;
-constexpr quint16 kReference = 300;
-constexpr quint16 kReferences = I_TProperty::PROPERTY_REFERENCES_FOR_ALL;
-
-bool IsLocalNumber(const QString& text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && value >= double(kFirstLocal);
-}
-}  // namespace ItemGlobalsTest
-
-using namespace ItemGlobalsTest;
-
 class ItemGlobals : public C_TItemGlobalsWorld
 {
 protected:
+    static constexpr quint32 kFirstLocal = C_TItem::ItemFirstLocal;
+    static constexpr quint16 kReference = 300;
+    static constexpr quint16 kReferences = I_TProperty::PROPERTY_REFERENCES_FOR_ALL;
+
+    static bool IsLocalNumber(const QString& text)
+    {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        return ok && value >= double(kFirstLocal);
+    }
     // The table's global resources: the referencer and its list of references.
     void InitGlobalRes()
     {
@@ -432,4 +427,20 @@ TEST_F(ItemGlobals, CopiesForAllDoNotTakeTheTemplatesChildren)
     EXPECT_EQ(Call(QStringLiteral("TDeleteItem(%1)").arg(copy)), QStringLiteral("true"));
     EXPECT_EQ(Call(QStringLiteral("TItemExists(%1)").arg(child)), QStringLiteral("true"));
     EXPECT_EQ(Call(QStringLiteral("TGetChildren(%1)").arg(model)), QStringLiteral("{%1}").arg(child));
+}
+
+// The own copy is shown when the local user may write it; otherwise the line says so, and
+// the number still comes back.
+TEST_F(ItemGlobals, AnOwnCopyThatCannotBeShownIsStillFoundAndSaysSo)
+{
+    InitGlobalRes();
+    ConcreteServersManager()->SetMaxUser(2);
+    const quint32 model = SharedItem();
+    ASSERT_EQ(Call(QStringLiteral("TCreateForAll(%1, %2)").arg(kReference).arg(model)), QStringLiteral("true"));
+    Item(model)->Release();
+    ASSERT_TRUE(Item(model)->TryAcquire(0x99));
+    Log();
+    EXPECT_EQ(Call(QStringLiteral("TGetItemForAll(%1, -1)").arg(kReference)), QString::number(model));
+    EXPECT_EQ(Containing(Log(), QStringLiteral("TGetItemForAll() Failed to show item %1").arg(model)).size(), 1);
+    EXPECT_TRUE(Item(model)->GetFlag(C_TItem::FLAG_HIDE));
 }

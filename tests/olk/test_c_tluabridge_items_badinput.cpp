@@ -54,8 +54,6 @@ const char* const kBadValues[] = {
 };
 }  // namespace ItemGlobalsBadInputCases
 
-using namespace ItemGlobalsBadInputCases;
-
 class ItemGlobalsAgainstBadInput : public C_TItemGlobalsWorld
 {
 protected:
@@ -97,10 +95,10 @@ protected:
 TEST_F(ItemGlobalsAgainstBadInput, EveryGlobalAnswersEveryBadArgumentInEveryPositionWithoutRaising)
 {
     int calls = 0;
-    for (const S_TGlobal& global : kGlobals) {
+    for (const ItemGlobalsBadInputCases::S_TGlobal& global : ItemGlobalsBadInputCases::kGlobals) {
         const int positions = global.m_arguments.size() + 1;
         for (int position = 0; position < positions; ++position) {
-            for (const char* bad : kBadValues) {
+            for (const char* bad : ItemGlobalsBadInputCases::kBadValues) {
                 QStringList arguments;
                 for (int i = 0; i < positions; ++i) {
                     if (i == position)
@@ -129,7 +127,7 @@ TEST_F(ItemGlobalsAgainstBadInput, EveryGlobalAnswersEveryBadArgumentInEveryPosi
 // read as nil or ignore.
 TEST_F(ItemGlobalsAgainstBadInput, MissingAndExtraArgumentsAnswerNormally)
 {
-    for (const S_TGlobal& global : kGlobals) {
+    for (const ItemGlobalsBadInputCases::S_TGlobal& global : ItemGlobalsBadInputCases::kGlobals) {
         QStringList arguments;
         for (int count = 0; count <= global.m_arguments.size() + 3; ++count) {
             const QString call = QStringLiteral("select('#', %1(%2))")

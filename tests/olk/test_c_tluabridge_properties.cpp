@@ -191,6 +191,10 @@ TEST_F(PropertyGlobals, ASharedPropertysSizeNeedsTheWriteRightAndIsRecordedAsCha
     EXPECT_EQ(mine->FindProperty(1000)->GetSize(), 5);
     EXPECT_EQ(mine->GetChangedPropertyIDs(), QList<quint16>{1000});
     EXPECT_TRUE(mine->IsModified());
+    // The size it has already: nothing to send.
+    mine->SerializeChangeRecord();
+    EXPECT_EQ(Call(QStringLiteral("TSetPropertySize(%1, 1000, 5)").arg(mine->GetID())), QString());
+    EXPECT_TRUE(mine->GetChangedPropertyIDs().isEmpty());
 
     theirs->SetModified(false);
     EXPECT_EQ(Call(QStringLiteral("TSetPropertySize(%1, 1000, 5)").arg(theirs->GetID())), QString());

@@ -327,7 +327,7 @@ int C_TLUABridge::TSetPropertySize(lua_State* L)
     // A shared property is part of the item's synchronised state: resized only with the
     // write right, like every other write, and recorded so that the others get the size.
     if (property->IsShared()) {
-        if (!item->CanWrite()) return 0;
+        if (!item->CanWrite() || property->GetSize() == size) return 0;
         property->Resize(quint16(size));
         item->MarkPropertyChanged(number);
         return 0;
