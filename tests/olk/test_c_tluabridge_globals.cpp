@@ -162,6 +162,22 @@ const S_TExpectedGlobal kExpectedRegistry[] = {
     {"TExcelFileChosenByUser", "TExcelFileChosenByUser()", kUntested, kUntested, false},
 };
 
+// The globals that have their bodies.
+const QSet<QString> kBuiltGlobals = {
+    QStringLiteral("TCallFunction"),
+    // item, property and flag globals
+    QStringLiteral("TCreateItem"), QStringLiteral("TSetParent"), QStringLiteral("TSetZone"),
+    QStringLiteral("TGetParent"), QStringLiteral("TGetChildren"), QStringLiteral("TGetOwner"),
+    QStringLiteral("TDeleteItem"), QStringLiteral("TItemExists"), QStringLiteral("TCreateForAll"),
+    QStringLiteral("TGetItemForAll"), QStringLiteral("TGetGlobal"), QStringLiteral("TGetSystemItem"),
+    QStringLiteral("TGetMyUID"), QStringLiteral("TSendDllMsg"), QStringLiteral("ForceNewRender"),
+    QStringLiteral("TAddItemProperty"), QStringLiteral("TGenerateProperty"), QStringLiteral("TGetPropertyValue"),
+    QStringLiteral("TSetPropertyValue"), QStringLiteral("TGetPropertySize"), QStringLiteral("TSetPropertySize"),
+    QStringLiteral("TPropertyExists"), QStringLiteral("TDeleteProperty"), QStringLiteral("TSetFlag"),
+    QStringLiteral("TGetFlag"),
+    // end of item, property and flag globals
+};
+
 // A state as the host makes it for the globals.
 class C_TGlobalsState
 {
@@ -269,10 +285,10 @@ TEST(ScriptGlobalsRegistry, RowsStandInRegistrationOrderAndEachNameHoldsItsOwnCF
         EXPECT_STREQ(global.m_name, kExpectedRegistry[row].m_name) << "row " << row;
         EXPECT_STREQ(global.m_logName, kExpectedRegistry[row].m_logName) << "row " << row;
     }
-    // Only TCallFunction has its body here.
+    // Only the globals built so far have their bodies.
     for (int row = 0; row < ScriptGlobalCount(); ++row) {
-        const bool callFunction = QLatin1String(ScriptGlobal(row).m_name) == QLatin1String("TCallFunction");
-        EXPECT_EQ(ScriptGlobal(row).m_body != nullptr, callFunction) << ScriptGlobal(row).m_name;
+        const bool built = kBuiltGlobals.contains(QLatin1String(ScriptGlobal(row).m_name));
+        EXPECT_EQ(ScriptGlobal(row).m_body != nullptr, built) << ScriptGlobal(row).m_name;
     }
     EXPECT_EQ(SetScriptGlobalBody("TCallFunction", &C_TLUABridge::TCallFunction), &C_TLUABridge::TCallFunction);
 
@@ -464,7 +480,7 @@ TEST(ScriptGlobalsFrame, ABodyRunsOnlyOnceTheCountFitsAndServesEveryRowOfItsName
         EXPECT_EQ(state.Integer("n"), 4);
     }
     for (int row = 0; row < ScriptGlobalCount(); ++row) {
-        if (QLatin1String(ScriptGlobal(row).m_name) != QLatin1String("TCallFunction")) {
+        if (!kBuiltGlobals.contains(QLatin1String(ScriptGlobal(row).m_name))) {
             EXPECT_EQ(ScriptGlobal(row).m_body, nullptr) << ScriptGlobal(row).m_name;
         }
     }

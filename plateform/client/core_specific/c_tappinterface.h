@@ -14,5 +14,7 @@ public:
     // Slot 11: the proxy in use. Records "C_TAppInterface::SendProxySettings(host,port,user)".
     void SendProxySettings(const QString& host, int port, const QString& user, const QString& password);
     void NotifyLanguage(const QString& language);
+    // Hands a script's message to the library registered under that name.
+    void ReceiveLuaMessage(const QString& name, int code, const QString& text);
     void ClearCallbacks();
 };

@@ -66,6 +66,34 @@ public:
     // The script global TCallFunction.
     static int TCallFunction(lua_State* L);
 
+    // ---- item, property and flag globals (c_tluabridge_items.cpp, c_tluabridge_properties.cpp)
+    static int TCreateItem(lua_State* L);
+    static int TSetParent(lua_State* L);
+    static int TSetZone(lua_State* L);
+    static int TGetParent(lua_State* L);
+    static int TGetChildren(lua_State* L);
+    static int TGetOwner(lua_State* L);
+    static int TDeleteItem(lua_State* L);
+    static int TItemExists(lua_State* L);
+    static int TCreateForAll(lua_State* L);
+    static int TGetItemForAll(lua_State* L);
+    static int TGetGlobal(lua_State* L);
+    static int TGetSystemItem(lua_State* L);
+    static int TGetMyUID(lua_State* L);
+    static int TSendDllMsg(lua_State* L);
+    static int ForceNewRender(lua_State* L);
+    static int TAddItemProperty(lua_State* L);
+    static int TGenerateProperty(lua_State* L);
+    static int TGetPropertyValue(lua_State* L);
+    static int TSetPropertyValue(lua_State* L);
+    static int TGetPropertySize(lua_State* L);
+    static int TSetPropertySize(lua_State* L);
+    static int TPropertyExists(lua_State* L);
+    static int TDeleteProperty(lua_State* L);
+    static int TSetFlag(lua_State* L);
+    static int TGetFlag(lua_State* L);
+    // ---- end of item, property and flag globals
+
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
     static inline bool s_globalMode = false;
