@@ -269,10 +269,18 @@ TEST(ScriptGlobalsRegistry, RowsStandInRegistrationOrderAndEachNameHoldsItsOwnCF
         EXPECT_STREQ(global.m_name, kExpectedRegistry[row].m_name) << "row " << row;
         EXPECT_STREQ(global.m_logName, kExpectedRegistry[row].m_logName) << "row " << row;
     }
-    // Only TCallFunction has its body here.
+    // The rows that have their bodies here.
+    const QSet<QString> withBody{
+        QStringLiteral("TCallFunction"),
+        // lock, move and draw
+        QStringLiteral("TAcquire"), QStringLiteral("TRelease"), QStringLiteral("TLock"), QStringLiteral("TUnlock"),
+        QStringLiteral("TGetLockers"), QStringLiteral("TBeginMove"), QStringLiteral("TFollow"), QStringLiteral("TEndMove"),
+        QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
+        QStringLiteral("TCreateAgenda"),
+    };
     for (int row = 0; row < ScriptGlobalCount(); ++row) {
-        const bool callFunction = QLatin1String(ScriptGlobal(row).m_name) == QLatin1String("TCallFunction");
-        EXPECT_EQ(ScriptGlobal(row).m_body != nullptr, callFunction) << ScriptGlobal(row).m_name;
+        const bool hasBody = withBody.contains(QLatin1String(ScriptGlobal(row).m_name));
+        EXPECT_EQ(ScriptGlobal(row).m_body != nullptr, hasBody) << ScriptGlobal(row).m_name;
     }
     EXPECT_EQ(SetScriptGlobalBody("TCallFunction", &C_TLUABridge::TCallFunction), &C_TLUABridge::TCallFunction);
 
@@ -397,7 +405,9 @@ TEST(ScriptGlobalsFrame, DebugModeWritesTheCallLineOfRowsMarkedYesBeforeTheCount
     {
         C_TDebugMode debug(true);
         ASSERT_EQ(state.Run(QStringLiteral("TSetFading(5, 0.5, 1)")), QString());
-        EXPECT_EQ(TakeLines(), QStringList{QStringLiteral("SCRIPT CALL to TSetFading() : ") + StackText(QStringLiteral("5, 0.5, 1"))});
+        // The body's own lines (no item 5 here) come after it.
+        EXPECT_EQ(LinesContaining(TakeLines(), kCallLineText),
+                  QStringList{QStringLiteral("SCRIPT CALL to TSetFading() : ") + StackText(QStringLiteral("5, 0.5, 1"))});
 
         // The call line comes first, then the count error; a row marked no writes only the error.
         ASSERT_EQ(state.Run(QStringLiteral("TSetFading(1, 2)")), QString());
@@ -441,6 +451,8 @@ int CountingBody(lua_State* L)
 TEST(ScriptGlobalsFrame, ABodyRunsOnlyOnceTheCountFitsAndServesEveryRowOfItsName)
 {
     EXPECT_EQ(SetScriptGlobalBody("TNoSuchGlobal", &CountingBody), nullptr);
+    QList<T_ScriptGlobalBody> bodies;
+    for (int row = 0; row < ScriptGlobalCount(); ++row) bodies << ScriptGlobal(row).m_body;
     C_TGlobalsState state;  // made before the bodies change: it runs them all the same
     TakeLines();
     {
@@ -463,11 +475,8 @@ TEST(ScriptGlobalsFrame, ABodyRunsOnlyOnceTheCountFitsAndServesEveryRowOfItsName
         ASSERT_EQ(state.Run(QStringLiteral("n = TExcelFileChosenByUser(1, 2, 3, 4)")), QString());
         EXPECT_EQ(state.Integer("n"), 4);
     }
-    for (int row = 0; row < ScriptGlobalCount(); ++row) {
-        if (QLatin1String(ScriptGlobal(row).m_name) != QLatin1String("TCallFunction")) {
-            EXPECT_EQ(ScriptGlobal(row).m_body, nullptr) << ScriptGlobal(row).m_name;
-        }
-    }
+    // Each row has its own body back.
+    for (int row = 0; row < ScriptGlobalCount(); ++row) EXPECT_EQ(ScriptGlobal(row).m_body, bodies[row]) << ScriptGlobal(row).m_name;
     g_bodyCalls = 0;
     ASSERT_EQ(state.Run(QStringLiteral("after = select('#', TSetFading(1, 2, 3))")), QString());
     EXPECT_EQ(g_bodyCalls, 0);
