@@ -328,6 +328,14 @@ TEST_F(ScriptMoveGlobals, LockersComeBackAsLowerCaseHexTexts)
     EXPECT_EQ(Results("select('#', TGetLockers(424242))"), QStringList{QStringLiteral("0")});
 }
 
+TEST_F(ScriptMoveGlobals, ThousandsOfLockersAllComeBackOnAStackMadeRoomFor)
+{
+    C_TItem* item = Make(kA, C_TItem::TypeLayer, kLocal);
+    for (quint64 user = 1; user <= 5000; ++user) item->Lock(user);
+    EXPECT_EQ(Results(QStringLiteral("select('#', TGetLockers(%1))").arg(kA)), QStringList{"5000"});
+    EXPECT_EQ(Results(QStringLiteral("select(5000, TGetLockers(%1))").arg(kA)), QStringList{"1388"});
+}
+
 // ---- moves --------------------------------------------------------------------------------
 
 TEST_F(ScriptMoveGlobals, BeginMoveGrabsEachItemFromItsPointInTheTablesOrder)
@@ -353,6 +361,36 @@ TEST_F(ScriptMoveGlobals, BeginMoveGrabsEachItemFromItsPointInTheTablesOrder)
     m_trace.Clear();
     EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kA).arg(kB)), QStringList{"false"});
     EXPECT_EQ(TraceOf(QStringLiteral("C_TSceneObject::Grab")).size(), 2);
+}
+
+TEST_F(ScriptMoveGlobals, BeginMoveMovesThePointOfSmallGroupsForEachItem)
+{
+    const QList<quint32> ids{kA, kB, kC, kD, kChild};
+    for (quint32 id : ids) Sprite(id);
+    struct S_TCase
+    {
+        int n;
+        QStringList grabs;  // the (x, y) each item is grabbed from, in table order
+    };
+    const S_TCase cases[] = {
+        {1, {"100,100"}},
+        {2, {"100,100", "84,96"}},
+        {3, {"104,101", "88,97", "64,91"}},
+        {5, {"100,100", "100,100", "100,100", "100,100", "100,100"}},
+    };
+    for (const S_TCase& c : cases) {
+        QStringList table;
+        QStringList expected;
+        for (int i = 0; i < c.n; ++i) {
+            table << QString::number(ids[i]);
+            expected << QStringLiteral("C_TSceneObject::Grab(3,") + c.grabs[i] + QLatin1Char(')');
+        }
+        m_trace.Clear();
+        EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1}, 3, 100, 100)").arg(table.join(QLatin1Char(',')))),
+                  QStringList{"false"})
+            << c.n;
+        EXPECT_EQ(TraceOf(QStringLiteral("C_TSceneObject::Grab")), expected) << c.n;
+    }
 }
 
 TEST_F(ScriptMoveGlobals, BeginMoveOfFourItemsStraightensThemAndGrabsAllFromThePointer)
