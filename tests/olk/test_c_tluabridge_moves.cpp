@@ -303,17 +303,33 @@ TEST_F(ScriptMoveGlobals, AnItemKeptInsideTheLocalUsersOwnPrivateZoneStaysWithIt
 {
     C_TItem* zone = Sprite(kA);
     C_TItem* card = Sprite(kB);
-    card->GetSceneObject()->SetParentObject(zone->GetSceneObject(), true);
-    zone->GetSceneObject()->SetPrivateZone(true);
-    ASSERT_TRUE(card->GetSceneObject()->IsInPrivateZone());
-
-    ASSERT_EQ(Run(QStringLiteral("TRelease(%1)").arg(kB)), QString());
-    EXPECT_TRUE(ReleasedIds().isEmpty()) << "the zone is the local user's";
-
-    zone->TryAcquire(kOther);
-    ASSERT_EQ(zone->GetOwner(), kOther);
-    ASSERT_EQ(Run(QStringLiteral("TRelease(%1)").arg(kB)), QString());
-    EXPECT_EQ(ReleasedIds(), QList<quint32>{kB}) << "another user's zone";
+    C_TSceneObject* cardObject = card->GetSceneObject();
+    cardObject->SetParentObject(zone->GetSceneObject(), true);
+    ASSERT_EQ(cardObject->GetParentObject(), zone->GetSceneObject());
+    struct S_TCase
+    {
+        bool parentIsZone;
+        bool cardIsZone;
+        quint64 parentOwner;
+        bool released;
+    };
+    const S_TCase cases[] = {
+        {true, false, kLocal, false},  // in the local user's own zone
+        {false, true, kLocal, false},  // a zone itself, under the local user's item
+        {true, false, kOther, true},   // another user's zone
+        {false, true, kOther, true},
+        {false, false, kLocal, true},  // no zone at all
+    };
+    for (const S_TCase& c : cases) {
+        zone->GetSceneObject()->SetPrivateZone(c.parentIsZone);
+        cardObject->SetPrivateZone(c.cardIsZone);
+        zone->Release();
+        ASSERT_TRUE(zone->TryAcquire(c.parentOwner));
+        ClearSent();
+        ASSERT_EQ(Run(QStringLiteral("TRelease(%1)").arg(kB)), QString());
+        EXPECT_EQ(ReleasedIds(), c.released ? QList<quint32>{kB} : QList<quint32>{})
+            << c.parentIsZone << c.cardIsZone << c.parentOwner;
+    }
 }
 
 TEST_F(ScriptMoveGlobals, LockersComeBackAsLowerCaseHexTexts)
@@ -623,7 +639,7 @@ TEST_F(ScriptMoveGlobals, StartDrawReadsItsColourAsAColourNameAndOnlyAZeroAlphaE
     }
 }
 
-TEST_F(ScriptMoveGlobals, StartDrawWithoutAParentAnswersNothingAndWithARefusedOneZero)
+TEST_F(ScriptMoveGlobals, StartDrawWithoutAParentAnswersNothingAndAFarPointerPressesNoSlot)
 {
     Log();
     EXPECT_EQ(Results("select('#', TStartDraw(424242, 'red', 1, 1, false))"), QStringList{"0"});
