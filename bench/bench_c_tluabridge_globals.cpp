@@ -32,7 +32,8 @@ public:
         RegisterScriptGlobals(m_L);
         SetScriptConstants(m_L);
         lua_register(m_L, "RawZero", RawZero);
-        // TSetFading takes exactly three arguments: the frame passes them to a body it lacks.
+        // TSetFading takes exactly three arguments; without an item manager here its body
+        // finds no item 5 and returns at once, so the figure is the frame's.
         Run("function GlobalLoop(n) local f = TSetFading for i = 1, n do f(5, 0.5, 1) end end\n"
             "function RawLoop(n) local f = RawZero for i = 1, n do f(5, 0.5, 1) end end\n");
     }

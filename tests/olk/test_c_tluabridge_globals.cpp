@@ -176,6 +176,12 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TPropertyExists"), QStringLiteral("TDeleteProperty"), QStringLiteral("TSetFlag"),
     QStringLiteral("TGetFlag"),
     // end of item, property and flag globals
+    // lock, move and draw globals
+    QStringLiteral("TAcquire"), QStringLiteral("TRelease"), QStringLiteral("TLock"), QStringLiteral("TUnlock"),
+    QStringLiteral("TGetLockers"), QStringLiteral("TBeginMove"), QStringLiteral("TFollow"), QStringLiteral("TEndMove"),
+    QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
+    QStringLiteral("TCreateAgenda"),
+    // end of lock, move and draw globals
 };
 
 // A state as the host makes it for the globals.
@@ -413,7 +419,9 @@ TEST(ScriptGlobalsFrame, DebugModeWritesTheCallLineOfRowsMarkedYesBeforeTheCount
     {
         C_TDebugMode debug(true);
         ASSERT_EQ(state.Run(QStringLiteral("TSetFading(5, 0.5, 1)")), QString());
-        EXPECT_EQ(TakeLines(), QStringList{QStringLiteral("SCRIPT CALL to TSetFading() : ") + StackText(QStringLiteral("5, 0.5, 1"))});
+        // The body's own lines (no item 5 here) come after it.
+        EXPECT_EQ(LinesContaining(TakeLines(), kCallLineText),
+                  QStringList{QStringLiteral("SCRIPT CALL to TSetFading() : ") + StackText(QStringLiteral("5, 0.5, 1"))});
 
         // The call line comes first, then the count error; a row marked no writes only the error.
         ASSERT_EQ(state.Run(QStringLiteral("TSetFading(1, 2)")), QString());
@@ -457,6 +465,8 @@ int CountingBody(lua_State* L)
 TEST(ScriptGlobalsFrame, ABodyRunsOnlyOnceTheCountFitsAndServesEveryRowOfItsName)
 {
     EXPECT_EQ(SetScriptGlobalBody("TNoSuchGlobal", &CountingBody), nullptr);
+    QList<T_ScriptGlobalBody> bodies;
+    for (int row = 0; row < ScriptGlobalCount(); ++row) bodies << ScriptGlobal(row).m_body;
     C_TGlobalsState state;  // made before the bodies change: it runs them all the same
     TakeLines();
     {
@@ -479,11 +489,8 @@ TEST(ScriptGlobalsFrame, ABodyRunsOnlyOnceTheCountFitsAndServesEveryRowOfItsName
         ASSERT_EQ(state.Run(QStringLiteral("n = TExcelFileChosenByUser(1, 2, 3, 4)")), QString());
         EXPECT_EQ(state.Integer("n"), 4);
     }
-    for (int row = 0; row < ScriptGlobalCount(); ++row) {
-        if (!kBuiltGlobals.contains(QLatin1String(ScriptGlobal(row).m_name))) {
-            EXPECT_EQ(ScriptGlobal(row).m_body, nullptr) << ScriptGlobal(row).m_name;
-        }
-    }
+    // Each row has its own body back.
+    for (int row = 0; row < ScriptGlobalCount(); ++row) EXPECT_EQ(ScriptGlobal(row).m_body, bodies[row]) << ScriptGlobal(row).m_name;
     g_bodyCalls = 0;
     ASSERT_EQ(state.Run(QStringLiteral("after = select('#', TSetFading(1, 2, 3))")), QString());
     EXPECT_EQ(g_bodyCalls, 0);

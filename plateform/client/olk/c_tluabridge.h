@@ -94,6 +94,22 @@ public:
     static int TGetFlag(lua_State* L);
     // ---- end of item, property and flag globals
 
+    // ---- lock, move and draw globals (c_tluabridge_moves.cpp): the bodies their registry
+    // rows run once the count fits; each answers what it pushed and leaves nothing else.
+    static int TAcquire(lua_State* L);
+    static int TRelease(lua_State* L);
+    static int TLock(lua_State* L);
+    static int TUnlock(lua_State* L);
+    static int TGetLockers(lua_State* L);
+    static int TBeginMove(lua_State* L);
+    static int TFollow(lua_State* L);
+    static int TEndMove(lua_State* L);
+    static int TGetSceneBBox(lua_State* L);
+    static int TSetFading(lua_State* L);
+    static int TStartDraw(lua_State* L);
+    static int TEndDraw(lua_State* L);
+    static int TCreateAgenda(lua_State* L);
+
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
     static inline bool s_globalMode = false;

@@ -13,6 +13,7 @@
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsynchcommonmanager.h"
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "i_tproperty.h"
 #include "tinstancecounters.h"
@@ -275,13 +276,13 @@ bool C_TSceneObject::IsFarFrom(int, int, double)
 bool C_TSceneObject::Grab(int pointer, int x, int y)
 {
     TSTANDIN(QStringLiteral("C_TSceneObject::Grab(%1,%2,%3)").arg(pointer).arg(x).arg(y));
-    return false;
+    return C_TArmedAnswers::Answer<bool>("C_TSceneObject::Grab", false);
 }
 
 bool C_TSceneObject::Release(bool releaseItem)
 {
     TSTANDIN(QStringLiteral("C_TSceneObject::Release(%1)").arg(C_TCallTrace::Bool(releaseItem)));
-    return false;
+    return C_TArmedAnswers::Answer<bool>("C_TSceneObject::Release", false);
 }
 
 bool C_TSceneObject::ArrangeInHand()

@@ -64,7 +64,9 @@ public:
     virtual C_TSceneObject* HitTest(int x, int y, int tolerance);
     // The distance test is switched off for scene objects: always false.
     virtual bool IsFarFrom(int x, int y, double factor);
-    // Drag and drop come later: they record the call and answer false.
+    // Stand-ins until drag and drop are built: each records its call with its arguments in
+    // the call trace, changes nothing and answers false (nothing asked of the server, nothing
+    // shown), unless a test arms "C_TSceneObject::Grab" or "C_TSceneObject::Release".
     virtual bool Grab(int pointer, int x, int y);
     virtual bool Release(bool releaseItem);
     virtual void OnInit();
