@@ -166,4 +166,15 @@ TEST_F(SynchObject, AcquiringALocalItemTakesItAtOnceAndASharedOneAsksTheServer)
         EXPECT_EQ(o->IsGlobal(), row.global) << row.id;
     }
 }
+
+TEST_F(SynchObject, ObjectsMadeForNoItemGoWhenTheTableEnds)
+{
+    const int live = C_OLKSynchObject::GetLiveCount();
+    ASSERT_EQ(Run("lost = OLK.SynchObject(999999, true); none = OLK.Sprite(0, false)"), QString());
+    EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 2);
+    EXPECT_EQ(Eval("lost:GetID()"), "0");
+    Events()->Reset();
+    EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
+    EXPECT_TRUE(Run("return lost:GetID()").contains("Invalid")) << Run("return lost:GetID()").toStdString();
+}
 }  // namespace SynchObjectTest

@@ -10,10 +10,12 @@
 #include "c_tsynchcommonmanager.h"
 #include "i_tpackagemanager.h"
 #include "slb_hybridbase.h"
+#include "slb_memory.h"
 #include "tlog.h"
 #include "tluacallstack.h"
 #include "tscripteventtypes.h"
 
+#include <QList>
 #include <QSet>
 
 #include <atomic>
@@ -26,6 +28,8 @@ extern "C" {
 namespace {
 std::atomic<int> g_live{0};
 std::atomic<int> g_created{0};
+// Objects bound to no item, which no item deletes; GUI thread only.
+QList<C_OLKSynchObject*> g_unbound;
 
 C_TItemManager* Items()
 {
@@ -93,6 +97,14 @@ C_OLKSynchObject* C_OLKSynchObject::CreateSynchObject(C_TItem* item)
     if (scriptClass.isEmpty()) scriptClass = native;
     lua_State* L = RunningScriptState();
     if (!L) return nullptr;
+    // The scripts' constructor binds the table's item of that id: for an item the table does
+    // not hold under it, the object would replace another item's or belong to nobody.
+    C_TItemManager* items = Items();
+    if (!items || !items->ItemExists(item->GetID()) || items->GetTableItem(item->GetID()) != item) {
+        TLOG_ERROR(QStringLiteral("C_OLKSynchObject::CreateSynchObject() item ") + QString::number(item->GetID()) +
+                   QStringLiteral(" is not the table's"));
+        return nullptr;
+    }
     // The class name comes from a peer's item or a saved table: text that is not a name would
     // run as code here.
     if (!IsPlainLuaName(scriptClass)) {
@@ -129,6 +141,16 @@ int C_OLKSynchObject::GetAcquireTag(C_OLKSynchObject* object)
     return 0;
 }
 
+void* C_OLKSynchObject::operator new(std::size_t size) noexcept
+{
+    return OLK::Malloc(size);
+}
+
+void C_OLKSynchObject::operator delete(void* block) noexcept
+{
+    OLK::Free(block);
+}
+
 C_OLKSynchObject::C_OLKSynchObject()
 {
     ++g_live;
@@ -137,10 +159,12 @@ C_OLKSynchObject::C_OLKSynchObject()
 
 C_OLKSynchObject::C_OLKSynchObject(quint32 id, bool) : C_OLKSynchObject()
 {
-    if (id == 0) return;
     C_TItemManager* items = Items();
-    C_TItem* item = items ? items->GetTableItem(id) : nullptr;
-    if (!item) return;
+    C_TItem* item = items && id != 0 ? items->GetTableItem(id) : nullptr;
+    if (!item) {
+        g_unbound.append(this);
+        return;
+    }
     m_item = item;
     // The item deletes the object it held before.
     if (item->GetSynchObject(false) != this) {
@@ -151,7 +175,13 @@ C_OLKSynchObject::C_OLKSynchObject(quint32 id, bool) : C_OLKSynchObject()
 
 C_OLKSynchObject::~C_OLKSynchObject()
 {
+    if (!m_item) g_unbound.removeAll(this);
     --g_live;
+}
+
+void C_OLKSynchObject::DeleteUnbound()
+{
+    while (!g_unbound.isEmpty()) delete g_unbound.takeLast();
 }
 
 int C_OLKSynchObject::GetLiveCount()

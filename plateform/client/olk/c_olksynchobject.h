@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <cstddef>
+
 class C_TItem;
 namespace OLK {
 class HybridBase;
@@ -37,6 +39,10 @@ public:
     virtual ~C_OLKSynchObject();
     C_OLKSynchObject(const C_OLKSynchObject&) = delete;
     C_OLKSynchObject& operator=(const C_OLKSynchObject&) = delete;
+    // Scripts make the objects in the binding kit's blocks and the item deletes them: every
+    // object lives in such a block, however it was made.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
 
     C_TItem* GetItem() const { return m_item; }
     // The hybrid part that scripts extend; every script class has one.
@@ -65,6 +71,10 @@ public:
     // The loader's check of a saved item: the script's "OnMigrate" with the file's version;
     // true when the method answered true.
     virtual bool CallOnMigrate(const QString& version) = 0;
+
+    // Deletes the objects that scripts made for ids naming no item: no item owns them. Their
+    // script values raise from then on. Run when a table ends.
+    static void DeleteUnbound();
 
     // Objects alive in the process and made since it started (the item tests count them).
     static int GetLiveCount();
