@@ -9,8 +9,7 @@
 namespace {
 TEvent EventOf(int type, quint32 item)
 {
-    TEvent event;
-    event.m_type = type;
+    TEvent event(type);
     event.m_itemId = item;
     return event;
 }
