@@ -113,10 +113,9 @@ TEST_F(EventQueue, AnItemEventForAnItemDeletedAfterPostingReachesNobody)
     Make(kItem, 0);
     Events()->PostEvent(ItemEvent(TScriptEvent::OnUpdate, kItem));
     ASSERT_TRUE(m_manager->RemoveItem(kItem));
-    const int created = C_OLKSynchObject::GetCreatedCount();
     Events()->Update();
     EXPECT_EQ(TakeNotes(), QStringList());
-    EXPECT_EQ(C_OLKSynchObject::GetCreatedCount(), created) << "no script object is made for it";
+    EXPECT_EQ(Eval("T_Item_3355443"), "nil") << "no script object is made for it";
 }
 
 TEST_F(EventQueue, RecordsThatNameNoReceiverAreDeliveredToNobody)

@@ -28,8 +28,13 @@ extern "C" {
 namespace {
 std::atomic<int> g_live{0};
 std::atomic<int> g_created{0};
-// Objects bound to no item, which no item deletes; GUI thread only.
-QList<C_OLKSynchObject*> g_unbound;
+// Objects bound to no item, which no item deletes; GUI thread only. Never destroyed: objects
+// may outlive the statics.
+QList<C_OLKSynchObject*>& Unbound()
+{
+    static auto* s_unbound = new QList<C_OLKSynchObject*>();
+    return *s_unbound;
+}
 
 C_TItemManager* Items()
 {
@@ -162,7 +167,7 @@ C_OLKSynchObject::C_OLKSynchObject(quint32 id, bool) : C_OLKSynchObject()
     C_TItemManager* items = Items();
     C_TItem* item = items && id != 0 ? items->GetTableItem(id) : nullptr;
     if (!item) {
-        g_unbound.append(this);
+        Unbound().append(this);
         return;
     }
     m_item = item;
@@ -175,13 +180,13 @@ C_OLKSynchObject::C_OLKSynchObject(quint32 id, bool) : C_OLKSynchObject()
 
 C_OLKSynchObject::~C_OLKSynchObject()
 {
-    if (!m_item) g_unbound.removeAll(this);
+    if (!m_item) Unbound().removeAll(this);
     --g_live;
 }
 
 void C_OLKSynchObject::DeleteUnbound()
 {
-    while (!g_unbound.isEmpty()) delete g_unbound.takeLast();
+    while (!Unbound().isEmpty()) delete Unbound().takeLast();
 }
 
 int C_OLKSynchObject::GetLiveCount()
