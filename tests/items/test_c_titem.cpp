@@ -3,6 +3,7 @@
 // place in the scene, saving, the script events it posts, copies, the resources it shows,
 // discarding and destruction.
 #include "c_titemworld.h"
+#include "c_olksynchobjecthybrid.h"
 #include "c_tdropfile.h"
 #include "c_ttestanswers.h"
 #include "c_tcalltracerecorder.h"
@@ -233,14 +234,15 @@ TEST_F(Item, ALongChainOfChildrenIsDiscarded)
 
 TEST_F(Item, AcquireAndLockPostTheirEvents)
 {
-    C_TItem* plain = Make(kCard);
+    C_TItem* plain = Make(kCard, 2);  // no script class for its type
     EXPECT_TRUE(plain->Acquire(0x55));
     EXPECT_EQ(plain->GetOwner(), 0x55u);
     EXPECT_TRUE(TakeEvents().isEmpty()) << "no script object, no event";
 
     C_TItem* card = Make(kCard + 1, 1, 0, "Card");
-    C_TItem* member = Make(kCard + 2);
+    C_TItem* member = Make(kCard + 2, 2);
     card->AddMember(member);
+    TakeEvents();  // the OnCreate of the card's script object
     EXPECT_TRUE(card->Acquire(0x77));
     EXPECT_EQ(member->GetOwner(), 0x77u);
     ASSERT_NE(card->GetSynchObject(false), nullptr) << "built by the acquire";
@@ -396,7 +398,7 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
         Longs(&streamItem, 5, {qint32(stream)});
         C_TItem card(m_manager, kCard + 4);
         card.SetClass("Card");
-        card.GetSynchObject(true);
+        card.SetSynchObject(new C_OLKSynchObjectHybrid());
         EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 1);
     }
     EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
@@ -423,7 +425,7 @@ TEST_F(Item, ScriptObjectAndClickCallback)
     EXPECT_EQ(C_OLKSynchObject::GetCreatedCount(), created + 1);
     card->DeleteSynchObject();
     EXPECT_EQ(card->GetSynchObject(false), nullptr);
-    EXPECT_EQ(Make(kCard + 1)->GetSynchObject(true), nullptr) << "no class, no script object";
+    EXPECT_EQ(Make(kCard + 1, 2)->GetSynchObject(true), nullptr) << "no script class for its type, no script object";
 
     EXPECT_TRUE(card->CallClickCallback());
     // The callback is a function of the running script; its answer is the call's.

@@ -421,26 +421,31 @@ TEST_F(ItemFile, LoadDropsSceneSplinesAndTheItemsTheScriptRejects)
 // gets the version line.
 TEST_F(ItemFile, OnMigrateDecidesForItemsWithoutAType)
 {
+    // The three classes: no method, "OnMigrate" answering false, answering true.
+    const QString classes[] = {QStringLiteral("Plain"), QStringLiteral("Dropped"), QStringLiteral("Kept")};
+    lua_State* L = I_TPackageManager::Get()->GetCurrentPackage()->GetScriptBridge()->GetLuaState();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_dostring(L, "LOADS = {}\n"
+                               "function OLK.SynchObject.Dropped:OnMigrate(v) LOADS[#LOADS + 1] = self:GetID() .. ',' .. v return false end\n"
+                               "function OLK.SynchObject.Kept:OnMigrate(v) LOADS[#LOADS + 1] = self:GetID() .. ',' .. v return true end"),
+              LUA_OK);
     QList<QByteArray> records;
     for (quint32 i = 0; i < 3; ++i) {
         C_TItem item(nullptr, kBlock + i);
-        item.SetClass(QStringLiteral("Card"));
+        item.SetClass(classes[i]);
         item.SetParentID(50);
         records << item.SerializeFullRecord();
     }
     WriteItemFile(FileOf("4.1\n", records));
     // The load reads the records into the items it already holds, whose script objects
-    // carry their class's methods: no method, "OnMigrate" answering false, answering true.
+    // carry their class's methods.
     for (quint32 i = 0; i < 3; ++i) {
-        C_TItem* item = Make(kBlock + i, 0, 0, QStringLiteral("Card"));
+        C_TItem* item = Make(kBlock + i, 0, 0, classes[i]);
         item->SetParentID(50);
-        C_OLKSynchObject* object = item->GetSynchObject(true);
-        ASSERT_NE(object, nullptr);
-        if (i > 0) C_OLKSynchObjectProbe::SetMethod(*object, QStringLiteral("OnMigrate"), i == 2);
+        ASSERT_NE(item->GetSynchObject(true), nullptr);
     }
-    TestSupport::TraceClear();
     EXPECT_TRUE(m_manager->Load(m_folder));
-    EXPECT_EQ(TestSupport::TraceCount("C_OLKSynchObject::CallMethod(OnMigrate,4.1)"), 2);
+    EXPECT_EQ(ScriptLoads(), (QStringList{QStringLiteral("%1,4.1").arg(kBlock + 1), QStringLiteral("%1,4.1").arg(kBlock + 2)}));
     EXPECT_NE(m_manager->GetTableItem(kBlock), nullptr);
     EXPECT_EQ(m_manager->GetTableItem(kBlock + 1), nullptr);
     EXPECT_NE(m_manager->GetTableItem(kBlock + 2), nullptr);

@@ -94,6 +94,9 @@ protected:
         item->SetClass(QStringLiteral("Layer"));
         item->SetParentID(parent);
         Floats(item, I_TProperty::PROPERTY_POSITION_VALUE, {float(x), float(y), float(z), 0});
+        // The harness runs no package, whose scripts would make the item's object: one bound
+        // to the item by its id, which the item owns.
+        if (!item->GetSynchObject(false)) new C_OLKSynchObjectHybrid(id, true);
         EXPECT_TRUE(item->CreateSceneObject(false, false));
         C_TSceneObject* object = item->GetSceneObject();
         EXPECT_NE(object, nullptr);

@@ -1,22 +1,10 @@
 #pragma once
-// What the item-file tests reach beyond the operations: the script class methods of a script
-// object, the old resource checksums of the resource manager, and a failing write of the
-// item file.
-#include "c_olksynchobject.h"
+// What the item-file tests reach beyond the operations: the old resource checksums of the
+// resource manager, and a failing write of the item file.
 #include "c_tresourcemanagerprobe.h"
 #include "c_ttestanswers.h"
 
 #include <memory>
-
-class C_OLKSynchObjectProbe
-{
-public:
-    // The object's script class defines the method, which answers the value.
-    static void SetMethod(C_OLKSynchObject& object, const QString& name, bool answer)
-    {
-        object.m_methods.insert(name, answer);
-    }
-};
 
 namespace TestSupport {
 // The item file's writes succeed for the first `writes` calls and fail from then on, until

@@ -90,7 +90,7 @@ TEST_F(Exchange, AnAcquisitionCarriesTheLogicalFrameStampAndUnpluggedTakesTheIte
     EXPECT_EQ(ask->m_itemsID, (QVector<quint32>{kCard, kCard + 1}));
 
     C_TItem* card = Card(kCard);
-    C_TItem* plain = Make(kCard + 1);
+    C_TItem* plain = Make(kCard + 1, 2);  // no script class for its type
     TakeEvents();
     m_main->SetUnpluggedMode(true);
     ASSERT_TRUE(m_synch->AskAcquireList({kCard, kCard + 1}));
@@ -235,7 +235,7 @@ TEST_F(Exchange, ABeforeReleaseHandlerAnsweringTrueStopsTheRelease)
     // Asked once per release: a second request while the first is on its way asks nothing.
     EXPECT_TRUE(m_synch->Release(card));
     EXPECT_EQ(asked.size(), 2);
-    C_TItem* plain = Make(kCard + 1, 1, kLocal);
+    C_TItem* plain = Make(kCard + 1, 2, kLocal);  // no script class for its type
     EXPECT_TRUE(m_synch->Release(plain));
     EXPECT_EQ(asked.size(), 2) << "an item without a script object is not asked";
 }
@@ -424,7 +424,7 @@ TEST_F(Exchange, AGrantedAcquisitionTakesDeepestFirstAndEachItemReadsItsOwnState
 TEST_F(Exchange, ARefusedOrUnknownAcquisitionChangesNoOwner)
 {
     C_TItem* card = Card(kCard, kThird);
-    C_TItem* plain = Make(kCard + 1, 1, kThird);
+    C_TItem* plain = Make(kCard + 1, 2, kThird);  // no script class for its type
     S_TRetAcquire refused;
     refused.m_OK = false;
     refused.m_itemsID = {kCard, kCard + 1};

@@ -406,8 +406,7 @@ bool C_TItemManager::Load(const QString& folder)
             bridge = ItemFileScriptBridge();
             if (bridge) kept = bridge->LoadItem(qint32(id), value, line);
         } else if (C_OLKSynchObject* object = item->GetSynchObject(true)) {
-            if (C_OLKSynchObject::HybridHasMethod(object, QStringLiteral("OnMigrate")))
-                kept = object->CallMethod(QStringLiteral("OnMigrate"), line);
+            if (HybridHasMethod(object->GetHybridBase(), QStringLiteral("OnMigrate"))) kept = object->CallOnMigrate(line);
         }
         item = Find(id);  // the script may have removed it
         if (!item) continue;

@@ -1,14 +1,13 @@
 #pragma once
-#include "c_olksynchobject.h"
-#include "slb_typeid.h"
+#include "c_olkscriptobjecthybrid.h"
 
-// The script class "SynchObject": the script object of an item, as every script class of a
-// table item derives from the item's script object. Empty until the synchronised objects are
-// built. A bare one (no item) serves the binding kit; lists of it ("SynchObjectList") hold
-// pointers only.
-class C_OLKSynchObjectHybrid : public C_OLKSynchObject
+// The script class "SynchObject" of table items. One made without item serves the kit's value
+// classes; lists of it ("SynchObjectList") hold pointers only.
+class C_OLKSynchObjectHybrid : public C_OLKScriptObjectHybrid<C_OLKSynchObjectHybrid>
 {
 public:
-    explicit C_OLKSynchObjectHybrid(C_TItem* item = nullptr) : C_OLKSynchObject(item) {}
+    C_OLKSynchObjectHybrid() = default;
+    C_OLKSynchObjectHybrid(quint32 id, bool global) : C_OLKScriptObjectHybrid(id, global) {}
+    static void RegisterScriptClass() { Register("SynchObject", false); }
 };
 OLK_TYPE_NAME(C_OLKSynchObjectHybrid, "class C_OLKSynchObjectHybrid")

@@ -1,24 +1,191 @@
 #include "c_teventmanager.h"
 
+#include "c_olksynchobject.h"
 #include "c_tcalltrace.h"
+#include "i_tpackagemanager.h"
+#include "i_tshortcut.h"
+#include "tscripteventtypes.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QMutexLocker>
+#include <QThread>
+
+#if __has_include("c_olkeventreceiver.h")  // temporary until merged
+#include "c_olkeventreceiver.h"
+#define QELLAN_HAS_EVENT_RECEIVER 1
+#endif
+
+namespace {
+const QHash<int, QString>& EventNames()
+{
+    static const QHash<int, QString> s_names = [] {
+        const struct
+        {
+            int code;
+            const char* name;
+        } rows[] = {
+        {TScriptEvent::OnClick, "OnClick"},
+        {TScriptEvent::ClickSomewhere, "ClickSomewhere"},
+        {TScriptEvent::OnDrag, "OnDrag"},
+        {TScriptEvent::OnDrop, "OnDrop"},
+        {TScriptEvent::OnAttach, "OnAttach"},
+        {TScriptEvent::OnFileDrop, "OnFileDrop"},
+        {TScriptEvent::OnChildAdd, "OnChildAdd"},
+        {TScriptEvent::OnChildRemove, "OnChildRemove"},
+        {TScriptEvent::MousePress, "MousePress"},
+        {TScriptEvent::MouseUp, "MouseUp"},
+        {TScriptEvent::MouseDblClick, "MouseDblClick"},
+        {TScriptEvent::MouseDblClickSomewhere, "MouseDblClickSomewhere"},
+        {TScriptEvent::MouseEnter, "MouseEnter"},
+        {TScriptEvent::MouseLeave, "MouseLeave"},
+        {TScriptEvent::MouseMove, "MouseMove"},
+        {TScriptEvent::MouseLongTouch, "MouseLongTouch"},
+        {TScriptEvent::TouchPress, "TouchPress"},
+        {TScriptEvent::TouchUp, "TouchUp"},
+        {TScriptEvent::TouchDblTap, "TouchDblTap"},
+        {TScriptEvent::TouchEnter, "TouchEnter"},
+        {TScriptEvent::TouchLeave, "TouchLeave"},
+        {TScriptEvent::TouchMove, "TouchMove"},
+        {TScriptEvent::TouchLongTouch, "TouchLongTouch"},
+        {TScriptEvent::GestureTap, "GestureTap"},
+        {TScriptEvent::GestureTapAndHold, "GestureTapAndHold"},
+        {TScriptEvent::GesturePan, "GesturePan"},
+        {TScriptEvent::GesturePinch, "GesturePinch"},
+        {TScriptEvent::GestureSwipe, "GestureSwipe"},
+        {TScriptEvent::OnCreate, "OnCreate"},
+        {TScriptEvent::OnDelete, "OnDelete"},
+        {TScriptEvent::OnAcquire, "OnAcquire"},
+        {TScriptEvent::OnAcquireRefused, "OnAcquireRefused"},
+        {TScriptEvent::BeforeRelease, "BeforeRelease"},
+        {TScriptEvent::OnReleased, "OnReleased"},
+        {TScriptEvent::OnUpdate, "OnUpdate"},
+        {TScriptEvent::OnLock, "OnLock"},
+        {TScriptEvent::OnUnlock, "OnUnlock"},
+        {TScriptEvent::OnDownload, "OnDownload"},
+        {TScriptEvent::OnUpload, "OnUpload"},
+        {TScriptEvent::DownloadComplete, "DownloadComplete"},
+        {TScriptEvent::OnRemoved, "OnRemoved"},
+        {TScriptEvent::OnReset, "OnReset"},
+        {TScriptEvent::UserEnter, "UserEnter"},
+        {TScriptEvent::UserDisconnect, "UserDisconnect"},
+        {TScriptEvent::UserLeave, "UserLeave"},
+        {TScriptEvent::UserChanged, "UserChanged"},
+        {TScriptEvent::AckZoneChanged, "AckZoneChanged"},
+        {TScriptEvent::KickUser, "KickUser"},
+        {TScriptEvent::SessionDisconnect, "SessionDisconnect"},
+        {TScriptEvent::SessionLeave, "SessionLeave"},
+        {TScriptEvent::SessionEndByOwner, "SessionEndByOwner"},
+        {TScriptEvent::SessionForceFollow, "SessionForceFollow"},
+        {TScriptEvent::SessionMediaGiven, "SessionMediaGiven"},
+        {TScriptEvent::RoomOpened, "RoomOpened"},
+        {TScriptEvent::RoomSecrecy, "RoomSecrecy"},
+        {TScriptEvent::SourceConfigured, "SourceConfigured"},
+        {TScriptEvent::SourceDisabled, "SourceDisabled"},
+        {TScriptEvent::NotRecording, "NotRecording"},
+        {TScriptEvent::MediaConfChanged, "MediaConfChanged"},
+        {TScriptEvent::AppShareStatus, "AppShareStatus"},
+        {TScriptEvent::AppMouseOver, "AppMouseOver"},
+        {TScriptEvent::SetNetworkPbMessage, "SetNetworkPbMessage"},
+        {TScriptEvent::SetUnsufficientBandwidth, "SetUnsufficientBandwidth"},
+        {TScriptEvent::OnOnlineStatusChanged, "OnOnlineStatusChanged"},
+        {TScriptEvent::OnLoginStatusChanged, "OnLoginStatusChanged"},
+        {TScriptEvent::OnBOPluggedStatusChanged, "OnBOPluggedStatusChanged"},
+        {TScriptEvent::OnCreateAccount, "OnCreateAccount"},
+        {TScriptEvent::RequestResult, "RequestResult"},
+        {TScriptEvent::ShowRightPanel, "ShowRightPanel"},
+        {TScriptEvent::ShowLeftPanel, "ShowLeftPanel"},
+        {TScriptEvent::SettingsChanged, "SettingsChanged"},
+        {TScriptEvent::ShowCreateAccount, "ShowCreateAccount"},
+        {TScriptEvent::ContactClicked, "ContactClicked"},
+        {TScriptEvent::SaveMeetingClicked, "SaveMeetingClicked"},
+        {TScriptEvent::WebcamClicked, "WebcamClicked"},
+        {TScriptEvent::LeaveTableClicked, "LeaveTableClicked"},
+        {TScriptEvent::SitTableClicked, "SitTableClicked"},
+        {TScriptEvent::HideAll, "HideAll"},
+        {TScriptEvent::LanguageChanged, "LanguageChanged"},
+        {TScriptEvent::TableClicked, "TableClicked"},
+        {TScriptEvent::RoomClicked, "RoomClicked"},
+        {TScriptEvent::HelpClicked, "HelpClicked"},
+        {TScriptEvent::SetZoneOpen, "SetZoneOpen"},
+        {TScriptEvent::UserMenuEnded, "UserMenuEnded"},
+        {TScriptEvent::SetTableMagnetize, "SetTableMagnetize"},
+        {TScriptEvent::CreateLinkRoom, "CreateLinkRoom"},
+        {TScriptEvent::AppActivated, "AppActivated"},
+        {TScriptEvent::KeyPress, "KeyPress"},
+        {TScriptEvent::KeyUp, "KeyUp"},
+        {TScriptEvent::StylusDown, "StylusDetect"},
+        {TScriptEvent::StylusUp, "StylusDetect"},
+        {TScriptEvent::MouseWheel, "MouseWheel"},
+        {TScriptEvent::ChatPrivateReceive, "ChatPrivateReceive"},
+        {TScriptEvent::ChatRoomReceive, "ChatRoomReceive"},
+        {TScriptEvent::ChatClicked, "ChatClicked"},
+        {TScriptEvent::SystemMessage, "SystemMessage"},
+        {TScriptEvent::ModeChanged, "ModeChanged"},
+        {TScriptEvent::MuteAll, "MuteAll"},
+        {TScriptEvent::RatingCloseClicked, "RatingCloseClicked"},
+        {TScriptEvent::RatingSendClicked, "RatingSendClicked"},
+        {TScriptEvent::OnHistoryChanged, "OnHistoryChanged"},
+        {TScriptEvent::OnUndo, "OnUndo"},
+        {TScriptEvent::OnRedo, "OnRedo"},
+        {TScriptEvent::DialogBoxEvent, "DialogBoxEvent"},
+        {TScriptEvent::RoomCodeDialogBoxEvent, "RoomCodeDialogBoxEvent"},
+        {TScriptEvent::FinishSaveMeeting, "FinishSaveMeeting"},
+        {TScriptEvent::ExcelChooseFileDialogBoxEvent, "ExcelChooseFileDialogBoxEvent"},
+        {TScriptEvent::LuaErrorEvent, "LuaErrorEvent"},
+        {TScriptEvent::DllMessage, "DllMessage"},
+        };
+        QHash<int, QString> names;
+        for (const auto& row : rows) names.insert(row.code, QString::fromLatin1(row.name));
+        return names;
+    }();
+    return s_names;
+}
+
+bool PackageRunning()
+{
+    I_TPackageManager* packages = I_TPackageManager::Get();
+    return packages && packages->IsPackageRunning();
+}
+}  // namespace
 
 C_TEventManager::~C_TEventManager()
 {
-    TSTANDIN(QStringLiteral("C_TEventManager::~C_TEventManager"));
+    TTRACE(QStringLiteral("C_TEventManager::~C_TEventManager"));
+}
+
+QString C_TEventManager::GetEventName(int code)
+{
+    return EventNames().value(code);
+}
+
+void C_TEventManager::Note(QList<TEvent>& list, const TEvent& event)
+{
+    if (list.size() >= kJournalSize) list.removeFirst();
+    list.append(event);
 }
 
 void C_TEventManager::PostEvent(const TEvent& event)
 {
-    TSTANDIN(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
+    TTRACE(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        m_posted.append(event);
+        Note(m_posted, event);
         observer = m_observer;
     }
     if (observer) observer(event);
+    // Tested before the lock: the package manager's flag is atomic.
+    if (!PackageRunning()) return;
+    {
+        QMutexLocker lock(&m_eventMutex);
+        m_events.append(event);
+    }
+    if (event.m_type == TScriptEvent::OnAcquire && event.m_itemId != 0) {
+        // The continuation reads the pointer slots unlocked: only the GUI thread posts OnAcquire.
+        Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+        ContinuePendingDrag(event.m_itemId);
+    }
 }
 
 void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
@@ -29,23 +196,40 @@ void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
 
 bool C_TEventManager::DispatchEvent(const TEvent& event)
 {
-    TSTANDIN(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
+    TTRACE(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        m_dispatched.append(event);
+        Note(m_dispatched, event);
         observer = m_observer;
     }
     if (observer) observer(event);
-    // A copy: the handler may replace itself.
-    const std::function<bool(const TEvent&)> handler = m_dispatchHandler;
-    return handler ? handler(event) : false;
+    if (m_dispatchHandler) {
+        // A copy: the handler may replace itself.
+        const std::function<bool(const TEvent&)> handler = m_dispatchHandler;
+        return handler(event);
+    }
+    if (event.m_itemId != 0) return DispatchItemEvent(event);
+    if (event.m_fileId != 0) return DispatchFileEvent(event);
+    return DispatchGlobalEvent(event);
 }
 
 void C_TEventManager::Update()
 {
-    QMutexLocker lock(&m_mutex);
-    ++m_updateCount;
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_updateCount;
+    }
+    PostHeldPressEvents();
+    // One swap, so that posting threads never wait for script code; what the deliveries post
+    // waits for the next step.
+    QList<TEvent> batch;
+    {
+        QMutexLocker lock(&m_eventMutex);
+        batch.swap(m_events);
+    }
+    for (const TEvent& event : qAsConst(batch)) DispatchEvent(event);
+    ManageSystemEvents();
 }
 
 int C_TEventManager::GetUpdateCount() const
@@ -56,7 +240,55 @@ int C_TEventManager::GetUpdateCount() const
 
 void C_TEventManager::Reset()
 {
-    TSTANDIN(QStringLiteral("C_TEventManager::Reset"));
+    TTRACE(QStringLiteral("C_TEventManager::Reset"));
+    m_registered.clear();
+    {
+        QMutexLocker lock(&m_eventMutex);
+        m_events.clear();
+    }
+    // Each receiver leaves the list as it is destroyed: walk a copy.
+    const QList<C_OLKEventReceiver*> receivers = m_receivers;
+#ifdef QELLAN_HAS_EVENT_RECEIVER
+    for (C_OLKEventReceiver* receiver : receivers) delete receiver;
+#endif
+    m_receivers.clear();
+    // A shortcut's destructor takes it out of the list: take each out before deleting it.
+    while (!m_shortcuts.isEmpty()) delete m_shortcuts.takeFirst();
+    // Queued input, the slots, the containers and the click radius.
+    ResetInput();
+    // The objects scripts made for no item go with the table's scripts.
+    C_OLKSynchObject::DeleteUnbound();
+}
+
+void C_TEventManager::AddReceiver(C_OLKEventReceiver* receiver)
+{
+    if (receiver) m_receivers.append(receiver);
+}
+
+void C_TEventManager::RemoveReceiver(C_OLKEventReceiver* receiver)
+{
+    m_receivers.removeAll(receiver);
+}
+
+void C_TEventManager::AddShortcut(I_TShortcut* shortcut)
+{
+    if (shortcut && !m_shortcuts.contains(shortcut)) m_shortcuts.append(shortcut);
+}
+
+void C_TEventManager::RemoveShortcut(I_TShortcut* shortcut)
+{
+    m_shortcuts.removeAll(shortcut);
+}
+
+void C_TEventManager::RegisterItemEvent(int code, quint32 itemId)
+{
+    const QPair<int, quint32> pair(code, itemId);
+    if (itemId != 0 && !m_registered.contains(pair)) m_registered.append(pair);
+}
+
+void C_TEventManager::UnregisterItemEvent(int code, quint32 itemId)
+{
+    m_registered.removeAll(QPair<int, quint32>(code, itemId));
 }
 
 QList<TEvent> C_TEventManager::GetPosted() const
@@ -69,20 +301,4 @@ QList<TEvent> C_TEventManager::GetDispatched() const
 {
     QMutexLocker lock(&m_mutex);
     return m_dispatched;
-}
-
-void C_TEventManager::SetDragContainer(int index, quint32 itemId)
-{
-    if (index < 0 || index >= kDragContainerCount) return;
-    m_dragContainers[index] = itemId;
-}
-
-quint32 C_TEventManager::GetDragContainer(int index) const
-{
-    return index >= 0 && index < kDragContainerCount ? m_dragContainers[index] : 0;
-}
-
-void C_TEventManager::ClearDragContainers()
-{
-    for (quint32& id : m_dragContainers) id = 0;
 }

@@ -1,8 +1,15 @@
 #include "tscriptclasses.h"
 
+#include "c_olklayerhybrid.h"
+#include "c_olklinklinehybrid.h"
 #include "c_olkpackagelist.h"
+#include "c_olksplinehybrid.h"
+#include "c_olkspritehybrid.h"
+#include "c_olkspritestreamhybrid.h"
+#include "c_olkstabilinehybrid.h"
 #include "c_olkstringlist.h"
 #include "c_olksynchobjecthybridlist.h"
+#include "c_olktexthybrid.h"
 #include "c_olkulong32list.h"
 #include "c_tcamera.h"
 #include "c_tcolor.h"
@@ -207,5 +214,14 @@ void RegisterScriptClasses()
     RegisterGeometry();
     RegisterCameraAndScene();
     RegisterColor();
+    // The script classes of table items, rows 5 to 12.
+    C_OLKSynchObjectHybrid::RegisterScriptClass();
+    C_OLKSpriteHybrid::RegisterScriptClass();
+    C_OLKSpriteStreamHybrid::RegisterScriptClass();
+    C_OLKLayerHybrid::RegisterScriptClass();
+    C_OLKSplineHybrid::RegisterScriptClass();
+    C_OLKLinkLineHybrid::RegisterScriptClass();
+    C_OLKStabilineHybrid::RegisterScriptClass();
+    C_OLKTextHybrid::RegisterScriptClass();
     // The registration functions of the other script classes follow here, in their order.
 }
