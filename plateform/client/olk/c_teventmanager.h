@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class C_OLKEventReceiver;
+class C_OLKShortcut;
+
 // The script event queue. The body is a stand-in until the script bridge is built: it keeps
 // every posted and dispatched event and records them as "C_TEventManager::PostEvent(<type>,
 // <int>)" and "C_TEventManager::DispatchEvent(<type>,<int>)". A dispatched event answers
@@ -41,6 +44,14 @@ public:
 
     QList<TEvent> GetPosted() const;
     QList<TEvent> GetDispatched() const;
+
+    // receivers (pending until merged)
+    void AddReceiver(C_OLKEventReceiver* receiver);
+    void RemoveReceiver(C_OLKEventReceiver* receiver);
+    QList<C_OLKEventReceiver*> m_receivers;  // GUI thread only
+    void AddShortcut(C_OLKShortcut* shortcut);
+    void RemoveShortcut(C_OLKShortcut* shortcut);
+    QList<C_OLKShortcut*> m_shortcuts;  // GUI thread only
 
 private:
     friend class C_TEventManagerProbe;

@@ -1,6 +1,8 @@
 #include "tscriptclasses.h"
 
+#include "c_olkeventreceiver.h"
 #include "c_olkpackagelist.h"
+#include "c_olksharedfile.h"
 #include "c_olkstringlist.h"
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olkulong32list.h"
@@ -208,4 +210,6 @@ void RegisterScriptClasses()
     RegisterCameraAndScene();
     RegisterColor();
     // The registration functions of the other script classes follow here, in their order.
+    C_OLKSharedFile::RegisterScriptClass();     // 16
+    C_OLKEventReceiver::RegisterScriptClass();  // 21
 }
