@@ -23,7 +23,8 @@ void C_TAppInterface::ClearCallbacks()
     TSTANDIN(QStringLiteral("C_TAppInterface::ClearCallbacks"));
 }
 
-void C_TAppInterface::ReceiveLuaMessage(const QString& name, int, const QString&)
+void C_TAppInterface::ReceiveLuaMessage(const QString& name, int code, const QString&)
 {
+    TSTANDIN(QStringLiteral("C_TAppInterface::ReceiveLuaMessage(%1,%2)").arg(name).arg(code));
     TLOG_WARNING(QStringLiteral("C_TAppInterface::ReceiveLuaMessage(") + name + QStringLiteral(") unknown dll"));
 }

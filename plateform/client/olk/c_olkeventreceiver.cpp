@@ -130,8 +130,7 @@ bool C_OLKEventReceiver::DeliverEvent(const TEvent& e)
 {
     using OlkEventReceiver::UserText;
     namespace E = TScriptEvent;
-    // The method name is the event manager's name of the code, spelt once here per row so
-    // that each row reads as the call it makes.
+    // Each row reads as the call it makes: the method (the event's name) and its arguments.
     switch (e.m_type) {
     // Texts.
     case E::UserDisconnect: return CallScriptEvent("UserDisconnect", UserText(e.m_userId));

@@ -1,5 +1,6 @@
 #include "c_olksharedfile.h"
 
+#include "c_tcalltrace.h"
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "i_tresourcemanager.h"
@@ -8,6 +9,7 @@
 
 C_OLKSharedFile::C_OLKSharedFile(quint32 id) : m_id(id)
 {
+    TSTANDIN(QStringLiteral("C_OLKSharedFile::C_OLKSharedFile(%1)").arg(id));
     C_TMain* main = C_TMain::Get();
     I_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
     if (C_TResource* resource = resources && id ? resources->GetResource(id) : nullptr) resource->SetObject(this);
