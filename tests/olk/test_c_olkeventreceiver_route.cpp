@@ -106,4 +106,21 @@ TEST_F(C_TReceiverRouteTest, DISABLED_AReceiverMadeDuringTheWalkGetsTheSameEvent
     EXPECT_EQ(TakeNotes(), QStringList{QStringLiteral("made:SystemMessage(hi)")});
 }
 
+// Reset deletes every receiver: global events reach no script until one is made again, and a
+// receiver a script kept raises on its next use.
+TEST_F(C_TReceiverRouteTest, DISABLED_ResetDeletesTheReceivers)
+{
+    ASSERT_EQ(Run("kept = Labelled(NotingClass('Kept', {'SystemMessage'}, true), 'kept:')"), QString());
+    Events()->Reset();
+    EXPECT_TRUE(Events()->m_receivers.isEmpty());
+    TEvent message(E::SystemMessage);
+    message.m_text = QStringLiteral("after");
+    EXPECT_FALSE(Events()->DispatchEvent(message));
+    EXPECT_EQ(TakeNotes(), QStringList());
+    EXPECT_TRUE(Run("return kept.x").contains(QStringLiteral("Invalid instance at #1")));
+    ASSERT_EQ(Run("again = Labelled(NotingClass('Again', {'SystemMessage'}, true), 'again:')"), QString());
+    Events()->DispatchEvent(message);
+    EXPECT_EQ(TakeNotes(), QStringList{QStringLiteral("again:SystemMessage(after)")});
+}
+
 }  // namespace OlkEventReceiverRouteTest
