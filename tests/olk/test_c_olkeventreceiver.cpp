@@ -313,4 +313,18 @@ TEST_F(C_TReceiverTest, TheClassIsAHybridWithoutMembers)
     EXPECT_EQ(Receivers().size(), 1);
 }
 
+// Without an event manager (no controller) nothing would delete a receiver: its script state
+// does when it closes, and the sanitizer build sees no leak.
+TEST(C_TReceiverWithoutManager, BelongsToItsScriptState)
+{
+    ASSERT_EQ(C_TMain::Get(), nullptr);
+    C_TScriptHarness harness;
+    ASSERT_EQ(harness.Run("local R = OLK.EventReceiver.Alone\n"
+                          "function R:HideAll() hidden = true return true end\n"
+                          "r = R(); r.x = 5; OLK.EventReceiver()"),
+              QString());
+    EXPECT_EQ(harness.Eval("r.x"), QStringLiteral("5"));
+    harness.Close();
+}
+
 }  // namespace OlkEventReceiverTest

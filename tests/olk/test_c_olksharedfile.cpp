@@ -166,4 +166,15 @@ TEST_F(C_TSharedFileTest, DeletingTheResourceOrClosingTheStateFirstIsSafe)
     m_resources->ProcessPendingItems(true);
 }
 
+// An object on an id that names no resource has nobody to delete it but its script state,
+// which does when it closes (the sanitizer build sees no leak). It gets no file's events.
+TEST_F(C_TSharedFileTest, AnObjectWithoutResourceGoesWithItsState)
+{
+    ASSERT_EQ(Build("f", "Alone", "names", 0), QString());
+    ASSERT_EQ(Build("g", "Unknown", "names", 987654), QString());
+    EXPECT_EQ(Eval("g.tag"), QStringLiteral("g:"));
+    EXPECT_EQ(ScriptObject(m_file), nullptr);
+    m_bridge.reset();
+}
+
 }  // namespace OlkSharedFileTest

@@ -2,6 +2,8 @@
 
 #include "c_teventmanager.h"
 #include "c_tmain.h"
+#include "c_tstateownedconstructor.h"
+#include "c_tstateownedhybrids.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
 
@@ -21,12 +23,16 @@ QString UserText(quint64 id)
 
 C_OLKEventReceiver::C_OLKEventReceiver()
 {
-    if (C_TEventManager* events = OlkEventReceiver::Events()) events->AddReceiver(this);
+    if (C_TEventManager* events = OlkEventReceiver::Events()) {
+        events->AddReceiver(this);
+        m_listed = true;
+    }
 }
 
 C_OLKEventReceiver::~C_OLKEventReceiver()
 {
-    if (C_TEventManager* events = OlkEventReceiver::Events()) events->RemoveReceiver(this);
+    if (!m_listed) C_TStateOwnedHybrids::Forget(this);
+    else if (C_TEventManager* events = OlkEventReceiver::Events()) events->RemoveReceiver(this);
 }
 
 void* C_OLKEventReceiver::operator new(std::size_t size) noexcept
@@ -42,6 +48,7 @@ void C_OLKEventReceiver::operator delete(void* block) noexcept
 void C_OLKEventReceiver::RegisterScriptClass()
 {
     OLK::Class<C_OLKEventReceiver, OLK::Instance::NoCopyNoDestroy>("EventReceiver").constructor().hybrid();
+    C_TStateOwnedConstructor<C_OLKEventReceiver>::Install();
 }
 
 bool C_OLKEventReceiver::AckZoneChanged()

@@ -30,6 +30,9 @@ public:
 
     // The script class, once per script state (the class-registration hub).
     static void RegisterScriptClass();
+    // Whether native code deletes the object; else its script state does.
+    bool IsOwned() const { return m_listed; }
+
 
     // The events without arguments: each calls the script method of its name with the
     // receiver only and answers the method's result.
@@ -62,5 +65,8 @@ public:
     // table, and 68, call nothing and answer false; a wheel event without exactly one value
     // calls nothing and answers true.
     bool DeliverEvent(const TEvent& event);
+
+private:
+    bool m_listed = false;  // in the event manager's list, which deletes it
 };
 OLK_TYPE_NAME(C_OLKEventReceiver, "class C_OLKEventReceiver")

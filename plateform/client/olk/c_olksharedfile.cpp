@@ -3,6 +3,8 @@
 #include "c_tcalltrace.h"
 #include "c_tmain.h"
 #include "c_tresource.h"
+#include "c_tstateownedconstructor.h"
+#include "c_tstateownedhybrids.h"
 #include "i_tresourcemanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
@@ -12,11 +14,17 @@ C_OLKSharedFile::C_OLKSharedFile(quint32 id) : m_id(id)
     TSTANDIN(QStringLiteral("C_OLKSharedFile::C_OLKSharedFile(%1)").arg(id));
     C_TMain* main = C_TMain::Get();
     I_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
-    if (C_TResource* resource = resources && id ? resources->GetResource(id) : nullptr) resource->SetObject(this);
+    if (C_TResource* resource = resources && id ? resources->GetResource(id) : nullptr) {
+        resource->SetObject(this);
+        m_owned = true;
+    }
 }
 
 // Never touches the resource: the resource is what deletes its object.
-C_OLKSharedFile::~C_OLKSharedFile() = default;
+C_OLKSharedFile::~C_OLKSharedFile()
+{
+    if (!m_owned) C_TStateOwnedHybrids::Forget(this);
+}
 
 void* C_OLKSharedFile::operator new(std::size_t size) noexcept
 {
@@ -31,6 +39,7 @@ void C_OLKSharedFile::operator delete(void* block) noexcept
 void C_OLKSharedFile::RegisterScriptClass()
 {
     OLK::Class<C_OLKSharedFile, OLK::Instance::NoCopyNoDestroy>("Sharedfile").constructor<quint32>().hybrid();
+    C_TStateOwnedConstructor<C_OLKSharedFile, quint32>::Install();
 }
 
 C_OLKSharedFile* C_OLKSharedFile::Of(I_TResource* resource)

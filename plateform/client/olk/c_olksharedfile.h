@@ -30,6 +30,8 @@ public:
 
     // The script class, once per script state (the class-registration hub).
     static void RegisterScriptClass();
+    // Whether native code deletes the object; else its script state does.
+    bool IsOwned() const { return m_owned; }
 
     // The script object of a file resource; null for another kind or without one.
     static C_OLKSharedFile* Of(I_TResource* resource);
@@ -50,5 +52,6 @@ private:
     bool HasMethod(const char* name);
 
     quint32 m_id;
+    bool m_owned = false;  // the resource's object, which it deletes
 };
 OLK_TYPE_NAME(C_OLKSharedFile, "class C_OLKSharedFile")
