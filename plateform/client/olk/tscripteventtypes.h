@@ -40,11 +40,11 @@ enum Type : int {
     SourceDisabled = 58,
     NotRecording = 59,
     MediaConfChanged = 60,
-    AppShareStatus = 61,  // m_int: 1 the screen share stopped, 2 it failed
+    AppShareStatus = 61,  // m_value: 1 the screen share stopped, 2 it failed
     AppMouseOver = 62,
     SetNetworkPbMessage = 63,
     SetUnsufficientBandwidth = 64,
-    OnOnlineStatusChanged = 65,  // m_int: 1 with full network access, else 0
+    OnOnlineStatusChanged = 65,  // m_value: 1 with full network access, else 0
     OnLoginStatusChanged = 66,
     OnBOPluggedStatusChanged = 67,
     OnCreateAccount = 68,
