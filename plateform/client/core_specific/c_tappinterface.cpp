@@ -1,6 +1,7 @@
 #include "c_tappinterface.h"
 
 #include "c_tcalltrace.h"
+#include "tlog.h"
 
 C_TAppInterface::~C_TAppInterface()
 {
@@ -20,4 +21,10 @@ void C_TAppInterface::NotifyLanguage(const QString& language)
 void C_TAppInterface::ClearCallbacks()
 {
     TSTANDIN(QStringLiteral("C_TAppInterface::ClearCallbacks"));
+}
+
+void C_TAppInterface::ReceiveLuaMessage(const QString& name, int code, const QString&)
+{
+    TSTANDIN(QStringLiteral("C_TAppInterface::ReceiveLuaMessage(%1,%2)").arg(name).arg(code));
+    TLOG_WARNING(QStringLiteral("C_TAppInterface::ReceiveLuaMessage(") + name + QStringLiteral(") unknown dll"));
 }

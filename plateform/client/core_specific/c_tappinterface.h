@@ -3,7 +3,8 @@
 
 // The interface offered to the helper libraries, which register callbacks by name. The body
 // is a stand-in until the helper libraries are built: no library registers, so the
-// notifications only record their calls (never the password) in the call trace.
+// notifications only record their calls (never the password) in the call trace, and a
+// script's message to a library finds none.
 class C_TAppInterface
 {
 public:
@@ -17,4 +18,7 @@ public:
     // Hands a script's message to the library registered under that name.
     void ReceiveLuaMessage(const QString& name, int code, const QString& text);
     void ClearCallbacks();
+    // A script's message (code and text) to the library of that name. No library registers a
+    // callback, so every name is unknown: a warning line, nothing delivered.
+    void ReceiveLuaMessage(const QString& name, int code, const QString& text);
 };

@@ -11,10 +11,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
-#if __has_include("c_olkeventreceiver.h")  // temporary until merged
 #include "c_olkeventreceiver.h"
-#define QELLAN_HAS_EVENT_RECEIVER 1
-#endif
 
 namespace {
 const QHash<int, QString>& EventNames()
@@ -248,9 +245,7 @@ void C_TEventManager::Reset()
     }
     // Each receiver leaves the list as it is destroyed: walk a copy.
     const QList<C_OLKEventReceiver*> receivers = m_receivers;
-#ifdef QELLAN_HAS_EVENT_RECEIVER
     for (C_OLKEventReceiver* receiver : receivers) delete receiver;
-#endif
     m_receivers.clear();
     // A shortcut's destructor takes it out of the list: take each out before deleting it.
     while (!m_shortcuts.isEmpty()) delete m_shortcuts.takeFirst();

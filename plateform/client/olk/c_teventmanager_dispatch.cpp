@@ -16,14 +16,8 @@
 #include "c_tresourcemanager.h"
 #include "tscripteventtypes.h"
 
-#if __has_include("c_olkeventreceiver.h")  // temporary until merged
 #include "c_olkeventreceiver.h"
-#define QELLAN_HAS_EVENT_RECEIVER 1
-#endif
-#if __has_include("c_olksharedfile.h")  // temporary until merged
 #include "c_olksharedfile.h"
-#define QELLAN_HAS_SHARED_FILE 1
-#endif
 
 namespace {
 C_TItemManager* DispatchItems()
@@ -178,26 +172,12 @@ bool C_TEventManager::DispatchItemEvent(const TEvent& event)
 
 bool C_TEventManager::DispatchFileEvent(const TEvent& event)
 {
-#ifdef QELLAN_HAS_SHARED_FILE
-    using namespace TScriptEvent;
     C_TMain* main = C_TMain::Get();
     auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
-    C_TResource* resource = resources ? resources->GetResource(event.m_fileId) : nullptr;
-    if (!resource || resource->GetType() != I_TResource::TFile) return false;
-    auto* file = dynamic_cast<C_OLKSharedFile*>(resource->GetObject());
-    if (!file || !HybridHasMethod(file, GetEventName(event.m_type))) return false;
-    switch (event.m_type) {
-    case OnDownload: return file->CallScriptEvent("OnDownload", int(event.m_value), int(event.m_value2));
-    case OnUpload: return file->CallScriptEvent("OnUpload", int(event.m_value), int(event.m_value2));
-    case DownloadComplete: return file->DownloadComplete();
-    case OnRemoved: return file->OnRemoved();
-    case OnReset: return file->CallScriptEvent("OnReset", int(event.m_value));
-    default: return false;
-    }
-#else
-    Q_UNUSED(event);
-    return false;
-#endif
+    // Only a shared file's resource carries one; the object calls nothing for a method its
+    // script does not define.
+    C_OLKSharedFile* file = C_OLKSharedFile::Of(resources ? resources->GetResource(event.m_fileId) : nullptr);
+    return file ? file->DeliverEvent(event) : false;
 }
 
 bool C_TEventManager::DispatchGlobalEvent(const TEvent& event)
@@ -206,7 +186,6 @@ bool C_TEventManager::DispatchGlobalEvent(const TEvent& event)
     if (event.m_type < TScriptEvent::UserEnter || event.m_type == TScriptEvent::OnCreateAccount) return false;
     const QString name = GetEventName(event.m_type);
     if (name.isEmpty()) return false;
-#ifdef QELLAN_HAS_EVENT_RECEIVER
     // By index, reading the length at every step: a handler may create or delete receivers.
     for (int i = 0; i < m_receivers.size(); ++i) {
         C_OLKEventReceiver* receiver = m_receivers.at(i);
@@ -218,7 +197,6 @@ bool C_TEventManager::DispatchGlobalEvent(const TEvent& event)
         }
         receiver->DeliverEvent(event);
     }
-#endif
     return false;
 }
 

@@ -1,8 +1,10 @@
 #include "tscriptclasses.h"
 
+#include "c_olkeventreceiver.h"
 #include "c_olklayerhybrid.h"
 #include "c_olklinklinehybrid.h"
 #include "c_olkpackagelist.h"
+#include "c_olksharedfile.h"
 #include "c_olksplinehybrid.h"
 #include "c_olkspritehybrid.h"
 #include "c_olkspritestreamhybrid.h"
@@ -224,4 +226,6 @@ void RegisterScriptClasses()
     C_OLKStabilineHybrid::RegisterScriptClass();
     C_OLKTextHybrid::RegisterScriptClass();
     // The registration functions of the other script classes follow here, in their order.
+    C_OLKSharedFile::RegisterScriptClass();     // 16
+    C_OLKEventReceiver::RegisterScriptClass();  // 21
 }
