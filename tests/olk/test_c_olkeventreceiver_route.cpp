@@ -1,8 +1,7 @@
 // ctest: one process per case
 // Global events through the event manager's route to the receivers: creation order, only the
 // receivers whose class defines the method, the wheel's first receiver, a raising receiver
-// followed by the next, and a receiver made during the walk. These run once the manager walks
-// its receivers (they are disabled until then).
+// followed by the next, and a receiver made during the walk.
 #include "c_olkeventreceiver.h"
 #include "c_teventmanager.h"
 #include "c_tluabridgetest.h"

@@ -1,8 +1,7 @@
 // ctest: one process per case
 // Shared-file events through the event manager's route: posted with the file's resource id,
 // delivered at the next step to the file's script object; a picture resource, a file without
-// script object and a class without the method take nothing. These run once the manager
-// routes file events (they are disabled until then).
+// script object and a class without the method take nothing.
 #include "c_olksharedfile.h"
 #include "c_teventmanager.h"
 #include "c_tluabridgetest.h"
