@@ -70,19 +70,3 @@ QList<TEvent> C_TEventManager::GetDispatched() const
     QMutexLocker lock(&m_mutex);
     return m_dispatched;
 }
-
-void C_TEventManager::SetDragContainer(int index, quint32 itemId)
-{
-    if (index < 0 || index >= kDragContainerCount) return;
-    m_dragContainers[index] = itemId;
-}
-
-quint32 C_TEventManager::GetDragContainer(int index) const
-{
-    return index >= 0 && index < kDragContainerCount ? m_dragContainers[index] : 0;
-}
-
-void C_TEventManager::ClearDragContainers()
-{
-    for (quint32& id : m_dragContainers) id = 0;
-}

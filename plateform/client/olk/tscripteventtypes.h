@@ -5,6 +5,27 @@
 namespace TScriptEvent {
 
 enum Type : int {
+    // Item input events (the item's script object), made from pointer input.
+    OnClick = 1,
+    ClickSomewhere = 2,
+    OnDrag = 3,
+    MousePress = 9,
+    MouseUp = 10,
+    MouseDblClick = 11,
+    MouseDblClickSomewhere = 12,
+    MouseEnter = 13,
+    MouseLeave = 14,
+    MouseMove = 15,
+    MouseLongTouch = 16,
+    TouchPress = 17,
+    TouchUp = 18,
+    TouchDblTap = 19,
+    TouchMove = 22,
+    GestureTap = 24,
+    GestureTapAndHold = 25,
+    GesturePan = 26,
+    GesturePinch = 27,
+    GestureSwipe = 28,
     // Item object events (the item's script object).
     OnChildAdd = 7,
     OnChildRemove = 8,
