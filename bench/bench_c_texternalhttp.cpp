@@ -66,7 +66,7 @@ void BM_ScriptRequest(benchmark::State& state)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
                     const QList<TEvent> posted = events->GetPosted();
                     if (posted.size() > before && posted.last().m_type == TScriptEvent::RequestResult) {
-                        failures += posted.last().m_int != number || posted.last().m_int2 != 200;
+                        failures += posted.last().m_value != number || posted.last().m_value2 != 200;
                         break;
                     }
                 }

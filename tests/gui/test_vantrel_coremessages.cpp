@@ -227,7 +227,7 @@ TEST_F(VantrelMessages, ContactServerStates)
     EXPECT_EQ(TestSupport::TraceCount("C_TSettingsPanel::StartNetworkCheck"), 1);
     ASSERT_FALSE(Posted().isEmpty());
     EXPECT_EQ(Posted().last().m_type, TScriptEvent::ShowLeftPanel);
-    EXPECT_EQ(Posted().last().m_int, 1);
+    EXPECT_TRUE(Posted().last().m_flag);
     CloseBoxes();
 
     Message(TGuiMessage::CORE_CONTACT_SERVER, 3);

@@ -267,7 +267,7 @@ TEST_F(VantrelFlow, SmallSlots)
     const QList<TEvent> posted = m_main->GetEventManager()->GetPosted();
     ASSERT_FALSE(posted.isEmpty());
     EXPECT_EQ(posted.last().m_type, TScriptEvent::ShowCreateAccount);
-    EXPECT_EQ(posted.last().m_int, 1);
+    EXPECT_TRUE(posted.last().m_flag);
 
     emit Admin().GetContactPanel()->m_infoLabel->linkActivated(QStringLiteral("#"));
     ASSERT_EQ(Commands().size(), 1);

@@ -24,9 +24,8 @@ class VantrelHome : public VantrelWorld
 protected:
     void Post(int type, int status = 0)
     {
-        TEvent event;
-        event.m_type = type;
-        event.m_int = status;
+        TEvent event(type);
+        event.m_value = status;
         m_main->GetEventManager()->PostEvent(event);
     }
     C_THomeScreenStandIn* Home() { return m_window->GetHomeScreen(); }

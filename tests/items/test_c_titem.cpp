@@ -247,8 +247,8 @@ TEST_F(Item, AcquireAndLockPostTheirEvents)
     QList<TEvent> events = TakeEvents();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].m_type, TScriptEvent::OnAcquire);
-    EXPECT_EQ(events[0].m_itemID, kCard + 1);
-    EXPECT_EQ(events[0].m_value64, 0x77u);
+    EXPECT_EQ(events[0].m_itemId, kCard + 1);
+    EXPECT_EQ(events[0].m_userId, 0x77u);
 
     EXPECT_TRUE(card->Lock(0x99));
     EXPECT_TRUE(card->Lock(0x99));
@@ -256,7 +256,7 @@ TEST_F(Item, AcquireAndLockPostTheirEvents)
     events = TakeEvents();
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[0].m_type, TScriptEvent::OnLock);
-    EXPECT_EQ(events[0].m_value64, 0x99u);
+    EXPECT_EQ(events[0].m_userId, 0x99u);
 
     // A forced acquisition under way: the owner is taken, nothing posted, the object dropped.
     MakeScenes();
@@ -296,11 +296,11 @@ TEST_F(Item, ParentChangesTellBothParents)
     const QList<TEvent> events = TakeEvents();
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[0].m_type, TScriptEvent::OnChildRemove);
-    EXPECT_EQ(events[0].m_itemID, kCard);
-    EXPECT_EQ(events[0].m_pointerID, qint32(kCard + 2));
+    EXPECT_EQ(events[0].m_itemId, kCard);
+    EXPECT_EQ(events[0].m_value, qint32(kCard + 2));
     EXPECT_EQ(events[1].m_type, TScriptEvent::OnChildAdd);
-    EXPECT_EQ(events[1].m_itemID, kCard + 1);
-    EXPECT_EQ(events[1].m_pointerID, qint32(kCard + 2));
+    EXPECT_EQ(events[1].m_itemId, kCard + 1);
+    EXPECT_EQ(events[1].m_value, qint32(kCard + 2));
     newParent->AddChild(kCard + 2);
     EXPECT_EQ(newParent->GetChildCount(), 1);
 }

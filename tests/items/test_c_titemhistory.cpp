@@ -104,7 +104,14 @@ TEST_F(ItemHistory, OneStepOfUndoAndOneOfRedoAfterThreeActions)
     EXPECT_EQ(Mark(sent[0].get()), "C0");
     EXPECT_TRUE(Log().contains(QStringLiteral("LOG1 C_TItemHistory::RestoreItem > UNDO item id %1").arg(kZ)));
     EXPECT_EQ(LastUndoRedoState(), 2);
-    EXPECT_EQ(Posted({TScriptEvent::OnUndo}), (QList<S_TSeen>{{TScriptEvent::OnUndo, kZ, 0}}));
+    // A global event: the item it names travels as its value, not as the item it is for.
+    QList<TEvent> onundo;
+    for (const TEvent& e : Events()->GetPosted())
+        if (e.m_type == TScriptEvent::OnUndo) onundo << e;
+    ASSERT_FALSE(onundo.isEmpty());
+    EXPECT_EQ(onundo.last().m_value, qint32(kZ));
+    EXPECT_EQ(onundo.last().m_itemId, 0u);
+    EXPECT_EQ(Posted({TScriptEvent::OnUndo}).size(), 1);
     EXPECT_FALSE(m_history->CanUndo());
     EXPECT_FALSE(m_history->Undo()) << "the second undo in a row is refused";
     EXPECT_TRUE(TakeTryChanges().empty());
@@ -113,7 +120,13 @@ TEST_F(ItemHistory, OneStepOfUndoAndOneOfRedoAfterThreeActions)
     sent = TakeTryChanges();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(Mark(sent[0].get()), "C1");
-    EXPECT_EQ(Posted({TScriptEvent::OnRedo}), (QList<S_TSeen>{{TScriptEvent::OnRedo, kZ, 0}}));
+    QList<TEvent> onredo;
+    for (const TEvent& e : Events()->GetPosted())
+        if (e.m_type == TScriptEvent::OnRedo) onredo << e;
+    ASSERT_FALSE(onredo.isEmpty());
+    EXPECT_EQ(onredo.last().m_value, qint32(kZ));
+    EXPECT_EQ(onredo.last().m_itemId, 0u);
+    EXPECT_EQ(Posted({TScriptEvent::OnRedo}).size(), 1);
     EXPECT_EQ(LastUndoRedoState(), 1);
     EXPECT_FALSE(m_history->Redo());
     EXPECT_TRUE(TakeTryChanges().empty());
@@ -124,7 +137,8 @@ TEST_F(ItemHistory, OneStepOfUndoAndOneOfRedoAfterThreeActions)
     const QList<TEvent> events = TakeEvents();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.last().m_type, TScriptEvent::OnHistoryChanged);
-    EXPECT_EQ(events.last().m_values, (QVariantList{false, false}));
+    EXPECT_FALSE(events.last().m_flag);
+    EXPECT_FALSE(events.last().m_flag2);
     EXPECT_FALSE(m_history->Undo());
     EXPECT_FALSE(m_history->Redo());
 }

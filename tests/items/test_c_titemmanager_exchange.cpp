@@ -67,7 +67,7 @@ protected:
     {
         QList<quint32> ids;
         for (const TEvent& e : Events()->GetDispatched())
-            if (e.m_type == type) ids << e.m_itemID;
+            if (e.m_type == type) ids << e.m_itemId;
         return ids;
     }
     // A live item owned by the local user under a parent.
@@ -186,7 +186,7 @@ TEST_F(ItemManagerExchange, ItemsWithoutASceneObjectAreRemoved)
     Log();
     QList<bool> presentAtDispatch;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        presentAtDispatch << m_manager->ItemExists(e.m_itemID);
+        presentAtDispatch << m_manager->ItemExists(e.m_itemId);
         return false;
     });
     m_manager->ProcessPendingItems(true);
@@ -211,7 +211,7 @@ TEST_F(ItemManagerExchange, HandlersMayChangeTheTableDuringAWalk)
     QList<quint32> made;
     bool acted = false;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        if (e.m_itemID == kExchangeLocal + 1 && !acted) {
+        if (e.m_itemId == kExchangeLocal + 1 && !acted) {
             acted = true;
             m_manager->DeleteItem(kExchangeLocal + 2);
             m_manager->DeleteItem(kExchangeLocal + 1);
@@ -236,7 +236,7 @@ TEST_F(ItemManagerExchange, HandlersMayChangeTheTableDuringAWalk)
     Under(kExchangeCard + 2, kExchangeCard);
     ASSERT_EQ(root->GetChildren(), (QList<quint32>{kExchangeCard + 1, kExchangeCard + 2}));
     C_TScopedDispatchHandler second(Events(), [&](const TEvent& e) {
-        if (e.m_itemID == kExchangeCard + 2) m_manager->DeleteItem(kExchangeCard + 1);
+        if (e.m_itemId == kExchangeCard + 2) m_manager->DeleteItem(kExchangeCard + 1);
         return false;
     });
     EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));
@@ -255,7 +255,7 @@ TEST_F(ItemManagerExchange, DeletingAnItemFromItsOwnHandlerEnds)
     int calls = 0;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
         ++calls;
-        EXPECT_TRUE(m_manager->DeleteItem(e.m_itemID));
+        EXPECT_TRUE(m_manager->DeleteItem(e.m_itemId));
         return false;
     });
     EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));
@@ -274,7 +274,7 @@ TEST_F(ItemManagerExchange, DeletingATreeGoesChildrenFirst)
     root->AddChild(C_TItem::ItemRootID);
     QList<bool> presentAtDispatch;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        presentAtDispatch << m_manager->ItemExists(e.m_itemID);
+        presentAtDispatch << m_manager->ItemExists(e.m_itemId);
         return false;
     });
     EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard));

@@ -144,7 +144,7 @@ TEST_F(C_TCustoResMgrTest, AnUnknownNameIsEmptyWarnedAndPostedOnlyWhileAPackageR
     const QList<TEvent> posted = Posted().mid(running);
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].m_type, TScriptEvent::LuaErrorEvent);
-    EXPECT_EQ(posted[0].m_text1, QStringLiteral("ADD.png does not exist."));
+    EXPECT_EQ(posted[0].m_text, QStringLiteral("ADD.png does not exist."));
 
     // A known name is answered silently.
     EXPECT_EQ(Custo()->GetPath(QStringLiteral("add.png")), QStringLiteral(":/Vantrel/Themes/Default/UI/add.png"));

@@ -303,7 +303,7 @@ TEST(OptionStore, VideoTypeSettingsPostCaptureEvents)
         }
         ASSERT_EQ(posted.size(), 1);
         EXPECT_EQ(posted[0].m_type, c.type);
-        EXPECT_EQ(posted[0].m_int, c.kind);
+        EXPECT_EQ(posted[0].m_value, c.kind);
     }
 }
 

@@ -391,7 +391,7 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
     }
     ASSERT_FALSE(events->GetPosted().isEmpty());
     EXPECT_EQ(events->GetPosted().first().m_type, TScriptEvent::OnLoginStatusChanged);
-    EXPECT_EQ(events->GetPosted().first().m_int, 5);
+    EXPECT_EQ(events->GetPosted().first().m_value, 5);
 }
 
 TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)

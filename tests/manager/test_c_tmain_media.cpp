@@ -238,7 +238,7 @@ TEST_F(C_TMainMediaTest, SetScreenShareHandsTheStateOverAndReportsAStop)
     {
         int state;
         bool notify;
-        int event;  // m_int of AppShareStatus, 0 for none
+        int event;  // m_value of AppShareStatus, 0 for none
     } cases[] = {
         {200, true, 0},
         {0, true, 1},
@@ -256,7 +256,7 @@ TEST_F(C_TMainMediaTest, SetScreenShareHandsTheStateOverAndReportsAStop)
         EXPECT_EQ(TraceOf("C_TBitmapStream::"), QStringList{QStringLiteral("C_TBitmapStream::SetState(1,%1)").arg(c.state)});
         QList<int> shares;
         for (const TEvent& event : events->GetPosted().mid(before))
-            if (event.m_type == TScriptEvent::AppShareStatus) shares << event.m_int;
+            if (event.m_type == TScriptEvent::AppShareStatus) shares << event.m_value;
         EXPECT_EQ(shares, c.event ? QList<int>{c.event} : QList<int>{});
     }
 }

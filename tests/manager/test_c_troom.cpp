@@ -205,7 +205,7 @@ TEST_F(RoomModel, ADepartedUserKeepsItsObject)
     EXPECT_TRUE(m_signals.contains("userChanged(3c)"));
     const QList<TEvent> leaves = Posted(TScriptEvent::UserLeave);
     ASSERT_EQ(leaves.size(), 1);
-    EXPECT_EQ(leaves[0].m_value64, kCarl);
+    EXPECT_EQ(leaves[0].m_userId, kCarl);
     const auto& lines = chat->GetHistory()->GetLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].kind, C_TChatHistory::kLineUserLeft);
@@ -236,7 +236,7 @@ TEST_F(RoomModel, FollowCheck)
     EXPECT_EQ(m_room->GetViewFollowID(), 0u);
     const QList<TEvent> follows = Posted(TScriptEvent::SessionForceFollow);
     ASSERT_FALSE(follows.isEmpty());
-    EXPECT_EQ(follows.last().m_value64, 0u);
+    EXPECT_EQ(follows.last().m_userId, 0u);
     EXPECT_TRUE(m_signals.contains("forceFollowChanged(0,0)"));
     // Every check ends with the four flags, then the secrecy and the open state.
     const int door = m_signals.indexOf("roomDoorChanged(1)");
@@ -373,7 +373,7 @@ TEST_F(RoomModel, StartAsOwnerAndMaster)
     m_channels->Clear();
     m_room->KickUserID(0x2b);
     ASSERT_EQ(Posted(TScriptEvent::KickUser).size(), 1);
-    EXPECT_EQ(Posted(TScriptEvent::KickUser)[0].m_value64, 0x2bu);
+    EXPECT_EQ(Posted(TScriptEvent::KickUser)[0].m_userId, 0x2bu);
     EXPECT_EQ(m_channels->ChannelsWith(S_TSessionKick::kType), QList<int>{0});
     EXPECT_EQ(static_cast<S_TSessionKick*>(m_channels->Sequencer(0)->Sent(S_TSessionKick::kType)[0])->m_uidToKick, 0x2bu);
 }
@@ -476,8 +476,8 @@ TEST_F(RoomModel, Users)
     EXPECT_EQ(Count(QStringLiteral("C_TSequencerAudioAdd::AddClient(5)")), 1);
     const QList<TEvent> enters = Posted(TScriptEvent::UserEnter);
     ASSERT_EQ(enters.size(), 1);
-    EXPECT_EQ(enters[0].m_value64, kBob);
-    EXPECT_EQ(enters[0].m_slot, 5);
+    EXPECT_EQ(enters[0].m_userId, kBob);
+    EXPECT_EQ(enters[0].m_value, 5);
     EXPECT_EQ(m_main->GetContactManager()->GetNickById(kBob), "bob");
     EXPECT_EQ(save->m_participantNames.value(kBob), "bob");
     EXPECT_EQ(save->m_participantContacts.value(kBob), "CR-bob");

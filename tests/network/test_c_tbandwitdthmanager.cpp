@@ -766,8 +766,8 @@ TEST_F(BandwitdthManager, ServerLimitsAndInclusion)
         ASSERT_EQ(now.size(), posted + (c.eventMedium ? 1 : 0));
         if (c.eventMedium) {
             EXPECT_EQ(now.last().m_type, TScriptEvent::SetUnsufficientBandwidth);
-            EXPECT_EQ(now.last().m_int, c.eventMedium);
-            EXPECT_EQ(now.last().m_values, QVariantList{c.excluded});
+            EXPECT_EQ(now.last().m_value, c.eventMedium);
+            EXPECT_EQ(now.last().m_flag, c.excluded);
         }
         EXPECT_EQ(Limits(m, C_TBandwitdthManager::kVideo), c.video);
         EXPECT_EQ(Limits(m, C_TBandwitdthManager::kAudio), c.audio);

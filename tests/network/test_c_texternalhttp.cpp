@@ -50,7 +50,7 @@ protected:
     {
         QList<S_TScriptResult> out;
         for (const TEvent& e : m_events->GetPosted())
-            if (e.m_type == TScriptEvent::RequestResult) out << S_TScriptResult{e.m_int, e.m_int2, e.m_text1};
+            if (e.m_type == TScriptEvent::RequestResult) out << S_TScriptResult{e.m_value, e.m_value2, e.m_text};
         return out;
     }
 

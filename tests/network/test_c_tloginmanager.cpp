@@ -144,7 +144,7 @@ protected:
     {
         QList<int> out;
         for (const TEvent& e : events)
-            if (e.m_type == TScriptEvent::OnLoginStatusChanged) out << e.m_int;
+            if (e.m_type == TScriptEvent::OnLoginStatusChanged) out << e.m_value;
         return out;
     }
     // Statuses queued since the first AutoLogin.

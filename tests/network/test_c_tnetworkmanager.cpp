@@ -149,7 +149,7 @@ protected:
     {
         QList<int> values;
         for (const TEvent& event : m_main->GetEventManager()->GetPosted())
-            if (event.m_type == TScriptEvent::OnOnlineStatusChanged) values << event.m_int;
+            if (event.m_type == TScriptEvent::OnOnlineStatusChanged) values << event.m_value;
         return values;
     }
 

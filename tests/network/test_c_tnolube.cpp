@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QEvent>
@@ -713,9 +714,13 @@ int HttpThreads()
 }
 
 // Added before the back-end client adds its own, so it runs after it: post routines run
-// last added first.
+// last added first. A finished thread leaves the process list a moment later, so the count
+// is given the time it takes; a manager still alive keeps its thread for good.
 void PrintHttpThreadsAtExit()
 {
+    QElapsedTimer waited;
+    waited.start();
+    while (HttpThreads() > 0 && waited.elapsed() < 10000) QThread::msleep(10);
     printf("AFTER=%d\n", HttpThreads());
     fflush(stdout);
 }
@@ -745,6 +750,8 @@ TEST(C_TNoluBEExit, TheHttpThreadsEndWithTheApplication)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("BEFORE=0\n"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("DURING=1\n"))) << out.toStdString();
+    // Qt may run more than one for the request; one at least.
+    EXPECT_FALSE(out.contains(QStringLiteral("DURING=0\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("DURING="))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("AFTER=0\n"))) << out.toStdString();
 }

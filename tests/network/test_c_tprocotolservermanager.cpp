@@ -522,8 +522,8 @@ TEST_F(RoomServerManager, ASilentChannelPastItsIdleLimitEndsTheTableThroughTheCo
     checkIdle();
     ASSERT_EQ(events->GetPosted().size(), posted + 1);
     EXPECT_EQ(events->GetPosted().last().m_type, TScriptEvent::SetNetworkPbMessage);
-    EXPECT_EQ(events->GetPosted().last().m_int, 1);
-    EXPECT_EQ(events->GetPosted().last().m_int2, 0);
+    EXPECT_EQ(events->GetPosted().last().m_value, 1);
+    EXPECT_EQ(events->GetPosted().last().m_value2, 0);
     EXPECT_EQ(Connection(0)->GetStatusValue(), 8);
     EXPECT_EQ(m_main->GetDisconnectionTime(), 0);
 

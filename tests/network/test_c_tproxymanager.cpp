@@ -422,9 +422,9 @@ TEST_F(ProxyManager, TheClientsOwnRequestsGoThroughTheProxy)
             ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return m_main->GetEventManager()->GetPosted().size() > before; }));
             const TEvent event = m_main->GetEventManager()->GetPosted().last();
             EXPECT_EQ(event.m_type, TScriptEvent::RequestResult);
-            EXPECT_EQ(event.m_int, number);
-            EXPECT_EQ(event.m_int2, 200);
-            EXPECT_EQ(event.m_text1, "pong");
+            EXPECT_EQ(event.m_value, number);
+            EXPECT_EQ(event.m_value2, 200);
+            EXPECT_EQ(event.m_text, "pong");
             EXPECT_EQ(m_peer.Requests("/assets/ping.txt", "GET").last().value("headers").toObject().value("Host").toString(),
                       name);
         }

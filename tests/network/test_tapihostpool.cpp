@@ -1,22 +1,28 @@
 #include "c_tdeploymentsettings.h"
 #include "tapihostpool.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 // The pool is filled from the built-in settings here, not from the loopback ones the tests
-// start with.
-class C_TBuiltInDeployment : public ::testing::Environment
+// start with; the other tests of the program get those back.
+class ApiHostPool : public ::testing::Test
 {
-public:
+protected:
     void SetUp() override
     {
         qunsetenv(C_TDeploymentSettings::kOverrideVariable);
         C_TDeploymentSettings::Reload();
         ResetApiHostsToDefaults();
     }
+    void TearDown() override
+    {
+        qputenv(C_TDeploymentSettings::kOverrideVariable, TestSupport::LoopbackDeploymentFile().toUtf8());
+        C_TDeploymentSettings::Reload();
+        ResetApiHostsToDefaults();
+    }
 };
-::testing::Environment* const g_builtInDeployment = ::testing::AddGlobalTestEnvironment(new C_TBuiltInDeployment);
 
 QStringList PoolHosts(int n)
 {
@@ -37,7 +43,7 @@ const QStringList kDefaults = {
     QStringLiteral("api4.qellan.example"), QStringLiteral("api5.qellan.example"), QStringLiteral("api6.qellan.example")};
 }
 
-TEST(ApiHostPool, StartsWithTheSixDeploymentHosts)
+TEST_F(ApiHostPool, StartsWithTheSixDeploymentHosts)
 {
     ResetApiHostsToDefaults();
     EXPECT_EQ(Pool(), kDefaults);
@@ -45,7 +51,7 @@ TEST(ApiHostPool, StartsWithTheSixDeploymentHosts)
     for (int slot = 0; slot < 6; ++slot) EXPECT_FALSE(IsApiHostFailed(slot)) << slot;
 }
 
-TEST(ApiHostPool, SetApiHostsTakesOneToTenNamesAndRefusesOtherCounts)
+TEST_F(ApiHostPool, SetApiHostsTakesOneToTenNamesAndRefusesOtherCounts)
 {
     ResetApiHostsToDefaults();
     const struct
@@ -68,7 +74,7 @@ TEST(ApiHostPool, SetApiHostsTakesOneToTenNamesAndRefusesOtherCounts)
     EXPECT_EQ(Pool(), kDefaults);
 }
 
-TEST(ApiHostPool, SlotsOutsideTheTableAreEmptyAndCountAsFailed)
+TEST_F(ApiHostPool, SlotsOutsideTheTableAreEmptyAndCountAsFailed)
 {
     ResetApiHostsToDefaults();
     for (int slot : {-1, 10, 1000}) {
@@ -103,7 +109,7 @@ void PoolWithFailed(const QStringList& hosts, const QList<int>& failed)
 }
 }  // namespace
 
-TEST(ApiHostPool, TheCurrentHostIsChosenOnceAndKeptUntilItFails)
+TEST_F(ApiHostPool, TheCurrentHostIsChosenOnceAndKeptUntilItFails)
 {
     ResetApiHostsToDefaults();
     EXPECT_EQ(GetCurrentApiHostIndex(), -1);
@@ -128,7 +134,7 @@ TEST(ApiHostPool, TheCurrentHostIsChosenOnceAndKeptUntilItFails)
     ResetApiHostsToDefaults();
 }
 
-TEST(ApiHostPool, TheSameSeedGivesTheSameChoices)
+TEST_F(ApiHostPool, TheSameSeedGivesTheSameChoices)
 {
     ResetApiHostsToDefaults();
     QList<int> first, second;
@@ -141,7 +147,7 @@ TEST(ApiHostPool, TheSameSeedGivesTheSameChoices)
     EXPECT_EQ(GetCurrentApiHostIndex(), -1);
 }
 
-TEST(ApiHostPool, ChoicesAreSpreadOverEveryHost)
+TEST_F(ApiHostPool, ChoicesAreSpreadOverEveryHost)
 {
     ResetApiHostsToDefaults();
     SeedApiHostPool(7);
@@ -155,7 +161,7 @@ TEST(ApiHostPool, ChoicesAreSpreadOverEveryHost)
     for (int slot = 0; slot < 6; ++slot) EXPECT_GT(counts[slot], 800) << slot;
 }
 
-TEST(ApiHostPool, TheChoiceAvoidsFailedHosts)
+TEST_F(ApiHostPool, TheChoiceAvoidsFailedHosts)
 {
     const struct
     {
@@ -180,7 +186,7 @@ TEST(ApiHostPool, TheChoiceAvoidsFailedHosts)
     ResetApiHostsToDefaults();
 }
 
-TEST(ApiHostPool, WhenEveryHostHasFailedAllFlagsAreCleared)
+TEST_F(ApiHostPool, WhenEveryHostHasFailedAllFlagsAreCleared)
 {
     PoolWithFailed(kDefaults, {0, 1, 2, 3, 4});
     SeedApiHostPool(SeedPicking(5));
@@ -195,7 +201,7 @@ TEST(ApiHostPool, WhenEveryHostHasFailedAllFlagsAreCleared)
     ResetApiHostsToDefaults();
 }
 
-TEST(ApiHostPool, NewHostsClearTheirFlagsAndKeepTheCurrentSlot)
+TEST_F(ApiHostPool, NewHostsClearTheirFlagsAndKeepTheCurrentSlot)
 {
     PoolWithFailed(kDefaults, {3});
     ASSERT_EQ(GetCurrentApiHostIndex(), 3);
@@ -221,7 +227,7 @@ TEST(ApiHostPool, NewHostsClearTheirFlagsAndKeepTheCurrentSlot)
     ResetApiHostsToDefaults();
 }
 
-TEST(ApiHostPool, OneHostIsAlwaysTheChoice)
+TEST_F(ApiHostPool, OneHostIsAlwaysTheChoice)
 {
     PoolWithFailed({"only.example"}, {});
     for (quint32 seed = 0; seed < 50; ++seed) {

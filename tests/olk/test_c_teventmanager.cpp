@@ -9,9 +9,8 @@
 namespace {
 TEvent EventOf(int type, quint32 item)
 {
-    TEvent event;
-    event.m_type = type;
-    event.m_itemID = item;
+    TEvent event(type);
+    event.m_itemId = item;
     return event;
 }
 }  // namespace
@@ -21,13 +20,13 @@ TEST(EventManagerDispatch, AnswersTheHandlersAnswerAndKeepsEveryEvent)
     C_TEventManager events;
     EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 5)));
     {
-        C_TScopedDispatchHandler handler(&events, [](const TEvent& e) { return e.m_itemID == 6; });
+        C_TScopedDispatchHandler handler(&events, [](const TEvent& e) { return e.m_itemId == 6; });
         EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 5)));
         EXPECT_TRUE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 6)));
     }
     EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 6)));
     ASSERT_EQ(events.GetDispatched().size(), 4);
-    EXPECT_EQ(events.GetDispatched()[2].m_itemID, 6u);
+    EXPECT_EQ(events.GetDispatched()[2].m_itemId, 6u);
 }
 
 TEST(EventManagerDispatch, AHandlerMayDispatchPostAndReplaceItself)
@@ -36,7 +35,7 @@ TEST(EventManagerDispatch, AHandlerMayDispatchPostAndReplaceItself)
     int calls = 0;
     C_TScopedDispatchHandler handler(&events, [&](const TEvent& e) {
         ++calls;
-        if (e.m_itemID == 1) {
+        if (e.m_itemId == 1) {
             events.PostEvent(EventOf(TScriptEvent::OnUpdate, 2));
             events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 2));
             C_TEventManagerProbe::SetDispatchHandler(events, [](const TEvent&) { return true; });

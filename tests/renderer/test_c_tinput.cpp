@@ -83,9 +83,9 @@ TEST_F(C_TInputTest, CommittedTextPostsOneKeyPress)
         QStringList texts;
         for (const TEvent& e : posted) {
             EXPECT_EQ(e.m_type, TScriptEvent::KeyPress);
-            EXPECT_EQ(e.m_int, 0);   // not auto-repeat
-            EXPECT_EQ(e.m_int2, 0);  // no key
-            texts << e.m_text1;
+            EXPECT_FALSE(e.m_flag);   // not auto-repeat
+            EXPECT_EQ(e.m_value, 0);  // no key
+            texts << e.m_text;
         }
         EXPECT_EQ(texts, c.texts);
     }

@@ -203,8 +203,8 @@ TEST_F(C_TRendererWidgetTest, InputMethodCommitPostsAKeyPress)
     }
     const QList<TEvent> presses = Posted(TScriptEvent::KeyPress);
     ASSERT_EQ(presses.size(), 1);
-    EXPECT_EQ(presses.at(0).m_text1, QStringLiteral("key_col \u00e9"));
-    EXPECT_EQ(presses.at(0).m_int2, 0);
+    EXPECT_EQ(presses.at(0).m_text, QStringLiteral("key_col \u00e9"));
+    EXPECT_EQ(presses.at(0).m_value, 0);
 }
 
 TEST_F(C_TRendererWidgetTest, CloseAsksTheGuiAndTheWidgetStays)
@@ -232,9 +232,9 @@ TEST_F(C_TRendererWidgetTest, ClosedMessageBoxPostsTheScriptButton)
     const QList<TEvent> closed = Posted(TScriptEvent::DialogBoxEvent);
     ASSERT_EQ(closed.size(), int(std::size(cases)));
     for (int i = 0; i < closed.size(); ++i) {
-        EXPECT_EQ(closed.at(i).m_int, 7);
-        EXPECT_EQ(closed.at(i).m_int2, cases[i].code) << cases[i].button;
-        EXPECT_TRUE(closed.at(i).m_text1.isEmpty());
+        EXPECT_EQ(closed.at(i).m_value, 7);
+        EXPECT_EQ(closed.at(i).m_value2, cases[i].code) << cases[i].button;
+        EXPECT_TRUE(closed.at(i).m_text.isEmpty());
     }
     // The slot is reachable by name, as the message boxes connect to it.
     EXPECT_GE(m_widget->metaObject()->indexOfSlot("dialogBoxCloseMessageSlot(int,int)"), 0);

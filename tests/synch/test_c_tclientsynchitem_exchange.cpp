@@ -219,7 +219,7 @@ TEST_F(Exchange, ABeforeReleaseHandlerAnsweringTrueStopsTheRelease)
     bool answer = true;
     QList<quint32> asked;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        if (e.m_type == TScriptEvent::BeforeRelease) asked << e.m_itemID;
+        if (e.m_type == TScriptEvent::BeforeRelease) asked << e.m_itemId;
         return answer;
     });
     EXPECT_TRUE(m_synch->Release(card));
@@ -246,7 +246,7 @@ TEST_F(Exchange, AReleaseWhoseBeforeReleaseHandlerDeletesTheItemSendsNothing)
     Card(kCard, kLocal);
     Card(kCard + 1, kLocal);
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        if (e.m_type == TScriptEvent::BeforeRelease) m_manager->RemoveItem(e.m_itemID);
+        if (e.m_type == TScriptEvent::BeforeRelease) m_manager->RemoveItem(e.m_itemId);
         return false;
     });
     EXPECT_FALSE(m_synch->Release(m_manager->GetTableItem(kCard)));
@@ -514,7 +514,7 @@ TEST_F(Exchange, TheLocalUsersOwnItemAnswersChangeNothingOthersApply)
     // A removal by another user: OnDelete at once, then the item goes.
     bool heldDuringOnDelete = false;
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        if (e.m_type == TScriptEvent::OnDelete && e.m_itemID == kCard) heldDuringOnDelete = m_manager->ItemExists(kCard);
+        if (e.m_type == TScriptEvent::OnDelete && e.m_itemId == kCard) heldDuringOnDelete = m_manager->ItemExists(kCard);
         return false;
     });
     Deliver(removed, kOther);
@@ -530,7 +530,7 @@ TEST_F(Exchange, ARemovalWhoseOnDeleteHandlerDeletesAndCreatesItems)
     Card(kCard);
     Card(kCard + 1);
     C_TScopedDispatchHandler handler(Events(), [&](const TEvent& e) {
-        if (e.m_type == TScriptEvent::OnDelete && e.m_itemID == kCard) {
+        if (e.m_type == TScriptEvent::OnDelete && e.m_itemId == kCard) {
             m_manager->RemoveItem(kCard + 1);
             m_manager->RemoveItem(kCard);
             Card(kCard + 2);

@@ -92,7 +92,7 @@ protected:
     {
         QList<S_TSeen> out;
         for (const TEvent& e : TakeEvents())
-            if (types.isEmpty() || types.contains(e.m_type)) out << S_TSeen{e.m_type, e.m_itemID, e.m_value64};
+            if (types.isEmpty() || types.contains(e.m_type)) out << S_TSeen{e.m_type, e.m_itemId, e.m_userId};
         return out;
     }
     QList<TEvent> Dispatched() const { return Events()->GetDispatched(); }

@@ -178,8 +178,8 @@ TEST_F(TableChat, ReceivedSystemMessagePostsTheScriptEvent)
     const QList<TEvent> posted = PostedSince();
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).m_type, TScriptEvent::SystemMessage);
-    EXPECT_EQ(posted.at(0).m_text1, QStringLiteral("x"));
-    EXPECT_EQ(posted.at(0).m_itemID, 0u);
+    EXPECT_EQ(posted.at(0).m_text, QStringLiteral("x"));
+    EXPECT_EQ(posted.at(0).m_itemId, 0u);
     EXPECT_EQ(m_main->GetChatManager()->GetRoomChat(), nullptr) << "a system message is no chat line";
 }
 
@@ -232,7 +232,7 @@ TEST_F(TableChat, InvalidUtf8ReadsWithReplacementCharacters)
     EXPECT_EQ(chat->GetLines().at(0).text, expected);
     const QList<TEvent> posted = PostedSince();
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted.at(0).m_text1, expected);
+    EXPECT_EQ(posted.at(0).m_text, expected);
 }
 
 // Only type 100 reaches it, and a manager that is gone no longer receives.

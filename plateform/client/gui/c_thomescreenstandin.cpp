@@ -76,11 +76,11 @@ void C_THomeScreenStandIn::OnEvent(const TEvent& event)
 {
     switch (event.m_type) {
     case TScriptEvent::OnLoginStatusChanged:
-        if (event.m_int == kStatusSignedIn)
+        if (event.m_value == kStatusSignedIn)
             ShowSignedIn();
-        else if (event.m_int == kStatusCreateAccount)
+        else if (event.m_value == kStatusCreateAccount)
             ShowAccountCreation();
-        else if (event.m_int == 0 || event.m_int == 2 || event.m_int == 3)
+        else if (event.m_value == 0 || event.m_value == 2 || event.m_value == 3)
             ShowSignedOut();
         break;
     case TScriptEvent::ShowCreateAccount: ShowAccountCreation(); break;

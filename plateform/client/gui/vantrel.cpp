@@ -546,8 +546,7 @@ void Vantrel::HideAllPanels()
     m_ratingPanel->setVisible(false);
     C_TMain* main = C_TMain::Get();
     if (C_TEventManager* events = main ? main->GetEventManager() : nullptr) {
-        TEvent hideAll;
-        hideAll.m_type = TScriptEvent::HideAll;
+        const TEvent hideAll(TScriptEvent::HideAll);
         events->PostEvent(hideAll);
     }
 }

@@ -46,9 +46,8 @@ void PostFlagEvent(int type, int flag)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = type;
-    event.m_int = flag;  // the event's flag byte
+    TEvent event(type);
+    event.m_flag = flag;
     events->PostEvent(event);
 }
 

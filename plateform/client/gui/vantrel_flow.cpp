@@ -113,9 +113,8 @@ void Vantrel::CreateAccountLinkClicked()
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = TScriptEvent::ShowCreateAccount;
-    event.m_int = 1;  // the event's flag byte
+    TEvent event(TScriptEvent::ShowCreateAccount);
+    event.m_flag = true;
     events->PostEvent(event);
 }
 

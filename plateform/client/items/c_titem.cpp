@@ -154,10 +154,9 @@ bool C_TItem::Acquire(quint64 user)
     m_owner = user;
     for (C_TItem* member : qAsConst(m_members)) member->Acquire(user);
     if (!GetSynchObject(true)) return true;
-    TEvent event;
-    event.m_type = TScriptEvent::OnAcquire;
-    event.m_itemID = m_id;
-    event.m_value64 = m_owner;
+    TEvent event(TScriptEvent::OnAcquire);
+    event.m_itemId = m_id;
+    event.m_userId = m_owner;
     PostEvent(event);
     if (m_sceneObject && GetFlag(FLAG_PRIVATE_ZONE)) ReattachChildren();
     return true;
@@ -192,10 +191,9 @@ bool C_TItem::Lock(quint64 user)
 {
     if (!m_lockers.contains(user)) m_lockers.append(user);
     if (GetSynchObject(true)) {
-        TEvent event;
-        event.m_type = TScriptEvent::OnLock;
-        event.m_itemID = m_id;
-        event.m_value64 = user;
+        TEvent event(TScriptEvent::OnLock);
+        event.m_itemId = m_id;
+        event.m_userId = user;
         PostEvent(event);
     }
     return true;
@@ -459,10 +457,9 @@ void C_TItem::OnParentChanged(quint32 oldParent, bool attachFlag)
     if (oldParent != 0 && oldParent != m_parentID) {
         if (C_TItem* old = FetchItem(oldParent)) {
             old->RemoveChild(m_id);
-            TEvent event;
-            event.m_type = TScriptEvent::OnChildRemove;
-            event.m_itemID = oldParent;
-            event.m_pointerID = qint32(m_id);
+            TEvent event(TScriptEvent::OnChildRemove);
+            event.m_itemId = oldParent;
+            event.m_value = qint32(m_id);
             PostEvent(event);
         }
     }
@@ -470,10 +467,9 @@ void C_TItem::OnParentChanged(quint32 oldParent, bool attachFlag)
     C_TItem* parent = FetchItem(m_parentID);
     if (parent) parent->AddChild(m_id);
     C_TSceneObject* parentObject = parent ? parent->GetSceneObject() : nullptr;
-    TEvent event;
-    event.m_type = TScriptEvent::OnChildAdd;
-    event.m_itemID = m_parentID;
-    event.m_pointerID = qint32(m_id);
+    TEvent event(TScriptEvent::OnChildAdd);
+    event.m_itemId = m_parentID;
+    event.m_value = qint32(m_id);
     PostEvent(event);
     if (!m_sceneObject) return;
     if (parentObject && IsOwnSceneDescendant(parentObject)) {

@@ -166,9 +166,8 @@ quint8 C_TItemHistory::Undo()
     const quint32 id = RestoreItem(true);
     m_current = Previous(m_current);
     SendUndoRedoState();
-    TEvent event;
-    event.m_type = TScriptEvent::OnUndo;
-    event.m_itemID = id;
+    TEvent event(TScriptEvent::OnUndo);
+    event.m_value = qint32(id);
     HistoryPost(event);
     return 1;
 }
@@ -184,9 +183,8 @@ quint8 C_TItemHistory::Redo()
         id = HistoryCopyID(after);
     }
     SendUndoRedoState();
-    TEvent event;
-    event.m_type = TScriptEvent::OnRedo;
-    event.m_itemID = id;
+    TEvent event(TScriptEvent::OnRedo);
+    event.m_value = qint32(id);
     HistoryPost(event);
     return 1;
 }
@@ -267,9 +265,9 @@ void C_TItemHistory::SendUndoRedoState()
 {
     const quint8 canUndo = CanUndo();
     const quint8 canRedo = CanRedo();
-    TEvent event;
-    event.m_type = TScriptEvent::OnHistoryChanged;
-    event.m_values = QVariantList{bool(canUndo), bool(canRedo)};
+    TEvent event(TScriptEvent::OnHistoryChanged);
+    event.m_flag = canUndo;
+    event.m_flag2 = canRedo;
     HistoryPost(event);
     if (C_TMain* main = C_TMain::Get()) main->SendToGUI(TGuiMessage::CORE_UNDO_REDO_STATE, canUndo + 2 * canRedo, QString());
 }

@@ -399,9 +399,8 @@ void C_TItemManager::DispatchOnDelete(quint32 id)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = TScriptEvent::OnDelete;
-    event.m_itemID = id;
+    TEvent event(TScriptEvent::OnDelete);
+    event.m_itemId = id;
     events->DispatchEvent(event);
 }
 

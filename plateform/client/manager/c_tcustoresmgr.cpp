@@ -95,9 +95,8 @@ QString C_TCustoResMgr::GetPath(const QString& name) const
     if (IsScriptRunning())
         if (C_TMain* main = C_TMain::Get())
             if (C_TEventManager* events = main->GetEventManager()) {
-                TEvent event;
-                event.m_type = TScriptEvent::LuaErrorEvent;
-                event.m_text1 = text;
+                TEvent event(TScriptEvent::LuaErrorEvent);
+                event.m_text = text;
                 events->PostEvent(event);
             }
     return QString();

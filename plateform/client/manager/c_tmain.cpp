@@ -872,8 +872,7 @@ void C_TMain::SetScriptPause(bool paused)
         return;
     }
     if (m_eventManager) {
-        TEvent event;
-        event.m_type = TScriptEvent::AppActivated;
+        TEvent event(TScriptEvent::AppActivated);
         m_eventManager->PostEvent(event);
     }
     if (C_TInput* input = C_TInput::GetInstance()) input->ResetInactivity();
@@ -883,9 +882,8 @@ void C_TMain::SetUnpluggedMode(bool on)
 {
     m_unpluggedMode = on;
     if (m_eventManager) {
-        TEvent event;
-        event.m_type = TScriptEvent::OnBOPluggedStatusChanged;
-        event.m_int = on ? 1 : 0;
+        TEvent event(TScriptEvent::OnBOPluggedStatusChanged);
+        event.m_value = on ? 1 : 0;
         m_eventManager->PostEvent(event);
     }
     TLOG_SIGNIFICANT(on ? QStringLiteral("UNPLUGGED MODE") : QStringLiteral("PLUGGED MODE"));

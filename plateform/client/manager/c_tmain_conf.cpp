@@ -309,9 +309,8 @@ void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
         const int kind = key.midRef(10).toInt(&kindOk);
         const int type = ReadInt(value);
         if (kindOk && (type == 0 || type == 1) && m_eventManager) {
-            TEvent event;
-            event.m_type = type == 1 ? TScriptEvent::SourceConfigured : TScriptEvent::SourceDisabled;
-            event.m_int = kind;
+            TEvent event(type == 1 ? TScriptEvent::SourceConfigured : TScriptEvent::SourceDisabled);
+            event.m_value = kind;
             m_eventManager->PostEvent(event);
         }
     }

@@ -191,9 +191,8 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         const int result = backEnd->CreateAccount(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
                                                   fields[6], fields[7]);
         if (result != 0 && m_eventManager) {
-            TEvent event;
-            event.m_type = TScriptEvent::OnLoginStatusChanged;
-            event.m_int = kLoginStatusCreateFailed;
+            TEvent event(TScriptEvent::OnLoginStatusChanged);
+            event.m_value = kLoginStatusCreateFailed;
             m_eventManager->PostEvent(event);
         }
         SendToGUI(TGuiMessage::CORE_ACCOUNT_RESULT, result, QString());

@@ -125,9 +125,8 @@ void C_TMain::SetScreenShare(int state, bool notify)
             stream->SetState(state);
     }
     if (state > 0 || !notify || !m_eventManager) return;
-    TEvent event;
-    event.m_type = TScriptEvent::AppShareStatus;
-    event.m_int = state == 0 ? 1 : 2;
+    TEvent event(TScriptEvent::AppShareStatus);
+    event.m_value = state == 0 ? 1 : 2;
     m_eventManager->PostEvent(event);
 }
 

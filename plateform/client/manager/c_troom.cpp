@@ -146,17 +146,16 @@ void C_TRoom::PublishSpeakerLimit()
     m_speakerLimit.store(qBound(0, limit, kSlotCount), std::memory_order_relaxed);
 }
 
-void C_TRoom::PostEvent(int type, quint64 value, int integer, quint64 secondId, int slot)
+void C_TRoom::PostEvent(int type, quint64 userId, int value, quint64 userId2, bool flag)
 {
     C_TMain* main = RoomMain();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = type;
-    event.m_value64 = value;
-    event.m_int = integer;
-    event.m_secondId = secondId;
-    event.m_slot = slot;
+    TEvent event(type);
+    event.m_userId = userId;
+    event.m_value = value;
+    event.m_userId2 = userId2;
+    event.m_flag = flag;
     events->PostEvent(event);
 }
 
@@ -361,7 +360,7 @@ void C_TRoom::PublishSettings()
     update.m_secrecy = static_cast<quint8>(m_secrecy);
     SendToChannels(&update, {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile});
     PostEvent(TScriptEvent::SessionForceFollow, m_viewFollowId, 0, m_mediaFollowId);
-    PostEvent(TScriptEvent::RoomOpened, 0, m_open ? 1 : 0);
+    PostEvent(TScriptEvent::RoomOpened, 0, 0, 0, m_open);
     m_settingsChanged = false;
 }
 
@@ -492,7 +491,7 @@ void C_TRoom::OnNewUser(S_TNewUserDescription* description)
         }
         auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
         if (resources) resources->UpdateUserPicture(user);
-        PostEvent(TScriptEvent::UserEnter, id, 0, 0, slot);
+        PostEvent(TScriptEvent::UserEnter, id, slot);
         C_TVideoManager* video = main ? main->GetVideoManager() : nullptr;
         if (!local && video)
             if (I_TVideoCaptureDevice* webcam = video->GetDevice(kRoomWebcamDeviceKind))
@@ -594,7 +593,7 @@ void C_TRoom::CheckFollowTargets()
     emit confidentialChanged(m_confidential);
     emit secrecyChanged(static_cast<signed char>(m_secrecy));
     PostEvent(TScriptEvent::RoomSecrecy, 0, m_secrecy);
-    PostEvent(TScriptEvent::RoomOpened, 0, m_open ? 1 : 0);
+    PostEvent(TScriptEvent::RoomOpened, 0, 0, 0, m_open);
 }
 
 void C_TRoom::PublishSelfChanges()
@@ -884,10 +883,9 @@ void C_TRoom::PostZoneOpen(quint8 zone, bool open)
     C_TMain* main = RoomMain();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = TScriptEvent::SetZoneOpen;
-    event.m_int = zone;
-    event.m_int2 = open ? 1 : 0;
+    TEvent event(TScriptEvent::SetZoneOpen);
+    event.m_value = zone;
+    event.m_flag = open;
     events->PostEvent(event);
 }
 

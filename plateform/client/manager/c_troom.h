@@ -243,7 +243,7 @@ private:
     void AnnounceMet(const C_OLKUser* user);
     void AnnounceUser(C_OLKUser* user);
     void AddParticipant(quint8 zone, const C_OLKUser* user);
-    void PostEvent(int type, quint64 value, int integer = 0, quint64 secondId = 0, int slot = 0);
+    void PostEvent(int type, quint64 userId, int value = 0, quint64 userId2 = 0, bool flag = false);
     void SendToChannels(S_TMessage* message, std::initializer_list<int> channels);
     void DeleteUsers();
 

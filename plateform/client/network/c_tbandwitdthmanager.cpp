@@ -638,10 +638,9 @@ void C_TBandwitdthManager::ApplyServerInclusion(const S_TLimitBPEmiter* message)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = TScriptEvent::SetUnsufficientBandwidth;
-    event.m_int = audio ? 1 : 10;
-    event.m_values = QVariantList{excluded};
+    TEvent event(TScriptEvent::SetUnsufficientBandwidth);
+    event.m_value = audio ? 1 : 10;
+    event.m_flag = excluded;
     events->PostEvent(event);
 }
 

@@ -87,10 +87,9 @@ void C_TConnectionHost::PostScriptEvent(int type, int value1, int value2)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = type;
-    event.m_int = value1;
-    event.m_int2 = value2;
+    TEvent event(type);
+    event.m_value = value1;
+    event.m_value2 = value2;
     events->PostEvent(event);
 }
 

@@ -110,11 +110,10 @@ void C_TExternalHttp::PostResult(int number, int status, const QString& text)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = TScriptEvent::RequestResult;
-    event.m_int = number;
-    event.m_int2 = status;
-    event.m_text1 = text;
+    TEvent event(TScriptEvent::RequestResult);
+    event.m_value = number;
+    event.m_value2 = status;
+    event.m_text = text;
     events->PostEvent(event);
 }
 

@@ -22,9 +22,8 @@ const QString kFreeCatalog = QStringLiteral("NoluFree");
 
 TEvent LoginEvent(int status)
 {
-    TEvent event;
-    event.m_type = TScriptEvent::OnLoginStatusChanged;
-    event.m_int = status;
+    TEvent event(TScriptEvent::OnLoginStatusChanged);
+    event.m_value = status;
     return event;
 }
 

@@ -484,9 +484,8 @@ void C_TNetworkManager::NotifyUI()
                              .join(TGuiMessage::kFieldSeparator);
     main->SendToGUI(TGuiMessage::CORE_NETWORK_STATE, 0, text);
     if (C_TEventManager* events = main->GetEventManager()) {
-        TEvent event;
-        event.m_type = TScriptEvent::OnOnlineStatusChanged;
-        event.m_int = HasFullAccess() ? 1 : 0;
+        TEvent event(TScriptEvent::OnOnlineStatusChanged);
+        event.m_value = HasFullAccess() ? 1 : 0;
         events->PostEvent(event);
     }
 }

@@ -11,7 +11,7 @@ C_TEventManager::~C_TEventManager()
 
 void C_TEventManager::PostEvent(const TEvent& event)
 {
-    TSTANDIN(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
+    TSTANDIN(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
@@ -29,7 +29,7 @@ void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
 
 bool C_TEventManager::DispatchEvent(const TEvent& event)
 {
-    TSTANDIN(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_int));
+    TSTANDIN(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);

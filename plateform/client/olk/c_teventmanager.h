@@ -18,7 +18,7 @@ class QMouseEvent;
 
 // The script event queue. The body is a stand-in until the script bridge is built: it keeps
 // every posted and dispatched event and records them as "C_TEventManager::PostEvent(<type>,
-// <int>)" and "C_TEventManager::DispatchEvent(<type>,<int>)". A dispatched event answers
+// <value>)" and "C_TEventManager::DispatchEvent(<type>,<value>)". A dispatched event answers
 // what the dispatch handler answers; without one, false (no script handled it). Any thread
 // may post.
 class C_TEventManager

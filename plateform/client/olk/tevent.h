@@ -1,21 +1,27 @@
 #pragma once
+#include <QList>
 #include <QString>
-#include <QVariantList>
 
-// One script event: type (tscripteventtypes.h), sub-kind, integer arguments, a second id,
-// a slot, texts and a value list.
+// One script event, posted to the event manager and delivered to a script object. The ids
+// decide the route: an item id makes an item event, else a file id a shared-file event,
+// else the code a global one.
 struct TEvent
 {
-    int m_type = 0;
-    quint32 m_itemID = 0;
-    quint64 m_value64 = 0;   // the owner or locker of OnAcquire and OnLock
-    qint32 m_pointerID = 0;  // the child of OnChildAdd and OnChildRemove
-    int m_subKind = 0;
-    int m_int = 0;
-    int m_int2 = 0;
-    quint64 m_secondId = 0;  // the media-follow id of SessionForceFollow
-    int m_slot = 0;          // the user slot of UserEnter
-    QString m_text1;
+    explicit TEvent(int code = 0) : m_type(code) {}
+
+    qint32 m_type = 0;     // tscripteventtypes.h
+    double m_x = 0;        // for input, in the item's local frame
+    double m_y = 0;
+    quint64 m_userId = 0;  // a user or contact id; scripts get it in lower-case hexadecimal
+    quint64 m_userId2 = 0;
+    bool m_flag = false;
+    bool m_flag2 = false;
+    qint32 m_value = 0;  // button or pointer of input; another item's id; a status
+    qint32 m_value2 = 0;
+    qint32 m_value3 = 0;
+    QString m_text;
     QString m_text2;
-    QVariantList m_values;
+    QList<float> m_values;  // gesture values, the wheel step
+    quint32 m_itemId = 0;   // 0: not an item event
+    quint32 m_fileId = 0;   // the shared file's resource; 0: not a file event
 };

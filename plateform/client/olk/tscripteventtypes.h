@@ -49,10 +49,10 @@ enum Type : int {
     RoomSecrecy = 56,
     SourceConfigured = 57,
     SourceDisabled = 58,
-    AppShareStatus = 61,  // m_int: 1 the screen share stopped, 2 it failed
+    AppShareStatus = 61,  // m_value: 1 the screen share stopped, 2 it failed
     SetNetworkPbMessage = 63,
     SetUnsufficientBandwidth = 64,
-    OnOnlineStatusChanged = 65,  // m_int: 1 with full network access, else 0
+    OnOnlineStatusChanged = 65,  // m_value: 1 with full network access, else 0
     OnLoginStatusChanged = 66,
     OnBOPluggedStatusChanged = 67,
     RequestResult = 69,  // a script's HTTP request ended: number, HTTP status, reply text

@@ -120,9 +120,8 @@ void C_TInput::OnInputMethodEvent(QInputMethodEvent* event)
     if (!event->commitString().isEmpty()) {
         C_TMain* main = C_TMain::Get();
         if (C_TEventManager* events = main ? main->GetEventManager() : nullptr) {
-            TEvent keyPress;
-            keyPress.m_type = TScriptEvent::KeyPress;
-            keyPress.m_text1 = QStringLiteral("key_col ") + event->commitString();
+            TEvent keyPress(TScriptEvent::KeyPress);
+            keyPress.m_text = QStringLiteral("key_col ") + event->commitString();
             events->PostEvent(keyPress);
         }
     }

@@ -374,10 +374,9 @@ void C_TRenderer2DQtSoft::dialogBoxCloseMessageSlot(int id, int button)
 {
     C_TEventManager* events = WidgetEventManager();
     if (!events) return;
-    TEvent closed;
-    closed.m_type = TScriptEvent::DialogBoxEvent;
-    closed.m_int = id;
-    closed.m_int2 = ScriptButtonCode(button);
+    TEvent closed(TScriptEvent::DialogBoxEvent);
+    closed.m_value = id;
+    closed.m_value2 = ScriptButtonCode(button);
     events->PostEvent(closed);
 }
 

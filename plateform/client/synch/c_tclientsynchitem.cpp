@@ -145,10 +145,9 @@ void C_TClientSynchItem::Post(int type, quint32 itemId, quint64 value)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
-    TEvent event;
-    event.m_type = type;
-    event.m_itemID = itemId;
-    event.m_value64 = value;
+    TEvent event(type);
+    event.m_itemId = itemId;
+    event.m_userId = value;
     events->PostEvent(event);
 }
 
@@ -157,9 +156,8 @@ bool C_TClientSynchItem::Dispatch(int type, quint32 itemId)
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return false;
-    TEvent event;
-    event.m_type = type;
-    event.m_itemID = itemId;
+    TEvent event(type);
+    event.m_itemId = itemId;
     return events->DispatchEvent(event);
 }
 

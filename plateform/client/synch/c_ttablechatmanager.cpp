@@ -90,9 +90,8 @@ void C_TTableChatManager::ReceiveMessage(S_TMessage* message)
         C_TMain* main = C_TMain::Get();
         C_TEventManager* events = main ? main->GetEventManager() : nullptr;
         if (!events) break;
-        TEvent event;
-        event.m_type = TScriptEvent::SystemMessage;
-        event.m_text1 = QString::fromUtf8(dispatch->m_buff);
+        TEvent event(TScriptEvent::SystemMessage);
+        event.m_text = QString::fromUtf8(dispatch->m_buff);
         events->PostEvent(event);
         break;
     }

@@ -489,7 +489,7 @@ QString C_TTableDriver::Events(bool posted, const QStringList& words) const
     const int from = qBound(0, words.value(1).toInt(), all.size());
     QStringList out{QString::number(all.size())};
     for (int i = from; i < all.size(); ++i)
-        out << QStringLiteral("%1:%2:%3").arg(all[i].m_type).arg(all[i].m_itemID).arg(TableDriverHex(all[i].m_value64));
+        out << QStringLiteral("%1:%2:%3").arg(all[i].m_type).arg(all[i].m_itemId).arg(TableDriverHex(all[i].m_userId));
     return out.join(QLatin1Char(' '));
 }
 
