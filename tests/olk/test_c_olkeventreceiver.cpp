@@ -5,6 +5,7 @@
 // while a script still holds it.
 #include "c_olkeventreceiver.h"
 #include "c_teventmanager.h"
+#include "c_teventmanagerprobe.h"
 #include "c_tluabridgetest.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
@@ -37,7 +38,7 @@ protected:
     }
 
     C_TEventManager* Events() const { return m_main->GetEventManager(); }
-    const QList<C_OLKEventReceiver*>& Receivers() const { return Events()->m_receivers; }
+    QList<C_OLKEventReceiver*> Receivers() const { return C_TEventManagerProbe::Receivers(*Events()); }
     void DeleteReceivers()
     {
         const QList<C_OLKEventReceiver*> receivers = Receivers();

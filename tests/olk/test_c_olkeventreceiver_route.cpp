@@ -4,6 +4,7 @@
 // followed by the next, and a receiver made during the walk.
 #include "c_olkeventreceiver.h"
 #include "c_teventmanager.h"
+#include "c_teventmanagerprobe.h"
 #include "c_tluabridgetest.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
@@ -27,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        const QList<C_OLKEventReceiver*> receivers = Events()->m_receivers;
+        const QList<C_OLKEventReceiver*> receivers = C_TEventManagerProbe::Receivers(*Events());
         for (C_OLKEventReceiver* receiver : receivers) delete receiver;
         C_TLuaBridgeTest::TearDown();
     }
@@ -111,7 +112,7 @@ TEST_F(C_TReceiverRouteTest, ResetDeletesTheReceivers)
 {
     ASSERT_EQ(Run("kept = Labelled(NotingClass('Kept', {'SystemMessage'}, true), 'kept:')"), QString());
     Events()->Reset();
-    EXPECT_TRUE(Events()->m_receivers.isEmpty());
+    EXPECT_TRUE(C_TEventManagerProbe::Receivers(*Events()).isEmpty());
     TEvent message(E::SystemMessage);
     message.m_text = QStringLiteral("after");
     EXPECT_FALSE(Events()->DispatchEvent(message));

@@ -3,6 +3,7 @@
 // "Shortcut" joins it once, leaves it when the script's collector deletes it, and one that
 // native code deleted is not deleted again by the collector.
 #include "c_olkshortcut.h"
+#include "c_teventmanagerprobe.h"
 #include "c_tluabridgetest.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ protected:
         C_OLKShortcut::RegisterScriptClass();
         ASSERT_TRUE(InitWith("function TInitLocal() end"));
     }
-    const QList<C_OLKShortcut*>& Shortcuts() const { return m_main->GetEventManager()->m_shortcuts; }
+    QList<I_TShortcut*> Shortcuts() const { return C_TEventManagerProbe::Shortcuts(*m_main->GetEventManager()); }
 };
 
 TEST_F(C_TShortcutTest, TheListHoldsLiveShortcutsOnly)

@@ -1,11 +1,14 @@
 #pragma once
 #include "c_teventmanager.h"
 
+#include <QList>
+
 #include <functional>
 #include <utility>
 
-// What tests reach of the event manager's stand-in: the answer of dispatched events. The
-// handler may act (delete or create items) as a script handler would.
+// What tests reach of the event manager: an answer for dispatched events in place of the
+// routes (the handler may act, delete or create items, as a script handler would), and the
+// receiver and shortcut lists.
 class C_TEventManagerProbe
 {
 public:
@@ -13,6 +16,8 @@ public:
     {
         events.m_dispatchHandler = std::move(handler);
     }
+    static QList<C_OLKEventReceiver*> Receivers(const C_TEventManager& events) { return events.m_receivers; }
+    static QList<I_TShortcut*> Shortcuts(const C_TEventManager& events) { return events.m_shortcuts; }
 };
 
 // Gives the event manager a dispatch handler for one scope.

@@ -15,8 +15,6 @@ public:
     // Slot 11: the proxy in use. Records "C_TAppInterface::SendProxySettings(host,port,user)".
     void SendProxySettings(const QString& host, int port, const QString& user, const QString& password);
     void NotifyLanguage(const QString& language);
-    // Hands a script's message to the library registered under that name.
-    void ReceiveLuaMessage(const QString& name, int code, const QString& text);
     void ClearCallbacks();
     // A script's message (code and text) to the library of that name. No library registers a
     // callback, so every name is unknown: a warning line, nothing delivered.

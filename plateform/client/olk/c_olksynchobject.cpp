@@ -246,7 +246,7 @@ void C_OLKSynchObject::StartDrag(float x, float y, int pointer)
 {
     C_TEventManager* events = Events();
     if (!m_item || !events || pointer < 1 || pointer > C_TEventManager::kDragContainerCount) return;
-    events->StartDrag(m_item, x, y, pointer - 1);
+    events->StartDrag(m_item->GetID(), QPointF(x, y), pointer - 1);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetMemberOf() const

@@ -217,7 +217,7 @@ void C_TEventManager::Update()
         QMutexLocker lock(&m_mutex);
         ++m_updateCount;
     }
-    PostHeldPressEvents();
+    PostHeldPresses();
     // One swap, so that posting threads never wait for script code; what the deliveries post
     // waits for the next step.
     QList<TEvent> batch;

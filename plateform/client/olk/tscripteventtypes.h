@@ -5,9 +5,37 @@
 namespace TScriptEvent {
 
 enum Type : int {
-    // Item object events (the item's script object).
+    // Item input events (the item's script object), made from pointer input.
+    OnClick = 1,
+    ClickSomewhere = 2,
+    OnDrag = 3,
+    OnDrop = 4,
+    OnAttach = 5,
+    OnFileDrop = 6,
     OnChildAdd = 7,
     OnChildRemove = 8,
+    MousePress = 9,
+    MouseUp = 10,
+    MouseDblClick = 11,
+    MouseDblClickSomewhere = 12,
+    MouseEnter = 13,
+    MouseLeave = 14,
+    MouseMove = 15,
+    MouseLongTouch = 16,
+    TouchPress = 17,
+    TouchUp = 18,
+    TouchDblTap = 19,
+    TouchEnter = 20,
+    TouchLeave = 21,
+    TouchMove = 22,
+    TouchLongTouch = 23,
+    GestureTap = 24,
+    GestureTapAndHold = 25,
+    GesturePan = 26,
+    GesturePinch = 27,
+    GestureSwipe = 28,
+    // Item object events (the item's script object).
+    OnCreate = 29,
     OnDelete = 30,
     OnAcquire = 31,
     OnAcquireRefused = 32,
@@ -16,7 +44,7 @@ enum Type : int {
     OnUpdate = 35,
     OnLock = 36,
     OnUnlock = 37,
-    // Shared-file events (the file's script object, by m_fileId).
+    // Shared-file events (the file's script object).
     OnDownload = 38,
     OnUpload = 39,
     DownloadComplete = 40,
@@ -50,15 +78,15 @@ enum Type : int {
     OnCreateAccount = 68,
     RequestResult = 69,  // a script's HTTP request ended: number, HTTP status, reply text
     ShowRightPanel = 70,
-    ShowLeftPanel = 71,      // the main window: the contact server failed three times (flag set)
+    ShowLeftPanel = 71,  // the main window: the contact server failed three times (m_flag)
     SettingsChanged = 72,
-    ShowCreateAccount = 73,  // the main window: show the account creation (flag 1)
+    ShowCreateAccount = 73,  // the main window: show the account creation (m_flag)
     ContactClicked = 74,
     SaveMeetingClicked = 75,
     WebcamClicked = 76,
     LeaveTableClicked = 77,
     SitTableClicked = 78,
-    HideAll = 79,            // the main window hid its panels
+    HideAll = 79,  // the main window hid its panels
     LanguageChanged = 80,
     TableClicked = 81,
     RoomClicked = 82,
@@ -68,7 +96,7 @@ enum Type : int {
     SetTableMagnetize = 86,
     CreateLinkRoom = 87,
     AppActivated = 88,
-    KeyPress = 89,  // key, flag auto-repeat, text ("key_col " + a committed text)
+    KeyPress = 89,  // key, auto-repeat flag, text ("key_col " + a committed text)
     KeyUp = 90,
     StylusDown = 91,  // "StylusDetect", pen put down
     StylusUp = 92,  // "StylusDetect", pen lifted
@@ -90,34 +118,7 @@ enum Type : int {
     ExcelChooseFileDialogBoxEvent = 108,
     LuaErrorEvent = 109,  // text: what failed (a missing custom resource: its name + " does not exist.")
     DllMessage = 110,
-    // Input codes and the end of the table.
-    OnClick = 1,
-    ClickSomewhere = 2,
-    OnDrag = 3,
-    OnDrop = 4,
-    OnAttach = 5,
-    OnFileDrop = 6,
-    MousePress = 9,
-    MouseUp = 10,
-    MouseDblClick = 11,
-    MouseDblClickSomewhere = 12,
-    MouseEnter = 13,
-    MouseLeave = 14,
-    MouseMove = 15,
-    MouseLongTouch = 16,
-    TouchPress = 17,
-    TouchUp = 18,
-    TouchDblTap = 19,
-    TouchEnter = 20,
-    TouchLeave = 21,
-    TouchMove = 22,
-    TouchLongTouch = 23,
-    GestureTap = 24,
-    GestureTapAndHold = 25,
-    GesturePan = 26,
-    GesturePinch = 27,
-    GestureSwipe = 28,
-    OnCreate = 29,
+    // Past the last code.
     EndOfCodes = 111,
 };
 

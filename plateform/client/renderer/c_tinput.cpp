@@ -48,6 +48,15 @@ const S_TPointerSlot* C_TInput::GetPointer(int index) const
     return index >= 0 && index < kPointerCount ? &m_pointers[static_cast<size_t>(index)] : nullptr;
 }
 
+int C_TInput::FindFingerSlot(int id) const
+{
+    // -1 marks a slot that holds no finger.
+    if (id < 0) return -1;
+    for (int slot = 1; slot < kPointerCount; ++slot)
+        if (m_pointers[static_cast<size_t>(slot)].m_id == id) return slot;
+    return -1;
+}
+
 void C_TInput::MarkActivity()
 {
     TSTANDIN(QStringLiteral("C_TInput::MarkActivity"));

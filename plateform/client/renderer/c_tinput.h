@@ -68,6 +68,9 @@ public:
     void OnGestureEvent(QGestureEvent* event);
     void OnInputMethodEvent(QInputMethodEvent* event);
 
+    // The touch slot (1 to 8) bound to that touch id; -1 when none is.
+    int FindFingerSlot(int id) const;
+
     // Slot index of 0 to 8; null outside.
     S_TPointerSlot* GetPointer(int index);
     const S_TPointerSlot* GetPointer(int index) const;
