@@ -12,6 +12,7 @@
 #include "c_tpackage.h"
 #include "c_tpackageprobe.h"
 #include "s_taskacquire.h"
+#include "s_taskrelease.h"
 #include "s_tretacquire.h"
 #include "tchannels.h"
 
@@ -19,8 +20,8 @@ namespace test_c_teventmanager_input_drags {
 
 constexpr quint64 kMe = 0x42;
 constexpr quint64 kOther = 0x77;
-constexpr quint16 kAskAcquire = 103;
-constexpr quint16 kAskRelease = 105;
+constexpr quint16 kAskAcquire = S_TAskAcquire::kType;
+constexpr quint16 kAskRelease = S_TAskRelease::kType;
 
 class EventManagerDrags : public C_TInputWorld
 {
