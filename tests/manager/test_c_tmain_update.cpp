@@ -91,6 +91,7 @@ protected:
     }
     static double ViewMs(const C_TSceneObject* witness) { return witness ? (1 - witness->GetFadeLevel()) * 1000 : -1; }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
+    static QStringList ScriptLines() { return TakeLog().filter(QStringLiteral("Script ")); }
 
     // The start asks the back end (versions, upgrade); a case that watches the network check
     // gives it a back end that answers, since every failed request re-checks the network.
@@ -396,7 +397,9 @@ TEST_F(C_TMainUpdateTest, UnpluggedModePostsEvent67)
     TakeLog();
     m_main->SetUnpluggedMode(true);
     m_main->SetUnpluggedMode(false);
-    EXPECT_EQ(TakeLog(), (QStringList{"SIGNIFICANT UNPLUGGED MODE", "SIGNIFICANT PLUGGED MODE"}));
+    // The network thread logs its checks meanwhile: only the mode lines are the case's.
+    EXPECT_EQ(TakeLog().filter(QStringLiteral("PLUGGED MODE")),
+              (QStringList{"SIGNIFICANT UNPLUGGED MODE", "SIGNIFICANT PLUGGED MODE"}));
     EXPECT_EQ(Count("C_TEventManager::PostEvent(67,1)"), 1);
     EXPECT_EQ(Count("C_TEventManager::PostEvent(67,0)"), 1);
 }
@@ -539,7 +542,8 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     TestSupport::Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(QList<int>{10}));
     TakeLog();
     m_main->SetScriptPause(true);
-    EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script paused"});
+    // The network thread's check may log meanwhile: only the script lines are the case's.
+    EXPECT_EQ(ScriptLines(), QStringList{"LOG1 Script paused"});
     EXPECT_EQ(Count("C_TVideoManager::StopDevice(10)"), 1);
     const int events = m_main->GetEventManager()->GetUpdateCount();
     lua_State* script = CountScriptFrames();
@@ -557,7 +561,7 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
     const int resets = Count("C_TInput::ResetInactivity");
     const int webcam = Count("C_TVideoManager::EnableWebcam(true)");
     m_main->SetScriptPause(false);
-    EXPECT_EQ(TakeLog(), QStringList{"LOG1 Script unpaused"});
+    EXPECT_EQ(ScriptLines(), QStringList{"LOG1 Script unpaused"});
     EXPECT_EQ(Count("C_TVideoManager::EnableWebcam(true)"), webcam + 1);
     EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), posted + 1);
     EXPECT_EQ(Count("C_TInput::ResetInactivity"), resets + 1);
@@ -568,7 +572,7 @@ TEST_F(C_TMainUpdateTest, ScriptPauseAndTheInactivityCallback)
 
     // Resuming running scripts posts event 88 again, without the unpause line.
     m_main->SetScriptPause(false);
-    EXPECT_TRUE(TakeLog().isEmpty());
+    EXPECT_TRUE(ScriptLines().isEmpty());
     EXPECT_EQ(Count("C_TEventManager::PostEvent(88,0)"), posted + 2);
     EXPECT_EQ(Count("C_TVideoManager::EnableWebcam(true)"), webcam + 1);
 }
