@@ -68,14 +68,22 @@ protected:
         }
         // A, the creator, makes S, L and R; they reach B as RET_ADD_ITEM.
         const C_TDriverProcess::S_TAnswer made =
-            Request(m_a, QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("return Setup()"))),
+            Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("return Setup()")),
                     kAskAddItem, 3);
         ASSERT_TRUE(made.m_ok) << made.m_line.toStdString();
         ASSERT_EQ(made.m_words.size(), 4) << made.m_line.toStdString();
         S = made.Word(1).toUInt();
         L = made.Word(2).toUInt();
         R = made.Word(3).toUInt();
+        // The picture's number is the same on both clients, and S shows it at 100 x 100 around
+        // scene (0, 0).
+        const QString picture = m_a.Command(QStringLiteral("picture")).Word(0);
+        EXPECT_GE(picture.toUInt(), 406008603u);
         for (C_TDriverProcess* d : Drivers()) {
+            EXPECT_EQ(d->Command(QStringLiteral("picture")).Word(0), picture) << d->Name().toStdString();
+            EXPECT_EQ(Lua(*d, QStringLiteral("return DRAG_PICTURE, TGetPropertyValue(%1, 5, 0), TGetSceneBBox(%1)").arg(S)),
+                      (picture + QStringLiteral(" ") + picture + QStringLiteral(" -50 -50 100 100")).toStdString())
+                << d->Name().toStdString();
             for (quint32 id : {S, L, R}) {
                 const C_TDriverProcess::S_TItem item = d->Item(id);
                 ASSERT_TRUE(item.m_exists) << d->Name().toStdString() << " " << id;
@@ -85,8 +93,10 @@ protected:
     }
 
     // The chunk's results joined by blanks, or "error: <text>".
-    static QString Lua(C_TDriverProcess& d, const QString& chunk) { return d.Lua(chunk).Joined(); }
-    QString Owner(C_TDriverProcess& d) { return Lua(d, QStringLiteral("return TGetOwner(%1)").arg(S)); }
+    static std::string Lua(C_TDriverProcess& d, const QString& chunk) { return d.Lua(chunk).Joined().toStdString(); }
+    std::string Owner(C_TDriverProcess& d) { return Lua(d, QStringLiteral("return TGetOwner(%1)").arg(S)); }
+    // Notes joined for the failure messages.
+    static std::string Text(const QStringList& notes) { return notes.join(QStringLiteral(" | ")).toStdString(); }
     // "<name> <item> <arguments...>" as the fixture notes it.
     static QString Note(const char* name, quint32 item, const QString& arguments = QString())
     {
@@ -97,7 +107,7 @@ protected:
     {
         const int at = d.WaitNote(from, prefix);
         EXPECT_GE(at, 0) << d.Name().toStdString() << " never noted \"" << prefix.toStdString() << "\"; it noted: "
-                         << d.Notes(from).join(QStringLiteral(" | ")).toStdString();
+                         << Text(d.Notes(from));
         return at;
     }
     // The index of the first note from that index on that starts with the text; -1 when none.
@@ -137,6 +147,8 @@ protected:
     }
     QString A() const { return Hex(m_userA); }
     QString B() const { return Hex(m_userB); }
+    std::string a() const { return A().toStdString(); }
+    std::string b() const { return B().toStdString(); }
 
     quint32 S = 0;  // the sprite
     quint32 L = 0;  // the layer, A's drag container
@@ -165,20 +177,20 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     // 2. The peer's next frame grants S: B hears it at once; A only once its frames come.
     ASSERT_GE(Expect(m_b, b1, Note("OnAcquire", S, QStringLiteral("0 ") + A())), 0);
     ASSERT_TRUE(SyncB());
-    EXPECT_EQ(m_a.Notes(a1), QStringList({Note("MouseEnter", S, QStringLiteral("0 0")), Note("MousePress", S, QStringLiteral("1 0 0")),
-                                          Note("OnDrag", S, QStringLiteral("1 0 0"))}))
+    EXPECT_EQ(Text(m_a.Notes(a1)), Text({Note("MouseEnter", S, QStringLiteral("0 0")), Note("MousePress", S, QStringLiteral("1 0 0")),
+                                         Note("OnDrag", S, QStringLiteral("1 0 0"))}))
         << "A hears nothing more while its frames are held";
     ASSERT_TRUE(StallFramesOfA(false));
     const int granted = Expect(m_a, a1, Note("OnAcquire", S, QStringLiteral("%1 ").arg(kDragTag) + A()));
     ASSERT_GE(granted, 0);
     EXPECT_EQ(m_a.Item(S).m_sceneParent, L) << "S is carried in A's drag container";
-    EXPECT_EQ(Owner(m_a), A());
-    EXPECT_EQ(Owner(m_b), A());
+    EXPECT_EQ(Owner(m_a), a());
+    EXPECT_EQ(Owner(m_b), a());
 
     // 3. A's OnAcquire moves S to (300, 200) and locks it: B hears both.
     ASSERT_GE(Expect(m_b, b1, Note("OnUpdate", S, QStringLiteral("300 200"))), 0);
     ASSERT_GE(Expect(m_b, b1, Note("OnLock", S, A())), 0);
-    EXPECT_EQ(Lua(m_b, QStringLiteral("return TGetLockers(%1)").arg(S)), A());
+    EXPECT_EQ(Lua(m_b, QStringLiteral("return TGetLockers(%1)").arg(S)), a());
 
     // 4. The release: MouseUp ends the move, unlocks and releases S; BeforeRelease lets it go.
     const int a4 = m_a.NoteCount();
@@ -190,12 +202,12 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     const QStringList onA = m_a.Notes(a4);
     const int up = Find(onA, Note("MouseUp", S, QStringLiteral("1 ")));
     const int before = Find(onA, Note("BeforeRelease", S));
-    EXPECT_GE(up, 0) << onA.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_GT(before, up) << onA.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(up, 0) << Text(onA);
+    EXPECT_GT(before, up) << Text(onA);
     for (C_TDriverProcess* d : Drivers()) {
         const QStringList notes = d->Notes(d == &m_a ? a4 : b4);
         const int unlock = Find(notes, Note("OnUnlock", S));
-        EXPECT_GE(unlock, 0) << d->Name().toStdString() << ": " << notes.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_GE(unlock, 0) << d->Name().toStdString() << ": " << Text(notes);
         EXPECT_GT(Find(notes, Note("OnReleased", S)), unlock) << d->Name().toStdString();
     }
     const QList<QJsonObject> releases = From(m_peer.WaitForFrames(released + 1, kAskRelease), m_userA);
@@ -216,16 +228,16 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     EXPECT_GT(releaseAt, unlockAt) << "ASK_UNLOCK, then ASK_RELEASE";
     ASSERT_TRUE(Sync());
     for (C_TDriverProcess* d : Drivers()) {
-        EXPECT_EQ(Owner(*d), QStringLiteral("0")) << d->Name().toStdString();
+        EXPECT_EQ(Owner(*d), "0") << d->Name().toStdString();
         EXPECT_EQ(Lua(*d, QStringLiteral("return TGetPropertyValue(%1, 1, 0), TGetPropertyValue(%1, 1, 1)").arg(S)),
-                  QStringLiteral("300 200"))
+                  "300 200")
             << d->Name().toStdString();
     }
 
     // 5. B acquires S: both hear it, tag 0.
     const int a5 = m_a.NoteCount();
     const int b5 = m_b.NoteCount();
-    Request(m_b, QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("TAcquire(%1)").arg(S))),
+    Request(m_b, C_TDriverProcess::LuaLine(QStringLiteral("TAcquire(%1)").arg(S)),
             kAskAcquire);
     EXPECT_GE(Expect(m_a, a5, Note("OnAcquire", S, QStringLiteral("0 ") + B())), 0);
     EXPECT_GE(Expect(m_b, b5, Note("OnAcquire", S, QStringLiteral("0 ") + B())), 0);
@@ -246,9 +258,9 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     EXPECT_EQ(dropped.value(QStringLiteral("user")).toString(), C_TRoomServerPeer::U64(m_userA));
     EXPECT_EQ(dropped.value(QStringLiteral("item")).toVariant().toUInt(), S);
     ASSERT_TRUE(Sync());
-    EXPECT_EQ(m_b.Notes(b6), QStringList()) << "B hears nothing of A's refused drag";
-    EXPECT_EQ(Owner(m_a), B());
-    EXPECT_EQ(Owner(m_b), B());
+    EXPECT_EQ(Text(m_b.Notes(b6)), "") << "B hears nothing of A's refused drag";
+    EXPECT_EQ(Owner(m_a), b());
+    EXPECT_EQ(Owner(m_b), b());
 
     // 7. A system message from the peer, outside the frames, reaches both receivers.
     const int a7 = m_a.NoteCount();
@@ -264,12 +276,12 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
 
     // 8. R asks for copies of presses; B deletes R; A's next press copies to nobody.
     EXPECT_EQ(Lua(m_a, QStringLiteral("OLK.SynchObject(%1, true):RegisterEvent(9) return 'registered'").arg(R)),
-              QStringLiteral("registered"));
+              "registered");
     const int a8 = m_a.NoteCount();
     Mouse(m_a, QStringLiteral("click item %1").arg(S));
     ASSERT_GE(Expect(m_a, a8, Note("MousePress", S, QStringLiteral("1 0 0"))), 0);
     EXPECT_GE(Expect(m_a, a8, Note("MousePress", R, QStringLiteral("1 "))), 0) << "R gets a copy";
-    Request(m_b, QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("return TDeleteItem(%1)").arg(R))),
+    Request(m_b, C_TDriverProcess::LuaLine(QStringLiteral("return TDeleteItem(%1)").arg(R)),
             kRemoveItem);
     EXPECT_FALSE(m_a.Item(R).m_exists) << "A received the removal";
     const int a8b = m_a.NoteCount();
@@ -281,26 +293,73 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
 
     // 9. The size of a shared property: the holder's resize travels with the item's next
     //    change; the other client's is refused.
-    Request(m_b, QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("TRelease(%1)").arg(S))),
+    Request(m_b, C_TDriverProcess::LuaLine(QStringLiteral("TRelease(%1)").arg(S)),
             kAskRelease);
-    Request(m_a, QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("TAcquire(%1)").arg(S))),
+    Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("TAcquire(%1)").arg(S)),
             kAskAcquire);
-    EXPECT_EQ(Owner(m_a), A());
-    EXPECT_EQ(Owner(m_b), A());
+    EXPECT_EQ(Owner(m_a), a());
+    EXPECT_EQ(Owner(m_b), a());
     const QString size = QStringLiteral("return TGetPropertySize(%1, %2)").arg(S).arg(kSizedProperty);
     Request(m_a,
-            QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(
-                                         QStringLiteral("TSetPropertySize(%1, %2, 5)").arg(S).arg(kSizedProperty))),
+            C_TDriverProcess::LuaLine(QStringLiteral("TSetPropertySize(%1, %2, 5)").arg(S).arg(kSizedProperty)),
             kAskUpdateItem);
-    EXPECT_EQ(Lua(m_a, size), QStringLiteral("5"));
-    EXPECT_EQ(Lua(m_b, size), QStringLiteral("5")) << "A's resize reached B after A's checking pass";
+    EXPECT_EQ(Lua(m_a, size), "5");
+    EXPECT_EQ(Lua(m_b, size), "5") << "A's resize reached B after A's checking pass";
     const int updatesOfB = From(m_peer.Frames(kAskUpdateItem), m_userB).size();
     EXPECT_EQ(Lua(m_b, QStringLiteral("TSetPropertySize(%1, %2, 3) return 'asked'").arg(S).arg(kSizedProperty)),
-              QStringLiteral("asked"));
+              "asked");
     ASSERT_TRUE(Sync());
-    EXPECT_EQ(Lua(m_b, size), QStringLiteral("5")) << "B may not resize A's item";
-    EXPECT_EQ(Lua(m_a, size), QStringLiteral("5"));
+    EXPECT_EQ(Lua(m_b, size), "5") << "B may not resize A's item";
+    EXPECT_EQ(Lua(m_a, size), "5");
     EXPECT_EQ(From(m_peer.Frames(kAskUpdateItem), m_userB).size(), updatesOfB);
+}
+
+// An acquisition of more ids than the message's u16 count can say is refused by the codec:
+// nothing leaves, and the next acquisition is the peer's only new 103.
+TEST_F(LiveDrag, AnAcquisitionOfSeventyThousandIdsNeverLeaves)
+{
+    const int before = m_peer.Frames(kAskAcquire).size();
+    EXPECT_EQ(Lua(m_a, QStringLiteral("local t = {} for i = 1, 70000 do t[i] = %1 + i end TAcquire(t) return #t").arg(S)),
+              "70000");
+    Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("TAcquire(%1)").arg(S)), kAskAcquire);
+    const QList<QJsonObject> asked = m_peer.Frames(kAskAcquire);
+    ASSERT_EQ(asked.size(), before + 1) << "only the small acquisition reached the peer";
+    EXPECT_EQ(asked.last().value(QStringLiteral("fields")).toObject().value(QStringLiteral("m_itemsID")).toArray(),
+              QJsonArray({int(S)}));
+    EXPECT_EQ(Owner(m_b), a());
+    QFile log(m_a.LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("S_TAskAcquire::ChildToByte() too many item ids: 70000"));
+    EXPECT_TRUE(text.contains("S_TMessage::ToByte() body not written ID : 103"));
+}
+
+// The driver's other pointer commands reach the fixture's scripts: the right button, and a
+// touch point whose id the driver binds to a touch slot.
+TEST_F(LiveDrag, TheRightButtonAndATouchReachTheSprite)
+{
+    const int a0 = m_a.NoteCount();
+    const QPoint p = Mouse(m_a, QStringLiteral("press item %1 10 5 right").arg(S));
+    EXPECT_EQ(p, QPoint(410, 305)) << "S's centre is scene (0, 0), widget (400, 300)";
+    ASSERT_GE(Expect(m_a, a0, Note("MousePress", S, QStringLiteral("2 10 5"))), 0);
+    Mouse(m_a, QStringLiteral("release ") + At(p) + QStringLiteral(" right"));
+    ASSERT_GE(Expect(m_a, a0, Note("MouseUp", S, QStringLiteral("2 10 5"))), 0);
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(Text(m_a.Notes(a0)), Text({Note("MouseEnter", S, QStringLiteral("10 5")), Note("MousePress", S, QStringLiteral("2 10 5")),
+                                         Note("MouseUp", S, QStringLiteral("2 10 5"))}));
+
+    // The mouse leaves S first, so that the touch's hover change enters it again.
+    Mouse(m_a, QStringLiteral("move 5 5 none"));
+    ASSERT_TRUE(Sync());
+    const int a1 = m_a.NoteCount();
+    const C_TDriverProcess::S_TAnswer touch = m_a.Command(QStringLiteral("touch begin 7 item %1 -10 0").arg(S));
+    ASSERT_TRUE(touch.m_ok) << touch.m_line.toStdString();
+    EXPECT_EQ(touch.Word(2), QStringLiteral("1")) << "the first free touch slot";
+    ASSERT_GE(Expect(m_a, a1, Note("MouseEnter", S, QStringLiteral("-10 0"))), 0);
+    EXPECT_TRUE(m_a.Command(QStringLiteral("touch end 7 item %1 -10 0").arg(S)).m_ok);
+    EXPECT_FALSE(m_a.Command(QStringLiteral("touch begin 7 item 12345")).m_ok) << "no such item";
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(Find(m_a.Notes(a1), Note("MousePress", S)), -1) << "a touch press is no mouse press";
 }
 
 }  // namespace test_c_tlivedrag

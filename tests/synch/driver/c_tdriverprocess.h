@@ -153,10 +153,15 @@ public:
         QString m_error;
         QString Joined() const { return m_ok ? m_results.join(QLatin1Char(' ')) : QStringLiteral("error: ") + m_error; }
     };
+    // The "lua" command line of a chunk.
+    static QString LuaLine(const QString& chunk)
+    {
+        return QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(chunk));
+    }
     S_TLua Lua(const QString& chunk)
     {
         S_TLua out;
-        const S_TAnswer a = Command(QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(chunk)));
+        const S_TAnswer a = Command(LuaLine(chunk));
         out.m_ok = a.m_ok;
         if (!a.m_ok) {
             out.m_error = a.m_words.isEmpty() ? a.m_line : QUrl::fromPercentEncoding(a.Word(0).toLatin1());
