@@ -7,6 +7,7 @@
 // size of a shared property changes only for the holder, and travels.
 #include "driver/c_tlivetablefixture.h"
 
+#include "c_ttablechatmanager.h"
 #include "s_taskacquire.h"
 #include "s_taskadditem.h"
 #include "s_taskrelease.h"
@@ -28,7 +29,6 @@ constexpr int kAskUnlock = S_TAskUnlock::kType;
 constexpr int kAskUpdateItem = S_TAskUpdateItem::kType;
 constexpr int kRemoveItem = S_TAskRemoveItem::kType;
 constexpr int kDispatch = S_TDispatchMessage::kType;
-constexpr int kSystemMessageKind = 2;  // the table chat's system message
 constexpr int kDragTag = 101;          // the tag of a drag's acquisition (DragFixture.lua)
 constexpr int kSizedProperty = 1000;   // the fixture's shared TLong property of size 2
 
@@ -68,8 +68,7 @@ protected:
         }
         // A, the creator, makes S, L and R; they reach B as RET_ADD_ITEM.
         const C_TDriverProcess::S_TAnswer made =
-            Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("return Setup()")),
-                    kAskAddItem, 3);
+            Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("return Setup()")), kAskAddItem, 3);
         ASSERT_TRUE(made.m_ok) << made.m_line.toStdString();
         ASSERT_EQ(made.m_words.size(), 4) << made.m_line.toStdString();
         S = made.Word(1).toUInt();
@@ -80,7 +79,7 @@ protected:
         const QString picture = m_a.Command(QStringLiteral("picture")).Word(0);
         EXPECT_GE(picture.toUInt(), 406008603u);
         for (C_TDriverProcess* d : Drivers()) {
-            EXPECT_EQ(d->Command(QStringLiteral("picture")).Word(0), picture) << d->Name().toStdString();
+            EXPECT_EQ(d->Command(QStringLiteral("picture")).Word(0).toStdString(), picture.toStdString()) << d->Name().toStdString();
             EXPECT_EQ(Lua(*d, QStringLiteral("return DRAG_PICTURE, TGetPropertyValue(%1, 5, 0), TGetSceneBBox(%1)").arg(S)),
                       (picture + QStringLiteral(" ") + picture + QStringLiteral(" -50 -50 100 100")).toStdString())
                 << d->Name().toStdString();
@@ -132,7 +131,7 @@ protected:
         Mouse(d, QStringLiteral("move ") + At(p + QPoint(20, 0)));
         return p;
     }
-    // Every driver applied two frames past the peer's; B alone while A's frames are held.
+    // B has applied two frames past the peer's, while A's frames may be held.
     bool SyncB()
     {
         const qint64 frame = m_peer.FrameNumber();
@@ -147,8 +146,8 @@ protected:
     }
     QString A() const { return Hex(m_userA); }
     QString B() const { return Hex(m_userB); }
-    std::string a() const { return A().toStdString(); }
-    std::string b() const { return B().toStdString(); }
+    std::string AText() const { return A().toStdString(); }
+    std::string BText() const { return B().toStdString(); }
 
     quint32 S = 0;  // the sprite
     quint32 L = 0;  // the layer, A's drag container
@@ -184,13 +183,13 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     const int granted = Expect(m_a, a1, Note("OnAcquire", S, QStringLiteral("%1 ").arg(kDragTag) + A()));
     ASSERT_GE(granted, 0);
     EXPECT_EQ(m_a.Item(S).m_sceneParent, L) << "S is carried in A's drag container";
-    EXPECT_EQ(Owner(m_a), a());
-    EXPECT_EQ(Owner(m_b), a());
+    EXPECT_EQ(Owner(m_a), AText());
+    EXPECT_EQ(Owner(m_b), AText());
 
     // 3. A's OnAcquire moves S to (300, 200) and locks it: B hears both.
     ASSERT_GE(Expect(m_b, b1, Note("OnUpdate", S, QStringLiteral("300 200"))), 0);
     ASSERT_GE(Expect(m_b, b1, Note("OnLock", S, A())), 0);
-    EXPECT_EQ(Lua(m_b, QStringLiteral("return TGetLockers(%1)").arg(S)), a());
+    EXPECT_EQ(Lua(m_b, QStringLiteral("return TGetLockers(%1)").arg(S)), AText());
 
     // 4. The release: MouseUp ends the move, unlocks and releases S; BeforeRelease lets it go.
     const int a4 = m_a.NoteCount();
@@ -259,8 +258,8 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     EXPECT_EQ(dropped.value(QStringLiteral("item")).toVariant().toUInt(), S);
     ASSERT_TRUE(Sync());
     EXPECT_EQ(Text(m_b.Notes(b6)), "") << "B hears nothing of A's refused drag";
-    EXPECT_EQ(Owner(m_a), b());
-    EXPECT_EQ(Owner(m_b), b());
+    EXPECT_EQ(Owner(m_a), BText());
+    EXPECT_EQ(Owner(m_b), BText());
 
     // 7. A system message from the peer, outside the frames, reaches both receivers.
     const int a7 = m_a.NoteCount();
@@ -269,7 +268,7 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
                             {QStringLiteral("sender"), QStringLiteral("0")},
                             {QStringLiteral("fields"),
                              QJsonObject{{QStringLiteral("data"), QString::fromLatin1(QByteArray("hello").toHex())},
-                                         {QStringLiteral("m_messageID"), kSystemMessageKind}}}};
+                                         {QStringLiteral("m_messageID"), int(C_TTableChatManager::kSystemMessage)}}}};
     ASSERT_TRUE(m_peer.Ok(QStringLiteral("inject"), {{QStringLiteral("channel"), 0}, {QStringLiteral("message"), hello}}));
     EXPECT_GE(Expect(m_a, a7, QStringLiteral("SystemMessage - hello")), 0);
     EXPECT_GE(Expect(m_b, b7, QStringLiteral("SystemMessage - hello")), 0);
@@ -297,8 +296,8 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
             kAskRelease);
     Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("TAcquire(%1)").arg(S)),
             kAskAcquire);
-    EXPECT_EQ(Owner(m_a), a());
-    EXPECT_EQ(Owner(m_b), a());
+    EXPECT_EQ(Owner(m_a), AText());
+    EXPECT_EQ(Owner(m_b), AText());
     const QString size = QStringLiteral("return TGetPropertySize(%1, %2)").arg(S).arg(kSizedProperty);
     Request(m_a,
             C_TDriverProcess::LuaLine(QStringLiteral("TSetPropertySize(%1, %2, 5)").arg(S).arg(kSizedProperty)),
@@ -326,7 +325,7 @@ TEST_F(LiveDrag, AnAcquisitionOfSeventyThousandIdsNeverLeaves)
     ASSERT_EQ(asked.size(), before + 1) << "only the small acquisition reached the peer";
     EXPECT_EQ(asked.last().value(QStringLiteral("fields")).toObject().value(QStringLiteral("m_itemsID")).toArray(),
               QJsonArray({int(S)}));
-    EXPECT_EQ(Owner(m_b), a());
+    EXPECT_EQ(Owner(m_b), AText());
     QFile log(m_a.LogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
@@ -354,7 +353,7 @@ TEST_F(LiveDrag, TheRightButtonAndATouchReachTheSprite)
     const int a1 = m_a.NoteCount();
     const C_TDriverProcess::S_TAnswer touch = m_a.Command(QStringLiteral("touch begin 7 item %1 -10 0").arg(S));
     ASSERT_TRUE(touch.m_ok) << touch.m_line.toStdString();
-    EXPECT_EQ(touch.Word(2), QStringLiteral("1")) << "the first free touch slot";
+    EXPECT_EQ(touch.Word(2).toInt(), 1) << "the first free touch slot";
     ASSERT_GE(Expect(m_a, a1, Note("MouseEnter", S, QStringLiteral("-10 0"))), 0);
     EXPECT_TRUE(m_a.Command(QStringLiteral("touch end 7 item %1 -10 0").arg(S)).m_ok);
     EXPECT_FALSE(m_a.Command(QStringLiteral("touch begin 7 item 12345")).m_ok) << "no such item";
