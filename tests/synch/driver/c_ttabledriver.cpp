@@ -35,11 +35,9 @@
 #include "tchannels.h"
 #include "tconcretemanagers.h"
 #include "tinstancecounters.h"
-#include "tluacallstack.h"
 #include "tscriptbundles.h"
 #include "tsystemutils.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QMouseEvent>
@@ -84,11 +82,11 @@ const char kTableDriverPicture[] = "drag_picture";
 // The driver whose scripts write notes; one per process.
 C_TTableDriver* s_noteDriver = nullptr;
 
-// OLK.Test.Note(text): [text] -> []
+// OLK.Test.Note(text): [text] -> []; what is no text notes as "".
 int TableDriverNote(lua_State* L)
 {
     size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : "";
     if (s_noteDriver) s_noteDriver->AddNote(QString::fromUtf8(text, int(length)));
     return 0;
 }

@@ -103,9 +103,9 @@ class C_TResourceManager;
 //   mouse <press|move|release|dblclick|click> <point> [left|right|middle|none]
 //                                  a copy of that mouse event (click: a press and a release)
 //                                  pushed to the event manager, handled together at the next
-//                                  step. The button is the event's (press,
-//                                  release, double click) or the buttons held (move); left by
-//                                  default. A point is "<x> <y>" in widget pixels or "item <id>
+//                                  step. The button is the event's (press, release, double
+//                                  click) or the buttons held (move); left by default. A
+//                                  point is "<x> <y>" in widget pixels or "item <id>
 //                                  [<dx> <dy>]": the item's global position through its
 //                                  scene's scene-to-screen transform, moved by (dx, dy):
 //                                  @OK <x> <y>, or @ERR when the item has no scene object
@@ -118,7 +118,7 @@ class C_TResourceManager;
 //   lua <chunk, encoded>           runs the chunk in the package's state: @OK <count>
 //                                  <result>… (each tostring'ed and encoded), or @ERR <error,
 //                                  encoded>
-//   notes [from]                   @OK <count> then every note from that index, encoded
+//   notes [from]                   @OK <count> then every note from that index on, encoded
 //   waitnote <from> <prefix, encoded> [ms]
 //                                  waits until a note from that index on starts with the
 //                                  prefix: @OK <index> <note, encoded>
@@ -138,8 +138,9 @@ public:
     // The note a fixture script wrote (OLK.Test.Note): kept and printed.
     void AddNote(const QString& text);
 
-    // Starts the controller and "DragFixture", points the channels at the server ("<channel>:<port>"
-    // entries) and connects and authenticates; false with an error line on stderr.
+    // Starts the controller, the renderer and "DragFixture", points the channels at the
+    // server ("<channel>:<port>" entries) and connects and authenticates; false with an error
+    // line on stderr.
     bool Start(const QStringList& ports, const QString& token);
 
     // DISPATCH_MESSAGE as the logical channel delivers it.
