@@ -12,7 +12,10 @@
 // - "Fixture.dat": ":/QRCPackage/Fixture/" with Fixture.lua (entry functions as in "Main"),
 //   version.info 2.4.7, sub/mod.lua, table.xls, Table.XLSX, notes.txt and pic.png;
 // - "Fixture_DESC.dat": ":/QRCPackage/Fixture_DESC/" with version.info 1.0.0 and card.png;
-// - "NoVersion.dat": ":/QRCPackage/NoVersion/" with NoVersion.lua and no version file.
+// - "NoVersion.dat": ":/QRCPackage/NoVersion/" with NoVersion.lua and no version file;
+// - "DragFixture.dat": ":/QRCPackage/DragFixture/" with DragFixture.lua (the table driver's
+//   package: entry functions, the items and methods of the two-client drag checks),
+//   version.info 1.0.0 and picture.png (64 x 64, opaque).
 namespace TestSupport {
 
 inline QString TestBundleDir()

@@ -28,8 +28,11 @@ Control: one JSON object per line on the control port, one JSON reply per line
                attempts stay unanswered
   serve        port: serve the port again (after refuse or hold)
   stall        target, mode "frames" (no logical frames) or "all" (no reading,
-               output held back); without a target "frames" stops them for all
-  resume       the same target and mode: undo a stall (held output is sent)
+               output held back); without a target "frames" stops them for all.
+               "frames" with "hold": true keeps the target's frames, and the answers
+               that go out right after a frame, instead of leaving them out
+  resume       the same target and mode: undo a stall (held output is sent, held
+               frames in their order)
   close        target [, reset true]: close the client socket(s) (FIN, or RST)
   inject       target and one of: message (the codec's dict form, "aes" false
                to send it without the AES step), raw (hex bytes), build
@@ -293,6 +296,7 @@ class Conn(asyncio.Protocol):
         self.open = False
         self.stalled = False         # no reading, output held
         self.frames_stalled = False
+        self.frames_held = None      # while frames are held back: what they carried, in order
         self.held = []
         # RTT: answers to the client's requests and the peer's own requests.
         self.last_request_ms = None
@@ -1348,7 +1352,7 @@ class Peer:
         framed = {}   # user left out -> the frame message without that user's messages
         for conn in self.conns:
             if (conn.open and conn.in_session and conn.channel == LOGICAL_CHANNEL
-                    and not conn.frames_stalled):
+                    and (not conn.frames_stalled or conn.frames_held is not None)):
                 user = conn.user.user_id if conn.user is not None else None
                 key = user if any(ex is not None and ex == user for _, ex in pending) else None
                 if key not in framed:
@@ -1356,14 +1360,20 @@ class Peer:
                     frame.frame = C_TFrame(session.frame_id, 0,
                                            [m for m, ex in pending if key is None or ex != key])
                     framed[key] = frame
-                conn.send(framed[key])
+                if conn.frames_stalled:
+                    conn.frames_held.append(framed[key])
+                else:
+                    conn.send(framed[key])
         # Refusals and tables go to their asker alone, outside the frames, once every
         # answer already applied to the table has gone out.
         for conn, msg in after:
             if not conn.open:
                 continue
             for one in (self.all_table(conn) if msg is None else [msg]):
-                conn.send(one)
+                if conn.frames_held is not None:
+                    conn.frames_held.append(one)
+                else:
+                    conn.send(one)
         return session.frame_id
 
     async def frame_clock(self):
@@ -1572,6 +1582,12 @@ class Peer:
             for conn in self.targets(command):
                 if mode == "frames":
                     conn.frames_stalled = on
+                    if on and command.get("hold") and conn.frames_held is None:
+                        conn.frames_held = []
+                    elif not on and conn.frames_held is not None:
+                        held, conn.frames_held = conn.frames_held, None
+                        for msg in held:
+                            conn.send(msg)
                 else:
                     conn.stall(on)
             return {}

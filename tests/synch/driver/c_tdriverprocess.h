@@ -40,6 +40,7 @@ public:
         quint32 m_parent = 0;
         QString m_class;
         QByteArray m_record;
+        quint32 m_sceneParent = 0;  // the item whose scene object holds the item's; 0: none
     };
 
     C_TDriverProcess() = default;
@@ -140,7 +141,57 @@ public:
         const QString className = fields.value(QStringLiteral("class"));
         item.m_class = className == QLatin1String("-") ? QString() : QUrl::fromPercentEncoding(className.toLatin1());
         item.m_record = QByteArray::fromHex(fields.value(QStringLiteral("record")).toLatin1());
+        item.m_sceneParent = fields.value(QStringLiteral("sceneparent")).toUInt();
         return item;
+    }
+
+    // A Lua chunk run in the package's state: its results as texts, or false with the error.
+    struct S_TLua
+    {
+        bool m_ok = false;
+        QStringList m_results;
+        QString m_error;
+        QString Joined() const { return m_ok ? m_results.join(QLatin1Char(' ')) : QStringLiteral("error: ") + m_error; }
+    };
+    // The "lua" command line of a chunk.
+    static QString LuaLine(const QString& chunk)
+    {
+        return QStringLiteral("lua ") + QString::fromLatin1(QUrl::toPercentEncoding(chunk));
+    }
+    S_TLua Lua(const QString& chunk)
+    {
+        S_TLua out;
+        const S_TAnswer a = Command(LuaLine(chunk));
+        out.m_ok = a.m_ok;
+        if (!a.m_ok) {
+            out.m_error = a.m_words.isEmpty() ? a.m_line : QUrl::fromPercentEncoding(a.Word(0).toLatin1());
+            return out;
+        }
+        for (int i = 1; i < a.m_words.size(); ++i) out.m_results << QUrl::fromPercentEncoding(a.m_words[i].toLatin1());
+        return out;
+    }
+    // The notes the package's scripts wrote (OLK.Test.Note), from that index on.
+    QStringList Notes(int from = 0)
+    {
+        QStringList out;
+        const S_TAnswer a = Command(QStringLiteral("notes %1").arg(from));
+        for (int i = 1; i < a.m_words.size(); ++i) out << QUrl::fromPercentEncoding(a.m_words[i].toLatin1());
+        return out;
+    }
+    int NoteCount()
+    {
+        const S_TAnswer a = Command(QStringLiteral("notes %1").arg(1 << 30));
+        return a.m_ok ? a.Word(0).toInt() : -1;
+    }
+    // Waits until a note from that index on starts with the text; its index, -1 when none came.
+    int WaitNote(int from, const QString& prefix, int waitMs = 20000)
+    {
+        const S_TAnswer a = Command(QStringLiteral("waitnote %1 %2 %3")
+                                        .arg(from)
+                                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(prefix)))
+                                        .arg(waitMs),
+                                    waitMs);
+        return a.m_ok ? a.Word(0).toInt() : -1;
     }
     // "prop" answers: the kind, then the values.
     QStringList Property(quint32 id, quint16 property)

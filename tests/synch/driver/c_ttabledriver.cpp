@@ -4,10 +4,12 @@
 #include "c_tchatmanager.h"
 #include "c_tclientsynchitem.h"
 #include "c_teventmanager.h"
+#include "c_tinput.h"
 #include "c_titem.h"
 #include "c_titemhistory.h"
 #include "c_titemmanager.h"
 #include "c_tmain.h"
+#include "c_tpackage.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
 #include "c_tresource.h"
@@ -16,19 +18,32 @@
 #include "c_tresourcemanager.h"
 #include "c_tresourcemanagerprobe.h"
 #include "c_tresourcestream.h"
+#include "c_trenderer2dqtsoft.h"
+#include "c_trendererview2dm.h"
+#include "c_troom.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "c_ttablechatmanager.h"
 #include "i_tmessageemitter.h"
 #include "i_tpackagemanager.h"
 #include "i_tproperty.h"
+#include "i_tresource.h"
+#include "i_tscriptbridge.h"
 #include "i_tsequencerclient.h"
 #include "s_tdispatchmessage.h"
+#include "slb.h"
 #include "tchannels.h"
 #include "tconcretemanagers.h"
 #include "tinstancecounters.h"
 #include "tscriptbundles.h"
+#include "tsystemutils.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMouseEvent>
+#include <QTouchEvent>
 #include <QUrl>
+#include <lua.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +74,42 @@ bool TableDriverNumber(const QString& word, quint32& out)
     return ok;
 }
 
+constexpr int kTableDriverWidth = 800;
+constexpr int kTableDriverHeight = 600;
+const char kTableDriverPackage[] = "DragFixture";
+const char kTableDriverPicture[] = "drag_picture";
+
+// The driver whose scripts write notes; one per process.
+C_TTableDriver* s_noteDriver = nullptr;
+
+// OLK.Test.Note(text): [text] -> []; what is no text notes as "".
+int TableDriverNote(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : "";
+    if (s_noteDriver) s_noteDriver->AddNote(QString::fromUtf8(text, int(length)));
+    return 0;
+}
+
+lua_State* TableDriverLuaState()
+{
+    I_TPackageManager* packages = I_TPackageManager::Get();
+    C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
+    I_TScriptBridge* bridge = package ? package->GetScriptBridge() : nullptr;
+    return bridge ? bridge->GetLuaState() : nullptr;
+}
+
+Qt::MouseButton TableDriverButton(const QString& word, bool& ok)
+{
+    ok = true;
+    if (word.isEmpty() || word == QLatin1String("left")) return Qt::LeftButton;
+    if (word == QLatin1String("right")) return Qt::RightButton;
+    if (word == QLatin1String("middle")) return Qt::MiddleButton;
+    if (word == QLatin1String("none")) return Qt::NoButton;
+    ok = false;
+    return Qt::NoButton;
+}
+
 }  // namespace
 
 C_TTableDriver::C_TTableDriver()
@@ -68,7 +119,53 @@ C_TTableDriver::C_TTableDriver()
 
 C_TTableDriver::~C_TTableDriver()
 {
+    if (s_noteDriver == this) s_noteDriver = nullptr;
     if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(this);
+}
+
+void C_TTableDriver::AddNote(const QString& text)
+{
+    m_notes << text;
+    const QByteArray line = QByteArrayLiteral("NOTE ") + TableDriverText(text).toLatin1() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool C_TTableDriver::ShowRenderer()
+{
+    // As at a session start: the widget has its size before the view lays its scenes out.
+    C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
+    if (!widget) widget = C_TRenderer2DQtSoft::Create();
+    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+    if (!widget || !view) {
+        std::fprintf(stderr, "table driver: no renderer widget or view\n");
+        return false;
+    }
+    // The painter comes first: making it hides the widget.
+    widget->CreatePainter();
+    widget->setGeometry(0, 0, kTableDriverWidth, kTableDriverHeight);
+    widget->show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (widget->size() != QSize(kTableDriverWidth, kTableDriverHeight)) {
+        std::fprintf(stderr, "table driver: the renderer widget is %dx%d\n", widget->width(), widget->height());
+        return false;
+    }
+    return view->Init();
+}
+
+bool C_TTableDriver::MakePicture()
+{
+    m_picture = m_resources->CreateResource(I_TResource::TBitmap, I_TResource::TPackage, QStringLiteral("picture.png"),
+                                            QLatin1String(kTableDriverPicture), false, false, 1, 0);
+    lua_State* L = TableDriverLuaState();
+    if (m_picture == 0 || !L) {
+        std::fprintf(stderr, "table driver: no picture resource or no script state\n");
+        return false;
+    }
+    lua_pushinteger(L, lua_Integer(m_picture));
+    lua_setglobal(L, "DRAG_PICTURE");
+    return true;
 }
 
 bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
@@ -81,14 +178,22 @@ bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
         std::fprintf(stderr, "table driver: no resource manager\n");
         return false;
     }
-    if (!TestSupport::InstallTestScriptBundle()) {
-        std::fprintf(stderr, "table driver: no test script bundle in %s\n", qPrintable(TestSupport::TestBundleDir()));
+    const QString packageBundle = QStringLiteral("Packages/") + QLatin1String(kTableDriverPackage) + QStringLiteral(".dat");
+    if (!TestSupport::InstallTestScriptBundle()
+        || !TestSupport::InstallTestBundle(QLatin1String(kTableDriverPackage) + QStringLiteral(".dat"), packageBundle)
+        || !RegisterResourceFile(GetAppDataLocation() + packageBundle)) {
+        std::fprintf(stderr, "table driver: no test script bundles in %s\n", qPrintable(TestSupport::TestBundleDir()));
         return false;
     }
-    if (!I_TPackageManager::Get()->Load(QStringLiteral("Main"))) {
-        std::fprintf(stderr, "table driver: the package \"Main\" did not load\n");
+    if (!ShowRenderer()) return false;
+    // Before the package's state is made: the state takes the natives registered by then.
+    s_noteDriver = this;
+    OLK::setFunction("Test::Note", &TableDriverNote);
+    if (!I_TPackageManager::Get()->Load(QLatin1String(kTableDriverPackage))) {
+        std::fprintf(stderr, "table driver: the package \"%s\" did not load\n", kTableDriverPackage);
         return false;
     }
+    if (!MakePicture()) return false;
     m_servers = ConcreteServersManager();
     m_items = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
     if (!m_servers || !m_items) {
@@ -138,6 +243,7 @@ void C_TTableDriver::Step()
     m_resources->ProcessPendingItems(true);
     m_items->ProcessPendingItems(true);
     if (C_TEventManager* events = m_main->GetEventManager()) events->Update();
+    if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Update(kTickMs);
     RunQueued();
 }
 
@@ -226,12 +332,15 @@ quint32 C_TTableDriver::Frame() const
 
 QString C_TTableDriver::Status() const
 {
-    return QStringLiteral("intable %1 ready %2 user %3 slot %4 frame %5")
+    I_TPackageManager* packages = I_TPackageManager::Get();
+    const I_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
+    return QStringLiteral("intable %1 ready %2 user %3 slot %4 frame %5 started %6")
         .arg(InTable() ? 1 : 0)
         .arg(m_main->IsSessionReady() ? 1 : 0)
         .arg(TableDriverHex(m_servers->GetUserID()))
         .arg(int(m_servers->GetUserSlot()))
-        .arg(Frame());
+        .arg(Frame())
+        .arg(package && package->IsStarted() ? 1 : 0);
 }
 
 C_TItem* C_TTableDriver::Item(const QString& word, QString& error) const
@@ -392,6 +501,27 @@ bool C_TTableDriver::Run(const QString& line)
         Answer(true, Dispatches());
     } else if (command.startsWith(QLatin1String("res")) || command == QLatin1String("counters")) {
         if (!RunResource(command, words)) Answer(false, QStringLiteral("unknown command ") + command);
+    } else if (RunInput(command, words)) {
+    } else if (command == QLatin1String("waitnote")) {
+        quint32 from = 0;
+        if (!TableDriverNumber(words.value(1), from) || words.size() < 3) {
+            Answer(false, QStringLiteral("waitnote <from> <prefix> [ms]"));
+        } else {
+            const QString prefix = TableDriverDecoded(words[2]);
+            const auto found = [this, from, prefix] {
+                for (int i = int(from); i < m_notes.size(); ++i)
+                    if (m_notes[i].startsWith(prefix)) return i;
+                return -1;
+            };
+            Wait(timeout(3), [found] { return found() >= 0; },
+                 [this, found] {
+                     const int i = found();
+                     return QStringLiteral("%1 %2").arg(i).arg(TableDriverText(m_notes[i]));
+                 },
+                 QStringLiteral("no note ") + words[2]);
+            return false;
+        }
+    } else if (RunScript(command, words)) {
     } else if (command == QLatin1String("quit")) {
         Answer(true, QString());
         m_queue.clear();
@@ -517,12 +647,16 @@ QString C_TTableDriver::ItemText(C_TItem* item) const
     QStringList lockers;
     for (quint64 locker : item->GetLockers()) lockers << TableDriverHex(locker);
     const QString className = item->GetClass();
-    return QStringLiteral("owner %1 lockers %2 parent %3 class %4 record %5")
+    // The item whose scene object holds this item's; "-" without either.
+    const C_TSceneObject* object = item->GetSceneObject();
+    const C_TSceneObject* holder = object ? object->GetParentObject() : nullptr;
+    return QStringLiteral("owner %1 lockers %2 parent %3 class %4 record %5 sceneparent %6")
         .arg(TableDriverHex(item->GetOwner()))
         .arg(lockers.isEmpty() ? QStringLiteral("-") : lockers.join(QLatin1Char(',')))
         .arg(item->GetParentID())
         .arg(className.isEmpty() ? QStringLiteral("-") : TableDriverText(className))
-        .arg(QString::fromLatin1(item->SerializeFullRecord().toHex()));
+        .arg(QString::fromLatin1(item->SerializeFullRecord().toHex()))
+        .arg(holder ? QString::number(holder->GetItemID()) : QStringLiteral("-"));
 }
 
 QString C_TTableDriver::PropertyText(C_TItem* item, quint16 id) const
@@ -708,4 +842,167 @@ QString C_TTableDriver::ResourceForms() const
         out << QStringLiteral("%1:%2").arg(id).arg(form ? QString::fromLatin1(form->Serialize().toHex()) : QStringLiteral("-"));
     }
     return out.join(QLatin1Char(' '));
+}
+
+bool C_TTableDriver::Point(const QStringList& words, int index, QPoint& point, int& next, QString& error) const
+{
+    bool xOk = false, yOk = false;
+    if (words.value(index) != QLatin1String("item")) {
+        point = QPoint(words.value(index).toInt(&xOk), words.value(index + 1).toInt(&yOk));
+        next = index + 2;
+        if (!xOk || !yOk) error = QStringLiteral("a point is <x> <y> or item <id> [<dx> <dy>]");
+        return xOk && yOk;
+    }
+    C_TItem* item = Item(words.value(index + 1), error);
+    if (!item) return false;
+    const C_TSceneObject* object = item->GetSceneObject();
+    const C_TScene* scene = object ? object->GetScene() : nullptr;
+    if (!scene) {
+        error = QStringLiteral("no scene object ") + words.value(index + 1);
+        return false;
+    }
+    QPointF global;
+    double angle = 0;
+    object->GetGlobalTransform(global, angle);
+    point = scene->SceneToScreen(float(global.x()), float(global.y()));
+    next = index + 2;
+    const int dx = words.value(next).toInt(&xOk);
+    const int dy = words.value(next + 1).toInt(&yOk);
+    if (xOk && yOk) {
+        point += QPoint(dx, dy);
+        next += 2;
+    }
+    return true;
+}
+
+bool C_TTableDriver::RunInput(const QString& command, const QStringList& words)
+{
+    C_TEventManager* events = m_main->GetEventManager();
+    QString error;
+    QPoint point;
+    int next = 0;
+    if (command == QLatin1String("mouse")) {
+        const QString kind = words.value(1);
+        static const QHash<QString, QEvent::Type> kTypes{{QStringLiteral("press"), QEvent::MouseButtonPress},
+                                                         {QStringLiteral("move"), QEvent::MouseMove},
+                                                         {QStringLiteral("release"), QEvent::MouseButtonRelease},
+                                                         {QStringLiteral("dblclick"), QEvent::MouseButtonDblClick},
+                                                         {QStringLiteral("click"), QEvent::None}};
+        bool buttonOk = false;
+        if (!kTypes.contains(kind)) {
+            Answer(false, QStringLiteral("mouse <press|move|release|dblclick|click> <point> [button]"));
+        } else if (!Point(words, 2, point, next, error)) {
+            Answer(false, error);
+        } else if (const Qt::MouseButton button = TableDriverButton(words.value(next), buttonOk); !buttonOk) {
+            Answer(false, QStringLiteral("bad button ") + words.value(next));
+        } else if (!events) {
+            Answer(false, QStringLiteral("no event manager"));
+        } else {
+            const QPointF at(point);
+            const auto push = [&](QEvent::Type type) {
+                // A move names the buttons held, the others the button that changed.
+                const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : button;
+                const Qt::MouseButtons held =
+                    type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
+                events->PushMouseEvent(new QMouseEvent(type, at, at, at, changed, held, Qt::NoModifier));
+            };
+            const QEvent::Type type = kTypes.value(kind);
+            if (type != QEvent::None) {
+                push(type);
+            } else {
+                // Both in one step's input: no press is ever held.
+                push(QEvent::MouseButtonPress);
+                push(QEvent::MouseButtonRelease);
+            }
+            Answer(true, QStringLiteral("%1 %2").arg(point.x()).arg(point.y()));
+        }
+    } else if (command == QLatin1String("touch")) {
+        const QString kind = words.value(1);
+        bool idOk = false;
+        const int id = words.value(2).toInt(&idOk);
+        C_TInput* input = C_TInput::GetInstance();
+        if ((kind != QLatin1String("begin") && kind != QLatin1String("update") && kind != QLatin1String("end")) || !idOk) {
+            Answer(false, QStringLiteral("touch <begin|update|end> <touch id> <point>"));
+        } else if (!Point(words, 3, point, next, error)) {
+            Answer(false, error);
+        } else if (!events || !input) {
+            Answer(false, QStringLiteral("no event manager or input object"));
+        } else {
+            // The input object binds a new finger to a free slot; its stand-in leaves that to us.
+            int slot = input->FindFingerSlot(id);
+            if (slot < 0 && kind == QLatin1String("begin")) {
+                for (int i = 1; i < C_TInput::kPointerCount && slot < 0; ++i)
+                    if (input->GetPointer(i)->m_id < 0) slot = i;
+                if (slot > 0) input->GetPointer(slot)->m_id = id;
+            }
+            const bool begin = kind == QLatin1String("begin");
+            const bool end = kind == QLatin1String("end");
+            const QEvent::Type type = begin ? QEvent::TouchBegin : end ? QEvent::TouchEnd : QEvent::TouchUpdate;
+            const Qt::TouchPointState state =
+                begin ? Qt::TouchPointPressed : end ? Qt::TouchPointReleased : Qt::TouchPointMoved;
+            QTouchEvent::TouchPoint touch(id);
+            touch.setState(state);
+            touch.setPos(QPointF(point));
+            touch.setScreenPos(QPointF(point));
+            events->PushMouseEvent(new QTouchEvent(type, nullptr, Qt::NoModifier, state, {touch}));
+            Answer(true, QStringLiteral("%1 %2 %3").arg(point.x()).arg(point.y()).arg(slot));
+        }
+    } else if (command == QLatin1String("container")) {
+        bool slotOk = false;
+        const int slot = words.value(1).toInt(&slotOk);
+        quint32 id = 0;
+        C_TRoom* room = m_main->GetRoom();
+        if (!slotOk || !TableDriverNumber(words.value(2), id)) {
+            Answer(false, QStringLiteral("container <slot> <id>"));
+        } else if (!room) {
+            Answer(false, QStringLiteral("no room"));
+        } else {
+            room->SetDragContainer(id, slot);
+            Answer(true, QString());
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool C_TTableDriver::RunScript(const QString& command, const QStringList& words)
+{
+    if (command == QLatin1String("lua")) {
+        lua_State* L = TableDriverLuaState();
+        const QByteArray chunk = TableDriverDecoded(words.value(1)).toUtf8();
+        if (!L) {
+            Answer(false, QStringLiteral("no%20script%20state"));
+            return true;
+        }
+        const int top = lua_gettop(L);
+        int status = luaL_loadbuffer(L, chunk.constData(), size_t(chunk.size()), "=driver");
+        if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+        QStringList out;
+        if (status != LUA_OK) {
+            size_t length = 0;
+            const char* text = luaL_tolstring(L, -1, &length);
+            out << TableDriverText(QString::fromUtf8(text, int(length)));
+        } else {
+            out << QString::number(lua_gettop(L) - top);
+            for (int i = top + 1, last = lua_gettop(L); i <= last; ++i) {
+                size_t length = 0;
+                const char* text = luaL_tolstring(L, i, &length);
+                out << TableDriverText(QString::fromUtf8(text, int(length)));
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+        Answer(status == LUA_OK, out.join(QLatin1Char(' ')));
+    } else if (command == QLatin1String("notes")) {
+        const int from = qBound(0, words.value(1).toInt(), int(m_notes.size()));
+        QStringList out{QString::number(m_notes.size())};
+        for (int i = from; i < m_notes.size(); ++i) out << TableDriverText(m_notes[i]);
+        Answer(true, out.join(QLatin1Char(' ')));
+    } else if (command == QLatin1String("picture")) {
+        Answer(true, QString::number(m_picture));
+    } else {
+        return false;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QPoint>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -19,13 +20,21 @@ class C_TProcotolServerManager;
 class C_TResource;
 class C_TResourceManager;
 
-// One table client for the live tests: the controller started headless with the "Main"
-// package, its channels 0, 1, 2 and 4 connected straight to a room server (no back end, no
-// join), the table step run every 30 ms, and line commands read from standard input.
+// One table client for the live tests: the controller started headless with the
+// "DragFixture" package (tests/olk/bundles/DragFixture), an 800 x 600 renderer widget shown
+// before the view's Init (scene 15 active, identity camera), its channels 0, 1, 2 and 4
+// connected straight to a room server (no back end, no join), the table step run every
+// 30 ms, and line commands read from standard input.
 //
 // The table step: the room-server manager's Update and UpdateSequencers, the item manager's
-// checking pass ProcessPendingItems(true), the event manager's Update. The controller's own
-// Update is not run (it would go online to a back end).
+// checking pass ProcessPendingItems(true), the event manager's Update, then the view's Update
+// with the step's 30 ms. The controller's own Update is not run (it would go online to a back
+// end).
+//
+// Once the package is loaded, the driver makes the named picture resource "drag_picture"
+// (kind 1, location 1: the package's "picture.png"), whose number is the same on every
+// client, and puts it in the script global DRAG_PICTURE. Every note a script writes with
+// OLK.Test.Note(text) is kept and printed at once as the line "NOTE <text, encoded>".
 //
 // Protocol. One command per line on stdin, words separated by blanks; every command gets
 // exactly one answer line on stdout, "@OK" or "@ERR", each followed by its words. Lines of
@@ -35,6 +44,7 @@ class C_TResourceManager;
 // "quit") leaves the session and ends the program with 0.
 //
 //   status                         @OK intable <0|1> ready <0|1> user <hex> slot <n> frame <n>
+//                                  started <0|1> (the package's IsStarted)
 //   waitintable [ms]               waits until every channel is in the table and the session
 //                                  described: @OK user <hex> slot <n>
 //   waitready [ms]                 waits until the session is ready: @OK frame <n>
@@ -56,7 +66,8 @@ class C_TResourceManager;
 //   undo | redo                    @OK <the history's answer>
 //   chat <zone> <text>             the table chat's SendChatMessage
 //   item <id>                      @OK owner <hex> lockers <hex,…|-> parent <id> class <c|->
-//                                  record <full record hex>, or @ERR none
+//                                  record <full record hex> sceneparent <the item whose scene
+//                                  object holds the item's, or ->, or @ERR none
 //   prop <id> <prop>               @OK <f|i|b|s> <element>… (texts percent-encoded), or
 //                                  @ERR none
 //   ids                            @OK <every id of the item manager, ascending>
@@ -89,6 +100,29 @@ class C_TResourceManager;
 //   resforms                       @OK <count> then <id>:<synchronised form hex> for each
 //                                  form of the manager's item map, ascending
 //   counters <class>               @OK <created> <deleted> of the instance counters
+//   mouse <press|move|release|dblclick|click> <point> [left|right|middle|none]
+//                                  a copy of that mouse event (click: a press and a release)
+//                                  pushed to the event manager, handled together at the next
+//                                  step. The button is the event's (press, release, double
+//                                  click) or the buttons held (move); left by default. A
+//                                  point is "<x> <y>" in widget pixels or "item <id>
+//                                  [<dx> <dy>]": the item's global position through its
+//                                  scene's scene-to-screen transform, moved by (dx, dy):
+//                                  @OK <x> <y>, or @ERR when the item has no scene object
+//   touch <begin|update|end> <touch id> <point>
+//                                  one touch point of that id (pressed, moved, released) in a
+//                                  touch event pushed to the event manager; begin binds the
+//                                  id to a free touch slot (1 to 8) of the input object:
+//                                  @OK <x> <y> <slot>
+//   container <slot> <id>          C_TRoom::SetDragContainer(id, slot): @OK
+//   lua <chunk, encoded>           runs the chunk in the package's state: @OK <count>
+//                                  <result>… (each tostring'ed and encoded), or @ERR <error,
+//                                  encoded>
+//   notes [from]                   @OK <count> then every note from that index on, encoded
+//   waitnote <from> <prefix, encoded> [ms]
+//                                  waits until a note from that index on starts with the
+//                                  prefix: @OK <index> <note, encoded>
+//   picture                        @OK <the number of the picture resource>
 //   quit                           @OK, then the program ends
 class C_TTableDriver final : public I_TMessageReceiver
 {
@@ -101,8 +135,12 @@ public:
     C_TTableDriver(const C_TTableDriver&) = delete;
     C_TTableDriver& operator=(const C_TTableDriver&) = delete;
 
-    // Starts the controller and "Main", points the channels at the server ("<channel>:<port>"
-    // entries) and connects and authenticates; false with an error line on stderr.
+    // The note a fixture script wrote (OLK.Test.Note): kept and printed.
+    void AddNote(const QString& text);
+
+    // Starts the controller, the renderer and "DragFixture", points the channels at the
+    // server ("<channel>:<port>" entries) and connects and authenticates; false with an error
+    // line on stderr.
     bool Start(const QStringList& ports, const QString& token);
 
     // DISPATCH_MESSAGE as the logical channel delivers it.
@@ -151,6 +189,17 @@ private:
     bool RunResource(const QString& command, const QStringList& words);
     QString ResourceText(C_TResource* resource) const;
     QString ResourceForms() const;
+    // The renderer widget and the view's scenes; false with an error line on stderr.
+    bool ShowRenderer();
+    // The package's picture resource and its script global.
+    bool MakePicture();
+    // The pointer, touch, container, script and note commands; false when the words are
+    // not theirs.
+    bool RunInput(const QString& command, const QStringList& words);
+    bool RunScript(const QString& command, const QStringList& words);
+    // The widget point the words from index on name ("<x> <y>" or "item <id> [<dx> <dy>]");
+    // next is the index after them.
+    bool Point(const QStringList& words, int index, QPoint& point, int& next, QString& error) const;
 
     C_TMain* m_main = nullptr;
     C_TProcotolServerManager* m_servers = nullptr;
@@ -163,6 +212,8 @@ private:
     std::unique_ptr<S_TWait> m_wait;
     QElapsedTimer m_clock;
     QList<S_TDispatch> m_dispatches;
+    QStringList m_notes;
+    quint32 m_picture = 0;
     bool m_inputClosed = false;
     bool m_finished = false;
 };

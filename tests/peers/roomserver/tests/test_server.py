@@ -340,6 +340,24 @@ class FrameTest(PeerTestCase):
         self.assertEqual(a.receive(87).frame.frame_id, 2)
         self.assertEqual(b.receive(87).frame.frame_id, 1)
 
+    def test_a_channel_stalled_for_frames_with_hold_gets_them_at_the_resume(self):
+        a, b = self.client(0), self.client(0)
+        a.login("A")
+        b.login("B")
+        clients = self.peer.cmd(cmd="clients")["clients"]
+        self.peer.cmd(cmd="stall", mode="frames", hold=True, client=clients[0]["client"])
+        b.send(dispatch("b1"))
+        self.peer.wait_records(1, type=100)
+        self.peer.cmd(cmd="frame")
+        self.peer.cmd(cmd="frame")
+        self.assertEqual(b.receive(87).frame.frame_id, 1)
+        self.assertEqual(b.receive(87).frame.frame_id, 2)
+        self.peer.cmd(cmd="resume", mode="frames", client=clients[0]["client"])
+        self.peer.cmd(cmd="frame")
+        first = a.receive(87)
+        self.assertEqual((first.frame.frame_id, [m.data for m in first.frame.messages]), (1, [b"b1"]))
+        self.assertEqual([a.receive(87).frame.frame_id for _ in range(2)], [2, 3])
+
 
 class PeriodicTest(PeerTestCase):
     args = ("--frame-ms", "20", "--rtt-ms", "100")
