@@ -15,6 +15,7 @@
 #include "s_taskunlock.h"
 #include "s_taskupdateitem.h"
 #include "s_tdispatchmessage.h"
+#include "tacquiretags.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ constexpr int kAskUnlock = S_TAskUnlock::kType;
 constexpr int kAskUpdateItem = S_TAskUpdateItem::kType;
 constexpr int kRemoveItem = S_TAskRemoveItem::kType;
 constexpr int kDispatch = S_TDispatchMessage::kType;
-constexpr int kDragTag = 101;          // the tag of a drag's acquisition (DragFixture.lua)
+constexpr int kDragTag = TAcquireTag::ActionDrag;
 constexpr int kSizedProperty = 1000;   // the fixture's shared TLong property of size 2
 
 quint64 Sender(const QJsonObject& record)

@@ -23,6 +23,7 @@
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 #include "i_tproperty.h"
+#include "tacquiretags.h"
 #include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
@@ -47,8 +48,8 @@ constexpr qint64 kLongTouchMs = 500;
 constexpr int kTouchZLimit = C_TScene::kTopZForHand;
 // The scene's own depth limit.
 constexpr int kSceneZLimit = -1;
-// The acquire tag of a drag: the script constant ActionDrag.
-constexpr int kActionDrag = 101;
+// The acquire tag of a drag.
+constexpr int kActionDrag = TAcquireTag::ActionDrag;
 
 int Manhattan(const QPoint& a, const QPoint& b)
 {

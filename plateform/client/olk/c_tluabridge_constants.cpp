@@ -1,6 +1,7 @@
 #include "tscriptglobals.h"
 
 #include "c_tinput.h"
+#include "tacquiretags.h"
 
 #include <QApplication>
 #include <lua.hpp>
@@ -257,14 +258,14 @@ const S_TScriptConstant kScriptConstants[] = {
     {"EventExcelChooseFileDialogBox", 108},
     {"EventLuaError", 109},
     // Acquire tags
-    {"ActionDrag", 101},
-    {"ActionClick", 102},
-    {"ActionResize", 108},
-    {"ActionDblClick", 103},
-    {"ActionRightClick", 104},
-    {"ActionSetVisible", 105},
-    {"ActionUpdatePicto", 106},
-    {"ActionPin", 107},
+    {"ActionDrag", TAcquireTag::ActionDrag},
+    {"ActionClick", TAcquireTag::ActionClick},
+    {"ActionResize", TAcquireTag::ActionResize},
+    {"ActionDblClick", TAcquireTag::ActionDblClick},
+    {"ActionRightClick", TAcquireTag::ActionRightClick},
+    {"ActionSetVisible", TAcquireTag::ActionSetVisible},
+    {"ActionUpdatePicto", TAcquireTag::ActionUpdatePicto},
+    {"ActionPin", TAcquireTag::ActionPin},
     // Session and input values
     {"MAX_CLIENT_PER_SESSION", 120},
     {"WEBCAM_DEVICE_ID", 10},
