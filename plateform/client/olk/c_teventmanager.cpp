@@ -168,7 +168,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        Note(m_posted, event);
+        if (C_TCallTrace::Get()) Note(m_posted, event);
         observer = m_observer;
     }
     if (observer) observer(event);
@@ -197,7 +197,7 @@ bool C_TEventManager::DispatchEvent(const TEvent& event)
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        Note(m_dispatched, event);
+        if (C_TCallTrace::Get()) Note(m_dispatched, event);
         observer = m_observer;
     }
     if (observer) observer(event);
