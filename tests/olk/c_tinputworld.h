@@ -123,6 +123,29 @@ protected:
         point.setScreenPos(QPointF(pos));
         m_events->PushMouseEvent(new QTouchEvent(type, nullptr, Qt::NoModifier, state, {point}));
     }
+    // A gesture's state as a snapshot holds it, its hot spot at widget point P.
+    S_TGestureState Gesture(Qt::GestureType type, bool hasHotSpot = true) const
+    {
+        S_TGestureState state;
+        state.m_type = type;
+        state.m_hasHotSpot = hasHotSpot;
+        state.m_hotSpot = QPointF(Widget()->mapToGlobal(P()));
+        return state;
+    }
+    S_TGestureState Pinch(qreal scale, qreal angle) const
+    {
+        S_TGestureState state = Gesture(Qt::PinchGesture);
+        state.m_scaleFactor = scale;
+        state.m_rotationAngle = angle;
+        return state;
+    }
+    S_TGestureState Pan(const QPointF& delta, qreal acceleration, bool hasHotSpot = true) const
+    {
+        S_TGestureState state = Gesture(Qt::PanGesture, hasHotSpot);
+        state.m_panDelta = delta;
+        state.m_acceleration = acceleration;
+        return state;
+    }
     // Binds a touch id to a slot of the input object, as it does for a new finger.
     static void Finger(int slot, int id) { Input()->GetPointer(slot)->m_id = id; }
     void Run() { m_events->ManageSystemEvents(); }

@@ -386,35 +386,21 @@ TEST_F(EventManagerInput, TouchDragsDoubleTapsAndUsesTheTouchDepth)
 
 TEST_F(EventManagerInput, GesturesGoToTheItemUnderTheHotSpot)
 {
-    const QPointF hot = QPointF(Widget()->mapToGlobal(P()));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         S_TGestureState state;
         QString expected;
     };
-    const auto gesture = [&](Qt::GestureType type) {
-        S_TGestureState s;
-        s.m_type = type;
-        s.m_hasHotSpot = true;
-        s.m_hotSpot = hot;
-        return s;
-    };
-    S_TGestureState pinch = gesture(Qt::PinchGesture);
-    pinch.m_scaleFactor = 1.5;
-    pinch.m_rotationAngle = -30;
-    S_TGestureState pan = gesture(Qt::PanGesture);
-    pan.m_panDelta = QPointF(4, -2);
-    pan.m_acceleration = 0.5;
+    const auto gesture = [this](Qt::GestureType type) { return Gesture(type); };
+    const S_TGestureState pinch = Pinch(1.5, -30);
+    const S_TGestureState pan = Pan(QPointF(4, -2), 0.5);
     S_TGestureState swipe = gesture(Qt::SwipeGesture);
     swipe.m_swipeAngle = 90;
     swipe.m_horizontalDirection = 1;
     swipe.m_verticalDirection = 3;
-    S_TGestureState wild = gesture(Qt::PinchGesture);
-    wild.m_scaleFactor = nan;
-    wild.m_rotationAngle = -inf;
-    S_TGestureState noHotSpot = gesture(Qt::TapGesture);
-    noHotSpot.m_hasHotSpot = false;
+    const S_TGestureState wild = Pinch(nan, -inf);
+    const S_TGestureState noHotSpot = Gesture(Qt::TapGesture, false);
     const Case cases[] = {
         {pinch, "27(0,0,1.5,-30)"},
         {pan, "26(0,0,4,-2,0.5)"},
@@ -673,25 +659,9 @@ TEST_F(EventManagerInputScripts, TouchReachesOnlyTheRegisteredScripts)
 
 TEST_F(EventManagerInputScripts, GesturesReachTheSpriteUnderTheHotSpotWithTheirValues)
 {
-    const QPointF hot = QPointF(Widget()->mapToGlobal(P()));
-    const auto gesture = [&](Qt::GestureType type, bool hasHotSpot = true) {
-        S_TGestureState s;
-        s.m_type = type;
-        s.m_hasHotSpot = hasHotSpot;
-        s.m_hotSpot = hot;
-        return s;
-    };
-    S_TGestureState pinch = gesture(Qt::PinchGesture);
-    pinch.m_scaleFactor = 1.5;
-    pinch.m_rotationAngle = -30;
-    S_TGestureState pan = gesture(Qt::PanGesture);
-    pan.m_panDelta = QPointF(4, -2);
-    pan.m_acceleration = 0.5;
-    S_TGestureState lost = gesture(Qt::PanGesture, false);
-    lost.m_panDelta = QPointF(1, 1);
-    m_events->PushMouseEvent(new C_TGestureSnapshot({pinch}));
-    m_events->PushMouseEvent(new C_TGestureSnapshot({lost}));
-    m_events->PushMouseEvent(new C_TGestureSnapshot({pan}));
+    m_events->PushMouseEvent(new C_TGestureSnapshot({Pinch(1.5, -30)}));
+    m_events->PushMouseEvent(new C_TGestureSnapshot({Pan(QPointF(1, 1), 0.5, false)}));
+    m_events->PushMouseEvent(new C_TGestureSnapshot({Pan(QPointF(4, -2), 0.5)}));
     Deliver();
     EXPECT_EQ(Heard(S), QStringList({"GesturePinch(0,0,1.5,-30)", "GesturePan(0,0,4,-2,0.5)"}));
 }

@@ -302,6 +302,29 @@ protected:
         Deliver();
         Forget();
     }
+    // Press on F and move past the drag distance: F's OnDrag starts the drag.
+    void DragF()
+    {
+        Press(P());
+        Deliver();
+        MoveTo(P(10, 0));
+        Deliver();
+    }
+    // The release of the pointer over the carried item: dropped where it is (Release(false)),
+    // MouseUp to it, nothing sent, every slot idle.
+    void ExpectDroppedAtTheRelease(quint32 item, const QPoint& at)
+    {
+        Forget();
+        m_channel.Channel().ClearSent();
+        Release(at);
+        Deliver();
+        const QStringList up = Heard(item);
+        ASSERT_EQ(up.size(), 1);
+        EXPECT_TRUE(up[0].startsWith(QStringLiteral("MouseUp(1,"))) << up[0].toStdString();
+        EXPECT_EQ(Count(QStringLiteral("C_TSceneObject::Release(false)")), 1);
+        EXPECT_TRUE(m_channel.Channel().m_sent.isEmpty()) << "the item stays with the user";
+        EXPECT_TRUE(C_TEventManagerInputProbe::AllIdle(*m_events));
+    }
 };
 
 // Held still on the local item L: OnDrag after the interval and MouseLongTouch after 500 ms on
@@ -335,25 +358,14 @@ TEST_F(EventManagerDragScripts, AHeldPressRepeatsUntilOnDragStartsTheDrag)
     EXPECT_EQ(Z(Item(L)), 0.0f);
     EXPECT_EQ(heldAt(591), QStringList());
     EXPECT_EQ(heldAt(2000), QStringList());
-    // The release drops it where it is and tells the carried item.
-    Forget();
-    Release(P(-200, 0));
-    Deliver();
-    const QStringList up = Heard(L);
-    ASSERT_EQ(up.size(), 1);
-    EXPECT_TRUE(up[0].startsWith(QStringLiteral("MouseUp(1,"))) << up[0].toStdString();
-    EXPECT_EQ(Count(QStringLiteral("C_TSceneObject::Release(false)")), 1);
-    EXPECT_TRUE(C_TEventManagerInputProbe::AllIdle(*m_events));
+    ExpectDroppedAtTheRelease(L, P(-200, 0));
 }
 
 // A free shared item: OnDrag asks for it with the drag's tag; the room server's grant carries
 // it while the grant is posted, and the script hears OnAcquire(101, <local id>) at the next step.
 TEST_F(EventManagerDragScripts, TheGrantCarriesTheItemAndTheScriptHearsTheDragsTag)
 {
-    Press(P());
-    Deliver();
-    MoveTo(P(10, 0));
-    Deliver();
+    DragF();
     EXPECT_EQ(Heard(F), QStringList({"MouseEnter(0,0)", "MousePress(1,0,0)", "OnDrag(1,0,0)"}));
     EXPECT_EQ(Sent(kAskAcquire), QList<QList<quint32>>({{F}}));
     EXPECT_EQ(C_TEventManagerInputProbe::Pending(*m_events, 0), F);
@@ -368,27 +380,14 @@ TEST_F(EventManagerDragScripts, TheGrantCarriesTheItemAndTheScriptHearsTheDragsT
     EXPECT_TRUE(Heard(F).isEmpty()) << "the answer waits for the next step";
     Deliver();
     EXPECT_EQ(Heard(F), QStringList({QStringLiteral("OnAcquire(101,%1)").arg(kMe, 0, 16)}));
-
-    Forget();
-    m_channel.Channel().ClearSent();
-    Release(P(10, 0));
-    Deliver();
-    const QStringList up = Heard(F);
-    ASSERT_EQ(up.size(), 1);
-    EXPECT_TRUE(up[0].startsWith(QStringLiteral("MouseUp(1,"))) << up[0].toStdString();
-    EXPECT_EQ(Count(QStringLiteral("C_TSceneObject::Release(false)")), 1);
-    EXPECT_TRUE(m_channel.Channel().m_sent.isEmpty()) << "the item stays with the user";
-    EXPECT_TRUE(C_TEventManagerInputProbe::AllIdle(*m_events));
+    ExpectDroppedAtTheRelease(F, P(10, 0));
 }
 
 // A refused drag: the script hears OnAcquireRefused(101), the slot waits, and the release gives
 // the item back (BeforeRelease, ASK_RELEASE) without a drop.
 TEST_F(EventManagerDragScripts, ARefusedDragWaitsForTheReleaseWhichGivesTheItemBack)
 {
-    Press(P());
-    Deliver();
-    MoveTo(P(10, 0));
-    Deliver();
+    DragF();
     ASSERT_EQ(C_TEventManagerInputProbe::Pending(*m_events, 0), F);
     Forget();
     Answer(F, false);
