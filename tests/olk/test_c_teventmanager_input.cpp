@@ -539,6 +539,16 @@ TEST_F(EventManagerInputScripts, ASpritesMethodsSeeEachMouseGesture)
         MoveTo(at);
         Deliver();
     };
+    // A click, Qt's double-click event, then the second release that much later.
+    const auto doubleClick = [&](int secondReleaseAfter) {
+        m_clock->Advance(1000);
+        press(P());
+        release(P());
+        DoubleClick(P());
+        Deliver();
+        m_clock->Advance(secondReleaseAfter);
+        release(P());
+    };
     const Case cases[] = {
         {"press", [&] { press(P()); }, {"MouseEnter(0,0)", "MousePress(1,0,0)"}, false},
         {"click", [&] { release(P()); }, {"OnClick(1,0,0)"}},
@@ -549,28 +559,8 @@ TEST_F(EventManagerInputScripts, ASpritesMethodsSeeEachMouseGesture)
         {"release 13 away", [&] { press(P()); release(P(13, 0)); }, {"MousePress(1,0,0)", "MouseUp(1,13,0)"}},
         {"right button", [&] { press(P(), Qt::RightButton); release(P(), Qt::RightButton); },
          {"MousePress(2,0,0)", "MouseUp(2,0,0)"}},
-        {"double click",
-         [&] {
-             m_clock->Advance(1000);
-             press(P());
-             release(P());
-             DoubleClick(P());
-             Deliver();
-             m_clock->Advance(199);
-             release(P());
-         },
-         {"MousePress(1,0,0)", "OnClick(1,0,0)", "MouseDblClick(1,0,0)"}},
-        {"late second release",
-         [&] {
-             m_clock->Advance(1000);
-             press(P());
-             release(P());
-             DoubleClick(P());
-             Deliver();
-             m_clock->Advance(200);
-             release(P());
-         },
-         {"MousePress(1,0,0)", "OnClick(1,0,0)", "MouseUp(1,0,0)"}},
+        {"double click", [&] { doubleClick(199); }, {"MousePress(1,0,0)", "OnClick(1,0,0)", "MouseDblClick(1,0,0)"}},
+        {"late second release", [&] { doubleClick(200); }, {"MousePress(1,0,0)", "OnClick(1,0,0)", "MouseUp(1,0,0)"}},
         {"ten moves in one step",
          [&] {
              for (int i = 1; i <= 10; ++i) MoveTo(P(i, 2 * i), Qt::NoButton);
