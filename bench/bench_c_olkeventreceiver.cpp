@@ -1,9 +1,10 @@
 // Global events over the event receivers, against the bare method gates in the same rounds:
-// counter "x_gates" = 1,000 events walked over 10 receivers (each receiver's gate, and the
-// call of the five whose class defines the method) / 10,000 gate lookups alone. Each figure
-// is also given as a share of the 30 ms step ("step_share").
+// counter "x_gates" = 1,000 events delivered by DispatchEvent over 10 receivers (each
+// receiver's gate, and the call of the five whose class defines the method) / 10,000 gate
+// lookups alone. The 1,000 events are also given as a share of the 30 ms step ("step_share").
 #include "bench_olk_support.h"
 #include "c_olkeventreceiver.h"
+#include "c_teventmanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
 
@@ -14,6 +15,9 @@ struct S_TFixture
 {
     OlkBench::C_TState lua;
     QList<C_OLKEventReceiver*> receivers;
+    // The receivers' route: no controller here, so the receivers are listed by hand, in
+    // creation order, as their constructor lists them with the controller's manager.
+    C_TEventManager events;
 
     S_TFixture()
     {
@@ -31,6 +35,7 @@ struct S_TFixture
             const void* pointer = nullptr;
             classInfo->getConstPtr(lua.L(), -1, pointer);
             receivers << const_cast<C_OLKEventReceiver*>(static_cast<const C_OLKEventReceiver*>(pointer));
+            events.AddReceiver(receivers.last());
             lua_pop(lua.L(), 1);
         }
         lua_settop(lua.L(), 0);
@@ -42,15 +47,6 @@ struct S_TFixture
         if (!receiver->getMethod(name)) return false;
         lua_pop(receiver->getLuaState(), 1);
         return true;
-    }
-
-    // One global event as the event manager walks it: every receiver's gate, then the call.
-    bool Walk(const TEvent& event)
-    {
-        bool any = false;
-        for (int i = 0; i < receivers.size(); ++i)
-            if (Defines(receivers[i], "UserEnter")) any |= receivers[i]->DeliverEvent(event);
-        return any;
     }
 };
 
@@ -72,7 +68,7 @@ void BM_GlobalEventsOverTenReceivers(benchmark::State& state)
         times.Round(
             state,
             [&] {
-                for (int i = 0; i < kEvents; ++i) benchmark::DoNotOptimize(fixture.Walk(event));
+                for (int i = 0; i < kEvents; ++i) benchmark::DoNotOptimize(fixture.events.DispatchEvent(event));
             },
             [&] {
                 for (int i = 0; i < kEvents; ++i)

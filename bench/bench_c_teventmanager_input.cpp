@@ -92,7 +92,7 @@ void BM_ManageSystemEvents(benchmark::State& state)
 }
 }  // namespace
 
-// A fixed number of rounds: the dispatcher keeps a record of what it delivers.
+// A fixed number of rounds keeps the run short.
 BENCHMARK(BM_ManageSystemEvents)->Arg(0)->Arg(200)->UseManualTime()->Iterations(300);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,15 @@
 // BM_ScriptRequest: one scripts' HTTP request (C_TExternalHttp::Request) until its event 69
 // is posted, against the fake back end (started here), compared with a plain
 // QNetworkAccessManager GET of the same file awaited with a QEventLoop; counter "x_qnam".
+// The event manager keeps its read-out of posted events only under a trace hook: a quiet one
+// is installed.
 #include "benchreply.h"
 #include "benchsupport.h"
 #include "c_tdeploymentsettings.h"
 #include "c_teventmanager.h"
 #include "c_texternalhttp.h"
 #include "c_tmain.h"
+#include "c_tquiettrace.h"
 #include "tapihostpool.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
@@ -30,6 +33,7 @@ struct S_Setup
         SetApiHosts({backend.host});
         url = QStringLiteral("https://") + backend.host + QStringLiteral("/assets/ping.txt");
     }
+    C_TQuietTrace trace;
     QTemporaryDir dir;
     QApplication* app = nullptr;
     BenchSupport::S_TBackendPeer backend;

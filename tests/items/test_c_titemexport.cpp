@@ -60,10 +60,7 @@ protected:
     void SetUp() override
     {
         C_TItemWorld::SetUp();
-        m_channel.SetUserID(kMe);
-        m_channel.SetUserSlot(0);
-        m_channel.SetStatusValue(8);
-        m_slot.Open();
+        m_slot.OpenAs(kMe, 0);
         MakeScenes();
         // The first scene shown, as a table's: what is hidden draws nothing.
         Scene(0)->SetVisible(true);

@@ -37,10 +37,7 @@ protected:
     void SetUp() override
     {
         C_TItemWorld::SetUp();
-        m_channel.SetUserID(kExchangeMe);
-        m_channel.SetUserSlot(0);
-        m_channel.SetStatusValue(8);
-        m_slot.Open();
+        m_slot.OpenAs(kExchangeMe, 0);
         Log();
     }
     void TearDown() override

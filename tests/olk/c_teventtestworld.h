@@ -6,6 +6,7 @@
 #include "c_olksynchobject.h"
 #include "c_teventmanager.h"
 #include "c_tluabridge.h"
+#include "c_tpackagescript.h"
 #include "c_tscriptharness.h"  // PrintTo(QString)
 #include "tscripteventtypes.h"
 
@@ -19,66 +20,16 @@ protected:
         C_TItemWorld::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(State(), nullptr);
-        ASSERT_EQ(Run("NOTES = {}\n"
-                      "function note(...)\n"
-                      "  local parts = {}\n"
-                      "  for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end\n"
-                      "  NOTES[#NOTES + 1] = table.concat(parts, ' ')\n"
-                      "end"),
-                  QString());
+        ASSERT_EQ(PackageScript::InstallNotes(), QString());
     }
 
-    static lua_State* State()
-    {
-        I_TPackageManager* packages = I_TPackageManager::Get();
-        C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
-        C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
-        return bridge ? bridge->GetLuaState() : nullptr;
-    }
+    static lua_State* State() { return PackageScript::State(); }
     // Runs a chunk in the package's state: empty, or the error text.
-    static QString Run(const QByteArray& code)
-    {
-        lua_State* L = State();
-        const int top = lua_gettop(L);
-        QString error;
-        if (luaL_loadbuffer(L, code.constData(), size_t(code.size()), "=test") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
-            error = QString::fromUtf8(lua_tostring(L, -1));
-        lua_settop(L, top);
-        return error;
-    }
+    static QString Run(const QByteArray& code) { return PackageScript::Run(code); }
     // tostring of an expression's value.
-    static QString Eval(const QByteArray& expression)
-    {
-        lua_State* L = State();
-        const int top = lua_gettop(L);
-        const QByteArray code = "return tostring(" + expression + ")";
-        QString result;
-        if (luaL_loadbuffer(L, code.constData(), size_t(code.size()), "=eval") == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK)
-            result = QString::fromUtf8(lua_tostring(L, -1));
-        else
-            result = QStringLiteral("error: ") + QString::fromUtf8(lua_tostring(L, -1));
-        lua_settop(L, top);
-        return result;
-    }
+    static QString Eval(const QByteArray& expression) { return PackageScript::Eval(expression); }
     // The notes written since the last call.
-    static QStringList TakeNotes()
-    {
-        lua_State* L = State();
-        const int top = lua_gettop(L);
-        QStringList notes;
-        lua_getglobal(L, "NOTES");
-        if (lua_istable(L, -1)) {
-            const int n = int(lua_rawlen(L, -1));
-            for (int i = 1; i <= n; ++i) {
-                lua_rawgeti(L, -1, i);
-                notes << QString::fromUtf8(lua_tostring(L, -1));
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, top);
-        Run("NOTES = {}");
-        return notes;
-    }
+    static QStringList TakeNotes() { return PackageScript::TakeNotes(); }
 
     // A live shared item of that type and script class, with its script object made.
     C_TItem* ScriptItem(quint32 id, quint8 type, const QString& className)

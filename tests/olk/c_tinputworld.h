@@ -1,14 +1,18 @@
 #pragma once
-// The renderer world with the event manager's pointer input: layer items under scene 15
-// (item 65, identity camera: scene (0, 0) is widget point P = (400, 300)), Qt event copies
-// pushed as the input object pushes them, and the events delivered through the dispatch hook,
-// which answers what the case says. The double-click interval is 400 ms.
+// The renderer world with the event manager's pointer input: layer and sprite items under
+// scene 15 (item 65, identity camera: scene (0, 0) is widget point P = (400, 300)), Qt event
+// copies pushed as the input object pushes them, and the events delivered through the dispatch
+// hook, which answers what the case says. The double-click interval is 400 ms.
+//
+// After UseScripts the hook is gone: events take the real routes to the items' script objects,
+// whose Sprite and Layer methods (the fixture "input_sprites.lua") note what they get.
 #include "../renderer/c_trendererworld.h"
 
 #include "c_teventmanager.h"
 #include "c_teventmanagerinputprobe.h"
 #include "c_teventmanagerprobe.h"
 #include "c_tgesturesnapshot.h"
+#include "c_tpackagescript.h"
 #include "c_tproperty.h"
 #include "c_tsceneobject.h"
 #include "i_tproperty.h"
@@ -48,8 +52,18 @@ protected:
     C_TItem* Layer(quint32 id, float x, float y, bool focus = true, bool move = true, float angle = 0,
                    quint32 parent = kScene15)
     {
-        C_TItem* item = MakeItem(id, C_TItem::TypeLayer);
-        item->SetClass(QStringLiteral("Layer"));
+        return Placed(id, C_TItem::TypeLayer, x, y, focus, move, angle, parent);
+    }
+    // The same as an opaque 100 x 100 picture.
+    C_TItem* Sprite(quint32 id, float x, float y, bool focus = true, bool move = true, float angle = 0,
+                    quint32 parent = kScene15)
+    {
+        return Placed(id, C_TItem::TypeSprite, x, y, focus, move, angle, parent);
+    }
+    C_TItem* Placed(quint32 id, quint8 type, float x, float y, bool focus, bool move, float angle, quint32 parent)
+    {
+        C_TItem* item = MakeItem(id, type);
+        item->SetClass(item->GetTypeName());
         item->SetParentID(parent);
         C_TProperty* position =
             item->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, true);
@@ -59,6 +73,17 @@ protected:
             position->SetDouble(1, y, true);
             position->SetDouble(2, 1, true);
             position->SetDouble(3, angle, true);
+        }
+        if (type == C_TItem::TypeSprite) {
+            C_TProperty* size = item->CreateProperty(I_TProperty::PROPERTY_SIZE_VALUE, I_TProperty::TDouble, 2, true);
+            C_TProperty* picture =
+                item->CreateProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE, I_TProperty::TLong, 1, true);
+            EXPECT_TRUE(size && picture) << id;
+            if (size) {
+                size->SetDouble(0, 100, true);
+                size->SetDouble(1, 100, true);
+            }
+            if (picture) picture->SetLong(0, qint32(Picture(Solid(100, 100, QColor(40, 120, 200)))), true);
         }
         if (focus) item->SetFlag(C_TItem::FLAG_FOCUS, true);
         if (move) item->SetFlag(C_TItem::FLAG_MOVE, true);
@@ -97,6 +122,29 @@ protected:
         point.setPos(QPointF(pos));
         point.setScreenPos(QPointF(pos));
         m_events->PushMouseEvent(new QTouchEvent(type, nullptr, Qt::NoModifier, state, {point}));
+    }
+    // A gesture's state as a snapshot holds it, its hot spot at widget point P.
+    S_TGestureState Gesture(Qt::GestureType type, bool hasHotSpot = true) const
+    {
+        S_TGestureState state;
+        state.m_type = type;
+        state.m_hasHotSpot = hasHotSpot;
+        state.m_hotSpot = QPointF(Widget()->mapToGlobal(P()));
+        return state;
+    }
+    S_TGestureState Pinch(qreal scale, qreal angle) const
+    {
+        S_TGestureState state = Gesture(Qt::PinchGesture);
+        state.m_scaleFactor = scale;
+        state.m_rotationAngle = angle;
+        return state;
+    }
+    S_TGestureState Pan(const QPointF& delta, qreal acceleration, bool hasHotSpot = true) const
+    {
+        S_TGestureState state = Gesture(Qt::PanGesture, hasHotSpot);
+        state.m_panDelta = delta;
+        state.m_acceleration = acceleration;
+        return state;
     }
     // Binds a touch id to a slot of the input object, as it does for a new finger.
     static void Finger(int slot, int id) { Input()->GetPointer(slot)->m_id = id; }
@@ -165,8 +213,35 @@ protected:
         return out;
     }
 
+    // ---- through the scripts
+    void UseScripts()
+    {
+        m_handler.reset();
+        ASSERT_EQ(PackageScript::InstallNotes(), QString());
+        ASSERT_EQ(PackageScript::RunFixture("input_sprites.lua"), QString());
+    }
+    static QString Script(const QByteArray& code) { return PackageScript::Run(code); }
+    // One step of the event manager: held presses, the posted events, then the queued input.
+    void Deliver() { m_events->Update(); }
+    // "Name(arg,...)" of each call of the item's script methods, in order, since the last Forget.
+    QStringList Heard(quint32 id)
+    {
+        m_heard << PackageScript::TakeNotes();
+        const QString prefix = QString::number(id) + QLatin1Char(' ');
+        QStringList out;
+        for (const QString& note : qAsConst(m_heard))
+            if (note.startsWith(prefix)) out << note.mid(prefix.size());
+        return out;
+    }
+    void Forget()
+    {
+        PackageScript::TakeNotes();
+        m_heard.clear();
+    }
+
     C_TEventManager* m_events = nullptr;
     QList<TEvent> m_delivered;
     std::function<bool(const TEvent&)> m_answer;
     std::unique_ptr<C_TScopedDispatchHandler> m_handler;
+    QStringList m_heard;  // script notes taken so far
 };

@@ -27,10 +27,7 @@ protected:
     void SetUp() override
     {
         C_TItemWorld::SetUp();
-        m_channel.SetUserID(kMe);
-        m_channel.SetUserSlot(0);
-        m_channel.SetStatusValue(8);
-        m_slot.Open();
+        m_slot.OpenAs(kMe, 0);
         ConcreteServersManager()->SetMaxUser(kMaxUsers);
         C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
         ASSERT_NE(package, nullptr);

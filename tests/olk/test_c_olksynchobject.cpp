@@ -167,14 +167,24 @@ TEST_F(SynchObject, AcquiringALocalItemTakesItAtOnceAndASharedOneAsksTheServer)
     }
 }
 
-TEST_F(SynchObject, ObjectsMadeForNoItemGoWhenTheTableEnds)
+// No item owns them: their script state does, and deletes them when it closes at the table's
+// end. Until then they live through the event manager's Reset.
+TEST_F(SynchObject, ObjectsMadeForNoItemGoWithTheirScriptState)
 {
     const int live = C_OLKSynchObject::GetLiveCount();
     ASSERT_EQ(Run("lost = OLK.SynchObject(999999, true); none = OLK.Sprite(0, false)"), QString());
     EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 2);
     EXPECT_EQ(Eval("lost:GetID()"), "0");
     Events()->Reset();
+    EXPECT_EQ(Eval("lost:GetID()"), "0");
+    // One made for an item is the item's: it goes with the item, and not again with the state.
+    C_TItem* item = Make(3355500, 0);
+    ASSERT_EQ(Run("bound = OLK.SynchObject(3355500, true)"), QString());
+    EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 3);
+    ASSERT_TRUE(m_manager->RemoveItem(item->GetID()));
+    m_manager->DeletePendingItems();
+    EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 2);
+    ASSERT_TRUE(I_TPackageManager::Get()->StopPackage());
     EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
-    EXPECT_TRUE(Run("return lost:GetID()").contains("Invalid")) << Run("return lost:GetID()").toStdString();
 }
 }  // namespace SynchObjectTest

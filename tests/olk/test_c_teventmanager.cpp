@@ -1,5 +1,7 @@
 // The event queue's dispatch answer: what the handler answers, false without one, and a
-// handler that dispatches again or replaces itself does not deadlock or lose the event.
+// handler that dispatches again or replaces itself does not deadlock or lose the event. The
+// read-outs are kept only while a call-trace hook is installed, as every test program has one.
+#include "c_tcalltrace.h"
 #include "c_teventmanager.h"
 #include "c_teventmanagerprobe.h"
 #include "tscripteventtypes.h"
@@ -47,4 +49,30 @@ TEST(EventManagerDispatch, AHandlerMayDispatchPostAndReplaceItself)
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(events.GetDispatched().size(), 3);
     EXPECT_EQ(events.GetPosted().size(), 1);
+}
+
+// The program runs without a hook: it copies nothing for the read-outs.
+TEST(EventManagerDispatch, TheReadOutsAreKeptOnlyUnderATraceHook)
+{
+    C_TEventManager events;
+    struct S_TNoHook
+    {
+        I_TCallTrace* const hook = C_TCallTrace::Get();
+        S_TNoHook() { C_TCallTrace::Set(nullptr); }
+        ~S_TNoHook() { C_TCallTrace::Set(hook); }
+    };
+    ASSERT_NE(C_TCallTrace::Get(), nullptr) << "the support main installs one";
+    {
+        S_TNoHook none;
+        events.PostEvent(EventOf(TScriptEvent::OnUpdate, 5));
+        EXPECT_FALSE(events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 5)));
+    }
+    EXPECT_TRUE(events.GetPosted().isEmpty());
+    EXPECT_TRUE(events.GetDispatched().isEmpty());
+    events.PostEvent(EventOf(TScriptEvent::OnUpdate, 6));
+    events.DispatchEvent(EventOf(TScriptEvent::OnDelete, 6));
+    ASSERT_EQ(events.GetPosted().size(), 1);
+    EXPECT_EQ(events.GetPosted()[0].m_itemId, 6u);
+    ASSERT_EQ(events.GetDispatched().size(), 1);
+    EXPECT_EQ(events.GetDispatched()[0].m_itemId, 6u);
 }

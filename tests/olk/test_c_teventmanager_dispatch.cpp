@@ -194,7 +194,8 @@ TEST_F(EventDispatch, TheAcquireTagIsSpentByTheFirstAnswerAndFoundUpTheMemberOfC
 TEST_F(EventDispatch, AHandlerThatDeletesItsOwnItemEndsTheDelivery)
 {
     ASSERT_EQ(Run("function OLK.Sprite:OnClick() note('OnClick') OLK.Test.DeleteItem(self:GetID()) return true end\n"
-                  "function OLK.Layer:OnCreate() note('OnCreate', OLK.Test.HasSceneObject(self:GetID()))\n"
+                  "function OLK.Layer:OnCreate()\n"
+                  "  note('OnCreate', OLK.Test.HasSceneObject(self:GetID()), select('#', TGetSceneBBox(self:GetID())))\n"
                   "  if self:GetID() == 3355445 then OLK.Test.DeleteItem(self:GetID()) end return true end"),
               QString());
     ScriptItem(kSprite, 1, QString());
@@ -211,9 +212,10 @@ TEST_F(EventDispatch, AHandlerThatDeletesItsOwnItemEndsTheDelivery)
     ASSERT_EQ(Run("OLK.Layer(3355444, true); OLK.Layer(3355445, true)"), QString());
     Events()->DispatchEvent(ItemEvent(TScriptEvent::OnCreate, kOther));
     Events()->DispatchEvent(ItemEvent(TScriptEvent::OnCreate, kOther + 1));
-    EXPECT_EQ(TakeNotes(), (QStringList{"OnCreate false", "OnCreate false"}));
+    EXPECT_EQ(TakeNotes(), (QStringList{"OnCreate false 0", "OnCreate false 0"}));
     ASSERT_TRUE(m_manager->ItemExists(kOther));
     EXPECT_NE(m_manager->GetTableItem(kOther)->GetSceneObject(), nullptr);
+    EXPECT_EQ(Eval("select('#', TGetSceneBBox(3355444))"), "4") << "shown once OnCreate has run";
     EXPECT_FALSE(m_manager->ItemExists(kOther + 1));
 }
 

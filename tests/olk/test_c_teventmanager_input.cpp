@@ -1,10 +1,12 @@
 // ctest: one process per case
 // Pointer input to script events: the mouse in slot 0 (press, move, click, drag by moving or
 // holding, double click, hover), the frames positions arrive in, the copies to registered
-// items, touch points, gestures and the input that should be refused quietly.
+// items, touch points, gestures and the input that should be refused quietly. The last cases
+// take the real routes: a Sprite's script methods see the same sequences.
 #include "c_tinputworld.h"
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -384,35 +386,21 @@ TEST_F(EventManagerInput, TouchDragsDoubleTapsAndUsesTheTouchDepth)
 
 TEST_F(EventManagerInput, GesturesGoToTheItemUnderTheHotSpot)
 {
-    const QPointF hot = QPointF(Widget()->mapToGlobal(P()));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         S_TGestureState state;
         QString expected;
     };
-    const auto gesture = [&](Qt::GestureType type) {
-        S_TGestureState s;
-        s.m_type = type;
-        s.m_hasHotSpot = true;
-        s.m_hotSpot = hot;
-        return s;
-    };
-    S_TGestureState pinch = gesture(Qt::PinchGesture);
-    pinch.m_scaleFactor = 1.5;
-    pinch.m_rotationAngle = -30;
-    S_TGestureState pan = gesture(Qt::PanGesture);
-    pan.m_panDelta = QPointF(4, -2);
-    pan.m_acceleration = 0.5;
+    const auto gesture = [this](Qt::GestureType type) { return Gesture(type); };
+    const S_TGestureState pinch = Pinch(1.5, -30);
+    const S_TGestureState pan = Pan(QPointF(4, -2), 0.5);
     S_TGestureState swipe = gesture(Qt::SwipeGesture);
     swipe.m_swipeAngle = 90;
     swipe.m_horizontalDirection = 1;
     swipe.m_verticalDirection = 3;
-    S_TGestureState wild = gesture(Qt::PinchGesture);
-    wild.m_scaleFactor = nan;
-    wild.m_rotationAngle = -inf;
-    S_TGestureState noHotSpot = gesture(Qt::TapGesture);
-    noHotSpot.m_hasHotSpot = false;
+    const S_TGestureState wild = Pinch(nan, -inf);
+    const S_TGestureState noHotSpot = Gesture(Qt::TapGesture, false);
     const Case cases[] = {
         {pinch, "27(0,0,1.5,-30)"},
         {pan, "26(0,0,4,-2,0.5)"},
@@ -508,6 +496,164 @@ TEST_F(EventManagerInput, CopiesPushedFromFourThreadsAreEachConvertedOnce)
     Run();
     EXPECT_EQ(To(S).count(QStringLiteral("MousePress(2,0,0)")), kThreads * kEach);
     EXPECT_EQ(C_TEventManagerInputProbe::QueuedInput(*m_events), 0u);
+}
+
+
+// ---- the same sequences as a Sprite's script methods see them
+
+class EventManagerInputScripts : public C_TInputWorld
+{
+protected:
+    void SetUp() override
+    {
+        C_TInputWorld::SetUp();
+        if (HasFatalFailure()) return;
+        UseScripts();
+        S = Sprite(kLocal + 1, 0, 0)->GetID();
+        R = Sprite(kLocal + 2, 200, 0)->GetID();
+        Steps(2);
+        Deliver();
+        Forget();
+    }
+    quint32 S = 0;
+    quint32 R = 0;  // registers from its script where a case says so
+};
+
+TEST_F(EventManagerInputScripts, ASpritesMethodsSeeEachMouseGesture)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+        QStringList expected;
+        bool idleAfter = true;
+    };
+    const auto press = [this](const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+        Press(at, button);
+        Deliver();
+    };
+    const auto release = [this](const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+        Release(at, button);
+        Deliver();
+    };
+    const auto move = [this](const QPoint& at) {
+        MoveTo(at);
+        Deliver();
+    };
+    // A click, Qt's double-click event, then the second release that much later.
+    const auto doubleClick = [&](int secondReleaseAfter) {
+        m_clock->Advance(1000);
+        press(P());
+        release(P());
+        DoubleClick(P());
+        Deliver();
+        m_clock->Advance(secondReleaseAfter);
+        release(P());
+    };
+    const Case cases[] = {
+        {"press", [&] { press(P()); }, {"MouseEnter(0,0)", "MousePress(1,0,0)"}, false},
+        {"click", [&] { release(P()); }, {"OnClick(1,0,0)"}},
+        {"click after a small move", [&] { press(P()); move(P(4, 3)); release(P(4, 3)); },
+         {"MousePress(1,0,0)", "MouseMove(4,3)", "OnClick(1,4,3)"}},
+        {"drag by moving", [&] { press(P()); move(P(5, 3)); release(P(5, 3)); },
+         {"MousePress(1,0,0)", "OnDrag(1,0,0)", "MouseUp(1,5,3)"}},
+        {"release 13 away", [&] { press(P()); release(P(13, 0)); }, {"MousePress(1,0,0)", "MouseUp(1,13,0)"}},
+        {"right button", [&] { press(P(), Qt::RightButton); release(P(), Qt::RightButton); },
+         {"MousePress(2,0,0)", "MouseUp(2,0,0)"}},
+        {"double click", [&] { doubleClick(199); }, {"MousePress(1,0,0)", "OnClick(1,0,0)", "MouseDblClick(1,0,0)"}},
+        {"late second release", [&] { doubleClick(200); }, {"MousePress(1,0,0)", "OnClick(1,0,0)", "MouseUp(1,0,0)"}},
+        {"ten moves in one step",
+         [&] {
+             for (int i = 1; i <= 10; ++i) MoveTo(P(i, 2 * i), Qt::NoButton);
+             Deliver();
+         },
+         {"MouseMove(10,20)"}},
+        {"leaving", [&] { MoveTo(P(-300, -250), Qt::NoButton); Deliver(); }, {"MouseLeave(-300,-250)"}},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        c.gesture();
+        EXPECT_EQ(Heard(S), c.expected) << c.name;
+        EXPECT_EQ(C_TEventManagerInputProbe::AllIdle(*m_events), c.idleAfter) << c.name;
+    }
+    EXPECT_TRUE(Heard(R).isEmpty());
+}
+
+// Positions reach the script in the item's own frame.
+TEST_F(EventManagerInputScripts, ATurnedSpriteHearsPositionsInItsOwnFrame)
+{
+    const quint32 turned = Sprite(kLocal + 3, -200, 0, true, true, 180)->GetID();
+    Steps(2);
+    Press(P(-190, 0));
+    Release(P(-190, 0));
+    Deliver();
+    EXPECT_EQ(Heard(turned), QStringList({"MouseEnter(-10,0)", "MousePress(1,-10,0)", "OnClick(1,-10,0)"}));
+}
+
+// R asks for copies through its script object; the clicked item's script answer reaches R.
+TEST_F(EventManagerInputScripts, RegisteredScriptsGetCopiesAndTheClickedItemsAnswer)
+{
+    ASSERT_EQ(Script(QStringLiteral("copies = OLK.Sprite(%1, true)\n"
+                                    "copies:RegisterEvent(EventMousePress); copies:RegisterEvent(EventClick)")
+                         .arg(R)
+                         .toUtf8()),
+              QString());
+    // "return 0" is a true answer, no return value a false one.
+    for (const char* answer : {"0", "nil"}) {
+        ASSERT_EQ(Script(QByteArray("ANSWERS.OnClick = ") + answer), QString());
+        Forget();
+        Press(P());
+        Release(P());
+        Deliver();
+        EXPECT_EQ(Heard(S).filter(QStringLiteral("OnClick")), QStringList({"OnClick(1,0,0)"})) << answer;
+        const QString handled = QString::fromLatin1(answer) == QLatin1String("0") ? "true" : "false";
+        EXPECT_EQ(Heard(R), QStringList({"MousePress(1,-200,0)", "ClickSomewhere(1," + handled + ")"})) << answer;
+    }
+    // A click on empty space reaches nobody but R.
+    Forget();
+    Press(P(-300, -250));
+    Release(P(-300, -250));
+    Deliver();
+    EXPECT_EQ(Heard(R), QStringList({"MousePress(1,-500,-250)", "ClickSomewhere(1,false)"}));
+    EXPECT_EQ(Heard(S), QStringList({"MouseLeave(-300,-250)"}));
+    // Unregistered, R hears nothing more.
+    ASSERT_EQ(Script("copies:UnregisterEvent(EventMousePress); copies:UnregisterEvent(EventClick)"), QString());
+    Forget();
+    Press(P());
+    Release(P());
+    Deliver();
+    EXPECT_TRUE(Heard(R).isEmpty());
+}
+
+// A finger on S: S's script hears only the hover change; R, registered for touch presses and
+// clicks, hears the press and the tap.
+TEST_F(EventManagerInputScripts, TouchReachesOnlyTheRegisteredScripts)
+{
+    Finger(2, 7);
+    ASSERT_EQ(Script(QStringLiteral("copies = OLK.Sprite(%1, true)\n"
+                                    "copies:RegisterEvent(EventTouchPress); copies:RegisterEvent(EventClick)")
+                         .arg(R)
+                         .toUtf8()),
+              QString());
+    Touch(QEvent::TouchBegin, 7, Qt::TouchPointPressed, P());
+    Deliver();
+    EXPECT_EQ(Heard(S), QStringList({"MouseEnter(0,0)"}));
+    EXPECT_EQ(Heard(R), QStringList({"TouchPress(3,-200,0)"}));
+    Forget();
+    Touch(QEvent::TouchEnd, 7, Qt::TouchPointReleased, P(3, 0));
+    // A point whose id has no slot is skipped.
+    Touch(QEvent::TouchBegin, 9, Qt::TouchPointPressed, P());
+    Deliver();
+    EXPECT_TRUE(Heard(S).isEmpty());
+    EXPECT_EQ(Heard(R), QStringList({"ClickSomewhere(3,false)"}));
+}
+
+TEST_F(EventManagerInputScripts, GesturesReachTheSpriteUnderTheHotSpotWithTheirValues)
+{
+    m_events->PushMouseEvent(new C_TGestureSnapshot({Pinch(1.5, -30)}));
+    m_events->PushMouseEvent(new C_TGestureSnapshot({Pan(QPointF(1, 1), 0.5, false)}));
+    m_events->PushMouseEvent(new C_TGestureSnapshot({Pan(QPointF(4, -2), 0.5)}));
+    Deliver();
+    EXPECT_EQ(Heard(S), QStringList({"GesturePinch(0,0,1.5,-30)", "GesturePan(0,0,4,-2,0.5)"}));
 }
 
 }  // namespace test_c_teventmanager_input

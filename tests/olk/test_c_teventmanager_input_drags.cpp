@@ -2,7 +2,8 @@
 // Drags that scripts start: a writable item is carried at once, a shared one waits for the
 // room server's grant on the fake channel 0 and is carried or given back, the container is
 // kept by id, and the release of the pointer ends it. The package counts as started, so a
-// free shared item is not writable until granted.
+// free shared item is not writable until granted. The last cases take the real routes: the
+// items' script methods start the drags from OnDrag and hear the answers.
 #include "c_tinputworld.h"
 
 #include "../synch/c_tfakechannelslot.h"
@@ -29,10 +30,7 @@ protected:
     void SetUp() override
     {
         C_TInputWorld::SetUp();
-        m_channel.Channel().SetUserID(kMe);
-        m_channel.Channel().SetUserSlot(0);
-        m_channel.Channel().SetStatusValue(8);
-        m_channel.Open();
+        m_channel.OpenAs(kMe, 0);
         K = Layer(kLocal + 1, 300, 200, false, false)->GetID();
         L = Layer(kLocal + 2, -200, 0)->GetID();
         F = Layer(kShared + 1, 0, 0)->GetID();
@@ -287,6 +285,124 @@ TEST_F(EventManagerDrags, HandlersThatDeleteTheirItemsEndTheStepCleanly)
     EXPECT_FALSE(m_manager->ItemExists(B));
     EXPECT_TRUE(To(B).filter(QStringLiteral("MouseEnter")).isEmpty());
     Steps(2);
+}
+
+
+// ---- drags that the items' scripts start from OnDrag
+
+class EventManagerDragScripts : public EventManagerDrags
+{
+protected:
+    void SetUp() override
+    {
+        EventManagerDrags::SetUp();
+        if (HasFatalFailure()) return;
+        UseScripts();
+        ASSERT_EQ(Script("START_DRAG = true"), QString());
+        Deliver();
+        Forget();
+    }
+    // Press on F and move past the drag distance: F's OnDrag starts the drag.
+    void DragF()
+    {
+        Press(P());
+        Deliver();
+        MoveTo(P(10, 0));
+        Deliver();
+    }
+    // The release of the pointer over the carried item: dropped where it is (Release(false)),
+    // MouseUp to it, nothing sent, every slot idle.
+    void ExpectDroppedAtTheRelease(quint32 item, const QPoint& at)
+    {
+        Forget();
+        m_channel.Channel().ClearSent();
+        Release(at);
+        Deliver();
+        const QStringList up = Heard(item);
+        ASSERT_EQ(up.size(), 1);
+        EXPECT_TRUE(up[0].startsWith(QStringLiteral("MouseUp(1,"))) << up[0].toStdString();
+        EXPECT_EQ(Count(QStringLiteral("C_TSceneObject::Release(false)")), 1);
+        EXPECT_TRUE(m_channel.Channel().m_sent.isEmpty()) << "the item stays with the user";
+        EXPECT_TRUE(C_TEventManagerInputProbe::AllIdle(*m_events));
+    }
+};
+
+// Held still on the local item L: OnDrag after the interval and MouseLongTouch after 500 ms on
+// every step, until the script's StartDrag carries L at once, with no acquisition asked.
+TEST_F(EventManagerDragScripts, AHeldPressRepeatsUntilOnDragStartsTheDrag)
+{
+    ASSERT_EQ(Script("START_DRAG = false"), QString());
+    const qint64 pressedAt = C_TClock::MonotonicMs();
+    Press(P(-200, 0));
+    Deliver();
+    EXPECT_EQ(Heard(L), QStringList({"MouseEnter(0,0)", "MousePress(1,0,0)"}));
+    const auto heldAt = [&](qint64 ms) {
+        Forget();
+        m_clock->Advance(pressedAt + ms - C_TClock::MonotonicMs());
+        Deliver();
+        return Heard(L);
+    };
+    const QStringList both{"OnDrag(1,0,0)", "MouseLongTouch(0,0,0)"};
+    EXPECT_EQ(heldAt(400), QStringList());
+    EXPECT_EQ(heldAt(401), QStringList({"OnDrag(1,0,0)"}));
+    EXPECT_EQ(heldAt(500), QStringList({"OnDrag(1,0,0)"}));
+    EXPECT_EQ(heldAt(501), both);
+    EXPECT_EQ(heldAt(531), both) << "on every step";
+    // The step whose OnDrag starts the drag had posted its long touch already.
+    ASSERT_EQ(Script("START_DRAG = true"), QString());
+    EXPECT_EQ(heldAt(561), both);
+    EXPECT_EQ(C_TEventManagerInputProbe::Dragged(*m_events, 0), L);
+    EXPECT_TRUE(Sent(kAskAcquire).isEmpty());
+    EXPECT_TRUE(HangsUnder(L, K));
+    EXPECT_EQ(Item(L)->GetSceneObject()->GetPos(), QPointF(0, 0)) << "at the grab point";
+    EXPECT_EQ(Z(Item(L)), 0.0f);
+    EXPECT_EQ(heldAt(591), QStringList());
+    EXPECT_EQ(heldAt(2000), QStringList());
+    ExpectDroppedAtTheRelease(L, P(-200, 0));
+}
+
+// A free shared item: OnDrag asks for it with the drag's tag; the room server's grant carries
+// it while the grant is posted, and the script hears OnAcquire(101, <local id>) at the next step.
+TEST_F(EventManagerDragScripts, TheGrantCarriesTheItemAndTheScriptHearsTheDragsTag)
+{
+    DragF();
+    EXPECT_EQ(Heard(F), QStringList({"MouseEnter(0,0)", "MousePress(1,0,0)", "OnDrag(1,0,0)"}));
+    EXPECT_EQ(Sent(kAskAcquire), QList<QList<quint32>>({{F}}));
+    EXPECT_EQ(C_TEventManagerInputProbe::Pending(*m_events, 0), F);
+    EXPECT_EQ(C_TEventManagerInputProbe::Dragged(*m_events, 0), 0u);
+
+    Forget();
+    Answer(F, true);
+    EXPECT_EQ(C_TEventManagerInputProbe::Pending(*m_events, 0), 0u);
+    EXPECT_EQ(C_TEventManagerInputProbe::Dragged(*m_events, 0), F);
+    EXPECT_TRUE(HangsUnder(F, K));
+    EXPECT_EQ(Item(F)->GetSceneObject()->GetPos(), QPointF(0, 0));
+    EXPECT_TRUE(Heard(F).isEmpty()) << "the answer waits for the next step";
+    Deliver();
+    EXPECT_EQ(Heard(F), QStringList({QStringLiteral("OnAcquire(101,%1)").arg(kMe, 0, 16)}));
+    ExpectDroppedAtTheRelease(F, P(10, 0));
+}
+
+// A refused drag: the script hears OnAcquireRefused(101), the slot waits, and the release gives
+// the item back (BeforeRelease, ASK_RELEASE) without a drop.
+TEST_F(EventManagerDragScripts, ARefusedDragWaitsForTheReleaseWhichGivesTheItemBack)
+{
+    DragF();
+    ASSERT_EQ(C_TEventManagerInputProbe::Pending(*m_events, 0), F);
+    Forget();
+    Answer(F, false);
+    Deliver();
+    EXPECT_EQ(Heard(F), QStringList({"OnAcquireRefused(101)"}));
+    EXPECT_EQ(C_TEventManagerInputProbe::Pending(*m_events, 0), F);
+
+    Forget();
+    m_channel.Channel().ClearSent();
+    Release(P(10, 0));
+    Deliver();
+    EXPECT_EQ(Heard(F), QStringList({"BeforeRelease()", "MouseUp(1,10,0)"}));
+    EXPECT_EQ(Sent(kAskRelease).size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("C_TSceneObject::Release(false)")), 0);
+    EXPECT_TRUE(C_TEventManagerInputProbe::AllIdle(*m_events));
 }
 
 }  // namespace test_c_teventmanager_input_drags

@@ -26,10 +26,7 @@ protected:
     void SetUp() override
     {
         C_TInputWorld::SetUp();
-        m_channel.Channel().SetUserID(kMe);
-        m_channel.Channel().SetUserSlot(0);
-        m_channel.Channel().SetStatusValue(8);
-        m_channel.Open();
+        m_channel.OpenAs(kMe, 0);
         for (int s = 1; s < C_TEventManager::kPointerSlotCount; ++s) Finger(s, kFingerBase + s);
         for (int i = 0; i < kPool; ++i) m_pool << NewItem();
         m_container = NewItem();

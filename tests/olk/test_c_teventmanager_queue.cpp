@@ -205,12 +205,17 @@ TEST_F(EventQueue, ResetForgetsQueuedEventsRegistrationsAndShortcuts)
     EXPECT_EQ(deleted, 3);
 }
 
-// Four threads post 10,000 OnUndo each while the GUI thread runs steps: every event is
-// delivered once, each thread's in its posting order.
+// Four threads post 10,000 OnUndo each while the GUI thread runs steps: a receiver gets every
+// event once, each thread's in its posting order.
 TEST_F(EventQueue, PostsFromFourThreadsAreAllDeliveredInEachThreadsOrder)
 {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 10000;
+    ASSERT_EQ(Run("undone = {}\n"
+                  "local Undo = OLK.EventReceiver.Undo\n"
+                  "function Undo:OnUndo(value) undone[#undone + 1] = value end\n"
+                  "undo = Undo()"),
+              QString());
     C_TEventManager* events = Events();
     std::atomic<int> finished{0};
     std::vector<std::unique_ptr<QThread>> threads;
@@ -230,8 +235,17 @@ TEST_F(EventQueue, PostsFromFourThreadsAreAllDeliveredInEachThreadsOrder)
     for (auto& thread : threads) ASSERT_TRUE(thread->wait(60000));
     events->Update();
 
-    const QList<int> values = DispatchedValues(TScriptEvent::OnUndo);
+    QList<int> values;
+    lua_State* L = State();
+    lua_getglobal(L, "undone");
+    for (int i = 1; i <= int(lua_rawlen(L, -1)); ++i) {
+        lua_rawgeti(L, -1, i);
+        values << int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     ASSERT_EQ(values.size(), kThreads * kPerThread);
+    EXPECT_EQ(values, DispatchedValues(TScriptEvent::OnUndo)) << "the receiver got what was dispatched";
     int next[kThreads] = {};
     for (int value : values) {
         const int t = value / 100000;

@@ -249,10 +249,7 @@ TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedItemNeverTheSceneItem)
 {
     constexpr quint64 kMe = 0x42;
     C_TFakeChannelSlot slot{TChannel::kLogical};
-    slot.Channel().SetUserID(kMe);
-    slot.Channel().SetUserSlot(0);
-    slot.Channel().SetStatusValue(8);
-    slot.Open();
+    slot.OpenAs(kMe, 0);
     ShowScene(kTable);
     C_TItem* alone = Layer(m_next++, 52, -200, 0, 1);
     C_TItem* top = Layer(m_next++, 52, 200, 0, 1);

@@ -3,6 +3,7 @@
 #include "c_tlogicalsequencerclient.h"
 #include "c_tserversmanagerprobe.h"
 #include "tconcretemanagers.h"
+#include "tconnectionstatus.h"
 
 #include <memory>
 
@@ -22,6 +23,14 @@ public:
     {
         if (!m_client) m_client = std::make_unique<C_TLogicalSequencerClient>(&m_channel);
         m_scope = std::make_unique<C_TScopedChannel>(ConcreteServersManager(), m_number, &m_channel, m_client.get());
+    }
+    // Opens it as the local user's connection in a table: that user id and slot.
+    void OpenAs(quint64 userId, quint8 slot)
+    {
+        m_channel.SetUserID(userId);
+        m_channel.SetUserSlot(slot);
+        m_channel.SetStatusValue(TConnectionStatus::kInTable);
+        Open();
     }
     // Empties the slots; the client and what was sent stay.
     void Close() { m_scope.reset(); }

@@ -1,5 +1,7 @@
 #pragma once
 #include "c_olksynchobject.h"
+#include "c_tstateownedconstructor.h"
+#include "c_tstateownedhybrids.h"
 #include "slb.h"
 
 // What the eight script classes of table items share: the hybrid part scripts extend, the
@@ -10,6 +12,8 @@ class C_OLKScriptObjectHybrid : public C_OLKSynchObject, public OLK::Hybrid<T>
 {
 public:
     OLK::HybridBase* GetHybridBase() override { return this; }
+    // An object that scripts made for an id naming no item belongs to their state instead.
+    bool IsOwned() const { return GetItem() != nullptr; }
 
     // Each calls the script method of its name without arguments and answers its result.
     virtual bool OnCreate() { return this->CallScriptEvent("OnCreate"); }
@@ -24,8 +28,13 @@ public:
 protected:
     C_OLKScriptObjectHybrid() = default;
     C_OLKScriptObjectHybrid(quint32 id, bool global) : C_OLKSynchObject(id, global) {}
+    ~C_OLKScriptObjectHybrid() override
+    {
+        if (!IsOwned()) C_TStateOwnedHybrids::Forget(this);
+    }
 
-    // The script class "name": made by scripts with (item id, global), owned by its item.
+    // The script class "name": made by scripts with (item id, global), owned by its item, or
+    // by the script state when the id names none.
     // withDrag binds StartDrag, which the shape classes have and "SynchObject" has not.
     static void Register(const char* name, bool withDrag)
     {
@@ -37,5 +46,6 @@ protected:
             .set("UnregisterEvent", &C_OLKSynchObject::UnregisterEvent);
         if (withDrag) c.set("StartDrag", &C_OLKSynchObject::StartDrag);
         c.hybrid();
+        C_TStateOwnedConstructor<T, quint32, bool>::Install();
     }
 };

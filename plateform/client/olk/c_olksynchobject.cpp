@@ -15,7 +15,6 @@
 #include "tluacallstack.h"
 #include "tscripteventtypes.h"
 
-#include <QList>
 #include <QSet>
 
 #include <atomic>
@@ -28,14 +27,6 @@ extern "C" {
 namespace {
 std::atomic<int> g_live{0};
 std::atomic<int> g_created{0};
-// Objects bound to no item, which no item deletes; GUI thread only. Never destroyed: objects
-// may outlive the statics.
-QList<C_OLKSynchObject*>& Unbound()
-{
-    static auto* s_unbound = new QList<C_OLKSynchObject*>();
-    return *s_unbound;
-}
-
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
@@ -166,10 +157,7 @@ C_OLKSynchObject::C_OLKSynchObject(quint32 id, bool) : C_OLKSynchObject()
 {
     C_TItemManager* items = Items();
     C_TItem* item = items && id != 0 ? items->GetTableItem(id) : nullptr;
-    if (!item) {
-        Unbound().append(this);
-        return;
-    }
+    if (!item) return;
     m_item = item;
     // The item deletes the object it held before.
     if (item->GetSynchObject(false) != this) {
@@ -180,13 +168,7 @@ C_OLKSynchObject::C_OLKSynchObject(quint32 id, bool) : C_OLKSynchObject()
 
 C_OLKSynchObject::~C_OLKSynchObject()
 {
-    if (!m_item) Unbound().removeAll(this);
     --g_live;
-}
-
-void C_OLKSynchObject::DeleteUnbound()
-{
-    while (!Unbound().isEmpty()) delete Unbound().takeLast();
 }
 
 int C_OLKSynchObject::GetLiveCount()

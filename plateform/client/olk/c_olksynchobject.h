@@ -34,7 +34,7 @@ public:
     // Without item: the kit's value classes hold such objects.
     C_OLKSynchObject();
     // Binds the existing item of that id (a missing one is the item manager's warning, and the
-    // object stays without item). Id 0 makes no item here.
+    // object stays without item: its script state owns it). Id 0 makes no item here.
     C_OLKSynchObject(quint32 id, bool global);
     virtual ~C_OLKSynchObject();
     C_OLKSynchObject(const C_OLKSynchObject&) = delete;
@@ -71,10 +71,6 @@ public:
     // The loader's check of a saved item: the script's "OnMigrate" with the file's version;
     // true when the method answered true.
     virtual bool CallOnMigrate(const QString& version) = 0;
-
-    // Deletes the objects that scripts made for ids naming no item: no item owns them. Their
-    // script values raise from then on. Run when a table ends.
-    static void DeleteUnbound();
 
     // Objects alive in the process and made since it started (the item tests count them).
     static int GetLiveCount();

@@ -1,6 +1,5 @@
 #include "c_teventmanager.h"
 
-#include "c_olksynchobject.h"
 #include "c_tcalltrace.h"
 #include "i_tpackagemanager.h"
 #include "i_tshortcut.h"
@@ -168,7 +167,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        Note(m_posted, event);
+        if (C_TCallTrace::Get()) Note(m_posted, event);
         observer = m_observer;
     }
     if (observer) observer(event);
@@ -197,7 +196,7 @@ bool C_TEventManager::DispatchEvent(const TEvent& event)
     std::function<void(const TEvent&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        Note(m_dispatched, event);
+        if (C_TCallTrace::Get()) Note(m_dispatched, event);
         observer = m_observer;
     }
     if (observer) observer(event);
@@ -251,8 +250,6 @@ void C_TEventManager::Reset()
     while (!m_shortcuts.isEmpty()) delete m_shortcuts.takeFirst();
     // Queued input, the slots, the containers and the click radius.
     ResetInput();
-    // The objects scripts made for no item go with the table's scripts.
-    C_OLKSynchObject::DeleteUnbound();
 }
 
 void C_TEventManager::AddReceiver(C_OLKEventReceiver* receiver)

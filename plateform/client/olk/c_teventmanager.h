@@ -31,6 +31,8 @@ class I_TShortcut;
 // The read-outs and the journal entries "C_TEventManager::PostEvent(<code>,<m_value>)" and
 // "C_TEventManager::DispatchEvent(<code>,<m_value>)" note every call, a post dropped for
 // want of a running package included; the read-outs keep the newest kJournalSize records.
+// Both are kept only while a call-trace hook is installed (C_TCallTrace): the program, which
+// runs without one, copies no event for them.
 class C_TEventManager
 {
 public:
@@ -84,6 +86,7 @@ public:
     // Null removes it.
     void SetObserver(std::function<void(const TEvent&)> observer);
 
+    // Empty unless a call-trace hook was installed while the events passed.
     QList<TEvent> GetPosted() const;
     QList<TEvent> GetDispatched() const;
     static constexpr int kJournalSize = 50000;

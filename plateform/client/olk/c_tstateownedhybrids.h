@@ -9,8 +9,9 @@ class HybridBase;
 }
 
 // Hybrids that scripts made and that nothing native took over (a receiver without an event
-// manager, a shared file on an id that names no resource): their script state owns them and
-// deletes them when it closes, so none outlives the state unowned. GUI thread only.
+// manager, a shared file on an id that names no resource, a table item's script object on an
+// id that names no item): their script state owns them and deletes them when it closes, so
+// none outlives the state unowned. GUI thread only.
 class C_TStateOwnedHybrids
 {
 public:

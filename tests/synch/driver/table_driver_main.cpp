@@ -4,6 +4,7 @@
 //
 // Without --home the program makes a temporary HOME of its own, so that two drivers never
 // share settings, logs or caches. The test script bundles are read from QELLAN_BINARY_DIR.
+#include "c_tquiettrace.h"
 #include "c_ttabledriver.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));
     QApplication app(argc, argv);
+    // The event manager keeps the events that "posted" and "dispatched" read only under a hook.
+    C_TQuietTrace trace;
     C_TTableDriver driver;
     if (!driver.Start(ports.split(QLatin1Char(','), Qt::SkipEmptyParts), token)) return 1;
     return app.exec();
