@@ -160,6 +160,14 @@ def echo_round(connection, text=b"hello"):
     return exact(connection, len(text) + 5)
 
 
+def isolated_pair(*arguments):
+    """A fresh echo and a proxy mapping the usual targets to it, used by nothing else."""
+    echo = Echo()
+    proxy = Proxy(*arguments, "--map", "127.0.0.1:%d=127.0.0.1:%d" % (closed_port(), echo.port),
+                  "--map", "backend.test:443=127.0.0.1:%d" % echo.port)
+    return echo, proxy
+
+
 class ConnectModeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -193,13 +201,19 @@ class ConnectModeTest(unittest.TestCase):
         self.assertEqual(tunnels[0]["bytes_down"], 10)
 
     def test_other_targets_are_refused_without_any_connection(self):
-        before = self.echo.connections
-        for target in ("10.1.2.3:443", "example.com:443", "backend.test:444", "[::1]:%d" % self.echo.port):
-            with self.subTest(target=target), self.proxy.open() as connection:
-                status, _ = connect_request(connection, target)
-                self.assertEqual(status, 403)
-        self.assertEqual(self.echo.connections, before)
-        self.assertTrue(all(t["reached"] is None and t["status"] == 403 for t in self.proxy.tunnels()))
+        # An echo and a proxy of its own: a tunnel of another case may still reach the shared
+        # echo after that case ended, and would be counted here.
+        echo, proxy = isolated_pair()
+        try:
+            for target in ("10.1.2.3:443", "example.com:443", "backend.test:444", "[::1]:%d" % echo.port):
+                with self.subTest(target=target), proxy.open() as connection:
+                    status, _ = connect_request(connection, target)
+                    self.assertEqual(status, 403)
+            self.assertEqual(echo.connections, 0)
+            self.assertTrue(all(t["reached"] is None and t["status"] == 403 for t in proxy.tunnels()))
+        finally:
+            proxy.close()
+            echo.close()
 
     def test_closed_loopback_port_gives_502(self):
         with self.proxy.open() as connection:
@@ -317,11 +331,15 @@ class SocksTest(unittest.TestCase):
                 self.assertEqual(tunnel["reached"], "127.0.0.1:%d" % self.echo.port)
 
     def test_refused_targets_get_reply_2_without_any_connection(self):
-        before = self.echo.connections
-        for host, port in (("10.0.0.1", 80), ("example.com", 443), ("backend.test", 8443)):
-            with self.subTest(host=host), self.open_proxy.open() as connection:
-                self.assertEqual(socks_connect(connection, host, port), 2)
-        self.assertEqual(self.echo.connections, before)
+        echo, proxy = isolated_pair("--mode", "socks5")
+        try:
+            for host, port in (("10.0.0.1", 80), ("example.com", 443), ("backend.test", 8443)):
+                with self.subTest(host=host), proxy.open() as connection:
+                    self.assertEqual(socks_connect(connection, host, port), 2)
+            self.assertEqual(echo.connections, 0)
+        finally:
+            proxy.close()
+            echo.close()
 
     def test_credentials_demand_method_2(self):
         with self.locked_proxy.open() as connection:
