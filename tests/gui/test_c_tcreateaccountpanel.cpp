@@ -80,7 +80,7 @@ TEST(CreateAccountPanelForm, ObjectTreeAndProperties)
         EXPECT_EQ(n.object->objectName(), QLatin1String(n.name));
         EXPECT_STREQ(n.object->metaObject()->className(), n.className);
         EXPECT_EQ(panel.findChild<QObject*>(QLatin1String(n.name)), n.object);
-        if (!n.cell.isNull()) EXPECT_EQ(TestSupport::GridCell(ui.gridLayout, n.object), n.cell);
+        if (!n.cell.isNull()) { EXPECT_EQ(TestSupport::GridCell(ui.gridLayout, n.object), n.cell); }
     }
     // Rows 8, 10 and 14 stay empty: the optional fields have no caption.
     for (int row : {8, 10, 14})

@@ -315,7 +315,7 @@ TEST(LoginPanel, RetranslateFillsTheTranslatedTemplates)
     QPixmap flag(8, 8);
     flag.fill(Qt::blue);
     panel.UpdateLanguageIcon(flag);
-    EXPECT_EQ(panel.GetUi().m_chooseLanguage->GetIconLabel()->pixmap()->size(), QSize(8, 8));
+    EXPECT_EQ(panel.GetUi().m_chooseLanguage->GetIconLabel()->pixmap(Qt::ReturnByValue).size(), QSize(8, 8));
 }
 
 TEST(LoginPanel, ShowingFocusesTheEmailFieldUnlessItIsLocked)
@@ -481,7 +481,7 @@ TEST_F(LoginPanelCheck, EveryOtherAnswerLeadsToTheAccountPanelWithTheAddressAsTy
         account->GetUi().m_pseudo->clear();
         account->hide();
         m_login->show();
-        if (!c.script.isEmpty()) ASSERT_TRUE(m_peer.Script(QStringLiteral("users/exists"), c.script));
+        if (!c.script.isEmpty()) { ASSERT_TRUE(m_peer.Script(QStringLiteral("users/exists"), c.script)); }
         if (c.armed666) TestSupport::Arm(QStringLiteral("C_TNoluBE::UserExists"), 666, 1);
 
         EnterAddress(c.address);

@@ -380,7 +380,8 @@ TEST(ChatColours, DefaultsAndTheThemeStep)
     EXPECT_EQ(ChatThemeColors::Get(ChatThemeColors::ME_FG), QColor(2, 149, 244));
     EXPECT_FALSE(ChatThemeColors::SetNamed(QStringLiteral("@CHAT_COLOR_NONE@"), QStringLiteral("#ffffff")));
     for (const S_TCase& c : defaults)
-        if (c.which != ChatThemeColors::OTHER_FG && c.which != ChatThemeColors::ME_BG)
+        if (c.which != ChatThemeColors::OTHER_FG && c.which != ChatThemeColors::ME_BG) {
             EXPECT_EQ(ChatThemeColors::Get(c.which), c.colour) << c.placeholder;
+        }
     EXPECT_EQ(ChatThemeColors::Default(ChatThemeColors::OTHER_FG), QColor(242, 142, 2));
 }

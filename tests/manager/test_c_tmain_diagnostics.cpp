@@ -229,9 +229,10 @@ TEST_F(DiagnosticsTest, LogUploadFailuresAndSkipsKeepOrDropTheArchiveAsAsked)
         m_main->SetConfOption(18, c.developerPackage ? 1 : 0);
         m_main->SetConfOption(34, c.developerPackage ? 1 : 0);
         if (!c.fullAccess) TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
-        if (c.status != 0)
+        if (c.status != 0) {
             ASSERT_TRUE(m_peer.Script(QStringLiteral("sendlog/"),
                                       C_TBackendPeer::Steps({{{"status", c.status}, {"json", QJsonObject{}}}})));
+        }
         TakeLog();
 
         m_main->SendLog(QStringLiteral("Automatic sendlog"), c.automatic);
@@ -323,9 +324,10 @@ TEST_F(DiagnosticsTest, ASentCrashCarriesTheDumpAndTheLogsAndLeavesNothingBehind
         m_gui.m_calls.clear();
         const QString dump = PlaceDumps();
         m_main->SetConfOption(21, c.option21);
-        if (c.status != 0)
+        if (c.status != 0) {
             ASSERT_TRUE(m_peer.Script(QStringLiteral("sendlog/"),
                                       C_TBackendPeer::Steps({{{"status", c.status}, {"json", QJsonObject{}}}})));
+        }
         const QString archive = CrashArchiveName(dump, false);
         TakeLog();
 

@@ -62,8 +62,9 @@ protected:
     {
         for (const QString& name : themes) ASSERT_TRUE(TestSupport::InstallTestTheme(name)) << name.toStdString();
         m_main = C_TMain::Create();
-        if (!configured.isEmpty())
+        if (!configured.isEmpty()) {
             ASSERT_TRUE(TestSupport::WriteConf(ClientConf(), {{QStringLiteral("CurrentTheme"), configured}}));
+        }
         m_main->Init();
     }
     C_TThemesManager* Themes() const { return m_main->GetThemesManager(); }

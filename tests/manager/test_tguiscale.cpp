@@ -106,7 +106,7 @@ TEST_F(GuiScaleFile, StartStepAppliesAFileOnlyWhenNoVariableIsSetAndTheValueIsSa
         const bool applied = ApplyStoredGuiScale();
         EXPECT_EQ(applied, c.applied);
         EXPECT_EQ(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), c.after != nullptr);
-        if (c.after) EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), QByteArray(c.after));
+        if (c.after) { EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), QByteArray(c.after)); }
 
         // The restart's hook removes only what the start step set.
         RemoveAppliedGuiScale(applied);

@@ -207,7 +207,7 @@ TEST_F(SessionHalf, MissingSlotsFreeOrReservedByTheirStatus)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.slot);
         EXPECT_EQ(Value(UserItem(row.slot), P::PROPERTY_SLOT_STATUS), row.after);
-        if (row.after != row.before) EXPECT_EQ(m_servers->GetSlotStatus(row.slot), row.after);
+        if (row.after != row.before) { EXPECT_EQ(m_servers->GetSlotStatus(row.slot), row.after); }
     }
 }
 

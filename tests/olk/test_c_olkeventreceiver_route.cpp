@@ -54,7 +54,7 @@ TEST_F(C_TReceiverRouteTest, OnlyTheDefinedMethodIsCalledInCreationOrder)
         event.m_text = code == E::KeyPress ? QStringLiteral("a") : QString();
         event.m_values = {1.0f};
         // Global events other than the wheel answer false after the walk.
-        if (code != E::MouseWheel) EXPECT_FALSE(Events()->DispatchEvent(event)) << code;
+        if (code != E::MouseWheel) { EXPECT_FALSE(Events()->DispatchEvent(event)) << code; }
     }
     EXPECT_EQ(TakeNotes(), (QStringList{QStringLiteral("a:UserEnter(ff,3)"), QStringLiteral("b:UserEnter(ff,3)"),
                                         QStringLiteral("k:KeyPress(65,a,false)")}));

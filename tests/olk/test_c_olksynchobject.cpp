@@ -126,7 +126,7 @@ TEST_F(SynchObject, TheAcquireTagWalkEndsAtAnOwnerMetTwice)
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(nullptr), 0);
     // A damaged chain from peers' records: a member of its own member.
     a->SetMemberOf(b);
-    if (a->GetContainer() == b) EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0);
+    if (a->GetContainer() == b) { EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0); }
     objectA->Acquire(7);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 7);
 }

@@ -111,7 +111,7 @@ TEST(MissingPackets, AnyOrderAgreesWithASetOfIndices)
             const bool expected = left.erase(i) == 1;
             ASSERT_EQ(missing.Remove(i), expected) << i;
             ASSERT_EQ(missing.IsMissing(i), i >= count || left.count(i) == 1);
-            if (step % 17 == 0) ASSERT_EQ(Ranges(missing), Runs(left));
+            if (step % 17 == 0) { ASSERT_EQ(Ranges(missing), Runs(left)); }
         }
         EXPECT_TRUE(left.empty());
         EXPECT_TRUE(missing.IsEmpty());

@@ -121,7 +121,7 @@ TEST_F(ResourceModelForms, OtherKindsFormBytes)
         EXPECT_EQ(form->GetID(), 3355460u);
         EXPECT_EQ(form->GetData(0).toHex(), c.kind);
         EXPECT_EQ(form->GetDataCount(), c.entry1 == "-" ? 1 : 2) << c.kind.constData();
-        if (c.entry1 != "-") EXPECT_EQ(form->GetData(1).toHex(), c.entry1) << c.kind.constData();
+        if (c.entry1 != "-") { EXPECT_EQ(form->GetData(1).toHex(), c.entry1) << c.kind.constData(); }
         // Without an owner for the form, the entries are still written.
         std::unique_ptr<C_TSynchResource> unowned(c.resource->ToSynchItem(0));
         EXPECT_EQ(unowned->GetOwner(), 0u);
@@ -269,13 +269,13 @@ TEST_F(ResourceModelForms, BadEntriesTable)
         ASSERT_NE(resource, nullptr) << c.name;
         std::unique_ptr<C_TResource> fresh(C_TResource::CreateFromSynchItem(m_resources, &read));
         EXPECT_EQ(fresh->FromSynchItem(&read), c.read) << c.name;
-        if (auto* file = dynamic_cast<C_TResourceLocalFile*>(resource.get())) EXPECT_EQ(file->GetPath(), c.path) << c.name;
+        if (auto* file = dynamic_cast<C_TResourceLocalFile*>(resource.get())) { EXPECT_EQ(file->GetPath(), c.path) << c.name; }
         if (c.type == 5 || c.type == 7) {
             auto* stream = static_cast<C_TResourceStream*>(resource.get());
             EXPECT_EQ(stream->GetWidth(), c.read ? 0x0101 : 0xFFFF) << c.name;
             EXPECT_EQ(stream->GetOwner(), c.read ? 0x0101010101010101ull : 0u) << c.name;
         }
-        if (c.type == 9) EXPECT_EQ(static_cast<C_TResourceFont*>(resource.get())->GetFamily(), QString()) << c.name;
+        if (c.type == 9) { EXPECT_EQ(static_cast<C_TResourceFont*>(resource.get())->GetFamily(), QString()) << c.name; }
         // Whatever was read goes back out without a crash.
         std::unique_ptr<C_TSynchResource> out(resource->ToSynchItem(5));
         EXPECT_NE(out, nullptr) << c.name;

@@ -200,7 +200,7 @@ TEST_F(ResourceImageLoad, ReceivedBytesTable)
                 EXPECT_NE(image->GetTexture(), nullptr) << c.name;
             }
             // Whatever was decoded is never larger than the bytes said.
-            if (image->GetTexture()) EXPECT_LE(image->GetTexture()->width(), 4096) << c.name;
+            if (image->GetTexture()) { EXPECT_LE(image->GetTexture()->width(), 4096) << c.name; }
         }
 }
 

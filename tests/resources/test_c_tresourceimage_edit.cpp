@@ -75,7 +75,7 @@ TEST_F(ResourceImageEdit, TintedSubImageBecomesARoot)
             for (int x = 0; x < pixels.width(); ++x) {
                 const QRgb p = pixels.pixel(x, y);
                 EXPECT_EQ(qAlpha(p), qAlpha(c.pixel)) << x << "," << y;
-                if (qAlpha(c.pixel) == 255) EXPECT_EQ(p, c.pixel) << x << "," << y;
+                if (qAlpha(c.pixel) == 255) { EXPECT_EQ(p, c.pixel) << x << "," << y; }
             }
     }
 }

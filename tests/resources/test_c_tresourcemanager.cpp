@@ -300,7 +300,7 @@ TEST_F(ResourceManagerIds, DeletingASharedIdInATableSendsRemoveResOnBothChannels
         for (int channel : {TChannel::kLogical, TChannel::kFile}) {
             const QList<S_TMessage*> removes = Sent(channel, S_TAskRemoveItem::kResourceType);
             ASSERT_EQ(removes.size(), c.sent) << channel;
-            if (c.sent) EXPECT_EQ(static_cast<S_TAskRemoveItem*>(removes.first())->m_itemID, id);
+            if (c.sent) { EXPECT_EQ(static_cast<S_TAskRemoveItem*>(removes.first())->m_itemID, id); }
         }
         if (c.clone) m_resources->DeleteResource(id);
     }

@@ -385,7 +385,7 @@ TEST_F(ResourceManagerArrival, MutatedFormsOfEveryKind)
     }
     EXPECT_GT(accepted, 100);
     for (quint32 resource : m_resources->GetResourceIDs())
-        if (resource >= kShared && resource < kLocal) EXPECT_TRUE(m_resources->ItemExists(resource)) << resource;
+        if (resource >= kShared && resource < kLocal) { EXPECT_TRUE(m_resources->ItemExists(resource)) << resource; }
     EXPECT_TRUE(m_resources->Reset());
     m_resources->ProcessPendingItems(true);
     for (const char* counter : {"C_TResource", "C_TTexture", "C_TBitMask"}) EXPECT_EQ(Alive(counter), 0) << counter;

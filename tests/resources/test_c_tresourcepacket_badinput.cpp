@@ -128,8 +128,9 @@ TEST_F(ResourcePacketBadInput, EdgesOfIndexLengthSizeAndDigest)
                     }
                 TakeLines();
                 EXPECT_EQ(receiver->IsValid(), md5Length == 16);
-                if (md5Length != 16)
+                if (md5Length != 16) {
                     EXPECT_EQ(TakeLines(), QStringList{"ERROR C_TResourceUnPacketizer() invalid md5 - data corrupted"});
+                }
                 EXPECT_EQ(receiver->GetData(), bytes);
             }
         }
@@ -238,7 +239,7 @@ TEST_F(ResourcePacketBadInput, MutatedTransfersKeepEveryReceiverToThePacketRule)
                 EXPECT_EQ(Md5(data), d.m_md5);
                 EXPECT_EQ(data.size(), qint64(d.m_dataSize));
             }
-            if (!changed) EXPECT_EQ(valid, !bytes.isEmpty());
+            if (!changed) { EXPECT_EQ(valid, !bytes.isEmpty()); }
             if (kind == E_Receiver::Dispatcher) {
                 // Every user is handed the stored payloads, in index order, up to the first gap.
                 auto* dispatcher = static_cast<C_TResourcePacketDispatcher*>(receiver.get());

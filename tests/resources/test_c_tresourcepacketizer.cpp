@@ -60,9 +60,9 @@ TEST_F(ResourcePacketizer, EverySizeIsCutByThePacketRuleAndComesBackWholeInRever
             ASSERT_EQ(packets.size(), c.count);
             for (int i = 0; i < packets.size(); ++i) {
                 EXPECT_EQ(packets[i].m_index, quint32(i));
-                if (i + 1 < packets.size()) EXPECT_EQ(packets[i].m_data.size(), 1400);
+                if (i + 1 < packets.size()) { EXPECT_EQ(packets[i].m_data.size(), 1400); }
             }
-            if (c.count > 0) EXPECT_EQ(packets.last().m_data.size(), c.lastLength);
+            if (c.count > 0) { EXPECT_EQ(packets.last().m_data.size(), c.lastLength); }
             EXPECT_EQ(sender->GetProgressBytes(), c.size);
             EXPECT_EQ(sender->GetState(), 0);
 
