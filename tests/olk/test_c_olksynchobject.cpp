@@ -138,9 +138,9 @@ TEST_F(SynchObject, TheAcquireTagWalkEndsAtAnOwnerMetTwice)
     ASSERT_NE(objectB, nullptr);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(nullptr), 0);
-    // A damaged chain from peers' records: a member of its own member.
-    a->SetMemberOf(b);
-    if (a->GetContainer() == b) EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0);
+    // A member of its own member is refused: the chain stays finite.
+    EXPECT_FALSE(a->SetMemberOf(b));
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0);
     objectA->Acquire(7);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 7);
 }
