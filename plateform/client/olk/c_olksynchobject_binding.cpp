@@ -31,6 +31,16 @@ bool Receiver(lua_State* L, T*& self)
     return true;
 }
 
+// The receiver of a bound call and its argument count: 0, or kRaise with the kit's message.
+template <class T>
+int CheckCall(lua_State* L, int expected, T*& self)
+{
+    if (!Receiver(L, self)) return kRaise;
+    if (!self) return OLK::Private::Raise(L, "Invalid object for this method");
+    const int given = lua_gettop(L) - 1;
+    return given == expected ? 0 : OLK::Private::RaiseArgumentCount(L, given, expected);
+}
+
 // A view entry's name: a string's bytes up to the first zero byte; any other value is no name.
 const char* EntryName(lua_State* L, int index)
 {
@@ -47,10 +57,7 @@ public:
     int call(lua_State* L) override
     {
         C_OLKSynchObject* self = nullptr;
-        if (!Receiver(L, self)) return kRaise;
-        if (!self) return OLK::Private::Raise(L, "Invalid object for this method");
-        const int given = lua_gettop(L) - 1;
-        if (given != 0) return OLK::Private::RaiseArgumentCount(L, given, 0);
+        if (CheckCall(L, 0, self) == kRaise) return kRaise;
         C_OLKSynchObject* result = (self->*m_method)();
         ClassInfo* presented = nullptr;
         if (!OLK::Private::FindClass<P>(L, presented)) return kRaise;
@@ -77,10 +84,7 @@ public:
     int call(lua_State* L) override
     {
         V* view = nullptr;
-        if (!Receiver(L, view)) return kRaise;
-        if (!view) return OLK::Private::Raise(L, "Invalid object for this method");
-        const int given = lua_gettop(L) - 1;
-        if (given != 1) return OLK::Private::RaiseArgumentCount(L, given, 1);
+        if (CheckCall(L, 1, view) == kRaise) return kRaise;
         C_OLKSynchObject* found = view->Get(EntryName(L, 2));
         ClassInfo* presented = nullptr;
         if (!OLK::Private::FindClass<P>(L, presented)) return kRaise;
@@ -98,10 +102,7 @@ public:
     int call(lua_State* L) override
     {
         V* view = nullptr;
-        if (!Receiver(L, view)) return kRaise;
-        if (!view) return OLK::Private::Raise(L, "Invalid object for this method");
-        const int given = lua_gettop(L) - 1;
-        if (given != 2) return OLK::Private::RaiseArgumentCount(L, given, 2);
+        if (CheckCall(L, 2, view) == kRaise) return kRaise;
         A* object = nullptr;
         if (!OLK::Private::Type<A*>::get(L, 3, object)) return kRaise;
         view->Set(EntryName(L, 2), static_cast<C_OLKSynchObject*>(object));
@@ -119,10 +120,7 @@ public:
     int call(lua_State* L) override
     {
         V* view = nullptr;
-        if (!Receiver(L, view)) return kRaise;
-        if (!view) return OLK::Private::Raise(L, "Invalid object for this method");
-        const int given = lua_gettop(L) - 1;
-        if (given != 1) return OLK::Private::RaiseArgumentCount(L, given, 1);
+        if (CheckCall(L, 1, view) == kRaise) return kRaise;
         return OLK::Private::Type<R>::push(L, view->Get(EntryName(L, 2)));
     }
 };
@@ -136,10 +134,7 @@ public:
     int call(lua_State* L) override
     {
         V* view = nullptr;
-        if (!Receiver(L, view)) return kRaise;
-        if (!view) return OLK::Private::Raise(L, "Invalid object for this method");
-        const int given = lua_gettop(L) - 1;
-        if (given != 2) return OLK::Private::RaiseArgumentCount(L, given, 2);
+        if (CheckCall(L, 2, view) == kRaise) return kRaise;
         typename OLK::Private::Type<R>::Holder value{};
         if (!OLK::Private::Type<R>::get(L, 3, value)) return kRaise;
         view->Set(EntryName(L, 2), OLK::Private::Type<R>::pass(value));
