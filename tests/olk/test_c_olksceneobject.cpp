@@ -205,4 +205,18 @@ TEST_F(SynchObjectPlacement, CenterCameraAimsBothCamerasAtTheObject)
     o->CenterCamera(1e30f, true);
     EXPECT_EQ(Camera(3)->GetDestScale(), Camera(3)->GetMaxZoom());
 }
+
+TEST_F(SynchObjectPlacement, NothingInAPrivateZoneIsReleased)
+{
+    C_TItem* zone = Placed(kShared, kScene3, 0, 0, 500, 500, kMe);
+    C_TItem* inside = Placed(kShared + 1, kShared, 0, 0, 10, 10, kMe);
+    zone->GetSceneObject()->SetPrivateZone(true);
+    ASSERT_TRUE(inside->GetSceneObject()->IsInPrivateZone());
+    C_OLKSynchObject* o = inside->GetSynchObject(true);
+    TakeSent();
+    o->Release();
+    o->ReleaseAll();
+    EXPECT_EQ(TakeSent(), QList<quint16>());
+    EXPECT_EQ(inside->GetOwner(), kMe);
+}
 }  // namespace SceneObjectTest

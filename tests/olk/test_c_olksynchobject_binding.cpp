@@ -309,6 +309,15 @@ TEST_F(SynchObjectBinding, ASpritesSecondLineMakesItsBitmap)
     ASSERT_NE(third->GetSynchObject(true), nullptr);
     EXPECT_EQ(Eval("T_Item_3355445Res"), "nil");
 
+    // A resource list of another type: no second line either.
+    C_TItem* fourth = Make(kShared + 4, 0);
+    fourth->SetType(1);
+    C_TProperty* text = fourth->CreateProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE, I_TProperty::TString, 1, false);
+    ASSERT_TRUE(text->SetString(0, "42", true));
+    fourth->DeleteSynchObject();
+    ASSERT_NE(fourth->GetSynchObject(true), nullptr);
+    EXPECT_EQ(Eval("T_Item_3355447Res"), "nil");
+
     // A file has no script class: its line fails, and no object is kept.
     Log();
     C_TItem* file = Make(kShared + 3, 6);
