@@ -3,9 +3,12 @@
 //   writes element 0 of property 1 of the same item (counter "x_raw": the kit's call);
 // - o.X / o:GetX() (counter "x_getx": the field's lookup of "GetX");
 // - reading and writing the last name of the named longs at list sizes 1, 100 and 4096 /
-//   o:GetX() (counter "x_getx": the linear scan that always sees the newest state).
+//   o:GetX() (counter "x_getx": the linear scan that always sees the newest state);
+// - the full record (what every ASK_UPDATE_ITEM carries) of an item with 0, 100 and 4096
+//   named longs / that of the same item without named values (counter "x_bare", and its
+//   size in "record_bytes").
 #include "benchsupport.h"
-#include "c_olksynchobject.h"
+#include "c_olksynchobjecthybrid.h"
 #include "c_titem.h"
 #include "c_titemmanager.h"
 #include "c_tmain.h"
@@ -138,6 +141,30 @@ void BM_NamedLongWrite(benchmark::State& state)
     if (Setup().L) Setup().Call("Names", lua_Number(state.range(0)));
     Pair(state, "WriteLoop", "GetXLoop", "x_getx");
 }
+
+void BM_RecordWithNamedLongs(benchmark::State& state)
+{
+    S_TSynchObjectSetup& setup = Setup();
+    C_TItem* named = setup.items ? setup.items->CreateItem(C_TItem::ItemRootID, true, 0) : nullptr;
+    C_TItem* bare = setup.items ? setup.items->CreateItem(C_TItem::ItemRootID, true, 0) : nullptr;
+    if (!named || !bare) {
+        state.SkipWithError("no items");
+        return;
+    }
+    for (C_TItem* item : {named, bare})
+        item->CreateProperty(I_TProperty::PROPERTY_POSITION_VALUE, I_TProperty::TDouble, 4, false);
+    // The object the item owns writes the names.
+    auto* object = new C_OLKSynchObjectHybrid(named->GetID(), false);
+    for (int i = 0; i < state.range(0); ++i) object->SetSynchLong(QStringLiteral("n%1").arg(i), i);
+    BenchSupport::S_TTimes times;
+    qsizetype size = 0;
+    for (auto _ : state)
+        times.Round(
+            state, [&] { size = named->SerializeFullRecord().size(); },
+            [&] { benchmark::DoNotOptimize(bare->SerializeFullRecord().size()); });
+    times.SetRatio(state, "x_bare");
+    state.counters["record_bytes"] = double(size);
+}
 }  // namespace
 
 BENCHMARK(BM_GetXAgainstRawFunction)->UseManualTime();
@@ -145,5 +172,6 @@ BENCHMARK(BM_SetXAgainstRawFunction)->UseManualTime();
 BENCHMARK(BM_FieldAgainstGetX)->UseManualTime();
 BENCHMARK(BM_NamedLongRead)->UseManualTime()->Arg(1)->Arg(100)->Arg(4096);
 BENCHMARK(BM_NamedLongWrite)->UseManualTime()->Arg(1)->Arg(100)->Arg(4096);
+BENCHMARK(BM_RecordWithNamedLongs)->UseManualTime()->Arg(0)->Arg(100)->Arg(4096);
 
 BENCHMARK_MAIN();
