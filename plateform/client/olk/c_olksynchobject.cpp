@@ -605,10 +605,12 @@ C_OLKSynchObject* C_OLKSynchObject::GetSynchObject(const QString& name)
     return ObjectOf(items ? items->GetTableItem(quint32(id)) : nullptr);
 }
 
-C_OLKSynchObject* C_OLKSynchObject::OfClass(C_OLKSynchObject* object, const char* cppClass, const QString& line)
+C_OLKSynchObject* C_OLKSynchObject::OfClass(C_OLKSynchObject* object, const char* cppClass, const char* getter,
+                                             const QString& name, const char* noun)
 {
     if (!object || object->GetCppClass() == QLatin1String(cppClass)) return object;
-    TLOG_ERROR(line);
+    TLOG_ERROR(QStringLiteral("OLK > ") + QLatin1String(getter) + QStringLiteral("() object ") + name +
+               QStringLiteral(" is not a ") + QLatin1String(noun) + QLatin1Char('.'));
     return nullptr;
 }
 
@@ -619,8 +621,7 @@ void C_OLKSynchObject::SetReferenceSprite(const QString& name, C_OLKSynchObject*
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceSprite(const QString& name)
 {
-    return OfClass(GetSynchObject(name), "Sprite",
-                   QStringLiteral("OLK > GetReferenceSprite() object ") + name + QStringLiteral(" is not a sprite."));
+    return OfClass(GetSynchObject(name), "Sprite", "GetReferenceSprite", name, "sprite");
 }
 
 void C_OLKSynchObject::SetReferenceSpriteStream(const QString& name, C_OLKSynchObject* object)
@@ -630,9 +631,7 @@ void C_OLKSynchObject::SetReferenceSpriteStream(const QString& name, C_OLKSynchO
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceSpriteStream(const QString& name)
 {
-    return OfClass(GetSynchObject(name), "SpriteStream",
-                   QStringLiteral("OLK > GetReferenceSpriteStream() object ") + name +
-                       QStringLiteral(" is not a sprite stream."));
+    return OfClass(GetSynchObject(name), "SpriteStream", "GetReferenceSpriteStream", name, "sprite stream");
 }
 
 void C_OLKSynchObject::SetReferenceSpline(const QString& name, C_OLKSynchObject* object)
@@ -642,8 +641,7 @@ void C_OLKSynchObject::SetReferenceSpline(const QString& name, C_OLKSynchObject*
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceSpline(const QString& name)
 {
-    return OfClass(GetSynchObject(name), "Spline",
-                   QStringLiteral("OLK > GetReferenceSpline() object ") + name + QStringLiteral(" is not a Spline."));
+    return OfClass(GetSynchObject(name), "Spline", "GetReferenceSpline", name, "Spline");
 }
 
 void C_OLKSynchObject::SetReferenceText(const QString& name, C_OLKSynchObject* object)
@@ -653,8 +651,7 @@ void C_OLKSynchObject::SetReferenceText(const QString& name, C_OLKSynchObject* o
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceText(const QString& name)
 {
-    return OfClass(GetSynchObject(name), "Text",
-                   QStringLiteral("OLK > GetReferenceText() object ") + name + QStringLiteral(" is not a Text."));
+    return OfClass(GetSynchObject(name), "Text", "GetReferenceText", name, "Text");
 }
 
 // ---- members
@@ -689,8 +686,7 @@ void C_OLKSynchObject::SetSynchMemberSprite(const QString& name, C_OLKSynchObjec
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberSprite(const QString& name)
 {
-    return OfClass(GetSynchMemberObject(name), "Sprite",
-                   QStringLiteral("OLK > GetSynchMemberSprite() object ") + name + QStringLiteral(" is not a sprite."));
+    return OfClass(GetSynchMemberObject(name), "Sprite", "GetSynchMemberSprite", name, "sprite");
 }
 
 void C_OLKSynchObject::SetSynchMemberSpriteStream(const QString& name, C_OLKSynchObject* object)
@@ -700,9 +696,7 @@ void C_OLKSynchObject::SetSynchMemberSpriteStream(const QString& name, C_OLKSync
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberSpriteStream(const QString& name)
 {
-    return OfClass(GetSynchMemberObject(name), "SpriteStream",
-                   QStringLiteral("OLK > GetSynchMemberSpriteStream() object ") + name +
-                       QStringLiteral(" is not a sprite stream."));
+    return OfClass(GetSynchMemberObject(name), "SpriteStream", "GetSynchMemberSpriteStream", name, "sprite stream");
 }
 
 void C_OLKSynchObject::SetSynchMemberSpline(const QString& name, C_OLKSynchObject* object)
@@ -712,8 +706,7 @@ void C_OLKSynchObject::SetSynchMemberSpline(const QString& name, C_OLKSynchObjec
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberSpline(const QString& name)
 {
-    return OfClass(GetSynchMemberObject(name), "Spline",
-                   QStringLiteral("OLK > GetSynchMemberSpline() object ") + name + QStringLiteral(" is not a Spline."));
+    return OfClass(GetSynchMemberObject(name), "Spline", "GetSynchMemberSpline", name, "Spline");
 }
 
 void C_OLKSynchObject::SetSynchMemberText(const QString& name, C_OLKSynchObject* object)
@@ -723,8 +716,7 @@ void C_OLKSynchObject::SetSynchMemberText(const QString& name, C_OLKSynchObject*
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberText(const QString& name)
 {
-    return OfClass(GetSynchMemberObject(name), "Text",
-                   QStringLiteral("OLK > GetSynchMemberText() object ") + name + QStringLiteral(" is not a Text."));
+    return OfClass(GetSynchMemberObject(name), "Text", "GetSynchMemberText", name, "Text");
 }
 
 C_OLKStringList C_OLKSynchObject::GetMemberObjectsName()

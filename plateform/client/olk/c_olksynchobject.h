@@ -326,8 +326,9 @@ private:
     // null after the getter's line when the value is missing.
     class C_TProperty* NamedValue(const QString& name, quint16 list, quint16 base, const char* getter) const;
     // A typed getter's class test: the object when its class is `cppClass`, else null after
-    // the line.
-    static C_OLKSynchObject* OfClass(C_OLKSynchObject* object, const char* cppClass, const QString& line);
+    // the getter's line ("... object <name> is not a <noun>.").
+    static C_OLKSynchObject* OfClass(C_OLKSynchObject* object, const char* cppClass, const char* getter,
+                                     const QString& name, const char* noun);
     // The item's script object, made on demand.
     static C_OLKSynchObject* ObjectOf(C_TItem* item);
     float PositionElement(int index) const;
