@@ -264,6 +264,13 @@ TEST_F(SynchObjectValues, TheIdListIsReplacedWholeAndTravels)
     ASSERT_EQ(Run("s = OLK.ULong32List() s:append(7) o:SetULong32List(s)"), QString());
     EXPECT_EQ(Longs(item, 400), QList<qint32>{7});
     EXPECT_TRUE(item->GetChangedPropertyIDs().contains(400));
+    // Longer than a property can hold: refused whole, with the item and the length.
+    C_OLKULong32List longList;
+    for (int i = 0; i < 70000; ++i) longList.append(quint32(i));
+    Log();
+    item->GetSynchObject(false)->SetULong32List(longList);
+    EXPECT_EQ(Log(), QStringList{"ERROR OLK >  C_OLKSynchObject::SetULong32List() item 3355443 list of 70000 numbers is too long"});
+    EXPECT_EQ(Longs(item, 400), QList<qint32>{7});
     EXPECT_TRUE(Run("o:SetULong32List(5)").endsWith("Can not get a reference of class OLK::TypeID<class C_OLKULong32List>::Name"))
         << Run("o:SetULong32List(5)").toStdString();
     EXPECT_EQ(Longs(item, 400), QList<qint32>{7});
