@@ -12,6 +12,7 @@
 #include "c_tsceneobject.h"
 #include "c_tsynchitem.h"
 #include "titemrecordsamples.h"
+#include "tinstancecounters.h"
 #include "tscripteventtypes.h"
 
 #include <lua.hpp>
@@ -19,6 +20,12 @@
 using namespace TItemRecordSamples;
 
 namespace {
+// Script objects alive now, by the instance counters.
+int LiveScriptObjects()
+{
+    return GetInstanceCreatedCount(QStringLiteral("C_OLKSynchObject")) - GetInstanceDeletedCount(QStringLiteral("C_OLKSynchObject"));
+}
+
 constexpr quint32 kCard = 3355443;
 constexpr quint32 kLocal = 406008603;
 }  // namespace
@@ -381,7 +388,7 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
     const quint32 named = LocalPicture(QStringLiteral("plain_image"), 4, 4);
     const quint32 stream = ImageStream();
     for (quint32 id : {shown, kept, named, stream}) ASSERT_TRUE(m_resources->HasResource(id)) << id;
-    const int live = C_OLKSynchObject::GetLiveCount();
+    const int live = LiveScriptObjects();
     {
         C_TItem sprite(m_manager, kCard);
         sprite.SetType(1);
@@ -399,9 +406,9 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
         C_TItem card(m_manager, kCard + 4);
         card.SetClass("Card");
         card.SetSynchObject(new C_OLKSynchObjectHybrid());
-        EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live + 1);
+        EXPECT_EQ(LiveScriptObjects(), live + 1);
     }
-    EXPECT_EQ(C_OLKSynchObject::GetLiveCount(), live);
+    EXPECT_EQ(LiveScriptObjects(), live);
     // The shared picture of the local user and the stream go with their item; a discarded
     // item and a named picture leave theirs.
     EXPECT_FALSE(m_resources->HasResource(shown));
@@ -418,11 +425,11 @@ TEST_F(Item, ScriptObjectAndClickCallback)
     // The manager made it as the item came in.
     EXPECT_NE(card->GetSynchObject(false), nullptr);
     card->DeleteSynchObject();
-    const int created = C_OLKSynchObject::GetCreatedCount();
+    const int created = GetInstanceCreatedCount(QStringLiteral("C_OLKSynchObject"));
     C_OLKSynchObject* object = card->GetSynchObject(true);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(card->GetSynchObject(true), object);
-    EXPECT_EQ(C_OLKSynchObject::GetCreatedCount(), created + 1);
+    EXPECT_EQ(GetInstanceCreatedCount(QStringLiteral("C_OLKSynchObject")), created + 1);
     card->DeleteSynchObject();
     EXPECT_EQ(card->GetSynchObject(false), nullptr);
     EXPECT_EQ(Make(kCard + 1, 2)->GetSynchObject(true), nullptr) << "no script class for its type, no script object";

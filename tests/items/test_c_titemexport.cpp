@@ -17,7 +17,6 @@
 #include "c_tresourceimage.h"
 #include "c_tsceneobject.h"
 #include "c_tserversmanagerprobe.h"
-#include "c_tsynchobjectmapprobe.h"
 #include "c_ttempfoldertest.h"
 #include "s_taskupdateitem.h"
 #include "tchannels.h"
@@ -478,7 +477,8 @@ TEST_F(ItemExport, NotebookTwoReadsItsEditText)
     Texts(edit, 5, {"p\a\nq\r"});
     C_OLKSynchObject* object = book->GetSynchObject(true);
     ASSERT_NE(object, nullptr);
-    C_TSynchObjectMapProbe::Name(*object, QStringLiteral("m_edit"), edit->GetID());
+    ASSERT_TRUE(edit->SetName(QStringLiteral("m_edit")));
+    ASSERT_TRUE(book->AddMember(edit));
     C_TItem* unnamed = Layer(kFirst + 2, "NoteBook2");  // no "m_edit": nothing
     ASSERT_NE(unnamed, nullptr);
 
@@ -489,8 +489,8 @@ TEST_F(ItemExport, NotebookTwoReadsItsEditText)
     EXPECT_EQ(m_exporter.m_notes[0].kind, QStringLiteral("NoteBook2"));
     EXPECT_TRUE(m_exporter.m_notes[0].title.isEmpty());
 
-    // The edit object's item gone: the name reads as nothing.
-    m_manager->RemoveItem(edit->GetID());
+    // The membership ended: the name reads as nothing.
+    ASSERT_TRUE(book->RemoveMember(edit));
     m_exporter.m_notes.clear();
     EXPECT_TRUE(Export(m_folder));
     EXPECT_TRUE(m_exporter.m_notes.isEmpty());

@@ -1,6 +1,6 @@
 #pragma once
 // The script value classes in a harness state (the hub registers them): throwaway
-// descriptions of "Package" and "SynchObject" (their real classes come later), natives that
+// description of "Package" (its real class comes later), natives that
 // take and hand out lists, colours and rectangles, and the fixture script's helpers.
 #include "c_olkpackagelist.h"
 #include "c_olkstringlist.h"
@@ -115,7 +115,6 @@ inline void RegisterValuesTestNatives(lua_State*)
 {
     using namespace ValuesTest;
     OLK::Class<C_OLKPackage, OLK::Instance::NoCopy>("Package").constructor();
-    OLK::Class<C_OLKSynchObjectHybrid, OLK::Instance::NoCopy>("SynchObject").constructor();
     OLK::setFunction("Values::PackageA", &GetPackageA);
     OLK::setFunction("Values::PackageB", &GetPackageB);
     OLK::setFunction("Values::SynchA", &GetSynchA);

@@ -39,8 +39,7 @@ C_TItem::C_TItem(C_TItemManager* manager, quint32 id) : m_id(id), m_manager(mana
 
 C_TItem::~C_TItem()
 {
-    delete m_synchObject;
-    m_synchObject = nullptr;
+    DeleteSynchObject();
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->RemoveSceneObject(this);
     if ((m_type == TypeSprite || m_type == TypeSpriteStream2) && !m_discarded) {
         C_TResourceManager* resources = Resources();
@@ -378,6 +377,13 @@ bool C_TItem::SetMemberOf(I_TSynchItem* container)
     if (!CanWrite()) return false;
     C_TItem* item = dynamic_cast<C_TItem*>(container);
     if (container && !item) return false;
+    // A container that is the item or one of its members, near or far, would close a loop.
+    if (item && item->IsOnMemberChain(this)) {
+        TLOG_ERROR(QStringLiteral("C_TItem::SetMemberOf() > item ") + QString::number(m_id) +
+                   QStringLiteral(" cannot be a member of ") + QString::number(item->GetID()) +
+                   QStringLiteral(": it holds it"));
+        return false;
+    }
     if (item) {
         SetZone(item->GetZone());
         if (!item->CanWrite()) return false;
@@ -387,6 +393,16 @@ bool C_TItem::SetMemberOf(I_TSynchItem* container)
     return true;
 }
 
+bool C_TItem::IsOnMemberChain(const C_TItem* item) const
+{
+    QSet<const C_TItem*> met;
+    for (const C_TItem* c = this; c && !met.contains(c); c = c->m_memberOf) {
+        if (c == item) return true;
+        met.insert(c);
+    }
+    return false;
+}
+
 bool C_TItem::AddMember(I_TSynchItem* item)
 {
     C_TItem* member = dynamic_cast<C_TItem*>(item);
@@ -394,8 +410,7 @@ bool C_TItem::AddMember(I_TSynchItem* item)
     if (!CanWrite() && IsGlobalID(member->GetID())) return false;
     if (m_members.contains(member->GetID())) return false;
     // An item cannot hold itself or one of its containers: the members would own each other.
-    for (const C_TItem* c = this; c; c = c->m_memberOf)
-        if (c == member) return false;
+    if (IsOnMemberChain(member)) return false;
     if (!member->SetMemberOf(this)) return false;
     if (m_manager) m_manager->RemoveItemOwnership(member->GetID());
     m_members.insert(member->GetID(), member);
@@ -554,16 +569,26 @@ void C_TItem::MarkDiscarded()
 
 // ---- script object and click callback
 
+void C_TItem::SetSynchObject(C_OLKSynchObject* object)
+{
+    m_synchObject = object;
+    if (object && !m_boundObjects.contains(object)) m_boundObjects.append(object);
+}
+
 C_OLKSynchObject* C_TItem::GetSynchObject(bool create)
 {
-    if (!m_synchObject && create) m_synchObject = C_OLKSynchObject::CreateSynchObject(this);
+    // The chunk's constructor attaches the object it makes, even when a later line of the
+    // chunk fails: the attached one is the answer.
+    if (!m_synchObject && create) C_OLKSynchObject::CreateSynchObject(this);
     return m_synchObject;
 }
 
 void C_TItem::DeleteSynchObject()
 {
-    delete m_synchObject;
+    const QList<C_OLKSynchObject*> objects = m_boundObjects;
+    m_boundObjects.clear();
     m_synchObject = nullptr;
+    for (C_OLKSynchObject* object : objects) delete object;
 }
 
 bool C_TItem::CallClickCallback()

@@ -158,7 +158,9 @@ public:
     bool CreateSceneObject(bool createParents, bool force) override;
     C_TSceneObject* GetSceneObject() const override { return m_sceneObject; }
     void DeleteSceneObject() override;
-    void SetSynchObject(C_OLKSynchObject* object) override { m_synchObject = object; }
+    // The object becomes the attached one; the item keeps every object bound to it and
+    // deletes them all.
+    void SetSynchObject(C_OLKSynchObject* object) override;
     C_OLKSynchObject* GetSynchObject(bool create) override;
     void DeleteSynchObject() override;
     void ClearSceneObject() override { m_sceneObject = nullptr; }
@@ -232,6 +234,9 @@ public:
     QString GetClickCallback() const { return m_clickCallback; }
     C_TItemManager* GetManager() const { return m_manager; }
     C_TItem* GetContainer() const { return m_memberOf; }
+    // Whether the item is this one or lies on its member-of chain (a damaged chain ends at an
+    // item met twice).
+    bool IsOnMemberChain(const C_TItem* item) const;
     C_TProperty* FindGlobalProperty(quint16 id) const { return m_globalProperties.value(id); }
     C_TProperty* FindLocalProperty(quint16 id) const { return m_localProperties.value(id); }
 
@@ -319,7 +324,8 @@ private:
     bool m_flagsChanged = true;
     C_TSceneObject* m_sceneObject = nullptr;  // not owned
     bool m_resourceReady = false;
-    C_OLKSynchObject* m_synchObject = nullptr;  // owned
+    C_OLKSynchObject* m_synchObject = nullptr;  // the attached one of m_boundObjects
+    QList<C_OLKSynchObject*> m_boundObjects;    // owned
     quint8 m_resourceState = 0;
     QString m_clickCallback;
     C_TItemManager* m_manager;  // not owned

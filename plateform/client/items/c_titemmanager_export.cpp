@@ -3,7 +3,6 @@
 #include "c_titemmanager.h"
 
 #include "c_olksynchobject.h"
-#include "c_olksynchobjectmapobject.h"
 #include "c_olktext.h"
 #include "c_titem.h"
 #include "c_titembitmapsprite.h"
@@ -438,8 +437,8 @@ bool C_TItemManager::ExportNoteBook2(const QString& folder, I_TPDFExporter* expo
 {
     ++m_notebookCounter;
     const QString number = ExportNumber3(m_notebookCounter);
-    const QString text =
-        C_OLKText::GetText(C_OLKSynchObjectMapObject::Get(item->GetSynchObject(true), QStringLiteral("m_edit")));
+    C_OLKSynchObject* object = item->GetSynchObject(true);
+    const QString text = object ? C_OLKText::GetText(object->GetMemberTexts().Get("m_edit")) : QString();
     if (text.isEmpty()) return true;
     if (!folder.isEmpty()) {
         const QString notebook = ExportTr("NoteBook");

@@ -14,16 +14,25 @@ public:
     OLK::HybridBase* GetHybridBase() override { return this; }
     // An object that scripts made for an id naming no item belongs to their state instead.
     bool IsOwned() const { return GetItem() != nullptr; }
+    QString GetNativeClass() const override
+    {
+        const OLK::ClassInfo* classInfo = this->getClassInfo();
+        return classInfo ? QString::fromUtf8(classInfo->getName().c_str()) : QString();
+    }
 
-    // Each calls the script method of its name without arguments and answers its result.
-    virtual bool OnCreate() { return this->CallScriptEvent("OnCreate"); }
-    virtual bool OnDelete() { return this->CallScriptEvent("OnDelete"); }
-    virtual bool BeforeRelease() { return this->CallScriptEvent("BeforeRelease"); }
-    virtual bool OnUpdate() { return this->CallScriptEvent("OnUpdate"); }
-    virtual bool OnReleased() { return this->CallScriptEvent("OnReleased"); }
-    virtual bool OnUnlock() { return this->CallScriptEvent("OnUnlock"); }
+    bool OnCreate() override { return this->CallScriptEvent("OnCreate"); }
+    bool OnDelete() override { return this->CallScriptEvent("OnDelete"); }
+    bool BeforeRelease() override { return this->CallScriptEvent("BeforeRelease"); }
+    bool OnUpdate() override { return this->CallScriptEvent("OnUpdate"); }
+    bool OnReleased() override { return this->CallScriptEvent("OnReleased"); }
+    bool OnUnlock() override { return this->CallScriptEvent("OnUnlock"); }
 
-    bool CallOnMigrate(const QString& version) override { return this->CallScriptEvent("OnMigrate", version); }
+    // Through the object's own method cache; the script receives it as a "SynchObject".
+    bool CallOnMigrate(const QString& version) override
+    {
+        OLK::LuaCallBase* call = this->methodCall("OnMigrate");
+        return call && CallPresented(call, this, version);
+    }
 
 protected:
     C_OLKScriptObjectHybrid() = default;
@@ -32,10 +41,11 @@ protected:
     {
         if (!IsOwned()) C_TStateOwnedHybrids::Forget(this);
     }
+    void* GetOwnPointer() override { return static_cast<T*>(this); }
 
-    // The script class "name": made by scripts with (item id, global), owned by its item, or
-    // by the script state when the id names none.
-    // withDrag binds StartDrag, which the shape classes have and "SynchObject" has not.
+    // The script class "name" of the shape stand-ins: made by scripts with (item id, global),
+    // owned by its item, or by the script state when the id names none, with the names every
+    // class binds. withDrag binds StartDrag.
     static void Register(const char* name, bool withDrag)
     {
         OLK::Class<T, OLK::Instance::NoCopyNoDestroy> c(name);

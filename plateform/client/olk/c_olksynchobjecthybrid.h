@@ -8,6 +8,6 @@ class C_OLKSynchObjectHybrid : public C_OLKScriptObjectHybrid<C_OLKSynchObjectHy
 public:
     C_OLKSynchObjectHybrid() = default;
     C_OLKSynchObjectHybrid(quint32 id, bool global) : C_OLKScriptObjectHybrid(id, global) {}
-    static void RegisterScriptClass() { Register("SynchObject", false); }
+    static void RegisterScriptClass() { C_OLKSynchObject::RegisterScriptClass(); }
 };
 OLK_TYPE_NAME(C_OLKSynchObjectHybrid, "class C_OLKSynchObjectHybrid")

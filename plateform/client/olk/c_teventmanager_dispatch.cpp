@@ -153,7 +153,8 @@ bool C_TEventManager::DispatchItemEvent(const TEvent& event)
     C_OLKSynchObject* object = item->GetSynchObject(true);
     bool result = false;
     if (object && StillCarries(id, object)) {
-        const QString cppClass = object->GetCppClass();
+        // The class the object really is: a plain object on a sprite item is no sprite.
+        const QString cppClass = object->GetNativeClass();
         if (cppClass == QLatin1String("SynchObject")) result = DispatchPair<C_OLKSynchObjectHybrid>(event, object);
         else if (cppClass == QLatin1String("Sprite")) result = DispatchPair<C_OLKSpriteHybrid>(event, object);
         else if (cppClass == QLatin1String("Spline")) result = DispatchPair<C_OLKSplineHybrid>(event, object);

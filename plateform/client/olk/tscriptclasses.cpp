@@ -217,7 +217,7 @@ void RegisterScriptClasses()
     RegisterCameraAndScene();
     RegisterColor();
     // The script classes of table items, rows 5 to 12.
-    C_OLKSynchObjectHybrid::RegisterScriptClass();
+    C_OLKSynchObject::RegisterScriptClass();
     C_OLKSpriteHybrid::RegisterScriptClass();
     C_OLKSpriteStreamHybrid::RegisterScriptClass();
     C_OLKLayerHybrid::RegisterScriptClass();

@@ -1,1 +1,2 @@
 -- Shared helpers of the script classes; loaded after the constants and the classes.
+OLK.using(OLK)
