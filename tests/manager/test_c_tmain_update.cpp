@@ -92,6 +92,10 @@ protected:
     static double ViewMs(const C_TSceneObject* witness) { return witness ? (1 - witness->GetFadeLevel()) * 1000 : -1; }
     C_TNetworkManager* Network() const { return m_main->GetNetworkManager(); }
     static QStringList ScriptLines() { return TakeLog().filter(QStringLiteral("Script ")); }
+    static QStringList MutexLines()
+    {
+        return TakeLog().filter(QRegularExpression(QStringLiteral("^[A-Z]+ MAIN MUTEX LOCKED !!$")));
+    }
 
     // The start asks the back end (versions, upgrade); a case that watches the network check
     // gives it a back end that answers, since every failed request re-checks the network.
@@ -323,8 +327,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         SCOPED_TRACE(online ? "online" : "offline");
         if (!m_main) {
             StartOnline();
-            // The offline step's hourly re-check then only wakes no thread: no check writes to
-            // the log while the step's own lines are read.
+            // The offline step's hourly re-check then wakes no thread.
             Network()->Stop();
         }
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", online);
@@ -334,7 +337,9 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
 
         ASSERT_TRUE(m_main->TryLockMainMutex());
         EXPECT_FALSE(m_main->TryLockMainMutex());
-        EXPECT_EQ(TakeLog(), QStringList{"WARNING MAIN MUTEX LOCKED !!"});
+        // A network check that was under way when the thread was stopped may still log: only
+        // the mutex lines are the case's.
+        EXPECT_EQ(MutexLines(), QStringList{"WARNING MAIN MUTEX LOCKED !!"});
 
         const int bandwidth = BandwidthUpdates();
         const int frames = FrameUpdates();
@@ -344,11 +349,9 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
         m_main->QueueGUICommand(QByteArray("\x5b\x00", 2));  // command 91 does nothing
         Step(86400001);                                      // a repaint and the daily report are due
         EXPECT_EQ(m_main->GetQueuedGUICommandCount(), 0);
-        QStringList log = TakeLog();
-        log.removeAll("LOG1 C_TNetworkManager::DoReCheck() - Wake up the thread");  // offline: the hourly re-check
-        // Online, the step's due upgrade checks ask the back end before the mutex is tried.
-        log = log.filter(QRegularExpression(QStringLiteral("^(?!LOG1 C_THttp::ExecRequest\\(\\) )")));
-        EXPECT_EQ(log, QStringList{"ERROR MAIN MUTEX LOCKED !!"});
+        // Besides the mutex line, the offline step's hourly re-check and, online, the step's due
+        // upgrade checks log before the mutex is tried.
+        EXPECT_EQ(MutexLines(), QStringList{"ERROR MAIN MUTEX LOCKED !!"});
         EXPECT_EQ(BandwidthUpdates(), bandwidth);
         EXPECT_EQ(FrameUpdates(), frames);
         EXPECT_EQ(ViewMs(witness), 0) << "no view update";
