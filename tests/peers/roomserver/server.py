@@ -3,7 +3,8 @@ frames, round-trip probes, faults on command and a record of every received fram
 
 Start:  python3 -m peers.roomserver [--channels 0,1,2,4] [--ports N] [--key HEX]
                                     [--record FILE] [--frame-ms 60] [--rtt-ms 2500]
-                                    [--world FILE]
+                                    [--world FILE] [--contact]
+(--contact: the contact-server mode of contact.py, its listeners channel 5)
 (with tests/ as the working directory or on PYTHONPATH). A world file's "roomserver"
 object gives the key ("key", when --key gives none) and `set` values applied before the
 listeners open ("settings"). The first line on
@@ -200,6 +201,7 @@ from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
 from .table import Table
 from . import packets
+from .contact import CONTACT_CHANNEL, ContactRouter
 from .. import item_records
 
 DEFAULT_CHANNELS = (0, 1, 2, 4)
@@ -487,7 +489,12 @@ class ControlConn(asyncio.Protocol):
 
 class Peer:
     def __init__(self, channels=DEFAULT_CHANNELS, ports=1, key="", record_path=None,
-                 frame_ms=60, rtt_ms=2500, host="127.0.0.1"):
+                 frame_ms=60, rtt_ms=2500, host="127.0.0.1", contact=False):
+        # The contact mode: channel 5 only, no room session, no logical frames.
+        self.contact = ContactRouter(self) if contact else None
+        if contact:
+            channels = (CONTACT_CHANNEL,)
+            frame_ms = 0
         self.channels = list(channels)
         self.ports_per_channel = ports
         self.key_text = key or ""
@@ -798,6 +805,9 @@ class Peer:
         code = msg.code
         if self.drop_type is not None and code == self.drop_type:
             self.drop(conn, msg, "type dropped on command")
+            return
+        if self.contact is not None:
+            self.contact.handle(conn, msg)
             return
         if code == 42:
             self.login(conn, msg)
@@ -1588,7 +1598,23 @@ class Peer:
                     conn.transport.close()
                 closed.append(conn.client_id)
             return {"closed": closed}
+        if cmd == "release":
+            released = [c.client_id for c in self.targets(command)
+                        if self.contact is not None and self.contact.release(c)]
+            return {"released": released}
         if cmd == "inject":
+            if "cut" in command:
+                if self.contact is None:
+                    raise ValueError("cut is a contact-mode option")
+                if "raw" in command:
+                    data = bytes.fromhex(command["raw"])
+                else:
+                    data = self.message_bytes(message_from_dict(command["message"]), command.get("aes"))
+                sent = []
+                for conn in self.targets(command):
+                    self.contact.inject_cut(conn, data, command["cut"])
+                    sent.append(conn.client_id)
+                return {"sent": sent, "length": len(data)}
             if "raw" in command:
                 data = bytes.fromhex(command["raw"])
                 send = lambda conn: conn.send_bytes(data)
@@ -1676,7 +1702,7 @@ class Peer:
     SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
                           "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
                           "drop_type", "dispatch_echo", "users", "keepalive", "relay",
-                          "description", "table_sprites"))
+                          "description", "table_sprites", "contacts"))
     DESCRIPTION_FIELDS = frozenset(n for n, _, _ in CLASSES[60].FIELDS) - {"session_id"}
     RIGHTS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_RIGHTS].FIELDS) - {"slot"}
     INFOS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_SELF_INFOS].FIELDS) - {"slot"}
@@ -1702,7 +1728,7 @@ class Peer:
             if not isinstance(entry, dict):
                 raise ValueError("users: %r is not an object" % (token,))
             unknown = sorted(set(entry) - {"id", "name", "contact", "rights_byte", "bot",
-                                           "guest", "device", "rights", "infos"})
+                                           "guest", "device", "rights", "infos", "info"})
             if unknown:
                 raise ValueError("users: unknown keys %s" % ", ".join(unknown))
             user_id = int(str(entry["id"]), 16)
@@ -1716,6 +1742,7 @@ class Peer:
                 "rights_byte": int(entry.get("rights_byte", 0)) & 0xFF,
                 "bot": bool(entry.get("bot", False)), "guest": bool(entry.get("guest", False)),
                 "device": bool(entry.get("device", False)),
+                "info": int(entry.get("info", 0)) & 0xFF,
                 "rights": self.message_fields(USER_RIGHTS, entry.get("rights", {}),
                                               self.RIGHTS_FIELDS, "rights"),
                 "infos": self.message_fields(USER_SELF_INFOS, entry.get("infos", {}),
@@ -1802,6 +1829,10 @@ class Peer:
             self.relay = bool(command["relay"])
         if "description" in command:
             self.set_description(command["description"])
+        if "contacts" in command:
+            if self.contact is None:
+                raise ValueError("contacts is a contact-mode setting")
+            self.contact.set_contacts(command["contacts"])
         if "table_sprites" in command:
             items = command["table_sprites"]
             if not isinstance(items, list) or not all(isinstance(i, dict) for i in items):
@@ -1822,6 +1853,8 @@ def parse_args(argv):
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--no-stdin-watch", action="store_true",
                    help="keep running when standard input closes")
+    p.add_argument("--contact", action="store_true",
+                   help="contact-server mode: channel 5, no session, no logical frames")
     p.add_argument("--world", default=None,
                    help="world file (JSON) whose \"roomserver\" object gives the key and settings")
     args = p.parse_args(argv)
@@ -1850,7 +1883,7 @@ def read_world(path):
 async def run(args):
     world = read_world(args.world) if args.world else {}
     peer = Peer(args.channels, args.ports, args.key or world.get("key", ""), args.record,
-                args.frame_ms, args.rtt_ms, args.host)
+                args.frame_ms, args.rtt_ms, args.host, contact=args.contact)
     if world.get("settings"):
         peer.apply_settings(world["settings"])
     await peer.start()
