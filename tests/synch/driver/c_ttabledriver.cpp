@@ -498,9 +498,13 @@ QString C_TTableDriver::ChatLines() const
     C_TChatManager* chats = m_main->GetChatManager();
     C_TChatInstance* room = chats ? chats->GetRoomChat() : nullptr;
     if (!room) return QStringLiteral("0");
-    QStringList out{QString::number(room->GetLines().size())};
-    for (const C_TChatInstance::S_TLine& line : room->GetLines())
-        out << QStringLiteral("%1:%2:%3").arg(TableDriverHex(line.sender)).arg(line.zone).arg(TableDriverText(line.text));
+    // The message lines, oldest first, as they arrived; members' join and leave lines aside.
+    QList<C_TChatLine> lines;
+    for (const C_TChatLine& line : room->GetHistory()->GetLines())
+        if (line.m_type == C_TChatLine::kMessage) lines.prepend(line);
+    QStringList out{QString::number(lines.size())};
+    for (const C_TChatLine& line : lines)
+        out << QStringLiteral("%1:%2:%3").arg(TableDriverHex(line.m_senderId)).arg(line.m_zone).arg(TableDriverText(line.m_text));
     return out.join(QLatin1Char(' '));
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+// Shared by the chat tests: the time zone, the chat line as cJSON prints it, file access.
+#include "c_tpathmanager.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <time.h>
+
+namespace ChatTest {
+// +05:30: every step from UTC to local time shows.
+inline void UseKolkataTime()
+{
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+}
+
+// Milliseconds since the epoch of a UTC date-time.
+inline qint64 UtcMs(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toMSecsSinceEpoch();
+}
+
+inline QDateTime Utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime::fromMSecsSinceEpoch(UtcMs(y, mo, d, h, mi, s), Qt::UTC);
+}
+
+// A chat line object as the history files hold it.
+inline QByteArray Object(const QString& time, const QString& msg, const QString& uid, const QString& zone = "ff",
+                         const QString& type = "0")
+{
+    return ("{\n\t\"time\":\t\"" + time + "\",\n\t\"zone\":\t\"" + zone + "\",\n\t\"msg\":\t\"" + msg +
+            "\",\n\t\"uid\":\t\"" + uid + "\",\n\t\"type\":\t\"" + type + "\"\n}")
+        .toUtf8();
+}
+
+inline QString SaveFolder()
+{
+    return C_TPathManager::GetInstance()->GetSaveFolder();
+}
+
+inline QString MonthFile(int year, int month, quint64 contact)
+{
+    return SaveFolder() + QStringLiteral("%1/%2/chat_%3.txt").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(contact, 0, 16);
+}
+
+inline QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool Write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+}  // namespace ChatTest
