@@ -79,7 +79,13 @@ refuses); an ASK_ADD_RES (140) as {"event": "resource", "type": 140, "channel", 
   114/142 remove       the record goes; relayed as 115/143
   116 ask table        held until the creator's END_INIT_TABLE (119); then, right after the
                        next frame, the asker alone gets ALL_TABLE (the user-defined items in
-                       ascending id order, then the resources) and an empty ALL_CHAT
+                       ascending id order, then the resources) and ALL_CHAT: the session's
+                       room chat blob (a u16 count, then per line u64 sender, i64 ms, u8
+                       zone, u16 length and the UTF-8 text, oldest first; 00 00 when empty)
+  121 room chat        a client's ALL_CHAT (the saved chat its table starts with) becomes
+                       the session's room chat and goes to the others
+  100 dispatch         kind 1 (a chat line) is appended to the room chat with the sender,
+                       the time and the zone; kind 4 clears its zone (0: every zone)
   100 dispatch         relayed to every client but its sender (unless dispatch_echo)
 
 Answers go into the next logical frame for every client, in arrival order, with the
@@ -239,6 +245,40 @@ ASK_ADD_RESOURCE, RET_ADD_RESOURCE, REMOVE_RES, RET_REMOVE_RES = 140, 141, 142, 
 SERVER_ONLY = frozenset((87, 104, 106, 109, 111, 113, 115, 117, 120, 121, 123, 141, 143))
 
 
+# Dispatch kinds of the room chat.
+CHAT_LINE, CLEAR_CHAT = 1, 4
+
+
+def chat_blob(lines):
+    """The room chat as ALL_CHAT carries it; the newest 65535 lines."""
+    lines = lines[-0xFFFF:]
+    out = bytearray(struct.pack("<H", len(lines)))
+    for sender, ms, zone, text in lines:
+        text = text[:0xFFFF]
+        out += struct.pack("<QqBH", sender, ms, zone, len(text)) + text
+    return bytes(out)
+
+
+def read_chat_blob(data):
+    """The lines of a blob, those before a fault (a count past the bytes) kept."""
+    lines = []
+    if len(data) < 2:
+        return lines
+    (count,) = struct.unpack_from("<H", data, 0)
+    at = 2
+    for _ in range(count):
+        if len(data) - at < 19:
+            break
+        sender, ms, zone, length = struct.unpack_from("<QqBH", data, at)
+        at += 19
+        text = b""
+        if 0 < length <= len(data) - at:
+            text = data[at:at + length]
+            at += length
+        lines.append((sender, ms, zone, text))
+    return lines
+
+
 def _u64(value, what="value"):
     if isinstance(value, bool):
         raise ValueError("%s: not a number" % what)
@@ -278,6 +318,7 @@ class Session:
         self.init_done = False   # the creator's END_INIT_TABLE has come
         self.held_init = []      # ASK_INIT_TABLE connections waiting for it
         self.created_time = int(time.time())
+        self.chat = []           # the room chat: (sender, ms since the epoch, zone, text bytes)
 
 
 class Conn(asyncio.Protocol):
@@ -832,6 +873,13 @@ class Peer:
     def handle_logical(self, conn, msg):
         code = msg.code
         handler = self.ARBITRATED.get(code)
+        if code == ALL_CHAT:
+            self.session.chat = read_chat_blob(bytes(msg.data))
+            copy = msg.clone()
+            self.queue(copy, exclude=conn.user.user_id)
+            return
+        if code == DISPATCH_MESSAGE:
+            self.keep_chat_line(conn, msg)
         if handler is not None:
             handler(self, conn, msg)
         elif code in SERVER_ONLY:
@@ -842,6 +890,13 @@ class Peer:
             copy = msg.clone()
             copy.cipher = KEYLESS
             self.queue(copy, exclude=conn.user.user_id if code == DISPATCH_MESSAGE else None)
+
+    def keep_chat_line(self, conn, msg):
+        chat = self.session.chat
+        if msg.m_messageID == CHAT_LINE and msg.data:
+            chat.append((conn.user.user_id, int(time.time() * 1000), msg.zone, bytes(msg.data)))
+        elif msg.m_messageID == CLEAR_CHAT:
+            chat[:] = [line for line in chat if msg.zone != 0 and line[2] != msg.zone]
 
     # -- arbitration ---------------------------------------------------------------
     def queue(self, msg, exclude=None):
@@ -1072,7 +1127,8 @@ class Peer:
         items, resources = table.item_list(), table.resource_list()
         data = (struct.pack("<I", len(items)) + items
                 + struct.pack("<I", len(resources)) + resources)
-        return [self.answer(ALL_TABLE, conn, data=data), self.answer(ALL_CHAT, conn, data=b"")]
+        return [self.answer(ALL_TABLE, conn, data=data),
+                self.answer(ALL_CHAT, conn, data=chat_blob(self.session.chat))]
 
     # -- the session messages a client sends, acted on instead of framed ---------
     def self_change(self, conn, msg):
