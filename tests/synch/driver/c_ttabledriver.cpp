@@ -360,9 +360,14 @@ bool C_TTableDriver::Run(const QString& line)
         if (!TableDriverNumber(words.value(1), zone) || zone > 255 || words.size() < 3) {
             Answer(false, QStringLiteral("chat <zone> <text>"));
         } else {
-            // The controller's own table chat keeps receiving; this one only sends.
-            C_TTableChatManager sender;
-            sender.SendChatMessage(static_cast<quint8>(zone), TableDriverDecoded(words[2]));
+            // As the room chat panel sends: through the room chat, which shows the line at once.
+            C_TChatManager* chats = m_main->GetChatManager();
+            if (C_TRoomChat* room = chats ? chats->GetRoomChat() : nullptr) {
+                room->SendMessage(TableDriverDecoded(words[2]), static_cast<quint8>(zone));
+            } else {
+                C_TTableChatManager sender;
+                sender.SendChatMessage(static_cast<quint8>(zone), TableDriverDecoded(words[2]));
+            }
             Answer(true, QString());
         }
     } else if (command == QLatin1String("item")) {
