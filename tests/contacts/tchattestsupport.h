@@ -1,6 +1,13 @@
 #pragma once
 // Shared by the chat tests: the time zone, the chat line as cJSON prints it, file access.
+#include "c_tmain.h"
 #include "c_tpathmanager.h"
+#include "c_trecordingadmingui.h"
+#include "c_ttestclock.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <initializer_list>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -37,6 +44,26 @@ inline QByteArray Object(const QString& time, const QString& msg, const QString&
     return ("{\n\t\"time\":\t\"" + time + "\",\n\t\"zone\":\t\"" + zone + "\",\n\t\"msg\":\t\"" + msg +
             "\",\n\t\"uid\":\t\"" + uid + "\",\n\t\"type\":\t\"" + type + "\"\n}")
         .toUtf8();
+}
+
+// The controller of a chat test: Kolkata time, the clock at 2026-12-16 04:30:00 UTC.
+inline C_TMain* StartController(C_TTestClock& clock)
+{
+    UseKolkataTime();
+    clock.SetWallMs(UtcMs(2026, 12, 16, 4, 30, 0));
+    C_TMain* main = C_TMain::Create();
+    main->Init();
+    return main;
+}
+
+// The core messages of these codes the window got, as "code value text", in order.
+inline QStringList CoreMessages(const C_TRecordingAdminGUI& gui, std::initializer_list<int> codes)
+{
+    QStringList out;
+    for (const auto& call : gui.m_calls)
+        if (call.operation == "MessageFromCore" && std::find(codes.begin(), codes.end(), call.code) != codes.end())
+            out << QStringLiteral("%1 %2 %3").arg(call.code).arg(call.value).arg(call.text);
+    return out;
 }
 
 inline QString SaveFolder()

@@ -28,10 +28,7 @@ class ChatHistoryFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseKolkataTime();
-        m_clock->SetWallMs(UtcMs(2026, 12, 16, 4, 30, 0));
-        m_main = C_TMain::Create();
-        m_main->Init();
+        m_main = StartController(*m_clock);
         TestLogLines::TakeLevelAndText();
     }
     // A private chat with kHistoryContact, its months loaded.

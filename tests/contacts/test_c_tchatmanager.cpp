@@ -25,10 +25,7 @@ class ChatManager : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseKolkataTime();
-        m_clock->SetWallMs(UtcMs(2026, 12, 16, 4, 30, 0));
-        m_main = C_TMain::Create();
-        m_main->Init();
+        m_main = StartController(*m_clock);
         m_chats = m_main->GetChatManager();
         C_TContactServer::CreateMyContactServer("CR-ann", 0x7f000001, {9200})->SetMyContact("ann", "1a2b");
         QObject::connect(m_chats, &C_TChatManager::NewChat,

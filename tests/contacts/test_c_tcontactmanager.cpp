@@ -10,6 +10,7 @@
 #include "c_trecordingadmingui.h"
 #include "c_ttestclock.h"
 #include "tbackendlog.h"
+#include "tchattestsupport.h"
 #include "tcontactworld.h"
 #include "tlocalports.h"
 #include "tguimessagecodes.h"
@@ -59,15 +60,7 @@ protected:
         contact.m_blocked = blocked;
         return contact;
     }
-    // The core messages of these codes, as "code value text", in order.
-    QStringList Messages(std::initializer_list<int> codes) const
-    {
-        QStringList out;
-        for (const auto& call : m_gui.m_calls)
-            if (call.operation == "MessageFromCore" && std::find(codes.begin(), codes.end(), call.code) != codes.end())
-                out << QStringLiteral("%1 %2 %3").arg(call.code).arg(call.value).arg(call.text);
-        return out;
-    }
+    QStringList Messages(std::initializer_list<int> codes) const { return ChatTest::CoreMessages(m_gui, codes); }
     QList<QJsonObject> Bodies(const QString& endpoint)
     {
         QList<QJsonObject> out;

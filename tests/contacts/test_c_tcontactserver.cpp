@@ -43,10 +43,7 @@ class ContactServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ChatTest::UseKolkataTime();
-        m_clock->SetWallMs(ChatTest::UtcMs(2026, 12, 16, 4, 30, 0));
-        m_main = C_TMain::Create();
-        m_main->Init();
+        m_main = ChatTest::StartController(*m_clock);
         ASSERT_TRUE(m_backEnd.StartAsApiHost()) << m_backEnd.ErrorText().toStdString();
         m_main->AttachGUI(&m_gui, nullptr, false, false, true);
         ASSERT_TRUE(m_peer.Start({"--contact", "--key", TestSupport::kContactKey}))
@@ -109,14 +106,7 @@ protected:
                            {"time", QString::number(ChatTest::UtcMs(2026, 12, 16, 4, 30, 0))},
                            {"members", ids}, {"text", text}, {"action", action}};
     }
-    QStringList Messages(std::initializer_list<int> codes) const
-    {
-        QStringList out;
-        for (const auto& call : m_gui.m_calls)
-            if (call.operation == "MessageFromCore" && std::find(codes.begin(), codes.end(), call.code) != codes.end())
-                out << QStringLiteral("%1 %2 %3").arg(call.code).arg(call.value).arg(call.text);
-        return out;
-    }
+    QStringList Messages(std::initializer_list<int> codes) const { return ChatTest::CoreMessages(m_gui, codes); }
     // Pumps until the peer recorded count frames of the type.
     QList<QJsonObject> PeerFrames(int type, int count)
     {

@@ -31,10 +31,7 @@ class RoomChat : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseKolkataTime();
-        m_clock->SetWallMs(UtcMs(2026, 12, 16, 4, 30, 0));
-        m_main = C_TMain::Create();
-        m_main->Init();
+        m_main = StartController(*m_clock);
         m_chats = m_main->GetChatManager();
         m_chats->LoadRoomChatFromServer(nullptr);
         m_folder = SaveFolder() + "table/";

@@ -20,6 +20,7 @@
 #include "tchannels.h"
 #include "tcontactpresence.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tresulttext.h"
@@ -73,14 +74,15 @@ QString ServerHex(quint64 value)
     return QString::number(value, 16);
 }
 
+// Core message 14's value: the window's message for the refusal.
 int RefusalCode(int info)
 {
     switch (info) {
-    case kInfoSessionFull: return TContactRefusal::SESSION_FULL;
-    case kInfoUserBanned: return TContactRefusal::USER_BANNED;
-    case kInfoUserClosed: return TContactRefusal::USER_CLOSED;
-    case kInfoUserInvalid: return TContactRefusal::USER_INVALID;
-    default: return TContactRefusal::OTHER;
+    case kInfoSessionFull: return TJoinResult::ROOM_FULL;
+    case kInfoUserBanned: return TJoinResult::OWNER_REFUSED;
+    case kInfoUserClosed: return TJoinResult::OWNER_BUSY;
+    case kInfoUserInvalid: return TJoinResult::NOT_OPEN_3;
+    default: return TJoinResult::SERVER_ERROR;
     }
 }
 }  // namespace

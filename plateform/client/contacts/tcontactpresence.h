@@ -12,14 +12,3 @@ enum Code : qint32 {
     REMOVED = 5,  // only in core message 40
 };
 }  // namespace TContactPresence
-
-// Core message 14's value when the contact server refused the session.
-namespace TContactRefusal {
-enum Code : qint32 {
-    OTHER = 200,
-    USER_BANNED = 207,
-    USER_INVALID = 208,
-    SESSION_FULL = 209,
-    USER_CLOSED = 210,
-};
-}  // namespace TContactRefusal
