@@ -12,6 +12,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
+#include "c_troom.h"
 #include "c_trecordingadmingui.h"
 #include "c_troomserverpeer.h"
 #include "c_ttestanswers.h"
@@ -425,4 +426,119 @@ TEST_F(ContactServer, ASignOutInsideAStepReleasesTheConnection)
     EXPECT_TRUE(book->GetContacts().isEmpty());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(GetInstanceDeletedCount("C_TContactServer"), deleted + 1);
+}
+
+TEST_F(ContactServer, AnInvitationSendsTheRoomKeyAndALink)
+{
+    ASSERT_NE(Join(), nullptr);
+    C_TChatInstance* chat = m_main->GetChatManager()->CreatePrivateChat(0x1f, "", false);
+    ASSERT_NE(chat, nullptr);
+    TestLogLines::TakeLevelAndText();
+    EXPECT_FALSE(chat->SendInvite());
+    EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains("ERROR C_TChatInstance::SendInvite() cannot invite if not in a room"));
+
+    C_TRoom* room = m_main->GetRoom();
+    room->SetRoomId(7);
+    room->SetKey("K7");
+    chat->JoinAMeeting();
+    ASSERT_TRUE(m_backEnd.Script("rooms/linkcreate", C_TBackendPeer::Steps({QJsonObject{{"status", 500}, {"json", QJsonObject{}}},
+                                                                         QJsonObject{{"status", 200}, {"json", QJsonObject{{"link", "L"}}}}})));
+    const int lines = chat->GetHistory()->GetCount();
+    EXPECT_FALSE(chat->SendInvite());
+    EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains("ERROR C_TChatInstance::SendInvite() Room create link failed : 500"));
+    EXPECT_EQ(chat->GetHistory()->GetCount(), lines);
+    EXPECT_EQ(C_TContactServer::GetInstance()->GetPendingCount(), 0);
+    EXPECT_FALSE(chat->IsInvitePending());
+
+    EXPECT_TRUE(chat->SendInvite());
+    const QJsonObject body = m_backEnd.Requests("rooms/linkcreate").last().value("json").toObject();
+    EXPECT_EQ(body.value("room_id").toString(), "7");
+    EXPECT_EQ(body.value("comment").toString(), QStringLiteral("Invitation immédiate"));
+    EXPECT_EQ(body.value("begin").toString(), "NOW");
+    EXPECT_EQ(body.value("end").toString(), "2026-12-16 05:05:00");
+    const C_TChatLine line = chat->GetHistory()->GetLines().at(0);
+    EXPECT_EQ(line.m_type, C_TChatLine::kInviteSent);
+    EXPECT_EQ(line.m_senderId, 0x1fu);
+    EXPECT_EQ(line.m_text, "K7");
+    EXPECT_TRUE(chat->IsInvitePending());
+    EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains("LOG1 C_TChatInstance::SendInvite() ask user 0x1f to join session K7"));
+    const QList<QJsonObject> sent = PeerFrames(14, 1);
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject fields = sent[0].value("fields").toObject();
+    EXPECT_EQ(fields.value("action").toInt(), 2);
+    EXPECT_EQ(fields.value("text").toString(), "K7#L");
+    EXPECT_EQ(fields.value("chat").toString(), QString::number(chat->GetChatId()));
+    EXPECT_EQ(fields.value("owner").toString(), QString::number(kAnn));
+    EXPECT_EQ(fields.value("members").toArray(), (QJsonArray{QString::number(kAnn), QString::number(0x1f)}));
+}
+
+// A friendship request the back end takes is announced to the other user on the tick after.
+TEST_F(ContactServer, AnAcceptedRequestIsAnnouncedWithAddContact)
+{
+    ASSERT_NE(Join(), nullptr);
+    C_TContactManager* book = m_main->GetContactManager();
+    book->RemoveFromBook("CR-bob");
+    book->AddContact("CR-bob");
+    m_clock->Advance(30);
+    book->Update();
+    EXPECT_EQ(m_backEnd.Requests("friendships/add").size(), 1);
+    EXPECT_EQ(Messages({41}), QStringList({"41 0 CR-bob#|:|~bob"}));
+    m_clock->Advance(30);
+    book->Update();
+    const QList<QJsonObject> adds = PeerFrames(11, 1);
+    ASSERT_EQ(adds.size(), 1);
+    const QJsonObject fields = adds[0].value("fields").toObject();
+    EXPECT_EQ(fields.value("contact_id").toString(), QString::number(kBob));
+    EXPECT_EQ(fields.value("text").toString(), "CR-ann");
+    EXPECT_TRUE(fields.value("pending").toBool());
+    EXPECT_FALSE(fields.value("blocked").toBool());
+    EXPECT_EQ(m_peer.Records().last().value("event").toString().isEmpty(), false);
+}
+
+// Peer data the connection must survive: each row is injected, and a valid line after it is
+// still read.
+TEST_F(ContactServer, BadFramesAndOddMessages)
+{
+    ASSERT_NE(Join(), nullptr);
+    C_TChatManager* chats = m_main->GetChatManager();
+    const struct
+    {
+        const char* name;
+        QJsonObject command;
+        bool bad;  // the reader logs an ERROR and drops it
+    } rows[] = {
+        {"garbage", {{"raw", "00112233445566778899aabbccddeeff0011223344556677"}}, true},
+        {"a wrong key", {{"build", QJsonObject{{"code", 13}, {"sender", "1"}, {"body", "0500000000000000" "01"}, {"aes", true},
+                                                {"key", "ffeeddccbbaa99887766554433221100"}}}}, true},
+        {"an unknown action", {{"message", Message(14, kBob, Chat(kBob, 11, {kBob, kAnn}, "x", 9))}}},
+        {"an empty member list", {{"message", Message(14, kBob, Chat(kBob, 12, {}, "x", 0))}}},
+        {"an invitation without #", {{"message", Message(14, kBob, Chat(kBob, 13, {kBob, kAnn, 5}, "K", 2))}}},
+        {"a nick list too short", {{"message", Message(14, kBob, Chat(kBob, 14, {kBob, kAnn, 5}, "a", 3))}}},
+        {"a presence of 9", {{"message", Message(13, kBob, {{"contact_id", QString::number(kBob)}, {"status", 9}})}}},
+        {"a contact list", {{"message", Message(10, kBob, {{"contact_ids", QJsonArray{"1"}}, {"first_flags", QJsonArray{true}},
+                                                           {"second_flags", QJsonArray{false}}})}}},
+        {"an unknown SERVER_CONNECT code", {{"message", Message(43, 0, {{"m_authorization", ""}, {"m_error_id", 99}})}}, true},
+    };
+    TestLogLines::TakeLevelAndText();
+    int chatId = 100;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject command = row.command;
+        command["user"] = QString::number(kAnn);
+        command["channel"] = 5;
+        ASSERT_TRUE(m_peer.Command("inject", command).value("ok").toBool()) << row.name;
+        // A frame whose header cannot be trusted takes the rest of its read: the next line is
+        // sent once it was read.
+        if (row.bad) ASSERT_TRUE(Pump([] { return !TestLogLines::TakeLevelAndText().filter("ERROR").isEmpty(); }));
+        ++chatId;
+        ASSERT_TRUE(Inject(Message(14, 0x1f, Chat(0x1f, chatId, {0x1f, kAnn, 7}, "after", 0))).value("ok").toBool());
+        ASSERT_TRUE(Pump([&] { return chats->GetChat(chatId, 0x1f) != nullptr; }));
+        EXPECT_LT(C_TContactServer::GetInstance()->GetReceiveBufferSize(), 1 << 16);
+    }
+    EXPECT_EQ(m_main->GetContactManager()->GetContactRecord("CR-bob").m_status, 9) << "kept as received";
+    C_TChatInstance* invited = chats->GetChat(13, kBob);
+    ASSERT_NE(invited, nullptr);
+    EXPECT_EQ(invited->GetInviteCode(), "K");
+    EXPECT_EQ(invited->GetInviteAuth(), "");
+    EXPECT_EQ(chats->GetChat(11, kBob), nullptr) << "action 9 does nothing";
 }
