@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the chat tests: the time zone, the chat line as cJSON prints it, file access.
 #include "c_tmain.h"
+#include "c_ttempfoldertest.h"
 #include "c_tpathmanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_ttestclock.h"
@@ -78,14 +79,13 @@ inline QString MonthFile(int year, int month, quint64 contact)
 
 inline QByteArray Read(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return TestSupport::ReadFile(path);
 }
 
+// True once the file holds the bytes.
 inline bool Write(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    TestSupport::WriteFile(path, bytes);
+    return TestSupport::ReadFile(path) == bytes;
 }
 }  // namespace ChatTest

@@ -36,11 +36,7 @@ protected:
                                              .arg(today.month(), 2, 10, QLatin1Char('0'))
                                              .arg(contact, 0, 16);
     }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray Read(const QString& path) { return TestSupport::ReadFile(path); }
 
     C_TRoomServerPeer m_contacts;
 };
