@@ -83,10 +83,28 @@ TEST_F(JoinContacts, APrivateLineReachesTheOtherClientThroughTheContactServer)
         EXPECT_EQ(document.array().size(), 1) << path.toStdString();
     }
 
+    // Bob ends and starts again: his month file is read back and the next line appended.
     EXPECT_EQ(b.Quit(), 0);
+    const int bobStatuses = ContactFrames(13, kBob).size();
+    C_TJoinDriverProcess again;
+    ASSERT_TRUE(again.Start(P("bob"), QStringLiteral("Qellan://?link=") + Link())) << again.ErrorText().toStdString();
+    ASSERT_TRUE(Eventually([&] { return ContactFrames(13, kBob).size() > bobStatuses; }, kJoinMs))
+        << Tail(again.ReadLog()).toStdString();
+    const C_TJoinDriverProcess::S_TAnswer second = a.Command(QStringLiteral("chat 2c3d merci"));
+    ASSERT_TRUE(second.m_ok) << second.m_line.toStdString();
+    ASSERT_TRUE(Eventually([&] { return Read(MonthFile(again, kAnn)).contains("\"merci\""); }, kJoinMs));
+    for (const QString& path : {MonthFile(a, kBob), MonthFile(again, kAnn)}) {
+        const QJsonArray array = QJsonDocument::fromJson(Read(path)).array();
+        QStringList texts;
+        for (const QJsonValue& value : array) texts << value.toObject().value("msg").toString();
+        EXPECT_EQ(texts, QStringList({"salut", "merci"})) << path.toStdString();
+    }
+    EXPECT_TRUE(again.Command(QStringLiteral("chats")).m_text.contains("salut")) << "the history was read back";
+
+    EXPECT_EQ(again.Quit(), 0);
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_TRUE(HoldsNoSecret(a.ReadLog()));
-    EXPECT_TRUE(HoldsNoSecret(b.ReadLog()));
+    EXPECT_TRUE(HoldsNoSecret(again.ReadLog()));
     EXPECT_FALSE(a.ReadLog().contains(TestSupport::kContactKey));
 }
 
