@@ -6,7 +6,10 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_teventmanager.h"
+#include "c_olkuser.h"
 #include "c_tmain.h"
+#include "c_troom.h"
+#include "s_tnewuserdescription.h"
 #include "c_ttestclock.h"
 #include "tchattestsupport.h"
 #include "tloglevellines.h"
@@ -194,4 +197,27 @@ TEST_F(ChatManager, SendInviteOutsideAMeeting)
     C_TChatInstance* chat = m_chats->CreatePrivateChat(0x1f, "", false);
     EXPECT_FALSE(chat->SendInvite());
     EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains("ERROR C_TChatInstance::SendInvite() cannot invite if not in a room"));
+}
+
+// The room's automatic participants leave no join lines: a device at slot 7 that is not an
+// animator, unlike the same user as an animator.
+TEST_F(ChatManager, ADeviceThatIsNoAnimatorLeavesNoJoinLine)
+{
+    S_TNewUserDescription device;
+    device.m_user_ids = 0x77;
+    device.name = QStringLiteral("screen");
+    device.slot = 7;
+    device.m_user_is_device = true;
+    m_main->GetRoom()->OnNewUser(&device);
+    C_OLKUser* user = m_main->GetRoom()->GetUserBySlot(7);
+    ASSERT_NE(user, nullptr);
+    C_TChatInstance* chat = m_chats->CreatePrivateChat(0x1f, "", false);
+    const int before = chat->GetHistory()->GetCount();
+    chat->AddMember(0x77);
+    EXPECT_EQ(chat->GetHistory()->GetCount(), before);
+    EXPECT_TRUE(chat->HasMember(0x77));
+    chat->RemoveMember(0x77);
+    user->SetAnimator(true);
+    chat->AddMember(0x77);
+    EXPECT_EQ(chat->GetHistory()->GetCount(), before + 1);
 }
