@@ -8,6 +8,7 @@
 #include "tcontactworld.h"
 
 #include <QDate>
+#include <QThread>
 
 namespace {
 
@@ -19,8 +20,9 @@ protected:
         C_TJoinWorldTest::SetUp();
         ASSERT_TRUE(m_contacts.Start({"--contact", "--key", TestSupport::kContactKey, "--rtt-ms", "2500"}))
             << m_contacts.ErrorText().toStdString();
-        ASSERT_TRUE(TestSupport::UseContactWorld(m_backend, m_contacts.Ports(5), TestSupport::kContactKey, true));
+        ASSERT_TRUE(TestSupport::UseContactWorld(m_backend, m_contacts.Ports(5), TestSupport::kContactKey, Lists()));
     }
+    virtual TestSupport::E_ContactLists Lists() const { return TestSupport::E_ContactLists::Mutual; }
     QList<QJsonObject> ContactFrames(int type, quint64 sender)
     {
         QList<QJsonObject> out;
@@ -106,6 +108,61 @@ TEST_F(JoinContacts, APrivateLineReachesTheOtherClientThroughTheContactServer)
     EXPECT_TRUE(HoldsNoSecret(a.ReadLog()));
     EXPECT_TRUE(HoldsNoSecret(again.ReadLog()));
     EXPECT_FALSE(a.ReadLog().contains(TestSupport::kContactKey));
+}
+
+// Neither in the other's list: ann's request reaches bob as ADD_CONTACT, bob answers with his
+// own request 5000 ms later, and the exchange settles with each in the other's book, not
+// pending.
+class JoinContactsStrangers : public JoinContacts
+{
+protected:
+    TestSupport::E_ContactLists Lists() const override { return TestSupport::E_ContactLists::None; }
+};
+
+TEST_F(JoinContactsStrangers, AFriendshipRequestSettlesWithBothBooks)
+{
+    C_TJoinDriverProcess a;
+    C_TJoinDriverProcess b;
+    ASSERT_TRUE(a.Start(PrepareHome("ann", "ann@example.test", "Secret12"), QStringLiteral("Qellan://?code=C7")))
+        << a.ErrorText().toStdString();
+    ASSERT_TRUE(b.Start(PrepareHome("bob", "bob@example.test", "Secret34"), QStringLiteral("Qellan://?link=") + Link()))
+        << b.ErrorText().toStdString();
+    for (quint64 user : {kAnn, kBob})
+        ASSERT_TRUE(Eventually([&] { return !ContactFrames(13, user).isEmpty(); }, kJoinMs));
+
+    ASSERT_TRUE(a.Command(QStringLiteral("add CR-bob")).m_ok);
+    ASSERT_TRUE(Eventually([&] { return !ContactFrames(11, kAnn).isEmpty(); }, kJoinMs)) << Tail(a.ReadLog()).toStdString();
+    const QJsonObject first = Fields(ContactFrames(11, kAnn).first());
+    EXPECT_EQ(first.value("text").toString(), "CR-ann");
+    EXPECT_TRUE(first.value("pending").toBool());
+
+    const auto settled = [](C_TJoinDriverProcess& driver, const QString& other) {
+        const QJsonObject book = QJsonDocument::fromJson(driver.Command(QStringLiteral("contacts")).m_text.toUtf8()).object();
+        return book.contains(other) && !book.value(other).toObject().value("pending").toBool();
+    };
+    ASSERT_TRUE(Eventually([&] { return settled(a, "CR-bob") && settled(b, "CR-ann"); }, kJoinMs))
+        << a.Command(QStringLiteral("contacts")).m_line.toStdString() << b.Command(QStringLiteral("contacts")).m_line.toStdString();
+    // Bob's request, with autoconfirm, came from the delayed queue.
+    bool autoconfirmed = false;
+    for (const QJsonObject& request : m_backend.Requests(QStringLiteral("friendships/add")))
+        if (request.value("json").toObject().value("email").toString() == "CR-ann")
+            autoconfirmed = request.value("json").toObject().value("autoconfirm").toString() == "true";
+    EXPECT_TRUE(autoconfirmed);
+    // The announcements' echoes end: a count that stays for 3 s, and then for 3 s more.
+    int adds = -1;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const int now = m_contacts.Frames(11, 5).size();
+            if (now == adds) return true;
+            adds = now;
+            QThread::msleep(3000);
+            return false;
+        },
+        kJoinMs));
+    QThread::msleep(3000);
+    EXPECT_EQ(m_contacts.Frames(11, 5).size(), adds) << "ADD_CONTACT keeps going";
+    EXPECT_EQ(a.Quit(), 0);
+    EXPECT_EQ(b.Quit(), 0);
 }
 
 }  // namespace
