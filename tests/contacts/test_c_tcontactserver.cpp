@@ -143,7 +143,9 @@ TEST_F(ContactServer, TheLoginIsPlainAndEveryLaterFrameAes)
     for (const QJsonObject& frame : m_peer.Frames(-1, 5)) {
         const bool login = frame.value("type").toInt() == 42;
         EXPECT_EQ(frame.value("aes").toBool(), !login) << frame.value("name").toString().toStdString();
-        if (!login) EXPECT_EQ((frame.value("length").toInt() - 12) % 16, 0);
+        if (!login) {
+            EXPECT_EQ((frame.value("length").toInt() - 12) % 16, 0);
+        }
         EXPECT_EQ(frame.value("sender").toString(), QString::number(kAnn));
     }
     EXPECT_EQ(statuses[0].value("fields").toObject().value("status").toInt(), 1);
@@ -510,13 +512,13 @@ TEST_F(ContactServer, BadFramesAndOddMessages)
         {"garbage", {{"raw", "00112233445566778899aabbccddeeff0011223344556677"}}, true},
         {"a wrong key", {{"build", QJsonObject{{"code", 13}, {"sender", "1"}, {"body", "0500000000000000" "01"}, {"aes", true},
                                                 {"key", "ffeeddccbbaa99887766554433221100"}}}}, true},
-        {"an unknown action", {{"message", Message(14, kBob, Chat(kBob, 11, {kBob, kAnn}, "x", 9))}}},
-        {"an empty member list", {{"message", Message(14, kBob, Chat(kBob, 12, {}, "x", 0))}}},
-        {"an invitation without #", {{"message", Message(14, kBob, Chat(kBob, 13, {kBob, kAnn, 5}, "K", 2))}}},
-        {"a nick list too short", {{"message", Message(14, kBob, Chat(kBob, 14, {kBob, kAnn, 5}, "a", 3))}}},
-        {"a presence of 9", {{"message", Message(13, kBob, {{"contact_id", QString::number(kBob)}, {"status", 9}})}}},
+        {"an unknown action", {{"message", Message(14, kBob, Chat(kBob, 11, {kBob, kAnn}, "x", 9))}}, false},
+        {"an empty member list", {{"message", Message(14, kBob, Chat(kBob, 12, {}, "x", 0))}}, false},
+        {"an invitation without #", {{"message", Message(14, kBob, Chat(kBob, 13, {kBob, kAnn, 5}, "K", 2))}}, false},
+        {"a nick list too short", {{"message", Message(14, kBob, Chat(kBob, 14, {kBob, kAnn, 5}, "a", 3))}}, false},
+        {"a presence of 9", {{"message", Message(13, kBob, {{"contact_id", QString::number(kBob)}, {"status", 9}})}}, false},
         {"a contact list", {{"message", Message(10, kBob, {{"contact_ids", QJsonArray{"1"}}, {"first_flags", QJsonArray{true}},
-                                                           {"second_flags", QJsonArray{false}}})}}},
+                                                           {"second_flags", QJsonArray{false}}})}}, false},
         {"an unknown SERVER_CONNECT code", {{"message", Message(43, 0, {{"m_authorization", ""}, {"m_error_id", 99}})}}, true},
     };
     TestLogLines::TakeLevelAndText();
@@ -529,7 +531,9 @@ TEST_F(ContactServer, BadFramesAndOddMessages)
         ASSERT_TRUE(m_peer.Command("inject", command).value("ok").toBool()) << row.name;
         // A frame whose header cannot be trusted takes the rest of its read: the next line is
         // sent once it was read.
-        if (row.bad) ASSERT_TRUE(Pump([] { return !TestLogLines::TakeLevelAndText().filter("ERROR").isEmpty(); }));
+        if (row.bad) {
+            ASSERT_TRUE(Pump([] { return !TestLogLines::TakeLevelAndText().filter("ERROR").isEmpty(); }));
+        }
         ++chatId;
         ASSERT_TRUE(Inject(Message(14, 0x1f, Chat(0x1f, chatId, {0x1f, kAnn, 7}, "after", 0))).value("ok").toBool());
         ASSERT_TRUE(Pump([&] { return chats->GetChat(chatId, 0x1f) != nullptr; }));
