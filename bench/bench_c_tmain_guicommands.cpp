@@ -28,9 +28,7 @@ struct S_Setup
         // Half of the renamed addresses are known contacts.
         C_TContactManager* contacts = main->GetContactManager();
         for (int i = 0; i < 25; i += 2) {
-            C_TContactManager::S_TContact contact;
-            contact.m_email = QStringLiteral("c%1@example.org").arg(i);
-            contacts->m_contacts.insert(contact.m_email, contact);
+            contacts->AddContactRecord(QStringLiteral("c%1@example.org").arg(i), C_TContactManager::S_TContact());
         }
     }
     QTemporaryDir dir;

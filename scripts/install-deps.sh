@@ -22,6 +22,8 @@ PACKAGES=(
   # test display, imagemagick's import takes its screenshots, and the DejaVu fonts give the
   # window the same texts everywhere
   xdotool imagemagick fonts-dejavu-core
+  # tests only: the chat tests run in a time zone of their own (Asia/Kolkata)
+  tzdata
 )
 
 missing=()

@@ -520,9 +520,8 @@ TEST_F(VantrelMessages, ContactActionNeedsAValidIdAndOneDigit)
     C_TContactManager* contacts = m_main->GetContactManager();
     ASSERT_NE(contacts, nullptr);
     C_TContactManager::S_TContact contact;
-    contact.m_contactId = 0x1f;
-    contact.m_email = "c@d.ef";
-    contacts->m_contacts.insert(contact.m_email, contact);
+    contact.m_id = 0x1f;
+    contacts->AddContactRecord("c@d.ef", contact);
     TestSupport::TraceClear();
     Message(TGuiMessage::CORE_CONTACT_ACTION, 0, "1f;1");
     EXPECT_EQ(TestSupport::TraceCount("C_TContactPanel::EditContact(c@d.ef,1)"), 1);

@@ -329,7 +329,7 @@ TEST_F(ItemFile, LoadLogsTheVersionAndCallsTheScriptAndTheContactServerAroundThe
     m_manager->RemoveItem(kBlock);
     m_manager->ProcessPendingItems();
     ScriptLoadItem();
-    C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
+    C_TContactServer::CreateMyContactServer("CR-test", 0x7f000001, {9200});
     TestSupport::TraceClear();
     Log();
 
@@ -344,7 +344,7 @@ TEST_F(ItemFile, LoadLogsTheVersionAndCallsTheScriptAndTheContactServerAroundThe
                                     "C_TContactServer::SendPendingMessages"}));
     ASSERT_NE(m_manager->GetTableItem(kBlock), nullptr);
     EXPECT_EQ(m_manager->GetTableItem(kBlock)->GetOwner(), 0u);
-    C_TContactServer::Delete();
+    C_TContactServer::Release(true);
 }
 
 // Items lying in a hand come back on the table; a missing parent becomes scene 52.

@@ -454,8 +454,9 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
 {
     C_TContactManager* contacts = m_main->GetContactManager();
     ASSERT_NE(contacts, nullptr);
-    contacts->m_invitations = QStringList({"a@b"});
+    m_main->SetConfString("NB_INVITE", "1");
     m_main->SetConfString("INVITE_1", "a@b");
+    contacts->ContactsLoaded();
 
     Run({C_TCommand(GUI_INVITE).Text("a@b").Text("hi")});
     EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::AddFriendship(a@b,hi)"), 0);
@@ -467,7 +468,7 @@ TEST_F(GuiCommands, Command39InvitesEachAddressOnceAndAlwaysCountsAndLogs)
     ClearRecords();
     Run({C_TCommand(GUI_INVITE).Text("c@d").Text("hello")});
     EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::AddFriendship(c@d,hello)"), 1);
-    EXPECT_EQ(contacts->m_invitations, QStringList({"a@b", "c@d"}));
+    EXPECT_EQ(contacts->GetInvitations(), QStringList({"a@b", "c@d"}));
     EXPECT_EQ(SavedClient("INVITE_2"), "c@d");
     EXPECT_EQ(SavedClient("NB_INVITE"), "2");
     EXPECT_EQ(LoggedInfo(), QStringList({"SEND_INVITE=c@d"}));
@@ -483,14 +484,13 @@ TEST_F(GuiCommands, Command33RenamesAKnownContactAndStoresTheNicknameInEveryCase
     C_TContactManager* contacts = m_main->GetContactManager();
     ASSERT_NE(contacts, nullptr);
     C_TContactManager::S_TContact known;
-    known.m_email = "a@b";
-    known.m_nickname = "old";
-    contacts->m_contacts.insert("a@b", known);
+    known.m_nick = "old";
+    contacts->AddContactRecord("a@b", known);
 
     Run({C_TCommand(GUI_SET_CONTACT_PSEUDO).Text("Neo").Text("a@b"),
          C_TCommand(GUI_SET_CONTACT_PSEUDO).Text("Trin").Text("x@y")});
-    EXPECT_EQ(contacts->m_contacts.value("a@b").m_nickname, "Neo");
-    EXPECT_FALSE(contacts->m_contacts.contains("x@y"));
+    EXPECT_EQ(contacts->GetContactRecord("a@b").m_nick, "Neo");
+    EXPECT_FALSE(contacts->IsContact("x@y"));
     const auto messages = m_gui.Messages(CORE_CONTACT_PSEUDO);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].text, "a@b" + kSep + "Neo");
@@ -518,9 +518,7 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
 {
     C_TContactManager* contacts = m_main->GetContactManager();
     ASSERT_NE(contacts, nullptr);
-    C_TContactManager::S_TContact known;
-    known.m_email = "k@c";
-    contacts->m_contacts.insert("k@c", known);
+    contacts->AddContactRecord("k@c", C_TContactManager::S_TContact());
 
     struct Case
     {
@@ -544,16 +542,18 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         {C_TCommand(GUI_SEND_LOG).Text("it froze"), {"C_TMain::SendLog(it froze,false)"}},
         {C_TCommand(GUI_RESET_PASSWORD).Text("a@b"), {"C_TNoluBE::ResetPassword(a@b)"}},
         {C_TCommand(GUI_RESEND_CONFIRMATION), {"C_TNoluBE::ResendConfirmation"}},
-        {C_TCommand(GUI_ADD_CONTACT).Text("a@b"), {"C_TContactManager::AddContact(a@b)"}},
+        {C_TCommand(GUI_ADD_CONTACT).Text("a@b"), {"C_TContactManager::AddContact(a@b)", "C_TContactManager::RemoveInvite(a@b)"}},
         {C_TCommand(GUI_ADD_CONTACT).Text(""), {}},
         {C_TCommand(GUI_ACCEPT_INVITATION).Text("n@c"),
-         {"C_TContactManager::QueueConfirmation(n@c)", "C_TContactManager::RemoveInvite(n@c)"}},
-        {C_TCommand(GUI_ACCEPT_INVITATION).Text("k@c"), {"C_TContactManager::RemoveInvite(k@c)"}},
+         {"C_TContactManager::AcceptInvitation(n@c)", "C_TContactManager::RemoveInvite(n@c)"}},
+        {C_TCommand(GUI_ACCEPT_INVITATION).Text("k@c"),
+         {"C_TContactManager::AcceptInvitation(k@c)", "C_TContactManager::RemoveInvite(k@c)"}},
         {C_TCommand(GUI_ACCEPT_INVITATION).Text(""), {}},
         {C_TCommand(GUI_UPDATE_ACCOUNT).Text("nick").Text("f").Text("l").Text("s").Text("ph"),
          {"C_TNoluBE::UpdateAccount(,,nick,f,l,s,ph)", "GUI::MessageFromCore(35,0)"}},
         {C_TCommand(GUI_REMOVE_CONTACT).Text("a@b"),
-         {"C_TContactManager::RemoveContact(a@b)", "GUI::MessageFromCore(36,0)"}},
+         {"C_TContactManager::RemoveContact(a@b)", "C_TContactManager::RemoveInvite(a@b)",
+          "C_TNoluBE::DeleteFriendship(a@b)", "GUI::MessageFromCore(36,0)"}},
         {C_TCommand(GUI_REMOVE_CONTACT).Text(""), {}},
         {C_TCommand(GUI_TAKE_SCREENSHOT), {"C_TDropfile::DropImage(0x0,true)"}},
         {C_TCommand(GUI_CRASH_ANSWER).Byte(1), {"C_TMain::TestCrash(true,false)"}},

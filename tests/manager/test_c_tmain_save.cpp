@@ -117,7 +117,7 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* armed : {"C_TItemManager::Save(write)", "C_TRendererView2DM::SaveView(view.nolu)", "C_TChatInstance::Save"})
+        for (const char* armed : {"C_TItemManager::Save(write)", "C_TRendererView2DM::SaveView(view.nolu)"})
             TestSupport::Disarm(QString::fromLatin1(armed));
         const QString folder = TestSupport::HomeDir() + QStringLiteral("/saves/case%1/").arg(++n);
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -128,7 +128,10 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
         if (c.viewFails) Arm(QStringLiteral("C_TRendererView2DM::SaveView(view.nolu)"), false);
         if (c.chat != kNoChat) {
             if (!m_main->GetChatManager()->GetRoomChat()) m_main->GetChatManager()->LoadRoomChatFromServer(nullptr);
-            Arm(QStringLiteral("C_TChatInstance::Save"), c.chat == kChatSaved);
+            // A folder in the file's place: the room chat cannot be written.
+            if (c.chat == kChatFails) {
+                ASSERT_TRUE(QDir().mkpath(folder + "chat.txt"));
+            }
         }
         TestSupport::TraceClear();
 
@@ -138,7 +141,7 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
         // Every part is tried whatever the others gave.
         EXPECT_EQ(Count(QStringLiteral("C_TResourceManager::Save(") + folder + QLatin1Char(')')), 1);
         EXPECT_EQ(QFileInfo(folder + "view.nolu").isFile(), !c.viewFails);
-        EXPECT_EQ(Count(QStringLiteral("C_TChatInstance::Save(") + folder + QLatin1Char(')')), c.chat == kNoChat ? 0 : 1);
+        EXPECT_EQ(QFileInfo(folder + "chat.txt").isFile(), c.chat == kChatSaved);
     }
 }
 

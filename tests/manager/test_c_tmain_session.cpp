@@ -396,7 +396,7 @@ TEST_F(C_TMainSessionTest, ResetGoesHomeAfterTheEleventhLostTable)
 
 TEST_F(C_TMainSessionTest, ResetReturnsToTheIdleState)
 {
-    C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
+    C_TContactServer::CreateMyContactServer("CR-ann", 0x7f000001, {9200});
     C_TRecordingVideoRender recording;
     I_TVideoRender* render = &recording;
     m_main->SetVideoRender(3, render);
@@ -1029,12 +1029,16 @@ TEST_F(C_TMainSessionTest, LogoutKeepingTheCredentials)
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     backEnd->SetAuthToken(QStringLiteral("tok-1"));
     backEnd->SetDeviceToken(QStringLiteral("dev-1"));
-    C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
+    C_TContactServer::CreateMyContactServer("CR-ann", 0x7f000001, {9200});
+    const int deletedBefore = GetInstanceDeletedCount("C_TContactServer");
     m_main->SetContactServerJoined(true);
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     C_TContactManager* contacts = m_main->GetContactManager();
-    contacts->m_invitations << QStringLiteral("bob@example.test");
-    contacts->SetConnected(true);
+    m_main->SetConfString("NB_INVITE", "1");
+    m_main->SetConfString("INVITE_1", "bob@example.test");
+    contacts->ContactsLoaded();
+    contacts->AddContactRecord("CR-carl", C_TContactManager::S_TContact());
+    ASSERT_EQ(contacts->GetInvitations().size(), 1);
     m_gui.m_calls.clear();
     TestSupport::TraceClear();
 
@@ -1043,12 +1047,16 @@ TEST_F(C_TMainSessionTest, LogoutKeepingTheCredentials)
     EXPECT_TRUE(backEnd->GetDeviceToken().isEmpty());
     EXPECT_FALSE(C_TLoginManager::GetInstance()->IsLoggedIn());
     EXPECT_EQ(Count("C_TEventManager::PostEvent(66,0)"), 1);
-    EXPECT_TRUE(TraceInOrder({"C_TContactServer::Disconnect", "C_TContactServer::~C_TContactServer"}));
+    // Gone at once for every caller, deleted by the event loop after the step.
     EXPECT_EQ(C_TContactServer::GetInstance(), nullptr);
+    EXPECT_EQ(GetInstanceDeletedCount("C_TContactServer"), deletedBefore);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(GetInstanceDeletedCount("C_TContactServer"), deletedBefore + 1);
     EXPECT_FALSE(m_main->IsContactServerJoined());
     EXPECT_TRUE(m_main->GetOwnContactRoomId().isEmpty());
-    EXPECT_TRUE(contacts->m_invitations.isEmpty());
-    EXPECT_FALSE(contacts->IsConnected());
+    EXPECT_TRUE(contacts->GetInvitations().isEmpty());
+    EXPECT_TRUE(contacts->GetContacts().isEmpty());
+    EXPECT_FALSE(contacts->IsEnabled());
     EXPECT_TRUE(m_gui.m_calls.isEmpty());
     EXPECT_EQ(m_main->GetConfString("Login"), "ann@example.test");
 }

@@ -18,6 +18,11 @@
 #include "tapihostpool.h"
 #include "tguimessagecodes.h"
 #include "tconcretemanagers.h"
+#include "c_troomserverpeer.h"
+#include "tcontactworld.h"
+#include "tlocalports.h"
+
+#include <QThread>
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -77,7 +82,16 @@ protected:
         return log.count(QStringLiteral("ERROR ") + text);
     }
 
+    // The contact peer as ann's contact server, the back end's world pointing at it.
+    void StartContactPeer()
+    {
+        ASSERT_TRUE(m_contactPeer.Start({"--contact", "--key", TestSupport::kContactKey}))
+            << m_contactPeer.ErrorText().toStdString();
+        ASSERT_TRUE(TestSupport::UseContactWorld(m_peer, m_contactPeer.Ports(5)));
+    }
+
     C_TBackendPeer m_peer;
+    C_TRoomServerPeer m_contactPeer;
 };
 
 // A lost connection reports "Disconnect" once and ends the table 2000 ms after the first
@@ -241,6 +255,8 @@ TEST_F(C_TMainSessionBackendTest, CreateAMeetingTakesTheFirstRoomTheUserOwns)
 // between, then the GUI hears that the contact server is out of reach.
 TEST_F(C_TMainSessionBackendTest, ContactJoinGivesUpAfterThreeAttempts)
 {
+    const quint16 closed = TestSupport::ClosedPort();
+    ASSERT_TRUE(TestSupport::UseContactWorld(m_peer, {closed}));
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     const QString failure = QStringLiteral("C_TMain::JoinMyContactServer() Cannot join self contact room CR-ann");
     for (int attempt = 1; attempt <= 4; ++attempt) {
@@ -259,8 +275,11 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinGivesUpAfterThreeAttempts)
         EXPECT_EQ(m_main->GetContactRetryCountdown(), attempt <= 3 ? 5 : 0);
     }
     EXPECT_FALSE(m_main->IsContactServerJoined());
-    // Each failed connection was configured from the join's answer.
-    EXPECT_EQ(Count("C_TContactServer::Configure(127.0.0.1,9200,AES)"), 6);
+    // One connection, configured from the join's answer.
+    C_TContactServer* contact = C_TContactServer::GetInstance();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->GetAddressText(), QStringLiteral("127.0.0.1:%1").arg(closed));
+    EXPECT_EQ(contact->GetStatus(), 2);
 }
 
 // A back-off step needs more than 1000 ms; a saturated back end (503) holds the next attempt
@@ -299,9 +318,8 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinBackOffByAnswer)
 
 TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
 {
-    TestSupport::Arm("C_TContactServer::Connect", true);
-    TestSupport::Arm("C_TContactServer::Authenticate", true);
-    C_TNoluBE::Get()->SetNickname(QStringLiteral("ann"));
+    StartContactPeer();
+    ASSERT_EQ(C_TNoluBE::Get()->Login(QStringLiteral("ann@example.test"), QStringLiteral("Secret12")), 0);
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     TakeLog();
     m_main->JoinMyContactServer(false);
@@ -312,14 +330,19 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
     C_TContactServer* contact = C_TContactServer::GetInstance();
     ASSERT_NE(contact, nullptr);
     EXPECT_EQ(contact->GetMode(), 1);
-    EXPECT_EQ(contact->GetPorts(), QList<quint16>{9200});
-    EXPECT_EQ(contact->GetAddress(), 0x7f000001u);
+    EXPECT_EQ(contact->GetPorts(), QList<quint16>{m_contactPeer.Port(5)});
+    EXPECT_EQ(contact->GetIPv4(), 0x7f000001u);
     EXPECT_EQ(contact->GetNickname(), "ann");
-    EXPECT_TRUE(TraceInOrder({"C_TContactServer::CreateMyContactServer(127.0.0.1,9200)",
-                              "C_TContactServer::Configure(127.0.0.1,9200,AES)", "C_TContactServer::Connect",
-                              "C_TContactServer::Authenticate", "C_TContactServer::SetMode(1)",
-                              "C_TContactServer::StartCheckingIdle(180000)"}));
-    EXPECT_TRUE(m_main->GetContactManager()->IsConnected());
+    EXPECT_EQ(contact->GetOwnAddress(), "CR-ann");
+    EXPECT_EQ(contact->GetMyContactId(), 0x1a2bu);
+    EXPECT_EQ(contact->GetIdleLimit(), 180000);
+    EXPECT_TRUE(m_main->GetContactManager()->IsEnabled());
+    // The login, plain, with the contact token and the own id as sender.
+    const QList<QJsonObject> asks = m_contactPeer.WaitForFrames(1, 42, 5);
+    ASSERT_EQ(asks.size(), 1);
+    EXPECT_FALSE(asks[0].value("aes").toBool());
+    EXPECT_EQ(asks[0].value("sender").toString(), QString::number(0x1a2b));
+    EXPECT_EQ(asks[0].value("fields").toObject().value("m_tokenBO").toString(), "ctok-ann-5f1e");
     const QStringList log = TakeLog();
     EXPECT_TRUE(log.contains("LOG1 UI JoinMyContactServer - GO"));
     EXPECT_TRUE(log.contains("LOG1 UI JoinMyContactServer - END"));
@@ -330,19 +353,20 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinConnectsToTheServerTheJoinNamed)
 // After a lost contact connection the next successful join waits ten back-off steps first.
 TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
 {
-    TestSupport::Arm("C_TContactServer::Connect", true);
-    TestSupport::Arm("C_TContactServer::Authenticate", true);
+    StartContactPeer();
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
     m_main->JoinMyContactServer(false);
     ASSERT_TRUE(m_main->IsContactServerJoined());
 
     // The update step's watch: the connection is lost.
     ASSERT_NE(C_TContactServer::GetInstance(), nullptr);
-    TestSupport::Arm("C_TContactServer::GetState", 2);
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
-    Step(50);
+    ASSERT_TRUE(m_contactPeer.Ok("close", {{"channel", 5}}));
+    for (int i = 0; i < 2000 && m_main->IsContactServerJoined(); ++i) {
+        Step(1);
+        QThread::msleep(5);
+    }
     ASSERT_FALSE(m_main->IsContactServerJoined());
-    TestSupport::Disarm("C_TContactServer::GetState");
     m_gui.m_calls.clear();
     m_main->JoinMyContactServer(false);
     EXPECT_FALSE(m_main->IsContactServerJoined());

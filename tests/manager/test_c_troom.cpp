@@ -206,11 +206,15 @@ TEST_F(RoomModel, ADepartedUserKeepsItsObject)
     const QList<TEvent> leaves = Posted(TScriptEvent::UserLeave);
     ASSERT_EQ(leaves.size(), 1);
     EXPECT_EQ(leaves[0].m_userId, kCarl);
-    const auto& lines = chat->GetHistory()->GetLines();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0].kind, C_TChatHistory::kLineUserLeft);
-    EXPECT_EQ(lines[0].userId, kCarl);
-    EXPECT_TRUE(lines[0].text.isEmpty());
+    // Newest first: the departure, after the arrivals' lines.
+    const QList<C_TChatLine> lines = chat->GetHistory()->GetLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0].m_type, C_TChatLine::kMemberLeft);
+    EXPECT_EQ(lines[0].m_senderId, kCarl);
+    EXPECT_TRUE(lines[0].m_text.isEmpty());
+    int departures = 0;
+    for (const C_TChatLine& line : lines) departures += line.m_type == C_TChatLine::kMemberLeft ? 1 : 0;
+    EXPECT_EQ(departures, 1);
     EXPECT_EQ(newMessages, 1);
     EXPECT_EQ(memberChanges, 1);
     EXPECT_FALSE(chat->HasMember(kCarl));
@@ -219,7 +223,7 @@ TEST_F(RoomModel, ADepartedUserKeepsItsObject)
 
     Describe(10, {0});
     EXPECT_EQ(Posted(TScriptEvent::UserLeave).size(), 2);
-    EXPECT_EQ(lines.size(), 1);  // no longer a member
+    EXPECT_EQ(chat->GetHistory()->GetCount(), lines.size());  // no longer a member
     EXPECT_EQ(m_signals.filter("slotChanged").size(), 1);
 }
 

@@ -598,7 +598,7 @@ TEST_F(C_THttpTest, ADownloadThatCannotBeWrittenWholeIsNoSuccess)
 TEST_F(C_THttpTest, ADownloadPumpsTheContactServerOnlyOnTheGuiThread)
 {
     SpendFirstReply();
-    ASSERT_NE(C_TContactServer::CreateMyContactServer(0x7f000001, {9200}), nullptr);
+    ASSERT_NE(C_TContactServer::CreateMyContactServer("CR-test", 0x7f000001, {9200}), nullptr);
     const QJsonObject slowGet{{"delay_ms", 200}, {"repeat", 2}};
     ASSERT_TRUE(m_peer.Script("/assets/ping.txt", C_TBackendPeer::Steps({slowGet}), "GET"));
     const QString url = m_peer.Url("/assets/ping.txt");
@@ -616,4 +616,5 @@ TEST_F(C_THttpTest, ADownloadPumpsTheContactServerOnlyOnTheGuiThread)
 
     EXPECT_EQ(m_http->DownloadFile(url, TestSupport::HomeDir() + "/on-gui", false, 5000), 0);
     EXPECT_GT(TestSupport::TraceCount("C_TContactServer::Update"), 0);
+    C_TContactServer::Release(true);
 }

@@ -434,7 +434,7 @@ TEST_F(C_TNoluBEAccountTest, UpdateAccountSendsOnlyTheGivenFields)
     EXPECT_EQ(m_be->UpdateAccount("", "", "nick", "", "", "", "12345678"), 107);
     EXPECT_TRUE(Api("users", "PUT").isEmpty());
 
-    C_TContactServer::CreateMyContactServer(0x7f000001, {9200});
+    C_TContactServer::CreateMyContactServer("CR-ann", 0x7f000001, {9200});
     TestSupport::TraceClear();
     EXPECT_EQ(m_be->UpdateAccount("ann2@example.test", "de", "nick", "", "Lee2", "", "+33 1 23 45 67"), 0);
     const QList<QJsonObject> puts = Api("users", "PUT");
@@ -448,8 +448,8 @@ TEST_F(C_TNoluBEAccountTest, UpdateAccountSendsOnlyTheGivenFields)
     EXPECT_EQ(m_be->GetNickname(), "nick");
     EXPECT_EQ(Conf("Pseudo"), "nick");
     EXPECT_EQ(Conf("Login"), "ann2@example.test");
-    EXPECT_EQ(TestSupport::TraceCount("C_TContactServer::SetMyContact(nick,)"), 1);
-    C_TContactServer::Delete();
+    EXPECT_EQ(C_TContactServer::GetInstance()->GetNickname(), "nick");
+    C_TContactServer::Release(true);
 
     // A language alone keeps the nickname and the stored address.
     EXPECT_EQ(m_be->UpdateAccount("", "it", "", "", "", "", ""), 0);
@@ -578,10 +578,10 @@ TEST_F(C_TNoluBEAccountTest, JoinContactKeepsItsServerAndAddsTheContacts)
     // The session's contact channel is a room join's, not this one's.
     EXPECT_TRUE(m_be->GetSessionInfo().m_contactHost.isEmpty());
 
-    ASSERT_TRUE(Contacts()->m_contacts.contains("CR-bob"));
-    const C_TContactManager::S_TContact bob = Contacts()->m_contacts.value("CR-bob");
-    EXPECT_EQ(bob.m_contactId, 0x2c3du);
-    EXPECT_EQ(bob.m_nickname, "bob");
+    ASSERT_TRUE(Contacts()->IsContact("CR-bob"));
+    const C_TContactManager::S_TContact bob = Contacts()->GetContactRecord("CR-bob");
+    EXPECT_EQ(bob.m_id, 0x2c3du);
+    EXPECT_EQ(bob.m_nick, "bob");
     EXPECT_EQ(bob.m_status, 2);
     EXPECT_FALSE(bob.m_pending);
     EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::RemoveInvite(CR-bob)"), 1);
@@ -600,7 +600,7 @@ TEST_F(C_TNoluBEAccountTest, JoinContactKeepsItsServerAndAddsTheContacts)
 TEST_F(C_TNoluBEAccountTest, JoinContactWithoutTokenStillReadsTheAnswer)
 {
     SignIn();
-    Contacts()->m_contacts.insert("CR-known", C_TContactManager::S_TContact{0x99, "", "Known", 1, false, false, false});
+    Contacts()->AddContactRecord("CR-known", C_TContactManager::S_TContact{0x99, "Known", 1, false, false, false});
     const auto contact = [](const QJsonValue& room, const QString& id, const QString& nickname, const QString& pending,
                             const QString& blacklist) {
         return QJsonObject{{"user", QJsonObject{{"contact_room", room}, {"contact_id", id}, {"nickname", nickname}}},
@@ -624,17 +624,19 @@ TEST_F(C_TNoluBEAccountTest, JoinContactWithoutTokenStillReadsTheAnswer)
     EXPECT_EQ(m_be->GetContactServerHost(), "127.0.0.9");
     EXPECT_EQ(m_be->GetContactServerPorts(), (QList<quint16>{80, 9300}));
 
-    const QMap<QString, C_TContactManager::S_TContact> contacts = Contacts()->m_contacts;
-    EXPECT_EQ(contacts.keys(), (QStringList{"CR-known", "CR-new"}));
-    EXPECT_EQ(contacts.value("CR-known").m_nickname, "Known");
-    EXPECT_EQ(contacts.value("CR-known").m_contactId, 0x99u);
+    const QHash<QString, C_TContactManager::S_TContact> contacts = Contacts()->GetContacts();
+    QStringList keys = contacts.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"CR-known", "CR-new"}));
+    EXPECT_EQ(contacts.value("CR-known").m_nick, "Known");
+    EXPECT_EQ(contacts.value("CR-known").m_id, 0x99u);
     EXPECT_EQ(contacts.value("CR-known").m_status, 1);
     const C_TContactManager::S_TContact added = contacts.value("CR-new");
-    EXPECT_EQ(added.m_contactId, 0xABCu);
-    EXPECT_EQ(added.m_nickname, "newbie");
+    EXPECT_EQ(added.m_id, 0xABCu);
+    EXPECT_EQ(added.m_nick, "newbie");
     EXPECT_TRUE(added.m_pending);
-    EXPECT_TRUE(added.m_blacklisted);
-    EXPECT_FALSE(added.m_third);
+    EXPECT_TRUE(added.m_blocked);
+    EXPECT_FALSE(added.m_announced);
 
     // Results of the join table, and a transport failure.
     const struct
@@ -690,7 +692,7 @@ TEST_F(C_TNoluBEAccountTest, ContactListsOfAnotherShapeAddNothing)
         AccountLogged();
         const Tree tree = ParseAccount(c.answer);
         m_be->GetContactsList(tree.get());
-        EXPECT_TRUE(Contacts()->m_contacts.isEmpty());
+        EXPECT_TRUE(Contacts()->GetContacts().isEmpty());
         EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), c.loaded ? 1 : 0);
         const QStringList lines = AccountLogged();
         EXPECT_EQ(lines.contains("ERROR C_TNoluBE::GetContactsList : invalid json array"), c.errorLine)
@@ -984,8 +986,9 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
     for (int run = 0; run < 300; ++run) {
         SCOPED_TRACE(run);
         C_TContactManager* manager = m_main->GetContactManager();
-        manager->m_contacts.clear();
-        manager->m_contacts.insert("CR-1", C_TContactManager::S_TContact{0x77, "", "Old", 1, false, false, true});
+        manager->Clear();
+        manager->SetEnabled(true);
+        manager->AddContactRecord("CR-1", C_TContactManager::S_TContact{0x77, "Old", 1, false, false, true});
 
         QJsonArray contacts;
         const int count = random() % 20 == 0 ? 2000 : int(random() % 12);
@@ -1014,7 +1017,9 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
         QByteArray text = Text(root);
         const bool broken = BreakText(random, text);
 
-        QMap<QString, C_TContactManager::S_TContact> expected = manager->m_contacts;
+        QMap<QString, C_TContactManager::S_TContact> expected;
+        for (auto it = manager->GetContacts().constBegin(), end = manager->GetContacts().constEnd(); it != end; ++it)
+            expected.insert(it.key(), it.value());
         const QJsonValue list = root.value(name);
         const bool found = !broken && name != "contact" && !list.isUndefined();
         if (found && list.isArray()) {
@@ -1024,11 +1029,11 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
                 const QString room = FlatText(user.value("contact_room"));
                 if (room.isEmpty() || expected.contains(room)) continue;
                 C_TContactManager::S_TContact contact;
-                contact.m_contactId = FlatText(user.value("contact_id")).toULongLong(nullptr, 16);
-                contact.m_nickname = FlatText(user.value("nickname"));
+                contact.m_id = FlatText(user.value("contact_id")).toULongLong(nullptr, 16);
+                contact.m_nick = FlatText(user.value("nickname"));
                 contact.m_status = 2;
                 contact.m_pending = FlatText(element.value("pending")) == "1";
-                contact.m_blacklisted = FlatText(element.value("blacklist")) == "1";
+                contact.m_blocked = FlatText(element.value("blacklist")) == "1";
                 expected.insert(room, contact);
             }
         }
@@ -1039,15 +1044,18 @@ TEST_F(C_TNoluBEReaderTest, ContactListReaderTakesEveryMutatedAnswer)
         ASSERT_EQ(tree == nullptr, broken);
         m_be->GetContactsList(tree.get());
 
-        ASSERT_EQ(manager->m_contacts.keys(), expected.keys());
+        const QHash<QString, C_TContactManager::S_TContact> book = manager->GetContacts();
+        QStringList keys = book.keys();
+        keys.sort();
+        ASSERT_EQ(keys, expected.keys());
         for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-            const C_TContactManager::S_TContact& got = manager->m_contacts[it.key()];
-            EXPECT_EQ(got.m_contactId, it->m_contactId) << it.key().toStdString();
-            EXPECT_EQ(got.m_nickname, it->m_nickname) << it.key().toStdString();
+            const C_TContactManager::S_TContact got = book.value(it.key());
+            EXPECT_EQ(got.m_id, it->m_id) << it.key().toStdString();
+            EXPECT_EQ(got.m_nick, it->m_nick) << it.key().toStdString();
             EXPECT_EQ(got.m_status, it->m_status);
             EXPECT_EQ(got.m_pending, it->m_pending);
-            EXPECT_EQ(got.m_blacklisted, it->m_blacklisted);
-            EXPECT_EQ(got.m_third, it->m_third);
+            EXPECT_EQ(got.m_blocked, it->m_blocked);
+            EXPECT_EQ(got.m_announced, it->m_announced);
         }
         EXPECT_EQ(TestSupport::TraceCount("C_TContactManager::ContactsLoaded"), found && list.isArray() ? 1 : 0);
         EXPECT_EQ(AccountLogged().contains("ERROR C_TNoluBE::GetContactsList : invalid json array"),

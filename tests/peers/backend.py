@@ -23,8 +23,10 @@ World (--world W: a JSON file; the built-in world W1 otherwise). Top-level keys:
   accounts  [{email, password, id, key, token, nickname, firstname, lastname, society,
               phone, contact_room, confirmed_at, confirmation_sent_at, u_conf (text),
               dev_mode, user_rights, sendlog, bot, public_key, device_owner_key,
-              updaters [keys], contact_token, contact_cryptkey, contacts [{contact_room,
-              contact_id, nickname, pending, blacklist}]}]
+              updaters [keys], contact_token, contact_cryptkey, contact_id (users/exists'
+              "owner_id" when given, else id), contacts [{contact_room, contact_id,
+              nickname, pending, blacklist}]}]; users/exists and friendships/* find an
+              account by its e-mail or its contact room
   rooms     [{id, name, kind, password (the join password, "" none), description,
               email, phone, logo (picture), logo_sha, pdf_logo (picture), pdf_logo_sha,
               meeting_code, package_key, session_key, session_package_key, catalog [..],
@@ -541,12 +543,16 @@ class World:
     def gettemptoken(self, request):
         return json_answer(200, {"user": {"temp_auth_token": "temp-" + request.account.get("id", "")}})
 
+    def _account_by_address(self, address):
+        """The contact flows name users by e-mail or by contact room ("CR-bob")."""
+        return self._account_by("email", address) or self._account_by("contact_room", address)
+
     def users_exists(self, request):
-        found = self._account_by("email", request.value("email"))
+        found = self._account_by_address(request.value("email"))
         if found is None:
             return json_answer(404, {"error": "unknown user"})
         return json_answer(200, {"meeting": {"owner_nickname": found.get("nickname", ""),
-                                             "owner_id": found.get("id", "")}})
+                                             "owner_id": found.get("contact_id") or found.get("id", "")}})
 
     def users_avatar(self, request, code):
         return self._picture_answer("avatars", code)
@@ -573,7 +579,7 @@ class World:
 
     @signed_in
     def friendship(self, request):
-        if self._account_by("email", request.value("email")) is None:
+        if self._account_by_address(request.value("email")) is None:
             return json_answer(404, {"error": "unknown user"})
         return json_answer(200, {})
 

@@ -75,7 +75,7 @@ TEST(StandInList, NamesEveryMarkedBodyOnceWithItsOperationAndCountsThemByClass)
 
     // Spot checks: a body whose entry goes on over two lines, and the two programs.
     const QRegularExpression twoLineEntry(
-        QStringLiteral("^plateform/client/contacts/c_tcontactserver\\.cpp:[0-9]+ C_TContactServer::CreateMyContactServer$"));
+        QStringLiteral("^plateform/client/file/c_tpermaroomexporter\\.cpp:[0-9]+ C_TPermaRoomExporter::Export$"));
     EXPECT_GE(lines.indexOf(twoLineEntry), 0) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(countOfClass.value(QStringLiteral("Launcher")), 1);
     EXPECT_EQ(countOfClass.value(QStringLiteral("FilePicker")), 1);

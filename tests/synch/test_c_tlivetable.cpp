@@ -221,7 +221,7 @@ TEST_F(LiveTable, DeletedTreeLeavesBothClients)
 }
 
 // The peer relays a dispatch to everyone but its sender: B's room chat gets A's line once,
-// and nothing of A's own comes back to A.
+// and A's holds it once, from its own sending.
 TEST_F(LiveTable, ChatLineReachesTheOtherClientOnce)
 {
     const int linesA = m_a.Entries(QStringLiteral("chatlines")).size();
@@ -232,7 +232,9 @@ TEST_F(LiveTable, ChatLineReachesTheOtherClientOnce)
     EXPECT_EQ(lines[0].value(1), QStringLiteral("255"));
     EXPECT_EQ(QUrl::fromPercentEncoding(lines[0].value(2).toLatin1()), QStringLiteral("héllo B"));
 
-    EXPECT_EQ(m_a.Entries(QStringLiteral("chatlines")).size(), linesA) << "A's own line does not come back";
+    const QList<QStringList> atA = m_a.Entries(QStringLiteral("chatlines"));
+    ASSERT_EQ(atA.size(), linesA + 1) << "shown at once, and not again by the relay";
+    EXPECT_EQ(atA.last(), lines[0]);
     for (const QStringList& d : m_a.Entries(QStringLiteral("dispatches")))
         EXPECT_NE(d.value(0), Hex(m_userA)) << "a dispatch of A's own reached A";
     const QList<QStringList> atB = m_b.Entries(QStringLiteral("dispatches"));

@@ -97,7 +97,7 @@ TEST_F(TableChat, ChatLineLeavesOnTheLogicalChannelOnly)
     EXPECT_EQ(sent->m_zone, 3);
     EXPECT_EQ(sent->m_buff, QByteArray("h\xc3\xa9llo"));
     EXPECT_EQ(sent->GetSize(), 32u) << "26 + the 6 bytes of the UTF-8 text";
-    EXPECT_TRUE(chat->GetLines().isEmpty()) << "nothing is shown locally";
+    EXPECT_TRUE(chat->GetHistory()->GetLines().isEmpty()) << "nothing is shown locally";
 }
 
 TEST_F(TableChat, WithoutALogicalChannelNothingIsSent)
@@ -124,8 +124,8 @@ TEST_F(TableChat, ClearChatSendsAndClearsTheLocalZone)
         chat->ReceiveMessage(1, QStringLiteral("four"), now, 4);
 
         tableChat.SendClearChat(3);
-        ASSERT_EQ(chat->GetLines().size(), 1);
-        EXPECT_EQ(chat->GetLines().at(0).zone, 4);
+        ASSERT_EQ(chat->GetHistory()->GetLines().size(), 1);
+        EXPECT_EQ(chat->GetHistory()->GetLines().at(0).m_zone, 4);
         chat->ClearChat(0);
         if (withChannel) {
             ASSERT_EQ(m_channel.SentTypes(), QList<quint16>{S_TDispatchMessage::kType});
@@ -153,23 +153,26 @@ TEST_F(TableChat, ReceivedLinesAndClears)
 {
     C_TChatInstance* chat = RoomChat();
     Emit(1, "hi", 3);
-    ASSERT_EQ(chat->GetLines().size(), 1);
-    const C_TChatInstance::S_TLine line = chat->GetLines().at(0);
-    EXPECT_EQ(line.sender, kSender);
-    EXPECT_EQ(line.text, QStringLiteral("hi"));
-    EXPECT_EQ(line.zone, 3);
-    EXPECT_EQ(line.time, QDateTime::fromMSecsSinceEpoch(m_clock->WallMs(), Qt::UTC));
+    ASSERT_EQ(chat->GetHistory()->GetLines().size(), 1);
+    const C_TChatLine line = chat->GetHistory()->GetLines().at(0);
+    EXPECT_EQ(line.m_senderId, kSender);
+    EXPECT_EQ(line.m_text, QStringLiteral("hi"));
+    EXPECT_EQ(line.m_zone, 3);
+    EXPECT_EQ(line.m_time, QDateTime::fromMSecsSinceEpoch(m_clock->WallMs(), Qt::UTC));
 
     Emit(1, "all", 255);
     Emit(1, "five", 5);
     Emit(4, QByteArray(), 3);
     QStringList left;
-    for (const C_TChatInstance::S_TLine& l : chat->GetLines()) left << l.text;
-    EXPECT_EQ(left, QStringList({"all", "five"}));
+    for (const C_TChatLine& l : chat->GetHistory()->GetLines()) left << l.m_text;
+    EXPECT_EQ(left, QStringList({"five", "all"})) << "newest first";
 
     Emit(4, QByteArray(), 0);
-    EXPECT_TRUE(chat->GetLines().isEmpty());
-    EXPECT_TRUE(PostedSince().isEmpty());
+    EXPECT_TRUE(chat->GetHistory()->GetLines().isEmpty());
+    // Only the whole-room line is told to the scripts: zones 3 and 5 are not the action zone.
+    const QList<TEvent> posted = PostedSince();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.at(0).m_type, TScriptEvent::ChatRoomReceive);
 }
 
 TEST_F(TableChat, ReceivedSystemMessagePostsTheScriptEvent)
@@ -203,12 +206,12 @@ TEST_F(TableChat, DispatchesThatDoNothing)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Emit(row.kind, row.buffer, 3);
-        ASSERT_EQ(chat->GetLines().size(), 1);
+        ASSERT_EQ(chat->GetHistory()->GetLines().size(), 1);
         EXPECT_TRUE(PostedSince().isEmpty());
     }
     C_TTableChatManager tableChat;
     tableChat.ReceiveMessage(nullptr);
-    EXPECT_EQ(chat->GetLines().size(), 1);
+    EXPECT_EQ(chat->GetHistory()->GetLines().size(), 1);
 }
 
 TEST_F(TableChat, WithoutARoomChatLinesAndClearsDoNothing)
@@ -227,9 +230,9 @@ TEST_F(TableChat, InvalidUtf8ReadsWithReplacementCharacters)
     const QByteArray bad("a\xff\xfe" "b\xc3", 5);
     Emit(1, bad, 3);
     Emit(2, bad, 3);
-    ASSERT_EQ(chat->GetLines().size(), 1);
+    ASSERT_EQ(chat->GetHistory()->GetLines().size(), 1);
     const QString expected = QStringLiteral("a\uFFFD\uFFFDb\uFFFD");
-    EXPECT_EQ(chat->GetLines().at(0).text, expected);
+    EXPECT_EQ(chat->GetHistory()->GetLines().at(0).m_text, expected);
     const QList<TEvent> posted = PostedSince();
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).m_text, expected);
@@ -242,15 +245,15 @@ TEST_F(TableChat, SubscribedForDispatchesWhileItLives)
     {
         C_TTableChatManager second;
         Emit(1, "twice", 3);
-        EXPECT_EQ(chat->GetLines().size(), 2) << "the controller's manager and this one";
+        EXPECT_EQ(chat->GetHistory()->GetLines().size(), 2) << "the controller's manager and this one";
     }
     Emit(1, "once", 3);
-    EXPECT_EQ(chat->GetLines().size(), 3);
+    EXPECT_EQ(chat->GetHistory()->GetLines().size(), 3);
 
     C_TTableChatManager direct;
     S_TBuffMessage other(101, true);
     other.m_buff = "hi";
     direct.ReceiveMessage(&other);
-    EXPECT_EQ(chat->GetLines().size(), 3);
+    EXPECT_EQ(chat->GetHistory()->GetLines().size(), 3);
     EXPECT_TRUE(direct.TakeMessages().isEmpty());
 }

@@ -1,73 +1,113 @@
 #pragma once
+#include "c_tchathistory.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
-// The history of one chat. The body is a stand-in until chat is built: its lines are kept in
-// memory and each AddLine is recorded "C_TChatHistory::AddLine(<kind>,<user id hex>)".
-class C_TChatHistory
-{
-public:
-    // Line kinds; 4 is a user who left.
-    enum Kind : int { kLineUserLeft = 4 };
-    struct S_THistoryLine
-    {
-        int kind = 0;
-        quint64 userId = 0;
-        QString text;
-        QDateTime time;
-    };
-    void AddLine(const S_THistoryLine& line);
-    const QList<S_THistoryLine>& GetLines() const { return m_lines; }
+#include <QWidget>
+class S_TMessage;
 
-private:
-    QList<S_THistoryLine> m_lines;
-};
-
-// The chat of the current room. The body is a stand-in until chat is built: the lines it
-// receives are kept in memory only (no history file, no notice, no widget), and Save writes
-// no chat file: it records "C_TChatInstance::Save(<folder>)" and fails with an ERROR line
-// unless a test arms its answer.
+// One conversation: its members, its history, its invitation state and whether the local
+// user is in a meeting. Private chats travel through the contact server; the room chat
+// (C_TRoomChat) through the room servers. GUI thread only; the chat manager owns it.
 class C_TChatInstance : public QObject
 {
     Q_OBJECT
 public:
-    struct S_TLine
-    {
-        quint64 sender = 0;
-        QString text;
-        QDateTime time;  // local time
-        quint8 zone = 0;
-    };
+    // m_meetingStatus values.
+    enum MeetingStatus : int { kNotInMeeting = 0, kInMeeting = 2 };
 
+    explicit C_TChatInstance(quint64 ownerId);
+    ~C_TChatInstance() override;
     Q_DISABLE_COPY(C_TChatInstance)
-    C_TChatInstance() = default;
-    ~C_TChatInstance() = default;
 
-    // Appends the line; the time is kept as local time.
-    void ReceiveMessage(quint64 sender, const QString& text, const QDateTime& time, quint8 zone);
-    // Drops the zone's lines, every line for zone 0. Records "C_TChatInstance::ClearChat(<zone>)".
-    void ClearChat(quint8 zone);
+    qint64 GetChatId() const { return m_chatId; }
+    void SetChatId(qint64 id) { m_chatId = id; }
+    quint64 GetOwnerId() const { return m_ownerId; }
+    quint64 GetContactId() const { return m_contactId; }
+    void SetContactId(quint64 id) { m_contactId = id; }
+    QList<quint64> GetMembers() const { return m_members; }
+    bool HasMember(quint64 userId) const { return m_members.contains(userId); }
+    QWidget* GetWidget() const { return m_widget; }
+    void SetWidget(QWidget* widget) { m_widget = widget; }
+    C_TChatHistory* GetHistory() { return &m_history; }
+    const C_TChatHistory* GetHistory() const { return &m_history; }
+    bool IsEnded() const { return m_ended; }
+    void SetEnded() { m_ended = true; }
+    bool IsRoomChat() const { return m_isRoomChat; }
+    int GetMeetingStatus() const { return m_meetingStatus; }
+    bool IsInvitePending() const { return m_invitePending; }
+    QString GetInviteCode() const { return m_inviteCode; }
+    QString GetInviteAuth() const { return m_inviteAuth; }
+    quint64 GetInviter() const { return m_inviter; }
+    bool HasOlderHistory() const { return m_hasOlderHistory; }
+    int GetHistoryYear() const { return m_historyYear; }
+    int GetHistoryMonth() const { return m_historyMonth; }
 
-    const QList<S_TLine>& GetLines() const { return m_lines; }
-    // Writes the chat file into a save folder; true when written.
-    bool Save(const QString& folder);
-
-    // The room's members, by user id, in arrival order (each once).
+    // Each change writes a join or leave line and signals NewMessage, then MemberChanged.
     void AddMember(quint64 userId);
     void RemoveMember(quint64 userId);
-    bool HasMember(quint64 userId) const { return m_members.contains(userId); }
-    QList<quint64> GetMembers() const { return m_members; }
-    C_TChatHistory* GetHistory() { return &m_history; }
+    void SetMembers(const QList<quint64>& members);
+
+    void JoinAMeeting();
+    void LeaveMeeting();
+    // Asks the back end for a room link and sends the room key and link to the chat; false
+    // outside a meeting or when the link request fails.
+    bool SendInvite();
+    void UserInviteToMeeting(quint64 senderId, const QString& text, const QDateTime& utcTime);
+    // The zone's lines; 0 every line. The month files go only when nothing is left.
+    void ClearChat(quint8 zone);
+    // Reads every month from January 2015 to the current one.
+    void LoadHistory();
+    // Clears m_invitePending after a member left a table.
+    void ClearInvitePending() { m_invitePending = false; }
+
+    virtual bool Save(const QString& folder);
+    virtual bool Save(const QString& folder, quint8 zone);
+    // An ALL_CHAT message, owned by the caller, or null.
+    virtual S_TMessage* Load(const QString& folder);
+    // The time is UTC; the line keeps local time. Notifies for zone 255 and the local
+    // user's action zone only.
+    virtual void ReceiveMessage(quint64 senderId, const QString& text, const QDateTime& time, quint8 zone);
+    virtual void SendMessage(const QString& text, quint8 zone);
+    virtual void NotifyScript();
 
 signals:
     void NewMessage();
+    void Clear();
+    void NewInvite(const QString& code, const QString& auth, quint64 inviter);
     void MemberChanged();
+    void EditMembers();
+    void EndOfChat();
+    void StatusRoomChanged(int status);
+    void EnterMeeting();
+    // The meeting's end (LeaveMeeting is the operation's name).
+    void LeaveMeetingSignal();
 
-private:
-    QList<S_TLine> m_lines;
+protected:
+    // Posts one script event of the code, with empty texts and values.
+    static void PostChatEvent(int code);
+    // The local user's current action zone.
+    static quint8 LocalActionZone();
+
+    qint64 m_chatId = 0;
+    quint64 m_ownerId = 0;
+    quint64 m_contactId = 0;  // the other person of a two-person chat; names the history files
     QList<quint64> m_members;
+    QPointer<QWidget> m_widget;  // not owned
     C_TChatHistory m_history;
+    bool m_ended = false;
+    QString m_inviteCode;
+    QString m_inviteAuth;
+    quint64 m_inviter = 0;
+    bool m_invitePending = false;
+    int m_meetingStatus = kNotInMeeting;
+    bool m_hasOlderHistory = false;
+    int m_historyYear = 0;
+    int m_historyMonth = 0;
+    bool m_isRoomChat = false;
 };

@@ -1,82 +1,121 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-// The user's contacts, pending invitations and friendship queues. The body is a stand-in
-// until contacts are built: it keeps the lists, keeps the invitation keys of the
-// configuration in step, and records its calls in the call trace.
+// The signed-in user's contact book (contacts by address, the addresses invited, the nicks
+// of room users) and its friendship requests: every change is queued and carried out one step
+// per queue and per core tick by Update; a request the back end could not carry out is
+// retried every 900 s. GUI thread only. Addresses are the back end's contact rooms.
 class C_TContactManager
 {
 public:
-    Q_DISABLE_COPY(C_TContactManager)
+    // A contact, also the entry of the request queues (whose nick then holds the address).
     struct S_TContact
     {
-        quint64 m_contactId = 0;
-        QString m_email;
-        QString m_nickname;
-        qint32 m_status = 0;  // 2 offline
-        bool m_pending = false;
-        bool m_blacklisted = false;
-        bool m_third = false;
+        quint64 m_id = 0;
+        QString m_nick;
+        qint32 m_status = 2;  // presence
+        bool m_pending = true;
+        bool m_blocked = false;
+        bool m_announced = false;  // its first validation sent its ADD_CONTACT
+    };
+    // The queue sizes, in the order Update serves them.
+    struct S_TQueueSizes
+    {
+        int m_add = 0;
+        int m_confirm = 0;
+        int m_retry = 0;
+        int m_delayed = 0;
+        int m_delete = 0;
+        int m_announce = 0;
+        int m_removal = 0;
+        int Total() const { return m_add + m_confirm + m_retry + m_delayed + m_delete + m_announce + m_removal; }
+    };
+    // Tunable values of the queues.
+    struct S_TConfig
+    {
+        qint64 m_retrySeconds = 900;   // one failed request goes back to the add queue this often
+        qint64 m_delayedMs = 5000;     // delayed requests leave this long after the last one
     };
 
     C_TContactManager() = default;
-    ~C_TContactManager();
+    virtual ~C_TContactManager();
+    Q_DISABLE_COPY(C_TContactManager)
 
-    bool IsContact(const QString& email) const;
-    // Queues a friendship request when the address is not a contact yet, then drops a
-    // matching invitation.
-    void AddContact(const QString& email);
-    void RemoveContact(const QString& email);
-    // Drops the text from the invitations when it is there and rewrites "INVITE_1" ..
-    // "INVITE_n" and "NB_INVITE" (not saved); whether it was there.
-    bool RemoveInvite(const QString& text);
-    // Queues a friendship confirmation, once per address.
-    void QueueConfirmation(const QString& email);
-    // Counted, not traced: it runs in every step while the contact server is joined.
-    void Update() { ++m_updateCount; }
-    int GetUpdateCount() const { return m_updateCount; }
-    // Rebuilds the lists after the back end's contact list arrived; logs "ContactsLoaded - GO"
-    // and "ContactsLoaded - END".
+    // ---- the book --------------------------------------------------------------------------
+    // Hands the list to the window once per login (core messages 8 and 40).
     void ContactsLoaded();
-    // The logout: contacts, invitations, request queues, texts and the connected flag.
-    void ClearAll();
-    // The display name for an address; without a contact book, the address itself.
-    QString GetNickByEmail(const QString& email) const { return email; }
-    // The e-mail of the first contact (in address order) with that id; empty when none.
-    QString GetEmail(quint64 contactId) const
-    {
-        for (const S_TContact& contact : m_contacts)
-            if (contact.m_contactId == contactId) return contact.m_email;
-        return QString();
-    }
+    // The logout: the book, the invitations, every queue and the room users' nicks.
+    void Clear();
+    // The back end's contact list: a new address only; false for one already there.
+    bool AddContactRecord(const QString& address, const S_TContact& record);
+    // Takes the address out of the book.
+    void RemoveFromBook(const QString& address);
 
-    // The display name of a user id: the own nickname for the own id, a contact's nickname,
-    // the name the room learnt for the id, else "Inconnu".
-    QString GetNickById(quint64 userId) const;
-    // The room's names of the users it met, by user id.
-    void SetNick(quint64 userId, const QString& name) { m_nicks.insert(userId, name); }
-    QMap<quint64, QString> GetNicks() const { return m_nicks; }
-    // Queues a contact request for a text not yet among the contacts (once); the contact
-    // work sends it 5000 ms later. Recorded "C_TContactManager::AddContactDelayed(<text>)".
-    void AddContactDelayed(const QString& text);
-    QStringList GetDelayedContacts() const { return m_delayedContacts; }
+    bool IsContact(const QString& address) const { return m_contacts.contains(address); }
+    quint64 GetContact(const QString& address) const;
+    QString GetEmail(quint64 id) const;
+    QString GetNickByEmail(const QString& address) const;
+    QString GetNickById(quint64 id) const;
+    qint32 GetContactStatus(quint64 id) const;
+    S_TContact GetContactRecord(const QString& address) const;
+    quint64 GetMyId() const;
+    QHash<QString, S_TContact> GetContacts() const { return m_contacts; }
+    QStringList GetInvitations() const { return m_invitations; }
+    QMap<quint64, QString> GetUserNicks() const { return m_userNicks; }
+    S_TQueueSizes GetQueueSizes() const;
 
-    bool IsConnected() const { return m_connected; }
-    void SetConnected(bool connected) { m_connected = connected; }
+    void SetContactStatus(quint64 id, qint32 status);
+    void SetContactId(const QString& address, quint64 id);
+    // The connection was lost: every contact neither pending nor offline goes offline.
+    void SetAllContactsOffline();
+    void SetUserNick(quint64 id, const QString& nick) { m_userNicks.insert(id, nick); }
+    bool RemoveInvite(const QString& address);
+    void WebcamClicked(quint64 userId);
+    void ContactClicked(const QString& address);
 
-    QMap<QString, S_TContact> m_contacts;  // by e-mail
-    QStringList m_invitations;             // "INVITE_1" .. "INVITE_n" of the configuration
-    QStringList m_confirmQueue;
-    QStringList m_requestQueue;
+    bool IsEnabled() const { return m_enabled; }
+    // The contact-server join enables the book again after a logout.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
 
-    QStringList m_texts;
+    // ---- friendship requests -----------------------------------------------------------
+    void AddContact(const QString& address);
+    void AcceptInvitation(const QString& address);
+    void AddContactDelayed(const QString& address);
+    void Invite(const QString& address, const QString& message);
+    void SetContactNick(const QString& address, const QString& nick);
+    void RemoveContact(const QString& address);
+    void Validate(const QString& address);
+    // One step per queue; the core tick calls it while the contact server is logged.
+    void Update();
+    void SendAddContact(const QString& address);
 
 private:
-    QMap<quint64, QString> m_nicks;
-    QStringList m_delayedContacts;
-    int m_updateCount = 0;
-    bool m_connected = false;
+    void RequestFriendship(const QString& address, bool pending, bool blocked);
+    void ConfirmFriendship(const QString& address, bool pending, bool blocked);
+    // What both requests do with the back end's answer.
+    void OnFriendshipAnswer(int result, const QString& address, bool pending, bool blocked, const QString& nick,
+                            const QString& idText);
+    static S_TContact QueueEntry(const QString& address, bool pending, bool blocked);
+    QString ConfiguredNick(const QString& address, const QString& nick) const;
+
+    QHash<QString, S_TContact> m_contacts;  // by address, as received
+    QStringList m_invitations;              // mirrored in "NB_INVITE" and "INVITE_<n>"
+    QList<S_TContact> m_addQueue;
+    QList<S_TContact> m_confirmQueue;
+    QList<S_TContact> m_retryQueue;
+    QList<S_TContact> m_delayedQueue;
+    QStringList m_deleteQueue;
+    QStringList m_announceQueue;
+    QStringList m_removalQueue;
+    QMap<quint64, QString> m_userNicks;
+    bool m_enabled = true;
+    bool m_loaded = false;
+    quint32 m_lastRetrySeconds = 0;  // seconds since the epoch; 0 before the first Update
+    qint64 m_lastDelayedMs = 0;      // ms since the epoch
+    S_TConfig m_config;
 };

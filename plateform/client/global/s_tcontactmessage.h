@@ -10,6 +10,9 @@ class S_TContactMessage : public S_TMessage
 {
 public:
     static constexpr quint16 kType = 14;
+    // m_action: a chat line, an invitation to a meeting ("key#link"), the members' nicks
+    // (joined by "#|:|~"), the end of the chat.
+    enum Action : quint8 { kActionMessage = 0, kActionInvite = 2, kActionNicks = 3, kActionEnd = 4 };
 
     S_TContactMessage();
 

@@ -4,6 +4,7 @@
 #include "c_tmain.h"
 
 #include <QPainter>
+#include <QVariant>
 
 namespace {
 const QColor kBackgroundUndoneShade(160, 160, 160);

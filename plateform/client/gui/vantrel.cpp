@@ -1,6 +1,7 @@
 // The main window's construction, lifecycle and its side of I_TAdminGUI.
 #include "vantrel.h"
 
+#include "c_tbackgroundframe.h"
 #include "c_tcalltrace.h"
 #include "c_tcapturecontrol.h"
 #include "c_tcapturewindows.h"

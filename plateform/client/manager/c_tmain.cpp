@@ -87,7 +87,6 @@ std::function<void()> g_beforeRestartHook;
 constexpr int kWebcamDevice = 10;
 constexpr int kContactLost = 2;
 constexpr int kContactAuthenticated = 6;
-constexpr int kContactOffline = 2;
 
 QString TwoDigits(qint64 value)
 {
@@ -583,8 +582,8 @@ void C_TMain::WatchContactConnection()
     C_TContactServer* contacts = C_TContactServer::GetInstance();
     if (!m_contactServerJoined || !contacts || m_unpluggedMode || m_loggedOut) return;
 
-    if (contacts->GetState() == kContactLost) {
-        if (!(contacts->CanChangePort() && contacts->ChooseAPort())) {
+    if (contacts->GetStatus() == kContactLost) {
+        if (!contacts->ChooseAPort()) {
             // One failure is tolerated; later ones make the network state look again.
             if (m_tolerateContactFailure)
                 m_tolerateContactFailure = false;
@@ -594,21 +593,15 @@ void C_TMain::WatchContactConnection()
         m_contactServerJoined = false;
         m_joinDelayRequest = true;
         m_statusCountdown = kConfig.m_statusSteps;
-        if (m_contactManager) {
-            for (auto it = m_contactManager->m_contacts.begin(); it != m_contactManager->m_contacts.end(); ++it) {
-                C_TContactManager::S_TContact& contact = it.value();
-                if (contact.m_blacklisted || contact.m_status == kContactOffline) continue;
-                contact.m_status = kContactOffline;
-                SendToGUI(TGuiMessage::CORE_CONTACT_STATUS, 2, contact.m_email);
-                if (m_chatManager) m_chatManager->UserLeaveMeeting(contact.m_contactId, 0, 0);
-            }
-        }
+        if (m_contactManager) m_contactManager->SetAllContactsOffline();
         SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::DISCONNECTED, QString());
     }
 
-    if (m_contactManager && contacts->GetState() == kContactAuthenticated) {
+    if (m_contactManager && contacts->GetStatus() == kContactAuthenticated) {
         m_contactManager->Update();
-        if (m_statusCountdown > 0) {
+        // A back-end answer of the step may have signed the user out and released it.
+        contacts = C_TContactServer::GetInstance();
+        if (contacts && m_statusCountdown > 0) {
             --m_statusCountdown;
             if (m_statusCountdown == 0) contacts->SendMyStatus(m_tableRunning ? 3 : 1);
         }
@@ -812,7 +805,7 @@ void C_TMain::DeleteComponents()
     C_TNoluBE::Destroy();
     delete m_contactManager;
     m_contactManager = nullptr;
-    C_TContactServer::Delete();
+    C_TContactServer::Release(true);
     C_TBandwitdthManager::Destroy();
     C_TDataHolder::Destroy();
     delete m_saveManager;

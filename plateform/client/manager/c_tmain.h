@@ -188,6 +188,8 @@ public:
     bool HasConf(const QString& key);
     bool HasConfOption(int n);
     void RemoveConf(const QString& key);
+    // The named keys of the client configuration, in file order.
+    QStringList GetConfKeys();
     void RemoveConfOption(int n);
     void SaveConf();
     void SetDefaultConf();
@@ -224,6 +226,7 @@ public:
     C_TProxyManager* GetProxyManager() const { return m_proxyManager; }
     C_TContactManager* GetContactManager() const { return m_contactManager; }
     C_TChatManager* GetChatManager() const { return m_chatManager; }
+    C_TTableChatManager* GetTableChatManager() const { return m_tableChatManager; }
     C_TDropfile* GetDropManager() const { return m_dropManager; }
     C_TSaveAndExport* GetSaveAndExport() const { return m_saveAndExport; }
     C_TAppInterface* GetAppInterface() const { return m_appInterface; }

@@ -333,6 +333,12 @@ void C_TMain::RemoveConf(const QString& key)
     m_clientConf.Remove(key);
 }
 
+QStringList C_TMain::GetConfKeys()
+{
+    QMutexLocker lock(&m_confMutex);
+    return m_clientConf.GetKeys();
+}
+
 void C_TMain::RemoveConfOption(int n)
 {
     RemoveConf(MakeConfKey(n));

@@ -129,17 +129,7 @@ void SendInvitation(C_TMain& main, S_TGUICommandReader& r)
     const QString email = r.Text();
     const QString message = r.Text();
     if (!r.Complete() || email.isEmpty()) return;
-
-    C_TNoluBE* backEnd = C_TNoluBE::Get();
-    if (C_TContactManager* contacts = main.GetContactManager()) {
-        if (!contacts->m_invitations.contains(email)) {
-            contacts->m_invitations.append(email);
-            if (backEnd) backEnd->AddFriendship(email, message);
-            main.SetConfString(QStringLiteral("INVITE_") + QString::number(contacts->m_invitations.size()), email);
-        }
-        main.SetConfString(QStringLiteral("NB_INVITE"), QString::number(contacts->m_invitations.size()), true);
-    }
-    if (backEnd) backEnd->LogInfo(QStringLiteral("SEND_INVITE"), email);
+    if (C_TContactManager* contacts = main.GetContactManager()) contacts->Invite(email, message);
 }
 
 }  // namespace
@@ -255,17 +245,13 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
     case TGuiCommand::GUI_ACCEPT_INVITATION: {
         const QString email = r.Text();
         if (email.isEmpty() || !m_contactManager) return;
-        if (!m_contactManager->IsContact(email)) m_contactManager->QueueConfirmation(email);
-        m_contactManager->RemoveInvite(email);
+        m_contactManager->AcceptInvitation(email);
         break;
     }
     case TGuiCommand::GUI_SET_CONTACT_PSEUDO: {
         const QString nickname = r.Text();
         const QString email = r.Text();
-        if (m_contactManager && m_contactManager->IsContact(email)) {
-            auto contact = m_contactManager->m_contacts.find(email);
-            if (contact != m_contactManager->m_contacts.end()) contact->m_nickname = nickname;
-        }
+        if (m_contactManager) m_contactManager->SetContactNick(email, nickname);
         SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + TGuiMessage::kFieldSeparator + nickname);
         SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
         break;

@@ -666,13 +666,11 @@ void C_TMain::Logout(bool keepCredentials)
         backEnd->SetDeviceToken(QString());
     }
 
-    if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
-        contact->Disconnect();
-        C_TContactServer::Delete();
-    }
+    // Released, not deleted: this may run inside a step of the connection itself.
+    C_TContactServer::Release(false);
     m_contactServerJoined = false;
     m_ownContactRoomId.clear();
-    if (m_contactManager) m_contactManager->ClearAll();
+    if (m_contactManager) m_contactManager->Clear();
 
     if (!keepCredentials) {
         SendToGUI(TGuiMessage::CORE_LOGGED_OUT, 0, QString());
@@ -741,16 +739,16 @@ bool C_TMain::TryJoinMyContactServer(int& result)
     const quint32 ipv4 = address.toIPv4Address();
     const QList<quint16> ports = backEnd->GetContactServerPorts();
     C_TContactServer* contact = C_TContactServer::GetInstance();
-    if (!contact) contact = C_TContactServer::CreateMyContactServer(ipv4, ports);
+    if (!contact) contact = C_TContactServer::CreateMyContactServer(m_ownContactRoomId, ipv4, ports);
     contact->SetMyContact(backEnd->GetContactNickname(), backEnd->GetContactUserKey());
     contact->Configure(ipv4, ports, backEnd->GetContactCryptKey());
-    if (contact->Connect() && contact->Authenticate(backEnd->GetContactToken())) {
+    if (contact->Connect() && contact->LogToSession(backEnd->GetContactToken(), QString())) {
         m_contactServerJoined = true;
         m_tolerateContactFailure = true;
         m_contactFailedAttempts = 0;
         contact->SetMode(m_tableRunning ? kContactModeInTable : kContactModeOutsideTable);
         contact->StartCheckingIdle(kConfig.m_contactIdleLimitMs);
-        if (m_contactManager) m_contactManager->SetConnected(true);
+        if (m_contactManager) m_contactManager->SetEnabled(true);
         SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::CONNECTED, QString());
         ForceNewRender();
         LogUI(QStringLiteral("JoinMyContactServer - END"));

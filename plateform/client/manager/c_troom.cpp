@@ -415,16 +415,7 @@ void C_TRoom::OnSessionDescription(S_TSessionDescription* description)
         emit userChanged(id);
         PostEvent(TScriptEvent::UserLeave, id);
         C_TChatInstance* chat = chats ? chats->GetRoomChat() : nullptr;
-        if (chat && chat->HasMember(id)) {
-            C_TChatHistory::S_THistoryLine line;
-            line.kind = C_TChatHistory::kLineUserLeft;
-            line.userId = id;
-            line.time = QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs());
-            chat->GetHistory()->AddLine(line);
-            emit chat->NewMessage();
-            chat->RemoveMember(id);
-            emit chat->MemberChanged();
-        }
+        if (chat) chat->RemoveMember(id);
     }
     CheckFollowTargets();
 }
@@ -478,7 +469,7 @@ void C_TRoom::OnNewUser(S_TNewUserDescription* description)
 
     const bool local = IsLocal(user);
     C_TContactManager* contacts = main ? main->GetContactManager() : nullptr;
-    if (!local && contacts) contacts->SetNick(id, description->name);
+    if (!local && contacts) contacts->SetUserNick(id, description->name);
 
     if (m_slotStatus[slot] != kSlotOccupied) {
         SetSlotStatus(slot, kSlotOccupied);

@@ -9,6 +9,7 @@
 #include "i_tadmingui.h"
 #include "i_tpackagemanager.h"
 #include "tbundleutils.h"
+#include "tfileutils.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"

@@ -47,6 +47,7 @@ enum Code : qint32 {
     NETWORK = 1,
     NO_PASSWORD = 5,  // the user gave no room password: nothing to show
     WRONG_PASSWORD = 103,
+    SERVER_ERROR = 200,  // a refusal of another kind: the servers cannot be joined
     INVALID_NAME = 201,
     NOT_OPEN = 202,
     NO_SERVER = 203,

@@ -1,5 +1,7 @@
 #include "c_tnetworkstate.h"
 
+#include "c_tcontactserver.h"
+
 #include "c_tcalltrace.h"
 
 
@@ -25,7 +27,8 @@ void C_TNetworkState::Reset()
         metric->m_count = 0.0f;
     }
     m_udpDisabled = false;
-    // The contact server's own entry joins the list here once that connection exists.
+    // The contact server's own entry stays in the list while that connection exists.
+    if (C_TContactServer* contact = C_TContactServer::GetInstance()) contact->ReportNetworkStatus(this);
 }
 
 void C_TNetworkState::SetServerStatus(const S_TServerStatus& status)

@@ -488,15 +488,15 @@ void C_TNoluBE::GetContactsList(const cJSON* tree)
     for (const cJSON* element = contacts->child; element; element = element->next) {
         const FlatHash hash = JSONToHash(element);
         const QString room = hash.value(QStringLiteral("_user_contact_room"));
-        if (room.isEmpty() || !manager || manager->m_contacts.contains(room)) continue;
+        if (room.isEmpty() || !manager || manager->IsContact(room)) continue;
         C_TContactManager::S_TContact contact;
-        contact.m_contactId = hash.value(QStringLiteral("_user_contact_id")).toULongLong(nullptr, 16);
-        contact.m_nickname = hash.value(QStringLiteral("_user_nickname"));
+        contact.m_id = hash.value(QStringLiteral("_user_contact_id")).toULongLong(nullptr, 16);
+        contact.m_nick = hash.value(QStringLiteral("_user_nickname"));
         contact.m_status = 2;
         contact.m_pending = hash.value(QStringLiteral("pending")) == QLatin1String("1");
-        contact.m_blacklisted = hash.value(QStringLiteral("blacklist")) == QLatin1String("1");
-        contact.m_third = false;
-        manager->m_contacts.insert(room, contact);
+        contact.m_blocked = hash.value(QStringLiteral("blacklist")) == QLatin1String("1");
+        contact.m_announced = false;
+        manager->AddContactRecord(room, contact);
         manager->RemoveInvite(room);
     }
     if (manager) manager->ContactsLoaded();

@@ -151,6 +151,12 @@ QString C_TThreadedNetworkClientTCP::GetKindName()
     return m_kindName;
 }
 
+void C_TThreadedNetworkClientTCP::SetKindNameCache(const QString& name)
+{
+    QMutexLocker lock(&m_kindNameMutex);
+    m_kindName = name;
+}
+
 QString C_TThreadedNetworkClientTCP::KindNameCache() const
 {
     QMutexLocker lock(&m_kindNameMutex);
@@ -765,6 +771,9 @@ bool C_TThreadedNetworkClientTCP::SendAll()
     if (!host->IsLeavingTable()) {
         TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText()
               + QStringLiteral("user ID=0x") + UserIdHex() + QStringLiteral(" bad status to send data"));
+    }
+    // The contact connection is no table's: its refusals never ask to end one.
+    if (!host->IsLeavingTable() && m_kind.load() != TChannel::kContact) {
         const qint64 now = C_TClock::MonotonicMs();
         if (!m_badStatusStarted) {
             m_badStatusStarted = true;

@@ -180,6 +180,10 @@ public slots:
     void CheckIdle();
     void ProcessData();
 
+protected:
+    // A subclass that names itself sets the name the base's own lines use.
+    void SetKindNameCache(const QString& name);
+
 private:
     void Init();
     // Media senders stop using the descriptor before the socket closes; waits for a send in

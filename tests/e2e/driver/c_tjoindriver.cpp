@@ -1,6 +1,7 @@
 #include "c_tjoindriver.h"
 
 #include "c_titem.h"
+#include "c_tjoindrivercontacts.h"
 #include "c_tjoindriverroom.h"
 #include "c_tmain.h"
 #include "c_tprocotolservermanager.h"
@@ -152,7 +153,12 @@ void C_TJoinDriver::Run(const QString& line)
             m_main->RequestStop();
         }
     } else {
-        Answer(false, QStringLiteral("unknown command ") + line);
+        bool ok = false;
+        QString answer;
+        if (JoinDriverContacts::Run(m_main, words, ok, answer))
+            Answer(ok, answer);
+        else
+            Answer(false, QStringLiteral("unknown command ") + line);
     }
 }
 

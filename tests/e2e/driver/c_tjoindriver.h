@@ -32,6 +32,7 @@ class C_TMain;
 //             from 1 on at byte 6 and the SSRC, the local user id's low 32 bits, at byte 8,
 //             little-endian) to the room-server manager's TSendMessage: @OK <sent> <true>
 //             where <true> counts the sends that answered true
+//   chat, chats, contacts, add, accept, invite, remove: c_tjoindrivercontacts.h
 //   quit      @OK, then the controller's stop step (its next update step stops it) and the
 //             end of the program with the controller's exit code
 class C_TJoinDriver final

@@ -3,7 +3,8 @@ frames, round-trip probes, faults on command and a record of every received fram
 
 Start:  python3 -m peers.roomserver [--channels 0,1,2,4] [--ports N] [--key HEX]
                                     [--record FILE] [--frame-ms 60] [--rtt-ms 2500]
-                                    [--world FILE]
+                                    [--world FILE] [--contact]
+(--contact: the contact-server mode of contact.py, its listeners channel 5)
 (with tests/ as the working directory or on PYTHONPATH). A world file's "roomserver"
 object gives the key ("key", when --key gives none) and `set` values applied before the
 listeners open ("settings"). The first line on
@@ -81,7 +82,13 @@ refuses); an ASK_ADD_RES (140) as {"event": "resource", "type": 140, "channel", 
   114/142 remove       the record goes; relayed as 115/143
   116 ask table        held until the creator's END_INIT_TABLE (119); then, right after the
                        next frame, the asker alone gets ALL_TABLE (the user-defined items in
-                       ascending id order, then the resources) and an empty ALL_CHAT
+                       ascending id order, then the resources) and ALL_CHAT: the session's
+                       room chat blob (a u16 count, then per line u64 sender, i64 ms, u8
+                       zone, u16 length and the UTF-8 text, oldest first; 00 00 when empty)
+  121 room chat        a client's ALL_CHAT (the saved chat its table starts with) becomes
+                       the session's room chat and goes to the others
+  100 dispatch         kind 1 (a chat line) is appended to the room chat with the sender,
+                       the time and the zone; kind 4 clears its zone (0: every zone)
   100 dispatch         relayed to every client but its sender (unless dispatch_echo)
 
 Answers go into the next logical frame for every client, in arrival order, with the
@@ -203,6 +210,7 @@ from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
 from .table import Table
 from . import packets
+from .contact import CONTACT_CHANNEL, ContactRouter
 from .. import item_records
 
 DEFAULT_CHANNELS = (0, 1, 2, 4)
@@ -238,6 +246,40 @@ ASK_TRY_CHANGE, RET_TRY_CHANGE = 122, 123
 ASK_ADD_RESOURCE, RET_ADD_RESOURCE, REMOVE_RES, RET_REMOVE_RES = 140, 141, 142, 143
 # The answers of the item exchange: only the server sends them.
 SERVER_ONLY = frozenset((87, 104, 106, 109, 111, 113, 115, 117, 120, 121, 123, 141, 143))
+
+
+# Dispatch kinds of the room chat.
+CHAT_LINE, CLEAR_CHAT = 1, 4
+
+
+def chat_blob(lines):
+    """The room chat as ALL_CHAT carries it; the newest 65535 lines."""
+    lines = lines[-0xFFFF:]
+    out = bytearray(struct.pack("<H", len(lines)))
+    for sender, ms, zone, text in lines:
+        text = text[:0xFFFF]
+        out += struct.pack("<QqBH", sender, ms, zone, len(text)) + text
+    return bytes(out)
+
+
+def read_chat_blob(data):
+    """The lines of a blob, those before a fault (a count past the bytes) kept."""
+    lines = []
+    if len(data) < 2:
+        return lines
+    (count,) = struct.unpack_from("<H", data, 0)
+    at = 2
+    for _ in range(count):
+        if len(data) - at < 19:
+            break
+        sender, ms, zone, length = struct.unpack_from("<QqBH", data, at)
+        at += 19
+        text = b""
+        if 0 < length <= len(data) - at:
+            text = data[at:at + length]
+            at += length
+        lines.append((sender, ms, zone, text))
+    return lines
 
 
 def _u64(value, what="value"):
@@ -279,6 +321,7 @@ class Session:
         self.init_done = False   # the creator's END_INIT_TABLE has come
         self.held_init = []      # ASK_INIT_TABLE connections waiting for it
         self.created_time = int(time.time())
+        self.chat = []           # the room chat: (sender, ms since the epoch, zone, text bytes)
 
 
 class Conn(asyncio.Protocol):
@@ -491,7 +534,12 @@ class ControlConn(asyncio.Protocol):
 
 class Peer:
     def __init__(self, channels=DEFAULT_CHANNELS, ports=1, key="", record_path=None,
-                 frame_ms=60, rtt_ms=2500, host="127.0.0.1"):
+                 frame_ms=60, rtt_ms=2500, host="127.0.0.1", contact=False):
+        # The contact mode: channel 5 only, no room session, no logical frames.
+        self.contact = ContactRouter(self) if contact else None
+        if contact:
+            channels = (CONTACT_CHANNEL,)
+            frame_ms = 0
         self.channels = list(channels)
         self.ports_per_channel = ports
         self.key_text = key or ""
@@ -803,6 +851,9 @@ class Peer:
         if self.drop_type is not None and code == self.drop_type:
             self.drop(conn, msg, "type dropped on command")
             return
+        if self.contact is not None:
+            self.contact.handle(conn, msg)
+            return
         if code == 42:
             self.login(conn, msg)
         elif code == 130:
@@ -826,6 +877,13 @@ class Peer:
     def handle_logical(self, conn, msg):
         code = msg.code
         handler = self.ARBITRATED.get(code)
+        if code == ALL_CHAT:
+            self.session.chat = read_chat_blob(bytes(msg.data))
+            copy = msg.clone()
+            self.queue(copy, exclude=conn.user.user_id)
+            return
+        if code == DISPATCH_MESSAGE:
+            self.keep_chat_line(conn, msg)
         if handler is not None:
             handler(self, conn, msg)
         elif code in SERVER_ONLY:
@@ -836,6 +894,13 @@ class Peer:
             copy = msg.clone()
             copy.cipher = KEYLESS
             self.queue(copy, exclude=conn.user.user_id if code == DISPATCH_MESSAGE else None)
+
+    def keep_chat_line(self, conn, msg):
+        chat = self.session.chat
+        if msg.m_messageID == CHAT_LINE and msg.data:
+            chat.append((conn.user.user_id, int(time.time() * 1000), msg.zone, bytes(msg.data)))
+        elif msg.m_messageID == CLEAR_CHAT:
+            chat[:] = [line for line in chat if msg.zone != 0 and line[2] != msg.zone]
 
     # -- arbitration ---------------------------------------------------------------
     def queue(self, msg, exclude=None):
@@ -1066,7 +1131,8 @@ class Peer:
         items, resources = table.item_list(), table.resource_list()
         data = (struct.pack("<I", len(items)) + items
                 + struct.pack("<I", len(resources)) + resources)
-        return [self.answer(ALL_TABLE, conn, data=data), self.answer(ALL_CHAT, conn, data=b"")]
+        return [self.answer(ALL_TABLE, conn, data=data),
+                self.answer(ALL_CHAT, conn, data=chat_blob(self.session.chat))]
 
     # -- the session messages a client sends, acted on instead of framed ---------
     def self_change(self, conn, msg):
@@ -1604,7 +1670,23 @@ class Peer:
                     conn.transport.close()
                 closed.append(conn.client_id)
             return {"closed": closed}
+        if cmd == "release":
+            released = [c.client_id for c in self.targets(command)
+                        if self.contact is not None and self.contact.release(c)]
+            return {"released": released}
         if cmd == "inject":
+            if "cut" in command:
+                if self.contact is None:
+                    raise ValueError("cut is a contact-mode option")
+                if "raw" in command:
+                    data = bytes.fromhex(command["raw"])
+                else:
+                    data = self.message_bytes(message_from_dict(command["message"]), command.get("aes"))
+                sent = []
+                for conn in self.targets(command):
+                    self.contact.inject_cut(conn, data, command["cut"])
+                    sent.append(conn.client_id)
+                return {"sent": sent, "length": len(data)}
             if "raw" in command:
                 data = bytes.fromhex(command["raw"])
                 send = lambda conn: conn.send_bytes(data)
@@ -1692,7 +1774,7 @@ class Peer:
     SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
                           "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
                           "drop_type", "dispatch_echo", "users", "keepalive", "relay",
-                          "description", "table_sprites"))
+                          "description", "table_sprites", "contacts"))
     DESCRIPTION_FIELDS = frozenset(n for n, _, _ in CLASSES[60].FIELDS) - {"session_id"}
     RIGHTS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_RIGHTS].FIELDS) - {"slot"}
     INFOS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_SELF_INFOS].FIELDS) - {"slot"}
@@ -1718,7 +1800,7 @@ class Peer:
             if not isinstance(entry, dict):
                 raise ValueError("users: %r is not an object" % (token,))
             unknown = sorted(set(entry) - {"id", "name", "contact", "rights_byte", "bot",
-                                           "guest", "device", "rights", "infos"})
+                                           "guest", "device", "rights", "infos", "info"})
             if unknown:
                 raise ValueError("users: unknown keys %s" % ", ".join(unknown))
             user_id = int(str(entry["id"]), 16)
@@ -1732,6 +1814,7 @@ class Peer:
                 "rights_byte": int(entry.get("rights_byte", 0)) & 0xFF,
                 "bot": bool(entry.get("bot", False)), "guest": bool(entry.get("guest", False)),
                 "device": bool(entry.get("device", False)),
+                "info": int(entry.get("info", 0)) & 0xFF,
                 "rights": self.message_fields(USER_RIGHTS, entry.get("rights", {}),
                                               self.RIGHTS_FIELDS, "rights"),
                 "infos": self.message_fields(USER_SELF_INFOS, entry.get("infos", {}),
@@ -1818,6 +1901,10 @@ class Peer:
             self.relay = bool(command["relay"])
         if "description" in command:
             self.set_description(command["description"])
+        if "contacts" in command:
+            if self.contact is None:
+                raise ValueError("contacts is a contact-mode setting")
+            self.contact.set_contacts(command["contacts"])
         if "table_sprites" in command:
             items = command["table_sprites"]
             if not isinstance(items, list) or not all(isinstance(i, dict) for i in items):
@@ -1838,6 +1925,8 @@ def parse_args(argv):
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--no-stdin-watch", action="store_true",
                    help="keep running when standard input closes")
+    p.add_argument("--contact", action="store_true",
+                   help="contact-server mode: channel 5, no session, no logical frames")
     p.add_argument("--world", default=None,
                    help="world file (JSON) whose \"roomserver\" object gives the key and settings")
     args = p.parse_args(argv)
@@ -1866,7 +1955,7 @@ def read_world(path):
 async def run(args):
     world = read_world(args.world) if args.world else {}
     peer = Peer(args.channels, args.ports, args.key or world.get("key", ""), args.record,
-                args.frame_ms, args.rtt_ms, args.host)
+                args.frame_ms, args.rtt_ms, args.host, contact=args.contact)
     if world.get("settings"):
         peer.apply_settings(world["settings"])
     await peer.start()

@@ -469,9 +469,14 @@ bool C_TTableDriver::Run(const QString& line)
         if (!TableDriverNumber(words.value(1), zone) || zone > 255 || words.size() < 3) {
             Answer(false, QStringLiteral("chat <zone> <text>"));
         } else {
-            // The controller's own table chat keeps receiving; this one only sends.
-            C_TTableChatManager sender;
-            sender.SendChatMessage(static_cast<quint8>(zone), TableDriverDecoded(words[2]));
+            // As the room chat panel sends: through the room chat, which shows the line at once.
+            C_TChatManager* chats = m_main->GetChatManager();
+            if (C_TRoomChat* room = chats ? chats->GetRoomChat() : nullptr) {
+                room->SendMessage(TableDriverDecoded(words[2]), static_cast<quint8>(zone));
+            } else {
+                C_TTableChatManager sender;
+                sender.SendChatMessage(static_cast<quint8>(zone), TableDriverDecoded(words[2]));
+            }
             Answer(true, QString());
         }
     } else if (command == QLatin1String("item")) {
@@ -628,9 +633,13 @@ QString C_TTableDriver::ChatLines() const
     C_TChatManager* chats = m_main->GetChatManager();
     C_TChatInstance* room = chats ? chats->GetRoomChat() : nullptr;
     if (!room) return QStringLiteral("0");
-    QStringList out{QString::number(room->GetLines().size())};
-    for (const C_TChatInstance::S_TLine& line : room->GetLines())
-        out << QStringLiteral("%1:%2:%3").arg(TableDriverHex(line.sender)).arg(line.zone).arg(TableDriverText(line.text));
+    // The message lines, oldest first, as they arrived; members' join and leave lines aside.
+    QList<C_TChatLine> lines;
+    for (const C_TChatLine& line : room->GetHistory()->GetLines())
+        if (line.m_type == C_TChatLine::kMessage) lines.prepend(line);
+    QStringList out{QString::number(lines.size())};
+    for (const C_TChatLine& line : lines)
+        out << QStringLiteral("%1:%2:%3").arg(TableDriverHex(line.m_senderId)).arg(line.m_zone).arg(TableDriverText(line.m_text));
     return out.join(QLatin1Char(' '));
 }
 

@@ -780,6 +780,29 @@ class ArbitrationTest(PeerTestCase):
         self.assertEqual([i["id"] for i in ir.decode_list(bytes.fromhex(reply["items"]))["items"]], [Y])
         self.assertEqual(reply["resources"], "030000")
 
+    def test_the_room_chat_is_kept_for_joiners(self):
+        self.send(self.a, ask(100, data="bonjour".encode(), m_messageID=1, zone=255))
+        self.send(self.a, ask(100, data=b"psst", m_messageID=1, zone=4))
+        self.send(self.b, ask(100, data=b"sys", m_messageID=2, zone=4))
+        self.send(self.a, ask(119))
+        self.send(self.b, ask(116))
+        self.frame()
+        chat = self.b.receive(121)
+        count, = struct.unpack_from("<H", chat.data, 0)
+        self.assertEqual(count, 2)
+        sender, _, zone, length = struct.unpack_from("<QqBH", chat.data, 2)
+        self.assertEqual((sender, zone, bytes(chat.data[21:21 + length])), (self.A, 255, b"bonjour"))
+        # A clear of zone 4 takes "psst"; a client's ALL_CHAT replaces the chat and is relayed.
+        self.send(self.b, ask(100, data=b"", m_messageID=4, zone=4))
+        blob = struct.pack("<H", 1) + struct.pack("<QqBH", 9, 5, 3, 2) + b"hi"
+        self.send(self.a, ask(121, data=blob))
+        frames = self.frame()
+        self.assertEqual([(m.code, bytes(m.data)) for m in frames[self.b] if m.code == 121], [(121, blob)])
+        self.assertEqual([m.code for m in frames[self.a] if m.code == 121], [])
+        self.send(self.b, ask(116))
+        self.frame()
+        self.assertEqual(bytes(self.b.receive(121).data), blob)
+
     def test_the_table_waits_for_the_creators_end_of_init(self):
         self.add(record(Y, owner=self.A))
         self.add(record(X))
@@ -806,7 +829,7 @@ class ArbitrationTest(PeerTestCase):
         self.assertEqual([(i["id"], i["owner"], i["lockers"]) for i in items],
                          [(X, "0", [str(self.A)]), (Y, str(self.A), [])])
         chat = self.b.receive((87, 117, 121))
-        self.assertEqual((chat.code, bytes(chat.data)), (121, b""))
+        self.assertEqual((chat.code, bytes(chat.data)), (121, b"\x00\x00"))
         self.assertEqual(bytes.fromhex(self.peer.cmd(cmd="table")["items"]),
                          table.data[4:4 + items_length])
         # Nothing for the creator; a later ask is answered after the next frame.
