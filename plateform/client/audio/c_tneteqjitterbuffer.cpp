@@ -3,6 +3,7 @@
 #include "c_twebrtcclock.h"
 #include "s_trtpheader.h"
 #include "tlog.h"
+#include "tprocessmaker.h"
 
 #include <api/array_view.h>
 #include <api/audio/audio_frame.h>
@@ -10,8 +11,6 @@
 #include <api/audio_codecs/opus/audio_decoder_opus.h>
 #include <api/neteq/neteq.h>
 #include <modules/audio_coding/neteq/default_neteq_factory.h>
-
-#include <QMutex>
 
 namespace {
 // The jitter buffer's settings; the rest keep WebRTC's defaults.
@@ -23,26 +22,16 @@ struct S_TJitterSettings
     static constexpr int kOpusPayloadType = 1;     // the senders' Opus payload type
 };
 
-QMutex& MakerMutex()
+TProcessMaker<C_TNetEqJitterBuffer::Maker>& JitterBufferMaker()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-C_TNetEqJitterBuffer::Maker& InstalledMaker()
-{
-    static C_TNetEqJitterBuffer::Maker maker;
+    static TProcessMaker<C_TNetEqJitterBuffer::Maker> maker;
     return maker;
 }
 }  // namespace
 
 std::unique_ptr<I_TJitterBuffer> C_TNetEqJitterBuffer::Create()
 {
-    Maker maker;
-    {
-        QMutexLocker lock(&MakerMutex());
-        maker = InstalledMaker();
-    }
+    const Maker maker = JitterBufferMaker().Get();
     if (maker) return maker();
     auto buffer = std::make_unique<C_TNetEqJitterBuffer>();
     if (!buffer->IsValid()) return nullptr;
@@ -51,8 +40,7 @@ std::unique_ptr<I_TJitterBuffer> C_TNetEqJitterBuffer::Create()
 
 void C_TNetEqJitterBuffer::SetMaker(Maker maker)
 {
-    QMutexLocker lock(&MakerMutex());
-    InstalledMaker() = std::move(maker);
+    JitterBufferMaker().Set(std::move(maker));
 }
 
 C_TNetEqJitterBuffer::C_TNetEqJitterBuffer()
