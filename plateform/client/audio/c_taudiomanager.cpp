@@ -1,5 +1,6 @@
 #include "c_taudiomanager.h"
 
+#include "c_taudioroomlink.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tcalltrace.h"
 #include "c_tclock.h"
@@ -54,6 +55,10 @@ bool C_TAudioManager::Init(I_TAudioRoomLink* roomLink)
         if (C_TNetworkObserver* observer = bandwidth->GetObserver(C_TBandwitdthManager::kAudio))
             target = int(observer->GetBitrate()) * 8;
     }
+    if (!roomLink) {
+        if (!m_roomLink) m_roomLink = std::make_unique<C_TAudioRoomLink>();
+        roomLink = m_roomLink.get();
+    }
     m_engine = std::make_unique<C_TWRTCAudioImpl>(m_settings, ConfOption, target, roomLink, m_mixer.get(),
                                                   &m_lastVoiceTime);
     TLOG2(QStringLiteral("C_TAudioManager::Init() New C_TWRTCAudioImpl() OK"));
@@ -105,6 +110,11 @@ bool C_TAudioManager::ShutDown()
     // Initialised again only by a new Init: the manager stays, without an engine, until then.
     m_initialised = false;
     return true;
+}
+
+void C_TAudioManager::RefreshRoomLink()
+{
+    if (m_roomLink) m_roomLink->Refresh(C_TAudioRoomLink::ReadState());
 }
 
 void C_TAudioManager::StartAudio()

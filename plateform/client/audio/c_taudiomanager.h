@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+class C_TAudioRoomLink;
 class C_TSequencerAudioAdd;
 class C_TWRTCAudioImpl;
 class C_TWebrtcLog;
@@ -29,8 +30,11 @@ public:
 
     // Creates the engine and its thread, connects the signals, installs the WebRTC log sink;
     // returns once the engine's Init has run. False when already done or when a connection
-    // failed. roomLink: the engine's view of the room (not owned; null sends nothing).
+    // failed. roomLink: the engine's view of the room (not owned); null gives the program's,
+    // over the room-server manager and the room.
     bool Init(I_TAudioRoomLink* roomLink = nullptr);
+    // The update step's copy of the room's state for the engine's threads (GUI thread).
+    void RefreshRoomLink();
     // Ends the engine's thread and deletes it; true.
     bool ShutDown();
 
@@ -105,6 +109,7 @@ signals:
     void S_SetVADLevel(int level);  // connected to nothing: the engine keeps level 3
 
 private:
+    std::unique_ptr<C_TAudioRoomLink> m_roomLink;  // the program's; outlives the engine
     std::unique_ptr<C_TWRTCAudioImpl> m_engine;    // null before Init and after ShutDown
     std::unique_ptr<C_TSequencerAudioAdd> m_mixer;
     QMap<int, QString> m_sounds;

@@ -548,6 +548,8 @@ void C_TMain::UpdateOnlineUnderMutex(bool sendStep)
     }
 
     if (servers) servers->Update(sendStep);
+    // The audio engine's threads read the room's state from this copy.
+    if (m_audioManager) m_audioManager->RefreshRoomLink();
     if (m_videoManager) m_videoManager->Update();
     if (!packages->IsPackageRunning()) return;
 
