@@ -8,6 +8,7 @@
 #include "c_ttestclock.h"
 #include "c_tvoicedetector.h"
 #include "c_twrtcaudioimpl.h"
+#include "taudioenginelines.h"
 #include "taudiosignals.h"
 #include "tloglevellines.h"
 
@@ -124,22 +125,7 @@ TEST_F(AudioEngine, InitLogsItsStepsAndStartAudioStartsBothDirections)
 {
     Start(false);
     const QStringList lines = TestLogLines::TakeLevelAndText();
-    const QStringList expected = {
-        "LOG2 C_TWRTCAudioImpl::Init()  START",
-        "LOG2 C_TWRTCAudioImpl::Init()  New ressamplers ok",
-        "LOG2 C_TWRTCAudioImpl::Init()  New Opus encoders ok",
-        "LOG2 C_TWRTCAudioImpl::Init()  New NetEq ok",
-        "LOG2 C_TWRTCAudioImpl::Init() Audio device created ok",
-        "LOG2 C_TWRTCAudioImpl::Init() new Audio processing ok",
-        "LOG2 C_TWRTCAudioImpl::Init() AudioDeviceModule init ok",
-        "LOG2 C_TWRTCAudioImpl::Init() Audio processing init ok",
-        "LOG2 C_TWRTCAudioImpl::Init() Channel Created ok",
-        "LOG1 C_TWRTCAudioImpl::Init() InitMicrophone ok 0-0",
-        "LOG2 C_TWRTCAudioImpl::Init() volume mic ok",
-        "LOG2 C_TWRTCAudioImpl::Init() speaker ok 0-0",
-        "LOG2 C_TWRTCAudioImpl::Init() volume speaker ok",
-        "LOG2 C_TWRTCAudioImpl::Init() END",
-    };
+    const QStringList expected = TestSupport::AudioEngineInitLines("0-0", "0-0");
     QStringList ours;
     for (const QString& line : lines)
         if (line.contains(QLatin1String("C_TWRTCAudioImpl::"))) ours << line;

@@ -269,37 +269,29 @@ void C_TWRTCAudioImpl::ApplyProcessingConfig()
 
 QStringList C_TWRTCAudioImpl::GetRecordingDevices()
 {
-    QMutexLocker lock(&m_moduleLock);
-    if (!m_module) return {};
-    const int count = std::max<int>(0, m_module->RecordingDevices());
-    if (!m_recordingListLogged.exchange(true)) {
-        const int qt = QAudioDeviceInfo::availableDevices(QAudio::AudioInput).size();
-        if (qt != count) {
-            if (C_TNoluBE* backEnd = C_TNoluBE::Get())
-                backEnd->LogInfo(QStringLiteral("RECORD_DEVICES"),
-                                 QStringLiteral("Detect %1 with webrtc and %2 with Qt.").arg(count).arg(qt));
-        }
-    }
-    QStringList names;
-    for (int i = 0; i < count; ++i) names << DeviceName(m_module.get(), true, i);
-    return names;
+    return DeviceNames(true);
 }
 
 QStringList C_TWRTCAudioImpl::GetPlayingDevices()
 {
+    return DeviceNames(false);
+}
+
+QStringList C_TWRTCAudioImpl::DeviceNames(bool recording)
+{
     QMutexLocker lock(&m_moduleLock);
     if (!m_module) return {};
-    const int count = std::max<int>(0, m_module->PlayoutDevices());
-    if (!m_playingListLogged.exchange(true)) {
-        const int qt = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).size();
-        if (qt != count) {
-            if (C_TNoluBE* backEnd = C_TNoluBE::Get())
-                backEnd->LogInfo(QStringLiteral("PLAY_DEVICES"),
-                                 QStringLiteral("Detect %1 with webrtc and %2 with Qt.").arg(count).arg(qt));
-        }
+    const int count = std::max<int>(0, recording ? m_module->RecordingDevices() : m_module->PlayoutDevices());
+    std::atomic<bool>& logged = recording ? m_recordingListLogged : m_playingListLogged;
+    if (!logged.exchange(true)) {
+        const int qt = QAudioDeviceInfo::availableDevices(recording ? QAudio::AudioInput : QAudio::AudioOutput).size();
+        C_TNoluBE* backEnd = C_TNoluBE::Get();
+        if (qt != count && backEnd)
+            backEnd->LogInfo(recording ? QStringLiteral("RECORD_DEVICES") : QStringLiteral("PLAY_DEVICES"),
+                             QStringLiteral("Detect %1 with webrtc and %2 with Qt.").arg(count).arg(qt));
     }
     QStringList names;
-    for (int i = 0; i < count; ++i) names << DeviceName(m_module.get(), false, i);
+    for (int i = 0; i < count; ++i) names << DeviceName(m_module.get(), recording, i);
     return names;
 }
 
@@ -407,74 +399,57 @@ void C_TWRTCAudioImpl::SetMicroVolume(quint32 percent)
 
 void C_TWRTCAudioImpl::SetRecordingDevice(int index)
 {
-    rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module();
-    if (!module) return;
-    const bool wasRunning = m_running;
-    if (m_options(Option::kDefaultDevice) != 0) --index;
-    bool stopped = false;
-    if (index < 0) {
-        if (m_recordingIdentity == QLatin1String("auto")) return;
-        const QString playing = m_playingIdentity;
-        StopAudio();
-        m_playingIdentity = playing;
-        stopped = true;
-        m_recordingIdentity = QStringLiteral("auto");
-        m_recordingIndex = -1;
-        module->SetRecordingDevice(webrtc::AudioDeviceModule::kDefaultCommunicationDevice);
-        TLOG1(QStringLiteral("C_TWRTCAudioImpl::SetRecordingDevice() InitMicrophone default device"));
-    } else {
-        const int count = std::max<int>(0, module->RecordingDevices());
-        if (count == 0) return;
-        if (index >= count) index = 0;
-        QString guid;
-        const QString name = DeviceName(module.get(), true, index, &guid);
-        if (guid == m_recordingIdentity) return;
-        const QString playing = m_playingIdentity;
-        StopAudio();
-        m_playingIdentity = playing;
-        stopped = true;
-        m_recordingIdentity = guid;
-        m_recordingIndex = index;
-        module->SetRecordingDevice(uint16_t(index));
-        TLOG1(QStringLiteral("C_TWRTCAudioImpl::SetRecordingDevice() InitMicrophone ") + name);
-    }
-    if (stopped && wasRunning) StartAudio();
+    SelectDevice(true, index);
 }
 
 void C_TWRTCAudioImpl::SetPlayingDevice(int index)
 {
+    SelectDevice(false, index);
+}
+
+void C_TWRTCAudioImpl::SelectDevice(bool recording, int index)
+{
     rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module();
     if (!module) return;
+    QString& identity = recording ? m_recordingIdentity : m_playingIdentity;
+    QString& other = recording ? m_playingIdentity : m_recordingIdentity;
+    std::atomic<int>& stored = recording ? m_recordingIndex : m_playingIndex;
+    const QString prefix = recording ? QStringLiteral("C_TWRTCAudioImpl::SetRecordingDevice() InitMicrophone ")
+                                     : QStringLiteral("C_TWRTCAudioImpl::SetPlayingDevice() InitPlayout ");
     const bool wasRunning = m_running;
     if (m_options(Option::kDefaultDevice) != 0) --index;
-    bool stopped = false;
+    QString guid, name;
     if (index < 0) {
-        if (m_playingIdentity == QLatin1String("auto")) return;
-        const QString recording = m_recordingIdentity;
-        StopAudio();
-        m_recordingIdentity = recording;
-        stopped = true;
-        m_playingIdentity = QStringLiteral("auto");
-        m_playingIndex = -1;
-        module->SetPlayoutDevice(webrtc::AudioDeviceModule::kDefaultCommunicationDevice);
-        TLOG1(QStringLiteral("C_TWRTCAudioImpl::SetPlayingDevice() InitPlayout default"));
+        if (identity == QLatin1String("auto")) return;
+        guid = QStringLiteral("auto");
+        index = -1;
     } else {
-        const int count = std::max<int>(0, module->PlayoutDevices());
+        const int count = std::max<int>(0, recording ? module->RecordingDevices() : module->PlayoutDevices());
         if (count == 0) return;
         if (index >= count) index = 0;
-        QString guid;
-        const QString name = DeviceName(module.get(), false, index, &guid);
-        if (guid == m_playingIdentity) return;
-        const QString recording = m_recordingIdentity;
-        StopAudio();
-        m_recordingIdentity = recording;
-        stopped = true;
-        m_playingIdentity = guid;
-        m_playingIndex = index;
-        module->SetPlayoutDevice(uint16_t(index));
-        TLOG1(QStringLiteral("C_TWRTCAudioImpl::SetPlayingDevice() InitPlayout ") + name);
+        name = DeviceName(module.get(), recording, index, &guid);
+        if (guid == identity) return;
     }
-    if (stopped && wasRunning) StartAudio();
+    // The other direction's identity stays: only this one is chosen again.
+    const QString kept = other;
+    StopAudio();
+    other = kept;
+    identity = guid;
+    stored = index;
+    if (index < 0) {
+        if (recording)
+            module->SetRecordingDevice(webrtc::AudioDeviceModule::kDefaultCommunicationDevice);
+        else
+            module->SetPlayoutDevice(webrtc::AudioDeviceModule::kDefaultCommunicationDevice);
+        TLOG1(prefix + (recording ? QStringLiteral("default device") : QStringLiteral("default")));
+    } else {
+        if (recording)
+            module->SetRecordingDevice(uint16_t(index));
+        else
+            module->SetPlayoutDevice(uint16_t(index));
+        TLOG1(prefix + name);
+    }
+    if (wasRunning) StartAudio();
 }
 
 void C_TWRTCAudioImpl::StartLocalRawRecord(int ms)

@@ -114,6 +114,8 @@ protected:
 private:
     void Init();
     void ApplyProcessingConfig();
+    QStringList DeviceNames(bool recording);
+    void SelectDevice(bool recording, int index);
     rtc::scoped_refptr<webrtc::AudioDeviceModule> Module() const;
     quint32 VolumeOf(quint32 percent, quint32 maximum) const;
     void SendHeld(std::unique_ptr<S_TSoundBuffer> message, quint32 timestamp, int slot);
