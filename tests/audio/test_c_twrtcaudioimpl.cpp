@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 namespace {
 using AudioSignals::Db;
@@ -117,6 +118,7 @@ public:
     C_TAudioRoomLinkRecorder m_link;
     C_TSequencerAudioAdd m_mixer;
     std::atomic<qint64> m_lastVoice{0};
+    qint64 m_sampleSum = 0;
     std::unique_ptr<C_TWRTCAudioImpl> m_engine;
 };
 }  // namespace
@@ -494,4 +496,37 @@ TEST_F(AudioEngine, APlayoutDeviceAt44100GivesClipsAndRecordingsAt44100)
     const RawRecording raw = m_engine->GetRawRecording();
     EXPECT_EQ(raw.m_frames, 132300u);
     EXPECT_EQ(raw.m_rate, 44100u);
+}
+
+// The device's threads, the engine's thread and the GUI thread at once: clips made and
+// recordings copied while the callbacks run and the slots change what they read.
+TEST_F(AudioEngine, CallbacksSlotsAndClipsOnSeveralThreads)
+{
+    Start();
+    Sine(700, 9000);
+    m_mixer.AddClient(4);
+    std::atomic<bool> done{false};
+    std::thread device([this, &done] {
+        for (int i = 0; i < 400; ++i) m_device->Step();
+        done = true;
+    });
+    std::vector<qint16> clip(960, 3000);
+    int rounds = 0;
+    while (!done) {
+        m_engine->CreateSoundBuffer(RawRecording{960, clip.data(), 48000, 1, nullptr});
+        const RawRecording raw = m_engine->GetRawRecording();
+        // The copy stays readable whatever the engine does next.
+        if (raw.m_samples && raw.m_frames > 0) m_sampleSum += raw.m_samples[raw.m_frames - 1];
+        Call([this, rounds] {
+            m_engine->StartLocalRawRecord(rounds % 3 == 0 ? 200 : 50);
+            m_engine->SetTargetBitrate(16000 + 1000 * (rounds % 40));
+            m_engine->MuteMicro(rounds % 5 == 0);
+            m_engine->SetVAD(rounds % 2 == 0);
+        });
+        m_engine->GetRecordingDevices();
+        ++rounds;
+    }
+    device.join();
+    EXPECT_GT(rounds, 0);
+    EXPECT_FALSE(m_link.Sent().empty());
 }
