@@ -2,6 +2,7 @@
 // A controller driven in-process: fake clock, recording GUI, call trace, the test script
 // bundle. Each case runs in a process of its own, so every case starts with a fresh
 // controller.
+#include "taudioengine.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
@@ -23,13 +24,15 @@ protected:
     // "Main" starts for real from the test script bundle in the test HOME.
     C_TControllerTest() { TestSupport::InstallTestScriptBundle(); }
 
-    // "LEVEL text" for each log line, e.g. "LOG2 C_TMain::Init() > new C_TDropfile()".
+    // "LEVEL text" for each log line, e.g. "LOG2 C_TMain::Init() > new C_TDropfile()". WebRTC's
+    // own messages are left out: the audio engine's threads write them at their own pace.
     static QStringList LevelAndText(const QStringList& lines)
     {
         static const QRegularExpression format(QStringLiteral(
             "^(?:\\[\\d+\\] )?\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} <([A-Z0-9]+)> (.*)\\r\\n$"));
         QStringList out;
         for (const QString& line : lines) {
+            if (line.contains(QLatin1String(" <WEBRTC> "))) continue;
             const QRegularExpressionMatch match = format.match(line);
             out << (match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2)
                                      : QStringLiteral("<unparsed> ") + line);
@@ -37,7 +40,12 @@ protected:
         return out;
     }
 
-    static QStringList TakeLog() { return LevelAndText(TestSupport::TakeLogLines()); }
+    // The audio engine logs on its own thread: what it was asked before is in.
+    static QStringList TakeLog()
+    {
+        TestSupport::SyncAudioEngine();
+        return LevelAndText(TestSupport::TakeLogLines());
+    }
 
     // Log-0.txt as written so far; the only record left once the controller shut its log.
     static QStringList LogFileLines()

@@ -1,6 +1,7 @@
 // The option store: reading, writing, the side effects of options and named keys, the
 // common keys, option names, the settings message and concurrent use.
 // ctest: one process per case
+#include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_ttestanswers.h"
 #include "c_tbandwitdthmanager.h"
@@ -215,7 +216,7 @@ TEST(OptionStore, AudioSignalsNeedAnEngineAndMayReadTheStore)
         {7, 9, nullptr},            {15, 0, nullptr},
     };
     for (bool engine : {false, true}) {
-        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), engine);
+        TestSupport::SetAudioEngine(engine);
         audio->m_recordingDevice = 0;
         audio->m_playingDevice = 0;
         for (const Case& c : cases) {

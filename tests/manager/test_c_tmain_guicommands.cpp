@@ -1,4 +1,5 @@
 // ctest: one process per case
+#include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tcapturewindows.h"
 #include "c_thelperlibrary.h"
@@ -299,7 +300,7 @@ TEST_F(GuiCommands, Command24StoresTheSettingsAndKeepsThePasswordOnlyWhenRemembe
     };
     for (const Case& c : cases) {
         m_main->SetConfString("Pswd", "stored", true);
-        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
+        TestSupport::SetAudioEngine(c.engine);
         volumes.clear();
         Run({C_TCommand(GUI_APPLY_SETTINGS).U16(55).U16(66).Byte(c.remember)
                  .Byte(0).Byte(1).Byte(0).Byte(1).Byte(0).Byte(1).Text("")});

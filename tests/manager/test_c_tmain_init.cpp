@@ -1,5 +1,6 @@
 // ctest: one process per case
 // Controller construction, Init, SetupMainWindow and AttachGUI.
+#include "taudioenginelines.h"
 #include "c_tcontrollertest.h"
 
 #include "c_taudiomanager.h"
@@ -89,10 +90,12 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
     before << "LOG1 " + kTag + "BACKEND_API_HOST_6 = " + QString::fromLatin1(TDeployment::kLogHost);
     ASSERT_EQ(before.size(), 22);
 
-    const QStringList after{
+    QStringList after{
         "LOG2 C_TMain::Init() > new C_TMirelCache()",
         "LOG2 C_TMain::Init() > C_TMirelCache Init OK",
         "LOG2 C_TMain::Init() > m_dropManager Init OK",
+        // The audio engine's Init, on the test main's dummy device, which has no devices.
+        "LOG2 C_TAudioManager::Init() New C_TWRTCAudioImpl() OK",
         "LOG2 C_TMain::Init() > m_audioManager Init OK",
         // The customisation extraction, outside developer mode.
         "LOG1 C_TMain::ExtractCusto()",
@@ -104,6 +107,9 @@ TEST_F(C_TMainInitTest, InitWritesItsLinesInOrder)
         "SIGNIFICANT C_TMain::Init() > end",
         "LOG1 ",
     };
+    const int engineAt = int(after.indexOf("LOG2 C_TMain::Init() > m_audioManager Init OK"));
+    const QStringList engine = TestSupport::AudioEngineInitLines("-1--1", "-1--1");
+    for (int i = 0; i < engine.size(); ++i) after.insert(engineAt + i, engine[i]);
 
     ASSERT_GE(lines.size(), before.size() + 28 + after.size());
     EXPECT_EQ(lines.mid(0, before.size()), before);

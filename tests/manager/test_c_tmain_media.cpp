@@ -2,6 +2,7 @@
 // The controller's media controls against the media stand-ins: the render registry with the
 // cached webcam pictures, the snapshot, the audio mutes, the webcam and screen-share
 // switches and the video-conference mode.
+#include "taudioengine.h"
 #include "c_taudiomuterecorder.h"
 #include "c_tcontrollertest.h"
 #include "c_trecordingvideorender.h"
@@ -184,7 +185,7 @@ TEST_F(C_TMainMediaTest, UpdateAudioMuteFollowsTheOptionsInATable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
+        TestSupport::SetAudioEngine(c.engine);
         SetOption(TConfOption::MICRO_ENABLE, c.micro);
         SetOption(TConfOption::SOUND_ENABLE, c.sound);
         C_TAudioMuteRecorder mutes(m_main->GetAudioManager());
@@ -289,7 +290,7 @@ TEST_F(C_TMainMediaTest, SetVisioModeSwitchesMicrophoneSpeakerAndWebcamOn)
         {"in a table, webcams stopped", true, false, true, {false}, {false}, {},
          {{46, "2"}, {47, "2"}, {1, "1"}, {3, "1"}, {5, "0"}, {53, "1"}, {54, "0"}}, 2},
     };
-    Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(QList<int>{10}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // by reason, the reset with its reconnection counter and rating state, logout, the pending
 // joins and the connector's lifetime. Back-end requests answer at once without being sent
 // (unplugged mode); the rows that need the wire are in test_c_tmain_session_backend.cpp.
+#include "taudioengine.h"
 #include "c_tcontrollertest.h"
 #include "c_ttestanswers.h"
 #include "tbackendlog.h"
@@ -138,7 +139,7 @@ TEST_F(C_TMainSessionTest, BothHalvesOfTheStartInEitherOrderStartTheTableOnce)
         {"session then room", false, Range(85, 99)},
     };
     // The room's half mutes as the options say: the microphone on, the speaker off.
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     m_main->SetConfString(MakeConfKey(TConfOption::MICRO_ENABLE), QStringLiteral("1"));
     m_main->SetConfString(MakeConfKey(TConfOption::SOUND_ENABLE), QStringLiteral("0"));
     for (const auto& c : cases) {
@@ -310,7 +311,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
     };
     TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S1"));
     C_TAudioManager* audio = m_main->GetAudioManager();
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     QList<bool> micro;
     QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&](bool mute) { micro << mute; });
     for (const auto& c : cases) {

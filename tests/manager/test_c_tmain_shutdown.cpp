@@ -1,5 +1,6 @@
 // ctest: one process per case
 // Quit request, Stop, DeleteComponents and the end of the process.
+#include "taudioengine.h"
 #include "c_tcontrollertest.h"
 #include "c_ttestanswers.h"
 
@@ -297,7 +298,7 @@ TEST_F(C_TMainShutdownTest, StopSequence)
 {
     StartRunning();
     C_TAudioManager* audio = m_main->GetAudioManager();
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     QStringList emitted;
     QObject::connect(audio, &C_TAudioManager::S_MuteMicro,
                      [&](bool mute) { emitted << QString("micro %1").arg(mute); });
@@ -305,7 +306,7 @@ TEST_F(C_TMainShutdownTest, StopSequence)
                      [&](bool mute) { emitted << QString("speaker %1").arg(mute); });
     QObject::connect(audio, &C_TAudioManager::S_ShutDown, [&] {
         emitted << "shutdown";
-        EXPECT_NE(audio->GetEngineThread(), nullptr);
+        EXPECT_TRUE(audio->HasEngine());
     });
     C_TDevTools* tools = m_main->GetDevTools();
     tools->m_refreshTimer.start(1000);
@@ -317,13 +318,13 @@ TEST_F(C_TMainShutdownTest, StopSequence)
     EXPECT_TRUE(m_main->IsStopped());
     EXPECT_FALSE(m_main->AreComponentsDeleted());
     EXPECT_EQ(emitted, (QStringList{"micro 1", "speaker 1", "shutdown"}));
-    EXPECT_EQ(audio->GetEngineThread(), nullptr);
+    EXPECT_FALSE(audio->HasEngine());
     EXPECT_TRUE(tools->m_closing);
     EXPECT_FALSE(tools->m_refreshTimer.isActive());
     EXPECT_FALSE(m_main->IsRendererReady());
 
     const QStringList order{"C_TNoluBE::Stop",
-                            "C_TAudioManager::DeleteEngineThread",
+                            "C_TAudioManager::ShutDown",
                             "C_TProcotolServerManager::DestroySession",
                             "C_TProcotolServerManager::DisconnectAll",
                             "C_TPackageManager::StopPackage",

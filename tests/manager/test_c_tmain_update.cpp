@@ -1,6 +1,7 @@
 // ctest: one process per case
 // The update step: start, online and offline branches, countdowns, the main mutex, repaint
 // and the daily report, driven by the fake clock.
+#include "taudioengine.h"
 #include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"
 #include "c_tresourcemanager.h"
@@ -762,12 +763,14 @@ TEST_F(C_TMainUpdateTest, StartSequence)
     TestSupport::TraceClear();
     EXPECT_TRUE(m_main->AreScriptsPaused());
     C_TAudioManager* audio = m_main->GetAudioManager();
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     QList<bool> mutes;
     QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&](bool mute) { mutes << mute; });
     Start();
 
-    const QStringList lines = TakeLog();
+    QStringList lines = TakeLog();
+    // The engine logs the unmute on its own thread, among the start's lines.
+    EXPECT_EQ(lines.removeAll(QStringLiteral("SIGNIFICANT Micro ON")), 1);
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.first(),
               "SIGNIFICANT ---------------------------------C_TMain::Start() "

@@ -2,6 +2,7 @@
 // The room's user objects: the values of a new one, the setters' marks and their side
 // effects (the back end's usage log, the zone log line, the local user's audio and webcam
 // rights), with the real controller.
+#include "taudioengine.h"
 #include "c_olkuser.h"
 #include "c_taudiomanager.h"
 #include "c_tcontrollertest.h"
@@ -138,16 +139,17 @@ TEST_F(RoomUser, TheLocalUsersRightsReachTheAudioAndTheWebcam)
     ASSERT_TRUE(me.IsMe());
 
     // Without an audio engine the signals stay unsent.
+    TestSupport::SetAudioEngine(false);
     me.SetMicEnabled(false);
     EXPECT_TRUE(mic.isEmpty());
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     me.SetMicEnabled(true);
     me.SetSpeakerEnabled(false);
     other.SetMicEnabled(false);
     other.SetSpeakerEnabled(false);
     EXPECT_EQ(mic, QList<bool>{true});
     EXPECT_EQ(speaker, QList<bool>{false});
-    TestSupport::Disarm(QStringLiteral("C_TAudioManager::HasEngine"));
+    TestSupport::SetAudioEngine(false);
 
     me.SetWebcamEnabled(false);
     other.SetWebcamEnabled(false);

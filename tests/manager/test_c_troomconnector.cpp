@@ -2,6 +2,7 @@
 // Joining a room in-process: the real controller, the fake back end as the API host and the
 // room-server peer as the room's servers. Each case joins room 7 of world W1 by room, code or
 // link and reads the back end's record, the peer's record, the GUI messages and the log.
+#include "taudioengine.h"
 #include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"
 #include "c_troomserverpeer.h"
@@ -223,7 +224,7 @@ protected:
 TEST_F(C_TRoomConnectorTest, AJoinByRoomRunsEveryStepAndLogsInOnTheFourChannels)
 {
     m_main->SetConfString(QStringLiteral("EmailFilter"), QStringLiteral("filter-ann"));
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     C_TAudioManager* audio = m_main->GetAudioManager();
     ASSERT_NE(audio, nullptr);
     QStringList audioEvents;
@@ -457,7 +458,7 @@ TEST_F(C_TRoomConnectorTest, ARoomJoinPassesAnUpdateOfItsPackage)
 // chat leaves the meeting, the controller is reset, and every connection made is gone.
 TEST_F(C_TRoomConnectorTest, ARefusedChannelFailsTheAuthentication)
 {
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     ASSERT_TRUE(m_peer.Ok(QStringLiteral("refuse"), {{"port", m_peer.Port(TChannel::kAudio)}}));
     QStringList mutes;
     C_TAudioManager* audio = m_main->GetAudioManager();
@@ -577,7 +578,7 @@ TEST_F(C_TRoomConnectorTest, BadJoinAnswers)
 // rates applied. The user's copy outside a meeting, the room's in one.
 TEST_F(C_TRoomConnectorTest, TheMediaConfigurationGoesToTheOptionsAndTheBandwidthManager)
 {
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     QList<bool> vad;
     QObject::connect(m_main->GetAudioManager(), &C_TAudioManager::S_SetVAD, [&](bool on) { vad << on; });
     C_TNoluBE::Get()->ApplyBEConf(QStringLiteral(R"({"audio_min_bitrate":0,"audio_bitrate":64,)"

@@ -1,4 +1,5 @@
 // ctest: one process per case
+#include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_teventmanager.h"
@@ -584,7 +585,7 @@ TEST_F(BandwitdthManager, MicrophoneComesBackHalfASecondAfterAPeriod)
         m->m_micBlocked = true;
         m_main->SetConfString(QStringLiteral("#54#"), QString::fromLatin1(c.saved54));
         m_main->SetTableRunning(c.table);
-        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
+        TestSupport::SetAudioEngine(c.engine);
         QList<bool> mutes;
         const QMetaObject::Connection connection =
             QObject::connect(audio, &C_TAudioManager::S_MuteMicro, [&mutes](bool mute) { mutes << mute; });

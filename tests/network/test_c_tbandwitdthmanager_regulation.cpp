@@ -1,4 +1,5 @@
 // ctest: one process per case
+#include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tbandwitdthmanagerprobe.h"
@@ -222,7 +223,7 @@ TEST_F(BandwitdthRegulation, BadnessFromLossAndRoundTrip)
 
 TEST_F(BandwitdthRegulation, BypassedRegulationDoesNothing)
 {
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     m_bw->SetBypassRegulation(true);
     Feed(12, 12, 1600);
 
@@ -378,13 +379,14 @@ TEST_F(BandwitdthRegulation, EveryPeriodHandsTheAudioTargetToTheEngine)
     m_bw->ApplyKbps();
 
     // Without an engine nothing goes out.
+    TestSupport::SetAudioEngine(false);
     m_bw->Update();  // the first period only feeds the network state
     m_clock->Advance(2501);
     m_bw->Update();
     EXPECT_TRUE(m_targets.isEmpty());
 
     // In bits per second, once per period, whatever the target is then.
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     for (qint64 t = 0; t < 7600; t += 30) {
         if (t == 3000) m_bw->SetBitrate(kAudio, 6000);
         m_clock->Advance(30);
@@ -396,7 +398,7 @@ TEST_F(BandwitdthRegulation, EveryPeriodHandsTheAudioTargetToTheEngine)
 // Mean round trip 1600 with rtt_stop 1500, through the manager's periods.
 TEST_F(BandwitdthRegulation, WebcamShutdownOnALongRoundTripAndTheRestart)
 {
-    TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), true);
+    TestSupport::SetAudioEngine(true);
     TestSupport::Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(QList<int>{10}));
     m_gui.m_videoVisible = true;
     m_main->SetConfString(QStringLiteral("#1#"), QStringLiteral("1"));
@@ -507,7 +509,7 @@ TEST_F(BandwitdthRegulation, ShutdownSkipsWhatIsMissing)
         SCOPED_TRACE(c.name);
         m_bw->Reset();
         m_bw->ApplyKbps();
-        TestSupport::Arm(QStringLiteral("C_TAudioManager::HasEngine"), c.engine);
+        TestSupport::SetAudioEngine(c.engine);
         TestSupport::Arm(QStringLiteral("C_TVideoManager::HasDevice"),
                          QVariant::fromValue(c.device ? QList<int>{10} : QList<int>{}));
         m_main->AttachGUI(c.gui ? &m_gui : nullptr);

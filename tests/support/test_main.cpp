@@ -1,11 +1,15 @@
 // Shared main of every test program: a temporary HOME and data folders, the offscreen
 // platform, no proxy variables, the application's names, then GoogleTest.
+#include "c_taudiodevicemaker.h"
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
 #include "c_ttestanswers.h"
 #include "tchildcase.h"
 #include "testsupport.h"
 #include "ttestthemes.h"
+
+#include <api/task_queue/default_task_queue_factory.h>
+#include <modules/audio_device/include/audio_device.h>
 
 #include <QApplication>
 #include <QDir>
@@ -106,6 +110,18 @@ int main(int argc, char** argv)
     loopback.close();
     if (qEnvironmentVariableIsEmpty("QELLAN_DEPLOYMENT_JSON"))
         qputenv("QELLAN_DEPLOYMENT_JSON", TestSupport::LoopbackDeploymentFile().toUtf8());
+
+    // No sound server is reached or started: the socket names a place where nothing
+    // listens, unless a test started the program on a private server of its own. The audio
+    // engine gets WebRTC's silent dummy device.
+    if (qEnvironmentVariableIsEmpty("QELLAN_TEST_PULSE_SERVER"))
+        qputenv("PULSE_SERVER", ("unix:" + g_home + "/no-sound-server/native").toUtf8());
+    else
+        qputenv("PULSE_SERVER", qgetenv("QELLAN_TEST_PULSE_SERVER"));
+    static std::unique_ptr<webrtc::TaskQueueFactory> taskQueues = webrtc::CreateDefaultTaskQueueFactory();
+    C_TAudioDeviceMaker::Set([] {
+        return webrtc::AudioDeviceModule::Create(webrtc::AudioDeviceModule::kDummyAudio, taskQueues.get());
+    });
 
     QApplication::setOrganizationName(QStringLiteral("Qellan"));
     QApplication::setApplicationName(QStringLiteral("Qellan"));

@@ -9,6 +9,8 @@
 #include "c_trtpreceivestatistics.h"
 #include "c_ttestclock.h"
 #include "s_trtpheader.h"
+#include "s_tvideobuffer.h"
+#include "tmediapayloadheader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +57,10 @@ TEST_F(MediaSink, AudioHeaderFieldsPayloadAndArrivalReachTheRendererInPlace)
     EXPECT_EQ(h.m_sequenceNumber, 77);
     EXPECT_EQ(h.m_ssrc, 0xabcdef01u);
     EXPECT_EQ(h.m_timestamp, 960u * 77u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(h.m_audioFields), 4), QByteArray("\x0a\x0b\x0c\x0d"));
+    // Bytes 2 to 5: the comfort-noise flag, the channels and the frame type.
+    EXPECT_TRUE(h.m_comfortNoise);
+    EXPECT_EQ(h.m_channels, 0x0b);
+    EXPECT_EQ(h.m_frameType, 0x0d0c);
     EXPECT_EQ(packets[0].m_payload, QByteArray("opus-frame"));
     EXPECT_EQ(packets[0].m_arrival, 123456u * 48u);
     EXPECT_TRUE(packets[0].m_onGuiThread);
@@ -66,9 +71,12 @@ TEST_F(MediaSink, AudioHeaderFieldsPayloadAndArrivalReachTheRendererInPlace)
 
 TEST_F(MediaSink, TheAudioArrivalWrapsAsThirtyTwoBits)
 {
+    C_TRtpMediaSink sink(&m_channel, &m_statistics, &m_renderer, 0, false);
     m_clock->Advance(100000000);  // 100000 s: 4.8e12 in 48 kHz units
-    EXPECT_EQ(C_TRtpMediaSink::AudioArrival(), static_cast<quint32>(100000000ULL * 48ULL));
-    EXPECT_EQ(C_TRtpMediaSink::VideoArrival(), 100000000u);
+    S_TSound sound(1, AudioHeader(1, 5), QByteArray("x"));
+    sink.Deliver(&sound.m_message);
+    ASSERT_EQ(m_renderer.Count(), 1);
+    EXPECT_EQ(m_renderer.Packets()[0].m_arrival, static_cast<quint32>(100000000ULL * 48ULL));
 }
 
 TEST_F(MediaSink, ShortHeadersOtherTypesAndADetachedSinkCountAndDeliverNothing)
@@ -121,16 +129,18 @@ TEST_F(MediaSink, VideoFieldsRotationAndCodecTables)
     } cases[] = {{0, 0, 100, 2}, {1, 90, 101, 3}, {2, 180, 102, 4}, {3, 270, 99, 0}, {7, 0, 101, 3}, {255, 0, 0, 0}};
     for (const auto& c : cases) {
         S_TRtpHeader header;
-        ASSERT_TRUE(C_TRtpMediaSink::ReadVideoHeader(VideoHeader(9, 0x77, c.payloadType, c.rotationCode), header));
+        quint32 arrival = 0;
+        ASSERT_TRUE(ReadMediaPayloadHeader(S_TVideoBuffer::kType, VideoHeader(9, 0x77, c.payloadType, c.rotationCode),
+                                           header, arrival));
         EXPECT_EQ(header.m_rotation, c.degrees) << int(c.rotationCode);
         EXPECT_EQ(header.m_codec, c.codec) << int(c.payloadType);
         EXPECT_EQ(header.m_sequenceNumber, 9);
         EXPECT_EQ(header.m_ssrc, 0x77u);
         EXPECT_EQ(header.m_timestamp, 27000u);
-        EXPECT_EQ(header.m_videoField2, 0x22);
-        EXPECT_EQ(header.m_videoField14, 0x1414);
-        EXPECT_EQ(header.m_videoField16, 0x1616);
-        EXPECT_EQ(header.m_videoFlag18, 1);
+        EXPECT_EQ(header.m_frameType, 0x22);
+        EXPECT_EQ(header.m_width, 0x1414);
+        EXPECT_EQ(header.m_height, 0x1616);
+        EXPECT_TRUE(header.m_firstPacket);
     }
 }
 

@@ -32,19 +32,23 @@ TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
 
     C_TAudioManager audio;
     main->SetAudioManager(&audio);
+    // A restart of the session's audio stops it (and, with an engine, starts it again). No
+    // engine here: its start-up would log WEBRTC lines of its own.
+    int restarts = 0;
+    QObject::connect(&audio, &C_TAudioManager::S_StopAudio, [&restarts] { ++restarts; });
     ASSERT_NE(C_TNoluBE::Create(), nullptr);
     TestSupport::TraceClear();
     const QString ended = QStringLiteral("(audio_device_impl.cc:412): Audio thread has ended pre-maturely\n");
 
     // Three calls while enabled.
     log->LogWebrtc(ended);  // engine stopped: nothing to restart
-    EXPECT_EQ(audio.GetRestartCount(), 0);
-    audio.SetRunning(true);
+    EXPECT_EQ(restarts, 0);
+    audio.m_sessionAudio = true;
     log->LogWebrtc(QStringLiteral("Thread has ended pre-maturely\n"));  // the test is case-sensitive
-    EXPECT_EQ(audio.GetRestartCount(), 0);
+    EXPECT_EQ(restarts, 0);
     EXPECT_TRUE(TestSupport::BackEndLog().isEmpty());
     log->LogWebrtc(ended);
-    EXPECT_EQ(audio.GetRestartCount(), 1);
+    EXPECT_EQ(restarts, 1);
     const QList<TestSupport::S_TBackEndLogEntry> handed = TestSupport::BackEndLog();
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed[0].key, QStringLiteral("WEBRTC"));
@@ -64,9 +68,10 @@ TEST(LogFileWebrtc, WatchdogRestartsRunningAudioAndCapHoldsAtTenThousandAndOne)
     for (std::thread& t : threads) t.join();
 
     // Past the cap: not written, and the watchdog no longer runs.
+    audio.m_sessionAudio = true;
     log->LogWebrtc(QStringLiteral("one too many\n"));
     log->LogWebrtc(ended);
-    EXPECT_EQ(audio.GetRestartCount(), 1);
+    EXPECT_EQ(restarts, 1);
     log->FlushOnce();
     log->Log1(QStringLiteral("end"), QStringLiteral("/src/webrtc.cpp#1"));
 

@@ -3,27 +3,50 @@
 
 #include <QMutex>
 
-// The mixer of the remote users' audio: one client table per user slot. The body is a
-// stand-in until the audio engine is built: it mixes nothing; Reset and AddClient are traced,
-// and RtpData only counts the packets it is handed.
+#include <atomic>
+#include <memory>
+
+namespace webrtc {
+class AudioFrame;
+}
+class I_TJitterBuffer;
+
+// The mixer of the remote users' audio: one jitter buffer per remote user, found by the
+// SSRC of its packets (the sender's slot), summed into one 48-kHz mono frame of 10 ms.
 //
-// Threads: RtpData runs on the audio channel's connection thread, the rest on the GUI
-// thread; m_mutex guards the count.
+// Threads: RtpData runs on the audio channel's connection thread, Mix on the playout thread,
+// Reset and AddClient on the GUI thread. m_mutex guards the client table for each call's whole
+// run, so no jitter buffer goes while another thread uses it.
 class C_TSequencerAudioAdd : public I_TRtpDataRenderer
 {
 public:
-    Q_DISABLE_COPY(C_TSequencerAudioAdd)
-    C_TSequencerAudioAdd() = default;
-    ~C_TSequencerAudioAdd() override = default;
+    static constexpr int kMaxClients = 120;
+    // Samples of one mixed frame: 10 ms at 48 kHz, mono.
+    static constexpr int kFrameSamples = 480;
 
-    // Empties the client tables (a new session).
+    Q_DISABLE_COPY(C_TSequencerAudioAdd)
+    C_TSequencerAudioAdd();
+    ~C_TSequencerAudioAdd() override;
+
+    // Destroy, then Create: an empty table of 120 entries (before each session).
     void Reset();
-    // Makes the client table of a user slot.
-    void AddClient(int slot);
+    // Gives the id (a user slot) a jitter buffer of its own; returns 0.
+    int AddClient(int id);
     void RtpData(const quint8* payload, int length, const S_TRtpHeader& header, quint32 arrival) override;
-    quint64 GetPacketCount() const;
+    // 10 ms of every client's audio summed, saturated, into the frame; -1 without a frame.
+    int Mix(webrtc::AudioFrame* frame);
+
+    // Packets handed to RtpData, matched or not.
+    quint64 GetPacketCount() const { return m_packets.load(); }
 
 private:
+    void Create();
+    void Destroy();
+
     mutable QMutex m_mutex;
-    quint64 m_packets = 0;  // guarded by m_mutex
+    qint32 m_maxClients = 0;                               // guarded by m_mutex
+    std::unique_ptr<qint32[]> m_ids;                       // guarded; -1 marks a free entry
+    std::unique_ptr<std::unique_ptr<I_TJitterBuffer>[]> m_buffers;  // guarded; entry i of m_ids
+    std::unique_ptr<webrtc::AudioFrame> m_clientFrame;     // guarded; Mix's work frame
+    std::atomic<quint64> m_packets{0};
 };

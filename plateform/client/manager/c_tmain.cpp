@@ -547,6 +547,8 @@ void C_TMain::UpdateOnlineUnderMutex(bool sendStep)
     }
 
     if (servers) servers->Update(sendStep);
+    // The audio engine's threads read the room's state from this copy.
+    if (m_audioManager) m_audioManager->RefreshRoomLink();
     if (m_videoManager) m_videoManager->Update();
     if (!packages->IsPackageRunning()) return;
 
@@ -728,13 +730,9 @@ void C_TMain::Stop()
     }
 
     if (m_audioManager) {
-        if (QThread* engine = m_audioManager->GetEngineThread()) {
-            emit m_audioManager->S_MuteMicro(true);
-            emit m_audioManager->S_MuteSpeaker(true);
-            emit m_audioManager->S_ShutDown();
-            while (engine->isRunning()) C_TClock::SleepMs(kConfig.m_engineWaitStepMs);
-            m_audioManager->DeleteEngineThread();
-        }
+        m_audioManager->EnableMicro(false);
+        m_audioManager->EnableSpeaker(false);
+        m_audioManager->ShutDown();
     }
 
     if (I_TServersManager* servers = I_TServersManager::Get()) {

@@ -14,7 +14,6 @@ struct S_TMainConfig
     qint64 m_offlineRecheckMs = 3600000;       // offline: how long before the network is checked again
     qint64 m_fullRepaintMs = 10000;            // a full repaint at least this often
     qint64 m_aliveReportMs = 86400000;         // "ALIVE" report to the back end
-    int m_engineWaitStepMs = 15;               // poll step while the script engine thread ends
     int m_statusSteps = 5;                     // steps after the contact server's sign-in before the status is sent
     int m_showWindowSteps = 3;                 // steps of the main package before its window shows; 3 = not started
     quint64 m_textureMemoryBudget = 536870912; // texture memory when the machine's free memory cannot be read

@@ -7,6 +7,7 @@
 #include "s_tuserinformations.h"
 #include "tguimessagecodes.h"
 #include <QSet>
+#include <QThread>
 #include <climits>
 #include "tconnectionstatus.h"
 #include "c_tfilesequencerclient.h"
@@ -119,6 +120,8 @@ void C_TProcotolServerManager::DeleteChannel(int channel)
         m_sequencers[channel] = nullptr;
         m_network[channel] = nullptr;
     }
+    // A send that took the client before it left the table ends first.
+    while (m_sendsInUse[channel].load(std::memory_order_acquire) != 0) QThread::yieldCurrentThread();
     const bool media = sequencer && sequencer->IsMedia();
     auto deleteSequencer = [&] {
         if (!sequencer) return;
@@ -284,9 +287,23 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
     const int channel = type == S_TVideoBuffer::kType   ? TChannel::kVideo
                         : type == S_TSoundBuffer::kType ? TChannel::kAudio
                                                         : TChannel::kLogical;
-    if (m_network[channel] && m_sequencers[channel]) return m_sequencers[channel]->TSendMessage(message);
-    TLOG_ERROR(QStringLiteral("Connect::TSendMessage() > no network created"));
-    return false;
+    I_TSequencerClient* sequencer = nullptr;
+    {
+        // The media engines send from threads of their own while DisconnectAll may delete the
+        // channel: the client is taken under the lock and counted in use until the send ends.
+        QMutexLocker lock(&m_channelMutex);
+        if (m_network[channel] && m_sequencers[channel]) {
+            sequencer = m_sequencers[channel];
+            m_sendsInUse[channel].fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+    if (!sequencer) {
+        TLOG_ERROR(QStringLiteral("Connect::TSendMessage() > no network created"));
+        return false;
+    }
+    const bool sent = sequencer->TSendMessage(message);
+    m_sendsInUse[channel].fetch_sub(1, std::memory_order_acq_rel);
+    return sent;
 }
 
 bool C_TProcotolServerManager::Update(bool sendStep)

@@ -253,7 +253,9 @@ private:
     I_TNetworkServer* m_network[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
     quint32 m_serverHost[TChannel::kCount] = {};
     QList<quint16> m_serverPorts[TChannel::kCount];
-    I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned
+    I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
+    // Sends under way on a client taken from the table (TSendMessage from any thread).
+    std::atomic<int> m_sendsInUse[TChannel::kCount] = {};
     qint32 m_connectionState = kDisconnected;
     bool m_sessionEnded = false;
     bool m_unplugged = false;

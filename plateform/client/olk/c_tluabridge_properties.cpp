@@ -3,6 +3,7 @@
 // (debug line, count test) of c_tluabridge_globals.cpp.
 #include "c_titem.h"
 #include "c_titemmanager.h"
+#include "c_tlogfile.h"
 #include "c_tluabridge.h"
 #include "c_tmain.h"
 #include "c_tproperty.h"

@@ -21,10 +21,6 @@ struct S_TRtpHeader;
 class C_TRtpMediaSink
 {
 public:
-    // Shortest media headers that are read; shorter buffers are dropped.
-    static constexpr int kAudioHeaderSize = 16;
-    static constexpr int kVideoHeaderSize = 20;
-
     // None is owned; the renderer may be null. renderOnGuiThread: the renderer takes its
     // packets on the GUI thread (the video streams).
     C_TRtpMediaSink(I_TMessageSender* sender, C_TRtpReceiveStatistics* statistics, I_TRtpDataRenderer* renderer,
@@ -39,17 +35,6 @@ public:
     void SetRenderer(I_TRtpDataRenderer* renderer);
     I_TRtpDataRenderer* GetRenderer() const { return m_renderer.load(); }
     quint64 GetLocalUserId() const { return m_localUserId; }
-
-    // The RTP header record of a media header; false when it is too short for the type.
-    static bool ReadAudioHeader(const QByteArray& mediaHeader, S_TRtpHeader& header);
-    static bool ReadVideoHeader(const QByteArray& mediaHeader, S_TRtpHeader& header);
-    // 1 -> 90, 2 -> 180, 3 -> 270, any other -> 0 degrees.
-    static qint32 RotationOf(quint8 code);
-    // Payload type 100 -> 2, 101 -> 3, 102 -> 4, any other -> 0.
-    static qint32 CodecOf(quint8 payloadType);
-    // Arrival stamps: the monotonic clock in 48 kHz units, and in milliseconds.
-    static quint32 AudioArrival();
-    static quint32 VideoArrival();
 
 private:
     I_TMessageSender* m_sender;

@@ -2,7 +2,9 @@
 #include <QtGlobal>
 
 // The RTP header fields a received media buffer carries in its payload header, as the
-// receive path hands them to the audio mixer or the video streams with the payload.
+// receive path hands them to the audio mixer or the video streams with the payload. The
+// payload headers' writers and reader (tmediapayloadheader.h) fill and read it; a field a
+// header does not carry keeps the value it has here.
 struct S_TRtpHeader
 {
     bool m_marker = false;
@@ -10,15 +12,19 @@ struct S_TRtpHeader
     quint16 m_sequenceNumber = 0;
     quint32 m_ssrc = 0;
     quint32 m_timestamp = 0;
-    // Audio: the header's bytes 2 to 5, as the audio engine wrote them.
-    quint8 m_audioFields[4] = {};
-    // Video: the header's bytes 2 and 3, its 16-bit fields at 14 and 16 and its flag byte 18.
-    quint8 m_videoField2 = 0;
-    quint8 m_videoField3 = 0;
-    quint16 m_videoField14 = 0;
-    quint16 m_videoField16 = 0;
-    quint8 m_videoFlag18 = 0;
-    // Video: degrees (0, 90, 180, 270) and the stream codec (0, 2, 3, 4).
+    // Audio and video: speech is 1 for audio; key or delta for video, as WebRTC numbers them.
+    quint16 m_frameType = 0;
+    // Audio.
+    bool m_comfortNoise = false;
+    quint8 m_channels = 0;
+    // Video: size in pixels, first packet of a frame, degrees (0, 90, 180, 270), the stream
+    // codec (0 none, 2 VP8, 3 VP9, 4 H264), the capture time (the timestamp again, in NTP
+    // milliseconds) and the simulcast layer.
+    quint16 m_width = 0;
+    quint16 m_height = 0;
+    bool m_firstPacket = false;
     qint32 m_rotation = 0;
     qint32 m_codec = 0;
+    qint64 m_captureTimeMs = -1;
+    quint8 m_simulcastIndex = 0;
 };

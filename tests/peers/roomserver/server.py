@@ -208,6 +208,7 @@ from .codec import (AesCipher, C_TFrame, CLASSES, CodecError, EXEMPT_CODES, NAME
 from .codec import scrambler
 from .codec.aes import KEYLESS
 from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
+from .audioheader import read_audio_header
 from .table import Table
 from . import packets
 from .contact import CONTACT_CHANNEL, ContactRouter
@@ -744,8 +745,9 @@ class Peer:
                "clear_length": len(clear),
                "decrypted": not msg.payload or msg.cipher.decrypt(bytes(msg.payload)) is not None,
                "clear": clear[:64].hex()}
-        if msg.code == SOUND_BUFFER and len(header) >= 16:
-            out["seq"], out["ssrc"] = struct.unpack_from("<HI", header, 6)
+        audio = read_audio_header(header) if msg.code == SOUND_BUFFER else None
+        if audio is not None:
+            out.update(audio)
         elif msg.code == VIDEO_BUFFER and len(header) >= 20:
             out["seq"], out["ssrc"] = struct.unpack_from("<HI", header, 4)
         return out

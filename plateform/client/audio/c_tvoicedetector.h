@@ -1,0 +1,31 @@
+#pragma once
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// The engine's four voice activity detectors, of aggressiveness 0 to 3, on 48-kHz frames of
+// 10, 20 or 30 ms. Tests may install a maker of their own to script the answers.
+// Threads: one user at a time (the capture thread, or the engine's thread while stopped).
+class C_TVoiceDetector
+{
+public:
+    using Maker = std::function<std::unique_ptr<C_TVoiceDetector>()>;
+
+    static std::unique_ptr<C_TVoiceDetector> Create();
+    static void SetMaker(Maker maker);
+
+    C_TVoiceDetector();
+    virtual ~C_TVoiceDetector();
+    C_TVoiceDetector(const C_TVoiceDetector&) = delete;
+    C_TVoiceDetector& operator=(const C_TVoiceDetector&) = delete;
+
+    // 1 voice, 0 none, -1 error, from the detector of that level (0..3).
+    virtual int Process(int level, const qint16* samples, int count);
+    // Back to the initial state, each at its aggressiveness.
+    virtual void Reset();
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> m_handles;
+};

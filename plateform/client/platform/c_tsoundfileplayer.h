@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+// The operating system's synchronous sound-file player: plays a WAV file on the default sound
+// output and returns when it has ended. It reads the file itself (RIFF, format and data
+// chunks; 8-bit unsigned, 16, 24 or 32-bit signed or 32-bit float PCM, 1 to 8 channels);
+// without a sound server, or with a file it cannot play, it returns at once with a WARNING.
+// Tests may install a player of their own.
+class C_TSoundFilePlayer
+{
+public:
+    using Player = std::function<void(const QString& path)>;
+
+    static void Play(const QString& path);
+    // An empty player restores the system's.
+    static void Set(Player player);
+
+    // The system's player itself.
+    static void PlayWithServer(const QString& path);
+};
