@@ -9,6 +9,7 @@
 //   form (one removal per batch) and for the form that removes each frame.
 // - BM_Factory: CreateMessage and delete of a mix of four codes / new and delete of plain
 //   objects of the same sizes ("x_new"), on one thread and two ("ns_op" is one mix of four).
+#include "benchallocations.h"
 #include "benchsupport.h"
 #include "c_taescipher.h"
 #include "c_tcryptoxor32.h"
@@ -32,39 +33,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// ---- allocation counting: malloc and friends forwarded to glibc, counted while asked.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-extern "C" void* malloc(size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-extern "C" void free(void* p)
-{
-    __libc_free(p);
-}
 
 namespace {
 
@@ -98,11 +66,7 @@ std::unique_ptr<S_TMessage> MessageOfFrameSize(int size)
 
 long CountAllocations(const std::function<void()>& f)
 {
-    g_allocations = 0;
-    g_counting = true;
-    f();
-    g_counting = false;
-    return g_allocations.load();
+    return BenchAllocations::Count(f);
 }
 
 // Times `work` and `reference`, each run `reps` times per iteration; the benchmark's time is

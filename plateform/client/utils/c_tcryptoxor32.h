@@ -1,4 +1,6 @@
 #pragma once
+#include "tcryptoxor32sweeps.h"
+
 #include <QtGlobal>
 
 // The program's byte scrambler: a chained XOR, in place, driven by a 64-bit key and a
@@ -9,7 +11,7 @@
 class C_TCryptoXOR32 final
 {
 public:
-    explicit C_TCryptoXOR32(quint64 key = 0) : m_key(key) {}
+    explicit C_TCryptoXOR32(quint64 key = 0) : m_key(key) { Schedule(); }
 
     // Slot order matters to code that mirrors this table: keep these four first and in this order.
     // With the key's own variant (its low 4 bits); false when the key is 0.
@@ -19,7 +21,11 @@ public:
     virtual bool Encrypt(char* buffer, int length, int variant);
     virtual bool Decrypt(char* buffer, int length, int variant);
 
-    void SetKey(quint64 key) { m_key = key; }
+    void SetKey(quint64 key)
+    {
+        m_key = key;
+        Schedule();
+    }
     quint64 GetKey() const { return m_key; }
     // The variant last used by EncryptWithKey.
     quint8 GetVariant() const { return m_variant; }
@@ -29,6 +35,13 @@ public:
     static quint64 KeyFromSelector(quint16 selector);
 
 private:
+    // The key's bytes in the order each base variant takes them, made once per key.
+    void Schedule();
+    bool Run(bool scramble, char* buffer, int length, int variant) const;
+
     quint64 m_key = 0;
     quint8 m_variant = 0;
+    friend bool TCryptoXOR32Sweeps::Run(TCryptoXOR32Sweeps::T_InstructionSet, bool, char*, int, quint64, int);
+
+    quint64 m_keyWords[4];  // m_key per base variant; Schedule keeps them in step with m_key
 };
