@@ -19,20 +19,33 @@
 #include <QStringBuilder>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace {
-const QString kCounterName = QStringLiteral("S_TMessage");
+// Every message is counted: looked up once, not on every frame.
+S_TInstanceCount& Counter()
+{
+    static S_TInstanceCount& count = InstanceCount(QStringLiteral("S_TMessage"));
+    return count;
 }
+
+// A selector for a new message. The global generator takes a lock per number; each thread
+// draws from its own, seeded from the global one.
+quint16 RandomSelector()
+{
+    thread_local QRandomGenerator generator(QRandomGenerator::global()->generate());
+    return static_cast<quint16>(generator.bounded(65535));
+}
+}  // namespace
 
 S_TMessage::S_TMessage(quint16 type)
     : m_type(type),
       m_protocolConstant(TDeployment::kProtocolConstant),
-      m_cipherSelector(static_cast<quint16>(QRandomGenerator::global()->bounded(65535))),
+      m_cipherSelector(RandomSelector()),
       m_cipher(C_TAESCipher::GetDefault())
 {
-    CountInstanceCreated(kCounterName);
+    Counter().created.fetch_add(1, std::memory_order_relaxed);
 }
 
 S_TMessage::S_TMessage(const S_TMessage& other)
@@ -44,12 +57,12 @@ S_TMessage::S_TMessage(const S_TMessage& other)
       m_receivedLength(other.m_receivedLength),
       m_cipher(other.m_cipher)
 {
-    CountInstanceCreated(kCounterName);
+    Counter().created.fetch_add(1, std::memory_order_relaxed);
 }
 
 S_TMessage::~S_TMessage()
 {
-    CountInstanceDeleted(kCounterName);
+    Counter().deleted.fetch_add(1, std::memory_order_relaxed);
 }
 
 quint32 S_TMessage::GetSize() const
@@ -123,6 +136,53 @@ bool Unscramble(char* frame, int size, quint16 selector)
     C_TCryptoXOR32 scrambler(key);
     return scrambler.Decrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
 }
+
+// What a reading thread reuses from frame to frame: the decrypted body, and the view the
+// body readers get (a raw-data array whose header is reset in place while nobody shares it).
+// A body reader may read frames nested in its body: each nesting level has its own.
+struct S_TBodyBuffers
+{
+    static constexpr int kLevels = 4;
+    QByteArray plain[kLevels];
+    QByteArray view[kLevels];
+    int depth = 0;
+};
+
+// One level of S_TBodyBuffers for the reading of one body; levels past the last allocate.
+class C_TBodyLevel
+{
+public:
+    C_TBodyLevel() : m_buffers(Buffers()), m_level(m_buffers.depth++) {}
+    ~C_TBodyLevel() { --m_buffers.depth; }
+    C_TBodyLevel(const C_TBodyLevel&) = delete;
+    C_TBodyLevel& operator=(const C_TBodyLevel&) = delete;
+
+    // A buffer of at least size bytes.
+    char* Plain(int size)
+    {
+        QByteArray& plain = m_level < S_TBodyBuffers::kLevels ? m_buffers.plain[m_level] : m_ownPlain;
+        if (plain.size() < size) plain.resize(size);
+        return plain.data();
+    }
+    // The bytes as an array, valid while this level lives.
+    const QByteArray& View(const char* data, int size)
+    {
+        if (m_level >= S_TBodyBuffers::kLevels) return m_ownView = QByteArray::fromRawData(data, size);
+        return m_buffers.view[m_level].setRawData(data, uint(size));
+    }
+
+private:
+    static S_TBodyBuffers& Buffers()
+    {
+        thread_local S_TBodyBuffers buffers;
+        return buffers;
+    }
+
+    S_TBodyBuffers& m_buffers;
+    const int m_level;
+    QByteArray m_ownPlain;
+    QByteArray m_ownView;
+};
 
 bool ValidLength(quint32 length)
 {
@@ -212,17 +272,15 @@ QByteArray S_TMessage::ToByte(const S_TMessage* message)
     qToLittleEndian<quint16>(TDeployment::kEndMarker, U(p + size));
 
     if (encrypt) {
-        QByteArray ciphertext;
+        // In place, into the capacity reserved above.
         const int clear = length - kSenderAt;
-        if (!cipher->Encrypt(p + kSenderAt, clear, ciphertext) || ciphertext.size() < kAesBlock
-            || ciphertext.size() % kAesBlock != 0 || ciphertext.size() > clear + kAesBlock) {
+        const int encryptedLength = kSenderAt + cipher->EncryptedLength(clear);
+        frame.resize(encryptedLength);
+        p = frame.data();
+        if (encryptedLength > length + kAesBlock || !cipher->EncryptTo(p + kSenderAt, clear, p + kSenderAt)) {
             TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() AES failed ID : ") + QString::number(type));
             return QByteArray();
         }
-        const int encryptedLength = kSenderAt + ciphertext.size();
-        frame.resize(encryptedLength);  // within the reserved capacity
-        p = frame.data();
-        std::memcpy(p + kSenderAt, ciphertext.constData(), size_t(ciphertext.size()));
         qToLittleEndian<quint32>(quint32(encryptedLength), U(p + kLengthAt));
     }
 
@@ -305,12 +363,12 @@ bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int off
     message->m_protocolConstant = qFromLittleEndian<quint32>(U(frame + kConstantAt));
 
     const C_TAESCipher* cipher = message->m_cipher;
+    C_TBodyLevel level;
     if (cipher && cipher->GetKeyLength() != 0 && !IsAesExempt(message->m_type)) {
-        const QByteArray ciphertext = QByteArray::fromRawData(frame + kSenderAt, int(length) - kSenderAt);
-        char* plain = nullptr;
+        const int cipherLength = int(length) - kSenderAt;
+        char* plain = level.Plain(cipherLength);
         int plainLength = 0;
-        if (!cipher->Decrypt(ciphertext, plain, plainLength)) return false;
-        std::unique_ptr<char[]> owner(plain);
+        if (!cipher->DecryptTo(frame + kSenderAt, cipherLength, plain, plainLength)) return false;
         // Sender id and end marker at the least; a shorter block holds neither.
         if (plainLength < 8 + int(kEndMarkerSize)) return false;
         message->m_senderId = qFromLittleEndian<quint64>(U(plain));
@@ -318,8 +376,7 @@ bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int off
             TLOG_ERROR(QStringLiteral("S_TMessage::FromByte tail invalid."));
             return false;
         }
-        const QByteArray body = QByteArray::fromRawData(plain, plainLength - int(kEndMarkerSize));
-        return message->ChildFromByte(body, 8) != kFieldFailed;
+        return message->ChildFromByte(level.View(plain, plainLength - int(kEndMarkerSize)), 8) != kFieldFailed;
     }
 
     message->m_senderId = qFromLittleEndian<quint64>(U(frame + kSenderAt));
@@ -329,8 +386,7 @@ bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int off
         return false;
     }
     // The body's reader sees the buffer up to the end marker and no further.
-    const QByteArray body = QByteArray::fromRawData(buffer.constData(), end);
-    return message->ChildFromByte(body, offset + int(kHeaderSize)) != kFieldFailed;
+    return message->ChildFromByte(level.View(buffer.constData(), end), offset + int(kHeaderSize)) != kFieldFailed;
 }
 
 S_TMessage* S_TMessage::CreateMessageFromByte(const QByteArray& buffer, int offset)
