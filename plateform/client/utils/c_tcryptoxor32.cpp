@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -100,13 +101,24 @@ const Sse2::T_Sweep (*const g_sweeps)[4] = SelectSweeps();
 
 }  // namespace
 
+namespace {
+// The key's bytes in base variant v's order: byte b of the word is K[j(b)].
+template <int V>
+constexpr quint64 KeyWord(quint64 key)
+{
+    quint64 word = 0;
+    for (std::size_t b = 0; b < 8; ++b) word |= ((key >> (8 * KeyIndex(V, b))) & 0xFF) << (8 * b);
+    return word;
+}
+}  // namespace
+
+// Made for every frame's scrambler: each index is a constant, so each word is a few shifts.
 void C_TCryptoXOR32::Schedule()
 {
-    for (int v = 0; v < 4; ++v) {
-        quint64 word = 0;
-        for (std::size_t b = 0; b < 8; ++b) word |= ((m_key >> (8 * KeyIndex(v, b))) & 0xFF) << (8 * b);
-        m_keyWords[v] = word;
-    }
+    m_keyWords[0] = KeyWord<0>(m_key);
+    m_keyWords[1] = m_key;
+    m_keyWords[2] = KeyWord<2>(m_key);
+    m_keyWords[3] = KeyWord<3>(m_key);
 }
 
 bool C_TCryptoXOR32::Run(bool scramble, char* buffer, int length, int variantArg) const
