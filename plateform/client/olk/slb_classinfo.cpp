@@ -103,7 +103,7 @@ bool OLK::ClassInfo::getInstance(lua_State* L, int index, InstanceBase*& record)
     record = nullptr;
     index = lua_absindex(L, index);
     if (!lua_getmetatable(L, index)) return true;
-    lua_pushliteral(L, "__class_ptr");
+    Private::PushClassPtrName(L);
     lua_rawget(L, -2);
     const bool isKitValue = lua_islightuserdata(L, -1);
     lua_pop(L, 2);

@@ -35,18 +35,18 @@ constexpr Byte Term(int variant, std::size_t i)
     }
 }
 
-// The position terms of each base variant over a period that is a multiple of 32 bytes
-// (256, 64, 256 and 7 x 32), so that a vector that starts at a multiple of its width never
+// The position terms of each base variant over a period that is a multiple of 64 bytes
+// (256, 64, 256 and 7 x 64), so that a vector that starts at a multiple of its width never
 // wraps inside; the key bytes repeat every 8 positions.
-constexpr std::size_t kTermPeriod[4] = {256, 64, 256, 224};
+constexpr std::size_t kTermPeriod[4] = {256, 64, 256, 448};
 
-struct alignas(32) S_TermTables
+struct alignas(64) S_TermTables
 {
-    Byte t[4][256];
+    Byte t[4][448];
     constexpr S_TermTables() : t()
     {
         for (int v = 0; v < 4; ++v)
-            for (std::size_t i = 0; i < 256; ++i) t[v][i] = Term(v, i % kTermPeriod[v]);
+            for (std::size_t i = 0; i < 448; ++i) t[v][i] = Term(v, i);
     }
 };
 constexpr S_TermTables kTerms;
@@ -91,10 +91,22 @@ namespace Avx2 {
 #undef QELLAN_SWEEP_AVX2
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw")
+#define QELLAN_SWEEP_AVX2
+#define QELLAN_SWEEP_AVX512
+namespace Avx512 {
+#include "c_tcryptoxor32_sweep.inc"
+}  // namespace Avx512
+#undef QELLAN_SWEEP_AVX512
+#undef QELLAN_SWEEP_AVX2
+#pragma GCC pop_options
+
 // Chosen once, when the library loads.
 const Sse2::T_Sweep (*SelectSweeps())[4]
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return Avx512::kSweeps;
     return __builtin_cpu_supports("avx2") ? Avx2::kSweeps : Sse2::kSweeps;
 }
 const Sse2::T_Sweep (*const g_sweeps)[4] = SelectSweeps();
@@ -177,7 +189,12 @@ quint64 C_TCryptoXOR32::KeyFromSelector(quint16 selector)
 
 bool TCryptoXOR32Sweeps::IsAvailable(T_InstructionSet set)
 {
-    return set == kSse2 || g_sweeps == Avx2::kSweeps;
+    switch (set) {
+    case kSse2: return true;
+    case kAvx2: return g_sweeps != Sse2::kSweeps;
+    case kAvx512: return g_sweeps == Avx512::kSweeps;
+    }
+    return false;
 }
 
 bool TCryptoXOR32Sweeps::Run(T_InstructionSet set, bool scramble, char* buffer, int length, quint64 key, int variant)
@@ -186,7 +203,7 @@ bool TCryptoXOR32Sweeps::Run(T_InstructionSet set, bool scramble, char* buffer, 
     if (length == 0) return true;
     const C_TCryptoXOR32 keyed(key);
     const S_Plan& plan = kPlans[variant];
-    const Sse2::T_Sweep(*sweeps)[4] = set == kAvx2 ? Avx2::kSweeps : Sse2::kSweeps;
+    const Sse2::T_Sweep(*sweeps)[4] = set == kAvx512 ? Avx512::kSweeps : set == kAvx2 ? Avx2::kSweeps : Sse2::kSweeps;
     sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), keyed.m_keyWords,
                                      scramble ? plan.scramble : plan.unscramble);
     return true;
