@@ -155,6 +155,9 @@ void BM_ReadFromByte(benchmark::State& state)
     C_TCryptoXOR32(key).Decrypt(plainFrame.data() + 6, plainFrame.size() - 6, int(key & 0xF));
     const QByteArray ciphertext = plainFrame.mid(12);
     QByteArray plainOut(ciphertext.size(), '\0');
+    QByteArray bodies;
+    if (keyed)
+        for (int i = 0; i < batch; ++i) bodies += ciphertext;
     Clock::duration readTime{}, copyTime{}, aesTime{};
     for (auto _ : state) {
         std::memcpy(buffer.data(), batchBytes.constData(), size_t(batchBytes.size()));  // not timed
@@ -174,13 +177,14 @@ void BM_ReadFromByte(benchmark::State& state)
         readTime += t1 - t0;
         copyTime += t2 - t1;
         if (keyed) {
-            // The AES step alone on the frame's body, into a buffer of the caller's.
-            for (int i = 0; i < qMin(batch, 64); ++i) {
+            // The AES step alone on each frame's body, laid out as the batch is (the same
+            // bytes from memory), into a buffer of the caller's.
+            for (int i = 0; i < batch; ++i) {
                 int length = 0;
-                Keyed()->DecryptTo(ciphertext.constData(), ciphertext.size(), plainOut.data(), length);
+                Keyed()->DecryptTo(bodies.constData() + i * ciphertext.size(), ciphertext.size(), plainOut.data(), length);
                 benchmark::DoNotOptimize(length);
             }
-            aesTime += (Clock::now() - t2) * batch / qMin(batch, 64);
+            aesTime += Clock::now() - t2;
         }
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }

@@ -267,15 +267,16 @@ TEST(AESCipher, RandomKeysAndLengths)
 
 namespace {
 // The definition the class must keep: Crypto++'s CBC mode with PKCS #7 through a filter,
-// its key schedule built for every call.
-bool FilterEncrypt(const QByteArray& key, const QByteArray& plain, QByteArray& out)
+// its key schedule built for every call. Mode is the encryption or the decryption.
+template <class Mode>
+bool ThroughFilter(const QByteArray& key, const QByteArray& in, QByteArray& out)
 {
     try {
-        CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cipher;
+        Mode cipher;
         cipher.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.constData()), size_t(key.size()),
                             TDeployment::kAesIv, sizeof(TDeployment::kAesIv));
         std::string sink;
-        CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(plain.constData()), size_t(plain.size()), true,
+        CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(in.constData()), size_t(in.size()), true,
                                new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(sink)));
         out = QByteArray(sink.data(), int(sink.size()));
         return true;
@@ -283,22 +284,8 @@ bool FilterEncrypt(const QByteArray& key, const QByteArray& plain, QByteArray& o
         return false;
     }
 }
-
-bool FilterDecrypt(const QByteArray& key, const QByteArray& cipherText, QByteArray& out)
-{
-    try {
-        CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cipher;
-        cipher.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.constData()), size_t(key.size()),
-                            TDeployment::kAesIv, sizeof(TDeployment::kAesIv));
-        std::string sink;
-        CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(cipherText.constData()), size_t(cipherText.size()),
-                               true, new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(sink)));
-        out = QByteArray(sink.data(), int(sink.size()));
-        return true;
-    } catch (const CryptoPP::Exception&) {
-        return false;
-    }
-}
+constexpr auto FilterEncrypt = ThroughFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>;
+constexpr auto FilterDecrypt = ThroughFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>;
 
 QByteArray NoiseBytes(std::mt19937& rng, int length)
 {

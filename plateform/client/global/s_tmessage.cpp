@@ -30,12 +30,19 @@ S_TInstanceCount& Counter()
     return count;
 }
 
-// A selector for a new message. The global generator takes a lock per number; each thread
-// draws from its own, seeded from the global one.
+// A selector for a new message, 0 to 65534. The global generator takes a lock per number:
+// a sequence seeded from it once, each step mixed (SplitMix64), serves every thread.
 quint16 RandomSelector()
 {
-    thread_local QRandomGenerator generator(QRandomGenerator::global()->generate());
-    return static_cast<quint16>(generator.bounded(65535));
+    // Threads may step it at the same moment and draw the same selector, as two random
+    // draws may: a read and a write, not a locked exchange, on every message made.
+    static std::atomic<quint64> s_state{QRandomGenerator::global()->generate64()};
+    quint64 z = s_state.load(std::memory_order_relaxed) + 0x9E3779B97F4A7C15ULL;
+    s_state.store(z, std::memory_order_relaxed);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<quint16>((z >> 32) * 65535 >> 32);
 }
 }  // namespace
 
@@ -130,11 +137,15 @@ bool Scramble(char* frame, int size, quint16 selector)
     return scrambler.Encrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
 }
 
+bool Unscramble(C_TCryptoXOR32& scrambler, char* frame, int size)
+{
+    return scrambler.Decrypt(frame + kScrambledFrom, size - kScrambledFrom, int(scrambler.GetKey() & 0xF));
+}
+
 bool Unscramble(char* frame, int size, quint16 selector)
 {
-    const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
-    C_TCryptoXOR32 scrambler(key);
-    return scrambler.Decrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
+    C_TCryptoXOR32 scrambler(C_TCryptoXOR32::KeyFromSelector(selector));
+    return Unscramble(scrambler, frame, size);
 }
 
 // What a reading thread reuses from frame to frame: the decrypted body, and the view the
@@ -190,14 +201,17 @@ bool ValidLength(quint32 length)
 }
 
 // CheckProtocol on the bytes [p, p + available): 0, 2 or 3 (logged); nothing is changed.
-int CheckHeader(const char* p, qint64 available, quint32* length)
+// The frame's scrambler, keyed from the header's selector, goes to scrambler.
+int CheckHeader(const char* p, qint64 available, quint32* length, C_TCryptoXOR32& scrambler)
 {
     if (available < qint64(S_TMessage::kHeaderSize)) return S_TMessage::kReadWait;
     // Unscrambling a prefix of a scrambled range gives the prefix of the unscrambled range,
-    // so a copy of the header reads without touching the frame.
-    char header[S_TMessage::kHeaderSize];
-    std::memcpy(header, p, sizeof header);
-    if (!Unscramble(header, int(sizeof header), qFromLittleEndian<quint16>(U(header + kSelectorAt)))) {
+    // so a copy of the header reads without touching the frame. The copy is unscrambled as
+    // 16 bytes from byte 6, one vector: the two bytes past the header are not read.
+    char header[kScrambledFrom + 16] = {};
+    std::memcpy(header, p, S_TMessage::kHeaderSize);
+    scrambler.SetKey(C_TCryptoXOR32::KeyFromSelector(qFromLittleEndian<quint16>(U(header + kSelectorAt))));
+    if (!Unscramble(scrambler, header, int(sizeof header))) {
         TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Decrypt failed"));
         return S_TMessage::kReadRejected;
     }
@@ -295,7 +309,8 @@ QByteArray S_TMessage::ToByte(const S_TMessage* message)
 int S_TMessage::CheckProtocol(QByteArray& buffer)
 {
     quint32 length = 0;
-    const int result = CheckHeader(buffer.constData(), buffer.size(), &length);
+    C_TCryptoXOR32 scrambler;
+    const int result = CheckHeader(buffer.constData(), buffer.size(), &length, scrambler);
     if (result == kReadRejected) buffer.clear();
     return result;
 }
@@ -317,7 +332,8 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         return kReadRejected;
     }
     quint32 length = 0;
-    const int check = CheckHeader(buffer.constData() + offset, buffer.size() - offset, &length);
+    C_TCryptoXOR32 scrambler;
+    const int check = CheckHeader(buffer.constData() + offset, buffer.size() - offset, &length, scrambler);
     if (check == kReadWait) return kReadWait;
     if (check == kReadRejected) {
         offset = buffer.size();
@@ -331,7 +347,7 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
     char* frame = buffer.data() + offset;
     const int start = offset;
     offset += n;  // from here on the frame is consumed, whatever happens to it
-    if (!Unscramble(frame, n, qFromLittleEndian<quint16>(U(frame + kSelectorAt)))) {
+    if (!Unscramble(scrambler, frame, n)) {
         TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Decrypt failed"));
         return kReadRejected;
     }

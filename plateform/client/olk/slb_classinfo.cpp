@@ -7,6 +7,7 @@
 #include "slb_luacfunction.h"
 #include "slb_luautils.h"
 
+#include <cstdio>
 #include <lua.hpp>
 
 namespace {
@@ -101,7 +102,7 @@ void OLK::ClassInfo::setHybrid()
 bool OLK::ClassInfo::getInstance(lua_State* L, int index, InstanceBase*& record)
 {
     record = nullptr;
-    index = lua_absindex(L, index);
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_absindex(L, index);
     if (!lua_getmetatable(L, index)) return true;
     Private::PushClassPtrName(L);
     lua_rawget(L, -2);
@@ -184,12 +185,18 @@ bool OLK::ClassInfo::pushCopy(lua_State* L, const void* object)
 
 OLK::FuncCall* OLK::ClassInfo::accessor(lua_State* L, const char* prefix, Object** baseMember)
 {
-    // The key's text from a copy: a number key stays a number for the handlers.
-    lua_pushvalue(L, 2);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    const String key(text ? text : "", text ? length : 0);
-    lua_pop(L, 1);
+    // The key's text as Lua writes it; a number key stays a number for the handlers (and
+    // its text is written here rather than made as a Lua string on every index).
+    String key;
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        char text[LUAI_MAXNUMBER2STR + 8];
+        const int length = std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, 2));
+        key.assign(text, size_t(length > 0 ? length : 0));
+    } else {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, 2, &length);
+        if (text) key.assign(text, length);
+    }
     if (baseMember) {
         for (const auto& [type, base] : m_bases) {
             if (Object* member = base->get(key)) {

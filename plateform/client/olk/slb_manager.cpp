@@ -27,8 +27,9 @@ const void* OLK::Manager::RegistryKey()
 // Every bound call asks: a light userdata key, not the entry's name.
 OLK::Manager* OLK::Manager::fromLuaState(lua_State* L)
 {
+    // Only registerInLua stores under this key, always a light userdata.
     lua_rawgetp(L, LUA_REGISTRYINDEX, RegistryKey());
-    Manager* manager = lua_islightuserdata(L, -1) ? static_cast<Manager*>(lua_touserdata(L, -1)) : nullptr;
+    Manager* manager = static_cast<Manager*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return manager;
 }

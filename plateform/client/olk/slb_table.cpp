@@ -211,6 +211,17 @@ int OLK::Table::toString(lua_State* L)
     return 1;
 }
 
+// "__index", upvalues as below: a cached member is answered here, as every table's index
+// would answer it first, without reaching the object.
+int OLK::Table::IndexTrampoline(lua_State* L)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    return MetaMethodTrampoline(L);
+}
+
 // Upvalues: (1) the cache, (2) the object, (3) the operation to run.
 int OLK::Table::MetaMethodTrampoline(lua_State* L)
 {
@@ -248,7 +259,7 @@ void OLK::Table::pushImplementation(lua_State* L)
         lua_pushlightuserdata(L, this);
         T_MetaFunction* slot = static_cast<T_MetaFunction*>(lua_newuserdata(L, sizeof(T_MetaFunction)));
         *slot = method.function;
-        lua_pushcclosure(L, MetaMethodTrampoline, 3);
+        lua_pushcclosure(L, method.function == IndexOrNil ? IndexTrampoline : MetaMethodTrampoline, 3);
         lua_rawset(L, meta);
     }
     lua_settop(L, table);
