@@ -344,3 +344,23 @@ TEST(CryptoXOR32, SetKeyRebuildsWhatTheOldKeyMade)
         EXPECT_EQ(d, b);
     }
 }
+
+// Each variant's key bytes are made when a variant first needs them: one object that runs
+// every variant, under one key and then another, must give each key's bytes every time.
+TEST(CryptoXOR32, OneObjectThroughEveryVariantAndAKeyChange)
+{
+    std::mt19937 rng(8);
+    const QByteArray plain = RandomBytes(rng, 300);
+    const quint64 keys[] = {RandomKey(rng), RandomKey(rng)};
+    C_TCryptoXOR32 x(keys[0]);
+    for (quint64 key : keys) {
+        x.SetKey(key);
+        for (int variant : {1, 14, 0, 5, 2, 9, 3, 13, 4, 6, 7, 8, 10, 11, 12}) {
+            QByteArray buffer = plain;
+            ASSERT_TRUE(x.Encrypt(buffer.data(), buffer.size(), variant));
+            ASSERT_EQ(buffer, RefEncrypt(plain, key, variant)) << variant;
+            ASSERT_TRUE(x.Decrypt(buffer.data(), buffer.size(), variant));
+            ASSERT_EQ(buffer, plain) << variant;
+        }
+    }
+}

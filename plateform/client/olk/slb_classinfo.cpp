@@ -206,9 +206,11 @@ OLK::FuncCall* OLK::ClassInfo::accessor(lua_State* L, const char* prefix, Object
         }
     }
     if (key.empty()) return nullptr;
-    String name(prefix);
-    name += key;
-    char& first = name[std::char_traits<char>::length(prefix)];
+    const size_t prefixLength = std::char_traits<char>::length(prefix);
+    String name;
+    name.reserve(prefixLength + key.size());
+    name.append(prefix, prefixLength).append(key);
+    char& first = name[prefixLength];
     if (first >= 'a' && first <= 'z') first = char(first - 'a' + 'A');
     Object* member = get(name);
     return member ? static_cast<FuncCall*>(member->castTo(TypeID::of<FuncCall>())) : nullptr;
@@ -234,14 +236,10 @@ int OLK::ClassInfo::RunHandler(lua_State* L, Object* handler)
     return lua_gettop(L);
 }
 
-// [class table or instance, key] -> [value] | no result
+// [class table or instance, key] -> [value] | no result. Reached from "__index" once the
+// member cache had nothing under the key.
 int OLK::ClassInfo::index(lua_State* L)
 {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-
     const int keyType = lua_type(L, 2);
     if (keyType == LUA_TSTRING) {
         size_t length = 0;

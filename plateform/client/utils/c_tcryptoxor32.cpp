@@ -58,13 +58,15 @@ struct S_Plan
     int count;
     signed char scramble[4];
     signed char unscramble[4];
+    unsigned variants;  // bit v: base variant v is among the passes
 };
 
 constexpr S_Plan MakePlan(std::initializer_list<int> passes)
 {
-    S_Plan plan{int(passes.size()), {}, {}};
+    S_Plan plan{int(passes.size()), {}, {}, 0};
     int i = 0;
     for (int pass : passes) {
+        plan.variants |= 1u << pass;
         plan.scramble[i] = static_cast<signed char>(pass);
         plan.unscramble[plan.count - 1 - i] = static_cast<signed char>(pass);
         ++i;
@@ -124,16 +126,18 @@ constexpr quint64 KeyWord(quint64 key)
 }
 }  // namespace
 
-// Made for every frame's scrambler: each index is a constant, so each word is a few shifts.
-void C_TCryptoXOR32::Schedule()
+// Made for every frame's scrambler, for the variants it runs: each index is a constant, so
+// each word is a few shifts (variant 1 takes the key as it is, variant 2 rotated).
+void C_TCryptoXOR32::Schedule(unsigned variants)
 {
-    m_keyWords[0] = KeyWord<0>(m_key);
-    m_keyWords[1] = m_key;
-    m_keyWords[2] = KeyWord<2>(m_key);
-    m_keyWords[3] = KeyWord<3>(m_key);
+    if (variants & 1) m_keyWords[0] = KeyWord<0>(m_key);
+    if (variants & 2) m_keyWords[1] = m_key;
+    if (variants & 4) m_keyWords[2] = (m_key >> (8 * TDeployment::kScramblerP2)) | (m_key << ((64 - 8 * TDeployment::kScramblerP2) & 63));
+    if (variants & 8) m_keyWords[3] = KeyWord<3>(m_key);
+    m_scheduled = quint8(m_scheduled | variants);
 }
 
-bool C_TCryptoXOR32::Run(bool scramble, char* buffer, int length, int variantArg) const
+bool C_TCryptoXOR32::Run(bool scramble, char* buffer, int length, int variantArg)
 {
     const int variant = variantArg & 0xFF;
     if (variant > 14) [[unlikely]] {
@@ -150,6 +154,7 @@ bool C_TCryptoXOR32::Run(bool scramble, char* buffer, int length, int variantArg
     }
     if (length == 0) return true;
     const S_Plan& plan = kPlans[variant];
+    if ((m_scheduled & plan.variants) != plan.variants) Schedule(plan.variants);
     g_sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
                                        scramble ? plan.scramble : plan.unscramble);
     return true;
@@ -201,8 +206,9 @@ bool TCryptoXOR32Sweeps::Run(T_InstructionSet set, bool scramble, char* buffer, 
 {
     if (!IsAvailable(set) || variant < 0 || variant > 14 || length < 0 || (length > 0 && !buffer)) return false;
     if (length == 0) return true;
-    const C_TCryptoXOR32 keyed(key);
+    C_TCryptoXOR32 keyed(key);
     const S_Plan& plan = kPlans[variant];
+    keyed.Schedule(plan.variants);
     const Sse2::T_Sweep(*sweeps)[4] = set == kAvx512 ? Avx512::kSweeps : set == kAvx2 ? Avx2::kSweeps : Sse2::kSweeps;
     sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), keyed.m_keyWords,
                                      scramble ? plan.scramble : plan.unscramble);

@@ -11,7 +11,7 @@
 class C_TCryptoXOR32 final
 {
 public:
-    explicit C_TCryptoXOR32(quint64 key = 0) : m_key(key) { Schedule(); }
+    explicit C_TCryptoXOR32(quint64 key = 0) : m_key(key) {}
 
     // Slot order matters to code that mirrors this table: keep these four first and in this order.
     // With the key's own variant (its low 4 bits); false when the key is 0.
@@ -24,7 +24,7 @@ public:
     void SetKey(quint64 key)
     {
         m_key = key;
-        Schedule();
+        m_scheduled = 0;
     }
     quint64 GetKey() const { return m_key; }
     // The variant last used by EncryptWithKey.
@@ -35,13 +35,15 @@ public:
     static quint64 KeyFromSelector(quint16 selector);
 
 private:
-    // The key's bytes in the order each base variant takes them, made once per key.
-    void Schedule();
-    bool Run(bool scramble, char* buffer, int length, int variant) const;
+    // The key's bytes in the order each base variant of the mask (bit v: variant v) takes
+    // them, made when first used under a key.
+    void Schedule(unsigned variants);
+    bool Run(bool scramble, char* buffer, int length, int variant);
 
     quint64 m_key = 0;
     quint8 m_variant = 0;
     friend bool TCryptoXOR32Sweeps::Run(TCryptoXOR32Sweeps::T_InstructionSet, bool, char*, int, quint64, int);
 
-    quint64 m_keyWords[4];  // m_key per base variant; Schedule keeps them in step with m_key
+    quint64 m_keyWords[4] = {};  // m_key per base variant, valid where m_scheduled has the bit
+    quint8 m_scheduled = 0;     // cleared by every new key
 };
