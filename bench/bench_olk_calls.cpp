@@ -1,5 +1,7 @@
 // Bound calls and member access, each against a reference in the same rounds: counter
-// "x_raw" = bound call / a raw lua_CFunction doing the same work, "x_direct" = through a
+// "x_raw" = bound call / a raw lua_CFunction doing the same work, "x_floor" = bound call / the
+// least any method call on a userdata costs (an "__index" C function that answers a cached
+// raw function, then that function's call), "x_direct" = through a
 // conversion chain / on the class itself, "x_rawget" = cached member read / rawget on a plain
 // table, "x_method" = property read / the getter's call, "x_at" = index handler / "at".
 #include "bench_olk_support.h"
@@ -69,6 +71,14 @@ int RawTexts(lua_State* L)
     return 0;
 }
 
+// "__index" of the floor's userdata: [userdata, key] -> [upvalue 1's value under the key]
+int RawIndex(lua_State* L)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    return 1;
+}
+
 OlkBench::C_TState& State()
 {
     static OlkBench::C_TState* s_state = [] {
@@ -85,12 +95,24 @@ OlkBench::C_TState& State()
         static C_TBenchPoint s_raw;
         *static_cast<C_TBenchPoint**>(lua_newuserdata(state->L(), sizeof(C_TBenchPoint*))) = &s_raw;
         lua_setglobal(state->L(), "raw");
+        // The floor: a userdata whose metatable's "__index" is a C function over a table
+        // holding RawGetX.
+        *static_cast<C_TBenchPoint**>(lua_newuserdata(state->L(), sizeof(C_TBenchPoint*))) = &s_raw;
+        lua_newtable(state->L());
+        lua_newtable(state->L());
+        lua_pushcfunction(state->L(), RawGetX);
+        lua_setfield(state->L(), -2, "GetX");
+        lua_pushcclosure(state->L(), RawIndex, 1);
+        lua_setfield(state->L(), -2, "__index");
+        lua_setmetatable(state->L(), -2);
+        lua_setglobal(state->L(), "floor");
         lua_register(state->L(), "RawGetX", RawGetX);
         lua_register(state->L(), "RawTexts", RawTexts);
         state->Run(
             "p = OLK.BenchPoint(); leaf = OLK.BenchLeaf(); list = OLK.BenchList(); plain = {GetX = 1}\n"
             "local BaseValue = OLK.BenchBase.BaseValue\n"
             "function BoundGetX(n) local s = 0 for i = 1, n do s = s + p:GetX() end return s end\n"
+            "function FloorGetX(n) local s = 0 for i = 1, n do s = s + floor:GetX() end return s end\n"
             "function RawGetXLoop(n) local f, r, s = RawGetX, raw, 0 for i = 1, n do s = s + f(r) end return s end\n"
             "function BoundTexts(n) for i = 1, n do p:SetTexts('alpha', 'beta', 'gamma') end end\n"
             "function RawTextsLoop(n) local f, r = RawTexts, raw for i = 1, n do f(r, 'alpha', 'beta', 'gamma') end end\n"
@@ -110,6 +132,10 @@ OlkBench::C_TState& State()
 void BM_BoundConstMethod(benchmark::State& state)
 {
     OlkBench::CompareLoops(state, State(), "BoundGetX", "RawGetXLoop", "x_raw");
+}
+void BM_BoundConstMethodFloor(benchmark::State& state)
+{
+    OlkBench::CompareLoops(state, State(), "BoundGetX", "FloorGetX", "x_floor");
 }
 void BM_BoundThreeTexts(benchmark::State& state)
 {
@@ -134,6 +160,7 @@ void BM_ListIndexHandler(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_BoundConstMethod)->UseManualTime();
+BENCHMARK(BM_BoundConstMethodFloor)->UseManualTime();
 BENCHMARK(BM_BoundThreeTexts)->UseManualTime();
 BENCHMARK(BM_ConversionChain)->UseManualTime();
 BENCHMARK(BM_CachedMemberRead)->UseManualTime();

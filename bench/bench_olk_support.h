@@ -1,6 +1,7 @@
 #pragma once
 // What the binding kit's benchmarks share: a Lua state made as the script host makes it, and
 // Lua loops compiled once and run from native code.
+#include "benchallocations.h"
 #include "benchsupport.h"
 #include "slb.h"
 
@@ -71,12 +72,14 @@ inline void Report(benchmark::State& state, const BenchSupport::S_TTimes& times,
     times.SetRatio(state, counter);
 }
 
-// Runs two global Lua loops of n calls each, work and reference, in the same rounds.
+// Runs two global Lua loops of n calls each, work and reference, in the same rounds;
+// "allocs" is the heap allocations (Lua's own included) of one work call.
 inline void CompareLoops(benchmark::State& state, C_TState& lua, const char* work, const char* reference, const char* counter,
                          int calls = 1000)
 {
     BenchSupport::S_TTimes times;
     for (auto _ : state) times.Round(state, [&] { lua.Call(work, calls); }, [&] { lua.Call(reference, calls); });
     Report(state, times, counter, calls);
+    state.counters["allocs"] = double(BenchAllocations::Count([&] { lua.Call(work, calls); })) / calls;
 }
 }  // namespace OlkBench

@@ -2,13 +2,14 @@
 // comes with a reference measured in the same run:
 // - BM_ToByte / BM_ReadFromByte: "x_memcpy" = time per frame / memcpy of the frame's size;
 //   keyed runs also give "x_aes" = time per frame / the AES step alone at the same size
-//   (C_TAESCipher::Encrypt or Decrypt), the gap being the frame code's own work; "allocs"
+//   (C_TAESCipher::EncryptTo or DecryptTo), the gap being the frame code's own work; "allocs"
 //   counts the heap allocations of one call (the AES step's own included).
 // - BM_Backlog: nanoseconds per 100-byte frame cut from a 64 KB buffer and from a 10 MB one,
 //   "x_64k" = the 10 MB figure / the 64 KB figure (the target is below 2), for the offset
 //   form (one removal per batch) and for the form that removes each frame.
 // - BM_Factory: CreateMessage and delete of a mix of four codes / new and delete of plain
 //   objects of the same sizes ("x_new"), on one thread and two ("ns_op" is one mix of four).
+#include "benchallocations.h"
 #include "benchsupport.h"
 #include "c_taescipher.h"
 #include "c_tcryptoxor32.h"
@@ -32,39 +33,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// ---- allocation counting: malloc and friends forwarded to glibc, counted while asked.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-extern "C" void* malloc(size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-extern "C" void free(void* p)
-{
-    __libc_free(p);
-}
 
 namespace {
 
@@ -98,11 +66,7 @@ std::unique_ptr<S_TMessage> MessageOfFrameSize(int size)
 
 long CountAllocations(const std::function<void()>& f)
 {
-    g_allocations = 0;
-    g_counting = true;
-    f();
-    g_counting = false;
-    return g_allocations.load();
+    return BenchAllocations::Count(f);
 }
 
 // Times `work` and `reference`, each run `reps` times per iteration; the benchmark's time is
@@ -135,25 +99,35 @@ void BM_ToByte(benchmark::State& state)
     QByteArray source(sample.size(), 'x');
     QByteArray target(sample.size(), '\0');
     const int clear = int(m->GetSize()) + 2 - 12;
-    QByteArray aesOut;
+    QByteArray aesOut(clear + 16, '\0');
     const int reps = RepsFor(size);
-    Compare(state, "x_memcpy", reps,
-            [&] { benchmark::DoNotOptimize(S_TMessage::ToByte(m.get())); },
-            [&] {
-                std::memcpy(target.data(), source.constData(), size_t(source.size()));
-                benchmark::ClobberMemory();
-            });
-    if (keyed) {
-        // The AES step alone, at the same clear size.
+    // Each round: the frames, memcpy of their size, and with a key the AES step alone at the
+    // same clear size, into a buffer of the caller's (the frame code encrypts in place).
+    Clock::duration frameTime{}, copyTime{}, aesTime{};
+    for (auto _ : state) {
         const auto t0 = Clock::now();
-        const int n = 2000 / (1 + size / 4096) + 1;
-        for (int i = 0; i < n; ++i) Keyed()->Encrypt(source.constData(), clear, aesOut);
-        const double aes = std::chrono::duration<double>(Clock::now() - t0).count() / n;
+        for (int r = 0; r < reps; ++r) benchmark::DoNotOptimize(S_TMessage::ToByte(m.get()));
         const auto t1 = Clock::now();
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(S_TMessage::ToByte(m.get()));
-        const double frame = std::chrono::duration<double>(Clock::now() - t1).count() / n;
-        state.counters["x_aes"] = frame / aes;
+        for (int r = 0; r < reps; ++r) {
+            std::memcpy(target.data(), source.constData(), size_t(source.size()));
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        if (keyed) {
+            for (int r = 0; r < reps; ++r) {
+                Keyed()->EncryptTo(source.constData(), clear, aesOut.data());
+                benchmark::ClobberMemory();
+            }
+        }
+        const auto t3 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        frameTime += t1 - t0;
+        copyTime += t2 - t1;
+        aesTime += t3 - t2;
     }
+    state.counters["ns_op"] = std::chrono::duration<double, std::nano>(frameTime).count() / (double(state.iterations()) * reps);
+    state.counters["x_memcpy"] = double(frameTime.count()) / double(copyTime.count());
+    if (keyed) state.counters["x_aes"] = double(frameTime.count()) / double(aesTime.count());
     state.counters["frame_bytes"] = sample.size();
     state.counters["allocs"] = double(CountAllocations([&] { benchmark::DoNotOptimize(S_TMessage::ToByte(m.get())); }));
     state.SetBytesProcessed(int64_t(state.iterations()) * reps * sample.size());
@@ -180,6 +154,10 @@ void BM_ReadFromByte(benchmark::State& state)
     const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
     C_TCryptoXOR32(key).Decrypt(plainFrame.data() + 6, plainFrame.size() - 6, int(key & 0xF));
     const QByteArray ciphertext = plainFrame.mid(12);
+    QByteArray plainOut(ciphertext.size(), '\0');
+    QByteArray bodies;
+    if (keyed)
+        for (int i = 0; i < batch; ++i) bodies += ciphertext;
     Clock::duration readTime{}, copyTime{}, aesTime{};
     for (auto _ : state) {
         std::memcpy(buffer.data(), batchBytes.constData(), size_t(batchBytes.size()));  // not timed
@@ -199,13 +177,14 @@ void BM_ReadFromByte(benchmark::State& state)
         readTime += t1 - t0;
         copyTime += t2 - t1;
         if (keyed) {
-            for (int i = 0; i < qMin(batch, 64); ++i) {
-                char* plain = nullptr;
+            // The AES step alone on each frame's body, laid out as the batch is (the same
+            // bytes from memory), into a buffer of the caller's.
+            for (int i = 0; i < batch; ++i) {
                 int length = 0;
-                Keyed()->Decrypt(ciphertext, plain, length);
-                delete[] plain;
+                Keyed()->DecryptTo(bodies.constData() + i * ciphertext.size(), ciphertext.size(), plainOut.data(), length);
+                benchmark::DoNotOptimize(length);
             }
-            aesTime += (Clock::now() - t2) * batch / qMin(batch, 64);
+            aesTime += Clock::now() - t2;
         }
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
@@ -214,6 +193,7 @@ void BM_ReadFromByte(benchmark::State& state)
     if (keyed) state.counters["x_aes"] = double(readTime.count()) / double(aesTime.count());
     state.counters["frame_bytes"] = frame.size();
     QByteArray one = frame;
+    one.detach();  // the reader writes into the buffer: its copy is not the frame's work
     state.counters["allocs"] = double(CountAllocations([&] {
         S_TMessage* out = nullptr;
         int offset = 0;

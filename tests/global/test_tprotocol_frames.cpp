@@ -806,3 +806,62 @@ TEST(FieldLists, ACopyStopsWhereTwoWalksPartWays)
     EXPECT_EQ(other.id, wide.id);
     EXPECT_EQ(other.label, QStringLiteral("wide"));
 }
+
+namespace {
+// A frame in clear (as the reader has it after unscrambling) around a body.
+QByteArray ClearFrameAround(const QByteArray& body)
+{
+    QByteArray frame(int(S_TMessage::kHeaderSize), '\0');
+    frame.append(body);
+    frame.append(char(TDeployment::kEndMarker & 0xFF)).append(char(TDeployment::kEndMarker >> 8));
+    qToLittleEndian<quint32>(quint32(frame.size()), reinterpret_cast<uchar*>(frame.data()));
+    qToLittleEndian<quint32>(TDeployment::kProtocolConstant, reinterpret_cast<uchar*>(frame.data() + 8));
+    return frame;
+}
+
+// A body that holds a whole scrambled frame, read from inside the body's reader as a logical
+// frame's reader reads its messages; with more levels, the reader first reads another such
+// frame from inside its own body. Each level checks that its body stayed as it was.
+class S_TNestingReader : public S_TMessage
+{
+public:
+    explicit S_TNestingReader(int levels) : S_TMessage(0x7FF0), m_levels(levels) {}
+    int ChildFromByte(const QByteArray& buffer, int offset) override
+    {
+        const char* data = buffer.constData();
+        const int size = buffer.size();
+        const QByteArray before(data, size);
+        bool innerRead = false;
+        if (m_levels > 1) {
+            S_TNestingReader next(m_levels - 1);
+            innerRead = S_TMessage::FromByte(&next, ClearFrameAround(buffer.mid(offset)), 0) && next.m_ok;
+            m_innerType = next.m_innerType;
+        } else {
+            std::unique_ptr<S_TMessage> inner(S_TMessage::CreateMessageFromByte(buffer, offset));
+            innerRead = inner != nullptr;
+            m_innerType = inner ? inner->GetType() : -1;
+        }
+        m_ok = innerRead && buffer.constData() == data && buffer.size() == size && QByteArray(data, size) == before;
+        return size;
+    }
+    const int m_levels;
+    bool m_ok = false;
+    int m_innerType = -1;
+};
+}  // namespace
+
+// The reader of a body gets a view that the frame code reuses from frame to frame; a frame
+// read inside that body, at any depth, must not move an outer reader's view.
+TEST(BodyViews, AFrameReadInsideABodyLeavesTheOuterBodyAsItWas)
+{
+    S_TEmpty empty;
+    const QByteArray inner = S_TMessage::ToByte(&empty);
+    ASSERT_FALSE(inner.isEmpty());
+    for (int levels = 1; levels <= 6; ++levels) {
+        SCOPED_TRACE(levels);
+        S_TNestingReader reader(levels);
+        ASSERT_TRUE(S_TMessage::FromByte(&reader, ClearFrameAround(inner), 0));
+        EXPECT_TRUE(reader.m_ok);
+        EXPECT_EQ(reader.m_innerType, int(S_TEmpty::kType));
+    }
+}

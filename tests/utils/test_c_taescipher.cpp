@@ -3,10 +3,13 @@
 #include "testsupport.h"
 
 #include <QByteArray>
+#include <cryptopp/filters.h>
+#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -260,4 +263,150 @@ TEST(AESCipher, RandomKeysAndLengths)
             ASSERT_EQ(outLength, 0);
         }
     }
+}
+
+namespace {
+// The definition the class must keep: Crypto++'s CBC mode with PKCS #7 through a filter,
+// its key schedule built for every call. Mode is the encryption or the decryption.
+template <class Mode>
+bool ThroughFilter(const QByteArray& key, const QByteArray& in, QByteArray& out)
+{
+    try {
+        Mode cipher;
+        cipher.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.constData()), size_t(key.size()),
+                            TDeployment::kAesIv, sizeof(TDeployment::kAesIv));
+        std::string sink;
+        CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(in.constData()), size_t(in.size()), true,
+                               new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(sink)));
+        out = QByteArray(sink.data(), int(sink.size()));
+        return true;
+    } catch (const CryptoPP::Exception&) {
+        return false;
+    }
+}
+constexpr auto FilterEncrypt = ThroughFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>;
+constexpr auto FilterDecrypt = ThroughFilter<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>;
+
+QByteArray NoiseBytes(std::mt19937& rng, int length)
+{
+    QByteArray bytes(length, '\0');
+    for (char& c : bytes) c = char(rng());
+    return bytes;
+}
+}  // namespace
+
+// The schedules built once give the filter's bytes, and the same successes and failures on
+// received bytes: valid ciphertexts, a damaged last block (padding), random blocks, lengths
+// that are no multiple of 16.
+TEST(AESCipher, CachedSchedulesMatchTheFilterOnRandomInput)
+{
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 600; ++round) {
+        const int keyLength = 16 + 8 * int(rng() % 3);
+        const QByteArray key = NoiseBytes(rng, keyLength);
+        C_TAESCipher aes;
+        aes.SetKey(QString::fromLatin1(key.toHex()));
+        const int length = round % 50 == 0 ? 1400 : int(rng() % 200);
+        const QByteArray plain = NoiseBytes(rng, length);
+        QByteArray mine, reference;
+        ASSERT_TRUE(aes.Encrypt(plain.constData(), length, mine));
+        ASSERT_TRUE(FilterEncrypt(key, plain, reference));
+        ASSERT_EQ(mine, reference) << "key " << keyLength << " length " << length;
+
+        QByteArray received = reference;
+        switch (rng() % 4) {
+        case 0: break;
+        case 1: {
+            const int at = received.size() - 1 - int(rng() % 16);
+            received[at] = char(received[at] ^ char(1 + rng() % 255));
+            break;
+        }
+        case 2: received = NoiseBytes(rng, 16 * int(1 + rng() % 6)); break;
+        default: received = NoiseBytes(rng, int(rng() % 70)); break;
+        }
+        QByteArray expected;
+        const bool expectedOk = FilterDecrypt(key, received, expected);
+        QByteArray back;
+        int backLength = -1;
+        ASSERT_EQ(DecryptTo(aes, received, back, &backLength), expectedOk) << "length " << received.size();
+        if (expectedOk) {
+            ASSERT_EQ(back, expected);
+        } else {
+            ASSERT_EQ(backLength, 0);
+        }
+    }
+}
+
+// The forms the frame code uses: into a buffer of the caller's, and in place.
+TEST(AESCipher, IntoTheCallersBufferAndInPlace)
+{
+    C_TAESCipher aes;
+    aes.SetKey(kKey192);
+    for (int length : {0, 1, 15, 16, 17, 31, 32, 100, 1400}) {
+        SCOPED_TRACE(length);
+        const QByteArray plain = Pattern(length);
+        QByteArray expected;
+        ASSERT_TRUE(aes.Encrypt(plain.constData(), length, expected));
+        ASSERT_EQ(aes.EncryptedLength(length), expected.size());
+
+        QByteArray inPlace = plain + QByteArray(16, '\x55');
+        ASSERT_TRUE(aes.EncryptTo(inPlace.constData(), length, inPlace.data()));
+        EXPECT_EQ(inPlace.left(expected.size()), expected);
+        int plainLength = -1;
+        ASSERT_TRUE(aes.DecryptTo(inPlace.constData(), expected.size(), inPlace.data(), plainLength));
+        EXPECT_EQ(plainLength, length);
+        EXPECT_EQ(inPlace.left(length), plain);
+
+        QByteArray out(expected.size(), '\0');
+        ASSERT_TRUE(aes.DecryptTo(expected.constData(), expected.size(), out.data(), plainLength));
+        EXPECT_EQ(out.left(plainLength), plain);
+    }
+    int plainLength = -1;
+    char block[17] = {};
+    EXPECT_FALSE(aes.DecryptTo(block, 17, block, plainLength));
+    EXPECT_EQ(plainLength, 0);
+    EXPECT_FALSE(aes.DecryptTo(block, 0, block, plainLength));
+
+    C_TAESCipher keyless;
+    char text[] = "clear";
+    char copy[5];
+    ASSERT_TRUE(keyless.EncryptTo(text, 5, copy));
+    EXPECT_EQ(QByteArray(copy, 5), QByteArray("clear"));
+    ASSERT_TRUE(keyless.DecryptTo(text, 5, text, plainLength));
+    EXPECT_EQ(plainLength, 5);
+    EXPECT_EQ(keyless.EncryptedLength(5), 5);
+}
+
+// The schedules are built per key: after a new key, the context encrypts and decrypts with
+// the new key only; after a key AES cannot use, every step fails until a good key comes.
+TEST(AESCipher, ANewKeyReplacesTheSchedules)
+{
+    const QByteArray plain = Pattern(100);
+    C_TAESCipher fresh128, fresh256, aes;
+    fresh128.SetKey(kKey128);
+    fresh256.SetKey(kKey256);
+    QByteArray with128, with256, out;
+    ASSERT_TRUE(fresh128.Encrypt(plain.constData(), plain.size(), with128));
+    ASSERT_TRUE(fresh256.Encrypt(plain.constData(), plain.size(), with256));
+
+    aes.SetKey(kKey128);
+    ASSERT_TRUE(aes.Encrypt(plain.constData(), plain.size(), out));
+    EXPECT_EQ(out, with128);
+    aes.SetKey(kKey256);
+    ASSERT_TRUE(aes.Encrypt(plain.constData(), plain.size(), out));
+    EXPECT_EQ(out, with256);
+    QByteArray back;
+    EXPECT_FALSE(DecryptTo(aes, with128, back) && back == plain);
+    ASSERT_TRUE(DecryptTo(aes, with256, back));
+    EXPECT_EQ(back, plain);
+
+    aes.SetKey(QStringLiteral("000102030405060708090a0b0c0d0e"));  // 15 bytes
+    EXPECT_FALSE(aes.Encrypt(plain.constData(), plain.size(), out));
+    EXPECT_FALSE(DecryptTo(aes, with256, back));
+    aes.SetKey(QString());
+    ASSERT_TRUE(aes.Encrypt(plain.constData(), plain.size(), out));
+    EXPECT_EQ(out, plain);
+    aes.SetKey(kKey128);
+    ASSERT_TRUE(DecryptTo(aes, with128, back));
+    EXPECT_EQ(back, plain);
 }

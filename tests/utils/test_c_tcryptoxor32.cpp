@@ -1,4 +1,5 @@
 #include "c_tcryptoxor32.h"
+#include "tcryptoxor32sweeps.h"
 #include "tdeployment.h"
 #include "testsupport.h"
 
@@ -251,4 +252,115 @@ TEST(CryptoXOR32, WithKeyUsesTheKeysVariantAndRefusesKeyZero)
     EXPECT_FALSE(bad.EncryptWithKey(buffer.data(), buffer.size()));
     EXPECT_EQ(buffer, plain);
     EXPECT_TRUE(XorLoggedError(TestSupport::TakeLogLines(), QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version 15")));
+}
+
+// Each instruction set's sweep against the definition: every variant, lengths around the
+// vector widths and the term periods, starts at every offset into a word, and the bytes
+// around the range left alone.
+TEST(CryptoXOR32, EverySweepMatchesTheDefinitionAtEveryLengthAndOffset)
+{
+    using namespace TCryptoXOR32Sweeps;
+    std::vector<int> lengths;
+    for (int n = 0; n <= 100; ++n) lengths.push_back(n);
+    for (int n : {127, 128, 129, 223, 224, 225, 255, 256, 257, 447, 448, 449, 1400, 1791, 1792, 1793, 4099})
+        lengths.push_back(n);
+    std::mt19937 rng(2024);
+    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512}) {
+        if (!IsAvailable(set)) continue;
+        for (int variant = 0; variant <= 14; ++variant) {
+            for (int length : lengths) {
+                const int offset = int(rng() % 8);
+                SCOPED_TRACE(testing::Message() << "set " << set << " variant " << variant << " length " << length
+                                                << " offset " << offset);
+                const quint64 key = RandomKey(rng);
+                const QByteArray plain = RandomBytes(rng, length);
+                QByteArray framed = RandomBytes(rng, length + offset + 8);
+                const QByteArray around = framed;
+                framed.replace(offset, length, plain);
+                ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, true, framed.data() + offset, length, key, variant));
+                ASSERT_EQ(framed.mid(offset, length), RefEncrypt(plain, key, variant));
+                EXPECT_EQ(framed.left(offset), around.left(offset));
+                EXPECT_EQ(framed.mid(offset + length), around.mid(offset + length));
+                ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, false, framed.data() + offset, length, key, variant));
+                ASSERT_EQ(framed.mid(offset, length), plain);
+            }
+        }
+    }
+}
+
+// The class takes the widest set; the sets agree with each other on random input.
+TEST(CryptoXOR32, TheClassAndEverySweepAgree)
+{
+    using namespace TCryptoXOR32Sweeps;
+    EXPECT_TRUE(IsAvailable(kSse2));
+    std::mt19937 rng(77);
+    for (int round = 0; round < 400; ++round) {
+        const int variant = int(rng() % 15);
+        const int length = int(rng() % 3000);
+        const quint64 key = RandomKey(rng);
+        const bool scramble = rng() & 1;
+        const QByteArray input = RandomBytes(rng, length);
+        QByteArray viaClass = input;
+        C_TCryptoXOR32 x(key);
+        ASSERT_TRUE(scramble ? x.Encrypt(viaClass.data(), length, variant) : x.Decrypt(viaClass.data(), length, variant));
+        for (T_InstructionSet set : {kSse2, kAvx2, kAvx512}) {
+            if (!IsAvailable(set)) continue;
+            QByteArray viaSet = input;
+            ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, scramble, viaSet.data(), length, key, variant));
+            ASSERT_EQ(viaSet, viaClass) << "set " << set << " variant " << variant << " length " << length;
+        }
+    }
+    char byte = 'a';
+    EXPECT_FALSE(TCryptoXOR32Sweeps::Run(kSse2, true, &byte, 1, 1, 15));
+    EXPECT_FALSE(TCryptoXOR32Sweeps::Run(kSse2, true, nullptr, 1, 1, 0));
+    EXPECT_EQ(byte, 'a');
+}
+
+// The key's per-variant bytes are made once per key: a new key, set on the same object or on
+// a copy, must give that key's bytes and not the old key's.
+TEST(CryptoXOR32, SetKeyRebuildsWhatTheOldKeyMade)
+{
+    std::mt19937 rng(5);
+    const QByteArray plain = RandomBytes(rng, 777);
+    for (int variant = 0; variant <= 14; ++variant) {
+        const quint64 first = RandomKey(rng), second = RandomKey(rng);
+        C_TCryptoXOR32 x(first);
+        QByteArray a = plain;
+        ASSERT_TRUE(x.Encrypt(a.data(), a.size(), variant));
+        EXPECT_EQ(a, RefEncrypt(plain, first, variant));
+        C_TCryptoXOR32 copy = x;
+        x.SetKey(second);
+        EXPECT_EQ(x.GetKey(), second);
+        QByteArray b = plain, c = plain;
+        ASSERT_TRUE(x.Encrypt(b.data(), b.size(), variant));
+        EXPECT_EQ(b, RefEncrypt(plain, second, variant)) << variant;
+        ASSERT_TRUE(copy.Encrypt(c.data(), c.size(), variant));
+        EXPECT_EQ(c, a) << "the copy keeps its own key";
+        copy.SetKey(0);
+        EXPECT_FALSE(copy.EncryptWithKey(c.data(), c.size()));
+        copy.SetKey(second);
+        QByteArray d = plain;
+        ASSERT_TRUE(copy.Encrypt(d.data(), d.size(), variant));
+        EXPECT_EQ(d, b);
+    }
+}
+
+// Each variant's key bytes are made when a variant first needs them: one object that runs
+// every variant, under one key and then another, must give each key's bytes every time.
+TEST(CryptoXOR32, OneObjectThroughEveryVariantAndAKeyChange)
+{
+    std::mt19937 rng(8);
+    const QByteArray plain = RandomBytes(rng, 300);
+    const quint64 keys[] = {RandomKey(rng), RandomKey(rng)};
+    C_TCryptoXOR32 x(keys[0]);
+    for (quint64 key : keys) {
+        x.SetKey(key);
+        for (int variant : {1, 14, 0, 5, 2, 9, 3, 13, 4, 6, 7, 8, 10, 11, 12}) {
+            QByteArray buffer = plain;
+            ASSERT_TRUE(x.Encrypt(buffer.data(), buffer.size(), variant));
+            ASSERT_EQ(buffer, RefEncrypt(plain, key, variant)) << variant;
+            ASSERT_TRUE(x.Decrypt(buffer.data(), buffer.size(), variant));
+            ASSERT_EQ(buffer, plain) << variant;
+        }
+    }
 }

@@ -19,20 +19,40 @@
 #include <QStringBuilder>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace {
-const QString kCounterName = QStringLiteral("S_TMessage");
+// Every message is counted: looked up once, not on every frame.
+S_TInstanceCount& Counter()
+{
+    static S_TInstanceCount& count = InstanceCount(QStringLiteral("S_TMessage"));
+    return count;
 }
+
+// A selector for a new message, 0 to 65534. The global generator takes a lock per number:
+// a sequence seeded from it once, each step mixed (SplitMix64), serves every thread.
+quint16 RandomSelector()
+{
+    // Threads may step it at the same moment and draw the same selector, as two random
+    // draws may: a read and a write, not a locked exchange, on every message made.
+    static std::atomic<quint64> s_state{QRandomGenerator::global()->generate64()};
+    quint64 z = s_state.load(std::memory_order_relaxed) + 0x9E3779B97F4A7C15ULL;
+    s_state.store(z, std::memory_order_relaxed);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<quint16>((z >> 32) * 65535 >> 32);
+}
+}  // namespace
 
 S_TMessage::S_TMessage(quint16 type)
     : m_type(type),
       m_protocolConstant(TDeployment::kProtocolConstant),
-      m_cipherSelector(static_cast<quint16>(QRandomGenerator::global()->bounded(65535))),
+      m_cipherSelector(RandomSelector()),
       m_cipher(C_TAESCipher::GetDefault())
 {
-    CountInstanceCreated(kCounterName);
+    Counter().created.fetch_add(1, std::memory_order_relaxed);
 }
 
 S_TMessage::S_TMessage(const S_TMessage& other)
@@ -44,12 +64,12 @@ S_TMessage::S_TMessage(const S_TMessage& other)
       m_receivedLength(other.m_receivedLength),
       m_cipher(other.m_cipher)
 {
-    CountInstanceCreated(kCounterName);
+    Counter().created.fetch_add(1, std::memory_order_relaxed);
 }
 
 S_TMessage::~S_TMessage()
 {
-    CountInstanceDeleted(kCounterName);
+    Counter().deleted.fetch_add(1, std::memory_order_relaxed);
 }
 
 quint32 S_TMessage::GetSize() const
@@ -117,12 +137,63 @@ bool Scramble(char* frame, int size, quint16 selector)
     return scrambler.Encrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
 }
 
+bool Unscramble(C_TCryptoXOR32& scrambler, char* frame, int size)
+{
+    return scrambler.Decrypt(frame + kScrambledFrom, size - kScrambledFrom, int(scrambler.GetKey() & 0xF));
+}
+
 bool Unscramble(char* frame, int size, quint16 selector)
 {
-    const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
-    C_TCryptoXOR32 scrambler(key);
-    return scrambler.Decrypt(frame + kScrambledFrom, size - kScrambledFrom, int(key & 0xF));
+    C_TCryptoXOR32 scrambler(C_TCryptoXOR32::KeyFromSelector(selector));
+    return Unscramble(scrambler, frame, size);
 }
+
+// What a reading thread reuses from frame to frame: the decrypted body, and the view the
+// body readers get (a raw-data array whose header is reset in place while nobody shares it).
+// A body reader may read frames nested in its body: each nesting level has its own.
+struct S_TBodyBuffers
+{
+    static constexpr int kLevels = 4;
+    QByteArray plain[kLevels];
+    QByteArray view[kLevels];
+    int depth = 0;
+};
+
+// One level of S_TBodyBuffers for the reading of one body; levels past the last allocate.
+class C_TBodyLevel
+{
+public:
+    C_TBodyLevel() : m_buffers(Buffers()), m_level(m_buffers.depth++) {}
+    ~C_TBodyLevel() { --m_buffers.depth; }
+    C_TBodyLevel(const C_TBodyLevel&) = delete;
+    C_TBodyLevel& operator=(const C_TBodyLevel&) = delete;
+
+    // A buffer of at least size bytes.
+    char* Plain(int size)
+    {
+        QByteArray& plain = m_level < S_TBodyBuffers::kLevels ? m_buffers.plain[m_level] : m_ownPlain;
+        if (plain.size() < size) plain.resize(size);
+        return plain.data();
+    }
+    // The bytes as an array, valid while this level lives.
+    const QByteArray& View(const char* data, int size)
+    {
+        if (m_level >= S_TBodyBuffers::kLevels) return m_ownView = QByteArray::fromRawData(data, size);
+        return m_buffers.view[m_level].setRawData(data, uint(size));
+    }
+
+private:
+    static S_TBodyBuffers& Buffers()
+    {
+        thread_local S_TBodyBuffers buffers;
+        return buffers;
+    }
+
+    S_TBodyBuffers& m_buffers;
+    const int m_level;
+    QByteArray m_ownPlain;
+    QByteArray m_ownView;
+};
 
 bool ValidLength(quint32 length)
 {
@@ -130,14 +201,17 @@ bool ValidLength(quint32 length)
 }
 
 // CheckProtocol on the bytes [p, p + available): 0, 2 or 3 (logged); nothing is changed.
-int CheckHeader(const char* p, qint64 available, quint32* length)
+// The frame's scrambler, keyed from the header's selector, goes to scrambler.
+int CheckHeader(const char* p, qint64 available, quint32* length, C_TCryptoXOR32& scrambler)
 {
     if (available < qint64(S_TMessage::kHeaderSize)) return S_TMessage::kReadWait;
     // Unscrambling a prefix of a scrambled range gives the prefix of the unscrambled range,
-    // so a copy of the header reads without touching the frame.
-    char header[S_TMessage::kHeaderSize];
-    std::memcpy(header, p, sizeof header);
-    if (!Unscramble(header, int(sizeof header), qFromLittleEndian<quint16>(U(header + kSelectorAt)))) {
+    // so a copy of the header reads without touching the frame. The copy is unscrambled as
+    // 16 bytes from byte 6, one vector: the two bytes past the header are not read.
+    char header[kScrambledFrom + 16] = {};
+    std::memcpy(header, p, S_TMessage::kHeaderSize);
+    scrambler.SetKey(C_TCryptoXOR32::KeyFromSelector(qFromLittleEndian<quint16>(U(header + kSelectorAt))));
+    if (!Unscramble(scrambler, header, int(sizeof header))) {
         TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Decrypt failed"));
         return S_TMessage::kReadRejected;
     }
@@ -212,17 +286,15 @@ QByteArray S_TMessage::ToByte(const S_TMessage* message)
     qToLittleEndian<quint16>(TDeployment::kEndMarker, U(p + size));
 
     if (encrypt) {
-        QByteArray ciphertext;
+        // In place, into the capacity reserved above.
         const int clear = length - kSenderAt;
-        if (!cipher->Encrypt(p + kSenderAt, clear, ciphertext) || ciphertext.size() < kAesBlock
-            || ciphertext.size() % kAesBlock != 0 || ciphertext.size() > clear + kAesBlock) {
+        const int encryptedLength = kSenderAt + cipher->EncryptedLength(clear);
+        frame.resize(encryptedLength);
+        p = frame.data();
+        if (encryptedLength > length + kAesBlock || !cipher->EncryptTo(p + kSenderAt, clear, p + kSenderAt)) {
             TLOG_ERROR(QStringLiteral("S_TMessage::ToByte() AES failed ID : ") + QString::number(type));
             return QByteArray();
         }
-        const int encryptedLength = kSenderAt + ciphertext.size();
-        frame.resize(encryptedLength);  // within the reserved capacity
-        p = frame.data();
-        std::memcpy(p + kSenderAt, ciphertext.constData(), size_t(ciphertext.size()));
         qToLittleEndian<quint32>(quint32(encryptedLength), U(p + kLengthAt));
     }
 
@@ -237,7 +309,8 @@ QByteArray S_TMessage::ToByte(const S_TMessage* message)
 int S_TMessage::CheckProtocol(QByteArray& buffer)
 {
     quint32 length = 0;
-    const int result = CheckHeader(buffer.constData(), buffer.size(), &length);
+    C_TCryptoXOR32 scrambler;
+    const int result = CheckHeader(buffer.constData(), buffer.size(), &length, scrambler);
     if (result == kReadRejected) buffer.clear();
     return result;
 }
@@ -259,7 +332,8 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         return kReadRejected;
     }
     quint32 length = 0;
-    const int check = CheckHeader(buffer.constData() + offset, buffer.size() - offset, &length);
+    C_TCryptoXOR32 scrambler;
+    const int check = CheckHeader(buffer.constData() + offset, buffer.size() - offset, &length, scrambler);
     if (check == kReadWait) return kReadWait;
     if (check == kReadRejected) {
         offset = buffer.size();
@@ -273,7 +347,7 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
     char* frame = buffer.data() + offset;
     const int start = offset;
     offset += n;  // from here on the frame is consumed, whatever happens to it
-    if (!Unscramble(frame, n, qFromLittleEndian<quint16>(U(frame + kSelectorAt)))) {
+    if (!Unscramble(scrambler, frame, n)) {
         TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Decrypt failed"));
         return kReadRejected;
     }
@@ -305,12 +379,12 @@ bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int off
     message->m_protocolConstant = qFromLittleEndian<quint32>(U(frame + kConstantAt));
 
     const C_TAESCipher* cipher = message->m_cipher;
+    C_TBodyLevel level;
     if (cipher && cipher->GetKeyLength() != 0 && !IsAesExempt(message->m_type)) {
-        const QByteArray ciphertext = QByteArray::fromRawData(frame + kSenderAt, int(length) - kSenderAt);
-        char* plain = nullptr;
+        const int cipherLength = int(length) - kSenderAt;
+        char* plain = level.Plain(cipherLength);
         int plainLength = 0;
-        if (!cipher->Decrypt(ciphertext, plain, plainLength)) return false;
-        std::unique_ptr<char[]> owner(plain);
+        if (!cipher->DecryptTo(frame + kSenderAt, cipherLength, plain, plainLength)) return false;
         // Sender id and end marker at the least; a shorter block holds neither.
         if (plainLength < 8 + int(kEndMarkerSize)) return false;
         message->m_senderId = qFromLittleEndian<quint64>(U(plain));
@@ -318,8 +392,7 @@ bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int off
             TLOG_ERROR(QStringLiteral("S_TMessage::FromByte tail invalid."));
             return false;
         }
-        const QByteArray body = QByteArray::fromRawData(plain, plainLength - int(kEndMarkerSize));
-        return message->ChildFromByte(body, 8) != kFieldFailed;
+        return message->ChildFromByte(level.View(plain, plainLength - int(kEndMarkerSize)), 8) != kFieldFailed;
     }
 
     message->m_senderId = qFromLittleEndian<quint64>(U(frame + kSenderAt));
@@ -329,8 +402,7 @@ bool S_TMessage::FromByte(S_TMessage* message, const QByteArray& buffer, int off
         return false;
     }
     // The body's reader sees the buffer up to the end marker and no further.
-    const QByteArray body = QByteArray::fromRawData(buffer.constData(), end);
-    return message->ChildFromByte(body, offset + int(kHeaderSize)) != kFieldFailed;
+    return message->ChildFromByte(level.View(buffer.constData(), end), offset + int(kHeaderSize)) != kFieldFailed;
 }
 
 S_TMessage* S_TMessage::CreateMessageFromByte(const QByteArray& buffer, int offset)

@@ -149,6 +149,9 @@ void OLK::Manager::registerInLua(lua_State* L)
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, this);
     lua_setfield(L, LUA_REGISTRYINDEX, "OLK::Manager");
+    // The same under a key that bound calls find without making a string.
+    lua_pushlightuserdata(L, this);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, RegistryKey());
     HybridBase::InstallStateFinaliser(L);
     lua_settop(L, top);
 }

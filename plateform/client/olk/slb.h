@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <limits>
@@ -45,11 +46,25 @@ namespace Private {
 // Classes of a state
 
 // The description of T in L's Manager; false with "Unknown class %s" on the stack.
+// T's description in the process's Manager, looked up once: descriptions are never removed
+// or replaced, so the first answer holds for the whole run.
+template <class T>
+ClassInfo* CachedClass(Manager* manager)
+{
+    static std::atomic<ClassInfo*> s_class{nullptr};
+    if (manager != Manager::getInstance()) return manager->getClass(TypeID::of<T>());
+    ClassInfo* classInfo = s_class.load(std::memory_order_acquire);
+    if (classInfo) return classInfo;
+    classInfo = manager->getClass(TypeID::of<T>());
+    if (classInfo) s_class.store(classInfo, std::memory_order_release);
+    return classInfo;
+}
+
 template <class T>
 bool FindClass(lua_State* L, ClassInfo*& classInfo)
 {
     Manager* manager = Manager::fromLuaState(L);
-    classInfo = manager ? manager->getClass(TypeID::of<T>()) : nullptr;
+    classInfo = manager ? CachedClass<T>(manager) : nullptr;
     if (classInfo) return true;
     Raise(L, "Unknown class %s", TypeID::of<T>().name);
     return false;

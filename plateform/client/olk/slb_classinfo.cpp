@@ -7,6 +7,7 @@
 #include "slb_luacfunction.h"
 #include "slb_luautils.h"
 
+#include <cstdio>
 #include <lua.hpp>
 
 namespace {
@@ -101,9 +102,9 @@ void OLK::ClassInfo::setHybrid()
 bool OLK::ClassInfo::getInstance(lua_State* L, int index, InstanceBase*& record)
 {
     record = nullptr;
-    index = lua_absindex(L, index);
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_absindex(L, index);
     if (!lua_getmetatable(L, index)) return true;
-    lua_pushliteral(L, "__class_ptr");
+    Private::PushClassPtrName(L);
     lua_rawget(L, -2);
     const bool isKitValue = lua_islightuserdata(L, -1);
     lua_pop(L, 2);
@@ -184,12 +185,18 @@ bool OLK::ClassInfo::pushCopy(lua_State* L, const void* object)
 
 OLK::FuncCall* OLK::ClassInfo::accessor(lua_State* L, const char* prefix, Object** baseMember)
 {
-    // The key's text from a copy: a number key stays a number for the handlers.
-    lua_pushvalue(L, 2);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    const String key(text ? text : "", text ? length : 0);
-    lua_pop(L, 1);
+    // The key's text as Lua writes it; a number key stays a number for the handlers (and
+    // its text is written here rather than made as a Lua string on every index).
+    String key;
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        char text[LUAI_MAXNUMBER2STR + 8];
+        const int length = std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, 2));
+        key.assign(text, size_t(length > 0 ? length : 0));
+    } else {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, 2, &length);
+        if (text) key.assign(text, length);
+    }
     if (baseMember) {
         for (const auto& [type, base] : m_bases) {
             if (Object* member = base->get(key)) {
@@ -199,9 +206,11 @@ OLK::FuncCall* OLK::ClassInfo::accessor(lua_State* L, const char* prefix, Object
         }
     }
     if (key.empty()) return nullptr;
-    String name(prefix);
-    name += key;
-    char& first = name[std::char_traits<char>::length(prefix)];
+    const size_t prefixLength = std::char_traits<char>::length(prefix);
+    String name;
+    name.reserve(prefixLength + key.size());
+    name.append(prefix, prefixLength).append(key);
+    char& first = name[prefixLength];
     if (first >= 'a' && first <= 'z') first = char(first - 'a' + 'A');
     Object* member = get(name);
     return member ? static_cast<FuncCall*>(member->castTo(TypeID::of<FuncCall>())) : nullptr;
@@ -227,14 +236,10 @@ int OLK::ClassInfo::RunHandler(lua_State* L, Object* handler)
     return lua_gettop(L);
 }
 
-// [class table or instance, key] -> [value] | no result
+// [class table or instance, key] -> [value] | no result. Reached from "__index" once the
+// member cache had nothing under the key.
 int OLK::ClassInfo::index(lua_State* L)
 {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-
     const int keyType = lua_type(L, 2);
     if (keyType == LUA_TSTRING) {
         size_t length = 0;

@@ -29,11 +29,22 @@ lua_State* OLK::Private::MainState(lua_State* L)
     return main ? main : L;
 }
 
+void OLK::Private::PushClassPtrName(lua_State* L)
+{
+    static const char s_key = 0;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &s_key);
+    if (lua_type(L, -1) == LUA_TSTRING) return;
+    lua_pop(L, 1);
+    lua_pushliteral(L, "__class_ptr");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &s_key);
+}
+
 bool OLK::Private::IsInstanceValue(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(void*)) return false;
     if (!lua_getmetatable(L, index)) return false;
-    lua_pushliteral(L, "__class_ptr");
+    PushClassPtrName(L);
     lua_rawget(L, -2);
     const bool isInstance = lua_islightuserdata(L, -1);
     lua_pop(L, 2);

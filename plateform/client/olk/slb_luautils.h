@@ -26,6 +26,10 @@ int Entry(lua_State* L)
 // so what must outlive a call is kept against the main one.
 lua_State* MainState(lua_State* L);
 
+// [] -> ["__class_ptr"]: the one string object of the name, kept in the registry, so that
+// the lookups every bound call makes need not hash the name again.
+void PushClassPtrName(lua_State* L);
+
 // True when the value at index is a full userdata of one pointer whose metatable has
 // "__class_ptr": an instance value of some bound class. Leaves the stack unchanged.
 bool IsInstanceValue(lua_State* L, int index);

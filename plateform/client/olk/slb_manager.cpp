@@ -18,11 +18,18 @@ OLK::Manager* OLK::Manager::getInstance()
     return s_instance;
 }
 
+const void* OLK::Manager::RegistryKey()
+{
+    static const char s_key = 0;
+    return &s_key;
+}
+
+// Every bound call asks: a light userdata key, not the entry's name.
 OLK::Manager* OLK::Manager::fromLuaState(lua_State* L)
 {
-    lua_pushliteral(L, "OLK::Manager");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    Manager* manager = lua_islightuserdata(L, -1) ? static_cast<Manager*>(lua_touserdata(L, -1)) : nullptr;
+    // Only registerInLua stores under this key, always a light userdata.
+    lua_rawgetp(L, LUA_REGISTRYINDEX, RegistryKey());
+    Manager* manager = static_cast<Manager*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return manager;
 }

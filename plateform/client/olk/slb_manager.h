@@ -49,6 +49,8 @@ public:
 
 private:
     Manager();
+    // The registry key of the Manager's light userdata, besides its name "OLK::Manager".
+    static const void* RegistryKey();
 
     struct S_Conversion
     {

@@ -86,7 +86,18 @@ bool IsOwnValue(lua_State* L, int index)
 bool OLK::Object::push(lua_State* L)
 {
     const int top = lua_gettop(L);
-    lua_getfield(L, LUA_REGISTRYINDEX, "OLK_Objects");
+    // "OLK_Objects" also under a light userdata key, which handlers' pushes find without
+    // making the name's string.
+    static const char s_objectsKey = 0;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &s_objectsKey);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, LUA_REGISTRYINDEX, "OLK_Objects");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, &s_objectsKey);
+        }
+    }
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);

@@ -79,6 +79,11 @@ std::pair<OLK::Table*, OLK::String> OLK::Table::resolvePath(const String& name, 
 
 OLK::Object* OLK::Table::get(const String& name)
 {
+    // A name without the separator is this table's own: no path to walk or copy.
+    if (m_separator.empty() || name.find(m_separator) == String::npos) {
+        auto it = m_entries.find(name);
+        return it == m_entries.end() ? nullptr : it->second.get();
+    }
     auto [table, key] = resolvePath(name, false);
     if (!table) return nullptr;
     auto it = table->m_entries.find(key);
@@ -154,13 +159,10 @@ bool OLK::Table::setCache(lua_State* L)
     return true;
 }
 
-// [table key] -> [value] | no result
+// [table key] -> [value] | no result. Reached from "__index" once the member cache had
+// nothing under the key.
 int OLK::Table::index(lua_State* L)
 {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
     if (lua_type(L, 2) != LUA_TSTRING) return -1;
     size_t length = 0;
     const char* key = lua_tolstring(L, 2, &length);
@@ -211,6 +213,17 @@ int OLK::Table::toString(lua_State* L)
     return 1;
 }
 
+// "__index", upvalues as below: a member in the cache is answered here, without reaching
+// the object; the object's index runs only for the others.
+int OLK::Table::IndexTrampoline(lua_State* L)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    return MetaMethodTrampoline(L);
+}
+
 // Upvalues: (1) the cache, (2) the object, (3) the operation to run.
 int OLK::Table::MetaMethodTrampoline(lua_State* L)
 {
@@ -248,7 +261,7 @@ void OLK::Table::pushImplementation(lua_State* L)
         lua_pushlightuserdata(L, this);
         T_MetaFunction* slot = static_cast<T_MetaFunction*>(lua_newuserdata(L, sizeof(T_MetaFunction)));
         *slot = method.function;
-        lua_pushcclosure(L, MetaMethodTrampoline, 3);
+        lua_pushcclosure(L, method.function == IndexOrNil ? IndexTrampoline : MetaMethodTrampoline, 3);
         lua_rawset(L, meta);
     }
     lua_settop(L, table);

@@ -60,6 +60,7 @@ private:
     // representation has none.
     bool pushCache(lua_State* L, int line);
     static int MetaMethodTrampoline(lua_State* L);
+    static int IndexTrampoline(lua_State* L);
 
     T_Entries m_entries;
     bool m_cacheable;

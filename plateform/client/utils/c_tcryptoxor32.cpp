@@ -3,7 +3,7 @@
 #include "tdeployment.h"
 #include "tlog.h"
 
-#include <QtEndian>
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,20 +12,6 @@
 namespace {
 
 using Byte = std::uint8_t;
-
-// Each base pass is one loop over the buffer, in place, without allocation: it runs on
-// every frame sent and received. The key and position terms of a variant repeat with a
-// period that is a multiple of 8 bytes, so the bulk works on 64-bit words: scrambling is
-// a prefix XOR of (input ^ key ^ term), done within a word by three shifts; unscrambling
-// needs only the previous input byte. The byte loop handles the tail.
-struct KeyBytes
-{
-    explicit KeyBytes(quint64 key)
-    {
-        for (int i = 0; i < 8; ++i) k[i] = Byte(key >> (8 * i));
-    }
-    Byte k[8];
-};
 
 constexpr std::size_t KeyIndex(int variant, std::size_t i)
 {
@@ -49,144 +35,130 @@ constexpr Byte Term(int variant, std::size_t i)
     }
 }
 
-// Words of position terms, one per 8-byte chunk, over each variant's period.
-constexpr std::size_t kTermPeriodWords[4] = {32, 8, 32, 7};
+// The position terms of each base variant over a period that is a multiple of 64 bytes
+// (256, 64, 256 and 7 x 64), so that a vector that starts at a multiple of its width never
+// wraps inside; the key bytes repeat every 8 positions.
+constexpr std::size_t kTermPeriod[4] = {256, 64, 256, 448};
 
-struct TermWords
+struct alignas(64) S_TermTables
 {
-    quint64 w[4][32];
-    constexpr TermWords() : w()
+    Byte t[4][448];
+    constexpr S_TermTables() : t()
     {
         for (int v = 0; v < 4; ++v)
-            for (std::size_t c = 0; c < kTermPeriodWords[v]; ++c) {
-                quint64 word = 0;
-                for (std::size_t b = 0; b < 8; ++b) word |= quint64(Term(v, 8 * c + b)) << (8 * b);
-                w[v][c] = word;
-            }
+            for (std::size_t i = 0; i < 448; ++i) t[v][i] = Term(v, i);
     }
 };
-constexpr TermWords kTerms;
+constexpr S_TermTables kTerms;
 
-inline quint64 KeyWord(int variant, const Byte* k)
+// Base passes of each variant in scrambling order, and their count; unscrambling runs
+// their inverses in reverse order.
+struct S_Plan
+{
+    int count;
+    signed char scramble[4];
+    signed char unscramble[4];
+    unsigned variants;  // bit v: base variant v is among the passes
+};
+
+constexpr S_Plan MakePlan(std::initializer_list<int> passes)
+{
+    S_Plan plan{int(passes.size()), {}, {}, 0};
+    int i = 0;
+    for (int pass : passes) {
+        plan.variants |= 1u << pass;
+        plan.scramble[i] = static_cast<signed char>(pass);
+        plan.unscramble[plan.count - 1 - i] = static_cast<signed char>(pass);
+        ++i;
+    }
+    return plan;
+}
+
+constexpr S_Plan kPlans[15] = {
+    MakePlan({0}),       MakePlan({1}),       MakePlan({2}),       MakePlan({3}),       MakePlan({1, 2}),
+    MakePlan({1, 3}),    MakePlan({2, 3}),    MakePlan({1, 2, 3}), MakePlan({1, 0}),    MakePlan({2, 0}),
+    MakePlan({3, 0}),    MakePlan({1, 2, 0}), MakePlan({1, 3, 0}), MakePlan({2, 3, 0}), MakePlan({0, 1, 2, 3}),
+};
+
+namespace Sse2 {
+#include "c_tcryptoxor32_sweep.inc"
+}  // namespace Sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define QELLAN_SWEEP_AVX2
+namespace Avx2 {
+#include "c_tcryptoxor32_sweep.inc"
+}  // namespace Avx2
+#undef QELLAN_SWEEP_AVX2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw")
+#define QELLAN_SWEEP_AVX2
+#define QELLAN_SWEEP_AVX512
+namespace Avx512 {
+#include "c_tcryptoxor32_sweep.inc"
+}  // namespace Avx512
+#undef QELLAN_SWEEP_AVX512
+#undef QELLAN_SWEEP_AVX2
+#pragma GCC pop_options
+
+// Chosen once, when the library loads.
+const Sse2::T_Sweep (*SelectSweeps())[4]
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return Avx512::kSweeps;
+    return __builtin_cpu_supports("avx2") ? Avx2::kSweeps : Sse2::kSweeps;
+}
+const Sse2::T_Sweep (*const g_sweeps)[4] = SelectSweeps();
+
+}  // namespace
+
+namespace {
+// The key's bytes in base variant v's order: byte b of the word is K[j(b)].
+template <int V>
+constexpr quint64 KeyWord(quint64 key)
 {
     quint64 word = 0;
-    for (std::size_t b = 0; b < 8; ++b) word |= quint64(k[KeyIndex(variant, b)]) << (8 * b);
+    for (std::size_t b = 0; b < 8; ++b) word |= ((key >> (8 * KeyIndex(V, b))) & 0xFF) << (8 * b);
     return word;
 }
+}  // namespace
 
-inline quint64 Load(const Byte* p)
+// Made for every frame's scrambler, for the variants it runs: each index is a constant, so
+// each word is a few shifts (variant 1 takes the key as it is, variant 2 rotated).
+void C_TCryptoXOR32::Schedule(unsigned variants)
 {
-    quint64 v;
-    std::memcpy(&v, p, 8);
-    return qFromLittleEndian(v);
+    if (variants & 1) m_keyWords[0] = KeyWord<0>(m_key);
+    if (variants & 2) m_keyWords[1] = m_key;
+    if (variants & 4) m_keyWords[2] = (m_key >> (8 * TDeployment::kScramblerP2)) | (m_key << ((64 - 8 * TDeployment::kScramblerP2) & 63));
+    if (variants & 8) m_keyWords[3] = KeyWord<3>(m_key);
+    m_scheduled = quint8(m_scheduled | variants);
 }
 
-inline void Store(Byte* p, quint64 v)
-{
-    v = qToLittleEndian(v);
-    std::memcpy(p, &v, 8);
-}
-
-constexpr quint64 kEveryByte = 0x0101010101010101ULL;
-
-// f = f ^ K[j(i)] ^ T(i) ^ in[i]; out[i] = f
-void ScramblePass(int v, Byte* b, std::size_t n, const Byte* k)
-{
-    const quint64 key = KeyWord(v, k);
-    const quint64* terms = kTerms.w[v];
-    const std::size_t period = kTermPeriodWords[v];
-    const std::size_t words = n / 8;
-    quint64 f = TDeployment::kScramblerStart[v];
-    for (std::size_t c = 0, t = 0; c < words; ++c) {
-        quint64 x = Load(b + 8 * c) ^ key ^ terms[t];
-        x ^= x << 8;
-        x ^= x << 16;
-        x ^= x << 32;
-        x ^= f * kEveryByte;
-        Store(b + 8 * c, x);
-        f = x >> 56;
-        if (++t == period) t = 0;
-    }
-    Byte fb = Byte(f);
-    for (std::size_t i = 8 * words; i < n; ++i) {
-        fb = Byte(fb ^ k[KeyIndex(v, i)] ^ Term(v, i) ^ b[i]);
-        b[i] = fb;
-    }
-}
-
-// out[i] = K[j(i)] ^ T(i) ^ e ^ in[i]; e = in[i]. Each output byte depends only on the
-// bytes up to it, so unscrambling a prefix gives the prefix of the whole result.
-void UnscramblePass(int v, Byte* b, std::size_t n, const Byte* k)
-{
-    const quint64 key = KeyWord(v, k);
-    const quint64* terms = kTerms.w[v];
-    const std::size_t period = kTermPeriodWords[v];
-    const std::size_t words = n / 8;
-    quint64 e = TDeployment::kScramblerStart[v];
-    for (std::size_t c = 0, t = 0; c < words; ++c) {
-        const quint64 in = Load(b + 8 * c);
-        Store(b + 8 * c, key ^ terms[t] ^ in ^ ((in << 8) | e));
-        e = in >> 56;
-        if (++t == period) t = 0;
-    }
-    Byte eb = Byte(e);
-    for (std::size_t i = 8 * words; i < n; ++i) {
-        const Byte c = b[i];
-        b[i] = Byte(k[KeyIndex(v, i)] ^ Term(v, i) ^ eb ^ c);
-        eb = c;
-    }
-}
-
-template <bool Scramble>
-void BasePass(int variant, Byte* b, std::size_t n, const Byte* k)
-{
-    if constexpr (Scramble)
-        ScramblePass(variant, b, n, k);
-    else
-        UnscramblePass(variant, b, n, k);
-}
-
-// Base passes of each variant in scrambling order; unscrambling runs their inverses
-// in reverse order. -1 ends a list.
-constexpr signed char kPasses[15][5] = {
-    {0, -1},        {1, -1},       {2, -1},       {3, -1},
-    {1, 2, -1},     {1, 3, -1},    {2, 3, -1},    {1, 2, 3, -1},
-    {1, 0, -1},     {2, 0, -1},    {3, 0, -1},    {1, 2, 0, -1},
-    {1, 3, 0, -1},  {2, 3, 0, -1}, {0, 1, 2, 3, -1},
-};
-
-bool Run(bool scramble, quint64 key, char* buffer, int length, int variantArg)
+bool C_TCryptoXOR32::Run(bool scramble, char* buffer, int length, int variantArg)
 {
     const int variant = variantArg & 0xFF;
-    if (variant > 14) {
+    if (variant > 14) [[unlikely]] {
         TLOG_ERROR((scramble ? QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version ")
                              : QStringLiteral("C_TCryptoXOR32::Decrypt() unknow version ")) +
                    QString::number(variant));
         return false;
     }
-    if (length < 0 || (length > 0 && buffer == nullptr)) {
+    if (length < 0 || (length > 0 && buffer == nullptr)) [[unlikely]] {
         TLOG_ERROR((scramble ? QStringLiteral("C_TCryptoXOR32::Encrypt() bad buffer, length ")
                              : QStringLiteral("C_TCryptoXOR32::Decrypt() bad buffer, length ")) +
                    QString::number(length));
         return false;
     }
     if (length == 0) return true;
-
-    const KeyBytes k(key);
-    Byte* b = reinterpret_cast<Byte*>(buffer);
-    const std::size_t n = std::size_t(length);
-    const signed char* passes = kPasses[variant];
-    int count = 0;
-    while (count < 5 && passes[count] >= 0) ++count;
-    if (scramble) {
-        for (int p = 0; p < count; ++p) BasePass<true>(passes[p], b, n, k.k);
-    } else {
-        for (int p = count - 1; p >= 0; --p) BasePass<false>(passes[p], b, n, k.k);
-    }
+    const S_Plan& plan = kPlans[variant];
+    if ((m_scheduled & plan.variants) != plan.variants) Schedule(plan.variants);
+    g_sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
+                                       scramble ? plan.scramble : plan.unscramble);
     return true;
 }
-
-}  // namespace
 
 bool C_TCryptoXOR32::EncryptWithKey(char* buffer, int length)
 {
@@ -203,12 +175,12 @@ bool C_TCryptoXOR32::DecryptWithKey(char* buffer, int length)
 
 bool C_TCryptoXOR32::Encrypt(char* buffer, int length, int variant)
 {
-    return Run(true, m_key, buffer, length, variant);
+    return Run(true, buffer, length, variant);
 }
 
 bool C_TCryptoXOR32::Decrypt(char* buffer, int length, int variant)
 {
-    return Run(false, m_key, buffer, length, variant);
+    return Run(false, buffer, length, variant);
 }
 
 quint64 C_TCryptoXOR32::KeyFromSelector(quint16 selector)
@@ -218,4 +190,27 @@ quint64 C_TCryptoXOR32::KeyFromSelector(quint16 selector)
     key ^= TDeployment::kMixingConstant;
     key += quint64((selector & 0xF) % 15);
     return key;
+}
+
+bool TCryptoXOR32Sweeps::IsAvailable(T_InstructionSet set)
+{
+    switch (set) {
+    case kSse2: return true;
+    case kAvx2: return g_sweeps != Sse2::kSweeps;
+    case kAvx512: return g_sweeps == Avx512::kSweeps;
+    }
+    return false;
+}
+
+bool TCryptoXOR32Sweeps::Run(T_InstructionSet set, bool scramble, char* buffer, int length, quint64 key, int variant)
+{
+    if (!IsAvailable(set) || variant < 0 || variant > 14 || length < 0 || (length > 0 && !buffer)) return false;
+    if (length == 0) return true;
+    C_TCryptoXOR32 keyed(key);
+    const S_Plan& plan = kPlans[variant];
+    keyed.Schedule(plan.variants);
+    const Sse2::T_Sweep(*sweeps)[4] = set == kAvx512 ? Avx512::kSweeps : set == kAvx2 ? Avx2::kSweeps : Sse2::kSweeps;
+    sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), keyed.m_keyWords,
+                                     scramble ? plan.scramble : plan.unscramble);
+    return true;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "tcryptoxor32sweeps.h"
+
 #include <QtGlobal>
 
 // The program's byte scrambler: a chained XOR, in place, driven by a 64-bit key and a
@@ -19,7 +21,11 @@ public:
     virtual bool Encrypt(char* buffer, int length, int variant);
     virtual bool Decrypt(char* buffer, int length, int variant);
 
-    void SetKey(quint64 key) { m_key = key; }
+    void SetKey(quint64 key)
+    {
+        m_key = key;
+        m_scheduled = 0;
+    }
     quint64 GetKey() const { return m_key; }
     // The variant last used by EncryptWithKey.
     quint8 GetVariant() const { return m_variant; }
@@ -29,6 +35,15 @@ public:
     static quint64 KeyFromSelector(quint16 selector);
 
 private:
+    // The key's bytes in the order each base variant of the mask (bit v: variant v) takes
+    // them, made when first used under a key.
+    void Schedule(unsigned variants);
+    bool Run(bool scramble, char* buffer, int length, int variant);
+
     quint64 m_key = 0;
     quint8 m_variant = 0;
+    friend bool TCryptoXOR32Sweeps::Run(TCryptoXOR32Sweeps::T_InstructionSet, bool, char*, int, quint64, int);
+
+    quint64 m_keyWords[4] = {};  // m_key per base variant, valid where m_scheduled has the bit
+    quint8 m_scheduled = 0;     // cleared by every new key
 };

@@ -6,46 +6,52 @@
 #include <QMutexLocker>
 
 namespace {
-// Constructors and destructors run on every thread: one mutex guards both tables.
+// Constructors and destructors run on every thread: the table of names is guarded by one
+// mutex, the counts are atomics.
 QMutex& CountersMutex()
 {
     static QMutex mutex;
     return mutex;
 }
-QHash<QString, int>& Created()
+// Never freed, and reachable to the end: callers keep references to the counts, and
+// destructors that run at exit still count.
+QHash<QString, S_TInstanceCount*>& Counts()
 {
-    static QHash<QString, int> counts;
-    return counts;
+    static auto* counts = new QHash<QString, S_TInstanceCount*>;
+    return *counts;
 }
-QHash<QString, int>& Deleted()
+}  // namespace
+
+S_TInstanceCount& InstanceCount(const QString& className)
 {
-    static QHash<QString, int> counts;
-    return counts;
-}
+    QMutexLocker lock(&CountersMutex());
+    S_TInstanceCount*& count = Counts()[className];
+    if (!count) count = new S_TInstanceCount;
+    return *count;
 }
 
 void CountInstanceCreated(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
-    ++Created()[className];
+    InstanceCount(className).created.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CountInstanceDeleted(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
-    ++Deleted()[className];
+    InstanceCount(className).deleted.fetch_add(1, std::memory_order_relaxed);
 }
 
 int GetInstanceCreatedCount(const QString& className)
 {
     QMutexLocker lock(&CountersMutex());
-    return Created().value(className, 0);
+    const S_TInstanceCount* count = Counts().value(className, nullptr);
+    return count ? count->created.load(std::memory_order_relaxed) : 0;
 }
 
 int GetInstanceDeletedCount(const QString& className)
 {
     QMutexLocker lock(&CountersMutex());
-    return Deleted().value(className, 0);
+    const S_TInstanceCount* count = Counts().value(className, nullptr);
+    return count ? count->deleted.load(std::memory_order_relaxed) : 0;
 }
 
 void LogInstanceCounters()
@@ -53,11 +59,12 @@ void LogInstanceCounters()
     QStringList lines;
     {
         QMutexLocker lock(&CountersMutex());
-        const QHash<QString, int>& created = Created();
-        const QHash<QString, int>& deleted = Deleted();
-        for (auto it = created.constBegin(); it != created.constEnd(); ++it) {
-            const int made = it.value();
-            const int gone = deleted.value(it.key(), 0);
+        const QHash<QString, S_TInstanceCount*>& counts = Counts();
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            const int made = it.value()->created.load(std::memory_order_relaxed);
+            // A class with deletions only, or only looked up, was never made: not reported.
+            if (made == 0) continue;
+            const int gone = it.value()->deleted.load(std::memory_order_relaxed);
             lines << QStringLiteral("Instance (new/delete) counter %1 (%2/%3) class=%4")
                          .arg(made - gone).arg(made).arg(gone).arg(it.key());
         }
