@@ -10,9 +10,6 @@
 //   untimed.
 #include "bench_renderer_world.h"
 #include "c_teventmanager.h"
-#include "c_tluabridge.h"
-#include "c_tpackage.h"
-#include "i_tpackagemanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
 
@@ -30,20 +27,12 @@ constexpr double kStepMs = 30.0;
 // The first of the benchmark's items; two blocks, one per class.
 constexpr quint32 kFirst = C_TItem::ItemFirstLocal + 50000;
 
-lua_State* PackageState()
-{
-    I_TPackageManager* packages = I_TPackageManager::Get();
-    C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
-    C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
-    return bridge ? bridge->GetLuaState() : nullptr;
-}
-
 struct S_TItemEvents
 {
     S_TItemEvents()
     {
         BenchRenderer::S_TWorld& world = BenchRenderer::World();
-        L = PackageState();
+        L = BenchRenderer::PackageState();
         I_TPackageManager* packages = I_TPackageManager::Get();
         if (!L || !world.manager || !packages || !packages->IsPackageRunning()) return;
         if (luaL_dostring(L, "bench_calls = 0\n"

@@ -5,7 +5,9 @@
 #include "benchsupport.h"
 #include "c_titem.h"
 #include "c_titemmanager.h"
+#include "c_tluabridge.h"
 #include "c_tmain.h"
+#include "c_tpackage.h"
 #include "c_trenderer2dqtsoft.h"
 #include "c_trendererview2dm.h"
 #include "c_tresourceimage.h"
@@ -13,11 +15,13 @@
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_ttexture.h"
+#include "i_tpackagemanager.h"
 #include "../tests/support/tscriptbundles.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <lua.hpp>
 
 namespace BenchRenderer {
 constexpr int kWidth = 800;
@@ -102,5 +106,14 @@ inline S_TWorld& World()
 {
     static S_TWorld* world = new S_TWorld();
     return *world;
+}
+
+// The Lua state of the package the world runs; null when none runs.
+inline lua_State* PackageState()
+{
+    I_TPackageManager* packages = I_TPackageManager::Get();
+    C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
+    C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
+    return bridge ? bridge->GetLuaState() : nullptr;
 }
 }  // namespace BenchRenderer

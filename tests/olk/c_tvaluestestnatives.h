@@ -4,6 +4,7 @@
 // take and hand out lists, colours and rectangles, and the fixture script's helpers.
 #include "c_olkpackagelist.h"
 #include "c_olkstringlist.h"
+#include "c_olksynchobjecthybrid.h"
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olkulong32list.h"
 #include "c_tcolor.h"

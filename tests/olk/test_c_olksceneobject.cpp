@@ -135,6 +135,37 @@ TEST_F(SynchObjectPlacement, ParentAndScene)
     EXPECT_EQ(inner->GetParentID(), kLocal);
 }
 
+// Children of every script class are listed, each a "SynchObject" value that stays what it
+// is: the layer and the sprite below a plain object answer as themselves.
+TEST_F(SynchObjectPlacement, ChildrenOfEveryScriptClassAreListed)
+{
+    C_TItem* top = Placed(kLocal, kScene3);
+    C_TItem* plain = Make(kLocal + 1, C_TItem::TypeNone, 0);
+    Placed(kLocal + 2, kLocal);
+    C_TItem* sprite = Make(kLocal + 3, C_TItem::TypeSprite, 0);
+    for (C_TItem* child : {plain, sprite}) ASSERT_TRUE(child->SetParentID(kLocal));
+    ASSERT_EQ(Run("top = OLK.SynchObject(406008603, false) kids = top:GetChildren()"), QString());
+    EXPECT_EQ(Eval("kids:size()"), "3");
+    QStringList order;
+    for (quint32 id : top->GetChildren()) order << QString::number(id);
+    ASSERT_EQ(order, (QStringList{"406008605", "406008604", "406008606"}));
+    QStringList ids;
+    QStringList classes;
+    for (int i = 1; i <= 3; ++i) {
+        ids << Eval(QByteArray("kids[") + QByteArray::number(i) + "]:GetID()");
+        classes << Eval(QByteArray("kids[") + QByteArray::number(i) + "]:GetCppClass()");
+    }
+    EXPECT_EQ(ids, order) << "in the child list's order";
+    EXPECT_EQ(classes, (QStringList{"Layer", "SynchObject", "Sprite"}));
+    // The sprite's value converts as the sprite it is.
+    EXPECT_EQ(Eval("kids:at(2):ToSprite():GetID()"), "406008606");
+    EXPECT_EQ(Eval("kids:takelast():GetX()"), "0");
+    // A value of any script class goes in, and comes out as itself.
+    ASSERT_EQ(Run("kids:append(T_Item_406008606) back = kids:takelast()"), QString());
+    EXPECT_EQ(Eval("OLK.rawptr(back) == OLK.rawptr(T_Item_406008606)"), "true");
+    EXPECT_EQ(Eval("kids:at(5)"), "nil");
+}
+
 TEST_F(SynchObjectPlacement, DragsGoThroughThePointerSlots)
 {
     C_TItem* container = Placed(kLocal, kScene3, 0, 0, 500, 500);

@@ -59,7 +59,7 @@ TEST(Hub, EveryClassUnderItsNameWithItsMembers)
         {"StringList", "OLK::TypeID<class QList<class QString> >::Name"},
         {"ULong32List", "OLK::TypeID<class QList<unsigned int> >::Name"},
         {"PackageList", "OLK::TypeID<class QList<class C_OLKPackage *> >::Name"},
-        {"SynchObjectList", "OLK::TypeID<class QList<class C_OLKSynchObjectHybrid *> >::Name"},
+        {"SynchObjectList", "OLK::TypeID<class QList<class C_OLKSynchObject *> >::Name"},
         {"Color", "OLK::TypeID<class QColor>::Name"},
     };
     for (const auto& row : bases)

@@ -176,7 +176,7 @@ TEST(PointerLists, AppendAndContainsNeedAnElement)
     C_TValuesHarness harness;
     ASSERT_EQ(harness.Run("p = OLK.PackageList(); s = OLK.SynchObjectList(); a = OLK.Values.PackageA()"), QString());
     const char* package = "Can not get a reference of class OLK::TypeID<class C_OLKPackage *>::Name";
-    const char* object = "Can not get a reference of class OLK::TypeID<class C_OLKSynchObjectHybrid *>::Name";
+    const char* object = "Can not get a reference of class OLK::TypeID<class C_OLKSynchObject *>::Name";
     const struct
     {
         const char* call;

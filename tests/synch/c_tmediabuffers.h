@@ -3,8 +3,11 @@
 #include "s_tvideobuffer.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
 
 // Media buffers as the room server relays them: the engines' payload headers (little-endian
@@ -83,6 +86,18 @@ inline QByteArray SoundBytes(quint64 sender, quint16 sequence, quint32 ssrc, qui
     S_TSound sound(sender, AudioHeader(sequence, ssrc, quint32(sequence) * 960u, headerSize),
                    QByteArray(payloadSize, char('a' + sequence % 26)), counter);
     return S_TMessage::ToByte(&sound.m_message);
+}
+
+// Runs this thread's events until the condition holds; false when the time is over first.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 }  // namespace MediaBuffers

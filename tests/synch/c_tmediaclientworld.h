@@ -163,16 +163,7 @@ protected:
     }
     int TraceCount(const QString& entry) const { return TestSupport::Trace().count(entry); }
 
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 5000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return MediaBuffers::WaitFor(done); }
 
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;

@@ -1,11 +1,10 @@
-// build: compile alone
 // Two real clients (tests/synch/driver) running the "DragFixture" package at one table of the
 // room-server peer: a drag that a script starts waits for the peer's grant, carries the item
 // into its container, and the other client's scripts hear the acquisition, the update, the
 // lock, the unlock and the release; a refused drag gives nothing back; a system message
 // reaches both receivers; a registered item deleted by the other client gets no copy; the
 // size of a shared property changes only for the holder, and travels.
-#include "driver/c_tlivetablefixture.h"
+#include "driver/c_tlivescriptfixture.h"
 
 #include "c_ttablechatmanager.h"
 #include "s_taskacquire.h"
@@ -56,17 +55,13 @@ QByteArray Floats(float x, float y)
     return bytes;
 }
 
-class LiveDrag : public C_TLiveTableFixture
+class LiveDrag : public C_TLiveScriptFixture
 {
 protected:
     void SetUp() override
     {
-        C_TLiveTableFixture::SetUp();
+        C_TLiveScriptFixture::SetUp();
         if (HasFatalFailure()) return;
-        for (C_TDriverProcess* d : Drivers()) {
-            const C_TDriverProcess::S_TAnswer status = d->Command(QStringLiteral("status"));
-            ASSERT_TRUE(status.m_words.join(QLatin1Char(' ')).endsWith(QLatin1String("started 1"))) << status.m_line.toStdString();
-        }
         // A, the creator, makes S, L and R; they reach B as RET_ADD_ITEM.
         const C_TDriverProcess::S_TAnswer made =
             Request(m_a, C_TDriverProcess::LuaLine(QStringLiteral("return Setup()")), kAskAddItem, 3);
@@ -92,31 +87,7 @@ protected:
         }
     }
 
-    // The chunk's results joined by blanks, or "error: <text>".
-    static std::string Lua(C_TDriverProcess& d, const QString& chunk) { return d.Lua(chunk).Joined().toStdString(); }
     std::string Owner(C_TDriverProcess& d) { return Lua(d, QStringLiteral("return TGetOwner(%1)").arg(S)); }
-    // Notes joined for the failure messages.
-    static std::string Text(const QStringList& notes) { return notes.join(QStringLiteral(" | ")).toStdString(); }
-    // "<name> <item> <arguments...>" as the fixture notes it.
-    static QString Note(const char* name, quint32 item, const QString& arguments = QString())
-    {
-        return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(item) + (arguments.isEmpty() ? QString() : QStringLiteral(" ") + arguments);
-    }
-    // Waits for a note starting with the text from that index on; its index (fails when none).
-    static int Expect(C_TDriverProcess& d, int from, const QString& prefix)
-    {
-        const int at = d.WaitNote(from, prefix);
-        EXPECT_GE(at, 0) << d.Name().toStdString() << " never noted \"" << prefix.toStdString() << "\"; it noted: "
-                         << Text(d.Notes(from));
-        return at;
-    }
-    // The index of the first note from that index on that starts with the text; -1 when none.
-    static int Find(const QStringList& notes, const QString& prefix)
-    {
-        for (int i = 0; i < notes.size(); ++i)
-            if (notes[i].startsWith(prefix)) return i;
-        return -1;
-    }
     // A mouse command ("press item <id>", "move <x> <y>", ...); the widget point it used.
     static QPoint Mouse(C_TDriverProcess& d, const QString& words)
     {
@@ -145,10 +116,6 @@ protected:
         if (on) target.insert(QStringLiteral("hold"), true);
         return m_peer.Ok(on ? QStringLiteral("stall") : QStringLiteral("resume"), target);
     }
-    QString A() const { return Hex(m_userA); }
-    QString B() const { return Hex(m_userB); }
-    std::string AText() const { return A().toStdString(); }
-    std::string BText() const { return B().toStdString(); }
 
     quint32 S = 0;  // the sprite
     quint32 L = 0;  // the layer, A's drag container

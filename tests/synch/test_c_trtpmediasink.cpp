@@ -23,17 +23,6 @@ namespace {
 
 using namespace MediaBuffers;
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class MediaSink : public ::testing::Test
 {
 protected:

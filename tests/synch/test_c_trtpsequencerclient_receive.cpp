@@ -31,11 +31,6 @@ namespace {
 
 using namespace MediaBuffers;
 
-QByteArray Bytes(const S_TMessage& message)
-{
-    return S_TMessage::ToByte(&message);
-}
-
 class C_TThreadReceiver final : public I_TMessageReceiver
 {
 public:
@@ -365,7 +360,8 @@ TEST_F(MediaClientBadInput, MutatedDatagramsNeverCrashPileUpOrHideTheIntactOnes)
     S_TRtcpStat stat;
     stat.m_fractionLost = 3;
     captured << S_TMessage::ToByte(&stat);
-    captured << Bytes(S_TDummy());
+    const S_TDummy dummy;
+    captured << S_TMessage::ToByte(&dummy);
     S_TUdpAck ack;
     captured << S_TMessage::ToByte(&ack);
     S_TLimitBPEmiter limit;

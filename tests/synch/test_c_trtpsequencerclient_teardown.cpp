@@ -34,17 +34,6 @@ namespace {
 
 using namespace MediaBuffers;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // A media client whose detach waits for the test's sender thread to notice it: a caller on
 // another thread must stop calling a client once its sends fail, before the client goes.
 class C_TWaitingClient final : public C_TRTPSequencerClient

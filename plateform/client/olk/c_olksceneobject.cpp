@@ -103,9 +103,7 @@ C_OLKSynchObjectHybridList C_OLKSynchObject::GetChildren()
     C_TItemManager* items = PlacedItems();
     if (!m_item || !items) return list;
     for (quint32 id : m_item->GetChildren()) {
-        // The list holds "SynchObject" pointers: a child of another script class would be
-        // presented as one, so only the objects that are one are listed.
-        if (auto* object = dynamic_cast<C_OLKSynchObjectHybrid*>(ObjectOf(items->GetTableItem(id)))) list.append(object);
+        if (C_OLKSynchObject* object = ObjectOf(items->GetTableItem(id))) list.append(object);
     }
     return list;
 }

@@ -858,6 +858,8 @@ private:
         return Private::MakeCall(function);
     }
     Object* handlerCall(lua_CFunction function) { return Private::MakeCall(function); }
+    // A call made by the binding itself (its own checks and pushes).
+    Object* handlerCall(Object* call) { return call; }
 };
 
 // A free function stored in the global namespace under a path ("Sys::Debug").

@@ -10,6 +10,7 @@
 #include "c_olkspritestreamhybrid.h"
 #include "c_olkstabilinehybrid.h"
 #include "c_olkstringlist.h"
+#include "c_olksynchobjecthybrid.h"
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olktexthybrid.h"
 #include "c_olkulong32list.h"
@@ -81,20 +82,7 @@ void RegisterLists()
         // By identity: the list holds pointers.
         .set("contains", &T_Packages::contains);
 
-    using T_Objects = QList<C_OLKSynchObjectHybrid*>;
-    OLK::Class<C_OLKSynchObjectHybridList>("SynchObjectList")
-        .constructor()
-        .object__index(&C_OLKSynchObjectHybridList::GetAt)
-        .object__newindex(&C_OLKSynchObjectHybridList::SetAt)
-        .set("at", &C_OLKSynchObjectHybridList::At)
-        .set("takefirst", &C_OLKSynchObjectHybridList::TakeFirst)
-        .set("append", AppendOne<C_OLKSynchObjectHybrid*>())
-        .set("clear", &T_Objects::clear)
-        .set("empty", &T_Objects::empty)
-        // Scripts call it by this spelling; the class has no "length".
-        .set("lenght", &T_Objects::length)
-        .set("size", &T_Objects::size)
-        .set("takelast", &C_OLKSynchObjectHybridList::TakeLast);
+    C_OLKSynchObjectHybridList::RegisterScriptClass();
 }
 
 // The four geometry types are Qt's own, bound without a wrapper class.

@@ -659,13 +659,12 @@ QString C_TTableDriver::ItemText(C_TItem* item) const
     // The item whose scene object holds this item's; "-" without either.
     const C_TSceneObject* object = item->GetSceneObject();
     const C_TSceneObject* holder = object ? object->GetParentObject() : nullptr;
+    // In one pass: an encoded class holds "%2C" and the like, which a chained arg would fill.
     return QStringLiteral("owner %1 lockers %2 parent %3 class %4 record %5 sceneparent %6")
-        .arg(TableDriverHex(item->GetOwner()))
-        .arg(lockers.isEmpty() ? QStringLiteral("-") : lockers.join(QLatin1Char(',')))
-        .arg(item->GetParentID())
-        .arg(className.isEmpty() ? QStringLiteral("-") : TableDriverText(className))
-        .arg(QString::fromLatin1(item->SerializeFullRecord().toHex()))
-        .arg(holder ? QString::number(holder->GetItemID()) : QStringLiteral("-"));
+        .arg(TableDriverHex(item->GetOwner()), lockers.isEmpty() ? QStringLiteral("-") : lockers.join(QLatin1Char(',')),
+             QString::number(item->GetParentID()), className.isEmpty() ? QStringLiteral("-") : TableDriverText(className),
+             QString::fromLatin1(item->SerializeFullRecord().toHex()),
+             holder ? QString::number(holder->GetItemID()) : QStringLiteral("-"));
 }
 
 QString C_TTableDriver::PropertyText(C_TItem* item, quint16 id) const
