@@ -134,6 +134,9 @@ protected:
 
     void ClearRecords()
     {
+        // The audio engine handles its signals on its own thread and posts from there: what it
+        // was asked before goes with these records, not with the next case's.
+        TestSupport::SyncAudioEngine();
         m_gui.m_calls.clear();
         TestSupport::TraceClear();
         TestSupport::TakeLogLines();
@@ -758,6 +761,7 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
             (c.prepare ? c.prepare : none)();
             ClearRecords();
             Run({full.left(length)});
+            TestSupport::SyncAudioEngine();
             const bool ran = (c.ran ? c.ran : traced)();
             const QStringList warnings = Warnings(TestSupport::TakeLogLines());
             const QString where = QStringLiteral("code %1 cut to %2 of %3").arg(code).arg(length).arg(full.size());
@@ -768,7 +772,7 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
                     : QStringLiteral("GUI command %1 too short (%2 bytes), dropped").arg(code).arg(length);
                 EXPECT_TRUE(warnings[0].contains(expected)) << warnings[0].toStdString();
                 EXPECT_FALSE(ran) << where.toStdString();
-                EXPECT_TRUE(TestSupport::Trace().isEmpty()) << where.toStdString();
+                EXPECT_TRUE(TestSupport::Trace().isEmpty()) << where.toStdString() << ": " << TestSupport::Trace().join(QLatin1Char(' ')).toStdString();
             } else {
                 EXPECT_TRUE(warnings.isEmpty()) << where.toStdString();
                 EXPECT_EQ(ran, length >= effectFrom) << where.toStdString();
