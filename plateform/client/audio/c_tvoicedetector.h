@@ -5,7 +5,7 @@
 #include <memory>
 
 // The engine's four voice activity detectors, of aggressiveness 0 to 3, on 48-kHz frames of
-// 10, 20 or 30 ms. Tests may install a maker of their own to script the answers.
+// 10, 20 or 30 ms. The maker is a seam: another may be installed.
 // Threads: one user at a time (the capture thread, or the engine's thread while stopped).
 class C_TVoiceDetector
 {

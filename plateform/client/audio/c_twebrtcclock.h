@@ -1,8 +1,8 @@
 #pragma once
 #include <system_wrappers/include/clock.h>
 
-// WebRTC's clock over the project's monotonic clock (C_TClock), so that tests drive the time
-// that NetEq reads.
+// WebRTC's clock over the project's monotonic clock (C_TClock), so that the time
+// that NetEq reads is the one every timer of the client follows.
 class C_TWebrtcClock final : public webrtc::Clock
 {
 public:

@@ -7,7 +7,7 @@ class AudioFrame;
 struct S_TRtpHeader;
 
 // One remote user's jitter buffer and decoder, as the mixer uses it. The program's is WebRTC's
-// NetEq (C_TNetEqJitterBuffer); tests may install a maker of their own.
+// NetEq (C_TNetEqJitterBuffer); another maker may be installed.
 // Threads: safe to use from several threads at once.
 class I_TJitterBuffer
 {

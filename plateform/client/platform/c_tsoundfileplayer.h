@@ -7,7 +7,7 @@
 // output and returns when it has ended. It reads the file itself (RIFF, format and data
 // chunks; 8-bit unsigned, 16, 24 or 32-bit signed or 32-bit float PCM, 1 to 8 channels);
 // without a sound server, or with a file it cannot play, it returns at once with a WARNING.
-// Tests may install a player of their own.
+// The player is a seam: another may be installed in its place.
 class C_TSoundFilePlayer
 {
 public:

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-// A process-wide maker that tests may replace (a function object, empty for the default),
+// A process-wide maker that may be replaced (a function object, empty for the default),
 // read and written under its own lock from any thread.
 template <typename Maker>
 class TProcessMaker
