@@ -361,6 +361,8 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
     // The update step's watch: the connection is lost.
     ASSERT_NE(C_TContactServer::GetInstance(), nullptr);
     TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    // The peer can close the connection once it has taken it: its login is the sign.
+    ASSERT_EQ(m_contactPeer.WaitForFrames(1, 42, 5).size(), 1);
     ASSERT_TRUE(m_contactPeer.Ok("close", {{"channel", 5}}));
     for (int i = 0; i < 2000 && m_main->IsContactServerJoined(); ++i) {
         Step(1);
