@@ -47,18 +47,19 @@ T Get(const QByteArray& bytes, int offset)
 
 quint8 RotationCode(qint32 degrees)
 {
+    using namespace MediaPayloadHeader;
     switch (degrees) {
-    case 90: return 1;
-    case 180: return 2;
-    case 270: return 3;
-    default: return 0;
+    case kQuarterTurnDegrees: return kRotation90;
+    case 2 * kQuarterTurnDegrees: return kRotation180;
+    case 3 * kQuarterTurnDegrees: return kRotation270;
+    default: return kRotationNone;
     }
 }
 
 qint32 RotationDegrees(quint8 code)
 {
-    // Quarter turns: codes 1 to 3 stand for 90, 180 and 270 degrees, anything else for none.
-    return code >= 1 && code <= 3 ? qint32(code) * 90 : 0;
+    using namespace MediaPayloadHeader;
+    return code >= kRotation90 && code <= kRotation270 ? qint32(code) * kQuarterTurnDegrees : 0;
 }
 
 qint32 CodecOf(quint8 payloadType)

@@ -9,6 +9,14 @@ struct S_TRtpHeader;
 namespace MediaPayloadHeader {
 constexpr int kAudioSize = 16;
 constexpr int kVideoSize = 20;
+// The video header's rotation byte: quarter turns clockwise; any other value reads as none.
+enum E_TRotation : quint8 {
+    kRotationNone = 0,
+    kRotation90 = 1,
+    kRotation180 = 2,
+    kRotation270 = 3,
+};
+constexpr qint32 kQuarterTurnDegrees = 90;
 }  // namespace MediaPayloadHeader
 
 // Resize the array to the header's size and fill it from the record.

@@ -322,7 +322,7 @@ private:
     // The value property of a name for a getter: null without a log when the name is unknown,
     // null after the getter's line when the value is missing.
     class C_TProperty* NamedValue(const QString& name, quint16 list, quint16 base, const char* getter) const;
-    // A typed getter's class test: the object when its class is `cppClass`, else null after
+    // A typed getter's class check: the object when its class is `cppClass`, else null after
     // the getter's line ("... object <name> is not a <noun>.").
     static C_OLKSynchObject* OfClass(C_OLKSynchObject* object, const char* cppClass, const char* getter,
                                      const QString& name, const char* noun);
