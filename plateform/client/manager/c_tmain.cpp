@@ -1,5 +1,7 @@
 #include "c_tmain.h"
 #include "tconfoptions.h"
+#include "tconnectionstatus.h"
+#include "tcontactpresence.h"
 
 #include "c_tappinterface.h"
 #include "c_tarmedanswers.h"
@@ -85,8 +87,6 @@ qint64 g_uptimeBase = 0;
 std::function<void()> g_beforeRestartHook;
 
 constexpr int kWebcamDevice = 10;
-constexpr int kContactLost = 2;
-constexpr int kContactAuthenticated = 6;
 
 QString TwoDigits(qint64 value)
 {
@@ -584,7 +584,7 @@ void C_TMain::WatchContactConnection()
     C_TContactServer* contacts = C_TContactServer::GetInstance();
     if (!m_contactServerJoined || !contacts || m_unpluggedMode || m_loggedOut) return;
 
-    if (contacts->GetStatus() == kContactLost) {
+    if (contacts->GetStatus() == TConnectionStatus::kDisconnected) {
         if (!contacts->ChooseAPort()) {
             // One failure is tolerated; later ones make the network state look again.
             if (m_tolerateContactFailure)
@@ -599,13 +599,13 @@ void C_TMain::WatchContactConnection()
         SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::DISCONNECTED, QString());
     }
 
-    if (m_contactManager && contacts->GetStatus() == kContactAuthenticated) {
+    if (m_contactManager && contacts->GetStatus() == TConnectionStatus::kLogged) {
         m_contactManager->Update();
         // A back-end answer of the step may have signed the user out and released it.
         contacts = C_TContactServer::GetInstance();
         if (contacts && m_statusCountdown > 0) {
             --m_statusCountdown;
-            if (m_statusCountdown == 0) contacts->SendMyStatus(m_tableRunning ? 3 : 1);
+            if (m_statusCountdown == 0) contacts->SendMyStatus(m_tableRunning ? TContactPresence::IN_TABLE : TContactPresence::ONLINE);
         }
     }
 }

@@ -2,8 +2,9 @@
 // with its reason, the reset back to the home package, logout, the pending joins and the join
 // of the user's own contact server.
 #include "c_tmain.h"
-#include "tconnectionstatus.h"
 #include "tconfoptions.h"
+#include "tconnectionstatus.h"
+#include "tcontactpresence.h"
 
 #include "c_taudiomanager.h"
 #include "c_tautosave.h"
@@ -70,7 +71,6 @@ constexpr int kOptionRememberPassword = 8;
 constexpr int kOptionThemeCustom = 20;
 constexpr int kOptionMeetingCount = 27;
 
-constexpr int kContactStatusAvailable = 1;
 constexpr int kContactModeOutsideTable = 1;
 constexpr int kContactModeInTable = 3;
 constexpr int kResultVersionDiffers = 205;
@@ -342,7 +342,7 @@ void C_TMain::Reset()
     m_graceFlag = true;
     m_lifecycle.m_flag4 = true;
 
-    if (C_TContactServer* contact = C_TContactServer::GetInstance()) contact->SendMyStatus(kContactStatusAvailable);
+    if (C_TContactServer* contact = C_TContactServer::GetInstance()) contact->SendMyStatus(TContactPresence::ONLINE);
 
     if (m_inTable) {
         m_inTable = false;

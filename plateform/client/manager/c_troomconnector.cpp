@@ -24,6 +24,7 @@
 #include "s_tbeconf.h"
 #include "tchannels.h"
 #include "tconfoptions.h"
+#include "tcontactpresence.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
@@ -39,7 +40,6 @@ constexpr int kConnectorProgressStep5 = 45;
 constexpr int kConnectorBusyJoin = 5;
 constexpr int kConnectorBusyFailed = 6;
 constexpr qint32 kConnectorPermanentRoom = 1;
-constexpr int kConnectorContactAtTable = 3;
 constexpr int kConnectorDefaultVideoWidgets = 4;
 constexpr int kConnectorDefaultWebcamFps = 30;
 
@@ -448,7 +448,7 @@ bool C_TRoomConnector::Step7_AuthenticateToSession()
     C_TProcotolServerManager* servers = ConnectorServers();
     if (servers && servers->Authenticate(m_sessionToken)) {
         if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
-            contact->SendMyStatus(kConnectorContactAtTable);
+            contact->SendMyStatus(TContactPresence::IN_TABLE);
             contact->Update();
             if (C_TContactServer* still = C_TContactServer::GetInstance()) still->SendPendingMessages();
         }
