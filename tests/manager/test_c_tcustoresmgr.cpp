@@ -140,7 +140,9 @@ TEST_F(C_TCustoResMgrTest, AnUnknownNameIsEmptyWarnedAndPostedOnlyWhileAPackageR
     const int running = Posted().size();
     TakeLog();
     EXPECT_EQ(Custo()->GetPath(QStringLiteral("ADD.png")), QString());
-    EXPECT_EQ(TakeLog(), QStringList{"WARNING ADD.png does not exist."});
+    // Once started, the network thread's check may log meanwhile: only its lines count.
+    EXPECT_EQ(TakeLog().filter(QStringLiteral("ADD.png")),
+              QStringList{"WARNING ADD.png does not exist."});
     const QList<TEvent> posted = Posted().mid(running);
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].m_type, TScriptEvent::LuaErrorEvent);
