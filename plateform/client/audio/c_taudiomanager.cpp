@@ -23,7 +23,6 @@ namespace {
 // The options the manager reads.
 constexpr int kEnableAgcOption = 36;
 // How often ShutDown looks whether the engine's thread has ended.
-constexpr int kShutDownPollMs = 15;
 // A voice this recent means the local user speaks.
 constexpr qint64 kSpeakingMs = 1000;
 
@@ -46,7 +45,7 @@ C_TAudioManager::~C_TAudioManager()
 bool C_TAudioManager::Init(I_TAudioRoomLink* roomLink)
 {
     TTRACE(QStringLiteral("C_TAudioManager::Init"));
-    if (m_initialised) return false;
+    if (m_engine) return false;
     m_settings = AudioSettings();
     m_settings.m_gainControl = ConfOption(kEnableAgcOption) != 0;
 
@@ -93,7 +92,6 @@ bool C_TAudioManager::Init(I_TAudioRoomLink* roomLink)
     Q_UNUSED(sink);
 
     m_engine->start();  // at the caller's priority
-    m_initialised = true;
     m_lastSoundId = 0;
     // The controller lists the devices right after: Init has run by then.
     m_engine->WaitInitialised();
@@ -105,10 +103,9 @@ bool C_TAudioManager::ShutDown()
     if (!m_engine) return true;
     TTRACE(QStringLiteral("C_TAudioManager::ShutDown"));
     emit S_ShutDown();
-    while (m_engine->isRunning()) C_TClock::SleepMs(kShutDownPollMs);
+    m_engine->wait();
     m_engine.reset();
     // Initialised again only by a new Init: the manager stays, without an engine, until then.
-    m_initialised = false;
     return true;
 }
 

@@ -114,7 +114,6 @@ private:
     std::unique_ptr<C_TSequencerAudioAdd> m_mixer;
     QMap<int, QString> m_sounds;
     int m_lastSoundId = 0;
-    bool m_initialised = false;
     std::atomic<qint64> m_lastVoiceTime{0};  // ms since the epoch; 0 never
     AudioSettings m_settings;
 };

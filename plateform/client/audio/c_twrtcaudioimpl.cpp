@@ -583,7 +583,6 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
 
     int result = 1;
     if (m_vad && m_detector) result = m_detector->Process(m_vadLevel.load(), samples48, kEngineSamples);
-    else if (!m_vad) result = 1;
     const bool voice = m_previousVoice == 1 || result != 0;
     m_previousVoice = result;
     if (voice) {
