@@ -69,6 +69,7 @@ public:
         FLAG_HIDING_ZONE = 17,
         FLAG_LINK_TARGET = 18,
         FLAG_NO_SCALE_CHILDREN = 19,
+        FLAG_PINNED = 20,
         FLAG_HAND_LAYOUT = 21,
         FLAG_CUSTOM = 32,
     };

@@ -10,6 +10,7 @@
 #include "c_olksynchobjectmapstring.h"
 #include "c_olksynchobjectmaptext.h"
 #include "c_olkulong32list.h"
+#include "c_titem.h"
 #include "slb_typeid.h"
 
 #include <QRect>
@@ -65,8 +66,6 @@ public:
     // Names one list can hold: the value ranges of the kinds never overlap.
     static constexpr int kMaxNamed = 4096;
     static constexpr int kCreateAttempts = 1000;
-    // The pinned flag has no script constant.
-    static constexpr quint16 kFlagPinned = 20;
 
     // A new script object for an item that has none, made by the scripts' own constructor of
     // the item's class, so that every client's scripts see the same class; null (with its
@@ -230,34 +229,34 @@ public:
     virtual bool OnUnlock() = 0;
 
     // ---- flags
-    void SetFocus(bool on) { WriteFlag(0, on); }
-    bool GetFocus() { return ReadFlag(0); }
-    void SetMove(bool on) { WriteFlag(1, on); }
-    bool GetMove() { return ReadFlag(1); }
-    void SetContainer(bool on) { WriteFlag(3, on); }
-    bool GetContainer() { return ReadFlag(3); }
-    void SetVisible(bool on) { WriteFlag(4, !on); }
-    bool GetVisible() { return m_item && !ReadFlag(4); }
-    void SetEnable(bool on) { WriteFlag(5, !on); }
-    bool GetEnable() { return m_item && !ReadFlag(5); }
-    void SetReleaseOnTop(bool on) { WriteFlag(6, on); }
-    bool GetReleaseOnTop() { return ReadFlag(6); }
-    void SetLinkable(bool on) { WriteFlag(7, on); }
-    bool GetLinkable() { return ReadFlag(7); }
-    void SetNoScaleRender(bool on) { WriteFlag(9, on); }
-    bool GetNoScaleRender() { return ReadFlag(9); }
-    void SetKeepOwnership(bool on) { WriteFlag(11, on); }
-    bool GetKeepOwnership() { return ReadFlag(11); }
-    void SetShadow(bool on) { WriteFlag(12, on); }
-    bool GetShadow() { return ReadFlag(12); }
-    void SetSaveable(bool on) { WriteFlag(15, !on); }
-    bool GetSaveable() { return m_item && !ReadFlag(15); }
-    void SetNoRotationRender(bool on) { WriteFlag(16, on); }
-    bool GetNoRotationRender() { return ReadFlag(16); }
-    void SetLinkTarget(bool on) { WriteFlag(18, on); }
-    bool GetLinkTarget() { return ReadFlag(18); }
-    void SetPinned(bool on) { WriteFlag(kFlagPinned, on); }
-    bool GetPinned() { return ReadFlag(kFlagPinned); }
+    void SetFocus(bool on) { WriteFlag(C_TItem::FLAG_FOCUS, on); }
+    bool GetFocus() { return ReadFlag(C_TItem::FLAG_FOCUS); }
+    void SetMove(bool on) { WriteFlag(C_TItem::FLAG_MOVE, on); }
+    bool GetMove() { return ReadFlag(C_TItem::FLAG_MOVE); }
+    void SetContainer(bool on) { WriteFlag(C_TItem::FLAG_CONTAINER, on); }
+    bool GetContainer() { return ReadFlag(C_TItem::FLAG_CONTAINER); }
+    void SetVisible(bool on) { WriteFlag(C_TItem::FLAG_HIDE, !on); }
+    bool GetVisible() { return m_item && !ReadFlag(C_TItem::FLAG_HIDE); }
+    void SetEnable(bool on) { WriteFlag(C_TItem::FLAG_DISABLE, !on); }
+    bool GetEnable() { return m_item && !ReadFlag(C_TItem::FLAG_DISABLE); }
+    void SetReleaseOnTop(bool on) { WriteFlag(C_TItem::FLAG_RELEASE_ON_TOP, on); }
+    bool GetReleaseOnTop() { return ReadFlag(C_TItem::FLAG_RELEASE_ON_TOP); }
+    void SetLinkable(bool on) { WriteFlag(C_TItem::FLAG_LINKABLE, on); }
+    bool GetLinkable() { return ReadFlag(C_TItem::FLAG_LINKABLE); }
+    void SetNoScaleRender(bool on) { WriteFlag(C_TItem::FLAG_NO_SCALE_RENDER, on); }
+    bool GetNoScaleRender() { return ReadFlag(C_TItem::FLAG_NO_SCALE_RENDER); }
+    void SetKeepOwnership(bool on) { WriteFlag(C_TItem::FLAG_KEEP_OWNERSHIP, on); }
+    bool GetKeepOwnership() { return ReadFlag(C_TItem::FLAG_KEEP_OWNERSHIP); }
+    void SetShadow(bool on) { WriteFlag(C_TItem::FLAG_SHADOW, on); }
+    bool GetShadow() { return ReadFlag(C_TItem::FLAG_SHADOW); }
+    void SetSaveable(bool on) { WriteFlag(C_TItem::FLAG_NOT_SAVEABLE, !on); }
+    bool GetSaveable() { return m_item && !ReadFlag(C_TItem::FLAG_NOT_SAVEABLE); }
+    void SetNoRotationRender(bool on) { WriteFlag(C_TItem::FLAG_NO_ROTATE_RENDER, on); }
+    bool GetNoRotationRender() { return ReadFlag(C_TItem::FLAG_NO_ROTATE_RENDER); }
+    void SetLinkTarget(bool on) { WriteFlag(C_TItem::FLAG_LINK_TARGET, on); }
+    bool GetLinkTarget() { return ReadFlag(C_TItem::FLAG_LINK_TARGET); }
+    void SetPinned(bool on) { WriteFlag(C_TItem::FLAG_PINNED, on); }
+    bool GetPinned() { return ReadFlag(C_TItem::FLAG_PINNED); }
     void SetFlag(int flag, bool on) { WriteFlag(quint16(flag), on); }
     bool GetFlag(int flag) { return ReadFlag(quint16(flag)); }
 
