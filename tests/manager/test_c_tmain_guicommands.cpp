@@ -562,7 +562,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         {C_TCommand(GUI_TAKE_SCREENSHOT), {"C_TDropfile::DropImage(0x0,true)"}},
         {C_TCommand(GUI_CRASH_ANSWER).Byte(1), {"C_TMain::TestCrash(true,false)"}},
         {C_TCommand(GUI_CRASH_ANSWER).Byte(0), {"C_TMain::TestCrash(false,true)"}},
-        {C_TCommand(GUI_START_AUDIO_TEST), {"C_TAudioManager::RestartAudio(true)"}},
+        // The engine's start tells the scripts that nothing is recorded yet (event 59).
+        {C_TCommand(GUI_START_AUDIO_TEST), {"C_TAudioManager::RestartAudio(true)", "C_TEventManager::PostEvent(59,0)"}},
         {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), {"C_TInput::SetCommitString(abc)"}},
         {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), {"C_TInput::CloseVirtualKeyboard"}},
     };
@@ -574,6 +575,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         // No request leaves the machine.
         TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
         Run({c.command});
+        // The audio engine answers on its own thread: what the command asked of it is in.
+        TestSupport::SyncAudioEngine();
         TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
         // What the package's own start-up does is followed by the package's tests (its system
         // items post OnChildAdd for the root).
