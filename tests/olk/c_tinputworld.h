@@ -12,6 +12,7 @@
 #include "c_teventmanagerinputprobe.h"
 #include "c_teventmanagerprobe.h"
 #include "c_tgesturesnapshot.h"
+#include "c_tinputprobe.h"
 #include "c_tpackagescript.h"
 #include "c_tproperty.h"
 #include "c_tsceneobject.h"
@@ -147,7 +148,7 @@ protected:
         return state;
     }
     // Binds a touch id to a slot of the input object, as it does for a new finger.
-    static void Finger(int slot, int id) { Input()->GetPointer(slot)->m_id = id; }
+    static void Finger(int slot, int id) { C_TInputProbe::Slot(slot).m_id = id; }
     void Run() { m_events->ManageSystemEvents(); }
 
     // ---- what was delivered

@@ -6,6 +6,7 @@
 #include "../synch/c_tfakechannelslot.h"
 
 #include "c_tcamera.h"
+#include "c_tinputprobe.h"
 #include "c_tproperty.h"
 #include "c_titemsprite.h"
 #include "c_titembitmapsprite.h"
@@ -61,7 +62,7 @@ protected:
     // The first pointer at a widget point; pressed with one transition for a click.
     static void Pointer(int x, int y, bool click = false)
     {
-        S_TPointerSlot* slot = Input()->GetPointer(0);
+        S_TPointerSlot* slot = &C_TInputProbe::Slot(0);
         slot->m_x = x;
         slot->m_y = y;
         slot->m_pressed = click;

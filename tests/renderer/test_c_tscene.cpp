@@ -4,6 +4,7 @@
 #include "c_tscenetestworld.h"
 
 #include "c_tinput.h"
+#include "c_tinputprobe.h"
 #include "c_tsceneobjectlinkline.h"
 #include "c_tscenedrawlist.h"
 
@@ -159,7 +160,7 @@ namespace {
 // Slot 0 as the input object leaves it at the end of a frame.
 void Pointer(int x, int y, bool pressed, int transitions, int dx = 0, int dy = 0)
 {
-    S_TPointerSlot* slot = C_TInput::GetInstance()->GetPointer(0);
+    S_TPointerSlot* slot = &C_TInputProbe::Slot(0);
     slot->m_x = x;
     slot->m_y = y;
     slot->m_pressed = pressed;
