@@ -10,6 +10,7 @@
 #include "c_teventmanager.h"
 #include "c_tloginmanager.h"
 #include "c_tmain.h"
+#include "c_tnetworkclientfeed.h"
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
 #include "c_troom.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -545,4 +547,71 @@ TEST_F(ContactServer, BadFramesAndOddMessages)
     EXPECT_EQ(invited->GetInviteCode(), "K");
     EXPECT_EQ(invited->GetInviteAuth(), "");
     EXPECT_EQ(chats->GetChat(11, kBob), nullptr) << "action 9 does nothing";
+}
+
+// Captured frames, damaged at random (bits flipped, cut short, split at random points), fed to
+// the reader tick by tick: nothing crashes, the kept buffer stays bounded, and a stream of
+// whole frames after the damage is read again.
+TEST_F(ContactServer, DamagedFramesFromAFeedLeaveTheReaderWorking)
+{
+    C_TContactServer* server = Join();
+    ASSERT_NE(server, nullptr);
+    C_TChatManager* chats = m_main->GetChatManager();
+    const auto encode = [&](const QJsonObject& message) {
+        const QJsonObject answer = m_peer.Command("encode", {{"message", message}});
+        return QByteArray::fromHex(answer.value("hex").toString().toLatin1());
+    };
+    const QList<QByteArray> captured = {
+        encode(Message(14, kBob, Chat(kBob, 7, {kBob, kAnn}, "une ligne", 0))),
+        encode(Message(14, kBob, Chat(kBob, 8, {kBob, kAnn, 5}, QString(300, QLatin1Char('x')), 0))),
+        encode(Message(13, kBob, {{"contact_id", QString::number(kBob)}, {"status", 1}})),
+        encode(Message(14, kBob, Chat(kBob, 9, {kBob, kAnn}, "K#link", 2))),
+    };
+    for (const QByteArray& frame : captured) ASSERT_GT(frame.size(), 22);
+
+    // The whole frame that follows the damage, and the chat whose history counts its reads.
+    const QByteArray after = encode(Message(14, 0x1f, Chat(0x1f, 6000, {0x1f, kAnn, 7}, "after", 0)));
+    C_TNetworkClientFeed::Feed(*server, after);
+    Tick();
+    C_TChatInstance* chat = chats->GetChat(6000, 0x1f);
+    ASSERT_NE(chat, nullptr);
+    // A damaged length can make the reader wait for a frame of up to the longest size: the
+    // stream after it is read again once that many bytes have come.
+    const int bound = int(TDeployment::kMaxFrameLength / quint32(after.size())) + 3;
+
+    QRandomGenerator random(4099);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray damaged = captured[random.bounded(captured.size())];
+        switch (random.bounded(3)) {
+        case 0:  // bits flipped
+            for (int flips = 1 + random.bounded(4); flips > 0; --flips) {
+                const int at = random.bounded(damaged.size());
+                damaged[at] = static_cast<char>(damaged.at(at) ^ (1 << random.bounded(8)));
+            }
+            break;
+        case 1: damaged.truncate(random.bounded(damaged.size())); break;  // cut short, never completed
+        default: damaged += damaged.left(random.bounded(damaged.size())); break;  // a frame and a torn copy
+        }
+        // Arrives in parts, one tick each.
+        while (!damaged.isEmpty()) {
+            const int part = 1 + random.bounded(damaged.size());
+            C_TNetworkClientFeed::Feed(*server, damaged.left(part));
+            damaged.remove(0, part);
+            Tick();
+            ASSERT_EQ(C_TContactServer::GetInstance(), server);
+            ASSERT_LE(quint32(server->GetReceiveBufferSize()), 2 * TDeployment::kMaxFrameLength);
+        }
+        const int before = chat->GetHistory()->GetCount();
+        int fed = 0;
+        while (chat->GetHistory()->GetCount() == before && fed < bound) {
+            QByteArray batch;
+            for (int i = 0; i < 64; ++i) batch += after;
+            C_TNetworkClientFeed::Feed(*server, batch);
+            fed += 64;
+            Tick();
+            ASSERT_LE(quint32(server->GetReceiveBufferSize()), 2 * TDeployment::kMaxFrameLength);
+        }
+        ASSERT_GT(chat->GetHistory()->GetCount(), before) << "the reader stays stuck after the damage";
+    }
 }

@@ -4,11 +4,15 @@
 // reaches bob alone through it, and each keeps the line in its month file.
 #include "c_tjoindriverprocess.h"
 #include "c_tjoinworldtest.h"
+#include "c_tprogramrunner.h"
 #include "c_troomserverpeer.h"
 #include "tcontactworld.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -108,6 +112,94 @@ TEST_F(JoinContacts, APrivateLineReachesTheOtherClientThroughTheContactServer)
     EXPECT_TRUE(HoldsNoSecret(a.ReadLog()));
     EXPECT_TRUE(HoldsNoSecret(again.ReadLog()));
     EXPECT_FALSE(a.ReadLog().contains(TestSupport::kContactKey));
+}
+
+// Bob as the real program, signed in from his stored credentials; ann as the join driver.
+// Bob's month file survives his SIGTERM and restart, and his log keeps the contact token
+// and the server's key out.
+TEST_F(JoinContacts, TheRealProgramKeepsAPrivateLineAcrossARestart)
+{
+    C_TJoinDriverProcess a;
+    ASSERT_TRUE(a.Start(PrepareHome("ann", "ann@example.test", "Secret12"), QStringLiteral("Qellan://?code=C7")))
+        << a.ErrorText().toStdString();
+    C_TProgramRunner bob(PrepareHome("bob", "bob@example.test", "Secret34"));
+    const auto context = [&] { return (Tail(bob.ReadLog()) + QStringLiteral("\n") + Tail(a.ReadLog())).toStdString(); };
+    const QString link = QStringLiteral("Qellan://?link=") + Link();
+    const int first = bob.Start({link});
+
+    // Each logs in plain with its contact token, then sends its status and keeps the link
+    // alive, encrypted, under its own id.
+    for (const auto& who : {std::make_pair(kAnn, QStringLiteral("ctok-ann-5f1e")), std::make_pair(kBob, QStringLiteral("ctok-bob-9a0c"))}) {
+        ASSERT_TRUE(Eventually([&] { return !ContactFrames(13, who.first).isEmpty(); }, kJoinMs)) << context();
+        bool plainLogin = false;
+        for (const QJsonObject& r : m_contacts.Frames(42, 5))
+            if (Fields(r).value(QStringLiteral("m_tokenBO")).toString() == who.second) plainLogin = !r.value("aes").toBool();
+        EXPECT_TRUE(plainLogin) << who.second.toStdString();
+        bool online = false;
+        for (const QJsonObject& r : ContactFrames(13, who.first)) {
+            EXPECT_TRUE(r.value("aes").toBool());
+            online = online || Fields(r).value("status").toInt() == 1;
+        }
+        EXPECT_TRUE(online) << Dec(who.first).toStdString();
+    }
+    // Ann's client sees bob online before it writes to him.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const QJsonObject book = QJsonDocument::fromJson(a.Command(QStringLiteral("contacts")).m_text.toUtf8()).object();
+            return book.value(QStringLiteral("CR-bob")).toObject().value(QStringLiteral("status")).toInt() == 1;
+        },
+        kJoinMs))
+        << a.Command(QStringLiteral("contacts")).m_line.toStdString();
+
+    ASSERT_TRUE(a.Command(QStringLiteral("chat 2c3d salut")).m_ok);
+    const QString bobFile = bob.UserDataFolder() + MonthFile(a, kAnn).section(QStringLiteral("/Qellan/Qellan/"), 1);
+    ASSERT_TRUE(Eventually([&] { return Read(bobFile).contains("\"salut\""); }, kJoinMs)) << bobFile.toStdString() << context();
+    const QList<QJsonObject> lines = ContactFrames(14, kAnn);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(Fields(lines[0]).value("text").toString(), "salut");
+    EXPECT_EQ(Fields(lines[0]).value("members").toArray(), (QJsonArray{Dec(kAnn), Dec(kBob)}));
+    for (const QJsonObject& r : m_contacts.Records()) {
+        EXPECT_NE(r.value("event").toString(), QStringLiteral("wrong_sender")) << QJsonDocument(r).toJson().toStdString();
+        EXPECT_NE(r.value("event").toString(), QStringLiteral("undeliverable")) << QJsonDocument(r).toJson().toStdString();
+    }
+    // The line as it is kept: one object in an array, its time in the local form.
+    const QJsonArray kept = QJsonDocument::fromJson(Read(bobFile)).array();
+    ASSERT_EQ(kept.size(), 1) << Read(bobFile).toStdString();
+    EXPECT_EQ(kept[0].toObject().value("uid").toString(), "1a2b");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
+                    .match(kept[0].toObject().value("time").toString())
+                    .hasMatch());
+    EXPECT_TRUE(Read(MonthFile(a, kBob)).contains("\"salut\""));
+
+    // SIGTERM ends bob cleanly; started again he reads the month file back and appends.
+    const auto closes = [&] {
+        const QList<QJsonObject> records = m_contacts.Records();
+        return std::count_if(records.cbegin(), records.cend(), [](const QJsonObject& r) { return r.value("event").toString() == "close"; });
+    };
+    const auto closesBefore = closes();
+    ASSERT_EQ(bob.Signal(first, SIGTERM), 0) << context();
+    ASSERT_TRUE(Eventually([&] { return closes() > closesBefore; }, kJoinMs))
+        << "the peer saw no close";
+    const int bobStatuses = ContactFrames(13, kBob).size();
+    const int second = bob.Start({link});
+    ASSERT_TRUE(Eventually([&] { return ContactFrames(13, kBob).size() > bobStatuses; }, kJoinMs)) << context();
+    ASSERT_TRUE(a.Command(QStringLiteral("chat 2c3d merci")).m_ok);
+    ASSERT_TRUE(Eventually([&] { return Read(bobFile).contains("\"merci\""); }, kJoinMs)) << context();
+    for (const QString& path : {MonthFile(a, kBob), bobFile}) {
+        QJsonParseError error{};
+        const QJsonArray array = QJsonDocument::fromJson(Read(path), &error).array();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString();
+        QStringList texts;
+        for (const QJsonValue& value : array) texts << value.toObject().value("msg").toString();
+        EXPECT_EQ(texts, QStringList({"salut", "merci"})) << path.toStdString();
+    }
+
+    EXPECT_EQ(bob.Signal(second, SIGTERM), 0) << context();
+    EXPECT_EQ(a.Quit(), 0);
+    const QString log = bob.ReadLog();
+    EXPECT_TRUE(HoldsNoSecret(log));
+    for (const QString& secret : {QStringLiteral("ctok-bob-9a0c"), QStringLiteral("ctok-ann-5f1e"), TestSupport::kContactKey})
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
 }
 
 // Neither in the other's list: ann's request reaches bob as ADD_CONTACT, bob answers with his

@@ -185,6 +185,7 @@ protected:
     void SetKindNameCache(const QString& name);
 
 private:
+    friend class C_TNetworkClientFeed;
     void Init();
     // Media senders stop using the descriptor before the socket closes; waits for a send in
     // progress.

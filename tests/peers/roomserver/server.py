@@ -39,6 +39,7 @@ Control: one JSON object per line on the control port, one JSON reply per line
                to send it without the AES step), raw (hex bytes), build
                {code, sender, selector, body (hex), protocol_constant,
                end_marker, length, aes, key}
+  encode       message (as for inject), aes -> {"hex": the frame's bytes}, sent to nobody
   frame        send the next logical frame now (the messages gathered so far)
   rtt          target: send the peer's own RTT request now
   clients      -> {"clients": [...]}
@@ -1676,6 +1677,10 @@ class Peer:
             released = [c.client_id for c in self.targets(command)
                         if self.contact is not None and self.contact.release(c)]
             return {"released": released}
+        if cmd == "encode":
+            # The bytes the peer would send for a message, sent to nobody: a test's captured frame.
+            msg = message_from_dict(command["message"])
+            return {"hex": self.message_bytes(msg, command.get("aes")).hex()}
         if cmd == "inject":
             if "cut" in command:
                 if self.contact is None:
