@@ -615,3 +615,53 @@ TEST_F(ContactServer, DamagedFramesFromAFeedLeaveTheReaderWorking)
         ASSERT_GT(chat->GetHistory()->GetCount(), before) << "the reader stays stuck after the damage";
     }
 }
+
+// The connection's round-trip probe on the test clock: a request leaves on the first tick more
+// than 2500 ms after the previous one, the peer's own request is answered with its copy, and
+// the end of the connection is logged with every object of its thread gone.
+TEST_F(ContactServer, TheProbeKeepsItsIntervalAndTheEndBalancesTheCounters)
+{
+    C_TContactServer* server = Join();
+    ASSERT_NE(server, nullptr);
+    const auto probes = [&](bool ack) {
+        int n = 0;
+        for (const QJsonObject& r : m_peer.Frames(130, 5))
+            if (r.value("sender").toString() == QString::number(kAnn) &&
+                r.value("fields").toObject().value("m_ack").toBool() == ack)
+                ++n;
+        return n;
+    };
+    const auto probeAt = [&](qint64 advanceMs) {
+        m_clock->Advance(advanceMs);
+        server->SendPendingMessages();
+    };
+    // Well past the interval: one request leaves now, at a known time.
+    const int before = probes(false);
+    probeAt(10000);
+    ASSERT_TRUE(Pump([&] { return probes(false) == before + 1; }));
+    probeAt(2400);
+    probeAt(100);  // 2500: not more than the interval
+    // What those ticks sent has time to reach the peer.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        server->Update();
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(probes(false), before + 1) << "a request left at or before +2500 ms";
+    probeAt(1);
+    EXPECT_TRUE(Pump([&] { return probes(false) == before + 2; })) << "no request at +2501 ms";
+
+    // The peer's request comes back acknowledged, with its counter.
+    const int answers = probes(true);
+    ASSERT_TRUE(m_peer.Ok("rtt", {{"user", QString::number(kAnn)}, {"channel", 5}}));
+    ASSERT_TRUE(Pump([&] { return probes(true) == answers + 1; }));
+
+    TestLogLines::TakeLevelAndText();
+    C_TContactServer::Release(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains("LOG1 C_TContactServer destructor thread stopped ?"));
+    for (const char* name : {"C_TContactServer", "C_TTcpSocket"})
+        EXPECT_EQ(GetInstanceCreatedCount(name), GetInstanceDeletedCount(name)) << name;
+}
