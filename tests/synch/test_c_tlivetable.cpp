@@ -19,6 +19,7 @@
 #include "s_tendinittable.h"
 #include "tscripteventtypes.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QUrl>
@@ -240,6 +241,55 @@ TEST_F(LiveTable, ChatLineReachesTheOtherClientOnce)
     const QList<QStringList> atB = m_b.Entries(QStringLiteral("dispatches"));
     ASSERT_EQ(atB.size(), 1);
     EXPECT_EQ(atB[0], QStringList({Hex(m_userA), "1", "255"}));
+}
+
+// The room chat's zones at three clients: a line of every zone reaches the other client and
+// stays once at its sender; a line of another zone than the sender's action zone is kept
+// without notice; a late joiner gets both lines, oldest first, in the session's chat; and
+// clearing a zone at A clears it at B.
+TEST_F(LiveTable, RoomChatZonesReachEveryClientAndALateJoiner)
+{
+    const auto texts = [](const QList<QStringList>& lines) {
+        QStringList out;
+        for (const QStringList& line : lines)
+            out << QStringLiteral("%1 %2 %3").arg(line.value(0), line.value(1), QUrl::fromPercentEncoding(line.value(2).toLatin1()));
+        return out;
+    };
+    const auto roomEvents = [](C_TDriverProcess& driver) {
+        int n = 0;
+        for (const QStringList& e : driver.Entries(QStringLiteral("posted")))
+            if (e.value(0) == QString::number(TScriptEvent::ChatRoomReceive)) ++n;
+        return n;
+    };
+    const QString a = Hex(m_userA);
+    Request(m_a, QStringLiteral("chat 255 bonjour"), kDispatch);
+    EXPECT_EQ(texts(m_a.Entries(QStringLiteral("chatlines"))), QStringList({a + " 255 bonjour"}));
+    EXPECT_EQ(texts(m_b.Entries(QStringLiteral("chatlines"))), QStringList({a + " 255 bonjour"}));
+
+    ASSERT_TRUE(m_a.Command(QStringLiteral("zone 2")).m_ok);
+    const int eventsAtA = roomEvents(m_a);
+    const int dispatchesBefore = m_peer.Frames(kDispatch).size();
+    Request(m_a, QStringLiteral("chat 4 psst"), kDispatch);
+    const QJsonObject sent = m_peer.Frames(kDispatch).value(dispatchesBefore).value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(sent.value(QStringLiteral("m_messageID")).toInt(), 1) << QJsonDocument(sent).toJson().toStdString();
+    EXPECT_EQ(sent.value(QStringLiteral("zone")).toInt(), 4) << QJsonDocument(sent).toJson().toStdString();
+    EXPECT_EQ(texts(m_a.Entries(QStringLiteral("chatlines"))), QStringList({a + " 255 bonjour", a + " 4 psst"}));
+    EXPECT_EQ(roomEvents(m_a), eventsAtA) << "a line outside the action zone was announced";
+
+    quint64 userC = 0;
+    ASSERT_TRUE(Join(m_c, QStringLiteral("c"), QStringLiteral("token-of-c"), userC));
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(texts(m_c.Entries(QStringLiteral("chatlines"))), QStringList({a + " 255 bonjour", a + " 4 psst"}));
+    // B joined before any line: its session chat was the empty blob, read without complaint.
+    for (C_TDriverProcess* d : {&m_b, &m_c}) {
+        QFile log(d->LogPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        EXPECT_FALSE(log.readAll().contains("format error")) << d->Name().toStdString();
+    }
+
+    Request(m_a, QStringLiteral("clearchat 4"), kDispatch);
+    EXPECT_EQ(texts(m_b.Entries(QStringLiteral("chatlines"))), QStringList({a + " 255 bonjour"}));
+    EXPECT_EQ(texts(m_a.Entries(QStringLiteral("chatlines"))), QStringList({a + " 255 bonjour"}));
 }
 
 // After a session of changes, with every item but the referencer released, A, B, a client

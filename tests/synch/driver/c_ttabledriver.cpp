@@ -11,6 +11,7 @@
 #include "c_tmain.h"
 #include "c_tpackage.h"
 #include "c_tprocotolservermanager.h"
+#include "i_tserversmanager.h"
 #include "c_tproperty.h"
 #include "c_tresource.h"
 #include "c_tresourceimage.h"
@@ -478,6 +479,19 @@ bool C_TTableDriver::Run(const QString& line)
                 sender.SendChatMessage(static_cast<quint8>(zone), TableDriverDecoded(words[2]));
             }
             Answer(true, QString());
+        }
+    } else if (command == QLatin1String("clearchat") || command == QLatin1String("zone")) {
+        quint32 zone = 0;
+        if (!TableDriverNumber(words.value(1), zone) || zone > 255) {
+            Answer(false, command + QStringLiteral(" <zone>"));
+        } else if (command == QLatin1String("zone")) {
+            // The local user's action zone, as the zone buttons set it.
+            if (I_TServersManager* servers = I_TServersManager::Get()) servers->SetActionZone(static_cast<quint8>(zone));
+            Answer(true, QString());
+        } else {
+            C_TTableChatManager* tableChat = m_main->GetTableChatManager();
+            if (tableChat) tableChat->SendClearChat(static_cast<quint8>(zone));
+            Answer(tableChat != nullptr, tableChat ? QString() : QStringLiteral("no table chat"));
         }
     } else if (command == QLatin1String("item")) {
         C_TItem* item = Item(words.value(1), error);

@@ -65,6 +65,8 @@ class C_TResourceManager;
 //   begin <id> | end <id>          the history's BeginChangeItem, EndChangeItem
 //   undo | redo                    @OK <the history's answer>
 //   chat <zone> <text>             the table chat's SendChatMessage
+//   clearchat <zone>               the table chat's SendClearChat
+//   zone <zone>                    the local user's action zone
 //   item <id>                      @OK owner <hex> lockers <hex,…|-> parent <id> class <c|->
 //                                  record <full record hex> sceneparent <the item whose scene
 //                                  object holds the item's, or ->, or @ERR none
