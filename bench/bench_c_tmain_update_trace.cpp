@@ -11,12 +11,10 @@
 //   hook, read after 10 steps and again after 200 more (malloc's bytes in use). Counter
 //   "heap_bytes_per_step": near 0 for a client that can run for days; a trace point that
 //   recorded something would show here.
+#include "benchsignedin.h"
 #include "benchsupport.h"
-#include "../tests/support/tscriptbundles.h"
 #include "c_tcalltrace.h"
-#include "c_tloginmanager.h"
 #include "c_tmain.h"
-#include "tapihostpool.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -51,70 +49,7 @@ private:
     qint64 m_count = 0;
 };
 
-struct S_Setup
-{
-    S_Setup()
-    {
-        app = BenchSupport::StartApplication<QApplication>(dir.path());
-        backend.Start(dir.path() + QStringLiteral("/backend"));
-        control = QStringLiteral("http://127.0.0.1:") +
-                  QString::number(backend.info.value(QStringLiteral("control_port")).toInt());
-        // The built-in account without its contact room: no contact server to retry.
-        const QJsonObject ann{{"email", "ann@example.test"},
-                              {"password", "Secret12"},
-                              {"id", "u1"},
-                              {"key", "1a2b"},
-                              {"token", "tok-1"},
-                              {"nickname", "ann"},
-                              {"firstname", "Ann"},
-                              {"lastname", "Lee"},
-                              {"contact_room", ""},
-                              {"confirmed_at", "2024-01-02T10:00:00Z"},
-                              {"confirmation_sent_at", "2024-01-01T10:00:00Z"},
-                              {"contacts", QJsonArray()}};
-        Control(QStringLiteral("/world"), QJsonObject{{"accounts", QJsonArray{ann}}});
-
-        // "Main" runs from the test script bundle, as a built client runs its home package.
-        if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
-            qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
-        TestSupport::InstallTestScriptBundle();
-        main = C_TMain::Create();
-        main->Init();
-        SetApiHosts({backend.host});
-        main->AttachGUI(nullptr, nullptr, true, false, true);
-        {
-            main->Start();
-            if (C_TLoginManager* login = C_TLoginManager::GetInstance())
-                login->RequestLogin(QStringLiteral("ann@example.test"), QStringLiteral("Secret12"));
-            // Past the sign-in's own follow-ups.
-            for (int i = 0; i < 100; ++i) main->Update();
-        }
-    }
-
-    bool SignedIn() const
-    {
-        C_TLoginManager* login = C_TLoginManager::GetInstance();
-        return main->IsOnline() && login && login->IsLoggedIn();
-    }
-
-    void Control(const QString& path, const QJsonObject& body)
-    {
-        QNetworkRequest request(QUrl(control + path));
-        request.setRawHeader("Content-Type", "application/json");
-        QNetworkReply* reply = controlAccess.post(request, QJsonDocument(body).toJson());
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-    }
-
-    QTemporaryDir dir;
-    QApplication* app = nullptr;
-    BenchSupport::S_TBackendPeer backend;
-    QString control;
-    QNetworkAccessManager controlAccess;
-    C_TMain* main = nullptr;
-};
+using S_Setup = BenchSupport::S_TSignedIn;
 
 S_Setup& Setup()
 {
