@@ -140,6 +140,43 @@ TEST_F(SceneObjectImage, ThreeDIsoObjectsTurnTheirFaceToTheCamera)
     EXPECT_EQ(flat->GetBitmapSprite()->GetAngle(), 10);
 }
 
+// Built by the item: the direction images are the pictures of property 5; another user's
+// angle that is not a number leaves the shown direction as it was, frame after frame.
+TEST_F(SceneObjectImage, AnItemsDirectionImagesSurviveAPeersBadAngle)
+{
+    QList<qint32> pictures;
+    for (int i = 0; i < C_TItemBitmapSprite::kIndexedSlots; ++i) pictures << qint32(Picture(Solid(8, 8, QColor(0, i * 30, 0))));
+    C_TItem* item = MakeItem(C_TItem::ItemUserDefined + 10, C_TItem::TypeSprite);
+    item->SetParentID(Scene15());
+    Floats(item, I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 0, 0});
+    Longs(item, I_TProperty::PROPERTY_RESSOURCE_VALUE, pictures);
+    item->SetFlag(C_TItem::FLAG_3D_ISO, true);
+    ASSERT_TRUE(Scene()->GetCamera()->SetAngle(-90) || Scene()->GetCamera()->GetAngle() == -90);
+    ASSERT_TRUE(item->CreateSceneObject(false, false));
+    C_TItemBitmapSprite* sprite = SpriteOf(item);
+    ASSERT_NE(sprite, nullptr);
+    FullStep();
+    ASSERT_EQ(sprite->GetImageIndex(), 2);
+    EXPECT_EQ(sprite->GetDisplayedPixmap(), Texture(quint32(pictures.at(2))));
+
+    const float kBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f};
+    C_TItem remote(m_manager, C_TItem::ItemUserDefined + 11);
+    C_TProperty* theirs = Floats(&remote, I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 0, 0});
+    for (float angle : kBad) {
+        SCOPED_TRACE(angle);
+        theirs->SetDouble(3, angle, true);
+        item->SetData(I_TProperty::PROPERTY_POSITION_VALUE, remote.GetData(I_TProperty::PROPERTY_POSITION_VALUE));
+        for (int i = 0; i < 4; ++i) FullStep();
+        if (std::isnan(angle) || std::isinf(angle)) {
+            EXPECT_EQ(sprite->GetImageIndex(), 2);
+            EXPECT_FALSE(std::isfinite(ImageOf(item)->GetAngle())) << "the object took the peer's angle";
+        }
+        EXPECT_GE(sprite->GetImageIndex(), 0);
+        EXPECT_LT(sprite->GetImageIndex(), C_TItemBitmapSprite::kIndexedSlots);
+        EXPECT_DOUBLE_EQ(sprite->GetAngle(), 90);
+    }
+}
+
 // An image under another user's private zone shows its private picture here; in the zone of
 // this client's own user the main picture stays.
 TEST_F(SceneObjectImage, OtherUsersSeeThePrivateFace)
