@@ -208,7 +208,10 @@ TEST_F(SceneObjectText, TextsTooSmallToReadAreHidden)
         EXPECT_TRUE(fixed->HasShownSprite());
         EXPECT_TRUE(points->UpdateVisibility());
         EXPECT_TRUE(points->HasShownSprite());
+        // The scene's own pass decides the same.
         FullStep();
+        EXPECT_EQ(text->HasShownSprite(), c.textShown);
+        EXPECT_TRUE(fixed->HasShownSprite());
     }
 
     // Hidden objects are hidden as the base hides them, with a false result.
