@@ -140,6 +140,35 @@ TEST_F(SceneObjectImage, ThreeDIsoObjectsTurnTheirFaceToTheCamera)
     EXPECT_EQ(flat->GetBitmapSprite()->GetAngle(), 10);
 }
 
+// Turned to the camera once, a resting 3-D iso object settles like any other: its frames
+// leave nothing to repaint.
+TEST_F(SceneObjectImage, AThreeDIsoObjectAtRestLeavesNothingToRepaint)
+{
+    C_TSceneObjectImage* image = Image(Picture(Solid(64, 64, Qt::white)));
+    C_TItemBitmapSprite* sprite = image->GetBitmapSprite();
+    sprite->SetIndexedImage(Texture(Picture(Solid(8, 8, Qt::red))), nullptr, 0, 0, 8, 8, 2);
+    image->Set3DIso(true);
+    image->SetAngleValue(10);
+    ASSERT_TRUE(Scene()->GetCamera()->SetAngle(-90) || Scene()->GetCamera()->GetAngle() == -90);
+    Steps(3);
+    ASSERT_EQ(sprite->GetAngle(), 90);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Step();
+        EXPECT_TRUE(Widget()->GetDirtyRegion().isEmpty());
+        EXPECT_TRUE(image->UpdateVisibility());
+        EXPECT_FALSE(sprite->IsGeometryDirty());
+    }
+    // Its parent turning turns it back upright.
+    auto* parent = new C_TSceneObject(Scene(), nullptr);
+    parent->CreateDummySprite(10, 10);
+    image->SetParentObject(parent, true);
+    parent->SetAngleValue(30);
+    image->SetAngleValue(10);
+    Step();
+    EXPECT_EQ(sprite->GetAngle(), 60);
+}
+
 // Built by the item: the direction images are the pictures of property 5; another user's
 // angle that is not a number leaves the shown direction as it was, frame after frame.
 TEST_F(SceneObjectImage, AnItemsDirectionImagesSurviveAPeersBadAngle)

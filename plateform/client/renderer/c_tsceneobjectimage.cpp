@@ -158,17 +158,30 @@ bool C_TSceneObjectImage::UpdateVisibility()
     return result;
 }
 
-void C_TSceneObjectImage::FaceTheCamera(C_TItemBitmapSprite* sprite)
+bool C_TSceneObjectImage::IsoAngle(double& angle) const
 {
-    C_TCamera* camera = m_scene ? m_scene->GetCamera() : nullptr;
-    if (!m_is3DIso || !camera) return;
+    const C_TCamera* camera = m_scene ? m_scene->GetCamera() : nullptr;
+    if (!m_is3DIso || !camera) return false;
     double parentAngle = 0;
     if (m_parent) {
         QPointF ignored;
         m_parent->GetGlobalTransform(ignored, parentAngle);
     }
-    // Upright on screen whatever the camera and the parent do.
-    const double d = -camera->GetAngle() - parentAngle;
+    angle = -camera->GetAngle() - parentAngle;
+    return true;
+}
+
+double C_TSceneObjectImage::SpriteAngle() const
+{
+    double d = 0;
+    return IsoAngle(d) ? d : C_TSceneObject::SpriteAngle();
+}
+
+void C_TSceneObjectImage::FaceTheCamera(C_TItemBitmapSprite* sprite)
+{
+    double d = 0;
+    if (!IsoAngle(d)) return;
+    // An anchored sprite is placed by its anchor: its angle is turned here.
     if (sprite->GetAngle() != d) sprite->SetPositionAndAngle(sprite->GetX(), sprite->GetY(), d);
     double e = std::fmod(d - m_rotation + 22.5, 360.0);
     if (e < 0) e += 360;

@@ -58,6 +58,11 @@ protected:
     C_TResourceImage* LocalSharedImage() const;
     // The 3-D iso angle and direction index of the shown sprite.
     void FaceTheCamera(C_TItemBitmapSprite* sprite);
+    // A 3-D iso object's angle on screen, so that a resting one leaves nothing to repaint.
+    double SpriteAngle() const override;
+    // Upright on screen: minus the camera's and the parent's angles; false unless the object
+    // is 3-D iso in a scene with a camera.
+    bool IsoAngle(double& angle) const;
 
     bool m_adjustSizeToBitmap = false;
 };
