@@ -250,15 +250,19 @@ void C_TSceneObject::PassToSprite()
     if (m_anchorTarget) {
         if (m_anchorTarget->m_sprite && m_anchorTarget->m_sprite->IsGeometryDirty()) PlaceOnAnchor();
     } else {
-        double angle = m_rotation;
-        if (m_noRotateRender)
-            if (C_TCamera* camera = CameraOf(m_scene)) angle = -camera->GetAngle();
-        m_sprite->SetPositionAndAngle(m_position.x(), m_position.y(), angle);
+        m_sprite->SetPositionAndAngle(m_position.x(), m_position.y(), SpriteAngle());
     }
     m_sprite->SetColor(m_tint, false);
     m_sprite->SetSecondColor(m_secondColor);
     m_sprite->SetScreenFixed(m_screenFixed);
     m_sprite->ChangeLayer(GetGlobalZ());
+}
+
+double C_TSceneObject::SpriteAngle() const
+{
+    if (m_noRotateRender)
+        if (C_TCamera* camera = CameraOf(m_scene)) return -camera->GetAngle();
+    return m_rotation;
 }
 
 C_TSceneObject* C_TSceneObject::HitTest(int x, int y, int tolerance)

@@ -246,6 +246,8 @@ protected:
     bool IsShownInScene() const;
     // Position or anchor, colours, screen-fixed switch and layer to the shown sprite.
     void PassToSprite();
+    // The angle PassToSprite gives an unanchored sprite: the object's, or upright on screen.
+    virtual double SpriteAngle() const;
     bool IsAncestorOf(const C_TSceneObject* object) const;
     // Recomputes the in-private-zone mark of this object and, where it changes, below it.
     void RefreshPrivateZoneMark();
