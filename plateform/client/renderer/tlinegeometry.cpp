@@ -85,7 +85,7 @@ double ApplyScale(double& scaleX, double& scaleY, double x, double y)
 
 double ParentScale(double size, double sourceSize)
 {
-    if (!(sourceSize > 0)) return 1.0;
+    if (sourceSize == 0) return 1.0;
     const double scale = size / sourceSize;
     return std::isfinite(scale) ? scale : 1.0;
 }

@@ -28,7 +28,7 @@ QRect LineRect(const QPointF& p, const QPointF& q, double m);
 // answers the pen's width factor for them.
 double ApplyScale(double& scaleX, double& scaleY, double x, double y);
 // The scale of a parent along one axis: its size over the size of its source picture; 1 when
-// the source size is not known (0 or below) or the quotient is not a finite number.
+// the source size is 0 or the quotient is not a finite number (a peer's size).
 double ParentScale(double size, double sourceSize);
 // The tolerance of a line's segment test: trunc(zoom x width + tolerance) in single
 // precision, so a line is the easier to hit the thicker it is on screen.
