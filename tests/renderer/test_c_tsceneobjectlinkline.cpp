@@ -57,6 +57,15 @@ protected:
         return red;
     }
 
+    // Scene 14 shown beside the test scene, so that its frames delete what leaves it.
+    C_TItem* ElsewherePicture()
+    {
+        C_TScene* other = View()->GetScene(kOtherSceneItem - C_TItem::ItemSceneFirst);
+        other->SetActive(true);
+        other->SetVisible(true);
+        return Picture(kElsewhere, 0, 0, 0, 100, 100, 100, 100, kOtherSceneItem);
+    }
+
     C_TItem* m_from = nullptr;
     C_TItem* m_to = nullptr;
     C_TItem* m_item = nullptr;
@@ -140,7 +149,7 @@ TEST_F(LinkLineWorld, TheTargetIsAnObjectOfTheLinesSceneOrNone)
     EXPECT_TRUE(Sprite()->IsShown());
 
     // A picture of scene 14, then deleted with its object: the line never held it.
-    C_TItem* elsewhere = Picture(kElsewhere, 0, 0, 0, 100, 100, 100, 100, kOtherSceneItem);
+    C_TItem* elsewhere = ElsewherePicture();
     ASSERT_NE(elsewhere->GetSceneObject(), nullptr);
     ASSERT_NE(elsewhere->GetSceneObject()->GetScene(), m_line->GetScene());
     Log();
@@ -152,8 +161,12 @@ TEST_F(LinkLineWorld, TheTargetIsAnObjectOfTheLinesSceneOrNone)
                               .arg(kElsewhere)
                               .arg(kLine)),
               1);
+    const C_TSceneObject* gone = elsewhere->GetSceneObject();
     ASSERT_TRUE(m_manager->DeleteItem(kElsewhere));
-    for (int i = 0; i < 3; ++i) FullFrame();
+    // As the package's step does: the removed item's object fades out of scene 14 and goes.
+    m_manager->ProcessPendingItems();
+    for (int i = 0; i < 10; ++i) FullFrame();
+    EXPECT_FALSE(View()->GetScene(14)->GetObjects().contains(const_cast<C_TSceneObject*>(gone))) << "deleted";
     EXPECT_FALSE(Sprite()->IsShown());
     EXPECT_EQ(m_line->GetTarget(), nullptr);
 }
@@ -161,7 +174,7 @@ TEST_F(LinkLineWorld, TheTargetIsAnObjectOfTheLinesSceneOrNone)
 // A line built in scene 15 from a record that already names scene 14's picture.
 TEST_F(LinkLineWorld, ALineBuiltTowardsAnotherScenesItemStaysHiddenWhenThatItemGoes)
 {
-    Picture(kElsewhere, 0, 0, 0, 100, 100, 100, 100, kOtherSceneItem);
+    const C_TSceneObject* gone = ElsewherePicture()->GetSceneObject();
     C_TItem* item = Owned(kLine + 10, C_TItem::TypeLinkline, 0, 0, 0, kFrom);
     SetFloats(item, TPropertyId::PROPERTY_PEN_WIDTH, {3});
     SetLongs(item, TPropertyId::PROPERTY_LINK_TARGET, {qint32(kElsewhere)});
@@ -171,7 +184,10 @@ TEST_F(LinkLineWorld, ALineBuiltTowardsAnotherScenesItemStaysHiddenWhenThatItemG
     EXPECT_EQ(line->GetTarget(), nullptr);
     FullFrame();
     ASSERT_TRUE(m_manager->DeleteItem(kElsewhere));
-    for (int i = 0; i < 3; ++i) FullFrame();
+    // As the package's step does: the removed item's object fades out of scene 14 and goes.
+    m_manager->ProcessPendingItems();
+    for (int i = 0; i < 10; ++i) FullFrame();
+    EXPECT_FALSE(View()->GetScene(14)->GetObjects().contains(const_cast<C_TSceneObject*>(gone))) << "deleted";
     EXPECT_FALSE(line->GetLinkLineSprite()->IsShown());
 }
 
@@ -182,7 +198,7 @@ TEST_F(LinkLineWorld, PeerValuesGoThroughAWholeFrame)
     SetLongs(m_item, TPropertyId::PROPERTY_LINK_ARROW_SIZE, {30});
     m_line->SetStartArrow(true);
     m_line->SetEndArrow(true);
-    Picture(kElsewhere, 0, 0, 0, 100, 100, 100, 100, kOtherSceneItem);
+    ElsewherePicture();
     const struct
     {
         const char* name;
