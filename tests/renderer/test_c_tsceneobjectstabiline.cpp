@@ -81,6 +81,26 @@ TEST_F(StabilineWorld, TheSegmentFollowsThePointerAndIsStraightenedNearLevelOrUp
     }
 }
 
+// The pointer is taken in the line's own frame: on a picture turned by 90 degrees a
+// downward stroke is level along the picture's x axis, and the sprite draws it back under
+// the pointer.
+TEST_F(StabilineWorld, OnATurnedPictureThePointerIsTakenInThePicturesFrame)
+{
+    ASSERT_TRUE(m_image->SetPropertyValue(I_TProperty::PROPERTY_POSITION_VALUE, 3, 90.0f));
+    ASSERT_EQ(m_image->GetSceneObject()->GetAngle(), 90.0);
+    Step();
+    C_TSceneObjectStabiline* line = StartLine(400, 300);
+    ASSERT_NE(line, nullptr);
+    MovePointer(405, 450);
+    Step();
+    EXPECT_EQ(Ends(line), (QList<float>{0, -5, 150, -5}));
+    Step();
+    const C_TItemStabilineSprite* sprite = line->GetStabilineSprite();
+    const QPointF end = sprite->GetGlobalTransform().map(QPointF(sprite->GetEndX(), sprite->GetEndY()));
+    EXPECT_NEAR(end.x(), 405, 1e-9);
+    EXPECT_NEAR(end.y(), 450, 1e-9);
+}
+
 // Releasing the pointer writes the two ends into property 90 once, made as four floats,
 // recorded as a change of the item, and hands the item back once; the origin scale is the
 // picture's; the line then follows the picture's size.
