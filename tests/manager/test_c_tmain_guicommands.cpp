@@ -745,6 +745,8 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
     // A handler that ran leaves a trace entry unless a check says otherwise.
     const std::function<void()> none = [] {};
     const std::function<bool()> traced = [] { return !TestSupport::Trace().isEmpty(); };
+    // The warnings of the command being run.
+    QStringList warnings;
     struct Case
     {
         C_TCommand command;
@@ -782,8 +784,10 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
         {C_TCommand(GUI_START_AUDIO_TEST), -1},
         {C_TCommand(GUI_STOP_AUDIO_TEST), -1, [&] { m_audioStops = 0; }, [&] { return m_audioStops == 1; }},
         {C_TCommand(GUI_SHOW_CHAT).Byte(1).U64(5), -1},
-        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), -1},
-        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), -1},
+        // The keyboard's text has no effect at all: it ran when it was not dropped.
+        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), -1, nullptr, [&warnings] { return warnings.isEmpty(); }},
+        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), -1, [this] { m_gui.m_calls.clear(); },
+         [this] { return !m_gui.Messages(TGuiMessage::CORE_VIRTUAL_KEYBOARD_CLOSED).isEmpty(); }},
         {C_TCommand(GUI_SAVE_AND_EXPORT).Byte(1).Byte(1), -1,
          [this] { m_worker->m_saveRequested = m_worker->m_exportRequested = false; },
          [this] { return m_worker->m_saveRequested && m_worker->m_exportRequested; }},
@@ -801,8 +805,8 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
             ClearRecords();
             Run({full.left(length)});
             TestSupport::SyncAudioEngine();
+            warnings = Warnings(TestSupport::TakeLogLines());
             const bool ran = (c.ran ? c.ran : traced)();
-            const QStringList warnings = Warnings(TestSupport::TakeLogLines());
             const QString where = QStringLiteral("code %1 cut to %2 of %3").arg(code).arg(length).arg(full.size());
             if (length < dropBelow) {
                 ASSERT_EQ(warnings.size(), 1) << where.toStdString();
