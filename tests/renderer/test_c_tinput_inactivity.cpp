@@ -114,12 +114,8 @@ class C_TInactivityTimeoutTest : public C_TControllerTest
 protected:
     void SetUp() override
     {
-        CreateAndInit();
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
-        C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
-        Attach();
-        Start();
-        ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
+        StartWithBackEnd(m_peer);
+        if (HasFatalFailure()) return;
         if (!I_TPackageManager::Get()->IsPackageRunning()) {
             ASSERT_TRUE(m_main->LoadPackage(QStringLiteral("Main")));
         }
@@ -217,6 +213,8 @@ TEST_F(C_TInactivityTimeoutTest, AStampingThreadDuringTenThousandStepsEndsNothin
             ++stamps;
         }
     });
+    // The steps begin once the thread stamps.
+    while (stamps.load() == 0) std::this_thread::yield();
     for (int step = 0; step < 10000; ++step) {
         m_input->CheckInactivity();
         m_input->UpdateFrame();
