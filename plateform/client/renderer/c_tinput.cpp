@@ -203,7 +203,8 @@ void C_TInput::CheckInactivity()
     TASSERT_GUI_THREAD();
     if (!m_inactivityCheck) return;
     const qint64 now = C_TClock::MonotonicMs();
-    // Signed: a stamp from another thread may land after "now" was read, and counts as none.
+    // Signed: a stamp from another thread may land after "now" was read; that is no idle time,
+    // not a huge one.
     const qint64 elapsed = qMax<qint64>(0, now - m_lastInputTime.load());
 
     C_TMain* main = C_TMain::Get();
