@@ -3,8 +3,10 @@
 // bundle. Each case runs in a process of its own, so every case starts with a fresh
 // controller.
 #include "taudioengine.h"
+#include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
+#include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_ttestanswers.h"
@@ -72,6 +74,19 @@ protected:
     }
 
     void Start() { m_main->Start(); }
+
+    // Init and start against the fake back end as the API host, signed in with a token: the
+    // start's own requests (versions, upgrade) go to the peer too, and its first reply is
+    // spent. Callers check HasFatalFailure().
+    void StartWithBackEnd(C_TBackendPeer& peer)
+    {
+        CreateAndInit();
+        ASSERT_TRUE(peer.StartAsApiHost()) << peer.ErrorText().toStdString();
+        C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
+        Attach();
+        Start();
+        ASSERT_TRUE(peer.SpendFirstReply()) << peer.ErrorText().toStdString();
+    }
 
     void Step(qint64 ms)
     {

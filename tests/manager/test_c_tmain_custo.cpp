@@ -25,13 +25,8 @@ protected:
     void SetUp() override
     {
         m_clock->SetWallMs(LocalMs(QDate(2026, 12, 16), QTime(14, 5, 10)));
-        CreateAndInit();
-        // The start's own requests (versions, upgrade) go to the peer too.
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
-        C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
-        Attach();
-        Start();
-        ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
+        StartWithBackEnd(m_peer);
+        if (HasFatalFailure()) return;
 
         m_dev = TestSupport::HomeDir() + QStringLiteral("/dev/");
         m_main->SetConfString(QStringLiteral("CUSTOM_DEV_PATH"), m_dev);

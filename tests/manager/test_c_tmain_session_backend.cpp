@@ -49,13 +49,8 @@ class C_TMainSessionBackendTest : public C_TControllerTest
 protected:
     void SetUp() override
     {
-        CreateAndInit();
-        // The start's own requests (versions, upgrade) go to the peer too.
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
-        C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
-        Attach();
-        Start();
-        ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
+        StartWithBackEnd(m_peer);
+        if (HasFatalFailure()) return;
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();

@@ -5,6 +5,8 @@
 class QDragEnterEvent;
 class QDropEvent;
 class QImage;
+class QMimeData;
+class QPointF;
 
 // The drop object: dropped and pasted files and images, and the last captured picture. The
 // body is a stand-in until dropped files are built: it records its calls in the call trace.
@@ -30,6 +32,11 @@ public:
     // drag is refused and the drop ignored.
     void OnDragEnterEvent(QDragEnterEvent* event);
     void OnDropEvent(QDropEvent* event);
+
+    // Pasted or dropped data at a scene point: true when it took it. The stand-in records
+    // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false)
+    // unless a test armed its answer.
+    bool DropMimeData(const QMimeData* data, const QPointF& point);
 
     // The current captured picture.
     QPixmap m_pixmap;
