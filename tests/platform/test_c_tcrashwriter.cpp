@@ -28,12 +28,16 @@ std::pair<pid_t, int> RunChild(const std::function<void()>& body)
     return {pid, status};
 }
 
+// Recurses until the stack runs out: the crash the writer must survive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 int Deeper(int depth)
 {
     volatile char frame[512];
     frame[0] = char(depth);
     return Deeper(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 class CrashWriter : public C_TTempFolderTest
 {
