@@ -1,6 +1,12 @@
 #include "c_olkbitmap.h"
 
+#include "c_tcalltrace.h"
 #include "c_tresourceimage.h"
+
+C_OLKBitmap::C_OLKBitmap(quint32 id) : C_OLKResource(id)
+{
+    TSTANDIN(QStringLiteral("C_OLKBitmap::C_OLKBitmap(%1)").arg(id));
+}
 
 C_TResourceImage* C_OLKBitmap::Image() const
 {

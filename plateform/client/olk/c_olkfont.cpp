@@ -1,12 +1,14 @@
 #include "c_olkfont.h"
 
+#include "c_tcalltrace.h"
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "c_tresourcefont.h"
 #include "i_tresourcemanager.h"
 
-C_OLKFont::C_OLKFont(const QString& name, int) : C_OLKResource(FontResourceId(name))
+C_OLKFont::C_OLKFont(const QString& name, int size) : C_OLKResource(FontResourceId(name))
 {
+    TSTANDIN(QStringLiteral("C_OLKFont::C_OLKFont(%1,%2)").arg(name).arg(size));
 }
 
 quint32 C_OLKFont::FontResourceId(const QString& name)

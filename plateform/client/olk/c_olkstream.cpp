@@ -1,6 +1,12 @@
 #include "c_olkstream.h"
 
+#include "c_tcalltrace.h"
 #include "c_tresource.h"
+
+C_OLKStream::C_OLKStream(quint32 id) : C_OLKResource(id)
+{
+    TSTANDIN(QStringLiteral("C_OLKStream::C_OLKStream(%1)").arg(id));
+}
 
 qint32 C_OLKStream::GetKind() const
 {
