@@ -4,6 +4,7 @@
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "c_tresourcefont.h"
+#include "c_tstateownedconstructor.h"
 #include "i_tresourcemanager.h"
 
 C_OLKFont::C_OLKFont(const QString& name, int size) : C_OLKResource(FontResourceId(name))
@@ -30,5 +31,5 @@ void C_OLKFont::RegisterScriptClass()
     OLK::Class<C_OLKFont, OLK::Instance::NoCopyNoDestroy>("Font")
         .constructor<QString, int>()
         .set("GetID", &C_OLKResource::GetID);
-    C_OLKResourceConstructor<C_OLKFont, QString, int>::Install();
+    C_TStateOwnedConstructor<C_OLKFont, QString, int>::Install();
 }
