@@ -28,18 +28,6 @@ public:
 };
 OLK_TYPE_NAME(C_TTestShapeHybrid, "class C_TTestShapeHybrid")
 
-// The "Bitmap" of the tests: it keeps the id it was made with.
-class C_TTestBitmap
-{
-public:
-    explicit C_TTestBitmap(int id) : m_id(id) {}
-    int GetID() { return m_id; }
-
-private:
-    int m_id;
-};
-OLK_TYPE_NAME(C_TTestBitmap, "class C_TTestBitmap")
-
 namespace SynchObjectBindingTest {
 constexpr quint32 kShared = 3355443;
 constexpr quint32 kLocal = 406008603;
@@ -262,6 +250,8 @@ TEST_F(SynchObjectBinding, OnMigrateReceivesTheObjectAsASynchObject)
 
 TEST_F(SynchObjectBinding, ASpritesSecondLineMakesItsBitmap)
 {
+    // A second line that fails: the script's own Bitmap raises.
+    ASSERT_EQ(Run("Bitmap = function() error('no bitmap') end"), QString());
     TakeEvents();
     C_TItem* card = Make(kShared, 0);
     card->SetType(1);
@@ -286,17 +276,19 @@ TEST_F(SynchObjectBinding, ASpritesSecondLineMakesItsBitmap)
     EXPECT_EQ(card->GetSynchObject(true), object);
     EXPECT_EQ(Log().filter("OLKSys.New"), QStringList());
 
-    OLK::Class<C_TTestBitmap>("Bitmap").constructor<int>().set("GetID", &C_TTestBitmap::GetID);
+    // The class "Bitmap" again, with a picture to name.
+    ASSERT_EQ(Run("Bitmap = nil"), QString());
+    const quint32 picture = LocalPicture(QStringLiteral("second_line"), 4, 4);
     C_TItem* second = Make(kShared + 1, 0);
     second->SetType(1);
     C_TProperty* value = second->CreateProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE, I_TProperty::TLong, 1, false);
-    ASSERT_TRUE(value->SetLong(0, 42, true));
+    ASSERT_TRUE(value->SetLong(0, qint32(picture), true));
     second->DeleteSynchObject();
     TakeEvents();
     Log();
     ASSERT_NE(second->GetSynchObject(true), nullptr);
     EXPECT_EQ(Log().filter("OLKSys.New"), QStringList());
-    EXPECT_EQ(Eval("T_Item_3355444Res:GetID()"), "42");
+    EXPECT_EQ(Eval("T_Item_3355444Res:GetID()"), QString::number(picture));
     int creates = 0;
     for (const TEvent& event : TakeEvents()) creates += event.m_type == TScriptEvent::OnCreate;
     EXPECT_EQ(creates, 1);

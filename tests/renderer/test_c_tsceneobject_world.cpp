@@ -196,13 +196,14 @@ TEST_F(SceneObjectWorld, StreamObjectsHaveTheirSpriteFromTheStart)
     EXPECT_TRUE(sprite->IsAppearanceDirty());
 }
 
-TEST_F(SceneObjectWorld, TextObjectsMakeTheirSpriteInSetup)
+TEST_F(SceneObjectWorld, TextObjectsMakeTheirSpriteInInit)
 {
     auto* text = new C_TSceneObjectText(Scene(), nullptr);
     EXPECT_EQ(text->GetTextSprite(), nullptr);
     text->SetBold(true);  // nothing without sprite
     const QFont font = Font(QStringLiteral("Liberation Sans"), 12);
-    ASSERT_TRUE(text->Setup(font, 0, 0, QStringLiteral("a\ab\a")));
+    const double unset[2] = {0, 0};
+    ASSERT_TRUE(text->Init(font, unset, QStringLiteral("a\ab\a")));
     C_TItemTextSprite* sprite = text->GetTextSprite();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(QSizeF(sprite->GetWidth(), sprite->GetHeight()), QSizeF(256, 25));
@@ -235,7 +236,8 @@ TEST_F(SceneObjectWorld, TextObjectsMakeTheirSpriteInSetup)
 
     // In a scene up to id 53 the text paints fast while it changes.
     auto* low = new C_TSceneObjectText(Scene(3), nullptr);
-    low->Setup(font, 100, 20, QStringLiteral("x"));
+    const double box[2] = {100, 20};
+    low->Init(font, box, QStringLiteral("x"));
     EXPECT_FALSE(low->GetTextSprite()->GetKeepSmoothFont());
 }
 

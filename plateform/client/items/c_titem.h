@@ -294,6 +294,8 @@ private:
     void ApplyHighlightColor();
     void ApplyTextAlign();
     void ApplyWordWrap();
+    // Property 42: (line count, first line) to the text object's window of lines.
+    void ApplyTextRange();
     void ApplyTextStyle(quint16 id);
     void ApplyStabilinePoints();
     void ApplyLinkTarget(bool buildTarget);

@@ -245,6 +245,16 @@ void C_TItem::ApplyWordWrap()
     text->SetWordWrap(on);
 }
 
+void C_TItem::ApplyTextRange()
+{
+    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
+    qint32 lineCount = 0, firstLine = 0;
+    if (!text || !ReadInt(TPropertyId::PROPERTY_TEXT_RANGE, 0, lineCount)
+        || !ReadInt(TPropertyId::PROPERTY_TEXT_RANGE, 1, firstLine))
+        return;
+    text->SetTextRange(lineCount, firstLine);
+}
+
 void C_TItem::ApplyTextStyle(quint16 id)
 {
     C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
@@ -426,6 +436,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case I_TProperty::PROPERTY_TEXT_WORDWRAP: ApplyWordWrap(); break;
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
+    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     case TPropertyId::PROPERTY_MAGNET_STEPS: {
         qint32 x = 0, y = 0;
         if (ReadInt(id, 0, x) && ReadInt(id, 1, y)) m_sceneObject->SetMagnetSteps(x, y);
@@ -487,6 +498,7 @@ void C_TItem::OnPropertyChanged(quint16 id)
         break;
     case I_TProperty::PROPERTY_COLOR: ApplyColor(); break;
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
+    case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     default: break;
     }
     if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {

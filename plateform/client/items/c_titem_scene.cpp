@@ -380,7 +380,11 @@ bool C_TItem::ResSceneObject()
         // Building needs the font itself.
         const C_TResourceFont* font = FindFont(true);
         if (!font) return false;
-        text->Setup(*font->GetFont(), hasSize ? TItemNumbers::ToInt(w) : 0, hasSize ? TItemNumbers::ToInt(h) : 0, content);
+        // The box in whole units, as the item's size is read everywhere.
+        const double box[2] = {hasSize ? double(TItemNumbers::ToInt(w)) : 0.0,
+                               hasSize ? double(TItemNumbers::ToInt(h)) : 0.0};
+        text->Init(*font->GetFont(), box, content);
+        ApplyTextRange();
         ApplyTextAlign();
         ApplyWordWrap();
         ApplyTextStyle(I_TProperty::PROPERTY_TEXT_UNDERLINE);

@@ -438,7 +438,8 @@ bool C_TItemManager::ExportNoteBook2(const QString& folder, I_TPDFExporter* expo
     ++m_notebookCounter;
     const QString number = ExportNumber3(m_notebookCounter);
     C_OLKSynchObject* object = item->GetSynchObject(true);
-    const QString text = object ? C_OLKText::GetText(object->GetMemberTexts().Get("m_edit")) : QString();
+    const auto* edit = object ? dynamic_cast<const C_OLKText*>(object->GetMemberTexts().Get("m_edit")) : nullptr;
+    const QString text = edit ? edit->GetText() : QString();
     if (text.isEmpty()) return true;
     if (!folder.isEmpty()) {
         const QString notebook = ExportTr("NoteBook");

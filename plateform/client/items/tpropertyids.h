@@ -33,3 +33,16 @@ enum Vertical : qint32 { kTop = 0, kMiddle = 1, kBottom = 2 };
 namespace TSceneViewElement {
 enum Index : qint32 { kX = 0, kY = 1, kZoom = 2, kAngle = 3, kFollowZoom = 4 };
 }  // namespace TSceneViewElement
+
+// The kind codes of property 4 (PROPERTY_RESSOURCE_TYPE), as scripts name them; writing one
+// also gives the item its type.
+namespace TResourceTypeCode {
+enum Code : qint32 {
+    kBitmap = 1,        // RESOURCE_TYPE_BITMAP: a sprite
+    kText = 2,          // RESOURCE_TYPE_TEXT
+    kBitmapStream = 3,  // RESOURCE_TYPE_BITMAPSTREAM: an image stream
+    kVideoStream = 6,   // RESOURCE_TYPE_VIDEOSTREAM
+    kStabiline = 10,    // no script constant
+    kLinkline = 11,     // no script constant
+};
+}  // namespace TResourceTypeCode

@@ -124,6 +124,10 @@ public:
     QString GetPackageStartText() const { return m_packageStartText; }
     void SetPackageStartText(const QString& text) { m_packageStartText = text; }
     void LogHighMemoryMode();
+    // Too many textures are loaded: hidden full pictures then free their resource's texture.
+    // Set by the image provider's memory check, which also logs it.
+    bool IsHighMemoryMode() const { return m_highMemoryMode; }
+    void SetHighMemoryMode(bool on) { m_highMemoryMode = on; }
     void ExitApplication(int code);
     bool IsOnline() const;
     quint64 GetTextureMemoryBudget() const { return m_textureMemoryBudget; }

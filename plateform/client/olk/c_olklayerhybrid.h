@@ -1,12 +1,12 @@
 #pragma once
+#include "c_olklayer.h"
 #include "c_olkscriptobjecthybrid.h"
 
-// The script class "Layer" of table items.
-class C_OLKLayerHybrid : public C_OLKScriptObjectHybrid<C_OLKLayerHybrid>
+// The script class "Layer".
+class C_OLKLayerHybrid : public C_OLKScriptObjectHybrid<C_OLKLayerHybrid, C_OLKLayer>
 {
 public:
-    C_OLKLayerHybrid() = default;
     C_OLKLayerHybrid(quint32 id, bool global) : C_OLKScriptObjectHybrid(id, global) {}
-    static void RegisterScriptClass() { Register("Layer", true); }
+    static void RegisterScriptClass();
 };
 OLK_TYPE_NAME(C_OLKLayerHybrid, "class C_OLKLayerHybrid")

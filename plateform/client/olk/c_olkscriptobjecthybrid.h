@@ -1,19 +1,28 @@
 #pragma once
+#include "c_olkscriptbinding.h"
 #include "c_olksynchobject.h"
 #include "c_tstateownedconstructor.h"
 #include "c_tstateownedhybrids.h"
 #include "slb.h"
 
+#include <cstddef>
+#include <type_traits>
+
 // What the eight script classes of table items share: the hybrid part scripts extend, the
-// six hooks, and the registration of the names every class binds. T is the script class
-// itself (class C_OLKSpriteHybrid : public C_OLKScriptObjectHybrid<C_OLKSpriteHybrid>).
-template <class T>
-class C_OLKScriptObjectHybrid : public C_OLKSynchObject, public OLK::Hybrid<T>
+// six hooks and the calls into scripts (one implementation for every class), and the
+// registration of a class from its table of bindings. T is the script class itself, Base the
+// native class it extends (class C_OLKSpriteHybrid : public
+// C_OLKScriptObjectHybrid<C_OLKSpriteHybrid, C_OLKSprite>); the classes differ only in the
+// class under which they push themselves.
+template <class T, class Base = C_OLKSynchObject>
+class C_OLKScriptObjectHybrid : public Base, public OLK::Hybrid<T>
 {
+    static_assert(std::is_base_of_v<C_OLKSynchObject, Base>, "a script object of a table item");
+
 public:
     OLK::HybridBase* GetHybridBase() override { return this; }
     // An object that scripts made for an id naming no item belongs to their state instead.
-    bool IsOwned() const { return GetItem() != nullptr; }
+    bool IsOwned() const { return this->GetItem() != nullptr; }
     QString GetNativeClass() const override
     {
         const OLK::ClassInfo* classInfo = this->getClassInfo();
@@ -31,31 +40,30 @@ public:
     bool CallOnMigrate(const QString& version) override
     {
         OLK::LuaCallBase* call = this->methodCall("OnMigrate");
-        return call && CallPresented(call, this, version);
+        return call && C_OLKSynchObject::CallPresented(call, this, version);
     }
 
 protected:
     C_OLKScriptObjectHybrid() = default;
-    C_OLKScriptObjectHybrid(quint32 id, bool global) : C_OLKSynchObject(id, global) {}
+    C_OLKScriptObjectHybrid(quint32 id, bool global) : Base(id, global) {}
     ~C_OLKScriptObjectHybrid() override
     {
         if (!IsOwned()) C_TStateOwnedHybrids::Forget(this);
     }
     void* GetOwnPointer() override { return static_cast<T*>(this); }
 
-    // The script class "name" of the shape stand-ins: made by scripts with (item id, global),
-    // owned by its item, or by the script state when the id names none, with the names every
-    // class binds. withDrag binds StartDrag.
-    static void Register(const char* name, bool withDrag)
+    // The script class "name": made by scripts with (item id, global), owned by its item, or
+    // by the script state when the id names none, with the bindings of the table in its
+    // order. The conversions down to T and to Base test the object's class.
+    template <std::size_t N>
+    static void RegisterClass(const char* name, const S_OLKScriptBinding (&rows)[N])
     {
         OLK::Class<T, OLK::Instance::NoCopyNoDestroy> c(name);
-        c.template constructor<quint32, bool>()
-            .set("GetID", &C_OLKSynchObject::GetID)
-            .set("Acquire", &C_OLKSynchObject::Acquire)
-            .set("RegisterEvent", &C_OLKSynchObject::RegisterEvent)
-            .set("UnregisterEvent", &C_OLKSynchObject::UnregisterEvent);
-        if (withDrag) c.set("StartDrag", &C_OLKSynchObject::StartDrag);
+        c.template constructor<int, bool>();
+        c.template inherits<C_OLKSynchObject>();
+        if constexpr (!std::is_same_v<Base, C_OLKSynchObject>) c.template inherits<Base>();
+        OLKBinding::BindRows(c, rows, N);
         c.hybrid();
-        C_TStateOwnedConstructor<T, quint32, bool>::Install();
+        C_TStateOwnedConstructor<T, int, bool>::Install();
     }
 };

@@ -1,12 +1,12 @@
 #pragma once
+#include "c_olkstabiline.h"
 #include "c_olkscriptobjecthybrid.h"
 
-// The script class "Stabiline" of table items.
-class C_OLKStabilineHybrid : public C_OLKScriptObjectHybrid<C_OLKStabilineHybrid>
+// The script class "Stabiline".
+class C_OLKStabilineHybrid : public C_OLKScriptObjectHybrid<C_OLKStabilineHybrid, C_OLKStabiline>
 {
 public:
-    C_OLKStabilineHybrid() = default;
     C_OLKStabilineHybrid(quint32 id, bool global) : C_OLKScriptObjectHybrid(id, global) {}
-    static void RegisterScriptClass() { Register("Stabiline", true); }
+    static void RegisterScriptClass();
 };
 OLK_TYPE_NAME(C_OLKStabilineHybrid, "class C_OLKStabilineHybrid")

@@ -317,6 +317,12 @@ C_OLKSynchObject* C_OLKSynchObject::ObjectOf(C_TItem* item)
     return item ? item->GetSynchObject(true) : nullptr;
 }
 
+C_OLKSynchObject* C_OLKSynchObject::AsClass(const char* cppClass)
+{
+    const QLatin1String name(cppClass);
+    return GetNativeClass() == name || GetCppClass() == name ? this : nullptr;
+}
+
 void C_OLKSynchObject::WriteFlag(quint16 flag, bool on)
 {
     if (m_item) m_item->SetFlag(flag, on);

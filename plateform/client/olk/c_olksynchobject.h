@@ -209,14 +209,15 @@ public:
     virtual void SetSynchString(const QString& name, const QString& value);
     virtual QString GetSynchString(const QString& name);
 
-    // ---- the same object, which the binding presents under another class
-    virtual C_OLKSynchObject* ToSprite() { return this; }
-    virtual C_OLKSynchObject* ToLinkLine() { return this; }
-    virtual C_OLKSynchObject* ToSpline() { return this; }
-    virtual C_OLKSynchObject* ToLine() { return this; }
-    virtual C_OLKSynchObject* ToText() { return this; }
-    virtual C_OLKSynchObject* ToLayer() { return this; }
-    virtual C_OLKSynchObject* ToSpriteStream() { return this; }
+    // ---- the same object, which the binding presents under another class: only an object of
+    // that class, or one whose item is of that class's type; null for any other.
+    virtual C_OLKSynchObject* ToSprite() { return AsClass("Sprite"); }
+    virtual C_OLKSynchObject* ToLinkLine() { return AsClass("Linkline"); }
+    virtual C_OLKSynchObject* ToSpline() { return AsClass("Spline"); }
+    virtual C_OLKSynchObject* ToLine() { return AsClass("Stabiline"); }
+    virtual C_OLKSynchObject* ToText() { return AsClass("Text"); }
+    virtual C_OLKSynchObject* ToLayer() { return AsClass("Layer"); }
+    virtual C_OLKSynchObject* ToSpriteStream() { return AsClass("SpriteStream"); }
 
     // ---- the hooks every script class has: each calls the script method of its name
     // without arguments and answers its result. Declared here so that they reach the
@@ -310,6 +311,7 @@ protected:
     static bool CallPresented(OLK::LuaCallBase* call, C_OLKSynchObject* self, const QString& text);
 
 private:
+    C_OLKSynchObject* AsClass(const char* cppClass);
     void WriteFlag(quint16 flag, bool on);
     bool ReadFlag(quint16 flag) const;
     // The index of a name already in the list, below kMaxNamed; -1 otherwise.

@@ -2,6 +2,8 @@
 // calls that present an object under a class of the binding's choice.
 #include "c_olksynchobject.h"
 
+#include "c_olkscriptbinding.h"
+
 #include "c_olklayerhybrid.h"
 #include "c_olklinklinehybrid.h"
 #include "c_olksplinehybrid.h"
@@ -15,64 +17,19 @@
 #include "c_tstateownedconstructor.h"
 #include "slb.h"
 
+#include <cstring>
+#include <iterator>
+
 namespace {
 using OLK::ClassInfo;
 using OLK::Private::kRaise;
-
-// The receiver at index 1 seen as T; null (after the kit's message when it answers false)
-// for a value that is not one.
-template <class T>
-bool Receiver(lua_State* L, T*& self)
-{
-    self = nullptr;
-    ClassInfo* classInfo = nullptr;
-    void* object = nullptr;
-    if (!OLK::Private::FindClass<T>(L, classInfo) || !classInfo->getPtr(L, 1, object)) return false;
-    self = static_cast<T*>(object);
-    return true;
-}
-
-// The receiver of a bound call and its argument count: 0, or kRaise with the kit's message.
-template <class T>
-int CheckCall(lua_State* L, int expected, T*& self)
-{
-    if (!Receiver(L, self)) return kRaise;
-    if (!self) return OLK::Private::Raise(L, "Invalid object for this method");
-    const int given = lua_gettop(L) - 1;
-    return given == expected ? 0 : OLK::Private::RaiseArgumentCount(L, given, expected);
-}
+using OLKBinding::CheckCall;
+using OLKBinding::Presented;
 
 // A view entry's name: a string's bytes up to the first zero byte; any other value is no name.
 const char* EntryName(lua_State* L, int index)
 {
     return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-}
-
-// [object] -> [the method's object result under the class P]
-template <class P, class Method>
-class FC_Presented : public OLK::FuncCall
-{
-public:
-    explicit FC_Presented(Method method) : m_method(method) { setSignature(OLK::TypeID::of<P*>(), {}); }
-
-    int call(lua_State* L) override
-    {
-        C_OLKSynchObject* self = nullptr;
-        if (CheckCall(L, 0, self) == kRaise) return kRaise;
-        C_OLKSynchObject* result = (self->*m_method)();
-        ClassInfo* presented = nullptr;
-        if (!OLK::Private::FindClass<P>(L, presented)) return kRaise;
-        return C_OLKSynchObject::PushAs(L, result, presented) ? 1 : kRaise;
-    }
-
-private:
-    Method m_method;
-};
-
-template <class P, class Method>
-OLK::FuncCall* Presented(Method method)
-{
-    return OLK::New<FC_Presented<P, Method>>(method);
 }
 
 // [view, name] -> [the named object under the view's class P]
@@ -162,7 +119,165 @@ void RegisterValueView(const char* name)
         classInfo->setObjectNewIndexHandler(OLK::New<FC_ValueViewSet<V, R>>());
     }
 }
+
+using S = C_OLKSynchObject;
+using H = C_OLKSynchObjectHybrid;
+
+// The 115 rows of "SynchObject", in binding order.
+const S_OLKScriptBinding kSynchObjectRows[] = {
+    OLK_ROW("SetClass", &S::SetClass),
+    OLK_ROW("GetClass", &S::GetClass),
+    OLK_ROW("SetCppClass", &S::SetCppClass),
+    OLK_ROW("GetCppClass", &S::GetCppClass),
+    OLK_ROW("GetOwner", &S::GetOwner),
+    OLK_ROW("IsCurrentUserOwner", &S::IsCurrentUserOwner),
+    OLK_ROW("IsGlobal", &S::IsGlobal),
+    OLK_ROW("SetMemberOf", &S::SetMemberOf),
+    {"GetMemberOf", [] { return Presented<H>(&S::GetMemberOf); }},
+    OLK_ROW("SetZone", &S::SetZone),
+    OLK_ROW("GetZone", &S::GetZone),
+    OLK_ROW("MemberLongExists", &S::MemberLongExists),
+    OLK_ROW("MemberBoolExists", &S::MemberBoolExists),
+    OLK_ROW("MemberStringExists", &S::MemberStringExists),
+    OLK_ROW("MemberFloatExists", &S::MemberFloatExists),
+    OLK_ROW("GetRefObjects", &S::GetRefObjects),
+    OLK_ROW("GetMemberObjectsName", &S::GetMemberObjectsName),
+    OLK_ROW("GetMemberObjects", &S::GetMemberObjects),
+    OLK_ROW("GetMemberSprites", &S::GetMemberSprites),
+    OLK_ROW("GetRefSprites", &S::GetRefSprites),
+    OLK_ROW("GetMemberSpriteStreams", &S::GetMemberSpriteStreams),
+    OLK_ROW("GetRefSpriteStreams", &S::GetRefSpriteStreams),
+    OLK_ROW("GetMemberSplines", &S::GetMemberSplines),
+    OLK_ROW("GetRefSplines", &S::GetRefSplines),
+    OLK_ROW("GetMemberTexts", &S::GetMemberTexts),
+    OLK_ROW("GetRefTexts", &S::GetRefTexts),
+    OLK_ROW("GetMemberLongs", &S::GetMemberLongs),
+    OLK_ROW("GetMemberBools", &S::GetMemberBools),
+    OLK_ROW("GetMemberFloats", &S::GetMemberFloats),
+    OLK_ROW("GetMemberStrings", &S::GetMemberStrings),
+    OLK_ROW("SetULong32List", &S::SetULong32List),
+    OLK_ROW("GetULong32List", &S::GetULong32List),
+    {"ToLayer", [] { return Presented<C_OLKLayerHybrid>(&S::ToLayer); }},
+    {"ToSprite", [] { return Presented<C_OLKSpriteHybrid>(&S::ToSprite); }},
+    {"ToSpline", [] { return Presented<C_OLKSplineHybrid>(&S::ToSpline); }},
+    {"ToLinkLine", [] { return Presented<C_OLKLinkLineHybrid>(&S::ToLinkLine); }},
+    {"ToText", [] { return Presented<C_OLKTextHybrid>(&S::ToText); }},
+    OLK_ROW("GetID", &S::GetID),
+    OLK_ROW("SetID", &S::SetID),
+    OLK_ROW("SetEnable", &S::SetEnable),
+    OLK_ROW("GetEnable", &S::GetEnable),
+    OLK_ROW("SetSaveable", &S::SetSaveable),
+    OLK_ROW("GetSaveable", &S::GetSaveable),
+    OLK_ROW("SetKeepOwnership", &S::SetKeepOwnership),
+    OLK_ROW("GetKeepOwnership", &S::GetKeepOwnership),
+    OLK_ROW("RegisterEvent", &S::RegisterEvent),
+    OLK_ROW("UnregisterEvent", &S::UnregisterEvent),
+    OLK_ROW("Acquire", &S::Acquire),
+    OLK_ROW("Release", &S::Release),
+    OLK_ROW("ReleaseAll", &S::ReleaseAll),
+    OLK_ROW("Lock", &S::Lock),
+    OLK_ROW("Unlock", &S::Unlock),
+    OLK_ROW("OnCreate", &S::OnCreate),
+    OLK_ROW("SetParent", &S::SetParent),
+    {"GetParent", [] { return Presented<H>(&S::GetParent); }},
+    OLK_ROW("HasChildren", &S::HasChildren),
+    OLK_ROW("GetChildren", &S::GetChildren),
+    OLK_ROW("SetScene", &S::SetScene),
+    OLK_ROW("GetScene", &S::GetScene),
+    OLK_ROW("SetOrigin", &S::SetOrigin),
+    OLK_ROW("SetPos", &S::SetPos),
+    OLK_ROW("SetX", &S::SetX),
+    OLK_ROW("SetY", &S::SetY),
+    OLK_ROW("SetZ", &S::SetZ),
+    OLK_ROW("GetX", &S::GetX),
+    OLK_ROW("GetY", &S::GetY),
+    OLK_ROW("GetZ", &S::GetZ),
+    OLK_ROW("SetAngle", &S::SetAngle),
+    OLK_ROW("GetAngle", &S::GetAngle),
+    OLK_ROW("SetScaleX", &S::SetScaleX),
+    OLK_ROW("SetScaleY", &S::SetScaleY),
+    OLK_ROW("GetScaleX", &S::GetScaleX),
+    OLK_ROW("GetScaleY", &S::GetScaleY),
+    OLK_ROW("SetSize", &S::SetSize),
+    OLK_ROW("SetWidth", &S::SetWidth),
+    OLK_ROW("SetHeight", &S::SetHeight),
+    OLK_ROW("GetWidth", &S::GetWidth),
+    OLK_ROW("GetHeight", &S::GetHeight),
+    OLK_ROW("SetBBox", &S::SetBBox),
+    OLK_ROW("GetBBox", &S::GetBBox),
+    OLK_ROW("SetFocus", &S::SetFocus),
+    OLK_ROW("GetFocus", &S::GetFocus),
+    OLK_ROW("SetLinkTarget", &S::SetLinkTarget),
+    OLK_ROW("GetLinkTarget", &S::GetLinkTarget),
+    OLK_ROW("SetMove", &S::SetMove),
+    OLK_ROW("GetMove", &S::GetMove),
+    OLK_ROW("SetVisible", &S::SetVisible),
+    OLK_ROW("GetVisible", &S::GetVisible),
+    OLK_ROW("SetNoScaleRender", &S::SetNoScaleRender),
+    OLK_ROW("GetNoScaleRender", &S::GetNoScaleRender),
+    OLK_ROW("SetNoRotationRender", &S::SetNoRotationRender),
+    OLK_ROW("GetNoRotationRender", &S::GetNoRotationRender),
+    OLK_ROW("SetContainer", &S::SetContainer),
+    OLK_ROW("GetContainer", &S::GetContainer),
+    OLK_ROW("SetReleaseOnTop", &S::SetReleaseOnTop),
+    OLK_ROW("GetReleaseOnTop", &S::GetReleaseOnTop),
+    OLK_ROW("SetLinkable", &S::SetLinkable),
+    OLK_ROW("GetLinkable", &S::GetLinkable),
+    OLK_ROW("SetShadow", &S::SetShadow),
+    OLK_ROW("GetShadow", &S::GetShadow),
+    OLK_ROW("DropIt", &S::DropIt),
+    OLK_ROW("CenterCamera", &S::CenterCamera),
+    OLK_ROW("GetDock", &S::GetDock),
+    OLK_ROW("SetDock", &S::SetDock),
+    OLK_ROW("SetMargin", &S::SetMargin),
+    OLK_ROW("SetMarginLeft", &S::SetMarginLeft),
+    OLK_ROW("SetMarginRight", &S::SetMarginRight),
+    OLK_ROW("SetMarginTop", &S::SetMarginTop),
+    OLK_ROW("SetMarginBottom", &S::SetMarginBottom),
+    OLK_ROW("GetMarginLeft", &S::GetMarginLeft),
+    OLK_ROW("GetMarginRight", &S::GetMarginRight),
+    OLK_ROW("GetMarginTop", &S::GetMarginTop),
+    OLK_ROW("GetMarginBottom", &S::GetMarginBottom),
+    OLK_ROW("SetPinned", &S::SetPinned),
+    OLK_ROW("GetPinned", &S::GetPinned),
+};
+
+// The further operations that the other script classes bind, with the signatures fixed here.
+const S_OLKScriptBinding kFurtherRows[] = {
+    OLK_ROW("StartDrag", &S::StartDrag),
+    OLK_ROW("SetFlag", &S::SetFlag),
+    OLK_ROW("GetFlag", &S::GetFlag),
+    OLK_ROW("FitInsideScreen", &S::FitInsideScreen),
+    {"ToSpriteStream", [] { return Presented<C_OLKSpriteStreamHybrid>(&S::ToSpriteStream); }},
+    {"ToLine", [] { return Presented<C_OLKStabilineHybrid>(&S::ToLine); }},
+};
+
+template <std::size_t N>
+const S_OLKScriptBinding* FindRow(const S_OLKScriptBinding (&table)[N], const char* name)
+{
+    for (const S_OLKScriptBinding& row : table)
+        if (std::strcmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+const S_OLKScriptBinding* SharedRow(const char* name)
+{
+    const S_OLKScriptBinding* row = FindRow(kSynchObjectRows, name);
+    return row ? row : FindRow(kFurtherRows, name);
+}
 }  // namespace
+
+void OLKBinding::BindRows(OLK::ClassBase& target, const S_OLKScriptBinding* rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const S_OLKScriptBinding& row = rows[i];
+        const S_OLKScriptBinding* made = row.make ? &row : SharedRow(row.name);
+        // A table names only rows that exist: a miss is a fault of the table itself.
+        Q_ASSERT(made);
+        if (!made) continue;
+        if (OLK::FuncCall* call = made->make()) target.set(row.name, call);
+    }
+}
 
 bool C_OLKSynchObject::CallPresented(OLK::LuaCallBase* call, C_OLKSynchObject* self, const QString& text)
 {
@@ -198,126 +313,11 @@ void C_OLKSynchObject::RegisterScriptClass()
     RegisterValueView<C_OLKSynchObjectMapFloat, float>("SynchObjectMapFloat");
     RegisterValueView<C_OLKSynchObjectMapString, QString>("SynchObjectMapString");
 
-    using S = C_OLKSynchObject;
-    using H = C_OLKSynchObjectHybrid;
-    OLK::Class<H, OLK::Instance::NoCopyNoDestroy> c("SynchObject");
-    c.constructor<int, bool>()
-        .set("SetClass", &S::SetClass)
-        .set("GetClass", &S::GetClass)
-        .set("SetCppClass", &S::SetCppClass)
-        .set("GetCppClass", &S::GetCppClass)
-        .set("GetOwner", &S::GetOwner)
-        .set("IsCurrentUserOwner", &S::IsCurrentUserOwner)
-        .set("IsGlobal", &S::IsGlobal)
-        .set("SetMemberOf", &S::SetMemberOf)
-        .set("GetMemberOf", Presented<H>(&S::GetMemberOf))
-        .set("SetZone", &S::SetZone)
-        .set("GetZone", &S::GetZone)
-        .set("MemberLongExists", &S::MemberLongExists)
-        .set("MemberBoolExists", &S::MemberBoolExists)
-        .set("MemberStringExists", &S::MemberStringExists)
-        .set("MemberFloatExists", &S::MemberFloatExists)
-        .set("GetRefObjects", &S::GetRefObjects)
-        .set("GetMemberObjectsName", &S::GetMemberObjectsName)
-        .set("GetMemberObjects", &S::GetMemberObjects)
-        .set("GetMemberSprites", &S::GetMemberSprites)
-        .set("GetRefSprites", &S::GetRefSprites)
-        .set("GetMemberSpriteStreams", &S::GetMemberSpriteStreams)
-        .set("GetRefSpriteStreams", &S::GetRefSpriteStreams)
-        .set("GetMemberSplines", &S::GetMemberSplines)
-        .set("GetRefSplines", &S::GetRefSplines)
-        .set("GetMemberTexts", &S::GetMemberTexts)
-        .set("GetRefTexts", &S::GetRefTexts)
-        .set("GetMemberLongs", &S::GetMemberLongs)
-        .set("GetMemberBools", &S::GetMemberBools)
-        .set("GetMemberFloats", &S::GetMemberFloats)
-        .set("GetMemberStrings", &S::GetMemberStrings)
-        .set("SetULong32List", &S::SetULong32List)
-        .set("GetULong32List", &S::GetULong32List)
-        .set("ToLayer", Presented<C_OLKLayerHybrid>(&S::ToLayer))
-        .set("ToSprite", Presented<C_OLKSpriteHybrid>(&S::ToSprite))
-        .set("ToSpline", Presented<C_OLKSplineHybrid>(&S::ToSpline))
-        .set("ToLinkLine", Presented<C_OLKLinkLineHybrid>(&S::ToLinkLine))
-        .set("ToText", Presented<C_OLKTextHybrid>(&S::ToText))
-        .set("GetID", &S::GetID)
-        .set("SetID", &S::SetID)
-        .set("SetEnable", &S::SetEnable)
-        .set("GetEnable", &S::GetEnable)
-        .set("SetSaveable", &S::SetSaveable)
-        .set("GetSaveable", &S::GetSaveable)
-        .set("SetKeepOwnership", &S::SetKeepOwnership)
-        .set("GetKeepOwnership", &S::GetKeepOwnership)
-        .set("RegisterEvent", &S::RegisterEvent)
-        .set("UnregisterEvent", &S::UnregisterEvent)
-        .set("Acquire", &S::Acquire)
-        .set("Release", &S::Release)
-        .set("ReleaseAll", &S::ReleaseAll)
-        .set("Lock", &S::Lock)
-        .set("Unlock", &S::Unlock)
-        .set("OnCreate", &S::OnCreate)
-        .set("SetParent", &S::SetParent)
-        .set("GetParent", Presented<H>(&S::GetParent))
-        .set("HasChildren", &S::HasChildren)
-        .set("GetChildren", &S::GetChildren)
-        .set("SetScene", &S::SetScene)
-        .set("GetScene", &S::GetScene)
-        .set("SetOrigin", &S::SetOrigin)
-        .set("SetPos", &S::SetPos)
-        .set("SetX", &S::SetX)
-        .set("SetY", &S::SetY)
-        .set("SetZ", &S::SetZ)
-        .set("GetX", &S::GetX)
-        .set("GetY", &S::GetY)
-        .set("GetZ", &S::GetZ)
-        .set("SetAngle", &S::SetAngle)
-        .set("GetAngle", &S::GetAngle)
-        .set("SetScaleX", &S::SetScaleX)
-        .set("SetScaleY", &S::SetScaleY)
-        .set("GetScaleX", &S::GetScaleX)
-        .set("GetScaleY", &S::GetScaleY)
-        .set("SetSize", &S::SetSize)
-        .set("SetWidth", &S::SetWidth)
-        .set("SetHeight", &S::SetHeight)
-        .set("GetWidth", &S::GetWidth)
-        .set("GetHeight", &S::GetHeight)
-        .set("SetBBox", &S::SetBBox)
-        .set("GetBBox", &S::GetBBox)
-        .set("SetFocus", &S::SetFocus)
-        .set("GetFocus", &S::GetFocus)
-        .set("SetLinkTarget", &S::SetLinkTarget)
-        .set("GetLinkTarget", &S::GetLinkTarget)
-        .set("SetMove", &S::SetMove)
-        .set("GetMove", &S::GetMove)
-        .set("SetVisible", &S::SetVisible)
-        .set("GetVisible", &S::GetVisible)
-        .set("SetNoScaleRender", &S::SetNoScaleRender)
-        .set("GetNoScaleRender", &S::GetNoScaleRender)
-        .set("SetNoRotationRender", &S::SetNoRotationRender)
-        .set("GetNoRotationRender", &S::GetNoRotationRender)
-        .set("SetContainer", &S::SetContainer)
-        .set("GetContainer", &S::GetContainer)
-        .set("SetReleaseOnTop", &S::SetReleaseOnTop)
-        .set("GetReleaseOnTop", &S::GetReleaseOnTop)
-        .set("SetLinkable", &S::SetLinkable)
-        .set("GetLinkable", &S::GetLinkable)
-        .set("SetShadow", &S::SetShadow)
-        .set("GetShadow", &S::GetShadow)
-        .set("DropIt", &S::DropIt)
-        .set("CenterCamera", &S::CenterCamera)
-        .set("GetDock", &S::GetDock)
-        .set("SetDock", &S::SetDock)
-        .set("SetMargin", &S::SetMargin)
-        .set("SetMarginLeft", &S::SetMarginLeft)
-        .set("SetMarginRight", &S::SetMarginRight)
-        .set("SetMarginTop", &S::SetMarginTop)
-        .set("SetMarginBottom", &S::SetMarginBottom)
-        .set("GetMarginLeft", &S::GetMarginLeft)
-        .set("GetMarginRight", &S::GetMarginRight)
-        .set("GetMarginTop", &S::GetMarginTop)
-        .set("GetMarginBottom", &S::GetMarginBottom)
-        .set("SetPinned", &S::SetPinned)
-        .set("GetPinned", &S::GetPinned);
+    OLK::Class<C_OLKSynchObjectHybrid, OLK::Instance::NoCopyNoDestroy> c("SynchObject");
+    c.constructor<int, bool>();
+    c.inherits<C_OLKSynchObject>();
+    OLKBinding::BindRows(c, kSynchObjectRows, std::size(kSynchObjectRows));
     c.hybrid();
     // An object made for an id that names no item belongs to the script state that made it.
-    C_TStateOwnedConstructor<H, int, bool>::Install();
+    C_TStateOwnedConstructor<C_OLKSynchObjectHybrid, int, bool>::Install();
 }

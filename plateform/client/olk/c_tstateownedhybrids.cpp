@@ -9,22 +9,33 @@ namespace StateOwnedHybrids {
 const char* const kKey = "Qellan_StateOwnedHybrids";
 }  // namespace StateOwnedHybrids
 
-QHash<lua_State*, QList<OLK::HybridBase*>>& C_TStateOwnedHybrids::Adopted()
+QHash<lua_State*, QList<C_TStateOwnedHybrids::S_Owned>>& C_TStateOwnedHybrids::Adopted()
 {
-    static QHash<lua_State*, QList<OLK::HybridBase*>> s_adopted;
+    static QHash<lua_State*, QList<S_Owned>> s_adopted;
     return s_adopted;
 }
 
-void C_TStateOwnedHybrids::Adopt(lua_State* thread, OLK::HybridBase* hybrid)
+void C_TStateOwnedHybrids::Adopt(lua_State* L, OLK::HybridBase* hybrid)
 {
-    if (!thread || !hybrid) return;
+    if (hybrid) Adopt(L, S_Owned{hybrid, [](const void* object) { delete static_cast<const OLK::HybridBase*>(object); }});
+}
+
+void C_TStateOwnedHybrids::AdoptObject(lua_State* L, I_TResource::I_TAttachedObject* object)
+{
+    if (object)
+        Adopt(L, S_Owned{object, [](const void* owned) { delete static_cast<const I_TResource::I_TAttachedObject*>(owned); }});
+}
+
+void C_TStateOwnedHybrids::Adopt(lua_State* thread, const S_Owned& owned)
+{
+    if (!thread) return;
     // Keyed by the main state, which every thread of it shares.
     lua_rawgeti(thread, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
     lua_State* L = lua_tothread(thread, -1);
     lua_pop(thread, 1);
     if (!L) return;
-    QList<OLK::HybridBase*>& hybrids = Adopted()[L];
-    if (hybrids.contains(hybrid)) return;
+    QList<S_Owned>& hybrids = Adopted()[L];
+    if (hybrids.contains(owned)) return;
     if (hybrids.isEmpty()) {
         // [] -> []: the marker, once per state, holding the state it belongs to.
         lua_getfield(L, LUA_REGISTRYINDEX, StateOwnedHybrids::kKey);
@@ -39,13 +50,13 @@ void C_TStateOwnedHybrids::Adopt(lua_State* thread, OLK::HybridBase* hybrid)
             lua_setfield(L, LUA_REGISTRYINDEX, StateOwnedHybrids::kKey);
         }
     }
-    hybrids.append(hybrid);
+    hybrids.append(owned);
 }
 
-void C_TStateOwnedHybrids::Forget(OLK::HybridBase* hybrid)
+void C_TStateOwnedHybrids::Forget(const void* object)
 {
     for (auto it = Adopted().begin(); it != Adopted().end(); ++it)
-        if (it->removeAll(hybrid) > 0) return;
+        if (it->removeAll(S_Owned{object, nullptr}) > 0) return;
 }
 
 int C_TStateOwnedHybrids::Collect(lua_State* L)
@@ -53,7 +64,7 @@ int C_TStateOwnedHybrids::Collect(lua_State* L)
     auto* state = static_cast<lua_State**>(lua_touserdata(L, 1));
     if (!state) return 0;
     // Taken first: each destructor's Forget then finds nothing to remove.
-    const QList<OLK::HybridBase*> hybrids = Adopted().take(*state);
-    for (OLK::HybridBase* hybrid : hybrids) delete hybrid;
+    const QList<S_Owned> owned = Adopted().take(*state);
+    for (const S_Owned& entry : owned) entry.destroy(entry.object);
     return 0;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "i_tresource.h"
+
 #include <QHash>
 #include <QList>
 
@@ -8,23 +10,33 @@ namespace OLK {
 class HybridBase;
 }
 
-// Hybrids that scripts made and that nothing native took over (a receiver without an event
+// Objects that scripts made and that nothing native took over (a receiver without an event
 // manager, a shared file on an id that names no resource, a table item's script object on an
-// id that names no item): their script state owns them and deletes them when it closes, so
-// none outlives the state unowned. GUI thread only.
+// id that names no item, a resource wrapper that is no resource's object): their script state
+// owns them and deletes them when it closes, so none outlives the state unowned. GUI thread
+// only.
 class C_TStateOwnedHybrids
 {
 public:
-    // The hybrid is deleted when L's state closes, with delete through its base: its class
-    // gives the matching operator delete when the kit allocated it.
+    // The object is deleted when L's state closes, with delete through the base given: its
+    // class gives the matching operator delete when the kit allocated it.
     static void Adopt(lua_State* L, OLK::HybridBase* hybrid);
-    // A hybrid deleted before its state closed leaves its state's list.
-    static void Forget(OLK::HybridBase* hybrid);
+    static void AdoptObject(lua_State* L, I_TResource::I_TAttachedObject* object);
+    // An object deleted before its state closed leaves its state's list.
+    static void Forget(OLK::HybridBase* hybrid) { Forget(static_cast<const void*>(hybrid)); }
+    static void ForgetObject(I_TResource::I_TAttachedObject* object) { Forget(static_cast<const void*>(object)); }
 
 private:
+    struct S_Owned
+    {
+        const void* object;
+        void (*destroy)(const void* object);
+        bool operator==(const S_Owned& other) const { return object == other.object; }
+    };
+    static void Adopt(lua_State* L, const S_Owned& owned);
+    static void Forget(const void* object);
     // "__gc" of the state's marker: [userdata] -> []
     static int Collect(lua_State* L);
     // By main state; guarded by the GUI thread.
-    static QHash<lua_State*, QList<OLK::HybridBase*>>& Adopted();
+    static QHash<lua_State*, QList<S_Owned>>& Adopted();
 };
-

@@ -1,18 +1,21 @@
 #include "tscriptclasses.h"
 
+#include "c_olkbitmap.h"
 #include "c_olkeventreceiver.h"
-#include "c_olklayerhybrid.h"
-#include "c_olklinklinehybrid.h"
+#include "c_olkfont.h"
+#include "c_olklayer.h"
+#include "c_olklinkline.h"
 #include "c_olkpackagelist.h"
 #include "c_olksharedfile.h"
-#include "c_olksplinehybrid.h"
-#include "c_olkspritehybrid.h"
-#include "c_olkspritestreamhybrid.h"
-#include "c_olkstabilinehybrid.h"
+#include "c_olkspline.h"
+#include "c_olksprite.h"
+#include "c_olkspritestream.h"
+#include "c_olkstabiline.h"
+#include "c_olkstream.h"
 #include "c_olkstringlist.h"
 #include "c_olksynchobjecthybrid.h"
 #include "c_olksynchobjecthybridlist.h"
-#include "c_olktexthybrid.h"
+#include "c_olktext.h"
 #include "c_olkulong32list.h"
 #include "c_tcamera.h"
 #include "c_tcolor.h"
@@ -206,13 +209,17 @@ void RegisterScriptClasses()
     RegisterColor();
     // The script classes of table items, rows 5 to 12.
     C_OLKSynchObject::RegisterScriptClass();
-    C_OLKSpriteHybrid::RegisterScriptClass();
-    C_OLKSpriteStreamHybrid::RegisterScriptClass();
-    C_OLKLayerHybrid::RegisterScriptClass();
-    C_OLKSplineHybrid::RegisterScriptClass();
-    C_OLKLinkLineHybrid::RegisterScriptClass();
-    C_OLKStabilineHybrid::RegisterScriptClass();
-    C_OLKTextHybrid::RegisterScriptClass();
+    C_OLKSprite::RegisterScriptClass();
+    C_OLKSpriteStream::RegisterScriptClass();
+    C_OLKLayer::RegisterScriptClass();
+    C_OLKSpline::RegisterScriptClass();
+    C_OLKLinkLine::RegisterScriptClass();
+    C_OLKStabiline::RegisterScriptClass();
+    C_OLKText::RegisterScriptClass();
+    // The resource wrappers, rows 13 to 15.
+    C_OLKBitmap::RegisterScriptClass();
+    C_OLKStream::RegisterScriptClass();
+    C_OLKFont::RegisterScriptClass();
     // The registration functions of the other script classes follow here, in their order.
     C_OLKSharedFile::RegisterScriptClass();     // 16
     C_OLKEventReceiver::RegisterScriptClass();  // 21

@@ -1,10 +1,17 @@
 #include "c_tsceneobjectimage.h"
 
+#include "c_tcamera.h"
+#include "c_titem.h"
 #include "c_titembitmapsprite9.h"
+#include "c_tmain.h"
+#include "c_tresourceimage.h"
+#include "c_tresourcemanager.h"
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_ttexture.h"
 #include "tlog.h"
+
+#include <cmath>
 
 C_TSceneObjectImage::C_TSceneObjectImage(C_TScene* scene, C_TItem* item) : C_TSceneObject(scene, item) {}
 
@@ -123,6 +130,75 @@ void C_TSceneObjectImage::SetOrigin(int x, int y)
 void C_TSceneObjectImage::SetTileMode(bool on)
 {
     if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->SetTileMode(on);
+}
+
+// ---- visibility
+
+bool C_TSceneObjectImage::UpdateVisibility()
+{
+    C_TItemBitmapSprite* sprite = GetBitmapSprite();
+    const bool wasShown = sprite && sprite->IsShown();
+    const bool result = C_TSceneObject::UpdateVisibility();
+    if (sprite && result) {
+        FaceTheCamera(sprite);
+        sprite->ShowPrivate(GetZone());
+    }
+    const bool shown = sprite && sprite->IsShown();
+    if (!m_item || shown == wasShown) return result;
+    C_TResourceImage* image = LocalSharedImage();
+    if (!image) return result;
+    if (shown) {
+        // Loads the texture that the hiding gave back.
+        m_item->UpdateSceneObject();
+    } else if (!image->IsPreview()) {
+        sprite->SetImage(nullptr, nullptr);
+        C_TMain* main = C_TMain::Get();
+        if (main && main->IsHighMemoryMode()) image->UnloadTexture();
+    }
+    return result;
+}
+
+void C_TSceneObjectImage::FaceTheCamera(C_TItemBitmapSprite* sprite)
+{
+    C_TCamera* camera = m_scene ? m_scene->GetCamera() : nullptr;
+    if (!m_is3DIso || !camera) return;
+    double parentAngle = 0;
+    if (m_parent) {
+        QPointF ignored;
+        m_parent->GetGlobalTransform(ignored, parentAngle);
+    }
+    // Upright on screen whatever the camera and the parent do.
+    const double d = -camera->GetAngle() - parentAngle;
+    if (sprite->GetAngle() != d) sprite->SetPositionAndAngle(sprite->GetX(), sprite->GetY(), d);
+    double e = std::fmod(d - m_rotation + 22.5, 360.0);
+    if (e < 0) e += 360;
+    // Compared as doubles: an angle that is not a number finds no index and keeps the last.
+    for (int i = 0; i < C_TItemBitmapSprite::kIndexedSlots; ++i) {
+        if (45.0 * (i + 1) > e) {
+            if (sprite->GetSlotImage(i) && sprite->GetImageIndex() != i) sprite->SetImageIndex(i);
+            break;
+        }
+    }
+}
+
+void C_TSceneObjectImage::SetVisible(bool visible)
+{
+    C_TItemSprite* sprite = GetSprite();
+    if (sprite && visible != IsVisible()) {
+        sprite->MarkMoved();
+        if (visible)
+            if (C_TResourceImage* image = LocalSharedImage()) image->MarkSeen();
+    }
+    m_visibleFlag = visible;
+}
+
+C_TResourceImage* C_TSceneObjectImage::LocalSharedImage() const
+{
+    C_TResource* resource = m_item ? m_item->GetResource() : nullptr;
+    C_TMain* main = C_TMain::Get();
+    C_TResourceManager* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    if (!resource || !resources || !resources->IsLocalImage(resource->GetID())) return nullptr;
+    return dynamic_cast<C_TResourceImage*>(resource);
 }
 
 void C_TSceneObjectImage::StoreZone(bool privateFace)

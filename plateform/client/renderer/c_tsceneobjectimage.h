@@ -5,12 +5,14 @@
 #include <QRect>
 
 class C_TBitMask;
+class C_TResourceImage;
 class C_TTexture;
 
 // The scene object of a Sprite item: a bitmap, a rectangle of a bitmap or a nine-slice,
 // through a bitmap sprite made by one of the three initialisers, with the highlight and
 // private images beside the main one. The sprite holds one use of every texture and mask it
-// shows.
+// shows. A 3-D iso object turns its face to the camera; a hidden full picture of this user's
+// gives its texture back, and the item loads it again once the object is shown.
 class C_TSceneObjectImage : public C_TSceneObject
 {
 public:
@@ -27,6 +29,13 @@ public:
     virtual bool InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left, int top,
                                int right, int bottom);
     virtual void SetTileMode(bool on);
+
+    // ---- base slots
+    // The base's, then the 3-D iso face, the private face and the texture drop or reload.
+    bool UpdateVisibility() override;
+    // The sprite is hidden by the next UpdateVisibility, not at once; showing marks the
+    // picture seen.
+    void SetVisible(bool visible) override;
 
     // A new picture for an object that has its sprite; logs an ERROR without one.
     bool SetImage(C_TTexture* texture, C_TBitMask* mask, int w, int h);
@@ -45,6 +54,10 @@ protected:
     // The set-up every initialiser shares, on the sprite just made.
     bool SetupSprite(C_TTexture* texture, C_TBitMask* mask, int w, int h, int anchorX, int anchorY);
     void StoreZone(bool privateFace) override;
+    // The item's picture when the resource manager counts it as this user's shared picture.
+    C_TResourceImage* LocalSharedImage() const;
+    // The 3-D iso angle and direction index of the shown sprite.
+    void FaceTheCamera(C_TItemBitmapSprite* sprite);
 
     bool m_adjustSizeToBitmap = false;
 };

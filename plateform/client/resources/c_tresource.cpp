@@ -98,6 +98,13 @@ void C_TResource::SetObject(I_TAttachedObject* object)
     m_object = object;
 }
 
+I_TResource::I_TAttachedObject* C_TResource::TakeObject()
+{
+    I_TAttachedObject* object = m_object;
+    m_object = nullptr;
+    return object;
+}
+
 C_TResource* C_TResource::Clone(C_TResourceManager* target) const
 {
     C_TSynchResource* form = ToSynchItem(kResourceCloneUser);

@@ -42,6 +42,8 @@ public:
     void Dump(QString& text) const override;
     void SetObject(I_TAttachedObject* object) override;
     I_TAttachedObject* GetObject() const override { return m_object; }
+    // Gives the attached object up without deleting it: the caller owns it from then on.
+    I_TAttachedObject* TakeObject();
     C_TResource* Clone(C_TResourceManager* target) const override;
 
     // ---- own slots

@@ -1,0 +1,32 @@
+#include "c_olkfont.h"
+
+#include "c_tmain.h"
+#include "c_tresource.h"
+#include "c_tresourcefont.h"
+#include "i_tresourcemanager.h"
+
+C_OLKFont::C_OLKFont(const QString& name, int) : C_OLKResource(FontResourceId(name))
+{
+}
+
+quint32 C_OLKFont::FontResourceId(const QString& name)
+{
+    C_TMain* main = C_TMain::Get();
+    I_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
+    const C_TResource* resource = resources && !name.isEmpty() ? resources->GetResourceByName(name) : nullptr;
+    return dynamic_cast<const C_TResourceFont*>(resource) ? resource->GetID() : 0;
+}
+
+QString C_OLKFont::GetName() const
+{
+    const auto* font = dynamic_cast<const C_TResourceFont*>(GetResource());
+    return font ? font->GetName() : QString();
+}
+
+void C_OLKFont::RegisterScriptClass()
+{
+    OLK::Class<C_OLKFont, OLK::Instance::NoCopyNoDestroy>("Font")
+        .constructor<QString, int>()
+        .set("GetID", &C_OLKResource::GetID);
+    C_OLKResourceConstructor<C_OLKFont, QString, int>::Install();
+}
