@@ -22,6 +22,9 @@ BAD_VALUES = {
   {'2^53 + 1', 2^53 + 1}, {'1e300', 1e300}, {'{}', {}}, {'{1, 2}', {1, 2}},
 }
 
+ITEM_CLASSES = {Sprite = true, SpriteStream = true, Text = true, Spline = true, Linkline = true, Stabiline = true,
+                Layer = true, SynchObject = true}
+
 -- One object of each class, local so that every write is permitted, and the class tables.
 function MakeSamples()
   SAMPLES = {
@@ -35,10 +38,10 @@ function MakeSamples()
   for _, v in ipairs(BAD_VALUES) do values[#values + 1] = v end
   for _, name in ipairs({'Sprite', 'SpriteStream', 'Text', 'Spline', 'Linkline', 'Stabiline', 'Layer', 'SynchObject',
                          'Bitmap', 'Stream', 'Font', 'Color', 'PointF'}) do
-    values[#values + 1] = {'a ' .. name, SAMPLES[name], name}
+    values[#values + 1] = {'a ' .. name, SAMPLES[name], name, ITEM_CLASSES[name] and 'item' or nil}
   end
   for _, name in ipairs({'Sprite', 'SpriteStream', 'Text', 'Spline', 'Linkline', 'Stabiline', 'Layer', 'SynchObject'}) do
-    values[#values + 1] = {'the class OLK.' .. name, OLK[name]}
+    values[#values + 1] = {'the class OLK.' .. name, OLK[name], nil, 'class'}
   end
   ALL_VALUES = values
 end
@@ -115,6 +118,9 @@ function RunBadInput(className)
             if given ~= count then
               local want = string.format('Error number of arguments (given %d -> expected %d)', given, count)
               if not e or not e:find(want, 1, true) then Fail(what .. ': ' .. tostring(e)) end
+            elseif e and v[4] == 'class' and (kind == 'object' or kind == 'Color') and
+                   e:find('Expected object of type', 1, true) then
+              -- A class table where an object goes: the kit's own refusal.
             elseif kind == 'Color' and v[3] ~= 'Color' then
               if not e or not e:find('Can not get a reference of class OLK::TypeID<class C_TColor>::Name', 1, true) then
                 Fail(what .. ': ' .. tostring(e))
@@ -129,8 +135,13 @@ function RunBadInput(className)
         if v[3] ~= className then
           local args = {}
           for i = 1, count do args[i] = SOUND[kind] end
-          local e = Raised(function() return OLK[className][name](v[2], table.unpack(args, 1, count)) end)
-          if v[3] and (not e or not e:find('Invalid object for this method', 1, true)) then
+          local answer
+          local e = Raised(function() answer = OLK[className][name](v[2], table.unpack(args, 1, count)) end)
+          local cast = name:sub(1, 2) == 'To'
+          if cast and v[4] == 'item' then
+            -- A cast of another table item class's object answers nil.
+            if e or answer ~= nil then Fail(className .. '.' .. name .. ' on ' .. v[1] .. ': ' .. tostring(e or answer)) end
+          elseif v[3] and (not e or not e:find('Invalid object for this method', 1, true)) then
             Fail(className .. '.' .. name .. ' on ' .. v[1] .. ': ' .. tostring(e))
           elseif not v[3] and not e then
             Fail(className .. '.' .. name .. ' on ' .. v[1] .. ' raised nothing')
@@ -221,7 +232,9 @@ TEST_F(ShapesBadInput, BadValuesAreStoredAsTheKitConvertsThem)
         {"SAMPLES.Text:SetText(nil)", "SAMPLES.Text:GetText()", ""},
         {"SAMPLES.Text:SetText(42)", "SAMPLES.Text:GetText()", "42"},
         {"SAMPLES.Text:SetText(string.rep('x', 70000))", "#SAMPLES.Text:GetText()", "60000"},
-        {"SAMPLES.Text:SetText(string.rep('\\xc3\\xa9', 70000))", "#SAMPLES.Text:GetText()", "120000"},
+        // The record keeps a text within 60000 UTF-8 bytes, of whole characters.
+        {"SAMPLES.Text:SetText('a' .. string.rep('\\xc3\\xa9', 70000))",
+         "#SAMPLES.Text:GetText() .. ' ' .. tostring(SAMPLES.Text:GetText():sub(-2) == '\\xc3\\xa9')", "59999 true"},
         {"SAMPLES.Text:SetText('a\\7b\\7')", "SAMPLES.Text:GetText() == 'a\\7b\\7'", "true"},
         {"SAMPLES.Text:SetText('a\\0b')", "({['a\\0b'] = true, a = true})[SAMPLES.Text:GetText()]", "true"},
     };
@@ -264,7 +277,7 @@ TEST_F(ShapesBadInput, ExtremeNumbersReachTheSceneObjectsCleanly)
         for (const char* name : {"Sprite", "Text", "Spline", "Linkline", "Stabiline"}) {
             C_TItem* item = ItemOf(QByteArray("SAMPLES.") + name);
             ASSERT_NE(item, nullptr) << name;
-            item->CreateSceneObject(true, true);
+            item->CreateSceneObject(false, true);
         }
         Step();
         m_manager->ProcessPendingItems(false);

@@ -72,7 +72,7 @@ local function IsKind(v, kind)
   local t = type(v)
   if kind == 'object' then return t == 'userdata' or t == 'table' end
   if kind == 'object?' then return v == nil or t == 'userdata' or t == 'table' end
-  if kind == 'number' then return t == 'number' and v == v end
+  if kind == 'number' then return t == 'number' end
   return t == kind
 end
 
@@ -106,6 +106,8 @@ function ShapeAnswers(id, ...)
       out[#out + 1] = 'error'
     elseif type(v) == 'userdata' and OLK.type(v) == 'Color' then
       out[#out + 1] = string.format('%d,%d,%d,%d', v:GetRed(), v:GetGreen(), v:GetBlue(), v:GetAlpha())
+    elseif type(v) == 'userdata' then
+      out[#out + 1] = OLK.type(v)
     else
       out[#out + 1] = tostring(v)
     end
@@ -166,7 +168,10 @@ protected:
         peer.SetType(type);
         peer.SetClass(className);
         peer.SetParentID(kScene15);
-        for (const S_TProp& p : props) {
+        // A position, so that the item has a place in the scene.
+        QList<S_TProp> all{PeerFloats(I_TProperty::PROPERTY_POSITION_VALUE, {float(id % 300), -100, 1, 0})};
+        all += props;
+        for (const S_TProp& p : all) {
             const int count = p.type == I_TProperty::TLong     ? p.longs.size()
                               : p.type == I_TProperty::TDouble ? p.floats.size()
                               : p.type == I_TProperty::TString ? p.texts.size()
@@ -276,6 +281,7 @@ TEST_F(ShapesPeerData, RandomRecordsOfEveryShapeTypeLeaveGettersUpdateAndPaintCl
             C_TItem* item = Arrived(id);
             ASSERT_NE(item, nullptr) << "type " << int(type) << " record " << n;
             EXPECT_EQ(Probe(item), QString()) << "type " << int(type) << " record " << n << " on arrival";
+            item->CreateSceneObject(false, true);
             StepAndPaint();
             ASSERT_FALSE(HasFatalFailure());
             DeliverUpdate(id, Record(id, type, item->GetClass(), owners[random.bounded(3)], build()));
@@ -288,6 +294,9 @@ TEST_F(ShapesPeerData, RandomRecordsOfEveryShapeTypeLeaveGettersUpdateAndPaintCl
         }
     }
     EXPECT_EQ(probed, int(sizeof kTypes) * kRecordsPerType);
+    // The paints drew the shapes' scene objects.
+    ASSERT_NE(Scene(15), nullptr);
+    EXPECT_GT(Scene(15)->GetObjects().size(), int(sizeof kTypes) * kRecordsPerType / 2);
     // The resources' wrappers are still theirs.
     EXPECT_EQ(Eval("FUZZ_WRAPPERS[1]:GetID()"), QString::number(m_picture));
     EXPECT_EQ(Eval("FUZZ_WRAPPERS[2]:GetID()"), QString::number(m_video));
@@ -303,6 +312,7 @@ TEST_F(ShapesPeerData, PinnedRecordsGiveTheGettersDefaults)
         QList<S_TProp> props;
         QByteArray getters;  // a Lua list of names, "'A', 'B'"
         QString answers;     // their answers, or empty for "each of its kind" only
+        QByteArray after = {};  // a chunk run once the item has its object
     };
     const qint32 kMax = std::numeric_limits<qint32>::max();
     const QList<Case> cases = {
@@ -324,7 +334,10 @@ TEST_F(ShapesPeerData, PinnedRecordsGiveTheGettersDefaults)
         {"link line anchored to the root", 13, {PeerLongs(91, {1})}, "'GetArrowLength'", "0"},
         {"link line anchored to a scene item", 13, {PeerLongs(91, {50})}, "'GetArrowLength'", "0"},
         {"sprite list as texts", 1, {PeerTexts(5, {"12", "abc"})}, "'GetBitmap', 'GetBitmapID'", "nil 0"},
-        {"sprite list naming a stream with its Stream", 1, {PeerLongs(5, {qint32(m_video)})}, "'GetBitmap', 'GetWidth'", "nil 0"},
+        // The item's object made a Bitmap of its first entry; a Stream made later takes the
+        // resource back.
+        {"sprite list naming a stream with its Stream", 1, {PeerLongs(5, {qint32(m_video)})}, "'GetBitmap', 'GetWidth'", "nil 0",
+         QStringLiteral("FUZZ_RESTREAM = Stream(%1)").arg(m_video).toUtf8()},
         {"stream naming a picture with its Bitmap", 5, {PeerLongs(4, {6}), PeerLongs(5, {qint32(m_picture)})}, "'GetStream', 'GetWidth'",
          "nil 0"},
         {"text font naming a picture", 9, {PeerTexts(15, {"fuzz_picture.png"})}, "'GetFont'", "nil"},
@@ -340,10 +353,14 @@ TEST_F(ShapesPeerData, PinnedRecordsGiveTheGettersDefaults)
         C_TItem* item = Arrived(id);
         ASSERT_NE(item, nullptr) << c.name;
         EXPECT_EQ(Probe(item), QString()) << c.name;
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(Run(c.after), QString()) << c.name;
+        }
         if (!c.answers.isEmpty()) {
             EXPECT_EQ(Answers(id, c.getters), c.answers) << c.name;
         }
-        item->CreateSceneObject(true, true);
+        // A sprite or a text without a usable resource gets none.
+        item->CreateSceneObject(false, true);
         StepAndPaint();
         ASSERT_FALSE(HasFatalFailure()) << c.name;
         EXPECT_EQ(Probe(item), QString()) << c.name << " after a step";

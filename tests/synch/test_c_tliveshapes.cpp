@@ -5,6 +5,7 @@
 // and an unanchored link line is deleted with its child by its owner's release only.
 #include "driver/c_tlivescriptfixture.h"
 
+#include "s_taskacquire.h"
 #include "s_taskadditem.h"
 #include "s_taskremoveitem.h"
 #include "s_taskupdateitem.h"
@@ -13,6 +14,7 @@
 
 namespace test_c_tliveshapes {
 
+constexpr int kAskAcquire = S_TAskAcquire::kType;
 constexpr int kAskAddItem = S_TAskAddItem::kType;
 constexpr int kAskUpdateItem = S_TAskUpdateItem::kType;
 constexpr int kRemoveItem = S_TAskRemoveItem::kType;
@@ -63,13 +65,15 @@ protected:
     }
 };
 
-// A Card sprite and a text made by A, as B sees them.
+// A Card sprite and a text made by A under scene 0, as B sees them (a client drops a shared
+// item that gets no scene object).
 TEST_F(LiveShapes, ASpriteOfClassCardAndATextReachTheOtherClientWithTheirSharedValues)
 {
     // 1. A's Card with its picture and a local magnet step.
     const C_TDriverProcess::S_TAnswer made = Ask(m_a,
-        QStringLiteral("s = OLK.Sprite.Card(0, true) s:SetClass('Card') s:SetBitmap(Bitmap(DRAG_PICTURE)) "
-                       "s:SetMagnetStepX(20) return s:GetID()"),
+        QStringLiteral("s = OLK.Sprite.Card(0, true) s:SetClass('Card') TSetParent(s:GetID(), %1) "
+                       "s:SetBitmap(Bitmap(DRAG_PICTURE)) s:SetMagnetStepX(20) return s:GetID()")
+            .arg(kScene),
         kAskAddItem);
     ASSERT_TRUE(made.m_ok) << made.m_line.toStdString();
     const quint32 n = made.Word(1).toUInt();
@@ -77,7 +81,11 @@ TEST_F(LiveShapes, ASpriteOfClassCardAndATextReachTheOtherClientWithTheirSharedV
     ASSERT_TRUE(m_b.Item(n).m_exists);
     ASSERT_GE(Expect(m_b, 0, Note("OnCreate", n)), 0);
 
-    // 2. In a later frame, A's alpha.
+    // 2. The peer's answer leaves the new item free: A takes it, then writes its alpha in a
+    //    later frame.
+    const int a2 = m_a.NoteCount();
+    Ask(m_a, QStringLiteral("s:Acquire(1)"), kAskAcquire);
+    ASSERT_GE(Expect(m_a, a2, Note("OnAcquire", n, QStringLiteral("1 ") + A())), 0);
     Ask(m_a, QStringLiteral("s:SetAlpha(128)"), kAskUpdateItem);
     ASSERT_TRUE(Sync());
     const QString picture = m_a.Command(QStringLiteral("picture")).Word(0);
@@ -92,7 +100,10 @@ TEST_F(LiveShapes, ASpriteOfClassCardAndATextReachTheOtherClientWithTheirSharedV
 
     // 3. A's text, accented, with a window of one line.
     const C_TDriverProcess::S_TAnswer text = Ask(m_a,
-        QStringLiteral("t = OLK.Text(0, true) t:SetText('h\u00e9llo') t:SetRange(1, 1) return t:GetID()"), kAskAddItem);
+        QStringLiteral("t = OLK.Text(0, true) TSetParent(t:GetID(), %1) t:SetFont(Font('Serif_12', 0)) t:SetText('h\u00e9llo') t:SetRange(1, 1) "
+                       "return t:GetID()")
+            .arg(kScene),
+        kAskAddItem);
     ASSERT_TRUE(text.m_ok) << text.m_line.toStdString();
     const quint32 t = text.Word(1).toUInt();
     ASSERT_TRUE(Sync());
@@ -110,6 +121,7 @@ TEST_F(LiveShapes, AnUnanchoredLinkLineIsDeletedByItsOwnersReleaseOnly)
     const C_TDriverProcess::S_TAnswer made = Ask(m_a,
         QStringLiteral("LINK = OLK.Linkline.Link(0, true) LINK:SetClass('Link') TSetParent(LINK:GetID(), %1) "
                        "CHILD = OLK.Sprite.Card(0, true) CHILD:SetClass('Card') TSetParent(CHILD:GetID(), LINK:GetID()) "
+                       "CHILD:SetBitmap(Bitmap(DRAG_PICTURE)) "
                        "return LINK:GetID(), CHILD:GetID()")
             .arg(kScene),
         kAskAddItem, 2);
