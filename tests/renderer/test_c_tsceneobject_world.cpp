@@ -289,12 +289,14 @@ TEST_F(SceneObjectWorld, BadItemValuesGoThroughAWholeFrame)
     Object* near = Box(40, 40, -100, 0);
     Object* far = Box(40, 40, 100, 0);
     for (double v : {nan, -1.0, 1e30, inf}) {
-        auto* line = new C_TSceneObjectStabiline(Scene(), nullptr, 0, 0);
+        auto* line = new C_TSceneObjectStabiline(Scene(), nullptr);
+        line->Init(0, 0);
         line->SetParentObject(near, true);
         line->SetStartPoint(float(v), 0);
         line->SetEndPoint(10, float(v));
         line->SetPenWidth(float(v));
         auto* link = new C_TSceneObjectLinkLine(Scene(), nullptr);
+        link->Init();
         link->SetParentObject(near, true);
         link->SetTarget(far);
         link->SetLineWidth(float(v));

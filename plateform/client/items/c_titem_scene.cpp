@@ -180,12 +180,18 @@ bool C_TItem::NewSceneObject(bool force)
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 1, refH);
         object = new C_TSceneObjectAnnotation(scene, this, refW, refH);
         break;
-    case TypeStabiline:
+    case TypeStabiline: {
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 0, refW);
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 1, refH);
-        object = new C_TSceneObjectStabiline(scene, this, refW, refH);
+        auto* line = new C_TSceneObjectStabiline(scene, this);
+        line->Init(refW, refH);
+        object = line;
         break;
-    case TypeLinkline: object = new C_TSceneObjectLinkLine(scene, this, 0, 0); break;
+    }
+    case TypeLinkline:
+        object = new C_TSceneObjectLinkLine(scene, this);
+        object->Init();
+        break;
     default: return false;
     }
     m_sceneObject = object;

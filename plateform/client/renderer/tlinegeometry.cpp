@@ -83,4 +83,16 @@ double ApplyScale(double& scaleX, double& scaleY, double x, double y)
     return std::min(scaleX, scaleY) * 0.5 + (scaleX + scaleY) * 0.25;
 }
 
+double ParentScale(double size, double sourceSize)
+{
+    if (!(sourceSize > 0)) return 1.0;
+    const double scale = size / sourceSize;
+    return std::isfinite(scale) ? scale : 1.0;
+}
+
+int SegmentTolerance(float zoom, float width, int tolerance)
+{
+    return ClampTrunc(double(zoom * width + float(tolerance)));
+}
+
 }  // namespace TLineGeometry

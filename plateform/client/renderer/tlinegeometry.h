@@ -27,4 +27,10 @@ QRect LineRect(const QPointF& p, const QPointF& q, double m);
 // New per-axis scales of a line or of strokes drawn on a scaled parent, a 0 keeping its axis;
 // answers the pen's width factor for them.
 double ApplyScale(double& scaleX, double& scaleY, double x, double y);
+// The scale of a parent along one axis: its size over the size of its source picture; 1 when
+// the source size is not known (0 or below) or the quotient is not a finite number.
+double ParentScale(double size, double sourceSize);
+// The tolerance of a line's segment test: trunc(zoom x width + tolerance) in single
+// precision, so a line is the easier to hit the thicker it is on screen.
+int SegmentTolerance(float zoom, float width, int tolerance);
 }  // namespace TLineGeometry
