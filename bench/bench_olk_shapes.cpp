@@ -90,10 +90,13 @@ B_TEXT:SetText(string.rep('x', 1000))
 B_COLORS = {Color(10, 20, 30, 255), Color(40, 50, 60, 128)}
 local lines = {}
 for i = 1, 2000 do lines[i] = string.rep('y', 29) end
+-- A text shows only with a font: one of the system fonts.
 B_LONG_TEXT = Placed(OLK.Text(0, false))
+B_LONG_TEXT:SetFont(Font('Serif_12', 0))
 B_LONG_TEXT:SetText(table.concat(lines, '\n'))
 B_LONG_TEXT:SetNbLine(20)
 B_SHORT_TEXT = Placed(OLK.Text(0, false))
+B_SHORT_TEXT:SetFont(Font('Serif_12', 0))
 B_SHORT_TEXT:SetText('a\nb\nc\nd\ne\nf\ng\nh\ni\nj')
 B_SHORT_TEXT:SetNbLine(20)
 B_FALLBACK = Placed(OLK.Sprite(0, false))
@@ -161,7 +164,8 @@ struct S_TShapes
         events->Update();
         for (const char* name : {"B_STABILINE", "B_LONG_TEXT", "B_SHORT_TEXT", "B_FALLBACK", "B_STORED"}) {
             C_TItem* item = ItemOf(name);
-            if (!item || !item->CreateSceneObject(true, true)) return;
+            if (item && !item->GetSceneObject()) item->CreateSceneObject(false, true);
+            if (!item || !item->GetSceneObject()) return;
         }
         stabiline = ItemOf("B_STABILINE")->GetSceneObject();
         longText = ItemOf("B_LONG_TEXT");
