@@ -76,6 +76,8 @@ OLK::FuncCall* Presented(C_OLKSynchObject* (C::*method)() const)
 // Binds the rows in their order on the class being registered; a shared row is looked up
 // by its name.
 void BindRows(OLK::ClassBase& target, const S_OLKScriptBinding* rows, std::size_t count);
+// Binds the rows of "SynchObject" in their order, but those named in leftOut.
+void BindSynchObjectRows(OLK::ClassBase& target, const char* const* leftOut, std::size_t count);
 }  // namespace OLKBinding
 
 // A row of a native member bound as it is.

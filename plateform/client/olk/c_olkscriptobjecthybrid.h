@@ -58,11 +58,25 @@ protected:
     template <std::size_t N>
     static void RegisterClass(const char* name, const S_OLKScriptBinding (&rows)[N])
     {
+        RegisterClass(name, nullptr, 0, rows, N);
+    }
+    // The same with the rows of "SynchObject" first, in their order, but those left out.
+    template <std::size_t L, std::size_t N>
+    static void RegisterClass(const char* name, const char* const (&leftOut)[L], const S_OLKScriptBinding (&rows)[N])
+    {
+        RegisterClass(name, leftOut, L, rows, N);
+    }
+
+private:
+    static void RegisterClass(const char* name, const char* const* leftOut, std::size_t left,
+                              const S_OLKScriptBinding* rows, std::size_t count)
+    {
         OLK::Class<T, OLK::Instance::NoCopyNoDestroy> c(name);
         c.template constructor<int, bool>();
         c.template inherits<C_OLKSynchObject>();
         if constexpr (!std::is_same_v<Base, C_OLKSynchObject>) c.template inherits<Base>();
-        OLKBinding::BindRows(c, rows, N);
+        if (leftOut) OLKBinding::BindSynchObjectRows(c, leftOut, left);
+        OLKBinding::BindRows(c, rows, count);
         c.hybrid();
         C_TStateOwnedConstructor<T, int, bool>::Install();
     }

@@ -1,40 +1,20 @@
 #include "c_olkspritehybrid.h"
 
+#include "c_olkbitmap.h"
+
 namespace {
-// The 141 bindings of "Sprite", in binding order: the rows of "SynchObject" but its casts to
-// other classes and OnCreate, the further operations, then its own.
+// The rows of "SynchObject" that "Sprite" leaves out.
+const char* const kSpriteLeftOut[] = {
+    "ToLayer", "ToSpline", "ToLinkLine", "ToText", "OnCreate",
+};
+
+// The bindings of "Sprite" after the rows of "SynchObject" it keeps (141 in all, in binding
+// order): the further operations, then its own.
 const S_OLKScriptBinding kSpriteRows[] = {
-    OLK_SHARED("SetClass"), OLK_SHARED("GetClass"), OLK_SHARED("SetCppClass"), OLK_SHARED("GetCppClass"),
-    OLK_SHARED("GetOwner"), OLK_SHARED("IsCurrentUserOwner"), OLK_SHARED("IsGlobal"), OLK_SHARED("SetMemberOf"),
-    OLK_SHARED("GetMemberOf"), OLK_SHARED("SetZone"), OLK_SHARED("GetZone"), OLK_SHARED("MemberLongExists"),
-    OLK_SHARED("MemberBoolExists"), OLK_SHARED("MemberStringExists"), OLK_SHARED("MemberFloatExists"),
-    OLK_SHARED("GetRefObjects"), OLK_SHARED("GetMemberObjectsName"), OLK_SHARED("GetMemberObjects"),
-    OLK_SHARED("GetMemberSprites"), OLK_SHARED("GetRefSprites"), OLK_SHARED("GetMemberSpriteStreams"),
-    OLK_SHARED("GetRefSpriteStreams"), OLK_SHARED("GetMemberSplines"), OLK_SHARED("GetRefSplines"),
-    OLK_SHARED("GetMemberTexts"), OLK_SHARED("GetRefTexts"), OLK_SHARED("GetMemberLongs"),
-    OLK_SHARED("GetMemberBools"), OLK_SHARED("GetMemberFloats"), OLK_SHARED("GetMemberStrings"),
-    OLK_SHARED("SetULong32List"), OLK_SHARED("GetULong32List"), OLK_SHARED("ToSprite"), OLK_SHARED("GetID"),
-    OLK_SHARED("SetID"), OLK_SHARED("SetEnable"), OLK_SHARED("GetEnable"), OLK_SHARED("SetSaveable"),
-    OLK_SHARED("GetSaveable"), OLK_SHARED("SetKeepOwnership"), OLK_SHARED("GetKeepOwnership"),
-    OLK_SHARED("RegisterEvent"), OLK_SHARED("UnregisterEvent"), OLK_SHARED("Acquire"), OLK_SHARED("Release"),
-    OLK_SHARED("ReleaseAll"), OLK_SHARED("Lock"), OLK_SHARED("Unlock"), OLK_SHARED("SetParent"),
-    OLK_SHARED("GetParent"), OLK_SHARED("HasChildren"), OLK_SHARED("GetChildren"), OLK_SHARED("SetScene"),
-    OLK_SHARED("GetScene"), OLK_SHARED("SetOrigin"), OLK_SHARED("SetPos"), OLK_SHARED("SetX"), OLK_SHARED("SetY"),
-    OLK_SHARED("SetZ"), OLK_SHARED("GetX"), OLK_SHARED("GetY"), OLK_SHARED("GetZ"), OLK_SHARED("SetAngle"),
-    OLK_SHARED("GetAngle"), OLK_SHARED("SetScaleX"), OLK_SHARED("SetScaleY"), OLK_SHARED("GetScaleX"),
-    OLK_SHARED("GetScaleY"), OLK_SHARED("SetSize"), OLK_SHARED("SetWidth"), OLK_SHARED("SetHeight"),
-    OLK_SHARED("GetWidth"), OLK_SHARED("GetHeight"), OLK_SHARED("SetBBox"), OLK_SHARED("GetBBox"),
-    OLK_SHARED("SetFocus"), OLK_SHARED("GetFocus"), OLK_SHARED("SetLinkTarget"), OLK_SHARED("GetLinkTarget"),
-    OLK_SHARED("SetMove"), OLK_SHARED("GetMove"), OLK_SHARED("SetVisible"), OLK_SHARED("GetVisible"),
-    OLK_SHARED("SetNoScaleRender"), OLK_SHARED("GetNoScaleRender"), OLK_SHARED("SetNoRotationRender"),
-    OLK_SHARED("GetNoRotationRender"), OLK_SHARED("SetContainer"), OLK_SHARED("GetContainer"),
-    OLK_SHARED("SetReleaseOnTop"), OLK_SHARED("GetReleaseOnTop"), OLK_SHARED("SetLinkable"),
-    OLK_SHARED("GetLinkable"), OLK_SHARED("SetShadow"), OLK_SHARED("GetShadow"), OLK_SHARED("DropIt"),
-    OLK_SHARED("CenterCamera"), OLK_SHARED("GetDock"), OLK_SHARED("SetDock"), OLK_SHARED("SetMargin"),
-    OLK_SHARED("SetMarginLeft"), OLK_SHARED("SetMarginRight"), OLK_SHARED("SetMarginTop"),
-    OLK_SHARED("SetMarginBottom"), OLK_SHARED("GetMarginLeft"), OLK_SHARED("GetMarginRight"),
-    OLK_SHARED("GetMarginTop"), OLK_SHARED("GetMarginBottom"), OLK_SHARED("SetPinned"), OLK_SHARED("GetPinned"),
-    OLK_SHARED("StartDrag"), OLK_SHARED("SetFlag"), OLK_SHARED("GetFlag"), OLK_SHARED("FitInsideScreen"),
+    OLK_SHARED("StartDrag"),
+    OLK_SHARED("SetFlag"),
+    OLK_SHARED("GetFlag"),
+    OLK_SHARED("FitInsideScreen"),
     OLK_ROW("IsInPrivateZone", &C_OLKSprite::IsInPrivateZone),
     OLK_ROW("SetAlpha", &C_OLKSprite::SetAlpha),
     OLK_ROW("GetAlpha", &C_OLKSprite::GetAlpha),
@@ -67,5 +47,5 @@ const S_OLKScriptBinding kSpriteRows[] = {
 
 void C_OLKSpriteHybrid::RegisterScriptClass()
 {
-    RegisterClass("Sprite", kSpriteRows);
+    RegisterClass("Sprite", kSpriteLeftOut, kSpriteRows);
 }

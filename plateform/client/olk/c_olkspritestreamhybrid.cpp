@@ -1,5 +1,7 @@
 #include "c_olkspritestreamhybrid.h"
 
+#include "c_olkstream.h"
+
 namespace {
 // The 111 bindings of "SpriteStream", in binding order; its own rows among the shared ones.
 const S_OLKScriptBinding kSpriteStreamRows[] = {

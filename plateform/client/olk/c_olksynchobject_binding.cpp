@@ -279,6 +279,15 @@ void OLKBinding::BindRows(OLK::ClassBase& target, const S_OLKScriptBinding* rows
     }
 }
 
+void OLKBinding::BindSynchObjectRows(OLK::ClassBase& target, const char* const* leftOut, std::size_t count)
+{
+    for (const S_OLKScriptBinding& row : kSynchObjectRows) {
+        bool left = false;
+        for (std::size_t i = 0; i < count && !left; ++i) left = std::strcmp(leftOut[i], row.name) == 0;
+        if (!left) BindRows(target, &row, 1);
+    }
+}
+
 bool C_OLKSynchObject::CallPresented(OLK::LuaCallBase* call, C_OLKSynchObject* self, const QString& text)
 {
     lua_State* L = call->getLuaState();

@@ -11,8 +11,9 @@ const char* const kKey = "Qellan_StateOwnedHybrids";
 
 QHash<lua_State*, QList<C_TStateOwnedHybrids::S_Owned>>& C_TStateOwnedHybrids::Adopted()
 {
-    static QHash<lua_State*, QList<S_Owned>> s_adopted;
-    return s_adopted;
+    // Never destroyed: what a state still open at exit owns stays reachable through it.
+    static auto* s_adopted = new QHash<lua_State*, QList<S_Owned>>();
+    return *s_adopted;
 }
 
 void C_TStateOwnedHybrids::Adopt(lua_State* L, OLK::HybridBase* hybrid)
