@@ -12,6 +12,7 @@
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tscene.h"
+#include "c_tsceneobjecttext.h"
 #include "s_tretadditem.h"
 #include "s_tretupdateitem.h"
 
@@ -313,11 +314,17 @@ TEST_F(ShapesPeerData, PinnedRecordsGiveTheGettersDefaults)
         QByteArray getters;  // a Lua list of names, "'A', 'B'"
         QString answers;     // their answers, or empty for "each of its kind" only
         QByteArray after = {};  // a chunk run once the item has its object
+        QString shown = {};     // what the text's scene object shows, when said
     };
     const qint32 kMax = std::numeric_limits<qint32>::max();
     const QList<Case> cases = {
-        {"text window starting below the first line", 9, {PeerLongs(42, {2, -5})}, "'GetNbLine', 'GetStartLine'", "2 -4"},
-        {"text window at the largest start", 9, {PeerLongs(42, {2, kMax}), PeerTexts(5, {"a\nb\nc"})}, "'GetNbLine'", "2"},
+        // The window's first line is min(lines - count, start), and 0 below 0.
+        {"text window starting below the first line", 9,
+         {PeerLongs(42, {2, -5}), PeerTexts(5, {"a\nb\nc\nd\ne"}), PeerTexts(15, {"shape_font"})}, "'GetNbLine', 'GetStartLine'",
+         "2 -4", {}, "a\nb"},
+        {"text window at the largest start", 9,
+         {PeerLongs(42, {2, kMax}), PeerTexts(5, {"a\nb\nc\nd\ne"}), PeerTexts(15, {"shape_font"})}, "'GetNbLine'", "2", {},
+         "d\ne"},
         {"alignment codes out of range", 9, {PeerLongs(18, {9, 9})}, "'GetHAlign', 'GetVAlign'", "0 3"},
         {"text colour of two elements", 9, {PeerLongs(19, {10, 20})}, "'GetColor'", "255,255,255,255"},
         {"sprite colour of two elements", 1, {PeerLongs(19, {10, 20})}, "'GetAlpha'", "0"},
@@ -363,6 +370,12 @@ TEST_F(ShapesPeerData, PinnedRecordsGiveTheGettersDefaults)
         item->CreateSceneObject(false, true);
         StepAndPaint();
         ASSERT_FALSE(HasFatalFailure()) << c.name;
+        if (!c.shown.isEmpty()) {
+            auto* text = dynamic_cast<C_TSceneObjectText*>(item->GetSceneObject());
+            ASSERT_NE(text, nullptr) << c.name;
+            ASSERT_NE(text->GetTextSprite(), nullptr) << c.name;
+            EXPECT_EQ(text->GetTextSprite()->GetText(), c.shown) << c.name;
+        }
         EXPECT_EQ(Probe(item), QString()) << c.name << " after a step";
     }
 }
