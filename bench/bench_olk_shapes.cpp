@@ -193,8 +193,9 @@ struct S_TShapes
         lua_settop(L, 0);
     }
     // The arriving items gone with their objects, globals and queued events, and made again
-    // without a script object, of the shape types in turn.
-    bool FreshArrivals()
+    // without a script object: of the shape types in turn, or all sprites (that the Sprite
+    // constructor binds); false when one was not made.
+    bool FreshArrivals(bool sprites = false)
     {
         C_TItemManager* items = Items();
         events->Update();
@@ -206,25 +207,9 @@ struct S_TShapes
         arrivals.clear();
         for (quint32 id = kFirstArrival; id < kFirstArrival + kArrivals; ++id) {
             auto* item = new C_TItem(items, id);
-            item->SetType(kShapeTypes[(id - kFirstArrival) % (sizeof kShapeTypes)]);
+            item->SetType(sprites ? 1 : kShapeTypes[(id - kFirstArrival) % (sizeof kShapeTypes)]);
             if (!items->AddItem(item)) return false;
             arrivals.push_back(item);
-        }
-        return true;
-    }
-    // The reference's items: plain items that the Sprite constructor binds.
-    bool FreshSprites()
-    {
-        C_TItemManager* items = Items();
-        events->Update();
-        for (quint32 id = kFirstArrival; id < kFirstArrival + kArrivals; ++id)
-            if (items->ItemExists(id)) items->DeleteItem(id);
-        items->ProcessPendingItems(false);
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        for (quint32 id = kFirstArrival; id < kFirstArrival + kArrivals; ++id) {
-            auto* item = new C_TItem(items, id);
-            item->SetType(1);
-            if (!items->AddItem(item)) return false;
         }
         return true;
     }
@@ -373,7 +358,7 @@ void BM_CreateSynchObject(benchmark::State& state)
         const auto t0 = BenchSupport::Clock::now();
         for (C_TItem* item : setup.arrivals) objects += C_OLKSynchObject::CreateSynchObject(item) ? 1 : 0;
         const auto t1 = BenchSupport::Clock::now();
-        made = setup.FreshSprites() && made;
+        made = setup.FreshArrivals(true) && made;
         lua_getglobal(setup.L, "BENCH");
         lua_getfield(setup.L, -1, "construct");
         lua_pushinteger(setup.L, lua_Integer(kFirstArrival));

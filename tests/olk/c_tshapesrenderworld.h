@@ -10,6 +10,7 @@
 #include "c_tpackagescript.h"
 #include "i_tpackagemanager.h"
 #include "tfileutils.h"
+#include "tsystemutils.h"
 
 #include <QStringList>
 
@@ -79,6 +80,16 @@ protected:
     // The controller's step as far as the scripts go: the queued events (OnCreate among them)
     // are delivered.
     void UpdateStep() { m_main->GetEventManager()->Update(); }
+    // MakeShapes, one update step (the OnCreate deliveries build the scene objects) and three
+    // full frames; what the screen then holds.
+    QImage DrawShapes()
+    {
+        MakeShapes();
+        if (HasFatalFailure()) return QImage();
+        UpdateStep();
+        for (int i = 0; i < 3; ++i) FullStep();
+        return Grab();
+    }
 
     C_TItem* Made(int index) const { return m_manager->GetTableItem(m_made.value(index)); }
 

@@ -10,11 +10,8 @@ using ShapesRender = C_TShapesRenderWorld;
 
 TEST_F(ShapesRender, EveryShapeClassDrawsWhereItsPropertiesPutIt)
 {
-    MakeShapes();
+    const QImage frame = DrawShapes();
     ASSERT_FALSE(HasFatalFailure());
-    UpdateStep();
-    for (int i = 0; i < 3; ++i) FullStep();
-    const QImage frame = Grab();
     ASSERT_FALSE(frame.isNull());
 
     // S shows its first picture, the background shows around it.

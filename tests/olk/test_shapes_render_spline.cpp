@@ -11,11 +11,8 @@ using ShapesRenderSpline = C_TShapesRenderWorld;
 
 TEST_F(ShapesRenderSpline, TheSplineDrawsItsStrokeWithItsPenWidth)
 {
-    MakeShapes();
+    const QImage frame = DrawShapes();
     ASSERT_FALSE(HasFatalFailure());
-    UpdateStep();
-    for (int i = 0; i < 3; ++i) FullStep();
-    const QImage frame = Grab();
     ASSERT_FALSE(frame.isNull());
     // The stroke at scene y 200, 8 wide.
     EXPECT_TRUE(IsRgb(frame, 200, 500, kGreen));
