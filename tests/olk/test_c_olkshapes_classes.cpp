@@ -3,6 +3,7 @@
 // leaves out, the constructors' argument checks, values that delete nothing, the classes of
 // the objects made for arriving items, and the drag of a shape.
 #include "c_tshapesworld.h"
+#include "c_tsynchobjectnames.h"
 
 #include "c_olkbitmap.h"
 #include "c_olkspritehybrid.h"
@@ -10,24 +11,7 @@
 #include "tinstancecounters.h"
 
 namespace ShapesClassesTest {
-// The 115 names of "SynchObject", in its order.
-const QStringList kSynchObject = {
-    "SetClass", "GetClass", "SetCppClass", "GetCppClass", "GetOwner", "IsCurrentUserOwner", "IsGlobal", "SetMemberOf",
-    "GetMemberOf", "SetZone", "GetZone", "MemberLongExists", "MemberBoolExists", "MemberStringExists",
-    "MemberFloatExists", "GetRefObjects", "GetMemberObjectsName", "GetMemberObjects", "GetMemberSprites",
-    "GetRefSprites", "GetMemberSpriteStreams", "GetRefSpriteStreams", "GetMemberSplines", "GetRefSplines",
-    "GetMemberTexts", "GetRefTexts", "GetMemberLongs", "GetMemberBools", "GetMemberFloats", "GetMemberStrings",
-    "SetULong32List", "GetULong32List", "ToLayer", "ToSprite", "ToSpline", "ToLinkLine", "ToText", "GetID", "SetID",
-    "SetEnable", "GetEnable", "SetSaveable", "GetSaveable", "SetKeepOwnership", "GetKeepOwnership", "RegisterEvent",
-    "UnregisterEvent", "Acquire", "Release", "ReleaseAll", "Lock", "Unlock", "OnCreate", "SetParent", "GetParent",
-    "HasChildren", "GetChildren", "SetScene", "GetScene", "SetOrigin", "SetPos", "SetX", "SetY", "SetZ", "GetX", "GetY",
-    "GetZ", "SetAngle", "GetAngle", "SetScaleX", "SetScaleY", "GetScaleX", "GetScaleY", "SetSize", "SetWidth",
-    "SetHeight", "GetWidth", "GetHeight", "SetBBox", "GetBBox", "SetFocus", "GetFocus", "SetLinkTarget",
-    "GetLinkTarget", "SetMove", "GetMove", "SetVisible", "GetVisible", "SetNoScaleRender", "GetNoScaleRender",
-    "SetNoRotationRender", "GetNoRotationRender", "SetContainer", "GetContainer", "SetReleaseOnTop",
-    "GetReleaseOnTop", "SetLinkable", "GetLinkable", "SetShadow", "GetShadow", "DropIt", "CenterCamera", "GetDock",
-    "SetDock", "SetMargin", "SetMarginLeft", "SetMarginRight", "SetMarginTop", "SetMarginBottom", "GetMarginLeft",
-    "GetMarginRight", "GetMarginTop", "GetMarginBottom", "SetPinned", "GetPinned"};
+const QStringList& kSynchObject = SynchObjectNames::kMethods;
 
 QStringList Without(const QStringList& names, const QStringList& left)
 {

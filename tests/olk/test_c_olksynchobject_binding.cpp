@@ -4,6 +4,7 @@
 // scripts, the generated constructor lines of sprites and files, objects presented under
 // other classes, and a seeded run of calls with bad arguments.
 #include "c_tsynchobjectworld.h"
+#include "c_tsynchobjectnames.h"
 
 #include "c_olkscriptobjecthybrid.h"
 #include "c_olkspritehybrid.h"
@@ -33,23 +34,7 @@ constexpr quint32 kShared = 3355443;
 constexpr quint32 kLocal = 406008603;
 
 // The 115 names, in binding order.
-const QStringList kMethods = {
-    "SetClass", "GetClass", "SetCppClass", "GetCppClass", "GetOwner", "IsCurrentUserOwner", "IsGlobal", "SetMemberOf",
-    "GetMemberOf", "SetZone", "GetZone", "MemberLongExists", "MemberBoolExists", "MemberStringExists",
-    "MemberFloatExists", "GetRefObjects", "GetMemberObjectsName", "GetMemberObjects", "GetMemberSprites",
-    "GetRefSprites", "GetMemberSpriteStreams", "GetRefSpriteStreams", "GetMemberSplines", "GetRefSplines",
-    "GetMemberTexts", "GetRefTexts", "GetMemberLongs", "GetMemberBools", "GetMemberFloats", "GetMemberStrings",
-    "SetULong32List", "GetULong32List", "ToLayer", "ToSprite", "ToSpline", "ToLinkLine", "ToText", "GetID", "SetID",
-    "SetEnable", "GetEnable", "SetSaveable", "GetSaveable", "SetKeepOwnership", "GetKeepOwnership", "RegisterEvent",
-    "UnregisterEvent", "Acquire", "Release", "ReleaseAll", "Lock", "Unlock", "OnCreate", "SetParent", "GetParent",
-    "HasChildren", "GetChildren", "SetScene", "GetScene", "SetOrigin", "SetPos", "SetX", "SetY", "SetZ", "GetX", "GetY",
-    "GetZ", "SetAngle", "GetAngle", "SetScaleX", "SetScaleY", "GetScaleX", "GetScaleY", "SetSize", "SetWidth",
-    "SetHeight", "GetWidth", "GetHeight", "SetBBox", "GetBBox", "SetFocus", "GetFocus", "SetLinkTarget",
-    "GetLinkTarget", "SetMove", "GetMove", "SetVisible", "GetVisible", "SetNoScaleRender", "GetNoScaleRender",
-    "SetNoRotationRender", "GetNoRotationRender", "SetContainer", "GetContainer", "SetReleaseOnTop",
-    "GetReleaseOnTop", "SetLinkable", "GetLinkable", "SetShadow", "GetShadow", "DropIt", "CenterCamera", "GetDock",
-    "SetDock", "SetMargin", "SetMarginLeft", "SetMarginRight", "SetMarginTop", "SetMarginBottom", "GetMarginLeft",
-    "GetMarginRight", "GetMarginTop", "GetMarginBottom", "SetPinned", "GetPinned"};
+const QStringList& kMethods = SynchObjectNames::kMethods;
 
 class SynchObjectBinding : public C_TSynchObjectWorld
 {

@@ -204,7 +204,12 @@ TEST(BadInput, SeededFuzzOfEveryBoundMember)
                   "  OLK.TwoBases(), OLK.TSiblingA(), OLK.TSiblingB(), OLK.TCircle(), OLK.TSquare(), OLK.TGrandchild(),\n"
                   "  OLK.TestColor(1, 2, 3, 4), OLK.copy(OLK.TNoCopy()), OLK.THybrid(), OLK.THybrid.S(), OLK.TDefaultHybrid(),\n"
                   "  OLK.TDefaultHybrid.T(), OLK.Test.NoCtorObject(), OLK.TDefault, OLK.TestColor, OLK.THybrid, OLK.THybrid.S,\n"
-                  "  OLK.NoCtorHybrid, OLK.NoCtor, OLK.Test, setmetatable({}, getmetatable(OLK.TDefault)) }\n"
+                  "  OLK.NoCtorHybrid, OLK.NoCtor, OLK.Test, setmetatable({}, getmetatable(OLK.TDefault)),\n"
+                  // Receivers for the many methods of the table items' classes (objects without item).
+                  "  OLK.SynchObject(0, false), OLK.Sprite(0, false), OLK.Text(0, false), OLK.Linkline(0, false),\n"
+                  "  OLK.Stabiline(0, false), OLK.Spline(0, false), OLK.Layer(0, false), OLK.SpriteStream(0, false) }\n"
+                  "for _, c in ipairs({'SynchObject', 'Sprite', 'Text', 'Linkline', 'Stabiline', 'Spline', 'Layer',\n"
+                  "  'SpriteStream', 'Sprite', 'Text'}) do pool[#pool + 1] = OLK[c](0, false) end\n"
                   "callables = {}\n"
                   "local function add(f) callables[#callables + 1] = f end\n"
                   "for name, class in pairs(OLK.allTypes()) do\n"

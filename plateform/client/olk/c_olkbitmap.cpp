@@ -1,6 +1,13 @@
 #include "c_olkbitmap.h"
 
+#include "c_tcalltrace.h"
 #include "c_tresourceimage.h"
+#include "c_tstateownedconstructor.h"
+
+C_OLKBitmap::C_OLKBitmap(quint32 id) : C_OLKResource(id)
+{
+    TSTANDIN(QStringLiteral("C_OLKBitmap::C_OLKBitmap(%1)").arg(id));
+}
 
 C_TResourceImage* C_OLKBitmap::Image() const
 {
@@ -26,5 +33,5 @@ void C_OLKBitmap::RegisterScriptClass()
         .set("GetID", &C_OLKResource::GetID)
         .set("GetWidth", &C_OLKBitmap::GetWidth)
         .set("GetHeight", &C_OLKBitmap::GetHeight);
-    C_OLKResourceConstructor<C_OLKBitmap, quint32>::Install();
+    C_TStateOwnedConstructor<C_OLKBitmap, quint32>::Install();
 }

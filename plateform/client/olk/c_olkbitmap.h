@@ -9,7 +9,7 @@ class C_TResourceImage;
 class C_OLKBitmap : public C_OLKResource
 {
 public:
-    explicit C_OLKBitmap(quint32 id) : C_OLKResource(id) {}
+    explicit C_OLKBitmap(quint32 id);
 
     // The picture's size, loading it first; 0 without resource and for a resource that is no
     // picture.

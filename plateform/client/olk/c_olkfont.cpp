@@ -1,12 +1,15 @@
 #include "c_olkfont.h"
 
+#include "c_tcalltrace.h"
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "c_tresourcefont.h"
+#include "c_tstateownedconstructor.h"
 #include "i_tresourcemanager.h"
 
-C_OLKFont::C_OLKFont(const QString& name, int) : C_OLKResource(FontResourceId(name))
+C_OLKFont::C_OLKFont(const QString& name, int size) : C_OLKResource(FontResourceId(name))
 {
+    TSTANDIN(QStringLiteral("C_OLKFont::C_OLKFont(%1,%2)").arg(name).arg(size));
 }
 
 quint32 C_OLKFont::FontResourceId(const QString& name)
@@ -28,5 +31,5 @@ void C_OLKFont::RegisterScriptClass()
     OLK::Class<C_OLKFont, OLK::Instance::NoCopyNoDestroy>("Font")
         .constructor<QString, int>()
         .set("GetID", &C_OLKResource::GetID);
-    C_OLKResourceConstructor<C_OLKFont, QString, int>::Install();
+    C_TStateOwnedConstructor<C_OLKFont, QString, int>::Install();
 }

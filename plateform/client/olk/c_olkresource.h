@@ -1,5 +1,4 @@
 #pragma once
-#include "c_tstateownedhybrids.h"
 #include "i_tresource.h"
 #include "slb.h"
 
@@ -45,30 +44,3 @@ private:
     C_OLKResource* m_replaced = nullptr;  // owned until taken
 };
 OLK_TYPE_NAME(C_OLKResource, "class C_OLKResource")
-
-// The script constructor of a wrapper class T: after the kit's construction, a wrapper that
-// is no resource's object, and the one the new wrapper replaced, go to the calling state.
-template <class T, class... A>
-class C_OLKResourceConstructor : public OLK::Private::FC_DefaultClassConstructor<T, A...>
-{
-public:
-    int call(lua_State* L) override
-    {
-        const int results = OLK::Private::FC_DefaultClassConstructor<T, A...>::call(L);
-        OLK::ClassInfo* classInfo = OLK::Manager::getInstance()->getClass(OLK::TypeID::of<T>());
-        const void* object = nullptr;
-        if (results == 1 && classInfo && classInfo->getConstPtr(L, -1, object) && object) {
-            T* made = const_cast<T*>(static_cast<const T*>(object));
-            if (C_OLKResource* replaced = made->TakeReplaced()) C_TStateOwnedHybrids::AdoptObject(L, replaced);
-            if (!made->IsOwned()) C_TStateOwnedHybrids::AdoptObject(L, made);
-        }
-        return results;
-    }
-
-    // Replaces the constructor that T's registration set.
-    static void Install()
-    {
-        if (OLK::ClassInfo* classInfo = OLK::Manager::getInstance()->getClass(OLK::TypeID::of<T>()))
-            classInfo->setConstructor(OLK::New<C_OLKResourceConstructor>());
-    }
-};

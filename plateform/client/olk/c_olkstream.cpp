@@ -1,6 +1,13 @@
 #include "c_olkstream.h"
 
+#include "c_tcalltrace.h"
 #include "c_tresource.h"
+#include "c_tstateownedconstructor.h"
+
+C_OLKStream::C_OLKStream(quint32 id) : C_OLKResource(id)
+{
+    TSTANDIN(QStringLiteral("C_OLKStream::C_OLKStream(%1)").arg(id));
+}
 
 qint32 C_OLKStream::GetKind() const
 {
@@ -17,5 +24,5 @@ void C_OLKStream::RegisterScriptClass()
         .set("SetHeight", &C_OLKStream::SetHeight)
         .set("GetWidth", &C_OLKStream::GetWidth)
         .set("GetHeight", &C_OLKStream::GetHeight);
-    C_OLKResourceConstructor<C_OLKStream, quint32>::Install();
+    C_TStateOwnedConstructor<C_OLKStream, quint32>::Install();
 }

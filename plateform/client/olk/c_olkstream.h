@@ -8,7 +8,7 @@
 class C_OLKStream : public C_OLKResource
 {
 public:
-    explicit C_OLKStream(quint32 id) : C_OLKResource(id) {}
+    explicit C_OLKStream(quint32 id);
 
     // The resource's kind (5 a video stream, 7 an image stream); 0 without resource.
     qint32 GetKind() const;
