@@ -247,7 +247,7 @@ constexpr quint8 kTypes[] = {1, 5, 7, 9, 10, 11, 12, 13};
 TEST_F(ShapesPeerData, RandomRecordsOfEveryShapeTypeLeaveGettersUpdateAndPaintClean)
 {
     QRandomGenerator random(20261219);
-    constexpr int kRecordsPerType = 40;
+    constexpr int kRecordsPerType = 100;
     const QStringList classes = {QString(), QString(), QStringLiteral("Card")};
     const quint64 owners[] = {0, kPeer, kMe};
     quint32 next = kFirst;
