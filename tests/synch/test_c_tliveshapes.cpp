@@ -81,8 +81,8 @@ TEST_F(LiveShapes, ASpriteOfClassCardAndATextReachTheOtherClientWithTheirSharedV
     ASSERT_TRUE(m_b.Item(n).m_exists);
     ASSERT_GE(Expect(m_b, 0, Note("OnCreate", n)), 0);
 
-    // 2. The peer's answer leaves the new item free: A takes it, then writes its alpha in a
-    //    later frame.
+    // 2. Once the peer answered, the table has the new sprite free (the link line of the next
+    //    case stays A's): A takes it, then writes its alpha in a later frame.
     const int a2 = m_a.NoteCount();
     Ask(m_a, QStringLiteral("s:Acquire(1)"), kAskAcquire);
     ASSERT_GE(Expect(m_a, a2, Note("OnAcquire", n, QStringLiteral("1 ") + A())), 0);
@@ -137,6 +137,7 @@ TEST_F(LiveShapes, AnUnanchoredLinkLineIsDeletedByItsOwnersReleaseOnly)
     }
     EXPECT_EQ(Lua(m_b, QStringLiteral("return rawget(_G, 'T_Item_%1') ~= nil, T_Item_%1:GetAnchor()").arg(line)), "true nil");
 
+    EXPECT_EQ(Lua(m_a, QStringLiteral("return LINK:GetOwner()")), AText()) << "the line is A's";
     // 1. B may not write A's line: its release is the ordinary one, and nothing is removed.
     const int removedBefore = m_peer.Frames(kRemoveItem).size();
     EXPECT_EQ(Lua(m_b, QStringLiteral("T_Item_%1:Release() return 'released'").arg(line)), "released");
