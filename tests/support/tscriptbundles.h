@@ -15,7 +15,10 @@
 // - "NoVersion.dat": ":/QRCPackage/NoVersion/" with NoVersion.lua and no version file;
 // - "DragFixture.dat": ":/QRCPackage/DragFixture/" with DragFixture.lua (the table driver's
 //   package: entry functions, the items and methods of the two-client drag checks),
-//   version.info 1.0.0 and picture.png (64 x 64, opaque).
+//   version.info 1.0.0 and picture.png (64 x 64, opaque);
+// - "DropFixture.dat": ":/QRCPackage/DropFixture/" with DropFixture.lua (entry functions, the
+//   drop methods of Layer and Sprite objects that note their calls and delete the items a
+//   test names) and version.info 1.0.0.
 namespace TestSupport {
 
 inline QString TestBundleDir()

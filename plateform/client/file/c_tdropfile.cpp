@@ -1,10 +1,13 @@
 #include "c_tdropfile.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QStringList>
 
 C_TDropfile::~C_TDropfile()
 {
@@ -35,4 +38,13 @@ void C_TDropfile::OnDropEvent(QDropEvent* event)
 {
     TSTANDIN(QStringLiteral("C_TDropfile::OnDropEvent"));
     if (event) event->ignore();
+}
+
+bool C_TDropfile::DropMimeData(const QMimeData* data, const QPointF& point)
+{
+    TSTANDIN(QStringLiteral("C_TDropfile::DropMimeData(%1,%2,%3)")
+                 .arg(data ? data->formats().join(QLatin1Char(';')) : QString())
+                 .arg(point.x())
+                 .arg(point.y()));
+    return C_TArmedAnswers::Answer<bool>("C_TDropfile::DropMimeData", false);
 }
