@@ -15,6 +15,7 @@
 #include "c_tprocotolservermanager.h"
 #include "c_tproxymanager.h"
 #include "c_tproxypeer.h"
+#include "c_trenderer2dqtsoft.h"
 #include "c_trecordingadmingui.h"
 #include "c_tsaveandexport.h"
 #include "c_ttestanswers.h"
@@ -564,8 +565,9 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         {C_TCommand(GUI_CRASH_ANSWER).Byte(0), {"C_TMain::TestCrash(false,true)"}},
         // The engine's start tells the scripts that nothing is recorded yet (event 59).
         {C_TCommand(GUI_START_AUDIO_TEST), {"C_TAudioManager::RestartAudio(true)", "C_TEventManager::PostEvent(59,0)"}},
-        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), {"C_TInput::SetCommitString(abc)"}},
-        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), {"C_TInput::CloseVirtualKeyboard"}},
+        // The virtual keyboard's text changes nothing; its close is a GUI message (below).
+        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), {}},
+        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), {}},
     };
     for (const Case& c : cases) {
         ClearRecords();
@@ -589,6 +591,40 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
                     trace.end());
         EXPECT_EQ(trace, c.trace) << c.command.toHex().toStdString();
     }
+}
+
+// Closing the virtual keyboard tells the window through its forced asynchronous message
+// (77, 0, "") and, once the renderer shows a table, repaints it all.
+TEST_F(GuiCommands, Command78TellsTheWindowAndRepaintsWhenTheRendererIsReady)
+{
+    Run({C_TCommand(GUI_LOAD_MAIN_PACKAGE)});
+    ASSERT_NE(C_TRenderer2DQtSoft::GetInstance() ? C_TRenderer2DQtSoft::GetInstance() : C_TRenderer2DQtSoft::Create(),
+              nullptr);
+    struct S_TCase
+    {
+        bool ready;
+        int refreshes;
+    };
+    for (const S_TCase& c : {S_TCase{false, 0}, S_TCase{true, 1}}) {
+        SCOPED_TRACE(c.ready);
+        m_main->SetRendererReady(c.ready);
+        ClearRecords();
+        Run({C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD)});
+        int refreshes = 0;
+        QStringList forced;
+        for (const auto& call : m_gui.m_calls) {
+            if (call.operation == QLatin1String("RefreshCenterPanel")) ++refreshes;
+            if (call.operation == QLatin1String("MessageFromCoreForceAsynch"))
+                forced << QStringLiteral("%1,%2,%3").arg(call.code).arg(call.value).arg(call.text);
+        }
+        EXPECT_EQ(forced, QStringList{QStringLiteral("77,0,")});
+        EXPECT_EQ(refreshes, c.refreshes);
+    }
+    // The keyboard's text reaches nothing at all.
+    ClearRecords();
+    Run({C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("x")});
+    EXPECT_TRUE(m_gui.m_calls.isEmpty());
+    EXPECT_TRUE(TestSupport::Trace().isEmpty()) << TestSupport::Trace().join('\n').toStdString();
 }
 
 // The projector size is scaled by the display scale of the GUI's capture window, which the
@@ -709,6 +745,8 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
     // A handler that ran leaves a trace entry unless a check says otherwise.
     const std::function<void()> none = [] {};
     const std::function<bool()> traced = [] { return !TestSupport::Trace().isEmpty(); };
+    // The warnings of the command being run.
+    QStringList warnings;
     struct Case
     {
         C_TCommand command;
@@ -746,8 +784,10 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
         {C_TCommand(GUI_START_AUDIO_TEST), -1},
         {C_TCommand(GUI_STOP_AUDIO_TEST), -1, [&] { m_audioStops = 0; }, [&] { return m_audioStops == 1; }},
         {C_TCommand(GUI_SHOW_CHAT).Byte(1).U64(5), -1},
-        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), -1},
-        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), -1},
+        // The keyboard's text has no effect at all: it ran when it was not dropped.
+        {C_TCommand(GUI_VIRTUAL_KEYBOARD_TEXT).Text("abc"), -1, nullptr, [&warnings] { return warnings.isEmpty(); }},
+        {C_TCommand(GUI_CLOSE_VIRTUAL_KEYBOARD), -1, [this] { m_gui.m_calls.clear(); },
+         [this] { return !m_gui.Messages(TGuiMessage::CORE_VIRTUAL_KEYBOARD_CLOSED).isEmpty(); }},
         {C_TCommand(GUI_SAVE_AND_EXPORT).Byte(1).Byte(1), -1,
          [this] { m_worker->m_saveRequested = m_worker->m_exportRequested = false; },
          [this] { return m_worker->m_saveRequested && m_worker->m_exportRequested; }},
@@ -765,8 +805,8 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
             ClearRecords();
             Run({full.left(length)});
             TestSupport::SyncAudioEngine();
+            warnings = Warnings(TestSupport::TakeLogLines());
             const bool ran = (c.ran ? c.ran : traced)();
-            const QStringList warnings = Warnings(TestSupport::TakeLogLines());
             const QString where = QStringLiteral("code %1 cut to %2 of %3").arg(code).arg(length).arg(full.size());
             if (length < dropBelow) {
                 ASSERT_EQ(warnings.size(), 1) << where.toStdString();

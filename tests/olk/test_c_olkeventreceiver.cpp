@@ -129,8 +129,8 @@ const S_TDelivery kDeliveries[] = {
     {E::KeyPress, [](TEvent& e) { e.m_value = 65; e.m_flag = true; }, "KeyPress", "KeyPress(65,,true)"},
     {E::KeyUp, [](TEvent& e) { e.m_value = 66; e.m_text = QStringLiteral("b"); }, "KeyUp", "KeyUp(66,b,false)"},
     // Pen down and up share the method; the poster's flag tells them apart.
-    {E::StylusDown, [](TEvent& e) { e.m_text = QStringLiteral("pen"); }, "StylusDetect", "StylusDetect(pen,false)"},
-    {E::StylusUp, [](TEvent& e) { e.m_text = QStringLiteral("pen"); e.m_flag = true; }, "StylusDetect",
+    {E::StylusUp, [](TEvent& e) { e.m_text = QStringLiteral("pen"); }, "StylusDetect", "StylusDetect(pen,false)"},
+    {E::StylusDown, [](TEvent& e) { e.m_text = QStringLiteral("pen"); e.m_flag = true; }, "StylusDetect",
      "StylusDetect(pen,true)"},
     {E::MouseWheel, [](TEvent& e) { e.m_values = {0.5f}; e.m_x = 10; e.m_y = 20; }, "MouseWheel", "MouseWheel(0.5,10,20)"},
     {E::ChatPrivateReceive, None, "ChatPrivateReceive", "ChatPrivateReceive()"},

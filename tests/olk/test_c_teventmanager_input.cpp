@@ -77,7 +77,7 @@ TEST_F(EventManagerInput, ClickRadiusWidensAtTheResetAfterTouchInput)
         return To(S).last();
     };
     EXPECT_EQ(clickAt13(), QStringLiteral("MouseUp(1,13,0)"));
-    Input()->m_touchEnabled = true;
+    C_TInputProbe::SetTouchSeen(true);
     EXPECT_EQ(clickAt13(), QStringLiteral("MouseUp(1,13,0)")) << "not before the Reset";
     EXPECT_EQ(C_TEventManagerInputProbe::ClickRadius(*m_events), 12);
     m_events->ResetInput();

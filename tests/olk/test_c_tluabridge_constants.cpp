@@ -1,6 +1,7 @@
 // The global constants every package's state gets: each name and value, nothing else set,
 // the double-click pair after the input seen so far, and a script's own changes.
 #include "c_tinput.h"
+#include "c_tinputprobe.h"
 #include "testsupport.h"
 #include "tscriptglobals.h"
 
@@ -327,12 +328,12 @@ public:
     {
         m_made = !C_TInput::GetInstance();
         if (m_made) C_TInput::Create();
-        m_before = C_TInput::GetInstance()->m_touchEnabled;
-        C_TInput::GetInstance()->m_touchEnabled = touch;
+        m_before = C_TInput::GetInstance()->IsTouchSeen();
+        C_TInputProbe::SetTouchSeen(touch);
     }
     ~C_TTouchSeen()
     {
-        C_TInput::GetInstance()->m_touchEnabled = m_before;
+        C_TInputProbe::SetTouchSeen(m_before);
         if (m_made) C_TInput::Delete();
     }
     C_TTouchSeen(const C_TTouchSeen&) = delete;

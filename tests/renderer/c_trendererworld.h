@@ -102,11 +102,13 @@ protected:
     C_TRenderer2DQtSoft* Widget() const { return m_widget; }
 
     // ---- frames
-    // One controller step: the view's update with the step's milliseconds, then the input's
-    // end of frame (the scenes read this frame's transitions first), then the repaint the
-    // controller asks for: the whole widget during a full repaint, else its dirty region.
+    // One controller step: the input's inactivity check, the view's update with the step's
+    // milliseconds, then the input's end of frame (the scenes read this frame's transitions
+    // first), then the repaint the controller asks for: the whole widget during a full
+    // repaint, else its dirty region.
     void Step(int ms = kStepMs)
     {
+        if (C_TInput* input = Input()) input->CheckInactivity();
         View()->Update(ms);
         if (C_TInput* input = Input()) input->UpdateFrame();
         if (m_widget->IsWholeAreaRepaint())
@@ -118,6 +120,7 @@ protected:
     // A step whose repaint covers the given region only.
     void Step(int ms, const QRegion& region)
     {
+        if (C_TInput* input = Input()) input->CheckInactivity();
         View()->Update(ms);
         if (C_TInput* input = Input()) input->UpdateFrame();
         m_widget->update(region);

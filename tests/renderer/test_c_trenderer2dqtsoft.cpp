@@ -3,6 +3,7 @@
 // the controller that owns the input object, the event queue and the GUI.
 #include "c_tdataholder.h"
 #include "c_teventmanager.h"
+#include "c_teventmanagerinputprobe.h"
 #include "c_tinput.h"
 #include "c_tmain.h"
 #include "c_trecordingadmingui.h"
@@ -152,15 +153,16 @@ TEST_F(C_TRendererWidgetTest, TabGoesToTheInputAndKeepsTheFocus)
     EXPECT_TRUE(Receiver()->event(&tab));
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), focused);
-    EXPECT_EQ(Trace(QStringLiteral("C_TInput::OnKeyEvent")),
-              QStringList(QStringLiteral("C_TInput::OnKeyEvent(%1,%2)").arg(int(QEvent::KeyPress)).arg(int(Qt::Key_Tab))));
+    ASSERT_EQ(Posted(TScriptEvent::KeyPress).size(), 1);
+    EXPECT_EQ(Posted(TScriptEvent::KeyPress).at(0).m_value, int(Qt::Key_Tab));
 
     // Other keys take the widget's key handlers, both ways.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QCoreApplication::sendEvent(m_widget, &press);
     QCoreApplication::sendEvent(m_widget, &release);
-    EXPECT_EQ(Trace(QStringLiteral("C_TInput::OnKeyEvent")).size(), 3);
+    EXPECT_EQ(Posted(TScriptEvent::KeyPress).size(), 2);
+    EXPECT_EQ(Posted(TScriptEvent::KeyUp).size(), 1);
 }
 
 TEST_F(C_TRendererWidgetTest, TouchAndGesturesReachTheInput)
@@ -175,13 +177,16 @@ TEST_F(C_TRendererWidgetTest, TouchAndGesturesReachTheInput)
     touch.ignore();
     EXPECT_TRUE(Receiver()->event(&touch));
     EXPECT_TRUE(touch.isAccepted());
-    EXPECT_EQ(Trace(QStringLiteral("C_TInput::OnTouchEvent")).size(), 1);
+    C_TEventManager& events = *m_main->GetEventManager();
+    EXPECT_TRUE(C_TInput::GetInstance()->IsTouchSeen());
+    // The touch copy and the single finger's mouse press.
+    EXPECT_EQ(C_TEventManagerInputProbe::QueuedInput(events), 2u);
 
     QGestureEvent gesture({});
     gesture.ignore();
     EXPECT_TRUE(Receiver()->event(&gesture));
     EXPECT_TRUE(gesture.isAccepted());
-    EXPECT_EQ(Trace(QStringLiteral("C_TInput::OnGestureEvent")).size(), 1);
+    EXPECT_EQ(C_TEventManagerInputProbe::QueuedInput(events), 3u);
 
     // Without an input object a gesture gets the widget's default handling.
     C_TInput::Delete();
@@ -189,8 +194,7 @@ TEST_F(C_TRendererWidgetTest, TouchAndGesturesReachTheInput)
     Receiver()->event(&alone);
     QTouchEvent lateTouch(QEvent::TouchBegin, device, Qt::NoModifier, Qt::TouchPointPressed, {point});
     Receiver()->event(&lateTouch);
-    EXPECT_EQ(Trace(QStringLiteral("C_TInput::OnGestureEvent")).size(), 1);
-    EXPECT_EQ(Trace(QStringLiteral("C_TInput::OnTouchEvent")).size(), 1);
+    EXPECT_EQ(C_TEventManagerInputProbe::QueuedInput(events), 3u);
 }
 
 TEST_F(C_TRendererWidgetTest, InputMethodCommitPostsAKeyPress)

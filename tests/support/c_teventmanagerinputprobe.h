@@ -1,7 +1,10 @@
 #pragma once
 #include "c_teventmanager.h"
 
+#include <QMouseEvent>
 #include <QPointF>
+#include <QStringList>
+#include <QTouchEvent>
 
 #include <vector>
 
@@ -23,6 +26,50 @@ public:
     {
         QMutexLocker lock(&events.m_inputMutex);
         return events.m_inputEvents.size();
+    }
+    // Each queued input as "<kind> <x>,<y>" (mouse: press, release, double, move, with the
+    // button and the buttons held), "touch<Qt type> <id>@<x>,<y> ..." or "gesture", in order.
+    static QStringList QueuedDescriptions(C_TEventManager& events)
+    {
+        QMutexLocker lock(&events.m_inputMutex);
+        QStringList out;
+        for (const auto& event : events.m_inputEvents) {
+            if (const auto* touch = dynamic_cast<const QTouchEvent*>(event.get())) {
+                QString text = QStringLiteral("touch%1").arg(int(touch->type()));
+                for (const QTouchEvent::TouchPoint& point : touch->touchPoints())
+                    text += QStringLiteral(" %1@%2,%3").arg(point.id()).arg(point.pos().x()).arg(point.pos().y());
+                out << text;
+            } else if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event.get())) {
+                const char* kind = mouse->type() == QEvent::MouseButtonPress     ? "press"
+                                   : mouse->type() == QEvent::MouseButtonRelease ? "release"
+                                   : mouse->type() == QEvent::MouseButtonDblClick ? "double"
+                                                                                   : "move";
+                out << QStringLiteral("%1 %2,%3 b%4/%5")
+                           .arg(QLatin1String(kind))
+                           .arg(mouse->localPos().x())
+                           .arg(mouse->localPos().y())
+                           .arg(int(mouse->button()))
+                           .arg(int(mouse->buttons()));
+            } else {
+                out << (event && event->type() == QEvent::Gesture ? QStringLiteral("gesture") : QStringLiteral("other"));
+            }
+        }
+        return out;
+    }
+    // The touch ids of the queued touch copies, in order.
+    static QList<int> QueuedTouchIds(C_TEventManager& events)
+    {
+        QMutexLocker lock(&events.m_inputMutex);
+        QList<int> ids;
+        for (const auto& event : events.m_inputEvents)
+            if (const auto* touch = dynamic_cast<const QTouchEvent*>(event.get()))
+                for (const QTouchEvent::TouchPoint& point : touch->touchPoints()) ids << point.id();
+        return ids;
+    }
+    static void ClearQueued(C_TEventManager& events)
+    {
+        QMutexLocker lock(&events.m_inputMutex);
+        events.m_inputEvents.clear();
     }
     // No press, tap, hover, pending or carried item in any slot.
     static bool AllIdle(const C_TEventManager& events)

@@ -7,7 +7,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
-#include <QStringList>
+#include <QPointF>
 
 C_TDropfile::~C_TDropfile()
 {

@@ -1,12 +1,12 @@
 #pragma once
 #include <QList>
 #include <QPixmap>
-#include <QPointF>
 
 class QDragEnterEvent;
 class QDropEvent;
 class QImage;
 class QMimeData;
+class QPointF;
 
 // The drop object: dropped and pasted files and images, and the last captured picture. The
 // body is a stand-in until dropped files are built: it records its calls in the call trace.
@@ -33,10 +33,9 @@ public:
     void OnDragEnterEvent(QDragEnterEvent* event);
     void OnDropEvent(QDropEvent* event);
 
-    // Takes pasted or dropped data (an image, local files or URLs) at a scene point: true when
-    // it took them. The stand-in takes nothing and answers false; it records
-    // "C_TDropfile::DropMimeData(<formats joined by ';'>,<x>,<y>)", and a test may arm its
-    // answer as "C_TDropfile::DropMimeData".
+    // Pasted or dropped data at a scene point: true when it took it. The stand-in records
+    // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false)
+    // unless a test armed its answer.
     bool DropMimeData(const QMimeData* data, const QPointF& point);
 
     // The current captured picture.

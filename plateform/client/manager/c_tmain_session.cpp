@@ -309,7 +309,7 @@ void C_TMain::Reset()
 
     C_TInput* input = C_TInput::GetInstance();
     SetConfString(QStringLiteral("Touch_Enabled"),
-                  input && input->m_touchEnabled ? QStringLiteral("true") : QStringLiteral("false"), true);
+                  input && input->IsTouchSeen() ? QStringLiteral("true") : QStringLiteral("false"), true);
 
     DisconnectAll();
     m_disconnectionTime = 0;

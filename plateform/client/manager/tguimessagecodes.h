@@ -64,6 +64,7 @@ enum Code : qint32 {
     CORE_SHOW_CHAT = 72,             // value 1 and a user id in hexadecimal, or 0
     CORE_LOGGED_OUT = 73,            // the login state was cleared
     CORE_PROGRESS = 74,              // text: done "#|:|~" total; value 0 saving, zone + 3 exporting
+    CORE_VIRTUAL_KEYBOARD_CLOSED = 77,  // sent forced asynchronous; the window ignores it
     CORE_ASK_TO_SAVE = 79,           // the window asks whether to save the table
     CORE_PROXY_CREDENTIALS = 80,     // value: the proxy port; text: its host
     CORE_UNDO_REDO_STATE = 81,       // value: can-undo + 2 x can-redo

@@ -599,5 +599,5 @@ void C_TEventManager::ResetInput()
     ++m_inputResets;
     for (S_TInputSlot& slot : m_slots) slot = S_TInputSlot();
     const C_TInput* input = C_TInput::GetInstance();
-    if (input && input->m_touchEnabled) m_clickRadius = TInputSteps::kTouchClickRadius;
+    if (input && input->IsTouchSeen()) m_clickRadius = TInputSteps::kTouchClickRadius;
 }

@@ -303,7 +303,7 @@ const S_TScriptConstant kScriptConstants[] = {
 bool ScriptConstantsTouchSeen()
 {
     const C_TInput* input = C_TInput::GetInstance();
-    return input && input->m_touchEnabled;
+    return input && input->IsTouchSeen();
 }
 
 lua_Integer ScriptConstantValue(const S_TScriptConstant& constant, bool touch)

@@ -98,8 +98,8 @@ enum Type : int {
     AppActivated = 88,
     KeyPress = 89,  // key, auto-repeat flag, text ("key_col " + a committed text)
     KeyUp = 90,
-    StylusDown = 91,  // "StylusDetect", pen put down
-    StylusUp = 92,  // "StylusDetect", pen lifted
+    StylusUp = 91,    // "StylusDetect", pen lifted (flag false)
+    StylusDown = 92,  // "StylusDetect", pen put down (flag true)
     MouseWheel = 93,
     ChatPrivateReceive = 94,
     ChatRoomReceive = 95,

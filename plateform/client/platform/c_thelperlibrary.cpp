@@ -56,6 +56,12 @@ int C_THelperLibrary::GetPointerInfos(void* nativeMessage, quint32* messageCode,
     return function(nativeMessage, messageCode, pointerType, penFlags, x, y);
 }
 
+bool C_THelperLibrary::HasPointerInfos()
+{
+    QLibrary* library = Load();
+    return library && library->resolve("GetPointerInfos");
+}
+
 void C_THelperLibrary::FreeHelperLibrary()
 {
     if (!g_library) return;

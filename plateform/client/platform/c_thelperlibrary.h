@@ -20,6 +20,8 @@ public:
     // pen flags, x, y) to the library; 0 when the library or its export is missing.
     static int GetPointerInfos(void* nativeMessage, quint32* messageCode, quint32* pointerType,
                                quint32* penFlags, qint32* x, qint32* y);
+    // Whether the library loads and has its GetPointerInfos export: one load attempt.
+    static bool HasPointerInfos();
     // Unloads the library when loaded; called once at shutdown.
     static void FreeHelperLibrary();
 

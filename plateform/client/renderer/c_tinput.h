@@ -1,11 +1,15 @@
 #pragma once
 #include "c_tsingleton.h"
 
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <memory>
 
-class QEvent;
+class C_TWindowsEvent;
 class QGestureEvent;
 class QInputMethodEvent;
 class QKeyEvent;
@@ -35,32 +39,43 @@ struct S_TPointerSlot
     void Reset() { *this = S_TPointerSlot(); }
 };
 
-// The input object: pointers, inactivity and the on-screen keyboard. The body is a stand-in
-// until input is built: it records its calls in the call trace, and its event handlers record
-// the event's type; only the input-method commit already posts its script event. Tests set
-// the pointer slots directly.
+// The input object: what the renderer widget receives becomes nine pointer slots with their
+// movement per frame, copies of the Qt events for the event manager and ready script events
+// (keys, wheel, committed text); it also tells the scripts, and in the end the controller,
+// how long no input came. GUI thread only, except StampInput.
 class C_TInput
 {
 public:
     Q_DISABLE_COPY(C_TInput)
     static constexpr int kPointerCount = 9;
+    // Idle levels told to the scripts, in ms of no input.
+    static constexpr qint64 kLevel1Ms = 10000;
+    static constexpr qint64 kLevel2Ms = 20000;
+    static constexpr qint64 kLevel3Ms = 40000;
+    // A paste posts at most this many characters of the clipboard.
+    static constexpr int kPasteLimit = 20480;
 
     static void Create();
     static C_TInput* GetInstance();
     static void Delete();
 
+    // Back to the state after creation: slots, flags, keys and the native filter installed.
     void Init();
-    // Counted, not traced: both run in every step while a package runs.
-    void CheckInactivity() { ++m_inactivityChecks; }
-    void UpdateFrame() { ++m_frameUpdates; }
-    int GetInactivityCheckCount() const { return m_inactivityChecks; }
-    int GetFrameUpdateCount() const { return m_frameUpdates; }
+    // Once per core step, first: the idle levels and the room's limit.
+    void CheckInactivity();
+    // Once per core step, last: per-frame movement, transitions and held keys start again.
+    void UpdateFrame();
+    // Turns the inactivity check on with a fresh last input.
     void MarkActivity();
+    // Scripts resumed: the stored keyboard modifiers go back to none.
     void ResetInactivity();
+    // Counts as input now. Any thread (the screen share stamps while it runs).
+    void StampInput();
+    // Text of the GUI's virtual keyboard: nothing to do with it here.
     void SetCommitString(const QString& text);
     void CloseVirtualKeyboard();
 
-    // The widget's events.
+    // The widget's events (and the drop manager's mouse event after a drop).
     void OnMouseEvent(QMouseEvent* event);
     void OnWheelEvent(QWheelEvent* event);
     void OnKeyEvent(QKeyEvent* event);
@@ -68,24 +83,52 @@ public:
     void OnGestureEvent(QGestureEvent* event);
     void OnInputMethodEvent(QInputMethodEvent* event);
 
+    // Pressed since the last frame.
+    bool IsKeyDown(int key) const;
     // The touch slot (1 to 8) bound to that touch id; -1 when none is.
     int FindFingerSlot(int id) const;
+    bool IsFingerId(int id) const { return FindFingerSlot(id) >= 0; }
+    // The slot of that touch id, else the first unpressed touch slot, claimed for it; null
+    // when all eight are pressed.
+    const S_TPointerSlot* GetFingerSlot(int id);
+    // What was typed since the last call; empties it.
+    QString TakeTypedText();
+    // Qt::KeyboardModifiers bits of the last key event.
+    int GetModifiers() const { return m_modifiers; }
+    // A touch event came once since the program started.
+    bool IsTouchSeen() const { return m_touchSeen; }
 
     // Slot index of 0 to 8; null outside.
-    S_TPointerSlot* GetPointer(int index);
     const S_TPointerSlot* GetPointer(int index) const;
-
-    std::array<S_TPointerSlot, kPointerCount> m_pointers;
-    // True when a touch screen was detected.
-    bool m_touchEnabled = false;
 
 private:
     friend class C_TSingleton<C_TInput>;
+    friend class C_TInputProbe;
 
-    C_TInput() = default;
+    C_TInput();
     virtual ~C_TInput();
-    static QString EventEntry(const QString& handler, const QEvent* event);
 
-    int m_inactivityChecks = 0;
-    int m_frameUpdates = 0;
+    S_TPointerSlot& Slot(int index) { return m_pointers[static_cast<size_t>(index)]; }
+    void ResetTouchSlots();
+    void MoveSystemCursor(int screenX, int screenY);
+    // The single finger of a touch event as a left-button mouse event for the scripts.
+    void EmulateMouse(int state, const QPointF& pos, const QPointF& screenPos);
+    void PostPaste(QKeyEvent* event);
+
+    std::array<S_TPointerSlot, kPointerCount> m_pointers;
+    bool m_touchSeen = false;
+    bool m_touchActive = false;  // from a touch event until TouchEnd: mouse events are ignored
+    bool m_releaseAll = false;   // TouchEnd: the next UpdateFrame releases every slot
+    QString m_typedText;
+    QList<int> m_heldKeys;       // pressed since the last frame, each once
+    // Written by the screen share's thread too, hence atomic.
+    std::atomic<qint64> m_lastInputTime{0};
+    bool m_inactivityCheck = false;
+    bool m_tapSet = false;       // m_lastTapTime holds a tap (the test clock starts at 0)
+    qint64 m_lastTapTime = 0;
+    QPointF m_lastTapPos;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
+    int m_modifiers = 0;
+    std::unique_ptr<C_TWindowsEvent> m_nativeFilter;  // owned; installed on the application
 };

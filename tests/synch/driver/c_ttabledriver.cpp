@@ -5,6 +5,7 @@
 #include "c_tclientsynchitem.h"
 #include "c_teventmanager.h"
 #include "c_tinput.h"
+#include "c_tinputprobe.h"
 #include "c_titem.h"
 #include "c_titemhistory.h"
 #include "c_titemmanager.h"
@@ -936,12 +937,13 @@ bool C_TTableDriver::RunInput(const QString& command, const QStringList& words)
         } else if (!events || !input) {
             Answer(false, QStringLiteral("no event manager or input object"));
         } else {
-            // The input object binds a new finger to a free slot; its stand-in leaves that to us.
+            // The copy goes straight to the event manager: the finger's slot is bound here, as
+            // the input object binds a new finger to a free slot.
             int slot = input->FindFingerSlot(id);
             if (slot < 0 && kind == QLatin1String("begin")) {
                 for (int i = 1; i < C_TInput::kPointerCount && slot < 0; ++i)
                     if (input->GetPointer(i)->m_id < 0) slot = i;
-                if (slot > 0) input->GetPointer(slot)->m_id = id;
+                if (slot > 0) C_TInputProbe::Slot(slot).m_id = id;
             }
             const bool begin = kind == QLatin1String("begin");
             const bool end = kind == QLatin1String("end");
