@@ -10,6 +10,7 @@
 #include "c_tpackage.h"
 #include "c_teventmanager.h"
 #include "c_titem.h"
+#include "c_titemsprite.h"
 #include "c_titemmanager.h"
 #include "c_tproperty.h"
 #include "c_trendererworld.h"

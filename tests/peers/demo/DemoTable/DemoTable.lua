@@ -87,6 +87,11 @@ end
 -- The demo table's box that a user drags: the grab takes the item, each move puts it under
 -- the pointer again, and the first button release drops it and gives it back.
 DragBox = OLK.Sprite.DragBox
+-- A Sprite's script object names its picture through Bitmap; without the script resource
+-- classes the package gives the picture's number itself.
+if Bitmap == nil then
+  function Bitmap(id) return id end
+end
 -- Per item id: the grab point, in the item's frame, while a drag runs.
 DRAGGING = {}
 
