@@ -22,6 +22,7 @@
 #include "tchannels.h"
 #include "tloglevellines.h"
 #include "tscriptbundles.h"
+#include "tscriptnotes.h"
 #include "tsystemutils.h"
 
 #include <QList>
@@ -30,21 +31,6 @@
 
 #include <initializer_list>
 
-namespace DragWorld {
-inline QStringList& Notes()
-{
-    static QStringList notes;
-    return notes;
-}
-// OLK.Test.Note(text): [text] -> []
-inline int Note(lua_State* L)
-{
-    size_t length = 0;
-    const char* text = lua_tolstring(L, 1, &length);
-    Notes() << QString::fromUtf8(text ? text : "", int(length));
-    return 0;
-}
-}  // namespace DragWorld
 
 class C_TDragWorld : public C_TRendererWorld
 {
@@ -64,14 +50,14 @@ protected:
         ASSERT_TRUE(TestSupport::InstallTestBundle(QStringLiteral("DropFixture.dat"), bundle));
         ASSERT_TRUE(RegisterResourceFile(GetAppDataLocation() + bundle));
         // Before the package's state is made: the state takes the natives registered by then.
-        OLK::setFunction("Test::Note", &DragWorld::Note);
+        OLK::setFunction("Test::Note", &TestSupport::ScriptNote);
         I_TPackageManager::Get()->StopPackage();
         ASSERT_TRUE(m_main->LoadPackage(QStringLiteral("DropFixture")));
         MakeSystemItems();
         m_scene = Scene();
         ASSERT_NE(m_scene, nullptr);
         ASSERT_EQ(m_scene->GetID(), int(kSceneItem));
-        DragWorld::Notes().clear();
+        TestSupport::ScriptNotes().clear();
         ClearSent();
         TestLogLines::TakeLevelAndText();
     }
@@ -170,8 +156,8 @@ protected:
         return out;
     }
     void ClearSent() { m_logical.Channel().ClearSent(); }
-    static QStringList Notes() { return DragWorld::Notes(); }
-    static void ClearNotes() { DragWorld::Notes().clear(); }
+    static QStringList Notes() { return TestSupport::ScriptNotes(); }
+    static void ClearNotes() { TestSupport::ScriptNotes().clear(); }
     // The event manager's next update delivers what was queued.
     void DeliverEvents()
     {

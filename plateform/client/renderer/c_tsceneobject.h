@@ -274,9 +274,8 @@ protected:
     void ApplyZoneRules(C_TSceneObject* parent, bool wasInZone);
     void AskAcquireWithChildren();
     // The drop searches at the release pixel: the topmost container strictly larger than this
-    // object, the topmost drop target, and the hand card just below (or above) this one.
-    C_TSceneObject* FindReleaseContainer(const QPoint& q) const;
-    C_TSceneObject* FindReleaseTarget(const QPoint& q) const;
+    // object (or the topmost drop target), and the hand card just below (or above) this one.
+    C_TSceneObject* FindReleaseCandidate(const QPoint& q, bool container) const;
     C_TSceneObject* FindHandNeighbour(const QPoint& q, bool above) const;
     void ArrangeInHandOnce(QSet<const C_TSceneObject*>& arranged);
 

@@ -124,30 +124,17 @@ bool C_TSceneObject::Grab(int pointer, int x, int y)
     return false;
 }
 
-C_TSceneObject* C_TSceneObject::FindReleaseContainer(const QPoint& q) const
+C_TSceneObject* C_TSceneObject::FindReleaseCandidate(const QPoint& q, bool container) const
 {
     C_TSceneObject* candidate = nullptr;
     const int limit = m_scene->GetHitTestZLimit();
     for (C_TSceneObject* object : m_scene->GetObjects()) {
-        if (!object->IsVisible() || !object->IsContainer()) continue;
+        if (!object->IsVisible() || !(container ? object->IsContainer() : object->IsDropTarget())) continue;
         if (candidate && DrawOrder(candidate, object, false) >= 0) continue;
         C_TSceneObject* hit = object->HitTest(q.x(), q.y(), 0);
         if (!hit || C_TScene::IsRelated(hit, this) || hit->GetGlobalZ() > limit) continue;
-        if (!(hit->m_w > m_w) || !(hit->m_h > m_h)) continue;
-        candidate = hit;
-    }
-    return candidate;
-}
-
-C_TSceneObject* C_TSceneObject::FindReleaseTarget(const QPoint& q) const
-{
-    C_TSceneObject* candidate = nullptr;
-    const int limit = m_scene->GetHitTestZLimit();
-    for (C_TSceneObject* object : m_scene->GetObjects()) {
-        if (!object->IsVisible() || !object->IsDropTarget()) continue;
-        if (candidate && DrawOrder(candidate, object, false) >= 0) continue;
-        C_TSceneObject* hit = object->HitTest(q.x(), q.y(), 0);
-        if (!hit || C_TScene::IsRelated(hit, this) || hit->GetGlobalZ() > limit) continue;
+        // A container must be strictly larger than what it takes.
+        if (container && (!(hit->m_w > m_w) || !(hit->m_h > m_h))) continue;
         candidate = hit;
     }
     return candidate;
@@ -205,10 +192,10 @@ bool C_TSceneObject::Release(bool releaseItem)
         zone = layer && layer->m_item ? layer->m_item->GetZone() : C_TItem::zoneDefault;
     }
 
-    C_TDropRef container(m_linkable ? FindReleaseContainer(q) : nullptr);
+    C_TDropRef container(m_linkable ? FindReleaseCandidate(q, true) : nullptr);
     C_TDropRef below(m_releaseOnTop ? m_scene->FindDropTarget(this, 0, this) : nullptr);
     C_TSceneObject* target = container.Get() ? container.Get() : below.Get();
-    if (!target) target = FindReleaseTarget(q);
+    if (!target) target = FindReleaseCandidate(q, false);
 
     const quint32 id = GetItemID();
     if (id != 0 && target && target->m_item) {
