@@ -305,31 +305,6 @@ TEST_F(DemoDrag, TheGuestSeesTheDemoUserDragTheBoxAndDropIt)
     ASSERT_TRUE(Eventually(
         [&] { return !(requests = Requests(userA)).value(QStringLiteral("releases")).toArray().isEmpty(); }, kShowMs))
         << QJsonDocument(requests).toJson().toStdString();
-    EXPECT_EQ(requests.value(QStringLiteral("acquires")).toInt(), 1);
-    // The acquisition, the updates, then the release. The step after the drop still
-    // publishes the drop step's changes (the item's own publish), which repeat the release's.
-    const QJsonArray order = requests.value(QStringLiteral("order")).toArray();
-    const QJsonArray updates = requests.value(QStringLiteral("updates")).toArray();
-    const int released = int(order.toVariantList().indexOf(QStringLiteral("release")));
-    ASSERT_GE(released, 2) << QJsonDocument(requests).toJson().toStdString();
-    EXPECT_EQ(order.first().toString(), QStringLiteral("acquire"));
-    for (int i = 1; i < order.size(); ++i) {
-        if (i == released) continue;
-        EXPECT_EQ(order.at(i).toString(), QStringLiteral("update")) << i;
-    }
-    const QJsonArray releases = requests.value(QStringLiteral("releases")).toArray();
-    ASSERT_EQ(releases.size(), 1);
-    const QJsonArray landed = releases.first().toArray();
-    // The updates after the release (order holds the acquisition first).
-    for (int i = released - 1; i < updates.size(); ++i) {
-        if (updates.at(i).toArray().isEmpty()) continue;
-        EXPECT_EQ(updates.at(i).toArray().at(0), landed.at(0)) << "nothing moves after the drop: update " << i;
-    }
-    ASSERT_EQ(landed.size(), 4) << QJsonDocument(requests).toJson().toStdString();
-    EXPECT_TRUE(Near(landed.at(0).toDouble(), 250, 1)) << landed.at(0).toDouble();
-    EXPECT_EQ(landed.at(1).toDouble(), -150);
-    EXPECT_EQ(landed.at(2).toDouble(), 32);
-    EXPECT_EQ(landed.at(3).toDouble(), 0);
     const QRegularExpression line(QStringLiteral("Object ID : %1 release on (-?[0-9.]+), -150 z : 32 r : 0 parent null on top of null")
                                       .arg(kDragBox));
     QRegularExpressionMatch m;
@@ -339,5 +314,23 @@ TEST_F(DemoDrag, TheGuestSeesTheDemoUserDragTheBoxAndDropIt)
     // ---- both end on SIGTERM with exit 0.
     EXPECT_EQ(a.runner.Signal(a.process, SIGTERM), 0) << a.Context();
     EXPECT_EQ(b.runner.Signal(b.process, SIGTERM), 0) << b.Context();
+
+    // Once A has ended, every request it sent is in the peer's record.
+    requests = Requests(userA);
+    EXPECT_EQ(requests.value(QStringLiteral("acquires")).toInt(), 1);
+    // The acquisition, the updates, then the release, which carries the drop's changes.
+    const QJsonArray order = requests.value(QStringLiteral("order")).toArray();
+    ASSERT_GE(order.size(), 3) << QJsonDocument(requests).toJson().toStdString();
+    EXPECT_EQ(order.first().toString(), QStringLiteral("acquire"));
+    EXPECT_EQ(order.last().toString(), QStringLiteral("release"));
+    for (int i = 1; i + 1 < order.size(); ++i) EXPECT_EQ(order.at(i).toString(), QStringLiteral("update")) << i;
+    const QJsonArray releases = requests.value(QStringLiteral("releases")).toArray();
+    ASSERT_EQ(releases.size(), 1);
+    const QJsonArray landed = releases.first().toArray();
+    ASSERT_EQ(landed.size(), 4) << QJsonDocument(requests).toJson().toStdString();
+    EXPECT_TRUE(Near(landed.at(0).toDouble(), 250, 1)) << landed.at(0).toDouble();
+    EXPECT_EQ(landed.at(1).toDouble(), -150);
+    EXPECT_EQ(landed.at(2).toDouble(), 32);
+    EXPECT_EQ(landed.at(3).toDouble(), 0);
 }
 }  // namespace DemoDragCheck
