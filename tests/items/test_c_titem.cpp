@@ -274,14 +274,17 @@ TEST_F(Item, AcquireAndLockPostTheirEvents)
     Floats(layer, 1, {0, 0, 0, 0});
     ASSERT_TRUE(layer->CreateSceneObject(false, false));
     TakeEvents();
-    TestSupport::TraceClear();
+    Log();
     layer->MarkPendingAcquire();
     EXPECT_FALSE(layer->Acquire(0x88));
     EXPECT_EQ(layer->GetOwner(), 0x88u);
     EXPECT_FALSE(layer->IsPendingAcquire());
     EXPECT_TRUE(TakeEvents().isEmpty());
-    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Release(true)")), 1);
-    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Release(false)")), 0);
+    // The drop says where the object landed; another user's item keeps its z.
+    EXPECT_FALSE(layer->GetSceneObject()->IsDragging());
+    EXPECT_EQ(Log().filter(QStringLiteral("Object ID : ")),
+              QStringList{QStringLiteral("SCRIPT Object ID : %1 release on 0, 0 z : 0 r : 0 parent null on top of null")
+                              .arg(kCard + 3)});
 
     layer->SetReleaseStarted(true);
     layer->Release();

@@ -10,6 +10,7 @@
 #include "slb.h"
 #include "tguimessagecodes.h"
 #include "tluacallstack.h"
+#include "tscriptnotes.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,18 +21,16 @@
 #include <memory>
 
 namespace BridgeTest {
-// What the natives below saw, in order.
+// What the scripts noted, in order.
 inline QStringList& Notes()
 {
-    static QStringList s_notes;
-    return s_notes;
+    return TestSupport::ScriptNotes();
 }
 
 // [text] -> []
 inline int Note(lua_State* L)
 {
-    Notes() << QString::fromUtf8(lua_tostring(L, 1));
-    return 0;
+    return TestSupport::ScriptNote(L);
 }
 
 // [] -> [the process-wide global mode]

@@ -110,9 +110,11 @@ TEST_F(EventManagerDrags, AWritableItemIsCarriedAtOnceAndDroppedAtTheRelease)
     Release(P(-180, 10));
     Run();
     EXPECT_EQ(Count(QStringLiteral("C_TSceneObject::Release(false)")), 1);
+    // The drop tells the item at once where it landed (OnAttach, 5), then the release comes.
     const QStringList got = To(L);
-    ASSERT_EQ(got.size(), 1);
-    EXPECT_TRUE(got[0].startsWith(QStringLiteral("MouseUp(1,"))) << got[0].toStdString();
+    ASSERT_EQ(got.size(), 2) << got.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(got[0].startsWith(QStringLiteral("%1(").arg(TScriptEvent::OnAttach))) << got[0].toStdString();
+    EXPECT_TRUE(got[1].startsWith(QStringLiteral("MouseUp(1,"))) << got[1].toStdString();
     EXPECT_TRUE(Sent(kAskRelease).isEmpty()) << "the item stays with the user";
     EXPECT_TRUE(C_TEventManagerInputProbe::AllIdle(*m_events));
 }

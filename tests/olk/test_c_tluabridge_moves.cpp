@@ -1,7 +1,8 @@
 // ctest: one process per case
 // The lock, move and draw globals as a running package's scripts call them: the requests
-// they hand to a fake channel 0, the scene-object operations they call (the drag and draw
-// stand-ins record them) and what they answer, with bad arguments of every kind.
+// they hand to a fake channel 0, the scene-object operations they call (the drags trace
+// theirs, the draw stand-ins record them) and what they answer, with bad arguments of every
+// kind.
 #include "../synch/test_c_tclientsynchitem_world.h"
 
 #include "c_tcalltracerecorder.h"
@@ -356,12 +357,12 @@ TEST_F(ScriptMoveGlobals, ThousandsOfLockersAllComeBackOnAStackMadeRoomFor)
 
 TEST_F(ScriptMoveGlobals, BeginMoveGrabsEachItemFromItsPointInTheTablesOrder)
 {
-    TestSupport::Arm(QStringLiteral("C_TSceneObject::Grab"), true);
     C_TItem* a = Sprite(kA, 10, 20, 100, 100, true, 30);
     C_TItem* b = Sprite(kB, 50, 60, 100, 100, true, 30);
 
     m_trace.Clear();
-    EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kA).arg(kB)), QStringList{"true"});
+    EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kA).arg(kB)), QStringList{"false"})
+        << "the local user's items: nothing asked for";
     EXPECT_EQ(TraceOf(QStringLiteral("C_TSceneObject::Grab")),
               (QStringList{QStringLiteral("C_TSceneObject::Grab(1,100,100)"), QStringLiteral("C_TSceneObject::Grab(1,84,96)")}));
     const QList<float> pa = FloatsOf(a, I_TProperty::PROPERTY_POSITION_VALUE);
@@ -370,13 +371,21 @@ TEST_F(ScriptMoveGlobals, BeginMoveGrabsEachItemFromItsPointInTheTablesOrder)
     EXPECT_FLOAT_EQ(pb[1], float(pa[1] + 0.333));
     EXPECT_FLOAT_EQ(pb[3], 30) << "two items keep their angles";
 
-    TestSupport::Arm(QStringLiteral("C_TSceneObject::Grab"), false);
-    EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kA).arg(kB)), QStringList{"false"});
+    // Another user's movable items are asked for: true when every grab asked.
+    for (quint32 id : {kC, kD}) {
+        C_TItem* theirs = Sprite(id);
+        theirs->SetFlag(C_TItem::FLAG_MOVE, true);
+        theirs->TryAcquire(kOther);
+    }
+    ClearSent();
+    EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kC).arg(kD)), QStringList{"true"});
+    EXPECT_EQ(Sent(S_TAskAcquire::kType).size(), 2);
     // One answer false of two still gives false, and both items are grabbed.
-    TestSupport::ArmSequence(QStringLiteral("C_TSceneObject::Grab"), {false, true});
+    for (quint32 id : {kA, kC}) m_manager->GetTableItem(id)->GetSceneObject()->Release(false);
     m_trace.Clear();
-    EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kA).arg(kB)), QStringList{"false"});
+    EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2}, 1, 100, 100)").arg(kA).arg(kC)), QStringList{"false"});
     EXPECT_EQ(TraceOf(QStringLiteral("C_TSceneObject::Grab")).size(), 2);
+    EXPECT_EQ(Sent(S_TAskAcquire::kType).size(), 3);
 }
 
 TEST_F(ScriptMoveGlobals, BeginMoveMovesThePointOfSmallGroupsForEachItem)
@@ -411,12 +420,12 @@ TEST_F(ScriptMoveGlobals, BeginMoveMovesThePointOfSmallGroupsForEachItem)
 
 TEST_F(ScriptMoveGlobals, BeginMoveOfFourItemsStraightensThemAndGrabsAllFromThePointer)
 {
-    TestSupport::Arm(QStringLiteral("C_TSceneObject::Grab"), true);
     const QList<quint32> ids{kA, kB, kC, kD};
     for (quint32 id : ids) Sprite(id, 5, 5, 100, 100, true, 45);
     m_trace.Clear();
     EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1, %2, %3, %4}, 2, 70, 80)").arg(kA).arg(kB).arg(kC).arg(kD)),
-              QStringList{"true"});
+              QStringList{"false"})
+        << "the local user's items: nothing asked for";
     const QString grab = QStringLiteral("C_TSceneObject::Grab(2,70,80)");
     EXPECT_EQ(TraceOf(QStringLiteral("C_TSceneObject::Grab")), (QStringList{grab, grab, grab, grab}));
     for (quint32 id : ids) EXPECT_FLOAT_EQ(FloatsOf(m_manager->GetTableItem(id), 1)[3], 0) << id;
@@ -428,8 +437,10 @@ TEST_F(ScriptMoveGlobals, BeginMoveOfFourItemsStraightensThemAndGrabsAllFromTheP
 
 TEST_F(ScriptMoveGlobals, BeginMoveAnswersFalseForMissingElementsAndNothingForAMissingItem)
 {
-    TestSupport::Arm(QStringLiteral("C_TSceneObject::Grab"), true);
-    Sprite(kA);
+    // Another user's movable item: its grab asks for it.
+    C_TItem* theirs = Sprite(kA);
+    theirs->SetFlag(C_TItem::FLAG_MOVE, true);
+    theirs->TryAcquire(kOther);
     Sprite(kB, 0, 0, 100, 100, false);
     Log();
     m_trace.Clear();
@@ -443,9 +454,9 @@ TEST_F(ScriptMoveGlobals, BeginMoveAnswersFalseForMissingElementsAndNothingForAM
     EXPECT_EQ(Results("select('#', TBeginMove(-1, 1, 0, 0))"), QStringList{"0"});
     EXPECT_EQ(Results(QStringLiteral("TBeginMove(%1, 1, 0, 0)").arg(kB)), QStringList{"false"}) << "no scene object";
     EXPECT_EQ(Results(QStringLiteral("TBeginMove({%1}, 1, 0, 0)").arg(kB)), QStringList{"false"});
+    theirs->GetSceneObject()->Release(false);
     EXPECT_EQ(Results(QStringLiteral("TBeginMove(%1, 1, 0, 0)").arg(kA)), QStringList{"true"});
-    TestSupport::Disarm(QStringLiteral("C_TSceneObject::Grab"));
-    EXPECT_EQ(Results(QStringLiteral("TBeginMove(%1, 1, 0, 0)").arg(kA)), QStringList{"false"}) << "the stand-in's own answer";
+    EXPECT_EQ(Results(QStringLiteral("TBeginMove(%1, 1, 0, 0)").arg(kA)), QStringList{"false"}) << "held: refused";
 }
 
 TEST_F(ScriptMoveGlobals, EndMoveDropsTheLastElementFirstAndLooksEachUpWhenItsTurnComes)
@@ -459,12 +470,17 @@ TEST_F(ScriptMoveGlobals, EndMoveDropsTheLastElementFirstAndLooksEachUpWhenItsTu
     EXPECT_EQ(CountLines(Log(), QStringLiteral("ERROR TEndMove() Table index 2 itemID 999 is null")), 1);
 
     // The first drop's handler deletes a: had a come first, both would have been dropped.
-    TestSupport::OnCall(QStringLiteral("C_TSceneObject::Release"), [this] {
-        if (m_manager->ItemExists(kA)) m_manager->DeleteItem(kA);
-    });
+    ASSERT_EQ(Run(QStringLiteral("DELETE_ON_ATTACH = {[%1] = %2}\n"
+                                 "function OLK.Sprite:OnAttach()\n"
+                                 "  local victim = DELETE_ON_ATTACH[self:GetID()]\n"
+                                 "  if victim then TDeleteItem(victim) end\n"
+                                 "end")
+                      .arg(kC)
+                      .arg(kA)),
+              QString());
     m_trace.Clear();
     ASSERT_EQ(Run(QStringLiteral("TEndMove({%1, 999, %2})").arg(kA).arg(kC)), QString());
-    TestSupport::Disarm(QStringLiteral("C_TSceneObject::Release"));
+    ASSERT_EQ(Run(QStringLiteral("DELETE_ON_ATTACH = {}")), QString());
     EXPECT_EQ(TraceOf(QStringLiteral("C_TSceneObject::Release")).size(), 1);
     const QStringList lines = Log();
     const int second = lines.indexOf(QRegularExpression(QStringLiteral("^ERROR TEndMove\\(\\) Table index 2 itemID 999 is null.*")));

@@ -18,6 +18,8 @@
 #include "tchannels.h"
 #include "tloglevellines.h"
 
+#include <QRegularExpression>
+
 #include <QPainter>
 
 #include <limits>
@@ -246,6 +248,7 @@ TEST_F(C_TDisplayTest, DeleteOnClickSparesTheSceneItem)
 
 // Offline, a click takes the clicked object's item at once for the local user: a top-level
 // object's own item, and for a nested one its topmost shared ancestor, never the scene item.
+// The grant drops the object where it is, which offline gives the item back at once.
 TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedItemNeverTheSceneItem)
 {
     constexpr quint64 kMe = 0x42;
@@ -269,12 +272,24 @@ TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedItemNeverTheSceneItem)
         return ids;
     };
     slot.Channel().ClearSent();
+    // The drops of the grants, by the items they name.
+    const auto dropped = [] {
+        QStringList ids;
+        static const QRegularExpression line(QStringLiteral("Object ID : (\\d+) release on"));
+        for (const QString& text : TestLogLines::TakeLevelAndText()) {
+            const QRegularExpressionMatch m = line.match(text);
+            if (m.hasMatch()) ids << m.captured(1);
+        }
+        return ids;
+    };
+    dropped();
 
     Pointer(200, 300, true);
     Step();
     EXPECT_EQ(Display()->GetHighlightedObject(), alone->GetSceneObject());
     EXPECT_EQ(asked(), QList<QVector<quint32>>({{alone->GetID()}}));
-    EXPECT_EQ(alone->GetOwner(), kMe);
+    EXPECT_EQ(dropped(), QStringList{QString::number(alone->GetID())});
+    EXPECT_EQ(alone->GetOwner(), 0u) << "taken, then given back by the drop";
     EXPECT_NE(scene->GetOwner(), kMe);
     EXPECT_NE(top->GetOwner(), kMe);
 
@@ -283,7 +298,7 @@ TEST_F(C_TDisplayTest, AcquireOnClickTakesTheTopmostSharedItemNeverTheSceneItem)
     Step();
     EXPECT_EQ(Display()->GetHighlightedObject(), child->GetSceneObject());
     EXPECT_EQ(asked(), QList<QVector<quint32>>({{top->GetID()}}));
-    EXPECT_EQ(top->GetOwner(), kMe);
+    EXPECT_EQ(dropped(), QStringList{QString::number(top->GetID())});
     EXPECT_NE(middle->GetOwner(), kMe);
     EXPECT_NE(child->GetOwner(), kMe);
     EXPECT_NE(scene->GetOwner(), kMe);

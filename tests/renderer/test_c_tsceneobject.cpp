@@ -442,13 +442,24 @@ TEST(SceneObjectLife, TearDownUnbindsEverythingAndTheCountersBalance)
               GetInstanceDeletedCount(QStringLiteral("C_TItemSprite")) - spritesGone);
 }
 
-TEST(SceneObjectLife, DragSlotsRecordAndRefuseUntilDragsAreBuilt)
+// Without scene or item a drag lifts and lands the object and asks nothing of anyone.
+TEST(SceneObjectLife, DragOfAnObjectWithoutSceneOrItem)
 {
     Object o(nullptr, nullptr);
     TestSupport::TraceClear();
-    EXPECT_FALSE(o.Grab(0, 10, 20));
-    EXPECT_FALSE(o.Release(true));
-    EXPECT_FALSE(o.ArrangeInHand());
+    EXPECT_FALSE(o.Grab(0, 10, 20)) << "not movable";
+    EXPECT_FALSE(o.IsDragging());
+    o.m_move = true;
+    EXPECT_FALSE(o.Grab(0, 10, 20)) << "nothing to ask the server for";
+    EXPECT_TRUE(o.IsDragging());
+    EXPECT_EQ(o.GetGrabbingPointer(), 0);
+    EXPECT_EQ(o.GetZ(), Object::DRAG_Z);
+    EXPECT_EQ(o.GetGrabOffset(), QPointF(-10, -20));
+    EXPECT_FALSE(o.Release(true)) << "no sprite, nothing shown";
+    EXPECT_FALSE(o.IsDragging());
+    EXPECT_EQ(o.GetGrabbingPointer(), -1);
+    o.ArrangeInHand();
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Grab(0,10,20)")), 2);
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TSceneObject::Release(true)")), 1);
 }
 

@@ -160,7 +160,7 @@ QString C_TDemoWorld::UserDataFolder(const QString& home)
     return home + QStringLiteral("/.local/share/Qellan/Qellan/");
 }
 
-bool C_TDemoWorld::PrepareHome(const QString& home, bool storedLogin)
+bool C_TDemoWorld::PrepareHome(const QString& home, bool storedLogin, int account)
 {
     for (const QString& folder : {QStringLiteral("/.local/share"), QStringLiteral("/.config"), QStringLiteral("/.cache"),
                                   QStringLiteral("/run"), QStringLiteral("/common")})
@@ -171,7 +171,7 @@ bool C_TDemoWorld::PrepareHome(const QString& home, bool storedLogin)
     QDir().mkpath(data);
     if (storedLogin
         && !TestSupport::WriteConf(data + QStringLiteral("nolu.client.conf"),
-                                   {{QStringLiteral("Login"), Email()}, {QStringLiteral("Pswd"), Password()}, {"#8#", "1"}})) {
+                                   {{QStringLiteral("Login"), Email(account)}, {QStringLiteral("Pswd"), Password(account)}, {"#8#", "1"}})) {
         m_error = QStringLiteral("cannot write the stored login");
         return false;
     }
@@ -195,14 +195,14 @@ QJsonObject C_TDemoWorld::World()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-QString C_TDemoWorld::Email()
+QString C_TDemoWorld::Email(int account)
 {
-    return World().value(QStringLiteral("accounts")).toArray().first().toObject().value(QStringLiteral("email")).toString();
+    return World().value(QStringLiteral("accounts")).toArray().at(account).toObject().value(QStringLiteral("email")).toString();
 }
 
-QString C_TDemoWorld::Password()
+QString C_TDemoWorld::Password(int account)
 {
-    return World().value(QStringLiteral("accounts")).toArray().first().toObject().value(QStringLiteral("password")).toString();
+    return World().value(QStringLiteral("accounts")).toArray().at(account).toObject().value(QStringLiteral("password")).toString();
 }
 
 QString C_TDemoWorld::RoomCode()

@@ -46,18 +46,19 @@ public:
     bool UseDeployment();
 
     // Prepares a HOME: its XDG folders, an owner-only runtime folder ("run", as the program
-    // runner uses it), the user data folder, and with storedLogin the demo account's "Login",
-    // "Pswd" and option 8 = 1. The demo package is not installed: the world's back end serves
+    // runner uses it), the user data folder, and with storedLogin the account's "Login",
+    // "Pswd" and option 8 = 1 (account 0 is the demo account, 1 the guest). The demo package is not installed: the world's back end serves
     // it (PackageFile()) from its bundle store, and the join fetches it.
-    bool PrepareHome(const QString& home, bool storedLogin);
+    bool PrepareHome(const QString& home, bool storedLogin, int account = 0);
     static QString UserDataFolder(const QString& home);
 
     // What the world file says (tests/peers/demo/world.json).
     static QString WorldFile();
     static QString PackageFile();
     static QJsonObject World();
-    static QString Email();
-    static QString Password();
+    // Of account 0 (the demo account) unless said.
+    static QString Email(int account = 0);
+    static QString Password(int account = 0);
     static QString RoomCode();
     // The demo account's join token for the demo room, which the room-server peer knows.
     static QString JoinToken();

@@ -16,6 +16,9 @@
 // - "DragFixture.dat": ":/QRCPackage/DragFixture/" with DragFixture.lua (the table driver's
 //   package: entry functions, the items and methods of the two-client drag checks),
 //   version.info 1.0.0 and picture.png (64 x 64, opaque);
+// - "DropFixture.dat": ":/QRCPackage/DropFixture/" with DropFixture.lua (entry functions, the
+//   drop methods of Layer and Sprite objects that note their calls and delete the items a
+//   test names) and version.info 1.0.0;
 // - "ShapesFixture.dat": ":/QRCPackage/ShapesFixture/" with ShapesFixture.lua (entry functions
 //   and MakeShapes, which builds the shapes' render check from four picture ids) and
 //   version.info 1.0.0.

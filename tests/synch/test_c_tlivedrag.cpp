@@ -181,7 +181,9 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     ASSERT_FALSE(releases.isEmpty());
     const QByteArray record = QByteArray::fromHex(
         releases.last().value(QStringLiteral("fields")).toObject().value(QStringLiteral("item")).toString().toLatin1());
-    EXPECT_TRUE(record.contains(Floats(300, 200))) << "the released record carries x 300: " << record.toHex().toStdString();
+    // The drop leaves A's drag container: S lands under the scene where it is, L's
+    // (-250, -200) plus its (300, 200) there.
+    EXPECT_TRUE(record.contains(Floats(50, 0))) << "the released record carries x 50: " << record.toHex().toStdString();
     int unlockAt = -1, releaseAt = -1;
     const QList<QJsonObject> records = m_peer.Records();
     for (int i = 0; i < records.size(); ++i) {
@@ -197,7 +199,7 @@ TEST_F(LiveDrag, ADragWaitsForTheGrantAndBothClientsHearItsRoad)
     for (C_TDriverProcess* d : Drivers()) {
         EXPECT_EQ(Owner(*d), "0") << d->Name().toStdString();
         EXPECT_EQ(Lua(*d, QStringLiteral("return TGetPropertyValue(%1, 1, 0), TGetPropertyValue(%1, 1, 1)").arg(S)),
-                  "300 200")
+                  "50 0")
             << d->Name().toStdString();
     }
 

@@ -13,7 +13,6 @@
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsynchcommonmanager.h"
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "i_tproperty.h"
 #include "tinstancecounters.h"
@@ -275,25 +274,7 @@ bool C_TSceneObject::IsFarFrom(int, int, double)
     return false;
 }
 
-// ---- drag and drop come later
-
-bool C_TSceneObject::Grab(int pointer, int x, int y)
-{
-    TSTANDIN(QStringLiteral("C_TSceneObject::Grab(%1,%2,%3)").arg(pointer).arg(x).arg(y));
-    return C_TArmedAnswers::Answer<bool>("C_TSceneObject::Grab", false);
-}
-
-bool C_TSceneObject::Release(bool releaseItem)
-{
-    TSTANDIN(QStringLiteral("C_TSceneObject::Release(%1)").arg(C_TCallTrace::Bool(releaseItem)));
-    return C_TArmedAnswers::Answer<bool>("C_TSceneObject::Release", false);
-}
-
-bool C_TSceneObject::ArrangeInHand()
-{
-    TSTANDIN(QStringLiteral("C_TSceneObject::ArrangeInHand"));
-    return false;
-}
+// Grab, Release and ArrangeInHand: c_tsceneobject_drag.cpp.
 
 // ---- tear-down
 

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QList>
+#include <QPoint>
+#include <QSet>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -40,6 +42,11 @@ public:
     // The z of a private zone, and of an object being dragged.
     static constexpr int PRIVATE_ZONE_Z = 0xFFF0000;
     static constexpr int DRAG_Z = 0xFFF0;
+    // The z of a released object above what it lands on (or alone), of a released 3-D iso
+    // object, and the distance between hand cards.
+    static constexpr int kReleaseZ = 32;
+    static constexpr int k3DIsoZ = 1024;
+    static constexpr double kHandSpacing = 160;
     // Remote position changes glide over this many milliseconds.
     static constexpr int kRemoteMoveMs = 60;
 
@@ -64,10 +71,15 @@ public:
     virtual C_TSceneObject* HitTest(int x, int y, int tolerance);
     // The distance test is switched off for scene objects: always false.
     virtual bool IsFarFrom(int x, int y, double factor);
-    // Stand-ins until drag and drop are built: each records its call with its arguments in
-    // the call trace, changes nothing and answers false (nothing asked of the server, nothing
-    // shown), unless a test arms "C_TSceneObject::Grab" or "C_TSceneObject::Release".
+    // Takes the object out of its parent to travel with the pointer (slot and screen pixel):
+    // true only when it asked the server for another user's item. Refused (false, nothing
+    // changed) while the scene drag-scrolls, while the object is held or when it is not
+    // movable. Traced with its arguments.
     virtual bool Grab(int pointer, int x, int y);
+    // Lands the object: clamped into the scene, into the container under it or on top of the
+    // object below, with OnDrop queued for the target and OnAttach dispatched to it, a new
+    // zone and z, and the item given back unless it stays with its owner (releaseItem).
+    // Answers the final UpdateVisibility. Traced with its argument.
     virtual bool Release(bool releaseItem);
     virtual void OnInit();
     // Releases the anchored objects and its own anchor, unbinds the item, leaves the parent
@@ -77,7 +89,9 @@ public:
     virtual void LinkChanged(C_TSceneObject* child, bool removed, bool finishMoves);
     // Position and angle in scene coordinates, through the parent chain.
     virtual void GetGlobalTransform(QPointF& position, double& angle) const;
-    virtual bool ArrangeInHand();
+    // Spreads the hand cards over one another (each 160 right of the card below), pushing on
+    // the card above in turn.
+    virtual void ArrangeInHand();
     virtual void SetAnchor(C_TSceneObject* target, double dx, double dy, int side, bool followRotation,
                            bool followVisiblePart);
     virtual void AddLinked(C_TSceneObject* object);
@@ -261,6 +275,11 @@ protected:
     // The parent rules of SetParentObject for a new parent.
     void ApplyZoneRules(C_TSceneObject* parent, bool wasInZone);
     void AskAcquireWithChildren();
+    // The drop searches at the release pixel: the topmost container strictly larger than this
+    // object (or the topmost drop target), and the hand card just below (or above) this one.
+    C_TSceneObject* FindReleaseCandidate(const QPoint& q, bool container) const;
+    C_TSceneObject* FindHandNeighbour(const QPoint& q, bool above) const;
+    void ArrangeInHandOnce(QSet<const C_TSceneObject*>& arranged);
 
     C_TScene* m_scene = nullptr;
     int m_itemType = 0;

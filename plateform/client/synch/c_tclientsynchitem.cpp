@@ -258,7 +258,11 @@ bool C_TClientSynchItem::Release(I_TSynchItem* synchItem)
           + QStringLiteral(" own by user ") + ClientSynchHex(synchItem->GetOwner()));
     S_TAskRelease ask;
     ask.m_item = ClientSynchRecordOf(synchItem);
-    return client->TSendMessage(&ask);
+    const bool sent = client->TSendMessage(&ask);
+    // The record carries the item's changes: a change record sent after it (the next check
+    // pass) would hand the released item back to this user at the server.
+    if (sent && item) item->SetModified(false);
+    return sent;
 }
 
 bool C_TClientSynchItem::AskReleaseOne(I_TSynchItem* item, I_TSequencerClient* client)

@@ -106,7 +106,8 @@ More control commands:
                them, when its creator's END_INIT_TABLE comes
   sprites      items [{"id", "x", "y", "z" (default 0), "w", "h" (default 100), "color"
                [r, g, b, a] (default opaque white), "resource" (default 1), "parent"
-               (default 65)}], owner "<decimal>" (default "0"): Sprite items (type 1,
+               (default 65), "class" (default ""), "flags" [flag words] (default [])}],
+               owner "<decimal>" (default "0"): Sprite items (type 1,
                properties 1 position, 5 resource, 8 size, 19 colour) put into the session's
                table and sent as RET_ADD_ITEM (111) in the next frame to every client, from
                sender 0 -> {"added": [ids]}; an id already on the table is an error
@@ -1069,7 +1070,8 @@ class Peer:
                 {"id": self.PROPERTY_COLOR, "property": longs(*spec.get("color", (255, 255, 255, 255)))},
             ]
             records.append(item_records.encode_record({
-                "id": int(spec["id"]), "type": self.SPRITE_TYPE, "class": "", "name": "",
+                "id": int(spec["id"]), "type": self.SPRITE_TYPE, "class": str(spec.get("class", "")), "name": "",
+                "flags": [int(word) for word in spec.get("flags", [])],
                 "owner": owner, "zone": 1, "parent": int(spec.get("parent", 65)),
                 "properties": props}))
         added = []

@@ -83,3 +83,46 @@ end
 function TIsTableOpen(zone)
   return true
 end
+
+-- The demo table's box that a user drags: the grab takes the item, each move puts it under
+-- the pointer again, and the first button release drops it and gives it back.
+DragBox = OLK.Sprite.DragBox
+-- A Sprite's script object names its picture through Bitmap; without the script resource
+-- classes the package gives the picture's number itself.
+if Bitmap == nil then
+  function Bitmap(id) return id end
+end
+-- Per item id: the grab point, in the item's frame, while a drag runs.
+DRAGGING = {}
+
+local function FollowPointer(id, grab, x, y)
+  local px = TGetPropertyValue(id, 1, 0)
+  local py = TGetPropertyValue(id, 1, 1)
+  TSetPropertyValue(id, 1, 0, px + x - grab.x, py + y - grab.y)
+end
+
+function DragBox:OnDrag(p, x, y)
+  local id = self:GetID()
+  DRAGGING[id] = {x = x, y = y}
+  TBeginMove(id, p, x, y)
+  self:RegisterEvent(EventMouseMove)
+  self:RegisterEvent(EventMouseUp)
+end
+
+function DragBox:MouseMove(x, y)
+  local id = self:GetID()
+  local grab = DRAGGING[id]
+  if grab then FollowPointer(id, grab, x, y) end
+end
+
+function DragBox:MouseUp(button, x, y)
+  local id = self:GetID()
+  local grab = DRAGGING[id]
+  if not grab then return end
+  DRAGGING[id] = nil
+  FollowPointer(id, grab, x, y)
+  TEndMove(id)
+  TRelease(id)
+  self:UnregisterEvent(EventMouseMove)
+  self:UnregisterEvent(EventMouseUp)
+end
