@@ -489,6 +489,9 @@ void C_TItem::OnPropertyChanged(quint16 id)
     case TPropertyId::PROPERTY_HIGHLIGHT_COLOR: ApplyHighlightColor(); break;
     default: break;
     }
+    if (m_type == TypeSpline && id > I_TProperty::PROPERTY_SPLINE && id < I_TProperty::PROPERTY_SPLINE + C_TSceneObjectAnnotation::kMaxStrokes) {
+        if (auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) annotation->UpdateSpline(id - I_TProperty::PROPERTY_SPLINE);
+    }
     if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {
         ApplyStabilinePoints();
     } else if (m_type == TypeLinkline && id == TPropertyId::PROPERTY_LINK_TARGET) {
