@@ -568,6 +568,7 @@ TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
     C_TItem* item = RemoteAnnotation(1, {{1, Full({{0, 0}, {1, 1}})}});
     auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(item->GetSceneObject());
     ASSERT_NE(annotation, nullptr);
+    int mostStrokes = 0;
     for (int change = 0; change < 3000; ++change) {
         const int pick = int(random() % 100);
         if (pick < 5) {
@@ -595,8 +596,10 @@ TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
         annotation->HitTest(300 + change % 200, 300, 3);
         Scene()->FindObjectsAt(7, 400, 300, C_TSceneObjectAnnotation::kDrawnFlag, nullptr, -1, 3, true);
         ASSERT_TRUE(WithinBounds(annotation)) << "change " << change;
+        mostStrokes = std::max(mostStrokes, int(RawStrokes(annotation).size()));
     }
     FullFrame(annotation);
+    EXPECT_GT(mostStrokes, 3) << "the changes reach newer strokes";
 }
 
 // ---- the eraser -----------------------------------------------------------------------------
