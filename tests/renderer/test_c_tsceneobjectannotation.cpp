@@ -592,6 +592,8 @@ TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
             annotation = dynamic_cast<C_TSceneObjectAnnotation*>(item->GetSceneObject());
             ASSERT_NE(annotation, nullptr);
         }
+        // A frame after every few changes, as records bring several at once.
+        if (change % 3 != 2) continue;
         Step();
         annotation->HitTest(300 + change % 200, 300, 3);
         Scene()->FindObjectsAt(7, 400, 300, C_TSceneObjectAnnotation::kDrawnFlag, nullptr, -1, 3, true);
