@@ -546,6 +546,46 @@ TEST_F(AnnotationWorld, BadPeerValuesDrawAndHitTest)
     }
 }
 
+// Another user's origin scale and pen width as the item hands them over: an origin scale of 0
+// or one that is not finite is not known yet, and the parent's scale (1 here) takes its place.
+TEST_F(AnnotationWorld, BadOriginScalesAndPenWidthsDrawAndHitTest)
+{
+    const struct
+    {
+        float origin;
+        float width;
+        double read;
+    } cases[] = {
+        {0, 4, 1}, {kNaN, 4, 1}, {kInf, 4, 1}, {-2, 4, -2}, {1e30f, 4, 1e30f},
+        {1, kNaN, 1}, {1, -1, 1}, {1, 1e30f, 1}, {1, -kInf, 1},
+    };
+    quint32 id = kRemote;
+    for (const auto& c : cases) {
+        C_TItem* item = MakeItem(id++, C_TItem::TypeSpline);
+        item->TryAcquire(kLocal);
+        item->SetParentID(kPicture);
+        Floats(item, I_TProperty::PROPERTY_POSITION_VALUE, {0, 0, 1, 0});
+        Floats(item, TPropertyId::PROPERTY_PEN_WIDTH, {c.width});
+        Floats(item, TPropertyId::PROPERTY_ORIGIN_SIZE, {c.origin, c.origin});
+        if (C_TProperty* p = item->CreateProperty(kSpline, I_TProperty::TLong, 1, false)) p->SetLong(0, 1, true);
+        Floats(item, kSpline + 1, Full({{-50, 0}, {0, 10}, {50, 0}}));
+        item->SetFlag(C_TSceneObjectAnnotation::kDrawnFlag, true);
+        item->TryAcquire(kOther);
+        ASSERT_TRUE(item->CreateSceneObject(false, false)) << c.origin << " " << c.width;
+        auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(item->GetSceneObject());
+        ASSERT_NE(annotation, nullptr);
+        EXPECT_EQ(annotation->GetOriginScaleX(), c.read) << c.origin;
+        EXPECT_TRUE(std::isfinite(annotation->GetScaleX())) << c.origin;
+        FullFrame(annotation);
+        EXPECT_TRUE(WithinBounds(annotation));
+        // The eraser's tolerance comes from its own pen width.
+        annotation->SetEraserMode(true);
+        annotation->EraseAt(400, 300);
+        item->DeleteSceneObject();
+        Step();
+    }
+}
+
 // Seeded random changes of properties 100 to 299 reaching another user's annotation: every
 // frame draws and hit-tests, and the sprite keeps at most 199 strokes of at most 25 points.
 TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
