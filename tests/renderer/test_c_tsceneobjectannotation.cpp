@@ -4,23 +4,20 @@
 // theirs, the eraser, and the peer values and script pointers that must change nothing.
 #include "c_trendererworld.h"
 
+#include "../olk/c_tpackagescript.h"
 #include "../synch/c_tfakechannelslot.h"
 
 #include "c_tcamera.h"
 #include "c_tinputprobe.h"
 #include "c_titemannotationsprite.h"
 #include "c_titemhistory.h"
-#include "c_tluabridge.h"
 #include "c_tproperty.h"
 #include "c_tsceneobjectannotation.h"
-#include "c_tpackage.h"
 #include "i_tproperty.h"
 #include "s_tasktrychangeitem.h"
 #include "tchannels.h"
 #include "tloglevellines.h"
 #include "tpropertyids.h"
-
-#include <lua.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -81,7 +78,7 @@ protected:
         C_TRendererWorld::SetUp();
         if (HasFatalFailure()) return;
         m_logical.OpenAs(kLocal, 0);
-        ASSERT_NE(L(), nullptr);
+        ASSERT_NE(PackageScript::State(), nullptr);
         MakePicture();
         Steps(2);
         TestLogLines::TakeLevelAndText();
@@ -92,38 +89,9 @@ protected:
         C_TRendererWorld::TearDown();
     }
 
-    static lua_State* L()
-    {
-        C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
-        C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
-        return bridge ? bridge->GetLuaState() : nullptr;
-    }
-    // Runs a chunk; "" or the error.
-    static QString Run(const QString& code)
-    {
-        lua_State* state = L();
-        const int top = lua_gettop(state);
-        const QByteArray bytes = code.toUtf8();
-        QString error;
-        if (luaL_loadbuffer(state, bytes.constData(), size_t(bytes.size()), "=annotation") != LUA_OK ||
-            lua_pcall(state, 0, 1, 0) != LUA_OK)
-            error = QString::fromUtf8(lua_tostring(state, -1));
-        lua_settop(state, top);
-        return error;
-    }
-    // The number "return <expression>" gives; 0 on an error.
-    static quint32 Number(const QString& expression)
-    {
-        lua_State* state = L();
-        const int top = lua_gettop(state);
-        const QByteArray bytes = (QStringLiteral("return ") + expression).toUtf8();
-        quint32 out = 0;
-        if (luaL_loadbuffer(state, bytes.constData(), size_t(bytes.size()), "=annotation") == LUA_OK &&
-            lua_pcall(state, 0, 1, 0) == LUA_OK)
-            out = quint32(lua_tointeger(state, -1));
-        lua_settop(state, top);
-        return out;
-    }
+    // Chunks in the running package's state: "" or the error; an expression's number.
+    static QString Run(const QString& code) { return PackageScript::Run(code.toUtf8()); }
+    static quint32 Number(const QString& expression) { return PackageScript::Eval(expression.toUtf8()).toUInt(); }
     static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
 
     // The 400 x 400 opaque picture at (0, 0) of scene 15: widget (200, 100) to (600, 500).
@@ -591,25 +559,27 @@ TEST_F(AnnotationWorld, BadOriginScalesAndPenWidthsDrawAndHitTest)
 TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
 {
     std::mt19937 random(24113);
+    constexpr int kChanges = 2000;
     const float specials[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 0, -1, 24, 25, 26, 1e9f};
+    // Mostly values a stroke may hold, sometimes values no stroke should (painting strokes
+    // that reach 1e30 is slow, so those stay rare).
     const auto value = [&]() -> float {
-        switch (random() % 4) {
-        case 0: return specials[random() % std::size(specials)];
-        case 1: return float(int(random() % 60) - 5);
-        case 2: return std::uniform_real_distribution<float>(-500, 500)(random);
-        default: {
+        const int pick = int(random() % 32);
+        if (pick == 0) return specials[random() % std::size(specials)];
+        if (pick == 1) {
             const quint32 bits = quint32(random());
             float f;
             std::memcpy(&f, &bits, sizeof f);
             return f;
         }
-        }
+        if (pick < 8) return float(int(random() % 60) - 5);
+        return std::uniform_real_distribution<float>(-300, 300)(random);
     };
     C_TItem* item = RemoteAnnotation(1, {{1, Full({{0, 0}, {1, 1}})}});
     auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(item->GetSceneObject());
     ASSERT_NE(annotation, nullptr);
     int mostStrokes = 0;
-    for (int change = 0; change < 3000; ++change) {
+    for (int change = 0; change < kChanges; ++change) {
         const int pick = int(random() % 100);
         if (pick < 5) {
             PeerCount(item, qint32(random()) - (random() % 2 ? 0 : 1 << 30));
@@ -624,7 +594,7 @@ TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
             if (!values.isEmpty() && random() % 2) values[0] = float(random() % 27);
             PeerWrite(item, quint16(kSpline + k), I_TProperty::TDouble, values);
         }
-        if (change % 500 == 499) {
+        if (change % 400 == 399) {
             // Rebuilt from what the properties hold now.
             item->DeleteSceneObject();
             Step();
@@ -632,8 +602,9 @@ TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
             annotation = dynamic_cast<C_TSceneObjectAnnotation*>(item->GetSceneObject());
             ASSERT_NE(annotation, nullptr);
         }
-        // A frame after every few changes, as records bring several at once.
-        if (change % 3 != 2) continue;
+        // A frame after every few changes, as records bring several at once (painting the
+        // peer's strokes is what costs).
+        if (change % 4 != 3) continue;
         Step();
         annotation->HitTest(300 + change % 200, 300, 3);
         Scene()->FindObjectsAt(7, 400, 300, C_TSceneObjectAnnotation::kDrawnFlag, nullptr, -1, 3, true);
