@@ -16,6 +16,7 @@
 #include "s_taskrelease.h"
 #include "s_taskunlock.h"
 #include "tpropertyids.h"
+#include "tpropertyvalues.h"
 #include "tscriptglobals.h"
 #include "tsystemutils.h"
 
@@ -43,29 +44,8 @@ quint32 RecordId(const S_TMessage* message)
     return item.Deserialize(release->m_item->Serialize()) ? item.GetID() : 0;
 }
 
-QList<float> FloatsOf(const C_TItem* item, quint16 id)
-{
-    QList<float> out;
-    const C_TProperty* p = item ? item->FindProperty(id) : nullptr;
-    for (int i = 0; p && i < p->GetSize(); ++i) {
-        float v = 0;
-        p->GetDouble(i, v);
-        out << v;
-    }
-    return out;
-}
-
-QList<qint32> LongsOf(const C_TItem* item, quint16 id)
-{
-    QList<qint32> out;
-    const C_TProperty* p = item ? item->FindProperty(id) : nullptr;
-    for (int i = 0; p && i < p->GetSize(); ++i) {
-        qint32 v = 0;
-        p->GetLong(i, v);
-        out << v;
-    }
-    return out;
-}
+using TestPropertyValues::FloatsOf;
+using TestPropertyValues::LongsOf;
 }  // namespace MovesGlobalsTest
 
 using namespace MovesGlobalsTest;

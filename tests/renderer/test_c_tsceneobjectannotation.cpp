@@ -18,6 +18,7 @@
 #include "tchannels.h"
 #include "tloglevellines.h"
 #include "tpropertyids.h"
+#include "tpropertyvalues.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,17 +36,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const QString kTooMuch = QStringLiteral("ERROR C_TSceneObjectAnnotation::NewPoint() Too much spline, no more property available!");
 
-QList<float> FloatsOf(const C_TItem* item, quint16 id)
-{
-    QList<float> out;
-    const C_TProperty* p = item ? item->FindProperty(id) : nullptr;
-    for (int i = 0; p && i < p->GetSize(); ++i) {
-        float v = 0;
-        p->GetDouble(i, v);
-        out << v;
-    }
-    return out;
-}
+using TestPropertyValues::FloatsOf;
 
 qint32 LongOf(const C_TItem* item, quint16 id)
 {
