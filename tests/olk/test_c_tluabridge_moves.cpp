@@ -17,6 +17,7 @@
 #include "s_taskrelease.h"
 #include "s_taskunlock.h"
 #include "tpropertyids.h"
+#include "tpropertyvalues.h"
 #include "tscriptglobals.h"
 #include "tsystemutils.h"
 
@@ -44,29 +45,8 @@ quint32 RecordId(const S_TMessage* message)
     return item.Deserialize(release->m_item->Serialize()) ? item.GetID() : 0;
 }
 
-QList<float> FloatsOf(const C_TItem* item, quint16 id)
-{
-    QList<float> out;
-    const C_TProperty* p = item ? item->FindProperty(id) : nullptr;
-    for (int i = 0; p && i < p->GetSize(); ++i) {
-        float v = 0;
-        p->GetDouble(i, v);
-        out << v;
-    }
-    return out;
-}
-
-QList<qint32> LongsOf(const C_TItem* item, quint16 id)
-{
-    QList<qint32> out;
-    const C_TProperty* p = item ? item->FindProperty(id) : nullptr;
-    for (int i = 0; p && i < p->GetSize(); ++i) {
-        qint32 v = 0;
-        p->GetLong(i, v);
-        out << v;
-    }
-    return out;
-}
+using TestPropertyValues::FloatsOf;
+using TestPropertyValues::LongsOf;
 }  // namespace MovesGlobalsTest
 
 using namespace MovesGlobalsTest;
@@ -580,15 +560,17 @@ TEST_F(ScriptMoveGlobals, StartDrawMakesASharedAnnotationAndStartsItsStrokeForTh
     EXPECT_TRUE(annotation->IsPointerPressed(0));
     EXPECT_TRUE(TraceInOrderOnce({QStringLiteral("C_TSceneObjectAnnotation::SetStraightMode(false)"),
                               QStringLiteral("C_TSceneObjectAnnotation::SetEraserMode(false)"),
-                                  QStringLiteral("C_TSceneObjectAnnotation::FeedPointer(0,true,0)")}));
+                                  QStringLiteral("C_TSceneObjectAnnotation::SetPointerPressed(0,true)")}));
 
-    // Ending it lifts the pointer and records one undo action.
+    // Ending it lifts the pointer, releases the item and records one undo action.
     C_TItemHistory* history = m_manager->GetHistory();
     ASSERT_NE(history, nullptr);
     ASSERT_EQ(history->CanUndo(), 0);
+    ClearSent();
     ASSERT_EQ(Run(QStringLiteral("TEndDraw(%1, 1)").arg(n)), QString());
-    EXPECT_EQ(Count(QStringLiteral("C_TSceneObjectAnnotation::SetPointerDown(false,0)")), 1);
     EXPECT_FALSE(annotation->IsPointerPressed(0));
+    ASSERT_EQ(Sent(105).size(), 1);
+    EXPECT_EQ(RecordId(Sent(105)[0]), n);
     EXPECT_NE(history->CanUndo(), 0);
 }
 
@@ -605,9 +587,8 @@ TEST_F(ScriptMoveGlobals, AnEraserIsLocalAndLeavesNoHistoryAndAStabilineFollowsI
     ASSERT_NE(annotation, nullptr);
     EXPECT_TRUE(annotation->IsEraserMode());
     EXPECT_TRUE(annotation->IsPointerPressed(2));
-    EXPECT_EQ(Count(QStringLiteral("C_TSceneObjectAnnotation::FeedPointer(0,false,2)")), 1);
     ASSERT_EQ(Run(QStringLiteral("TEndDraw(%1, 3)").arg(e)), QString());
-    EXPECT_EQ(Count(QStringLiteral("C_TSceneObjectAnnotation::SetPointerDown(false,2)")), 1);
+    EXPECT_EQ(m_manager->GetItem(e), nullptr) << "an eraser deletes its own item when the pointer lifts";
     EXPECT_EQ(m_manager->GetHistory()->CanUndo(), 0);
 
     const QStringList line = Results(QStringLiteral("TStartDraw(%1, 'red', 2, 1, true)").arg(kTestSceneItem));

@@ -501,6 +501,10 @@ void C_TItem::OnPropertyChanged(quint16 id)
     case TPropertyId::PROPERTY_TEXT_RANGE: ApplyTextRange(); break;
     default: break;
     }
+    // Strokes 1 to 198: stroke 199 shows when the strokes are built again.
+    const int stroke = int(id) - I_TProperty::PROPERTY_SPLINE;
+    if (m_type == TypeSpline && stroke >= 1 && stroke < C_TSceneObjectAnnotation::kMaxStrokes)
+        if (auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) annotation->UpdateSpline(stroke);
     if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {
         ApplyStabilinePoints();
     } else if (m_type == TypeLinkline && id == TPropertyId::PROPERTY_LINK_TARGET) {

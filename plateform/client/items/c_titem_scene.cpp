@@ -175,11 +175,14 @@ bool C_TItem::NewSceneObject(bool force)
         object = new C_TSceneObject(scene, this);
         object->CreateDummySprite(0, 0);
         break;
-    case TypeSpline:
+    case TypeSpline: {
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 0, refW);
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 1, refH);
-        object = new C_TSceneObjectAnnotation(scene, this, refW, refH);
+        auto* annotation = new C_TSceneObjectAnnotation(scene, this);
+        annotation->Init(refW, refH, false, false);
+        object = annotation;
         break;
+    }
     case TypeStabiline: {
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 0, refW);
         ReadFloat(TPropertyId::PROPERTY_ORIGIN_SIZE, 1, refH);
@@ -451,6 +454,7 @@ bool C_TItem::ApplySceneProperties()
     const bool hasWidth = ReadFloat(TPropertyId::PROPERTY_PEN_WIDTH, 0, width);
     if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) {
         if (hasWidth) annotation->SetPenWidth(width);
+        if (FindProperty(I_TProperty::PROPERTY_SPLINE)) annotation->SplinesAdded();
     } else if (C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject)) {
         if (hasWidth) line->SetPenWidth(width);
         ApplyStabilinePoints();

@@ -172,12 +172,12 @@ void DropSceneObject(C_TItem* item)
 }
 
 // The annotation's part of TStartDraw: straight mode off, the eraser flag, and the slot
-// pressed with its first point fed when it was not pressed yet.
+// pressed with its first point fed (forced, unless erasing). The object refuses a slot
+// outside 0-8.
 void StartAnnotation(C_TSceneObjectAnnotation* annotation, bool eraser, int slot)
 {
     annotation->SetStraightMode(false);
     annotation->SetEraserMode(eraser);
-    if (annotation->IsPointerPressed(slot)) return;
     annotation->SetPointerPressed(slot, true);
     annotation->FeedPointer(0, !eraser, slot);
 }

@@ -3,7 +3,8 @@
 
 // One free-hand stroke: its raw input points and what the annotation sprite derives from them
 // (the spline solver's values and cubic segments, each with its cached flag, the plain and
-// smooth polylines and two screen boxes). Owned by the annotation sprite once handed to it.
+// smooth polylines and two screen boxes). The annotation object makes strokes from item
+// properties; the annotation sprite owns them once handed one.
 struct SplineData
 {
     struct S_TPoint
@@ -53,6 +54,16 @@ struct SplineData
     S_TBox m_box;
     S_TBox m_previousBox;
     bool m_dirty = false;
+
+    // A raw point with its cleared solver entries and segments, nothing solved yet.
+    void AppendRawPoint(float x, float y)
+    {
+        m_points.push_back({x, y});
+        m_xSolver.emplace_back();
+        m_ySolver.emplace_back();
+        m_xSegments.emplace_back();
+        m_ySegments.emplace_back();
+    }
 
     void ClearPolylines()
     {

@@ -25,6 +25,7 @@
 #include "c_troom.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
+#include "c_tsceneobjectannotation.h"
 #include "c_ttablechatmanager.h"
 #include "i_tmessageemitter.h"
 #include "i_tpackagemanager.h"
@@ -937,6 +938,15 @@ bool C_TTableDriver::RunInput(const QString& command, const QStringList& words)
                 push(QEvent::MouseButtonPress);
                 push(QEvent::MouseButtonRelease);
             }
+            // The input object keeps the left button in slot 0 from the widget's events, which
+            // these copies bypass: what the drawing objects read of it is set here.
+            if (button == Qt::LeftButton)
+                if (S_TPointerSlot* slot = C_TInput::GetInstance() ? C_TInput::GetInstance()->GetPointer(0) : nullptr) {
+                    slot->m_x = slot->m_screenX = point.x();
+                    slot->m_y = slot->m_screenY = point.y();
+                    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) slot->m_pressed = true;
+                    if (type == QEvent::MouseButtonRelease || type == QEvent::None) slot->m_pressed = false;
+                }
             Answer(true, QStringLiteral("%1 %2").arg(point.x()).arg(point.y()));
         }
     } else if (command == QLatin1String("touch")) {
@@ -1025,6 +1035,25 @@ bool C_TTableDriver::RunScript(const QString& command, const QStringList& words)
         Answer(true, out.join(QLatin1Char(' ')));
     } else if (command == QLatin1String("picture")) {
         Answer(true, QString::number(m_picture));
+    } else if (command == QLatin1String("strokes")) {
+        QString error;
+        C_TItem* item = Item(words.value(1), error);
+        auto* annotation = item ? dynamic_cast<C_TSceneObjectAnnotation*>(item->GetSceneObject()) : nullptr;
+        if (!item) {
+            Answer(false, error);
+        } else if (!annotation || !annotation->GetAnnotationSprite()) {
+            Answer(false, QStringLiteral("no%20annotation"));
+        } else {
+            QStringList strokes;
+            for (const SplineData* stroke : annotation->GetAnnotationSprite()->GetStrokes()) {
+                if (stroke->m_points.empty()) continue;
+                QStringList numbers;
+                for (const SplineData::S_TPoint& p : stroke->m_points)
+                    numbers << QString::number(double(p.x), 'g', 9) << QString::number(double(p.y), 'g', 9);
+                strokes << numbers.join(QLatin1Char(','));
+            }
+            Answer(true, QString::number(strokes.size()) + (strokes.isEmpty() ? QString() : QStringLiteral(" ") + strokes.join(QLatin1Char(' '))));
+        }
     } else {
         return false;
     }

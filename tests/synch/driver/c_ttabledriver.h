@@ -106,7 +106,9 @@ class C_TResourceManager;
 //                                  a copy of that mouse event (click: a press and a release)
 //                                  pushed to the event manager, handled together at the next
 //                                  step. The button is the event's (press, release, double
-//                                  click) or the buttons held (move); left by default. A
+//                                  click) or the buttons held (move); left by default; the
+//                                  left button also sets slot 0 of the input object (its
+//                                  point, and pressed from a press to a release). A
 //                                  point is "<x> <y>" in widget pixels or "item <id>
 //                                  [<dx> <dy>]": the item's global position through its
 //                                  scene's scene-to-screen transform, moved by (dx, dy):
@@ -125,6 +127,10 @@ class C_TResourceManager;
 //                                  waits until a note from that index on starts with the
 //                                  prefix: @OK <index> <note, encoded>
 //   picture                        @OK <the number of the picture resource>
+//   strokes <id>                   the item's annotation strokes that hold points, in
+//                                  drawing order: @OK <count> then per stroke its raw points
+//                                  x,y,x,y,… (single precision, 9 digits), or @ERR when the
+//                                  item shows no annotation
 //   quit                           @OK, then the program ends
 class C_TTableDriver final : public I_TMessageReceiver
 {
