@@ -941,11 +941,12 @@ bool C_TTableDriver::RunInput(const QString& command, const QStringList& words)
             // The input object keeps the left button in slot 0 from the widget's events, which
             // these copies bypass: what the drawing objects read of it is set here.
             if (button == Qt::LeftButton)
-                if (S_TPointerSlot* slot = C_TInput::GetInstance() ? C_TInput::GetInstance()->GetPointer(0) : nullptr) {
-                    slot->m_x = slot->m_screenX = point.x();
-                    slot->m_y = slot->m_screenY = point.y();
-                    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) slot->m_pressed = true;
-                    if (type == QEvent::MouseButtonRelease || type == QEvent::None) slot->m_pressed = false;
+                if (C_TInput::GetInstance()) {
+                    S_TPointerSlot& slot = C_TInputProbe::Slot(0);
+                    slot.m_x = slot.m_screenX = point.x();
+                    slot.m_y = slot.m_screenY = point.y();
+                    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) slot.m_pressed = true;
+                    if (type == QEvent::MouseButtonRelease || type == QEvent::None) slot.m_pressed = false;
                 }
             Answer(true, QStringLiteral("%1 %2").arg(point.x()).arg(point.y()));
         }
