@@ -6,6 +6,7 @@
 //   blob ("x_memcpy");
 // - GetNickById, GetEmail and GetContactStatus in a book of 1000 contacts (walks by id) against
 //   one QHash lookup by address ("x_hash").
+#include "benchcontroller.h"
 #include "benchsupport.h"
 #include "c_tchathistory.h"
 #include "c_tchatinstance.h"
@@ -25,18 +26,7 @@
 
 namespace {
 
-struct S_Setup
-{
-    S_Setup()
-    {
-        app = BenchSupport::StartApplication<QApplication>(dir.path());
-        main = C_TMain::Create();
-        main->Init();
-    }
-    QTemporaryDir dir;
-    QApplication* app = nullptr;
-    C_TMain* main = nullptr;
-};
+using S_Setup = BenchSupport::S_TController;
 
 S_Setup& Setup()
 {

@@ -9,6 +9,7 @@
 //   ("heap_bytes", mallinfo2) beside the files' size ("file_bytes");
 // - the room chat's Save of the newest 1000 of 10,000 lines, against a QSaveFile write of the
 //   bytes it writes ("x_savefile").
+#include "benchcontroller.h"
 #include "benchsupport.h"
 #include "c_tchathistory.h"
 #include "c_tchatinstance.h"
@@ -33,18 +34,7 @@
 
 namespace {
 
-struct S_Setup
-{
-    S_Setup()
-    {
-        app = BenchSupport::StartApplication<QApplication>(dir.path());
-        main = C_TMain::Create();
-        main->Init();
-    }
-    QTemporaryDir dir;
-    QApplication* app = nullptr;
-    C_TMain* main = nullptr;
-};
+using S_Setup = BenchSupport::S_TController;
 
 S_Setup& Setup()
 {
