@@ -15,6 +15,7 @@
 #include <api/audio_codecs/opus/audio_decoder_opus.h>
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -419,9 +420,24 @@ TEST_F(AudioEngine, LocalClipsPlayInTheNextBuffersAndGo)
     ASSERT_EQ(played.size(), 1440u);
     for (size_t i = 100; i < 1100; ++i) ASSERT_EQ(played[i], 32767) << i;
     EXPECT_EQ(m_engine->GetLocalClipCount(), 2);
+    // The fourth pass retires both, but frees them (and logs it) on the engine's thread, not
+    // in the render callback: while that thread is held, nothing is freed.
+    QSemaphore held, release;
+    QMetaObject::invokeMethod(m_engine.get(), [&held, &release] {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
     Steps(1);
     EXPECT_EQ(m_engine->GetLocalClipCount(), 0);
-    EXPECT_EQ(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundBuffer::~C_TSoundBuffer()"), 2);
+    EXPECT_EQ(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundBuffer::~C_TSoundBuffer()"), 0);
+    release.release();
+    int freed = 0;
+    for (int i = 0; i < 20000 && freed < 2; ++i) {
+        freed += int(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundBuffer::~C_TSoundBuffer()"));
+        if (freed < 2) QThread::msleep(1);
+    }
+    EXPECT_EQ(freed, 2);
 
     // Bad descriptors make no clip.
     for (RawRecording bad : {RawRecording{10, nullptr, 48000, 1, nullptr}, RawRecording{10, clip.data(), 0, 1, nullptr},
