@@ -301,6 +301,11 @@ void C_TAudioManager::ClearSpeaking()
     m_lastVoiceTime = 0;
 }
 
+quint64 C_TAudioManager::GetSentCount() const
+{
+    return m_roomLink ? m_roomLink->HandedOverCount() : 0;
+}
+
 void C_TAudioManager::ResetMixer()
 {
     if (m_mixer) m_mixer->Reset();

@@ -97,6 +97,16 @@ int C_TSequencerAudioAdd::AddClient(int id)
     return 0;
 }
 
+std::vector<int> C_TSequencerAudioAdd::GetClients() const
+{
+    std::vector<int> ids;
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_maxClients; ++i) {
+        if (m_ids[i] != -1) ids.push_back(m_ids[i]);
+    }
+    return ids;
+}
+
 void C_TSequencerAudioAdd::RtpData(const quint8* payload, int length, const S_TRtpHeader& header, quint32)
 {
     m_packets.fetch_add(1, std::memory_order_relaxed);

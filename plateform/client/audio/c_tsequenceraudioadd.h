@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace webrtc {
 class AudioFrame;
@@ -37,6 +38,8 @@ public:
     // 10 ms of every client's audio summed, saturated, into the frame; -1 without a frame.
     int Mix(webrtc::AudioFrame* frame);
 
+    // The ids that have an entry, in entry order.
+    std::vector<int> GetClients() const;
     // Packets handed to RtpData, matched or not.
     quint64 GetPacketCount() const { return m_packets.load(); }
 
