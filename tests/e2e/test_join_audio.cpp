@@ -2,62 +2,21 @@
 // Real audio between two join drivers, each on a private sound server of its own, through the
 // room-server peer with relay on: A's microphone plays 440 Hz bursts, the peer reads A's sound
 // buffers, and B's speakers play them. Real time, every wait bounded.
+#include "c_tjoinaudiotest.h"
 #include "c_tjoindriverprocess.h"
-#include "c_tjoinworldtest.h"
-#include "c_tpulseserver.h"
 
 #include <algorithm>
 
 namespace {
-using namespace PulseTestAudio;
-
-class JoinAudio : public C_TJoinWorldTest
+class JoinAudio : public C_TJoinAudioTest
 {
 protected:
-    static QJsonObject Slot(const QJsonObject& room, const QString& idHex)
-    {
-        for (const QJsonValue& v : room.value(QStringLiteral("slots")).toArray())
-            if (v.toObject().value(QStringLiteral("id")).toString() == idHex) return v.toObject();
-        return QJsonObject();
-    }
-    static bool BothIn(const QJsonObject& room)
-    {
-        for (const QString& id : {Hex(kAnn), Hex(kBob)})
-            if (Slot(room, id).value(QStringLiteral("status")).toInt() != 3) return false;
-        return true;
-    }
-    // The loudest window of the recording, of ms milliseconds.
-    static std::vector<qint16> Loudest(const std::vector<qint16>& samples, int ms)
-    {
-        const size_t span = size_t(48 * ms);
-        if (samples.size() <= span) return samples;
-        std::vector<double> prefix(samples.size() + 1, 0.0);
-        for (size_t i = 0; i < samples.size(); ++i) prefix[i + 1] = prefix[i] + double(samples[i]) * samples[i];
-        size_t best = 0;
-        for (size_t at = 0; at + span <= samples.size(); at += 480)
-            if (prefix[at + span] - prefix[at] > prefix[best + span] - prefix[best]) best = at;
-        return std::vector<qint16>(samples.begin() + std::ptrdiff_t(best), samples.begin() + std::ptrdiff_t(best + span));
-    }
-    // The audio lines of a driver's log, for a failure's message.
-    static std::string AudioLines(const QString& log)
-    {
-        QStringList out;
-        for (const QString& line : log.split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String("Micro")) || line.contains(QLatin1String("Speaker")) ||
-                line.contains(QLatin1String("C_TWRTCAudioImpl")) || line.contains(QLatin1String("C_TPulseAudioDevice")) ||
-                line.contains(QLatin1String("Device : ")) || line.contains(QLatin1String("C_TAudio")))
-                out << line;
-        return out.join(QLatin1Char('\n')).right(6000).toStdString();
-    }
     // Starts a driver for an account on its own sound server.
     bool StartDriver(C_TJoinDriverProcess& driver, C_TPulseServer& server, const QString& name, const QString& login,
                      const QString& password, const QString& argument)
     {
-        // Recording device 1: "Monitor of Microphone", where the test plays.
-        const QString home = PrepareHome(name, login, password,
-                                         {{2, QStringLiteral("99")}, {4, QStringLiteral("99")}, {12, QStringLiteral("1")}});
         driver.SetEnvironment(QStringLiteral("PULSE_SERVER"), server.Address());
-        return driver.Start(home, argument);
+        return driver.Start(AudioHome(name, login, password), argument);
     }
 };
 }  // namespace
@@ -95,18 +54,12 @@ TEST_F(JoinAudio, ATonePlayedIntoOneMicrophoneIsHeardOnTheOthersSpeakers)
     // B's speakers are recorded from before the tone starts.
     const QString heardPath = serverB.Folder() + QStringLiteral("/heard.raw");
     QProcess parec;
-    parec.setStandardOutputFile(heardPath);
-    serverB.StartTool(parec, QStringLiteral("parec"),
-                      {QStringLiteral("-d"), QStringLiteral("spk.monitor"), QStringLiteral("--format=s16le"),
-                       QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
-                       QStringLiteral("--latency-msec=10")});
-    ASSERT_TRUE(parec.waitForStarted(10000));
-    ASSERT_TRUE(Eventually([&] { return QFileInfo(heardPath).size() > 0; }, kMediaMs));
+    ASSERT_NO_FATAL_FAILURE(StartRecording(serverB, parec, heardPath));
     EXPECT_TRUE(FramesOf(kAnn, 170).isEmpty()) << "sound buffers before the microphone played";
 
-    const std::vector<qint16> bursts = Bursts(440);
+    const std::vector<qint16> bursts = PulseTestAudio::Bursts(440);
     const QString file = serverA.Folder() + QStringLiteral("/bursts.wav");
-    ASSERT_TRUE(WriteWav(file, bursts));
+    ASSERT_TRUE(PulseTestAudio::WriteWav(file, bursts));
     QProcess paplay;
     serverA.StartTool(paplay, QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("mic"), file});
     ASSERT_TRUE(paplay.waitForStarted(10000));
@@ -123,7 +76,7 @@ TEST_F(JoinAudio, ATonePlayedIntoOneMicrophoneIsHeardOnTheOthersSpeakers)
 
     // The peer's records: A's sound buffers, in order, none missing or repeated.
     QList<QJsonObject> frames = FramesOf(kAnn, 170);
-    ASSERT_GE(frames.size(), 100) << Tail(a.ReadLog()).toStdString();
+    ASSERT_GE(frames.size(), 100) << AudioLines(a.ReadLog());
     std::sort(frames.begin(), frames.end(), [](const QJsonObject& x, const QJsonObject& y) {
         return x.value(QStringLiteral("seq")).toInt() < y.value(QStringLiteral("seq")).toInt();
     });
@@ -132,21 +85,15 @@ TEST_F(JoinAudio, ATonePlayedIntoOneMicrophoneIsHeardOnTheOthersSpeakers)
         ASSERT_EQ(f.value(QStringLiteral("payload_type")).toInt(), 1);
         ASSERT_EQ(f.value(QStringLiteral("ssrc")).toInt(), annSlot);
         ASSERT_EQ(f.value(QStringLiteral("seq")).toInt(), i) << "every sequence number once";
-        if (i > 0)
+        if (i > 0) {
             ASSERT_EQ(f.value(QStringLiteral("timestamp")).toDouble() - frames[i - 1].value(QStringLiteral("timestamp")).toDouble(),
                       960.0)
                 << i;
+        }
     }
 
-    // B heard the bursts: over its loudest 2 s, the tone, alone, at the file's level.
-    const std::vector<qint16> heard = Loudest(ReadRaw(heardPath), 2000);
-    ASSERT_EQ(heard.size(), size_t(96000));
-    EXPECT_NEAR(PeakBetween(heard, 100, 2000), 440, 2);
-    EXPECT_GE(ShareBetween(heard, 400, 480), 0.95);
-    const std::vector<qint16> fileBursts(bursts.begin() + 3 * 48000, bursts.begin() + 5 * 48000);
-    const double level = Db(PowerAt(heard, 440) / PowerAt(fileBursts, 440));
-    EXPECT_GE(level, -4.0);
-    EXPECT_LE(level, 1.0);
+    // B heard the bursts.
+    ExpectBurstsHeard(PulseTestAudio::ReadRaw(heardPath), 440);
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);
 }

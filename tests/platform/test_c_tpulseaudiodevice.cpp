@@ -206,7 +206,7 @@ TEST_F(PulseAudioDevice, TheMicrophonesBurstsAreSentToTheRoom)
     EXPECT_NEAR(PeakBetween(last, 400, 480), 440, 2);
     EXPECT_GE(ShareBetween(last, 400, 480), 0.95);
     const std::vector<qint16> fileBursts(bursts.begin() + 4 * 48000, bursts.begin() + 7 * 48000);
-    const double level = Db(PowerAt(last, 440) / PowerAt(fileBursts, 440));
+    const double level = Db(BlockPowerAt(last, 440) / BlockPowerAt(fileBursts, 440));
     EXPECT_GE(level, -4.0);
     EXPECT_LE(level, 1.0);
 }

@@ -137,6 +137,48 @@ bool WriteWav(const QString& path, const std::vector<qint16>& samples, int rate)
     return out.status() == QDataStream::Ok;
 }
 
+std::vector<qint16> ReadWav(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return {};
+    int at = 12;
+    bool pcm16 = false;
+    while (at + 8 <= bytes.size()) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const int body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
+            const quint16 format = qFromLittleEndian<quint16>(bytes.constData() + body);
+            const quint16 channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
+            const quint16 bits = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
+            pcm16 = (format == 1 || format == 0xFFFE) && channels == 1 && bits == 16;
+        } else if (id == "data" && pcm16) {
+            const int n = int(std::min<qint64>(size, bytes.size() - body) / 2);
+            std::vector<qint16> out(size_t(std::max(n, 0)));
+            for (int i = 0; i < n; ++i) out[size_t(i)] = qFromLittleEndian<qint16>(bytes.constData() + body + 2 * i);
+            return out;
+        }
+        at = body + int(size) + int(size & 1);
+    }
+    return {};
+}
+
+std::vector<qint16> Speech(const QString& sentence, const QString& folder)
+{
+    const QString spoken = folder + QStringLiteral("/spoken.wav");
+    const QString made = folder + QStringLiteral("/speech48k.wav");
+    QProcess speak;
+    speak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), spoken, sentence});
+    if (!speak.waitForFinished(30000) || speak.exitCode() != 0) return {};
+    QProcess convert;
+    convert.start(QStringLiteral("sox"), {spoken, QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                                          QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), made});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
+    return ReadWav(made);
+}
+
 std::vector<qint16> ReadRaw(const QString& path)
 {
     QFile file(path);
@@ -173,6 +215,17 @@ double PowerAt(const std::vector<qint16>& samples, double hz, int rate)
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     // A sine of amplitude a over N samples gives N^2 a^2 / 4: per sample, its mean square.
     return 2 * power / (double(samples.size()) * double(samples.size()));
+}
+
+double BlockPowerAt(const std::vector<qint16>& samples, double hz, int rate)
+{
+    const size_t block = size_t(rate / 10);
+    double sum = 0;
+    int blocks = 0;
+    for (size_t at = 0; at + block <= samples.size(); at += block, ++blocks)
+        sum += PowerAt(std::vector<qint16>(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + block)),
+                       hz, rate);
+    return blocks ? sum / blocks : 0;
 }
 
 double PeakBetween(const std::vector<qint16>& samples, double from, double to, int rate)

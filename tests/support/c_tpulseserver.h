@@ -43,12 +43,20 @@ private:
 namespace PulseTestAudio {
 // Writes a 16-bit mono WAV file.
 bool WriteWav(const QString& path, const std::vector<qint16>& samples, int rate = 48000);
+// Reads the samples of a 16-bit mono PCM WAV file; empty when it is none.
+std::vector<qint16> ReadWav(const QString& path);
+// A sentence spoken by espeak-ng, made 48-kHz mono by sox, in a file under folder; empty
+// when either tool fails.
+std::vector<qint16> Speech(const QString& sentence, const QString& folder);
 // Reads raw 16-bit little-endian mono samples (what parec writes).
 std::vector<qint16> ReadRaw(const QString& path);
 // 1 s of silence, 6 s of bursts of hz (300 ms of every 500 ms, amplitude 8000), 1 s of silence.
 std::vector<qint16> Bursts(double hz);
 // The power of the samples at one frequency (Goertzel, whole span), per sample.
 double PowerAt(const std::vector<qint16>& samples, double hz, int rate = 48000);
+// The same taken over blocks of 100 ms and averaged: a tone whose phase jumps between bursts
+// (a jitter buffer stretched the gaps) counts whole.
+double BlockPowerAt(const std::vector<qint16>& samples, double hz, int rate = 48000);
 // The frequency of the strongest component between from and to, in 1-Hz steps.
 double PeakBetween(const std::vector<qint16>& samples, double from, double to, int rate = 48000);
 // The share of the energy that lies in [from, to] Hz (by a discrete Fourier sum of 1-Hz bins

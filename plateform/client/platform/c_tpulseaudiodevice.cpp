@@ -23,7 +23,7 @@
 namespace {
 constexpr int kConnectMs = 3000;   // how long the server has to answer
 constexpr int kBlocksPerSecond = 100;  // 10-ms blocks
-constexpr int kPlayBufferMs = 50;   // what the server holds ahead of the speakers
+constexpr int kPlayBufferMs = 100;  // what the server holds ahead of the speakers: a busy machine may stall the thread
 constexpr quint32 kMaxVolume = 65535;
 constexpr int kMaxHeldMs = 1000;    // captured audio the engine has not taken yet
 
