@@ -3,6 +3,7 @@
 // device choice and the slots.
 #include "c_taudiodevicemaker.h"
 #include "c_taudioroomlinkrecorder.h"
+#include "c_tengineundertest.h"
 #include "c_topusencoder.h"
 #include "c_tpulseserver.h"
 #include "c_tsequenceraudioadd.h"
@@ -59,7 +60,7 @@ std::vector<qint16> Decode(const QByteArray& payload)
     return out;
 }
 
-class AudioEngine : public ::testing::Test
+class AudioEngine : public ::testing::Test, public C_TEngineUnderTest
 {
 public:
     void SetUp() override
@@ -81,29 +82,8 @@ public:
         C_TVoiceDetector::SetMaker({});
     }
 
-    void Start(bool audio = true)
-    {
-        TestLogLines::TakeLevelAndText();
-        m_engine = std::make_unique<C_TWRTCAudioImpl>(
-            m_settings, [this](int n) { return m_options.count(n) ? m_options.at(n) : 0; }, 40000, &m_link, &m_mixer,
-            &m_lastVoice);
-        m_engine->moveToThread(m_engine.get());
-        m_engine->start();
-        m_engine->WaitInitialised();
-        if (audio) Call([this] { m_engine->StartAudio(); });
-    }
-    void Stop()
-    {
-        if (!m_engine) return;
-        Call([this] { m_engine->Shut(); });
-        m_engine->wait();
-        m_engine.reset();
-    }
-    // Runs fn on the engine's thread and waits for it.
-    void Call(const std::function<void()>& fn)
-    {
-        QMetaObject::invokeMethod(m_engine.get(), fn, Qt::BlockingQueuedConnection);
-    }
+    void Start(bool audio = true) { StartEngine(audio); }
+    void Stop() { StopEngine(); }
     void Steps(int n)
     {
         for (int i = 0; i < n; ++i) m_device->Step();
@@ -117,13 +97,7 @@ public:
 
     C_TScopedTestClock m_clock;
     rtc::scoped_refptr<C_TStepAudioDevice> m_device;
-    std::map<int, int> m_options;
-    AudioSettings m_settings;
-    C_TAudioRoomLinkRecorder m_link;
-    C_TSequencerAudioAdd m_mixer;
-    std::atomic<qint64> m_lastVoice{0};
     qint64 m_sampleSum = 0;
-    std::unique_ptr<C_TWRTCAudioImpl> m_engine;
 };
 }  // namespace
 

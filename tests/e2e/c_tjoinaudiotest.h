@@ -13,17 +13,16 @@
 class C_TJoinAudioTest : public C_TJoinWorldTest
 {
 protected:
-    static QJsonObject Slot(const QJsonObject& room, const QString& idHex)
+    // The bursts of hz played into one server's microphone, as another's speakers played them.
+    static std::vector<qint16> HeardBursts(C_TPulseServer& speakers, C_TPulseServer& microphone, double hz)
     {
-        for (const QJsonValue& v : room.value(QStringLiteral("slots")).toArray())
-            if (v.toObject().value(QStringLiteral("id")).toString() == idHex) return v.toObject();
-        return QJsonObject();
-    }
-    static bool BothIn(const QJsonObject& room)
-    {
-        for (const QString& id : {Hex(kAnn), Hex(kBob)})
-            if (Slot(room, id).value(QStringLiteral("status")).toInt() != 3) return false;
-        return true;
+        const QString path = speakers.Folder() + QStringLiteral("/heard-%1.raw").arg(hz);
+        QProcess parec;
+        StartRecording(speakers, parec, path);
+        if (!::testing::Test::HasFatalFailure()) PlayBursts(microphone, hz, path);
+        parec.terminate();
+        parec.waitForFinished(5000);
+        return PulseTestAudio::ReadRaw(path);
     }
     // A HOME whose client plays at 99 % and records from device 1, "Monitor of Microphone",
     // where the test plays.
@@ -46,12 +45,7 @@ protected:
     // Starts recording a server's speakers (their sink must be playing) into path.
     static void StartRecording(C_TPulseServer& server, QProcess& parec, const QString& path)
     {
-        parec.setStandardOutputFile(path);
-        server.StartTool(parec, QStringLiteral("parec"),
-                         {QStringLiteral("-d"), QStringLiteral("spk.monitor"), QStringLiteral("--format=s16le"),
-                          QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
-                          QStringLiteral("--latency-msec=10")});
-        ASSERT_TRUE(parec.waitForStarted(10000));
+        ASSERT_TRUE(server.StartRecording(parec, QStringLiteral("spk.monitor"), path));
         ASSERT_TRUE(Eventually([&] { return QFileInfo(path).size() > 0; }, kMediaMs));
     }
     // Plays the bursts of hz into a server's microphone and waits until they have ended and

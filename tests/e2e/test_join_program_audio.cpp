@@ -54,22 +54,14 @@ TEST_F(ProgramAudio, OnItsOwnServerTheProgramSpeaksAndHearsAJoinDriver)
     ASSERT_TRUE(Eventually([&] { return b.Audio().value(QStringLiteral("session_audio")).toBool(); }, kMediaMs));
 
     // The program's microphone, heard on B's speakers.
-    const QString heardByB = serverB.Folder() + QStringLiteral("/heard.raw");
-    QProcess parecB;
-    ASSERT_NO_FATAL_FAILURE(StartRecording(serverB, parecB, heardByB));
-    ASSERT_NO_FATAL_FAILURE(PlayBursts(serverA, 440, heardByB));
-    parecB.terminate();
-    parecB.waitForFinished(5000);
-    ExpectBurstsHeard(PulseTestAudio::ReadRaw(heardByB), 440);
+    const std::vector<qint16> heardByB = HeardBursts(serverB, serverA, 440);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectBurstsHeard(heardByB, 440);
 
     // B's microphone, heard on the program's speakers.
-    const QString heardByA = serverA.Folder() + QStringLiteral("/heard.raw");
-    QProcess parecA;
-    ASSERT_NO_FATAL_FAILURE(StartRecording(serverA, parecA, heardByA));
-    ASSERT_NO_FATAL_FAILURE(PlayBursts(serverB, 1000, heardByA));
-    parecA.terminate();
-    parecA.waitForFinished(5000);
-    const std::vector<qint16> heard = Loudest(PulseTestAudio::ReadRaw(heardByA), 2000);
+    const std::vector<qint16> heardByA = HeardBursts(serverA, serverB, 1000);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<qint16> heard = Loudest(heardByA, 2000);
     EXPECT_NEAR(PulseTestAudio::PeakBetween(heard, 100, 2000), 1000, 2) << AudioLines(runner.ReadLog());
     EXPECT_GE(PulseTestAudio::ShareBetween(heard, 960, 1040), 0.95);
 

@@ -2,7 +2,7 @@
 // a local clip heard on the speakers' monitor (and its volume), the microphone's bursts sent
 // to the room, a server that goes away, and no server at all. Real time, every wait bounded.
 #include "c_taudiodevicemaker.h"
-#include "c_taudioroomlinkrecorder.h"
+#include "c_tengineundertest.h"
 #include "c_tpulseaudiodevice.h"
 #include "c_tpulseserver.h"
 #include "c_tsequenceraudioadd.h"
@@ -53,7 +53,7 @@ std::vector<qint16> Decode(const std::vector<C_TAudioRoomLinkRecorder::S_TSent>&
 }
 
 // The engine on the program's device maker, on a private server of the test's own.
-class PulseAudioDevice : public ::testing::Test
+class PulseAudioDevice : public ::testing::Test, public C_TEngineUnderTest
 {
 public:
     void SetUp() override
@@ -80,37 +80,14 @@ public:
             [] { return webrtc::AudioDeviceModule::Create(webrtc::AudioDeviceModule::kDummyAudio, queues.get()); });
     }
 
-    void Start()
-    {
-        TestLogLines::TakeLevelAndText();
-        m_engine = std::make_unique<C_TWRTCAudioImpl>(
-            m_settings, [this](int n) { return m_options.count(n) ? m_options.at(n) : 0; }, 40000, &m_link, &m_mixer,
-            &m_lastVoice);
-        m_engine->moveToThread(m_engine.get());
-        m_engine->start();
-        m_engine->WaitInitialised();
-    }
-    void Stop()
-    {
-        if (!m_engine) return;
-        Call([this] { m_engine->Shut(); });
-        m_engine->wait();
-        m_engine.reset();
-    }
-    void Call(const std::function<void()>& fn)
-    {
-        QMetaObject::invokeMethod(m_engine.get(), fn, Qt::BlockingQueuedConnection);
-    }
+    void Start() { StartEngine(false); }
+    void Stop() { StopEngine(); }
 
     // Starts parec on a monitor into a new file; returns the file's path.
     QString StartParec(QProcess& parec, const QString& monitor)
     {
         const QString path = m_server.Folder() + QStringLiteral("/rec-") + QString::number(++m_recordings) + ".raw";
-        parec.setStandardOutputFile(path);
-        m_server.StartTool(parec, QStringLiteral("parec"),
-                           {QStringLiteral("-d"), monitor, QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                            QStringLiteral("--channels=1"), QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
-        EXPECT_TRUE(parec.waitForStarted(10000));
+        EXPECT_TRUE(m_server.StartRecording(parec, monitor, path));
         return path;
     }
     // Records a monitor while fn runs, for at least ms of audio after fn, and returns it. The
@@ -132,12 +109,6 @@ public:
 
     C_TPulseServer m_server;
     QByteArray m_savedServer;
-    std::map<int, int> m_options;
-    AudioSettings m_settings;
-    C_TAudioRoomLinkRecorder m_link;
-    C_TSequencerAudioAdd m_mixer;
-    std::atomic<qint64> m_lastVoice{0};
-    std::unique_ptr<C_TWRTCAudioImpl> m_engine;
     int m_recordings = 0;
 };
 }  // namespace

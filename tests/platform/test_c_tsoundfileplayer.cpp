@@ -73,14 +73,8 @@ public:
         qputenv("PULSE_SERVER", m_server.Address().toUtf8());
         C_TSoundFilePlayer::Set({});
         const QString path = m_server.Folder() + QStringLiteral("/heard.raw");
-        m_parec.setStandardOutputFile(path);
         m_heardPath = path;
-        // The sink's monitor delivers only while something plays.
-        m_server.StartTool(m_parec, QStringLiteral("parec"),
-                           {QStringLiteral("-d"), QStringLiteral("spk.monitor"), QStringLiteral("--format=s16le"),
-                            QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
-                            QStringLiteral("--latency-msec=10")});
-        ASSERT_TRUE(m_parec.waitForStarted(10000));
+        ASSERT_TRUE(m_server.StartRecording(m_parec, QStringLiteral("spk.monitor"), path));
         // parec is connected once the server lists its stream.
         ASSERT_TRUE(WaitFor([this] {
             return !m_server.Pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})

@@ -36,6 +36,15 @@ void C_TPulseServer::StartTool(QProcess& process, const QString& program, const 
     process.start(program, arguments);
 }
 
+bool C_TPulseServer::StartRecording(QProcess& parec, const QString& source, const QString& path)
+{
+    parec.setStandardOutputFile(path);
+    StartTool(parec, QStringLiteral("parec"),
+              {QStringLiteral("-d"), source, QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+               QStringLiteral("--channels=1"), QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
+    return parec.waitForStarted(10000);
+}
+
 bool C_TPulseServer::Run(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     QProcess process;

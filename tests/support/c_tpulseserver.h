@@ -32,6 +32,9 @@ public:
     QString Pactl(const QStringList& arguments);
     // Starts a tool without waiting; the caller owns the process.
     void StartTool(QProcess& process, const QString& program, const QStringList& arguments);
+    // Starts parec on a source (a sink's monitor delivers only while the sink plays) into a
+    // raw 48-kHz mono file; false when it did not start.
+    bool StartRecording(QProcess& parec, const QString& source, const QString& path);
 
 private:
     QTemporaryDir m_dir;

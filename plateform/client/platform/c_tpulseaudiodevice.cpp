@@ -470,6 +470,8 @@ int32_t C_TPulseAudioDevice::StartPlayout()
         QMutexLocker lock(&m_listLock);
         device.m_channels = (m_stereoPlayout && device.m_channels >= 2) ? 2 : 1;
     }
+    // A thread that ended by itself (its stream failed) is joined first.
+    if (m_playThread.joinable()) m_playThread.join();
     m_playing = true;
     m_playThread = std::thread([this, device] { PlayLoop(device); });
     return 0;
@@ -492,6 +494,7 @@ int32_t C_TPulseAudioDevice::StartRecording()
         QMutexLocker lock(&m_listLock);
         device.m_channels = (m_stereoRecording && device.m_channels >= 2) ? 2 : 1;
     }
+    if (m_recordThread.joinable()) m_recordThread.join();
     m_recording = true;
     m_recordThread = std::thread([this, device] { RecordLoop(device); });
     return 0;
@@ -512,6 +515,7 @@ void C_TPulseAudioDevice::RecordLoop(S_TDevice device)
     if (!stream.Open(device.m_guid, device.m_rate, device.m_channels, error)) {
         TLOG_WARNING(QStringLiteral("C_TPulseAudioDevice > cannot record from ") + device.m_guid +
                      QStringLiteral(": ") + error);
+        m_recording = false;
         return;
     }
     const size_t n = device.m_rate / kBlocksPerSecond;
@@ -521,6 +525,7 @@ void C_TPulseAudioDevice::RecordLoop(S_TDevice device)
         const int got = stream.Take(block, 50, error);
         if (got < 0) {
             TLOG_WARNING(QStringLiteral("C_TPulseAudioDevice > record stream ended: ") + error);
+            m_recording = false;
             break;
         }
         if (got == 0) continue;
@@ -556,6 +561,7 @@ void C_TPulseAudioDevice::PlayLoop(S_TDevice device)
     if (!stream) {
         TLOG_WARNING(QStringLiteral("C_TPulseAudioDevice > cannot play on ") + device.m_guid + QStringLiteral(": ") +
                      QString::fromUtf8(pa_strerror(code)));
+        m_playing = false;
         return;
     }
     std::vector<int16_t> block(n * device.m_channels);
@@ -571,6 +577,7 @@ void C_TPulseAudioDevice::PlayLoop(S_TDevice device)
         if (pa_simple_write(stream, block.data(), bytes, &code) < 0) {
             TLOG_WARNING(QStringLiteral("C_TPulseAudioDevice > playout stream ended: ") +
                          QString::fromUtf8(pa_strerror(code)));
+            m_playing = false;
             break;
         }
         const pa_usec_t latency = pa_simple_get_latency(stream, &code);
