@@ -90,6 +90,10 @@ TEST(AudioManager, InitMakesTheEngineOnceAndShutDownEndsIt)
     // The dummy device lists nothing.
     EXPECT_TRUE(audio.GetRecordingDevices().isEmpty());
     EXPECT_TRUE(audio.IsMicroEnabled());
+    // The VAD level's signal reaches nothing: the engine keeps level 3.
+    emit audio.S_SetVADLevel(1);
+    QMetaObject::invokeMethod(audio.GetEngine(), [] {}, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(audio.GetEngine()->GetVADLevel(), 3);
 
     QStringList emitted;
     Watch(audio, emitted);
