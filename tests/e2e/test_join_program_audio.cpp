@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: real-time audio
 // The real program's sound: without a sound server it runs silent and still joins and ends
 // cleanly; on a private server of its own it lists that server's devices, is heard by a join
 // driver in the same room and hears it. Real time, every wait bounded.

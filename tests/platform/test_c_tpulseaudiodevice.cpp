@@ -1,3 +1,4 @@
+// ctest: real-time audio
 // The PulseAudio device layer under the real engine, on a private server: the device lists,
 // a local clip heard on the speakers' monitor (and its volume), the microphone's bursts sent
 // to the room, a server that goes away, and no server at all. Real time, every wait bounded.

@@ -1,3 +1,4 @@
+// ctest: real-time audio
 // The sound-file player on a private sound server: a WAV is heard on the default sink, two
 // sound threads started together play one after the other, and files it cannot play give
 // their WARNING and no sound. Real time, every wait bounded.
