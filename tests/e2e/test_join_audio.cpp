@@ -21,6 +21,19 @@ protected:
         driver.SetEnvironment(QStringLiteral("PULSE_SERVER"), server.Address());
         return driver.Start(AudioHome(name, login, password), argument);
     }
+    // ann creates the session by code; once her table runs, bob joins it by link.
+    void StartAnnThenBob(C_TJoinDriverProcess& a, C_TPulseServer& serverA, C_TJoinDriverProcess& b,
+                         C_TPulseServer& serverB)
+    {
+        ASSERT_TRUE(StartDriver(a, serverA, QStringLiteral("ann"), QStringLiteral("ann@example.test"),
+                                QStringLiteral("Secret12"), QStringLiteral("Qellan://?code=C7")))
+            << a.ErrorText().toStdString();
+        ASSERT_TRUE(Eventually([&] { return Channels(FramesOf(kAnn, 118)) == ChannelSet(AllChannels()); }, kJoinMs))
+            << Tail(a.ReadLog()).toStdString();
+        ASSERT_TRUE(StartDriver(b, serverB, QStringLiteral("bob"), QStringLiteral("bob@example.test"),
+                                QStringLiteral("Secret34"), QStringLiteral("Qellan://?link=") + Link()))
+            << b.ErrorText().toStdString();
+    }
 };
 }  // namespace
 
@@ -31,14 +44,7 @@ TEST_F(JoinAudio, ATonePlayedIntoOneMicrophoneIsHeardOnTheOthersSpeakers)
     ASSERT_TRUE(serverB.Start()) << serverB.Error().toStdString();
     ASSERT_TRUE(m_servers.SetRelay(true));
     C_TJoinDriverProcess a, b;
-    ASSERT_TRUE(StartDriver(a, serverA, QStringLiteral("ann"), QStringLiteral("ann@example.test"),
-                            QStringLiteral("Secret12"), QStringLiteral("Qellan://?code=C7")))
-        << a.ErrorText().toStdString();
-    ASSERT_TRUE(Eventually([&] { return Channels(FramesOf(kAnn, 118)) == ChannelSet(AllChannels()); }, kJoinMs))
-        << Tail(a.ReadLog()).toStdString();
-    ASSERT_TRUE(StartDriver(b, serverB, QStringLiteral("bob"), QStringLiteral("bob@example.test"),
-                            QStringLiteral("Secret34"), QStringLiteral("Qellan://?link=") + Link()))
-        << b.ErrorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartAnnThenBob(a, serverA, b, serverB));
     for (C_TJoinDriverProcess* driver : {&a, &b})
         ASSERT_TRUE(Eventually([&] { return BothIn(driver->Room()); }, kJoinMs)) << Tail(driver->ReadLog()).toStdString();
     const int annSlot = Slot(a.Room(), Hex(kAnn)).value(QStringLiteral("slot")).toInt();
@@ -155,13 +161,7 @@ TEST_F(JoinAudioThree, TwoMicrophonesAreHeardMixedAndAMutedOneStops)
     for (C_TPulseServer* server : {&serverA, &serverB, &serverC}) ASSERT_TRUE(server->Start()) << server->Error().toStdString();
     ASSERT_TRUE(m_servers.SetRelay(true));
     C_TJoinDriverProcess a, b, c;
-    ASSERT_TRUE(StartDriver(a, serverA, QStringLiteral("ann"), QStringLiteral("ann@example.test"),
-                            QStringLiteral("Secret12"), QStringLiteral("Qellan://?code=C7")))
-        << a.ErrorText().toStdString();
-    ASSERT_TRUE(Eventually([&] { return Channels(FramesOf(kAnn, 118)) == ChannelSet(AllChannels()); }, kJoinMs))
-        << Tail(a.ReadLog()).toStdString();
-    ASSERT_TRUE(StartDriver(b, serverB, QStringLiteral("bob"), QStringLiteral("bob@example.test"),
-                            QStringLiteral("Secret34"), QStringLiteral("Qellan://?link=") + Link()));
+    ASSERT_NO_FATAL_FAILURE(StartAnnThenBob(a, serverA, b, serverB));
     ASSERT_TRUE(StartDriver(c, serverC, QStringLiteral("cid"), QStringLiteral("cid@example.test"),
                             QStringLiteral("Secret56"), QStringLiteral("Qellan://?link=") + Link()));
     for (C_TJoinDriverProcess* driver : {&a, &b, &c}) {
