@@ -24,6 +24,9 @@ PACKAGES=(
   xdotool imagemagick fonts-dejavu-core
   # tests only: the chat tests run in a time zone of their own (Asia/Kolkata)
   tzdata
+  # tests only: a private sound server per client (pactl, paplay, parec), and the sounds the
+  # real-audio checks make and measure
+  pulseaudio pulseaudio-utils sox espeak-ng
 )
 
 missing=()

@@ -90,6 +90,10 @@ TEST(AudioManager, InitMakesTheEngineOnceAndShutDownEndsIt)
     // The dummy device lists nothing.
     EXPECT_TRUE(audio.GetRecordingDevices().isEmpty());
     EXPECT_TRUE(audio.IsMicroEnabled());
+    // The VAD level's signal reaches nothing: the engine keeps level 3.
+    emit audio.S_SetVADLevel(1);
+    QMetaObject::invokeMethod(audio.GetEngine(), [] {}, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(audio.GetEngine()->GetVADLevel(), 3);
 
     QStringList emitted;
     Watch(audio, emitted);
@@ -218,6 +222,18 @@ TEST(AudioManager, SoundsAreLoadedAndPlayedOneAtATime)
     player.m_release.release();
     ASSERT_TRUE(WaitFor([&] { return TestLogLines::TakeLevelAndText().contains("LOG1 C_TSoundThread run() ended"); }));
     EXPECT_EQ(player.Played(), QStringList{path});
+
+    // Two calls in a row, before the first thread has begun to play: the second is dropped.
+    ASSERT_TRUE(WaitFor([] { return !SoundPlaying.load(); }));
+    TestLogLines::TakeLevelAndText();
+    audio.PlaySound(1);
+    audio.PlaySound(2);
+    EXPECT_EQ(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundThread start"), 1);
+    ASSERT_TRUE(WaitFor([&] { return player.Played().size() == 2; }));
+    player.m_release.release();
+    ASSERT_TRUE(WaitFor([&] { return TestLogLines::TakeLevelAndText().contains("LOG1 C_TSoundThread run() ended"); }));
+    ASSERT_TRUE(WaitFor([] { return !SoundPlaying.load(); }));
+    EXPECT_EQ(player.Played(), QStringList({path, path}));
 }
 
 TEST(AudioManager, SoundThreadsStartedTogetherPlayOneAfterTheOther)

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+
 #include <atomic>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -366,4 +369,80 @@ TEST(SequencerAudioAdd, FuzzedPacketsAlwaysMixWholeFrames)
             mixer.AddClient(pick(120));
         }
     }
+}
+
+namespace {
+// Where a gated call waits: the test releases it once it has seen the call enter.
+struct S_TGate
+{
+    QSemaphore m_open;
+    std::atomic<int> m_entered{0};
+    void Pass()
+    {
+        ++m_entered;
+        m_open.acquire();
+    }
+    void WaitEntered() const
+    {
+        while (m_entered.load() == 0) std::this_thread::yield();
+    }
+};
+
+// A jitter buffer whose destruction waits at a gate.
+class C_TGatedJitterBuffer final : public I_TJitterBuffer
+{
+public:
+    explicit C_TGatedJitterBuffer(S_TGate* gate) : m_gate(gate) {}
+    ~C_TGatedJitterBuffer() override { m_gate->Pass(); }
+    int InsertPacket(const S_TRtpHeader&, const quint8*, int) override { return 0; }
+    int GetAudio(webrtc::AudioFrame* frame, bool* muted) override
+    {
+        frame->UpdateFrame(0, nullptr, 480, 48000, webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadActive, 1);
+        *muted = true;
+        return 0;
+    }
+
+private:
+    S_TGate* m_gate;
+};
+
+// Mix on a thread of its own, bounded: true when it returned a whole frame while the gated
+// call still waited. Late, the gate opens so that both calls can end.
+bool MixReturns(C_TSequencerAudioAdd& mixer, S_TGate& gate)
+{
+    auto done = std::async(std::launch::async, [&mixer] {
+        webrtc::AudioFrame frame;
+        return mixer.Mix(&frame) == 0 && frame.samples_per_channel() == 480u;
+    });
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return done.get();
+    gate.m_open.release();
+    done.get();
+    return false;
+}
+}  // namespace
+
+// Making a jitter buffer (AddClient) and destroying the table (Reset) happen outside the lock
+// that Mix takes every 10 ms: a slow NetEq construction or teardown never stalls the playout.
+TEST(SequencerAudioAdd, MixGoesOnWhileJitterBuffersAreMadeOrDestroyed)
+{
+    S_TGate making, destroying;
+    C_TScopedJitterMaker maker([&making, &destroying] {
+        making.Pass();
+        return std::make_unique<C_TGatedJitterBuffer>(&destroying);
+    });
+    C_TSequencerAudioAdd mixer;
+    mixer.Reset();
+
+    std::thread adder([&mixer] { mixer.AddClient(4); });
+    making.WaitEntered();
+    EXPECT_TRUE(MixReturns(mixer, making)) << "Mix waited for a jitter buffer being made";
+    making.m_open.release();
+    adder.join();
+
+    std::thread resetter([&mixer] { mixer.Reset(); });
+    destroying.WaitEntered();
+    EXPECT_TRUE(MixReturns(mixer, destroying)) << "Mix waited for the table being destroyed";
+    destroying.m_open.release();
+    resetter.join();
+    EXPECT_EQ(maker.Made(), 1);
 }

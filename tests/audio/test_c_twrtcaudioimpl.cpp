@@ -3,6 +3,9 @@
 // device choice and the slots.
 #include "c_taudiodevicemaker.h"
 #include "c_taudioroomlinkrecorder.h"
+#include "c_tengineundertest.h"
+#include "c_topusencoder.h"
+#include "c_tpulseserver.h"
 #include "c_tsequenceraudioadd.h"
 #include "c_tstepaudiodevice.h"
 #include "c_ttestclock.h"
@@ -10,11 +13,13 @@
 #include "c_twrtcaudioimpl.h"
 #include "taudioenginelines.h"
 #include "taudiosignals.h"
+#include "testsupport.h"
 #include "tloglevellines.h"
 
 #include <api/audio_codecs/opus/audio_decoder_opus.h>
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -55,7 +60,7 @@ std::vector<qint16> Decode(const QByteArray& payload)
     return out;
 }
 
-class AudioEngine : public ::testing::Test
+class AudioEngine : public ::testing::Test, public C_TEngineUnderTest
 {
 public:
     void SetUp() override
@@ -77,29 +82,8 @@ public:
         C_TVoiceDetector::SetMaker({});
     }
 
-    void Start(bool audio = true)
-    {
-        TestLogLines::TakeLevelAndText();
-        m_engine = std::make_unique<C_TWRTCAudioImpl>(
-            m_settings, [this](int n) { return m_options.count(n) ? m_options.at(n) : 0; }, 40000, &m_link, &m_mixer,
-            &m_lastVoice);
-        m_engine->moveToThread(m_engine.get());
-        m_engine->start();
-        m_engine->WaitInitialised();
-        if (audio) Call([this] { m_engine->StartAudio(); });
-    }
-    void Stop()
-    {
-        if (!m_engine) return;
-        Call([this] { m_engine->Shut(); });
-        m_engine->wait();
-        m_engine.reset();
-    }
-    // Runs fn on the engine's thread and waits for it.
-    void Call(const std::function<void()>& fn)
-    {
-        QMetaObject::invokeMethod(m_engine.get(), fn, Qt::BlockingQueuedConnection);
-    }
+    void Start(bool audio = true) { StartEngine(audio); }
+    void Stop() { StopEngine(); }
     void Steps(int n)
     {
         for (int i = 0; i < n; ++i) m_device->Step();
@@ -113,13 +97,7 @@ public:
 
     C_TScopedTestClock m_clock;
     rtc::scoped_refptr<C_TStepAudioDevice> m_device;
-    std::map<int, int> m_options;
-    AudioSettings m_settings;
-    C_TAudioRoomLinkRecorder m_link;
-    C_TSequencerAudioAdd m_mixer;
-    std::atomic<qint64> m_lastVoice{0};
     qint64 m_sampleSum = 0;
-    std::unique_ptr<C_TWRTCAudioImpl> m_engine;
 };
 }  // namespace
 
@@ -419,9 +397,24 @@ TEST_F(AudioEngine, LocalClipsPlayInTheNextBuffersAndGo)
     ASSERT_EQ(played.size(), 1440u);
     for (size_t i = 100; i < 1100; ++i) ASSERT_EQ(played[i], 32767) << i;
     EXPECT_EQ(m_engine->GetLocalClipCount(), 2);
+    // The fourth pass retires both, but frees them (and logs it) on the engine's thread, not
+    // in the render callback: while that thread is held, nothing is freed.
+    QSemaphore held, release;
+    QMetaObject::invokeMethod(m_engine.get(), [&held, &release] {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
     Steps(1);
     EXPECT_EQ(m_engine->GetLocalClipCount(), 0);
-    EXPECT_EQ(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundBuffer::~C_TSoundBuffer()"), 2);
+    EXPECT_EQ(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundBuffer::~C_TSoundBuffer()"), 0);
+    release.release();
+    int freed = 0;
+    for (int i = 0; i < 20000 && freed < 2; ++i) {
+        freed += int(TestLogLines::TakeLevelAndText().count("LOG1 C_TSoundBuffer::~C_TSoundBuffer()"));
+        if (freed < 2) QThread::msleep(1);
+    }
+    EXPECT_EQ(freed, 2);
 
     // Bad descriptors make no clip.
     for (RawRecording bad : {RawRecording{10, nullptr, 48000, 1, nullptr}, RawRecording{10, clip.data(), 0, 1, nullptr},
@@ -529,4 +522,111 @@ TEST_F(AudioEngine, CallbacksSlotsAndClipsOnSeveralThreads)
     device.join();
     EXPECT_GT(rounds, 0);
     EXPECT_FALSE(m_link.Sent().empty());
+}
+
+namespace {
+// The echo path of the step device: its microphone is 0.4 x its playout 120 ms earlier plus
+// 0.2 x 121 ms earlier (reported delay 0). Remote speech of client 1 plays for the first 8 s;
+// a near-end sentence follows alone. What the engine sends, decoded, is set against the
+// microphone's echo over seconds 3 to 8, and against the near-end sentence.
+struct S_TEchoResult
+{
+    double m_echoDb = 0;  // sent against the microphone over seconds 3 to 8
+    double m_nearDb = 0;  // sent against the near-end sentence
+};
+
+class AudioEngineEcho : public AudioEngine
+{
+public:
+    S_TEchoResult Run(bool echoCancellation, const std::vector<qint16>& far, const std::vector<qint16>& near)
+    {
+        constexpr int kFarSteps = 800, kNearStart = 850;
+        m_settings.m_echoCancellation = echoCancellation;
+        m_device->m_echo = {{0.4, 5760}, {0.2, 5808}};
+        m_device->m_delayMs = 0;
+        const qint64 nearFrom = qint64(kNearStart) * 480;
+        m_device->m_microphone = [&near, nearFrom](qint64 i) {
+            return i >= nearFrom && i - nearFrom < qint64(near.size()) ? near[size_t(i - nearFrom)] : qint16(0);
+        };
+        Start();
+        m_mixer.AddClient(1);
+        C_TOpusEncoder encoder(40000);
+        quint16 sequence = 0;
+        const int steps = kNearStart + int(near.size() / 480) + 20;
+        for (int s = 0; s < steps; ++s) {
+            if (s < kFarSteps) {
+                std::vector<qint16> chunk(480);
+                for (int i = 0; i < 480; ++i) chunk[size_t(i)] = far[size_t(s * 480 + i) % far.size()];
+                const QByteArray packet = encoder.Encode(quint32(s * 480), chunk.data());
+                if (!packet.isEmpty()) {
+                    S_TRtpHeader h;
+                    h.m_payloadType = 1;
+                    h.m_channels = 1;
+                    h.m_frameType = 1;
+                    h.m_ssrc = 1;
+                    h.m_sequenceNumber = sequence++;
+                    h.m_timestamp = quint32(sequence) * 960;
+                    m_mixer.RtpData(reinterpret_cast<const quint8*>(packet.constData()), packet.size(), h, 0);
+                }
+            }
+            m_device->Step();
+        }
+        // The sent stream, decoded in order: sample k is (about) microphone sample k.
+        std::unique_ptr<webrtc::AudioDecoder> decoder =
+            webrtc::AudioDecoderOpus::MakeAudioDecoder(webrtc::AudioDecoderOpus::Config());
+        std::vector<qint16> sent, frame(5760);
+        for (const auto& s : m_link.Sent()) {
+            webrtc::AudioDecoder::SpeechType type;
+            const int n = decoder->Decode(reinterpret_cast<const uint8_t*>(s.m_payload.constData()), size_t(s.m_payload.size()),
+                                          48000, frame.size() * sizeof(qint16), frame.data(), &type);
+            if (n > 0) sent.insert(sent.end(), frame.begin(), frame.begin() + n);
+        }
+        const std::vector<qint16> played = m_device->Played();
+        auto micEcho = [&played](size_t t) {
+            double v = 0;
+            if (t >= 5760 && t - 5760 < played.size()) v += 0.4 * played[t - 5760];
+            if (t >= 5808 && t - 5808 < played.size()) v += 0.2 * played[t - 5808];
+            return v;
+        };
+        double micEnergy = 0, sentEcho = 0;
+        for (size_t t = 3 * 48000; t < size_t(kFarSteps) * 480 && t < sent.size(); ++t) {
+            micEnergy += micEcho(t) * micEcho(t);
+            sentEcho += double(sent[t]) * sent[t];
+        }
+        double nearEnergy = 0, sentNear = 0;
+        for (size_t k = 0; k < near.size() && size_t(nearFrom) + k < sent.size(); ++k) {
+            nearEnergy += double(near[k]) * near[k];
+            sentNear += double(sent[size_t(nearFrom) + k]) * sent[size_t(nearFrom) + k];
+        }
+        S_TEchoResult result;
+        result.m_echoDb = Db(std::max(sentEcho, 1.0) / std::max(micEnergy, 1.0));
+        result.m_nearDb = Db(std::max(sentNear, 1.0) / std::max(nearEnergy, 1.0));
+        return result;
+    }
+};
+}  // namespace
+
+TEST_F(AudioEngineEcho, TheEchoOfTheSpeakersIsCancelledAndTheNearEndKept)
+{
+    const QString folder = TestSupport::HomeDir();
+    const std::vector<qint16> far =
+        PulseTestAudio::Speech(QStringLiteral("The quick brown fox jumps over the lazy dog near the river bank."), folder);
+    ASSERT_GT(far.size(), size_t(48000)) << "espeak-ng and sox make the test's speech";
+    const std::vector<qint16> near =
+        PulseTestAudio::Speech(QStringLiteral("Seven silver swans swam silently southward at sunrise."), folder);
+    ASSERT_GT(near.size(), size_t(48000));
+
+    const S_TEchoResult on = Run(true, far, near);
+    EXPECT_LE(on.m_echoDb, -20.0) << "echo cancelled";
+    EXPECT_NEAR(on.m_nearDb, 0.0, 3.0) << "the near-end sentence alone keeps its energy";
+}
+
+TEST_F(AudioEngineEcho, WithoutEchoCancellationTheEchoIsSent)
+{
+    const QString folder = TestSupport::HomeDir();
+    const std::vector<qint16> far =
+        PulseTestAudio::Speech(QStringLiteral("The quick brown fox jumps over the lazy dog near the river bank."), folder);
+    ASSERT_GT(far.size(), size_t(48000));
+    const S_TEchoResult off = Run(false, far, {});
+    EXPECT_GT(off.m_echoDb, -6.0);
 }

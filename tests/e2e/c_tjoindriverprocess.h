@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +68,7 @@ public:
         env.insert(QStringLiteral("QELLAN_COMMON_APPDATA"), root + QStringLiteral("/common"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        for (auto it = m_overrides.cbegin(); it != m_overrides.cend(); ++it) env.insert(it.key(), it.value());
         m_process.setProcessEnvironment(env);
         m_process.setStandardErrorFile(root + QStringLiteral("/join-driver.err"));
         m_process.start(Program(), {argument});
@@ -77,6 +79,10 @@ public:
         return true;
     }
     QString ErrorText() const { return m_error; }
+    // A variable set over the driver's own at its start (PULSE_SERVER: its private sound server).
+    void SetEnvironment(const QString& name, const QString& value) { m_overrides.insert(name, value); }
+    // The audio command's state (c_tjoindriveraudio.h); empty when it failed.
+    QJsonObject Audio() { return Object(QStringLiteral("audio")); }
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     S_TAnswer Command(const QString& line)
@@ -181,6 +187,7 @@ private:
     }
 
     QProcess m_process;
+    QHash<QString, QString> m_overrides;
     QString m_root;
     QString m_error;
     QJsonArray m_gui;

@@ -226,6 +226,21 @@ protected:
     }
     // The end of a log, for a failure message.
     static QString Tail(const QString& log) { return log.right(6000); }
+    // A join driver's room (c_tjoindriverroom.h): the slot entry of a user id (hex), and
+    // whether ann and bob are both in it (status 3).
+    static QJsonObject Slot(const QJsonObject& room, const QString& idHex)
+    {
+        for (const QJsonValue& v : room.value(QStringLiteral("slots")).toArray())
+            if (v.toObject().value(QStringLiteral("id")).toString() == idHex) return v.toObject();
+        return QJsonObject();
+    }
+    static bool BothIn(const QJsonObject& room)
+    {
+        for (const QString& id : {Hex(kAnn), Hex(kBob)})
+            if (Slot(room, id).value(QStringLiteral("status")).toInt() != 3) return false;
+        return true;
+    }
+
     // No join token whole, no AES key and no account password.
     static ::testing::AssertionResult HoldsNoSecret(const QString& log)
     {

@@ -14,18 +14,6 @@ constexpr qint32 kUserListMessage = TGuiMessage::CORE_SLOT_NAMES;
 class JoinDrivers : public C_TJoinWorldTest
 {
 protected:
-    static QJsonObject Slot(const QJsonObject& room, const QString& idHex)
-    {
-        for (const QJsonValue& v : room.value(QStringLiteral("slots")).toArray())
-            if (v.toObject().value(QStringLiteral("id")).toString() == idHex) return v.toObject();
-        return QJsonObject();
-    }
-    static bool BothIn(const QJsonObject& room)
-    {
-        for (const QString& id : {Hex(kAnn), Hex(kBob)})
-            if (Slot(room, id).value(QStringLiteral("status")).toInt() != 3) return false;
-        return true;
-    }
     static std::string Text(const QJsonObject& object) { return QJsonDocument(object).toJson().toStdString(); }
 };
 

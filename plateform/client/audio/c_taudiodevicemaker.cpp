@@ -1,5 +1,6 @@
 #include "c_taudiodevicemaker.h"
 
+#include "c_tpulseaudiodevice.h"
 #include "tprocessmaker.h"
 
 #include <modules/audio_device/include/audio_device.h>
@@ -16,9 +17,8 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> C_TAudioDeviceMaker::Make()
 {
     const Maker maker = DeviceModuleMaker().Get();
     if (maker) return maker();
-    // The packaged WebRTC has no real device layer on Linux, and ours is not there yet: no
-    // device module, so the engine runs without audio.
-    return nullptr;
+    // The packaged WebRTC has no real device layer on Linux: ours, on a PulseAudio server.
+    return C_TPulseAudioDevice::Create();
 }
 
 void C_TAudioDeviceMaker::Set(Maker maker)

@@ -22,7 +22,6 @@
 namespace {
 // The options the manager reads.
 constexpr int kEnableAgcOption = 36;
-// How often ShutDown looks whether the engine's thread has ended.
 // A voice this recent means the local user speaks.
 constexpr qint64 kSpeakingMs = 1000;
 
@@ -274,9 +273,10 @@ int C_TAudioManager::LoadSound(const QString& path)
 
 void C_TAudioManager::PlaySound(int id)
 {
-    if (SoundPlaying) return;
     const auto found = m_sounds.constFind(id);
     if (found == m_sounds.constEnd()) return;
+    // Taken here, not in the thread: a second call before the first thread runs is dropped too.
+    if (SoundPlaying.exchange(true)) return;
     auto* thread = new C_TSoundThread(found.value());
     thread->start(QThread::InheritPriority);
     TLOG1(QStringLiteral("C_TSoundThread start"));
@@ -299,6 +299,11 @@ void C_TAudioManager::MarkSpeaking()
 void C_TAudioManager::ClearSpeaking()
 {
     m_lastVoiceTime = 0;
+}
+
+quint64 C_TAudioManager::GetSentCount() const
+{
+    return m_roomLink ? m_roomLink->HandedOverCount() : 0;
 }
 
 void C_TAudioManager::ResetMixer()

@@ -81,6 +81,8 @@ public:
     void ClearSpeaking();
     std::atomic<qint64>* GetLastVoiceTime() { return &m_lastVoiceTime; }
 
+    // The engine's messages that the room-server manager took (the program's room link).
+    quint64 GetSentCount() const;
     void ResetMixer();
     // The mixer of the remote users' audio; lives as long as the manager.
     C_TSequencerAudioAdd* GetMixer() const { return m_mixer.get(); }

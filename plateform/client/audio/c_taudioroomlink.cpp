@@ -136,7 +136,7 @@ void C_TAudioRoomLink::Run()
         m_queue.pop_front();
         m_sending = true;
         lock.unlock();
-        m_sender(message.get());
+        if (m_sender(message.get())) m_handedOver.fetch_add(1, std::memory_order_relaxed);
         message.reset();
         lock.lock();
         m_sending = false;

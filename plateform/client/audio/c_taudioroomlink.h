@@ -51,6 +51,8 @@ public:
     size_t QueuedCount() const;
     // Returns once every queued message was handed over.
     void Flush();
+    // Messages the room-server manager took.
+    quint64 HandedOverCount() const { return m_handedOver.load(); }
 
     bool CanSend() const override;
     bool CanPlay() const override;
@@ -77,6 +79,7 @@ private:
     std::atomic<quint64> m_localUserId{0};
     std::atomic<qint64> m_roundTripMs{0};
     std::atomic<double> m_lossPercent{0};
+    std::atomic<quint64> m_handedOver{0};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -51,8 +51,14 @@ void C_TOpusEncoder::SetNetwork(qint64 rttMs, float lossFraction, int bitsPerSec
 
 QByteArray C_TOpusEncoder::Encode(quint32 timestamp, const qint16* samples)
 {
+    const rtc::ArrayView<const uint8_t> packet = EncodeInPlace(timestamp, samples);
+    return QByteArray(reinterpret_cast<const char*>(packet.data()), int(packet.size()));
+}
+
+rtc::ArrayView<const uint8_t> C_TOpusEncoder::EncodeInPlace(quint32 timestamp, const qint16* samples)
+{
+    m_encoded.Clear();  // keeps its capacity
     if (!m_encoder || !samples) return {};
-    rtc::Buffer encoded;
-    m_encoder->Encode(timestamp, rtc::ArrayView<const int16_t>(samples, kSamplesPer10Ms), &encoded);
-    return QByteArray(reinterpret_cast<const char*>(encoded.data()), int(encoded.size()));
+    m_encoder->Encode(timestamp, rtc::ArrayView<const int16_t>(samples, kSamplesPer10Ms), &m_encoded);
+    return rtc::ArrayView<const uint8_t>(m_encoded.data(), m_encoded.size());
 }

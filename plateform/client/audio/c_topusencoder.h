@@ -2,6 +2,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <api/array_view.h>
+#include <rtc_base/buffer.h>
+
 #include <memory>
 
 namespace webrtc {
@@ -35,7 +38,11 @@ public:
     // 10 ms of 48-kHz mono samples stamped with the RTP timestamp of their first sample;
     // a packet comes out every second call (empty otherwise).
     QByteArray Encode(quint32 timestamp, const qint16* samples);
+    // The same into the encoder's own buffer, valid until the next call: no allocation once
+    // the buffer has grown to a packet's size.
+    rtc::ArrayView<const uint8_t> EncodeInPlace(quint32 timestamp, const qint16* samples);
 
 private:
     std::unique_ptr<webrtc::AudioEncoder> m_encoder;
+    rtc::Buffer m_encoded;
 };

@@ -13,62 +13,98 @@ C_TSequencerAudioAdd::C_TSequencerAudioAdd() : m_clientFrame(std::make_unique<we
 
 C_TSequencerAudioAdd::~C_TSequencerAudioAdd()
 {
-    QMutexLocker lock(&m_mutex);
     Destroy();
 }
 
 void C_TSequencerAudioAdd::Create()
 {
     TLOG1(QStringLiteral("C_TSequencerAudioAdd::~Create() for ") + QString::number(kMaxClients));
+    // Made before the lock is taken: Mix waits on it every 10 ms.
+    auto ids = std::make_unique<qint32[]>(size_t(kMaxClients));
+    auto buffers = std::make_unique<std::unique_ptr<I_TJitterBuffer>[]>(size_t(kMaxClients));
+    std::fill(ids.get(), ids.get() + kMaxClients, -1);
+    QMutexLocker lock(&m_mutex);
     m_maxClients = kMaxClients;
-    m_ids = std::make_unique<qint32[]>(size_t(kMaxClients));
-    m_buffers = std::make_unique<std::unique_ptr<I_TJitterBuffer>[]>(size_t(kMaxClients));
-    std::fill(m_ids.get(), m_ids.get() + kMaxClients, -1);
+    m_ids = std::move(ids);
+    m_buffers = std::move(buffers);
+}
+
+C_TSequencerAudioAdd::Table C_TSequencerAudioAdd::TakeTable()
+{
+    QMutexLocker lock(&m_mutex);
+    Table table{std::move(m_ids), std::move(m_buffers)};
+    m_maxClients = 0;
+    return table;
 }
 
 void C_TSequencerAudioAdd::Destroy()
 {
-    m_buffers.reset();
-    m_ids.reset();
-    m_maxClients = 0;
+    // Up to 120 jitter buffers go after the lock is released.
+    TakeTable();
 }
 
 void C_TSequencerAudioAdd::Reset()
 {
     TTRACE(QStringLiteral("C_TSequencerAudioAdd::Reset"));
-    QMutexLocker lock(&m_mutex);
     Destroy();
     Create();
+}
+
+int C_TSequencerAudioAdd::FreeEntry(int id, bool logged) const
+{
+    for (int i = 0; i < m_maxClients; ++i) {
+        if (m_ids[i] == id) {
+            if (logged)
+                TLOG_ERROR(QStringLiteral("C_TSequencerAudioAdd::AddClient() > client already added ID=0x") +
+                           QString::number(quint32(id), 16));
+            return -1;
+        }
+    }
+    if (m_maxClients == 0) {
+        if (logged) TLOG_ERROR(QStringLiteral("C_TSequencerAudioAdd::AddClient() > max client is 0"));
+        return -1;
+    }
+    // A negative id would read as a free entry; no slot is negative.
+    if (id < 0) return -1;
+    for (int i = 0; i < m_maxClients; ++i) {
+        if (m_ids[i] == -1) return i;
+    }
+    return -1;
 }
 
 int C_TSequencerAudioAdd::AddClient(int id)
 {
     TTRACE(QStringLiteral("C_TSequencerAudioAdd::AddClient(%1)").arg(id));
-    QMutexLocker lock(&m_mutex);
-    const QString hex = QString::number(quint32(id), 16);
-    for (int i = 0; i < m_maxClients; ++i) {
-        if (m_ids[i] == id) {
-            TLOG_ERROR(QStringLiteral("C_TSequencerAudioAdd::AddClient() > client already added ID=0x") + hex);
-            return 0;
-        }
+    {
+        QMutexLocker lock(&m_mutex);
+        if (FreeEntry(id, true) < 0) return 0;
     }
-    if (m_maxClients == 0) {
-        TLOG_ERROR(QStringLiteral("C_TSequencerAudioAdd::AddClient() > max client is 0"));
-        return 0;
-    }
-    // A negative id would read as a free entry; no slot is negative.
-    if (id < 0) return 0;
-    int free = -1;
-    for (int i = 0; i < m_maxClients && free < 0; ++i) {
-        if (m_ids[i] == -1) free = i;
-    }
-    if (free < 0) return 0;
-    TLOG1(QStringLiteral("C_TSequencerAudioAdd::AddClient() > AUDIO ADD client ID=0x") + hex);
+    TLOG1(QStringLiteral("C_TSequencerAudioAdd::AddClient() > AUDIO ADD client ID=0x") +
+          QString::number(quint32(id), 16));
+    // NetEq is built outside the lock that Mix takes every 10 ms.
     std::unique_ptr<I_TJitterBuffer> buffer = C_TNetEqJitterBuffer::Create();
     if (!buffer) return 0;
+    QMutexLocker lock(&m_mutex);
+    // The table may have changed meanwhile; an unused buffer goes when this call returns.
+    const int free = FreeEntry(id, false);
+    if (free < 0) {
+        lock.unlock();
+        buffer.reset();
+        return 0;
+    }
     m_buffers[free] = std::move(buffer);
     m_ids[free] = id;
     return 0;
+}
+
+std::vector<int> C_TSequencerAudioAdd::GetClients() const
+{
+    std::vector<int> ids;
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_maxClients; ++i) {
+        if (m_ids[i] != -1) ids.push_back(m_ids[i]);
+    }
+    return ids;
 }
 
 void C_TSequencerAudioAdd::RtpData(const quint8* payload, int length, const S_TRtpHeader& header, quint32)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace webrtc {
 class AudioFrame;
@@ -16,7 +17,8 @@ class I_TJitterBuffer;
 //
 // Threads: RtpData runs on the audio channel's connection thread, Mix on the playout thread,
 // Reset and AddClient on the GUI thread. m_mutex guards the client table for each call's whole
-// run, so no jitter buffer goes while another thread uses it.
+// run, so no jitter buffer goes while another thread uses it; jitter buffers are made and
+// destroyed outside it, so Mix never waits on NetEq's construction or destruction.
 class C_TSequencerAudioAdd : public I_TRtpDataRenderer
 {
 public:
@@ -36,12 +38,23 @@ public:
     // 10 ms of every client's audio summed, saturated, into the frame; -1 without a frame.
     int Mix(webrtc::AudioFrame* frame);
 
+    // The ids that have an entry, in entry order.
+    std::vector<int> GetClients() const;
     // Packets handed to RtpData, matched or not.
     quint64 GetPacketCount() const { return m_packets.load(); }
 
 private:
+    struct Table
+    {
+        std::unique_ptr<qint32[]> m_ids;
+        std::unique_ptr<std::unique_ptr<I_TJitterBuffer>[]> m_buffers;
+    };
     void Create();
     void Destroy();
+    // The table, taken out under the lock; the caller destroys it outside.
+    Table TakeTable();
+    // The free entry for id, or -1 (a duplicate, no table, a full table); under m_mutex.
+    int FreeEntry(int id, bool logged) const;
 
     mutable QMutex m_mutex;
     qint32 m_maxClients = 0;                               // guarded by m_mutex

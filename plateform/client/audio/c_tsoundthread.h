@@ -7,7 +7,8 @@
 
 // Serialises the sound threads: one file plays at a time.
 QMutex& SoundMutex();
-// True while a sound file plays; read without the lock by the audio manager.
+// True while a sound file plays or is about to (the audio manager sets it when it starts a
+// thread); the thread clears it when its play ends.
 extern std::atomic<bool> SoundPlaying;
 
 // Plays one notification sound file and ends; deletes itself once finished.

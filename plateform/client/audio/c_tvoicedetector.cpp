@@ -7,7 +7,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kDetectors = 4;
+constexpr int kLevels = 4;
 constexpr int kRate = 48000;
 
 TProcessMaker<C_TVoiceDetector::Maker>& VoiceDetectorMaker()
@@ -19,7 +19,8 @@ TProcessMaker<C_TVoiceDetector::Maker>& VoiceDetectorMaker()
 
 struct C_TVoiceDetector::Handles
 {
-    VadInst* m_vad[kDetectors] = {};
+    VadInst* m_vad = nullptr;
+    int m_level = 3;  // the mode set on m_vad
 };
 
 std::unique_ptr<C_TVoiceDetector> C_TVoiceDetector::Create()
@@ -36,20 +37,22 @@ void C_TVoiceDetector::SetMaker(Maker maker)
 
 C_TVoiceDetector::C_TVoiceDetector() : m_handles(std::make_unique<Handles>())
 {
-    for (int i = 0; i < kDetectors; ++i) m_handles->m_vad[i] = WebRtcVad_Create();
+    m_handles->m_vad = WebRtcVad_Create();
     Reset();
 }
 
 C_TVoiceDetector::~C_TVoiceDetector()
 {
-    for (VadInst* vad : m_handles->m_vad) {
-        if (vad) WebRtcVad_Free(vad);
-    }
+    if (m_handles->m_vad) WebRtcVad_Free(m_handles->m_vad);
 }
 
 int C_TVoiceDetector::Process(int level, const qint16* samples, int count)
 {
-    if (level < 0 || level >= kDetectors || !m_handles->m_vad[level] || !samples) return -1;
+    if (level < 0 || level >= kLevels || !m_handles->m_vad || !samples) return -1;
+    if (level != m_handles->m_level) {
+        m_handles->m_level = level;
+        WebRtcVad_set_mode(m_handles->m_vad, level);
+    }
     // Pieces of at most 30 ms; a further piece is looked at only when the last held no voice.
     constexpr int kPiece = kRate * 30 / 1000;
     int result = 0;
@@ -58,7 +61,7 @@ int C_TVoiceDetector::Process(int level, const qint16* samples, int count)
         // The detector takes 10, 20 or 30 ms.
         piece -= piece % (kRate / 100);
         if (piece == 0) break;
-        result = WebRtcVad_Process(m_handles->m_vad[level], kRate, samples + at, size_t(piece));
+        result = WebRtcVad_Process(m_handles->m_vad, kRate, samples + at, size_t(piece));
         at += piece;
     }
     return result;
@@ -66,9 +69,7 @@ int C_TVoiceDetector::Process(int level, const qint16* samples, int count)
 
 void C_TVoiceDetector::Reset()
 {
-    for (int i = 0; i < kDetectors; ++i) {
-        if (!m_handles->m_vad[i]) continue;
-        WebRtcVad_Init(m_handles->m_vad[i]);
-        WebRtcVad_set_mode(m_handles->m_vad[i], i);
-    }
+    if (!m_handles->m_vad) return;
+    WebRtcVad_Init(m_handles->m_vad);
+    WebRtcVad_set_mode(m_handles->m_vad, m_handles->m_level);
 }

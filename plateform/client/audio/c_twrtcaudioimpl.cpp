@@ -27,6 +27,10 @@
 #include <modules/audio_processing/include/audio_processing.h>
 
 #include <QAudioDeviceInfo>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +122,9 @@ C_TWRTCAudioImpl::C_TWRTCAudioImpl(const AudioSettings& settings, OptionReader o
       m_lastVoiceTime(lastVoiceTime),
       m_captureFrame(std::make_unique<webrtc::AudioFrame>()),
       m_playFrame(std::make_unique<webrtc::AudioFrame>()),
-      m_mixFrame(std::make_unique<webrtc::AudioFrame>())
+      m_mixFrame(std::make_unique<webrtc::AudioFrame>()),
+      m_reverseFrame(std::make_unique<webrtc::AudioFrame>()),
+      m_rawFrame(std::make_unique<webrtc::AudioFrame>())
 {
     const int shift = m_options(Option::kDefaultDevice) != 0 ? 1 : 0;
     m_recordingIndex = m_options(Option::kMicroDevice) - shift;
@@ -128,15 +134,41 @@ C_TWRTCAudioImpl::C_TWRTCAudioImpl(const AudioSettings& settings, OptionReader o
     m_vad = m_options(Option::kEnableVad) != 0;
     m_targetBitrate = targetBitrate;
     m_clipScratch.resize(size_t(kMaxFrameSamples));
+    m_reverseOut.resize(size_t(kMaxFrameSamples));
+    m_finishedWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-C_TWRTCAudioImpl::~C_TWRTCAudioImpl() = default;
+C_TWRTCAudioImpl::~C_TWRTCAudioImpl()
+{
+    if (m_finishedWake >= 0) close(m_finishedWake);
+}
 
 void C_TWRTCAudioImpl::run()
 {
     Init();
+    // Clips that the render thread finished are freed here, woken by it.
+    std::unique_ptr<QSocketNotifier> finished;
+    if (m_finishedWake >= 0) {
+        finished = std::make_unique<QSocketNotifier>(m_finishedWake, QSocketNotifier::Read);
+        connect(finished.get(), &QSocketNotifier::activated, finished.get(), [this] {
+            eventfd_t count = 0;
+            eventfd_read(m_finishedWake, &count);
+            FreeFinishedClips();
+        });
+    }
     m_initialised.release();
     exec();
+    FreeFinishedClips();
+}
+
+void C_TWRTCAudioImpl::FreeFinishedClips()
+{
+    std::list<std::unique_ptr<C_TSoundBuffer>> finished;
+    {
+        QMutexLocker lock(&m_lock);
+        finished.swap(m_finished);
+    }
+    // Each clip's destructor logs its line, away from the render thread.
 }
 
 void C_TWRTCAudioImpl::WaitInitialised()
@@ -173,6 +205,7 @@ void C_TWRTCAudioImpl::Init()
 
     m_encoder = std::make_unique<C_TOpusEncoder>(m_targetBitrate.load());
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init()  New Opus encoders ok"));
+    // The jitter buffers are the mixer's, one per client; the line stays for the log's readers.
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init()  New NetEq ok"));
 
     rtc::scoped_refptr<webrtc::AudioDeviceModule> module = C_TAudioDeviceMaker::Make();
@@ -185,7 +218,8 @@ void C_TWRTCAudioImpl::Init()
     m_vadLevel = 3;
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init() Audio device created ok"));
 
-    // WebRTC's helper ends the process when the module's own Init fails: that runs first.
+    // WebRTC's helper ends the process when the module's own Init fails: that runs first, and
+    // the helper's own Init then finds the module initialised.
     if (module->Init() != 0) {
         TLOG_ERROR(QStringLiteral("C_TWRTCAudioImpl::Init() AudioDeviceModule init failed"));
         return;
@@ -197,10 +231,9 @@ void C_TWRTCAudioImpl::Init()
     }
 
     m_processing = webrtc::AudioProcessingBuilder().Create();
-    ApplyProcessingConfig();
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init() new Audio processing ok"));
 
-    module->Init();
+    // The module was initialised above; the line stays for the log's readers.
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init() AudioDeviceModule init ok"));
     if (module->BuiltInAECIsAvailable()) module->EnableBuiltInAEC(m_settings.m_builtInEchoCancellation);
 
@@ -209,7 +242,9 @@ void C_TWRTCAudioImpl::Init()
         m_processing->Initialize(webrtc::ProcessingConfig({stream, stream, stream, stream}));
     }
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init() Audio processing init ok"));
+    // One configuration carries every processing setting, applied once.
     ApplyProcessingConfig();
+    // No channel object in this WebRTC: the line marks the end of the processing set-up.
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init() Channel Created ok"));
 
     const int recordingCount = std::max<int>(0, module->RecordingDevices());
@@ -306,6 +341,7 @@ void C_TWRTCAudioImpl::Shut()
         m_encoder.reset();
         {
             QMutexLocker lock(&m_lock);
+            m_rawActive = false;
             m_raw.clear();
             m_raw.shrink_to_fit();
             m_rawWrite = 0;
@@ -461,6 +497,7 @@ void C_TWRTCAudioImpl::StartLocalRawRecord(int ms)
     m_rawRate = quint32(p) * 100;
     m_rawEndMs = C_TClock::MonotonicMs() + duration;
     m_rawWrite = 0;
+    m_rawActive = !m_raw.empty();
 }
 
 RawRecording C_TWRTCAudioImpl::GetRawRecording() const
@@ -543,18 +580,8 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
     webrtc::AudioFrame& frame = *m_captureFrame;
     frame.UpdateFrame(0, static_cast<const int16_t*>(samples), n, int(rate), webrtc::AudioFrame::kNormalSpeech,
                       webrtc::AudioFrame::kVadUnknown, channels);
-    const int p = m_playoutSamples.load();
-    {
-        QMutexLocker lock(&m_lock);
-        if (!m_raw.empty() && C_TClock::MonotonicMs() < m_rawEndMs && m_rawWrite + quint32(p) < m_raw.size() &&
-            m_resamplers[kToRaw]) {
-            webrtc::AudioFrame mono;
-            mono.CopyFrom(frame);
-            ToMono(mono);
-            m_rawWrite += quint32(ResampleMono(*m_resamplers[kToRaw], mono, p * 100, m_raw.data() + m_rawWrite,
-                                               std::min<size_t>(size_t(p), m_raw.size() - m_rawWrite)));
-        }
-    }
+    // The lock only while a recording runs: the GUI thread may hold it to copy one.
+    if (m_rawActive.load()) RecordRaw(frame);
     if (m_processing) {
         const webrtc::StreamConfig stream(int(rate), channels);
         m_processing->ProcessStream(frame.data(), stream, stream, frame.mutable_data());
@@ -573,12 +600,11 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
 
     if (m_microMuted || !m_microAllowed || !m_roomLink || !m_roomLink->CanSend()) return 0;
 
-    webrtc::AudioFrame engine;
-    engine.CopyFrom(frame);
-    ToMono(engine);
+    // The processed frame is the capture thread's own: mixed down in place.
+    ToMono(frame);
     int16_t samples48[kEngineSamples] = {};
     if (m_resamplers[kToEngine])
-        ResampleMono(*m_resamplers[kToEngine], engine, kEngineRate, samples48, size_t(kEngineSamples));
+        ResampleMono(*m_resamplers[kToEngine], frame, kEngineRate, samples48, size_t(kEngineSamples));
     m_rtpTimestamp += kEngineSamples;
 
     int result = 1;
@@ -592,14 +618,13 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
     }
 
     if (!m_encoder) return 0;
-    const QByteArray packet = m_encoder->Encode(m_rtpTimestamp, samples48);
-    if (packet.isEmpty()) return 0;
-    S_TSoundBuffer built;
-    built.SetSamples(packet.constData(), quint16(std::min(packet.size(), 0xffff)));
-    built.m_sessionId = m_roomLink->SessionId();
-    built.m_counter = m_rtpTimestamp;
-    std::unique_ptr<S_TSoundBuffer> message(static_cast<S_TSoundBuffer*>(S_TMessage::Clone(&built)));
-    if (!message) return 0;
+    // The encoder's buffer is reused; the message takes the one copy it owns.
+    const rtc::ArrayView<const uint8_t> packet = m_encoder->EncodeInPlace(m_rtpTimestamp, samples48);
+    if (packet.empty()) return 0;
+    auto message = std::make_unique<S_TSoundBuffer>();
+    message->SetOwnedSamples(reinterpret_cast<const char*>(packet.data()), quint16(std::min<size_t>(packet.size(), 0xffff)));
+    message->m_sessionId = m_roomLink->SessionId();
+    message->m_counter = m_rtpTimestamp;
 
     if (!voice && m_hangover <= 0) {
         m_ring[size_t(m_ringIndex)] = std::move(message);
@@ -617,6 +642,25 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
     SendHeld(std::move(message), m_rtpTimestamp, slot);
     --m_hangover;
     return 0;
+}
+
+void C_TWRTCAudioImpl::RecordRaw(const webrtc::AudioFrame& frame)
+{
+    const int p = m_playoutSamples.load();
+    QMutexLocker lock(&m_lock);
+    if (m_raw.empty() || C_TClock::MonotonicMs() >= m_rawEndMs || m_rawWrite + quint32(p) >= m_raw.size() ||
+        !m_resamplers[kToRaw]) {
+        m_rawActive = false;
+        return;
+    }
+    const webrtc::AudioFrame* mono = &frame;
+    if (frame.num_channels_ > 1) {
+        m_rawFrame->CopyFrom(frame);
+        ToMono(*m_rawFrame);
+        mono = m_rawFrame.get();
+    }
+    m_rawWrite += quint32(ResampleMono(*m_resamplers[kToRaw], *mono, p * 100, m_raw.data() + m_rawWrite,
+                                       std::min<size_t>(size_t(p), m_raw.size() - m_rawWrite)));
 }
 
 void C_TWRTCAudioImpl::SendHeld(std::unique_ptr<S_TSoundBuffer> message, quint32 timestamp, int slot)
@@ -644,10 +688,11 @@ int32_t C_TWRTCAudioImpl::NeedMorePlayData(size_t n, size_t bytesPerSample, size
     const size_t bytes = std::min(n * bytesPerSample, n * channels * sizeof(int16_t));
     if (m_roomLink && m_roomLink->CanPlay() && m_mixer && m_mixer->Mix(m_mixFrame.get()) == 0 && !m_speakerMuted &&
         m_speakerAllowed) {
-        webrtc::AudioFrame& play = *m_playFrame;
-        if (m_mixFrame->sample_rate_hz_ == int(rate) && m_mixFrame->num_channels_ == channels) {
-            play.CopyFrom(*m_mixFrame);
-        } else {
+        // The mix is played as it is when the device takes its format.
+        webrtc::AudioFrame* target = m_mixFrame.get();
+        if (m_mixFrame->sample_rate_hz_ != int(rate) || m_mixFrame->num_channels_ != channels) {
+            target = m_playFrame.get();
+            webrtc::AudioFrame& play = *target;
             int16_t resampled[kMaxFrameSamples];
             const int count = m_resamplers[kToPlayout]
                                   ? ResampleMono(*m_resamplers[kToPlayout], *m_mixFrame, int(rate), resampled, n)
@@ -657,16 +702,9 @@ int32_t C_TWRTCAudioImpl::NeedMorePlayData(size_t n, size_t bytesPerSample, size
                              webrtc::AudioFrame::kVadActive, 1);
             if (channels == 2) webrtc::AudioFrameOperations::UpmixChannels(2, &play);
         }
+        webrtc::AudioFrame& play = *target;
         MixLocalSounds(play.mutable_data(), int(n), int(channels));
-        if (m_processing && m_resamplers[kToReverse]) {
-            webrtc::AudioFrame reverse;
-            reverse.CopyFrom(play);
-            ToMono(reverse);
-            int16_t far[kReverseRate / 100] = {};
-            ResampleMono(*m_resamplers[kToReverse], reverse, kReverseRate, far, size_t(kReverseRate / 100));
-            const webrtc::StreamConfig stream(kReverseRate, 1);
-            m_processing->ProcessReverseStream(far, stream, stream, far);
-        }
+        if (m_processing) GiveReverseStream(play);
         std::memcpy(destination, play.data(), bytes);
         samplesOut = play.samples_per_channel_ * play.num_channels_;
         if (elapsedMs) *elapsedMs = play.elapsed_time_ms_;
@@ -678,6 +716,30 @@ int32_t C_TWRTCAudioImpl::NeedMorePlayData(size_t n, size_t bytesPerSample, size
     samplesOut = n * channels;
     if (elapsedMs) *elapsedMs = 10;
     return 0;
+}
+
+void C_TWRTCAudioImpl::GiveReverseStream(const webrtc::AudioFrame& play)
+{
+    // The processing module reads interleaved frames at its own rates as they are; other
+    // rates go to 32 kHz mono first.
+    const int rate = play.sample_rate_hz_;
+    const bool native = rate == 8000 || rate == 16000 || rate == 32000 || rate == kEngineRate;
+    if (native) {
+        const webrtc::StreamConfig stream(rate, play.num_channels_);
+        m_processing->ProcessReverseStream(play.data(), stream, stream, m_reverseOut.data());
+        return;
+    }
+    if (!m_resamplers[kToReverse]) return;
+    const webrtc::AudioFrame* mono = &play;
+    if (play.num_channels_ > 1) {
+        m_reverseFrame->CopyFrom(play);
+        ToMono(*m_reverseFrame);
+        mono = m_reverseFrame.get();
+    }
+    int16_t far[kReverseRate / 100] = {};
+    ResampleMono(*m_resamplers[kToReverse], *mono, kReverseRate, far, size_t(kReverseRate / 100));
+    const webrtc::StreamConfig stream(kReverseRate, 1);
+    m_processing->ProcessReverseStream(far, stream, stream, m_reverseOut.data());
 }
 
 void C_TWRTCAudioImpl::CreateSoundBuffer(const RawRecording& sound)
@@ -739,7 +801,11 @@ void C_TWRTCAudioImpl::MixLocalSounds(qint16* buffer, int n, int channels)
     QMutexLocker lock(&m_lock);
     for (auto it = m_clips.begin(); it != m_clips.end();) {
         if ((*it)->Available() == 0) {
-            it = m_clips.erase(it);
+            // Freed (and logged) on the engine's thread: a splice, no allocation here.
+            const auto next = std::next(it);
+            m_finished.splice(m_finished.end(), m_clips, it);
+            it = next;
+            if (m_finishedWake >= 0) eventfd_write(m_finishedWake, 1);
             continue;
         }
         std::fill(m_clipScratch.begin(), m_clipScratch.begin() + n, qint16(0));

@@ -119,6 +119,9 @@ private:
     rtc::scoped_refptr<webrtc::AudioDeviceModule> Module() const;
     quint32 VolumeOf(quint32 percent, quint32 maximum) const;
     void SendHeld(std::unique_ptr<S_TSoundBuffer> message, quint32 timestamp, int slot);
+    void RecordRaw(const webrtc::AudioFrame& frame);
+    void GiveReverseStream(const webrtc::AudioFrame& play);
+    void FreeFinishedClips();
     void PostMicLevel(int level);
     void PostNotRecording();
 
@@ -139,6 +142,9 @@ private:
     std::unique_ptr<webrtc::AudioFrame> m_captureFrame;  // capture thread
     std::unique_ptr<webrtc::AudioFrame> m_playFrame;     // render thread
     std::unique_ptr<webrtc::AudioFrame> m_mixFrame;      // render thread
+    std::unique_ptr<webrtc::AudioFrame> m_reverseFrame;  // render thread
+    std::vector<int16_t> m_reverseOut;                   // render thread; what the module gives back
+    std::unique_ptr<webrtc::AudioFrame> m_rawFrame;      // capture thread, under m_lock
 
     quint32 m_rtpTimestamp = 0;  // capture thread
     quint16 m_rtpSequence = 0;   // capture thread
@@ -169,7 +175,10 @@ private:
     quint32 m_rawRate = 0;         // guarded by m_lock
     qint64 m_rawEndMs = 0;         // guarded by m_lock
     quint32 m_rawWrite = 0;        // guarded by m_lock
-    std::list<std::unique_ptr<C_TSoundBuffer>> m_clips;  // guarded by m_lock
+    std::atomic<bool> m_rawActive{false};  // a raw recording runs; set under m_lock
+    std::list<std::unique_ptr<C_TSoundBuffer>> m_clips;     // guarded by m_lock
+    std::list<std::unique_ptr<C_TSoundBuffer>> m_finished;  // guarded by m_lock; freed on the engine's thread
+    int m_finishedWake = -1;  // eventfd: the render thread wakes the engine's thread for them
     std::vector<qint16> m_clipScratch;                   // guarded by m_lock
 
     int m_levelCounter = 0;   // capture thread; 1 to 6

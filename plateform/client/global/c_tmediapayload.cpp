@@ -51,6 +51,16 @@ void C_TMediaPayload::SetClear(const char* data, quint16 length)
     m_wireFailed = false;
 }
 
+void C_TMediaPayload::SetClearCopy(const char* data, quint16 length)
+{
+    SetClear(nullptr, 0);
+    if (!data || length == 0) return;
+    m_owned.reset(new char[length]);
+    std::memcpy(m_owned.get(), data, length);
+    m_clear = m_owned.get();
+    m_clearSize = length;
+}
+
 void C_TMediaPayload::SetReceived(const QByteArray& wire)
 {
     m_owned.reset();

@@ -26,6 +26,8 @@ public:
 
     // The engine keeps the bytes alive while the message exists.
     void SetClear(const char* data, quint16 length);
+    // The same with a copy of the bytes that this object owns.
+    void SetClearCopy(const char* data, quint16 length);
     // The wire form read from a frame; the clear bytes are decrypted on first request.
     void SetReceived(const QByteArray& wire);
 

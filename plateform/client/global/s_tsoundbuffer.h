@@ -14,6 +14,8 @@ public:
 
     // Sending: the encoded frame, not copied; the caller keeps it alive while the message exists.
     void SetSamples(const char* data, quint16 length) { m_payload.SetClear(data, length); }
+    // Sending: a copy of the encoded frame that the message owns.
+    void SetOwnedSamples(const char* data, quint16 length) { m_payload.SetClearCopy(data, length); }
     // The clear payload; a received one is decrypted with the message's context on first
     // request, and is empty when the payload array is empty or does not decrypt.
     const char* GetSamples() const { return m_payload.Clear(m_cipher); }

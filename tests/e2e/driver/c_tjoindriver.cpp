@@ -1,6 +1,7 @@
 #include "c_tjoindriver.h"
 
 #include "c_titem.h"
+#include "c_tjoindriveraudio.h"
 #include "c_tjoindrivercontacts.h"
 #include "c_tjoindriverroom.h"
 #include "c_tmain.h"
@@ -155,7 +156,7 @@ void C_TJoinDriver::Run(const QString& line)
     } else {
         bool ok = false;
         QString answer;
-        if (JoinDriverContacts::Run(m_main, words, ok, answer))
+        if (JoinDriverContacts::Run(m_main, words, ok, answer) || JoinDriverAudio::Run(m_main, words, ok, answer))
             Answer(ok, answer);
         else
             Answer(false, QStringLiteral("unknown command ") + line);

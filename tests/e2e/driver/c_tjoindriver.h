@@ -33,6 +33,8 @@ class C_TMain;
 //             little-endian) to the room-server manager's TSendMessage: @OK <sent> <true>
 //             where <true> counts the sends that answered true
 //   chat, chats, contacts, add, accept, invite, remove: c_tjoindrivercontacts.h
+//   mic, vad, audio: c_tjoindriveraudio.h (the device module is the program's: PulseAudio on
+//             the server the driver's PULSE_SERVER names)
 //   quit      @OK, then the controller's stop step (its next update step stops it) and the
 //             end of the program with the controller's exit code
 class C_TJoinDriver final
