@@ -143,15 +143,21 @@ TEST_F(C_TCustoResMgrTest, AnUnknownNameIsEmptyWarnedAndPostedOnlyWhileAPackageR
     // Once started, the network thread's check may log meanwhile: only its lines count.
     EXPECT_EQ(TakeLog().filter(QStringLiteral("ADD.png")),
               QStringList{"WARNING ADD.png does not exist."});
-    const QList<TEvent> posted = Posted().mid(running);
+    // The engine threads may post their own events meanwhile: only script errors count.
+    const auto errors = [&] {
+        QList<TEvent> out;
+        for (const TEvent& event : Posted().mid(running))
+            if (event.m_type == TScriptEvent::LuaErrorEvent) out << event;
+        return out;
+    };
+    const QList<TEvent> posted = errors();
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted[0].m_type, TScriptEvent::LuaErrorEvent);
     EXPECT_EQ(posted[0].m_text, QStringLiteral("ADD.png does not exist."));
 
     // A known name is answered silently.
     EXPECT_EQ(Custo()->GetPath(QStringLiteral("add.png")), QStringLiteral(":/Vantrel/Themes/Default/UI/add.png"));
-    EXPECT_TRUE(TakeLog().isEmpty());
-    EXPECT_EQ(Posted().size(), running + 1);
+    EXPECT_TRUE(TakeLog().filter(QStringLiteral("add.png"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_EQ(errors().size(), 1);
 }
 
 TEST_F(C_TCustoResMgrTest, DeveloperModeListsTheDeveloperFolderOnly)
