@@ -6,6 +6,11 @@
 
 #include "c_tproperty.h"
 #include "c_tresourcemanager.h"
+#include "c_ttempfoldertest.h"
+
+#include <QTemporaryDir>
+
+#include <initializer_list>
 
 class C_TShapesWorld : public C_TSynchObjectWorld
 {
@@ -77,6 +82,31 @@ protected:
         EXPECT_TRUE(item->CreateSceneObject(false, true)) << id;
         return item;
     }
+    // Loads a saved table of new items of these ids, types and classes under scene 15, from
+    // an item file of its own after the version line "5.2".
+    struct S_TSaved
+    {
+        quint32 id;
+        quint8 type;
+        const char* className;
+    };
+    bool LoadSavedTable(std::initializer_list<S_TSaved> saved)
+    {
+        QByteArray file("5.2\n");
+        for (const S_TSaved& s : saved) {
+            C_TItem item(nullptr, s.id);
+            item.SetType(s.type);
+            item.SetClass(QString::fromLatin1(s.className));
+            item.SetParentID(C_TItem::ItemSceneFirst + 15);
+            const QByteArray record = item.SerializeFullRecord();
+            file += char(record.size() & 0xFF);
+            file += char((record.size() >> 8) & 0xFF);
+            file += record;
+        }
+        EXPECT_TRUE(m_savedTable.isValid());
+        TestSupport::WriteFile(m_savedTable.path() + QStringLiteral("/item.nolu"), file);
+        return m_manager->Load(m_savedTable.path() + QLatin1Char('/'));
+    }
     // A stream resource of that kind (5 or 7) of the local user.
     quint32 StreamResource(qint32 kind)
     {
@@ -84,4 +114,6 @@ protected:
         EXPECT_NE(id, 0u);
         return id;
     }
+
+    QTemporaryDir m_savedTable{TestSupport::HomeDir() + QStringLiteral("/saved-XXXXXX")};
 };

@@ -74,4 +74,21 @@ TEST_F(Layer, OnMigrateReceivesALayerAsASynchObject)
     EXPECT_EQ(TakeNotes(), QStringList{"OnMigrate SynchObject 5.2"});
     EXPECT_EQ(Eval("T_Item_406008603:GetCppClass()"), "Layer");
 }
+
+// The load of a saved table asks each layer's own object, presented as a "SynchObject".
+TEST_F(Layer, ASavedLayerIsKeptOrDiscardedByItsOnMigrate)
+{
+    ASSERT_EQ(Run("function OLK.Layer.Saved:OnMigrate(v) "
+                  "  note('OnMigrate', OLK.type(self), self:GetCppClass(), self:GetID(), v) "
+                  "  return self:GetID() == KEEP end"),
+              QString());
+    for (bool keep : {false, true}) {
+        const quint32 id = kShared + 50 + (keep ? 1 : 0);
+        ASSERT_EQ(Run("KEEP = " + QByteArray::number(keep ? id : 0)), QString());
+        TakeNotes();
+        EXPECT_TRUE(LoadSavedTable({{id, C_TItem::TypeLayer, "Saved"}})) << keep;
+        EXPECT_EQ(TakeNotes(), QStringList{QStringLiteral("OnMigrate SynchObject Layer %1 5.2").arg(id)}) << keep;
+        EXPECT_EQ(m_manager->ItemExists(id), keep) << "after the load";
+    }
+}
 }  // namespace LayerTest

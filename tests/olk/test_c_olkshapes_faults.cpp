@@ -93,6 +93,25 @@ TEST_F(ShapesFaults, ObjectsKeepTheirOwnClassWhateverPresentsThem)
     EXPECT_EQ(Error("OLK.Text.GetText(c:GetParent())"), "Invalid object for this method");
 }
 
+// The load of a saved table hands each item's own object to its own class's OnMigrate.
+TEST_F(ShapesFaults, ASavedTableRunsOnMigrateOfEachItemsOwnObject)
+{
+    ASSERT_EQ(Run("function OLK.Sprite.Saved:OnMigrate(v) "
+                  "  note('Sprite.OnMigrate', OLK.type(self), self:GetCppClass(), self:GetID(), OLK.Sprite.GetAlpha(self), v) "
+                  "  return true end "
+                  "function OLK.Layer.Saved:OnMigrate(v) "
+                  "  note('Layer.OnMigrate', OLK.type(self), self:GetCppClass(), self:GetID(), v) "
+                  "  return false end"),
+              QString());
+    const quint32 sprite = kShared + 60, layer = kShared + 61;
+    TakeNotes();
+    EXPECT_TRUE(LoadSavedTable({{sprite, C_TItem::TypeSprite, "Saved"}, {layer, C_TItem::TypeLayer, "Saved"}}));
+    EXPECT_EQ(TakeNotes(), (QStringList{QStringLiteral("Sprite.OnMigrate SynchObject Sprite %1 0 5.2").arg(sprite),
+                                        QStringLiteral("Layer.OnMigrate SynchObject Layer %1 5.2").arg(layer)}));
+    EXPECT_TRUE(m_manager->ItemExists(sprite));
+    EXPECT_FALSE(m_manager->ItemExists(layer));
+}
+
 TEST_F(ShapesFaults, WrappersOfAnotherClassAreNotUsed)
 {
     const quint32 stream = StreamResource(C_TResource::TVideoStream);

@@ -349,6 +349,49 @@ TEST_F(SceneObjectDrag, DropItAndAForcedAcquisitionReleaseTheItem)
     EXPECT_EQ(ReleasedIds(), QList<quint32>{kK});
 }
 
+// A drop without a grab finds the object still under its parent: the drop point is global,
+// and the object keeps it whether it leaves the parent (its own item) or stays (another
+// user's, whose parent it may not change).
+TEST_F(SceneObjectDrag, ADropWithoutAGrabKeepsTheGlobalPositionUnderAMovedParent)
+{
+    const struct
+    {
+        const char* name;
+        quint64 owner;
+        double rotation;  // the container's
+        QPointF local;   // the child's, before the drop
+        bool releaseItem;
+        bool staysUnder;
+        QPointF pos;  // after the drop, in the frame of its parent then
+    } cases[] = {
+        {"own item, forced drop", kLocal, 0, {10, 10}, true, false, {210, 10}},
+        {"own item under a turned parent", kLocal, 90, {10, 0}, true, false, {200, 10}},
+        {"another user's item", kOther, 0, {10, 10}, false, true, {10, 10}},
+        {"another user's item under a turned parent", kOther, 90, {10, 0}, true, true, {10, 0}},
+    };
+    quint32 id = kFirst + 300;
+    for (const auto& c : cases) {
+        const quint32 parentId = ++id, childId = ++id;
+        C_TItem* parent = Box(parentId, kSceneItem, 200, 0, 300, 200, 0, {kContainer});
+        parent->GetSceneObject()->SetAngle(c.rotation);
+        C_TItem* child = Box(childId, parentId, c.local.x(), c.local.y(), 50, 50, 1, {kMove}, c.owner);
+        C_TSceneObject* object = child->GetSceneObject();
+        ASSERT_EQ(object->GetParentObject(), Object(parentId)) << c.name;
+        const QPointF before = Global(object);
+        ASSERT_EQ(before, c.rotation == 0 ? QPointF(210, 10) : QPointF(200, 10)) << c.name;
+
+        object->Release(c.releaseItem);
+        EXPECT_EQ(object->GetParentObject(), c.staysUnder ? Object(parentId) : nullptr) << c.name;
+        EXPECT_EQ(object->GetPos(), c.pos) << c.name;
+        EXPECT_EQ(Global(object), before) << c.name;
+        EXPECT_EQ(Element(child, I_TProperty::PROPERTY_POSITION_VALUE, 0), float(c.pos.x())) << c.name;
+        EXPECT_EQ(Element(child, I_TProperty::PROPERTY_POSITION_VALUE, 1), float(c.pos.y())) << c.name;
+        // Out of the way of the next case.
+        Object(parentId)->SetVisible(false);
+        object->SetVisible(false);
+    }
+}
+
 // ---- script handlers inside the drop ------------------------------------------------------
 
 TEST_F(SceneObjectDrag, AnAttachHandlerThatDeletesTheDroppedItem)

@@ -81,8 +81,9 @@ TEST_F(LiveShapes, ASpriteOfClassCardAndATextReachTheOtherClientWithTheirSharedV
     ASSERT_TRUE(m_b.Item(n).m_exists);
     ASSERT_GE(Expect(m_b, 0, Note("OnCreate", n)), 0);
 
-    // 2. Once the peer answered, the table has the new sprite free (the link line of the next
-    //    case stays A's): A takes it, then writes its alpha in a later frame.
+    // 2. Its publication gave the new sprite up (only lines and flag-11 items stay their
+    //    creator's, as the link line of the next case does): A takes it, then writes its
+    //    alpha in a later frame.
     const int a2 = m_a.NoteCount();
     Ask(m_a, QStringLiteral("s:Acquire(1)"), kAskAcquire);
     ASSERT_GE(Expect(m_a, a2, Note("OnAcquire", n, QStringLiteral("1 ") + A())), 0);
