@@ -34,8 +34,8 @@ public:
     void OnDropEvent(QDropEvent* event);
 
     // Pasted or dropped data at a scene point: true when it took it. The stand-in records
-    // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false)
-    // unless a test armed its answer.
+    // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false),
+    // through the armed-answers seam as the other stand-ins answer.
     bool DropMimeData(const QMimeData* data, const QPointF& point);
 
     // The current captured picture.

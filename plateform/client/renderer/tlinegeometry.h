@@ -30,7 +30,7 @@ double ApplyScale(double& scaleX, double& scaleY, double x, double y);
 // The scale of a parent along one axis: its size over the size of its source picture; 1 when
 // the source size is 0 or the quotient is not a finite number (a peer's size).
 double ParentScale(double size, double sourceSize);
-// The tolerance of a line's segment test: trunc(zoom x width + tolerance) in single
+// The pick distance of a line's segment: trunc(zoom x width + tolerance) in single
 // precision, so a line is the easier to hit the thicker it is on screen.
 int SegmentTolerance(float zoom, float width, int tolerance);
 }  // namespace TLineGeometry
