@@ -9,6 +9,7 @@
 #include "c_tluabridge.h"
 #include "c_tpackage.h"
 #include "c_tproperty.h"
+#include "tpropertyvalues.h"
 #include "c_trendererworld.h"
 #include "c_tsceneobject.h"
 #include "i_tpackagemanager.h"
@@ -111,17 +112,7 @@ protected:
         p->Resize(quint16(values.size()));
         for (int i = 0; i < values.size(); ++i) p->SetLong(i, values[i], true);
     }
-    static QList<float> FloatsOf(const C_TItem* item, quint16 id)
-    {
-        QList<float> out;
-        const C_TProperty* p = item ? item->FindProperty(id) : nullptr;
-        for (int i = 0; p && i < p->GetSize(); ++i) {
-            float v = 0;
-            p->GetDouble(i, v);
-            out << v;
-        }
-        return out;
-    }
+    static QList<float> FloatsOf(const C_TItem* item, quint16 id) { return TestPropertyValues::FloatsOf(item, id); }
 
     // ---- pointer slot 0, in widget pixels
     static void Press(int x, int y)

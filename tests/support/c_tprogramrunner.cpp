@@ -37,10 +37,6 @@ int C_TProgramRunner::Start(const QStringList& arguments)
     env.insert(QStringLiteral("QELLAN_COMMON_APPDATA"), m_root + QStringLiteral("/common"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    // The sound server: the test's own (SetEnvironment), else this process's; never the user's,
-    // nor one that a client would start itself.
-    if (!env.contains(QStringLiteral("PULSE_SERVER")))
-        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + RuntimeFolder() + QStringLiteral("/no-sound-server"));
     for (auto it = m_overrides.cbegin(); it != m_overrides.cend(); ++it) env.insert(it.key(), it.value());
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -21,7 +21,7 @@ public:
     // Variables set over the runner's own for the processes started later (for example
     // QT_QPA_PLATFORM=xcb with a DISPLAY, for a program shown on a real display server, or
     // PULSE_SERVER with a private sound server's address). PULSE_SERVER is otherwise this
-    // process's, or a socket where nothing listens.
+    // test process's, which names a socket where nothing listens.
     void SetEnvironment(const QString& name, const QString& value) { m_overrides.insert(name, value); }
     // Waits (up to timeoutMs) until Log-0.txt holds the text. Reads the file afresh each
     // time, so a line written by a later process counts too.

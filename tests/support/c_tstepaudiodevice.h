@@ -78,7 +78,6 @@ public:
             QMutexLocker lock(&m_mutex);
             m_lastPlayout = out;
             for (size_t i = 0; i < n; ++i) m_played.push_back(out[i * channels]);
-            ++m_playCallbacks;
         }
         if (m_clock) m_clock->Advance(10);
     }
@@ -238,7 +237,6 @@ private:
     bool m_playing = false;                        // guarded
     std::deque<qint16> m_played;                   // guarded
     std::vector<int16_t> m_lastPlayout;            // guarded
-    int m_playCallbacks = 0;                       // guarded
     qint64 m_micSample = 0;                        // test thread
     std::atomic<bool> m_initialized{false};
     std::atomic<quint32> m_micVolume{0};

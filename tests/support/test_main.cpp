@@ -112,12 +112,9 @@ int main(int argc, char** argv)
         qputenv("QELLAN_DEPLOYMENT_JSON", TestSupport::LoopbackDeploymentFile().toUtf8());
 
     // No sound server is reached or started: the socket names a place where nothing
-    // listens, unless a test started the program on a private server of its own. The audio
-    // engine gets WebRTC's silent dummy device.
-    if (qEnvironmentVariableIsEmpty("QELLAN_TEST_PULSE_SERVER"))
-        qputenv("PULSE_SERVER", ("unix:" + g_home + "/no-sound-server/native").toUtf8());
-    else
-        qputenv("PULSE_SERVER", qgetenv("QELLAN_TEST_PULSE_SERVER"));
+    // listens (programs a test starts inherit it unless the test names a private server of
+    // its own). The audio engine gets WebRTC's silent dummy device.
+    qputenv("PULSE_SERVER", ("unix:" + g_home + "/no-sound-server/native").toUtf8());
     static std::unique_ptr<webrtc::TaskQueueFactory> taskQueues = webrtc::CreateDefaultTaskQueueFactory();
     C_TAudioDeviceMaker::Set([] {
         return webrtc::AudioDeviceModule::Create(webrtc::AudioDeviceModule::kDummyAudio, taskQueues.get());

@@ -11,7 +11,6 @@
 class C_TAudioRoomLink;
 class C_TSequencerAudioAdd;
 class C_TWRTCAudioImpl;
-class C_TWebrtcLog;
 class I_TAudioRoomLink;
 
 // The audio front object: owns the engine, which runs on its own thread and is driven only

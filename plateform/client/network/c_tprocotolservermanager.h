@@ -26,7 +26,9 @@ class S_TUserInformations;
 // from the controller's tick, and the local client's identity as one record backed by the
 // records of its connections. The session half keeps what the servers said of the session.
 //
-// Threads: every operation runs on the GUI thread. m_channelMutex guards the connection
+// Threads: every operation runs on the GUI thread but TSendMessage, which the media engines
+// also call from their threads (m_sendsInUse keeps a channel alive meanwhile). m_channelMutex
+// guards the connection
 // pointers while connections are created, deleted, sent through or inspected; the media
 // clients are also entered from their connections' threads, which is why a media channel's
 // connection (and so its thread) goes before its client.

@@ -454,7 +454,9 @@ QStringList C_OLKSynchObject::Names(quint16 list) const
     QStringList names;
     const C_TProperty* property = m_item ? m_item->FindProperty(list) : nullptr;
     if (!property || property->GetType() != I_TProperty::TString) return names;
-    for (int i = 0; i < property->GetSize(); ++i) {
+    // Only the names that can be read back by name are listed.
+    const int count = qMin(int(property->GetSize()), kMaxNamed);
+    for (int i = 0; i < count; ++i) {
         QString text;
         property->GetString(i, text);
         names << text;

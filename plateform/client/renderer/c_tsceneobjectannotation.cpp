@@ -64,7 +64,6 @@ bool C_TSceneObjectAnnotation::CheckSlot(int pointer, const char* operation)
 
 bool C_TSceneObjectAnnotation::Init(float originScaleX, float originScaleY, bool straight, bool eraser)
 {
-    m_timeSinceLastPoint = 0;
     m_leftParent = false;
     m_newStrokePending = false;
     m_originScaleX = std::isfinite(originScaleX) ? originScaleX : 0;
@@ -201,11 +200,10 @@ QPointF C_TSceneObjectAnnotation::ToLocal(int x, int y) const
     return QPointF(TLineGeometry::ToFloat(local.x()), TLineGeometry::ToFloat(local.y()));
 }
 
-void C_TSceneObjectAnnotation::FeedPointer(int elapsedMs, bool force, int pointer)
+void C_TSceneObjectAnnotation::FeedPointer(int /*elapsedMs*/, bool force, int pointer)
 {
     if (!CheckSlot(pointer, "FeedPointer")) return;
     if ((!m_pointerPressed[size_t(pointer)] && !force) || !m_parent) return;
-    m_timeSinceLastPoint += elapsedMs;
     C_TInput* input = C_TInput::GetInstance();
     const S_TPointerSlot* slot = input ? input->GetPointer(pointer) : nullptr;
     if (!slot || (!slot->m_pressed && !force)) return;
@@ -230,7 +228,6 @@ void C_TSceneObjectAnnotation::FeedPointer(int elapsedMs, bool force, int pointe
     // Points closer than half the pen width are not taken.
     const double threshold = std::max(0.5, double(m_penWidth) * 0.5);
     if (!(double(std::fabs(dx)) + double(std::fabs(dy)) > threshold) && !force) return;
-    m_timeSinceLastPoint = 0;
     if (!m_straightMode) {
         NewPoint(lx, ly);
         return;

@@ -96,7 +96,6 @@ private:
     // Writes the stroke count into property 100 when there is one.
     void WriteStrokeCount();
 
-    int m_timeSinceLastPoint = 0;
     std::array<bool, kPointerSlots> m_pointerPressed{};
     int m_strokeIndex = -1;
     // Drawing: points stored in the current stroke's property; another user's strokes: the

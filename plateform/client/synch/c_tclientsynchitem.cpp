@@ -256,12 +256,18 @@ bool C_TClientSynchItem::Release(I_TSynchItem* synchItem)
 
     TLOG1(QStringLiteral("C_TClientSynchItem::Release() sending release for item ") + QString::number(id)
           + QStringLiteral(" own by user ") + ClientSynchHex(synchItem->GetOwner()));
+    return SendAskRelease(synchItem, client);
+}
+
+bool C_TClientSynchItem::SendAskRelease(I_TSynchItem* item, I_TSequencerClient* client)
+{
     S_TAskRelease ask;
-    ask.m_item = ClientSynchRecordOf(synchItem);
+    ask.m_item = ClientSynchRecordOf(item);
     const bool sent = client->TSendMessage(&ask);
     // The record carries the item's changes: a change record sent after it (the next check
     // pass) would hand the released item back to this user at the server.
-    if (sent && item) item->SetModified(false);
+    if (sent)
+        if (auto* tableItem = dynamic_cast<C_TItem*>(item)) tableItem->SetModified(false);
     return sent;
 }
 
@@ -279,9 +285,7 @@ bool C_TClientSynchItem::AskReleaseOne(I_TSynchItem* item, I_TSequencerClient* c
         item->Release();
         return true;
     }
-    S_TAskRelease ask;
-    ask.m_item = ClientSynchRecordOf(item);
-    return client->TSendMessage(&ask);
+    return SendAskRelease(item, client);
 }
 
 bool C_TClientSynchItem::AskRelease(I_TSynchItem* item)

@@ -91,6 +91,8 @@ private:
     static bool BeforeReleaseStops(C_TItem* item);
     // One item's part of AskRelease.
     bool AskReleaseOne(I_TSynchItem* item, I_TSequencerClient* client);
+    // ASK_RELEASE with the item's record; a sent record leaves the item unmodified.
+    bool SendAskRelease(I_TSynchItem* item, I_TSequencerClient* client);
 
     void OnRetAcquire(S_TMessage* message);
     void OnRetRelease(S_TMessage* message);
