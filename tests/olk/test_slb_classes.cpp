@@ -116,6 +116,32 @@ TEST(Lookup, MembersPropertiesBasesAndKeysThatFindNothing)
     EXPECT_TRUE(harness.Holds("rawequal(v.GetValue, v.GetValue) and rawequal(v.GetValue, OLK.TDefault.GetValue)"));
 }
 
+// Once a key's getter is found, later reads of the key run it at once: each read still
+// answers, and fails, as the first lookup did, position included.
+TEST(Lookup, AGetterFoundOnceAnswersAsTheLookupDid)
+{
+    C_TScriptHarness harness(RegisterKitTestNatives);
+    ASSERT_EQ(harness.Run("v = OLK.TDefault(); w = OLK.TDefault(); gone = OLK.TDefault(); getmetatable(gone).__gc(gone)\n"
+                          "c = OLK.Test.ConstDefault()"),
+              QString());
+    const char* kReads[] = {"return OLK.TDefault.name", "return gone.name", "return OLK.TDefault.value"};
+    QStringList first;
+    for (const char* read : kReads) first << harness.Run(read);
+    EXPECT_EQ(first[0], QStringLiteral("test:1: Expected object of type TDefault at #1"));
+    EXPECT_EQ(first[1], QStringLiteral("test:1: Invalid object for this method"));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(harness.Run(QByteArray("v:SetName('n") + QByteArray::number(round) + "') w:SetValue(" +
+                              QByteArray::number(round) + ")"),
+                  QString());
+        EXPECT_TRUE(harness.Holds(QByteArray("v.name == 'n") + QByteArray::number(round) + "' and w.value == " +
+                                  QByteArray::number(round) + " and c.value == 0"))
+            << round;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(harness.Run(kReads[i]), first[i]) << kReads[i] << " round " << round;
+    }
+    // A member under the key still comes first, and the getter cache is no member cache.
+    EXPECT_TRUE(harness.Holds("rawequal(v.GetName, OLK.TDefault.GetName) and rawget(getmetatable(v).__indexCache, 'name') == nil"));
+}
+
 TEST(Lookup, TheClassDumpListsBasesAndMembersInOrder)
 {
     C_TScriptHarness harness(RegisterKitTestNatives);
@@ -168,6 +194,63 @@ TEST(Calls, ArgumentCountsAndReceivers)
     // A constructor without parameters ignores extra arguments.
     EXPECT_TRUE(harness.Holds("OLK.TDefault(1, 2, 3):GetValue() == 0"));
     EXPECT_TRUE(harness.Holds("OLK.TestColor(1, 2, 3, 4):GetRed() == 1"));
+}
+
+// A method remembers the class of its last receiver: whatever it remembers, every receiver
+// gets what the first call on it got.
+TEST(Calls, AMethodAnswersEveryReceiverAsItsFirstCallDid)
+{
+    C_TScriptHarness harness(RegisterKitTestNatives);
+    for (const luaL_Reg& library : {luaL_Reg{LUA_DBLIBNAME, luaopen_debug}, luaL_Reg{LUA_IOLIBNAME, luaopen_io}}) {
+        luaL_requiref(harness.L(), library.name, library.func, 1);
+        lua_pop(harness.L(), 1);
+    }
+    ASSERT_EQ(harness.Run("two = OLK.TwoBases(); right = OLK.TRight(); a = OLK.TSiblingA(); b = OLK.TSiblingB()\n"
+                          "v = OLK.TDefault(); c = OLK.Test.ConstDefault(); gone = OLK.TDefault()\n"
+                          "getmetatable(gone).__gc(gone)"),
+              QString());
+    // Two receivers whose conversions to the method's class differ (the second base sits at
+    // another offset in the object): alternating them, each reads its own field.
+    EXPECT_TRUE(harness.Holds("(function() local f = OLK.TwoBases.GetRight for i = 1, 3 do\n"
+                              "  if f(two) ~= 22 or f(right) ~= 22 or two:GetLeft() ~= 11 then return false end end\n"
+                              "  return true end)()"));
+    EXPECT_TRUE(harness.Holds("(function() local f = OLK.TBase.BaseOnly for i = 1, 3 do\n"
+                              "  if f(OLK.TGrandchild()) ~= 1 or f(OLK.TDerived()) ~= 1 or f(OLK.TBase()) ~= 1 then return false end end\n"
+                              "  return true end)()"));
+
+    // Each error after a call that succeeded and left the method's memory on a class.
+    const struct
+    {
+        const char* warm;
+        const char* code;
+        const char* error;
+    } kErrors[] = {
+        {"v:SetValue(1)", "OLK.TDefault.SetValue(c, 1)", "Invalid object for this method"},
+        {"v:GetValue()", "OLK.TDefault.GetValue(gone)", "Invalid object for this method"},
+        {"v:GetValue()", "OLK.TDefault.GetValue(OLK.TNoCopy())", "Invalid object for this method"},
+        {"v:GetValue()", "OLK.TDefault.GetValue(OLK.TDefault)", "Expected object of type TDefault at #1"},
+        {"v:GetValue()", "OLK.TDefault.GetValue({})", "Invalid object for this method"},
+        {"v:GetValue()", "OLK.TDefault.GetValue(nil)", "Invalid object for this method"},
+        {"v:GetValue()", "OLK.TDefault.GetValue(v, 1)", "Error number of arguments (given 1 -> expected 0)"},
+        // The way from one sibling to the other goes up and down a base that cannot check.
+        {"a:OnlyA()", "OLK.TSiblingA.OnlyA(b)", "Invalid object for this method"},
+        // Values of other kinds given the class's metatable: a light userdata and a block of
+        // another size are no instances.
+        {"v:GetValue()",
+         "local p = debug.upvalueid(OLK.TDefault.GetValue, 1) debug.setmetatable(p, getmetatable(v))\n"
+         "local ok, e = pcall(OLK.TDefault.GetValue, p) debug.setmetatable(p, nil) error(e, 0)",
+         "Expected object of type TDefault at #1"},
+        {"v:GetValue()",
+         "local f = io.tmpfile() local own = getmetatable(f) debug.setmetatable(f, getmetatable(v))\n"
+         "local ok, e = pcall(OLK.TDefault.GetValue, f) debug.setmetatable(f, own) f:close() error(e, 0)",
+         "Expected object of type TDefault at #1"},
+    };
+    for (const auto& c : kErrors) {
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(harness.Run(c.warm), QString()) << c.warm;
+            EXPECT_EQ(harness.RunError(c.code), QString::fromUtf8(c.error)) << c.code << " after " << c.warm;
+        }
+    }
 }
 
 TEST(Calls, ValueConversions)

@@ -473,6 +473,26 @@ struct Arguments
 
 int RaiseArgumentCount(lua_State* L, int given, int expected);
 
+// The receiver at index 1 seen as C (modifiable, or const when constant): through the
+// closure's cache when it answers, else the full check, whose class the cache then notes.
+// False with the message on the stack.
+template <class C>
+bool MethodReceiver(lua_State* L, FuncCall::S_ReceiverCache* cache, bool constant, void*& object)
+{
+    if (FuncCall::CachedReceiver(L, cache, constant, object)) return true;
+    ClassInfo* classInfo = nullptr;
+    if (!FindClass<C>(L, classInfo)) return false;
+    if (constant) {
+        const void* constObject = nullptr;
+        if (!classInfo->getConstPtr(L, 1, constObject)) return false;
+        object = const_cast<void*>(constObject);
+    } else if (!classInfo->getPtr(L, 1, object)) {
+        return false;
+    }
+    if (object) FuncCall::RememberReceiver(L, cache, classInfo);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Bound calls
 
@@ -484,12 +504,17 @@ public:
     using T_Method = R (C::*)(A...);
     explicit FC_Method(T_Method method) : m_method(method) { setSignature(TypeID::of<R>(), {TypeID::of<A>()...}); }
 
-    int call(lua_State* L) override
+    int call(lua_State* L) override { return run(L, nullptr); }
+
+protected:
+    int callCached(lua_State* L, S_ReceiverCache* cache) override { return run(L, cache); }
+    void pushImplementation(lua_State* L) override { pushMethodClosure(L); }
+
+private:
+    int run(lua_State* L, S_ReceiverCache* cache)
     {
-        ClassInfo* classInfo = nullptr;
-        if (!FindClass<C>(L, classInfo)) return kRaise;
         void* object = nullptr;
-        if (!classInfo->getPtr(L, 1, object)) return kRaise;
+        if (!MethodReceiver<C>(L, cache, false, object)) return kRaise;
         if (!object) return Raise(L, "Invalid object for this method");
         const int given = lua_gettop(L) - 1;
         if (given != int(sizeof...(A))) return RaiseArgumentCount(L, given, int(sizeof...(A)));
@@ -500,7 +525,6 @@ public:
             std::index_sequence_for<A...>{});
     }
 
-private:
     T_Method m_method;
 };
 
@@ -512,12 +536,17 @@ public:
     using T_Method = R (C::*)(A...) const;
     explicit FC_ConstMethod(T_Method method) : m_method(method) { setSignature(TypeID::of<R>(), {TypeID::of<A>()...}); }
 
-    int call(lua_State* L) override
+    int call(lua_State* L) override { return run(L, nullptr); }
+
+protected:
+    int callCached(lua_State* L, S_ReceiverCache* cache) override { return run(L, cache); }
+    void pushImplementation(lua_State* L) override { pushMethodClosure(L); }
+
+private:
+    int run(lua_State* L, S_ReceiverCache* cache)
     {
-        ClassInfo* classInfo = nullptr;
-        if (!FindClass<C>(L, classInfo)) return kRaise;
-        const void* object = nullptr;
-        if (!classInfo->getConstPtr(L, 1, object)) return kRaise;
+        void* object = nullptr;
+        if (!MethodReceiver<C>(L, cache, true, object)) return kRaise;
         if (!object) return Raise(L, "Invalid object for this method");
         const int given = lua_gettop(L) - 1;
         if (given != int(sizeof...(A))) return RaiseArgumentCount(L, given, int(sizeof...(A)));
@@ -528,7 +557,6 @@ public:
             std::index_sequence_for<A...>{});
     }
 
-private:
     T_Method m_method;
 };
 

@@ -257,6 +257,14 @@ int OLK::ClassInfo::index(lua_State* L)
         FuncCall* getter = accessor(L, "Get", &baseMember);
         if (baseMember) return baseMember->push(L) ? 1 : Private::kRaise;
         if (getter) {
+            // The trampoline runs this getter itself for the same key from now on: nothing
+            // before it answers a string key that got here.
+            if (keyType == LUA_TSTRING && !getter->isLuaCFunction()) {
+                if (!getter->push(L)) return Private::kRaise;
+                lua_pushvalue(L, 2);
+                lua_insert(L, -2);
+                lua_rawset(L, lua_upvalueindex(4));
+            }
             lua_settop(L, 1);
             return RunMember(L, getter);
         }

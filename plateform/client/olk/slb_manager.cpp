@@ -93,6 +93,17 @@ void OLK::Manager::addConversion(const TypeID& source, const TypeID& target, T_C
     noteType(source);
     noteType(target);
     m_conversions[T_Key(source.hash, target.hash)] = S_Conversion{conversion, chainable};
+    ++m_conversionGeneration;
+}
+
+bool OLK::Manager::directConversion(const TypeID& source, const TypeID& target, T_Conversion& conversion) const
+{
+    conversion = nullptr;
+    if (source.hash == target.hash) return true;
+    auto direct = m_conversions.find(T_Key(source.hash, target.hash));
+    if (direct == m_conversions.end()) return false;
+    conversion = direct->second.function;
+    return true;
 }
 
 void* OLK::Manager::convert(const TypeID& source, const TypeID& target, void* pointer)

@@ -35,6 +35,11 @@ public:
     // reinterpret an object of a sibling class.
     void addConversion(const TypeID& source, const TypeID& target, T_Conversion conversion, bool chainable = true);
     void* convert(const TypeID& source, const TypeID& target, void* pointer);
+    // True when convert from source to target is one stored step (conversion) or none
+    // (conversion null, the same type).
+    bool directConversion(const TypeID& source, const TypeID& target, T_Conversion& conversion) const;
+    // Changes whenever a conversion is stored, so that what was found before can be checked.
+    int conversionGeneration() const { return m_conversionGeneration; }
 
     Namespace* globalNamespace() const { return m_globalNamespace.get(); }
 
@@ -67,5 +72,6 @@ private:
     std::map<int, String, std::less<>, Allocator<std::pair<const int, String>>> m_typeNames;
     std::set<String, std::less<>, Allocator<String>> m_reportedNames;
     int m_collisions = 0;
+    int m_conversionGeneration = 0;
 };
 }  // namespace OLK

@@ -1,5 +1,6 @@
 #include "slb_table.h"
 
+#include "slb_funccall.h"
 #include "slb_luautils.h"
 
 #include <lua.hpp>
@@ -214,17 +215,31 @@ int OLK::Table::toString(lua_State* L)
 }
 
 // "__index", upvalues as below: a member in the cache is answered here, without reaching
-// the object; the object's index runs only for the others.
+// the object; so is a key whose getter the object's index found, by running that getter
+// in this frame as index would. The object's index runs only for the others.
 int OLK::Table::IndexTrampoline(lua_State* L)
 {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     if (!lua_isnil(L, -1)) return 1;
     lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(4));
+    FuncCall* getter = nullptr;
+    FuncCall::S_ReceiverCache* cache = nullptr;
+    if (FuncCall::MethodOfClosure(L, -1, getter, cache)) {
+        // The getter's closure stays in the getter cache while it runs.
+        lua_settop(L, 1);
+        const int results = getter->protectedCall(L, cache);
+        if (results == Private::kRaise) return lua_error(L);
+        return results;
+    }
+    lua_pop(L, 1);
     return MetaMethodTrampoline(L);
 }
 
-// Upvalues: (1) the cache, (2) the object, (3) the operation to run.
+// Upvalues: (1) the cache, (2) the object, (3) the operation to run; "__index" also
+// (4) the getter cache (key -> getter closure), which only the object's index fills.
 int OLK::Table::MetaMethodTrampoline(lua_State* L)
 {
     Table* table = static_cast<Table*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -261,7 +276,12 @@ void OLK::Table::pushImplementation(lua_State* L)
         lua_pushlightuserdata(L, this);
         T_MetaFunction* slot = static_cast<T_MetaFunction*>(lua_newuserdata(L, sizeof(T_MetaFunction)));
         *slot = method.function;
-        lua_pushcclosure(L, method.function == IndexOrNil ? IndexTrampoline : MetaMethodTrampoline, 3);
+        if (method.function == IndexOrNil) {
+            lua_newtable(L);
+            lua_pushcclosure(L, IndexTrampoline, 4);
+        } else {
+            lua_pushcclosure(L, MetaMethodTrampoline, 3);
+        }
         lua_rawset(L, meta);
     }
     lua_settop(L, table);
