@@ -1,7 +1,9 @@
 // Bound calls and member access, each against a reference in the same rounds: counter
 // "x_raw" = bound call / a raw lua_CFunction doing the same work, "x_floor" = bound call / the
 // least any method call on a userdata costs (an "__index" C function that answers a cached
-// raw function, then that function's call), "x_direct" = through a
+// raw function, then that function's call), "x_checked" = bound call / a method bound the
+// usual way by hand (a metatable whose "__index" is a table of C functions that check their
+// receiver with luaL_checkudata), "x_direct" = through a
 // conversion chain / on the class itself, "x_rawget" = cached member read / rawget on a plain
 // table, "x_method" = property read / the getter's call, "x_at" = index handler / "at".
 #include "bench_olk_support.h"
@@ -71,6 +73,14 @@ int RawTexts(lua_State* L)
     return 0;
 }
 
+// [userdata of metatable "BenchCheckedPoint"] -> [x]
+int CheckedGetX(lua_State* L)
+{
+    const QPoint* point = *static_cast<QPoint**>(luaL_checkudata(L, 1, "BenchCheckedPoint"));
+    lua_pushinteger(L, point->x());
+    return 1;
+}
+
 // "__index" of the floor's userdata: [userdata, key] -> [upvalue 1's value under the key]
 int RawIndex(lua_State* L)
 {
@@ -106,6 +116,15 @@ OlkBench::C_TState& State()
         lua_setfield(state->L(), -2, "__index");
         lua_setmetatable(state->L(), -2);
         lua_setglobal(state->L(), "floor");
+        // The method bound by hand: "__index" is the table of methods itself.
+        *static_cast<C_TBenchPoint**>(lua_newuserdata(state->L(), sizeof(C_TBenchPoint*))) = &s_raw;
+        luaL_newmetatable(state->L(), "BenchCheckedPoint");
+        lua_newtable(state->L());
+        lua_pushcfunction(state->L(), CheckedGetX);
+        lua_setfield(state->L(), -2, "GetX");
+        lua_setfield(state->L(), -2, "__index");
+        lua_setmetatable(state->L(), -2);
+        lua_setglobal(state->L(), "checked");
         lua_register(state->L(), "RawGetX", RawGetX);
         lua_register(state->L(), "RawTexts", RawTexts);
         state->Run(
@@ -113,6 +132,7 @@ OlkBench::C_TState& State()
             "local BaseValue = OLK.BenchBase.BaseValue\n"
             "function BoundGetX(n) local s = 0 for i = 1, n do s = s + p:GetX() end return s end\n"
             "function FloorGetX(n) local s = 0 for i = 1, n do s = s + floor:GetX() end return s end\n"
+            "function CheckedGetXLoop(n) local s = 0 for i = 1, n do s = s + checked:GetX() end return s end\n"
             "function RawGetXLoop(n) local f, r, s = RawGetX, raw, 0 for i = 1, n do s = s + f(r) end return s end\n"
             "function BoundTexts(n) for i = 1, n do p:SetTexts('alpha', 'beta', 'gamma') end end\n"
             "function RawTextsLoop(n) local f, r = RawTexts, raw for i = 1, n do f(r, 'alpha', 'beta', 'gamma') end end\n"
@@ -136,6 +156,10 @@ void BM_BoundConstMethod(benchmark::State& state)
 void BM_BoundConstMethodFloor(benchmark::State& state)
 {
     OlkBench::CompareLoops(state, State(), "BoundGetX", "FloorGetX", "x_floor");
+}
+void BM_BoundConstMethodChecked(benchmark::State& state)
+{
+    OlkBench::CompareLoops(state, State(), "BoundGetX", "CheckedGetXLoop", "x_checked");
 }
 void BM_BoundThreeTexts(benchmark::State& state)
 {
@@ -161,6 +185,7 @@ void BM_ListIndexHandler(benchmark::State& state)
 
 BENCHMARK(BM_BoundConstMethod)->UseManualTime();
 BENCHMARK(BM_BoundConstMethodFloor)->UseManualTime();
+BENCHMARK(BM_BoundConstMethodChecked)->UseManualTime();
 BENCHMARK(BM_BoundThreeTexts)->UseManualTime();
 BENCHMARK(BM_ConversionChain)->UseManualTime();
 BENCHMARK(BM_CachedMemberRead)->UseManualTime();

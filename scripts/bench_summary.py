@@ -28,6 +28,7 @@ ROWS = [
     ("bench_protocol", r"BM_Backlog/1/", "x_64k", "receive backlog, 10 MB / 64 KB per frame", 1.2, True),
     ("bench_olk_calls", r"BM_BoundConstMethod/manual", "x_raw", "bound const method / raw lua_CFunction", 2.0, True),
     ("bench_olk_calls", r"BM_BoundConstMethodFloor/", "x_floor", "bound const method / userdata method floor", 2.0, True),
+    ("bench_olk_calls", r"BM_BoundConstMethodChecked/", "x_checked", "bound const method / checked hand-bound method", 2.0, True),
     ("bench_olk_calls", r"BM_PropertyRead/", "x_method", "bound property read / method call", 1.5, True),
 ]
 
