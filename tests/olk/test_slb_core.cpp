@@ -9,6 +9,8 @@
 #include <QList>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 // A class of its own per test that renames or registers it.
@@ -368,6 +370,30 @@ TEST(Conversions, EqualTypesKeepThePointerAndCyclesEnd)
     // A chain reaches a type two steps away.
     manager->addConversion(c, d, Counted);
     EXPECT_EQ(manager->convert(b, d, &object), &object);
+}
+
+// A path longer than a short one, with edges back to classes met early and late on it.
+TEST(Conversions, ALongChainIsFollowedToItsEndAndItsLoopsEnd)
+{
+    OLK::Manager* manager = OLK::Manager::getInstance();
+    static std::vector<std::string> s_names;
+    std::vector<OLK::TypeID> types;
+    for (int i = 0; i < 40; ++i) {
+        s_names.push_back("OLK::TypeID<class C_TLong" + std::to_string(i) + ">::Name");
+        types.push_back(Fake(s_names.back().c_str()));
+    }
+    for (int i = 0; i + 1 < 40; ++i) {
+        manager->addConversion(types[i], types[i + 1], Counted);
+        manager->addConversion(types[i + 1], types[i], Counted);
+    }
+    manager->addConversion(types[30], types[5], Counted);
+    manager->addConversion(types[35], types[20], Counted);
+    int object = 0;
+    EXPECT_EQ(manager->convert(types[0], types[39], &object), &object);
+    EXPECT_EQ(manager->convert(types[39], types[0], &object), &object);
+    g_conversions = 0;
+    EXPECT_EQ(manager->convert(types[0], Fake("OLK::TypeID<class C_TLongNowhere>::Name"), &object), nullptr);
+    EXPECT_LT(g_conversions, 200);
 }
 
 TEST(Conversions, ChainsAdjustPointersAndSkipSiblings)

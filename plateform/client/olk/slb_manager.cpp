@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <lua.hpp>
+#include <vector>
 
 OLK::Manager::Manager() : m_globalNamespace(New<Namespace>())
 {
@@ -106,20 +107,53 @@ bool OLK::Manager::directConversion(const TypeID& source, const TypeID& target, 
     return true;
 }
 
+// The classes of the conversion path being searched, in the order taken. A path is short;
+// one deeper than the inline part goes on in a vector.
+struct OLK::Manager::S_Path
+{
+    bool contains(int type) const
+    {
+        const int inlineCount = count < int(kInline) ? count : int(kInline);
+        for (int i = 0; i < inlineCount; ++i)
+            if (items[i] == type) return true;
+        for (int item : more)
+            if (item == type) return true;
+        return false;
+    }
+    void push(int type)
+    {
+        if (count < int(kInline))
+            items[count] = type;
+        else
+            more.push_back(type);
+        ++count;
+    }
+    void pop()
+    {
+        --count;
+        if (count >= int(kInline)) more.pop_back();
+    }
+
+    static constexpr size_t kInline = 16;
+    int items[kInline];
+    int count = 0;
+    std::vector<int, Allocator<int>> more;
+};
+
 void* OLK::Manager::convert(const TypeID& source, const TypeID& target, void* pointer)
 {
     if (source.hash == target.hash) return pointer;
     auto direct = m_conversions.find(T_Key(source.hash, target.hash));
     if (direct != m_conversions.end()) return direct->second.function(pointer);
     if (!pointer) return nullptr;
-    std::set<int, std::less<>, Allocator<int>> path;
-    path.insert(source.hash);
+    S_Path path;
+    path.push(source.hash);
     return search(source.hash, kInvalidTypeID.hash, target.hash, pointer, path);
 }
 
 // Depth first over the conversion table in its order; never enters a type already on the
 // path, so it ends on any graph.
-void* OLK::Manager::search(int current, int from, int target, void* pointer, std::set<int, std::less<>, Allocator<int>>& path)
+void* OLK::Manager::search(int current, int from, int target, void* pointer, S_Path& path)
 {
     const bool firstStep = from == kInvalidTypeID.hash;
     for (auto it = m_conversions.lower_bound(T_Key(current, INT_MIN));
@@ -127,12 +161,12 @@ void* OLK::Manager::search(int current, int from, int target, void* pointer, std
         const int next = it->first.second;
         if (!firstStep && !it->second.chainable) continue;
         if (next == target) return it->second.function(pointer);
-        if (next == from || path.count(next)) continue;
+        if (next == from || path.contains(next)) continue;
         void* converted = it->second.function(pointer);
         if (!converted) continue;
-        path.insert(next);
+        path.push(next);
         void* found = search(next, current, target, converted, path);
-        path.erase(next);
+        path.pop();
         if (found) return found;
     }
     return nullptr;

@@ -63,7 +63,8 @@ private:
         bool chainable;
     };
     using T_Key = std::pair<int, int>;
-    void* search(int current, int from, int target, void* pointer, std::set<int, std::less<>, Allocator<int>>& path);
+    struct S_Path;
+    void* search(int current, int from, int target, void* pointer, S_Path& path);
 
     T_Classes m_classes;
     std::map<String, TypeID, std::less<>, Allocator<std::pair<const String, TypeID>>> m_names;

@@ -223,6 +223,7 @@ int OLK::Table::IndexTrampoline(lua_State* L)
     lua_rawget(L, lua_upvalueindex(1));
     if (!lua_isnil(L, -1)) return 1;
     lua_pop(L, 1);
+    if (lua_type(L, 2) != LUA_TSTRING) return MetaMethodTrampoline(L);
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(4));
     FuncCall* getter = nullptr;
@@ -239,7 +240,7 @@ int OLK::Table::IndexTrampoline(lua_State* L)
 }
 
 // Upvalues: (1) the cache, (2) the object, (3) the operation to run; "__index" also
-// (4) the getter cache (key -> getter closure), which only the object's index fills.
+// (4) the getter cache (string key -> getter closure), which only the object's index fills.
 int OLK::Table::MetaMethodTrampoline(lua_State* L)
 {
     Table* table = static_cast<Table*>(lua_touserdata(L, lua_upvalueindex(2)));
