@@ -185,7 +185,8 @@ public:
 private:
     static S_TBodyBuffers& Buffers()
     {
-        thread_local S_TBodyBuffers buffers;
+        // The library is loaded with the program: its thread storage is reached directly.
+        [[gnu::tls_model("initial-exec")]] thread_local S_TBodyBuffers buffers;
         return buffers;
     }
 
@@ -200,25 +201,23 @@ bool ValidLength(quint32 length)
     return length >= S_TMessage::kMinFrameSize && length <= S_TMessage::kMaxFrameSize;
 }
 
-// The unscrambled header at p: 0, or 3 (logged) when its protocol constant or its length
-// is not a frame's; the length goes to length.
-int CheckClearHeader(const char* p, quint32* length)
+// The error lines of a header that is not a frame's, out of the per-frame path.
+[[gnu::cold]] void LogHeaderInvalid()
 {
-    if (qFromLittleEndian<quint32>(U(p + kConstantAt)) != TDeployment::kProtocolConstant) {
-        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Header Invalid"));
-        return S_TMessage::kReadRejected;
-    }
-    *length = qFromLittleEndian<quint32>(U(p + kLengthAt));
-    if (!ValidLength(*length)) {
-        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Invalid length : ") + QString::number(*length));
-        return S_TMessage::kReadRejected;
-    }
-    return S_TMessage::kReadLast;
+    TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Header Invalid"));
 }
-
-void LogUnscrambleFailed()
+[[gnu::cold]] void LogInvalidLength(quint32 length)
+{
+    TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Invalid length : ") + QString::number(length));
+}
+[[gnu::cold]] void LogUnscrambleFailed()
 {
     TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Decrypt failed"));
+}
+
+bool HasProtocolConstant(const char* header)
+{
+    return qFromLittleEndian<quint32>(U(header + kConstantAt)) == TDeployment::kProtocolConstant;
 }
 
 // CheckProtocol on the bytes [p, p + available): 0, 2 or 3 (logged); nothing is changed.
@@ -236,8 +235,15 @@ int CheckHeader(const char* p, qint64 available, quint32* length, C_TCryptoXOR32
         LogUnscrambleFailed();
         return S_TMessage::kReadRejected;
     }
-    const int check = CheckClearHeader(header, length);
-    if (check != S_TMessage::kReadLast) return check;
+    if (!HasProtocolConstant(header)) {
+        LogHeaderInvalid();
+        return S_TMessage::kReadRejected;
+    }
+    *length = qFromLittleEndian<quint32>(U(header + kLengthAt));
+    if (!ValidLength(*length)) {
+        LogInvalidLength(*length);
+        return S_TMessage::kReadRejected;
+    }
     if (qint64(*length) > available) return S_TMessage::kReadWait;
     return S_TMessage::kReadLast;
 }
@@ -365,14 +371,18 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         offset = buffer.size();
         return kReadRejected;
     }
-    if (CheckClearHeader(frame, &length) != kReadLast) {
+    if (!HasProtocolConstant(frame)) [[unlikely]] {
+        LogHeaderInvalid();
         offset = buffer.size();
         return kReadRejected;
     }
     const int n = int(length);
-    // Built on every frame, read or not: the builder makes one text instead of four.
-    TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(available)
-          % QStringLiteral(" read size of message : ") % QString::number(n));
+    // The per-frame lines are composed only when LOG3 is on, asked once per frame.
+    C_TLogFile* const log = C_TLogFile::GetInstance();
+    const bool log3 = log && log->IsLog3Enabled();
+    if (log3)
+        TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(available)
+              % QStringLiteral(" read size of message : ") % QString::number(n));
 
     const int at = offset;
     offset += n;  // from here on the frame is consumed, whatever happens to it
@@ -388,7 +398,7 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         delete message;
         return kReadRejected;
     }
-    TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
+    if (log3) TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
     out = message;
     return offset < buffer.size() ? kReadMore : kReadLast;
 }
