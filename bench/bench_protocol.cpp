@@ -2,8 +2,10 @@
 // comes with a reference measured in the same run:
 // - BM_ToByte / BM_ReadFromByte: "x_memcpy" = time per frame / memcpy of the frame's size;
 //   keyed runs also give "x_aes" = time per frame / the AES step alone at the same size
-//   (C_TAESCipher::EncryptTo or DecryptTo), the gap being the frame code's own work; "allocs"
-//   counts the heap allocations of one call (the AES step's own included).
+//   (C_TAESCipher::EncryptTo for writing; for reading, Crypto++'s CBC ProcessData on each
+//   body with its schedule built once), the gap being the frame code's own work; "allocs"
+//   counts the heap allocations of one call (the AES step's own included). Reads cycle
+//   through 16 selectors, so that every scrambler variant has its share.
 // - BM_Backlog: nanoseconds per 100-byte frame cut from a 64 KB buffer and from a 10 MB one,
 //   "x_64k" = the 10 MB figure / the 64 KB figure (the target is below 2), for the offset
 //   form (one removal per batch) and for the form that removes each frame.
@@ -21,10 +23,13 @@
 #include "s_tretupdateitem.h"
 #include "s_trtt.h"
 #include "s_tsessionconnect.h"
+#include "tdeployment.h"
 
 #include <QByteArray>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
 
 #include <atomic>
 #include <chrono>
@@ -133,6 +138,30 @@ void BM_ToByte(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * reps * sample.size());
 }
 
+// Crypto++'s CBC decryption with its key schedule built once, as the AES reference of a frame
+// read: per body only the IV is reset, and the bytes go into a buffer of the caller's.
+struct S_TProcessData
+{
+    S_TProcessData()
+    {
+        const QByteArray key = QByteArray::fromHex(kSessionKey.toLatin1());
+        decryption.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.constData()), size_t(key.size()),
+                                TDeployment::kAesIv, sizeof(TDeployment::kAesIv));
+    }
+    void Decrypt(const char* cipher, int length, char* out)
+    {
+        decryption.Resynchronize(TDeployment::kAesIv);
+        decryption.ProcessData(reinterpret_cast<CryptoPP::byte*>(out), reinterpret_cast<const CryptoPP::byte*>(cipher),
+                               size_t(length));
+    }
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
+};
+
+// Frames carry a random selector, and the selector's variant sets the unscrambling's cost
+// (one to four passes): a batch cycles through 16 consecutive selectors, every variant in
+// the share random selectors give it.
+constexpr int kSelectors = 16;
+
 // Reading needs the scrambled bytes again for every frame: a batch of copies is laid out
 // in one buffer outside the timed part, then read with the offset form.
 void BM_ReadFromByte(benchmark::State& state)
@@ -142,13 +171,19 @@ void BM_ReadFromByte(benchmark::State& state)
     C_TAESCipher* cipher = keyed ? Keyed() : nullptr;
     std::unique_ptr<S_TMessage> m = MessageOfFrameSize(size);
     if (keyed) m->m_cipher = Keyed();
-    const QByteArray frame = S_TMessage::ToByte(m.get());
-    const int batch = qMax(1, (1 << 20) / frame.size());
+    QByteArray frames[kSelectors];
+    for (int s = 0; s < kSelectors; ++s) {
+        m->m_cipherSelector = quint16(0x5A30 + s);
+        frames[s] = S_TMessage::ToByte(m.get());
+    }
+    const QByteArray& frame = frames[0];
+    const int batch = qMax(kSelectors, (1 << 20) / frame.size() / kSelectors * kSelectors);
     QByteArray batchBytes;
-    for (int i = 0; i < batch; ++i) batchBytes += frame;
+    for (int i = 0; i < batch; ++i) batchBytes += frames[i % kSelectors];
     QByteArray buffer = batchBytes;
     QByteArray target(frame.size(), '\0');
-    // The AES reference decrypts the frame's real ciphertext, found under the scrambler.
+    // The AES reference decrypts the frame's real ciphertext, found under the scrambler (the
+    // same under every selector).
     QByteArray plainFrame = frame;
     const quint16 selector = qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(frame.constData() + 4));
     const quint64 key = C_TCryptoXOR32::KeyFromSelector(selector);
@@ -158,6 +193,7 @@ void BM_ReadFromByte(benchmark::State& state)
     QByteArray bodies;
     if (keyed)
         for (int i = 0; i < batch; ++i) bodies += ciphertext;
+    S_TProcessData reference;
     Clock::duration readTime{}, copyTime{}, aesTime{};
     for (auto _ : state) {
         std::memcpy(buffer.data(), batchBytes.constData(), size_t(batchBytes.size()));  // not timed
@@ -180,9 +216,8 @@ void BM_ReadFromByte(benchmark::State& state)
             // The AES step alone on each frame's body, laid out as the batch is (the same
             // bytes from memory), into a buffer of the caller's.
             for (int i = 0; i < batch; ++i) {
-                int length = 0;
-                Keyed()->DecryptTo(bodies.constData() + i * ciphertext.size(), ciphertext.size(), plainOut.data(), length);
-                benchmark::DoNotOptimize(length);
+                reference.Decrypt(bodies.constData() + i * ciphertext.size(), ciphertext.size(), plainOut.data());
+                benchmark::ClobberMemory();
             }
             aesTime += Clock::now() - t2;
         }

@@ -52,7 +52,7 @@ S_TMessage::S_TMessage(quint16 type)
       m_cipherSelector(RandomSelector()),
       m_cipher(C_TAESCipher::GetDefault())
 {
-    Counter().created.fetch_add(1, std::memory_order_relaxed);
+    Counter().Created();
 }
 
 S_TMessage::S_TMessage(const S_TMessage& other)
@@ -64,12 +64,12 @@ S_TMessage::S_TMessage(const S_TMessage& other)
       m_receivedLength(other.m_receivedLength),
       m_cipher(other.m_cipher)
 {
-    Counter().created.fetch_add(1, std::memory_order_relaxed);
+    Counter().Created();
 }
 
 S_TMessage::~S_TMessage()
 {
-    Counter().deleted.fetch_add(1, std::memory_order_relaxed);
+    Counter().Deleted();
 }
 
 quint32 S_TMessage::GetSize() const
@@ -185,7 +185,8 @@ public:
 private:
     static S_TBodyBuffers& Buffers()
     {
-        thread_local S_TBodyBuffers buffers;
+        // The library is loaded with the program: its thread storage is reached directly.
+        [[gnu::tls_model("initial-exec")]] thread_local S_TBodyBuffers buffers;
         return buffers;
     }
 
@@ -200,6 +201,25 @@ bool ValidLength(quint32 length)
     return length >= S_TMessage::kMinFrameSize && length <= S_TMessage::kMaxFrameSize;
 }
 
+// The error lines of a header that is not a frame's, out of the per-frame path.
+[[gnu::cold]] void LogHeaderInvalid()
+{
+    TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Header Invalid"));
+}
+[[gnu::cold]] void LogInvalidLength(quint32 length)
+{
+    TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Invalid length : ") + QString::number(length));
+}
+[[gnu::cold]] void LogUnscrambleFailed()
+{
+    TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Decrypt failed"));
+}
+
+bool HasProtocolConstant(const char* header)
+{
+    return qFromLittleEndian<quint32>(U(header + kConstantAt)) == TDeployment::kProtocolConstant;
+}
+
 // CheckProtocol on the bytes [p, p + available): 0, 2 or 3 (logged); nothing is changed.
 // The frame's scrambler, keyed from the header's selector, goes to scrambler.
 int CheckHeader(const char* p, qint64 available, quint32* length, C_TCryptoXOR32& scrambler)
@@ -212,16 +232,16 @@ int CheckHeader(const char* p, qint64 available, quint32* length, C_TCryptoXOR32
     std::memcpy(header, p, S_TMessage::kHeaderSize);
     scrambler.SetKey(C_TCryptoXOR32::KeyFromSelector(qFromLittleEndian<quint16>(U(header + kSelectorAt))));
     if (!Unscramble(scrambler, header, int(sizeof header))) {
-        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Decrypt failed"));
+        LogUnscrambleFailed();
         return S_TMessage::kReadRejected;
     }
-    if (qFromLittleEndian<quint32>(U(header + kConstantAt)) != TDeployment::kProtocolConstant) {
-        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Header Invalid"));
+    if (!HasProtocolConstant(header)) {
+        LogHeaderInvalid();
         return S_TMessage::kReadRejected;
     }
     *length = qFromLittleEndian<quint32>(U(header + kLengthAt));
     if (!ValidLength(*length)) {
-        TLOG_ERROR(QStringLiteral("S_TMessage::CheckProtocol() Invalid length : ") + QString::number(*length));
+        LogInvalidLength(*length);
         return S_TMessage::kReadRejected;
     }
     if (qint64(*length) > available) return S_TMessage::kReadWait;
@@ -331,26 +351,41 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         offset = buffer.size();
         return kReadRejected;
     }
-    quint32 length = 0;
-    C_TCryptoXOR32 scrambler;
-    const int check = CheckHeader(buffer.constData() + offset, buffer.size() - offset, &length, scrambler);
-    if (check == kReadWait) return kReadWait;
-    if (check == kReadRejected) {
+    const char* start = buffer.constData() + offset;
+    const qint64 available = buffer.size() - offset;
+    quint32 length = available >= qint64(kHeaderSize) ? qFromLittleEndian<quint32>(U(start + kLengthAt)) : 0;
+    // The length and the selector are in clear: a whole frame of a valid length is
+    // unscrambled once, in place, and its header checked there (a frame it rejects goes with
+    // the rest of the buffer). Any other start is checked on a copy of its header, so that a
+    // frame still arriving stays as it came; it can only wait or be rejected.
+    if (!ValidLength(length) || qint64(length) > available) {
+        C_TCryptoXOR32 scrambler;
+        if (CheckHeader(start, available, &length, scrambler) == kReadWait) return kReadWait;
+        offset = buffer.size();
+        return kReadRejected;
+    }
+    char* frame = buffer.data() + offset;
+    C_TCryptoXOR32 scrambler(C_TCryptoXOR32::KeyFromSelector(qFromLittleEndian<quint16>(U(frame + kSelectorAt))));
+    if (!Unscramble(scrambler, frame, int(length))) {
+        LogUnscrambleFailed();
+        offset = buffer.size();
+        return kReadRejected;
+    }
+    if (!HasProtocolConstant(frame)) [[unlikely]] {
+        LogHeaderInvalid();
         offset = buffer.size();
         return kReadRejected;
     }
     const int n = int(length);
-    // Built on every frame, read or not: the builder makes one text instead of four.
-    TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(buffer.size() - offset)
-          % QStringLiteral(" read size of message : ") % QString::number(n));
+    // The per-frame lines are composed only when LOG3 is on, asked once per frame.
+    C_TLogFile* const log = C_TLogFile::GetInstance();
+    const bool log3 = log && log->IsLog3Enabled();
+    if (log3)
+        TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(available)
+              % QStringLiteral(" read size of message : ") % QString::number(n));
 
-    char* frame = buffer.data() + offset;
-    const int start = offset;
+    const int at = offset;
     offset += n;  // from here on the frame is consumed, whatever happens to it
-    if (!Unscramble(scrambler, frame, n)) {
-        TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Decrypt failed"));
-        return kReadRejected;
-    }
     const quint16 type = qFromLittleEndian<quint16>(U(frame + kTypeAt));
     S_TMessage* message = CreateMessage(type);
     if (!message) {
@@ -358,12 +393,12 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         return kReadRejected;
     }
     if (cipher) message->m_cipher = cipher;
-    if (!FromByte(message, buffer, start)) {
+    if (!FromByte(message, buffer, at)) {
         TLOG_ERROR(QStringLiteral("S_TMessage::ReadFromByte() Data error ID : ") + QString::number(type));
         delete message;
         return kReadRejected;
     }
-    TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
+    if (log3) TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
     out = message;
     return offset < buffer.size() ? kReadMore : kReadLast;
 }

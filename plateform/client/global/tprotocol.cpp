@@ -39,6 +39,16 @@ int ReadPrefixed(const QByteArray& bytes, int position, int widthOfLength, int* 
     *length = int(n);
     return after + int(n);
 }
+// Appends to an array's bytes; an empty array takes them in an allocation of their size
+// (appending would round it up to the next power of two).
+void AppendBytes(QByteArray& data, const char* p, int length)
+{
+    if (length <= 0) return;
+    if (data.isEmpty())
+        data = QByteArray(p, length);
+    else
+        data.append(p, length);
+}
 }  // namespace
 
 int StringFieldSize(const QString& text)
@@ -73,7 +83,7 @@ int BufferFromByte(const QByteArray& bytes, int position, QByteArray& data)
 {
     int start = 0, length = 0;
     const int after = ReadPrefixed(bytes, position, 2, &start, &length);
-    if (length > 0) data.append(bytes.constData() + start, length);
+    AppendBytes(data, bytes.constData() + start, length);
     return after;
 }
 
@@ -90,7 +100,7 @@ int BigBufferFromByte(const QByteArray& bytes, int position, QByteArray& data)
 {
     int start = 0, length = 0;
     const int after = ReadPrefixed(bytes, position, 4, &start, &length);
-    if (length > 0) data.append(bytes.constData() + start, length);
+    AppendBytes(data, bytes.constData() + start, length);
     return after;
 }
 
