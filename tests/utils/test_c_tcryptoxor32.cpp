@@ -265,7 +265,7 @@ TEST(CryptoXOR32, EverySweepMatchesTheDefinitionAtEveryLengthAndOffset)
     for (int n : {127, 128, 129, 223, 224, 225, 255, 256, 257, 447, 448, 449, 1400, 1791, 1792, 1793, 4099})
         lengths.push_back(n);
     std::mt19937 rng(2024);
-    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512}) {
+    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
         if (!IsAvailable(set)) continue;
         for (int variant = 0; variant <= 14; ++variant) {
             for (int length : lengths) {
@@ -303,7 +303,7 @@ TEST(CryptoXOR32, TheClassAndEverySweepAgree)
         QByteArray viaClass = input;
         C_TCryptoXOR32 x(key);
         ASSERT_TRUE(scramble ? x.Encrypt(viaClass.data(), length, variant) : x.Decrypt(viaClass.data(), length, variant));
-        for (T_InstructionSet set : {kSse2, kAvx2, kAvx512}) {
+        for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
             if (!IsAvailable(set)) continue;
             QByteArray viaSet = input;
             ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, scramble, viaSet.data(), length, key, variant));
