@@ -37,16 +37,18 @@ constexpr Byte Term(int variant, std::size_t i)
 
 // The position terms of each base variant over a period that is a multiple of 64 bytes
 // (256, 64, 256 and 7 x 64), so that a vector that starts at a multiple of its width never
-// wraps inside; the key bytes repeat every 8 positions.
+// wraps inside; the key bytes repeat every 8 positions. Each row runs on past its period by
+// the reach of a batch of vectors (three more of 64 bytes), so that a batch never wraps either.
 constexpr std::size_t kTermPeriod[4] = {256, 64, 256, 448};
+constexpr std::size_t kTermRow = 448 + 3 * 64;
 
 struct alignas(64) S_TermTables
 {
-    Byte t[4][448];
+    Byte t[4][kTermRow];
     constexpr S_TermTables() : t()
     {
         for (int v = 0; v < 4; ++v)
-            for (std::size_t i = 0; i < 448; ++i) t[v][i] = Term(v, i);
+            for (std::size_t i = 0; i < kTermRow; ++i) t[v][i] = Term(v, i);
     }
 };
 constexpr S_TermTables kTerms;
