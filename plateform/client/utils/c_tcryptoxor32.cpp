@@ -40,7 +40,7 @@ constexpr Byte Term(int variant, std::size_t i)
 // wraps inside; the key bytes repeat every 8 positions. Each row runs on past its period by
 // the reach of a batch of vectors (three more of 64 bytes), so that a batch never wraps either.
 constexpr std::size_t kTermPeriod[4] = {256, 64, 256, 448};
-constexpr std::size_t kTermRow = 448 + 3 * 64;
+constexpr std::size_t kTermRow = 448 + 7 * 64;
 
 struct alignas(64) S_TermTables
 {
