@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -286,6 +290,36 @@ TEST(CryptoXOR32, EverySweepMatchesTheDefinitionAtEveryLengthAndOffset)
             }
         }
     }
+}
+
+// The last part vector is read and written under a mask: a range that ends where readable
+// memory ends (a page that may not be touched follows) must neither fault nor be read past.
+TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
+{
+    using namespace TCryptoXOR32Sweeps;
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* const end = static_cast<char*>(pages) + page;
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    std::mt19937 rng(4242);
+    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
+        if (!IsAvailable(set)) continue;
+        for (int variant : {1, 3, 14}) {
+            for (int length = 1; length <= 200; ++length) {
+                SCOPED_TRACE(testing::Message() << "set " << set << " variant " << variant << " length " << length);
+                const quint64 key = RandomKey(rng);
+                const QByteArray plain = RandomBytes(rng, length);
+                char* const start = end - length;
+                std::memcpy(start, plain.constData(), size_t(length));
+                ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, true, start, length, key, variant));
+                ASSERT_EQ(QByteArray(start, length), RefEncrypt(plain, key, variant));
+                ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, false, start, length, key, variant));
+                ASSERT_EQ(QByteArray(start, length), plain);
+            }
+        }
+    }
+    munmap(pages, 2 * page);
 }
 
 // The class takes the widest set; the sets agree with each other on random input.
