@@ -96,7 +96,7 @@ namespace Avx2 {
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 #define QELLAN_SWEEP_AVX2
 #define QELLAN_SWEEP_AVX512
 namespace Avx512 {
@@ -107,7 +107,7 @@ namespace Avx512 {
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vbmi,gfni")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,gfni")
 #define QELLAN_SWEEP_AVX2
 #define QELLAN_SWEEP_AVX512
 #define QELLAN_SWEEP_GFNI
@@ -123,7 +123,7 @@ namespace Avx512Gfni {
 const Sse2::T_Sweep (*SelectSweeps())[4]
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
         if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni")) return Avx512Gfni::kSweeps;
         return Avx512::kSweeps;
     }
