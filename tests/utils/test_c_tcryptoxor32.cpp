@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -265,7 +269,7 @@ TEST(CryptoXOR32, EverySweepMatchesTheDefinitionAtEveryLengthAndOffset)
     for (int n : {127, 128, 129, 223, 224, 225, 255, 256, 257, 447, 448, 449, 1400, 1791, 1792, 1793, 4099})
         lengths.push_back(n);
     std::mt19937 rng(2024);
-    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512}) {
+    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
         if (!IsAvailable(set)) continue;
         for (int variant = 0; variant <= 14; ++variant) {
             for (int length : lengths) {
@@ -288,6 +292,36 @@ TEST(CryptoXOR32, EverySweepMatchesTheDefinitionAtEveryLengthAndOffset)
     }
 }
 
+// The last part vector is read and written under a mask: a range that ends where readable
+// memory ends (a page that may not be touched follows) must neither fault nor be read past.
+TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
+{
+    using namespace TCryptoXOR32Sweeps;
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* const end = static_cast<char*>(pages) + page;
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    std::mt19937 rng(4242);
+    for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
+        if (!IsAvailable(set)) continue;
+        for (int variant : {1, 3, 14}) {
+            for (int length = 1; length <= 200; ++length) {
+                SCOPED_TRACE(testing::Message() << "set " << set << " variant " << variant << " length " << length);
+                const quint64 key = RandomKey(rng);
+                const QByteArray plain = RandomBytes(rng, length);
+                char* const start = end - length;
+                std::memcpy(start, plain.constData(), size_t(length));
+                ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, true, start, length, key, variant));
+                ASSERT_EQ(QByteArray(start, length), RefEncrypt(plain, key, variant));
+                ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, false, start, length, key, variant));
+                ASSERT_EQ(QByteArray(start, length), plain);
+            }
+        }
+    }
+    munmap(pages, 2 * page);
+}
+
 // The class takes the widest set; the sets agree with each other on random input.
 TEST(CryptoXOR32, TheClassAndEverySweepAgree)
 {
@@ -303,7 +337,7 @@ TEST(CryptoXOR32, TheClassAndEverySweepAgree)
         QByteArray viaClass = input;
         C_TCryptoXOR32 x(key);
         ASSERT_TRUE(scramble ? x.Encrypt(viaClass.data(), length, variant) : x.Decrypt(viaClass.data(), length, variant));
-        for (T_InstructionSet set : {kSse2, kAvx2, kAvx512}) {
+        for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
             if (!IsAvailable(set)) continue;
             QByteArray viaSet = input;
             ASSERT_TRUE(TCryptoXOR32Sweeps::Run(set, scramble, viaSet.data(), length, key, variant));

@@ -37,16 +37,18 @@ constexpr Byte Term(int variant, std::size_t i)
 
 // The position terms of each base variant over a period that is a multiple of 64 bytes
 // (256, 64, 256 and 7 x 64), so that a vector that starts at a multiple of its width never
-// wraps inside; the key bytes repeat every 8 positions.
+// wraps inside; the key bytes repeat every 8 positions. Each row runs on past its period by
+// the reach of a batch of vectors (three more of 64 bytes), so that a batch never wraps either.
 constexpr std::size_t kTermPeriod[4] = {256, 64, 256, 448};
+constexpr std::size_t kTermRow = 448 + 7 * 64;
 
 struct alignas(64) S_TermTables
 {
-    Byte t[4][448];
+    Byte t[4][kTermRow];
     constexpr S_TermTables() : t()
     {
         for (int v = 0; v < 4; ++v)
-            for (std::size_t i = 0; i < 448; ++i) t[v][i] = Term(v, i);
+            for (std::size_t i = 0; i < kTermRow; ++i) t[v][i] = Term(v, i);
     }
 };
 constexpr S_TermTables kTerms;
@@ -94,7 +96,7 @@ namespace Avx2 {
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 #define QELLAN_SWEEP_AVX2
 #define QELLAN_SWEEP_AVX512
 namespace Avx512 {
@@ -104,11 +106,27 @@ namespace Avx512 {
 #undef QELLAN_SWEEP_AVX2
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,gfni")
+#define QELLAN_SWEEP_AVX2
+#define QELLAN_SWEEP_AVX512
+#define QELLAN_SWEEP_GFNI
+namespace Avx512Gfni {
+#include "c_tcryptoxor32_sweep.inc"
+}  // namespace Avx512Gfni
+#undef QELLAN_SWEEP_GFNI
+#undef QELLAN_SWEEP_AVX512
+#undef QELLAN_SWEEP_AVX2
+#pragma GCC pop_options
+
 // Chosen once, when the library loads.
 const Sse2::T_Sweep (*SelectSweeps())[4]
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return Avx512::kSweeps;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+        if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni")) return Avx512Gfni::kSweeps;
+        return Avx512::kSweeps;
+    }
     return __builtin_cpu_supports("avx2") ? Avx2::kSweeps : Sse2::kSweeps;
 }
 const Sse2::T_Sweep (*const g_sweeps)[4] = SelectSweeps();
@@ -197,7 +215,8 @@ bool TCryptoXOR32Sweeps::IsAvailable(T_InstructionSet set)
     switch (set) {
     case kSse2: return true;
     case kAvx2: return g_sweeps != Sse2::kSweeps;
-    case kAvx512: return g_sweeps == Avx512::kSweeps;
+    case kAvx512: return g_sweeps == Avx512::kSweeps || g_sweeps == Avx512Gfni::kSweeps;
+    case kAvx512Gfni: return g_sweeps == Avx512Gfni::kSweeps;
     }
     return false;
 }
@@ -209,7 +228,10 @@ bool TCryptoXOR32Sweeps::Run(T_InstructionSet set, bool scramble, char* buffer, 
     C_TCryptoXOR32 keyed(key);
     const S_Plan& plan = kPlans[variant];
     keyed.Schedule(plan.variants);
-    const Sse2::T_Sweep(*sweeps)[4] = set == kAvx512 ? Avx512::kSweeps : set == kAvx2 ? Avx2::kSweeps : Sse2::kSweeps;
+    const Sse2::T_Sweep(*sweeps)[4] = set == kAvx512Gfni ? Avx512Gfni::kSweeps
+                                      : set == kAvx512   ? Avx512::kSweeps
+                                      : set == kAvx2     ? Avx2::kSweeps
+                                                         : Sse2::kSweeps;
     sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), keyed.m_keyWords,
                                      scramble ? plan.scramble : plan.unscramble);
     return true;
