@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -95,19 +94,25 @@ void ChainedPassOf(int v, Byte* b, unsigned n, const Byte* k)
     }
 }
 
-// The benchmarked variants' passes in scrambling order.
-std::vector<int> PassesOf(int variant)
+// The benchmarked variants' passes in scrambling order; no allocation, which would be part
+// of the reference's time.
+struct S_TPasses
 {
-    return variant == 14 ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{variant};
+    int passes[4];
+    int count;
+};
+S_TPasses PassesOf(int variant)
+{
+    return variant == 14 ? S_TPasses{{0, 1, 2, 3}, 4} : S_TPasses{{variant, 0, 0, 0}, 1};
 }
 
 void Chained(bool scramble, int variant, Byte* b, unsigned n, const Byte* k)
 {
-    const std::vector<int> passes = PassesOf(variant);
+    const S_TPasses passes = PassesOf(variant);
     if (scramble)
-        for (int v : passes) ChainedPassOf<true>(v, b, n, k);
+        for (int i = 0; i < passes.count; ++i) ChainedPassOf<true>(passes.passes[i], b, n, k);
     else
-        for (auto it = passes.rbegin(); it != passes.rend(); ++it) ChainedPassOf<false>(*it, b, n, k);
+        for (int i = passes.count - 1; i >= 0; --i) ChainedPassOf<false>(passes.passes[i], b, n, k);
 }
 
 // Work and references, each a batch per round; the iteration time is the work batch's.
