@@ -496,13 +496,15 @@ bool MethodReceiver(lua_State* L, FuncCall::S_ReceiverCache* cache, bool constan
 // ---------------------------------------------------------------------------------------
 // Bound calls
 
-// A member function; receiver at index 1 (null for const instances), arguments from 2.
-template <class C, class R, class... A>
-class FC_Method : public FuncCall
+// A member function; receiver at index 1, arguments from 2. A const one (Constant) accepts
+// const instances too; any other finds no object in them.
+template <class C, bool Constant, class R, class... A>
+class FC_Member : public FuncCall
 {
 public:
-    using T_Method = R (C::*)(A...);
-    explicit FC_Method(T_Method method) : m_method(method) { setSignature(TypeID::of<R>(), {TypeID::of<A>()...}); }
+    using T_Self = std::conditional_t<Constant, const C, C>;
+    using T_Method = std::conditional_t<Constant, R (C::*)(A...) const, R (C::*)(A...)>;
+    explicit FC_Member(T_Method method) : m_method(method) { setSignature(TypeID::of<R>(), {TypeID::of<A>()...}); }
 
     int call(lua_State* L) override { return run(L, nullptr); }
 
@@ -514,43 +516,11 @@ private:
     int run(lua_State* L, S_ReceiverCache* cache)
     {
         void* object = nullptr;
-        if (!MethodReceiver<C>(L, cache, false, object)) return kRaise;
+        if (!MethodReceiver<C>(L, cache, Constant, object)) return kRaise;
         if (!object) return Raise(L, "Invalid object for this method");
         const int given = lua_gettop(L) - 1;
         if (given != int(sizeof...(A))) return RaiseArgumentCount(L, given, int(sizeof...(A)));
-        C* self = static_cast<C*>(object);
-        const T_Method method = m_method;
-        return Arguments<A...>::template run<R>(
-            L, 2, [self, method](auto&&... arguments) -> decltype(auto) { return (self->*method)(std::forward<decltype(arguments)>(arguments)...); },
-            std::index_sequence_for<A...>{});
-    }
-
-    T_Method m_method;
-};
-
-// A const member function; accepts const instances too.
-template <class C, class R, class... A>
-class FC_ConstMethod : public FuncCall
-{
-public:
-    using T_Method = R (C::*)(A...) const;
-    explicit FC_ConstMethod(T_Method method) : m_method(method) { setSignature(TypeID::of<R>(), {TypeID::of<A>()...}); }
-
-    int call(lua_State* L) override { return run(L, nullptr); }
-
-protected:
-    int callCached(lua_State* L, S_ReceiverCache* cache) override { return run(L, cache); }
-    void pushImplementation(lua_State* L) override { pushMethodClosure(L); }
-
-private:
-    int run(lua_State* L, S_ReceiverCache* cache)
-    {
-        void* object = nullptr;
-        if (!MethodReceiver<C>(L, cache, true, object)) return kRaise;
-        if (!object) return Raise(L, "Invalid object for this method");
-        const int given = lua_gettop(L) - 1;
-        if (given != int(sizeof...(A))) return RaiseArgumentCount(L, given, int(sizeof...(A)));
-        const C* self = static_cast<const C*>(object);
+        T_Self* self = static_cast<T_Self*>(object);
         const T_Method method = m_method;
         return Arguments<A...>::template run<R>(
             L, 2, [self, method](auto&&... arguments) -> decltype(auto) { return (self->*method)(std::forward<decltype(arguments)>(arguments)...); },
@@ -621,12 +591,12 @@ public:
 template <class C, class R, class... A>
 FuncCall* MakeCall(R (C::*method)(A...))
 {
-    return New<FC_Method<C, R, A...>>(method);
+    return New<FC_Member<C, false, R, A...>>(method);
 }
 template <class C, class R, class... A>
 FuncCall* MakeCall(R (C::*method)(A...) const)
 {
-    return New<FC_ConstMethod<C, R, A...>>(method);
+    return New<FC_Member<C, true, R, A...>>(method);
 }
 template <class R, class... A>
 FuncCall* MakeCall(R (*function)(A...))
