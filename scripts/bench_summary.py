@@ -4,6 +4,7 @@
 Each row: the figure, the counter measured against its reference in the same run, the limit
 it must stay within, and the value (the median of the repetitions when there are several).
 """
+import functools
 import json
 import pathlib
 import re
@@ -33,14 +34,22 @@ ROWS = [
 ]
 
 
-def values(results, program, pattern, counter):
-    path = results / f"{program}.json"
+@functools.lru_cache(maxsize=None)
+def runs_of(path):
     if not path.exists():
-        return []
-    runs = json.loads(path.read_text()).get("benchmarks", [])
-    found = [r[counter] for r in runs
-             if re.match(pattern, r.get("name", "")) and r.get("run_type") != "aggregate" and counter in r]
-    return found
+        return ()
+    try:
+        return tuple(json.loads(path.read_text()).get("benchmarks", []))
+    except (OSError, ValueError) as error:
+        # A program still running, or one that stopped half-way, leaves a partial file.
+        print(f"{path}: unreadable ({error}); its rows count as not run", file=sys.stderr)
+        return ()
+
+
+def values(results, program, pattern, counter):
+    runs = runs_of(results / f"{program}.json")
+    return [r[counter] for r in runs
+            if re.match(pattern, r.get("name", "")) and r.get("run_type") != "aggregate" and counter in r]
 
 
 def main():
