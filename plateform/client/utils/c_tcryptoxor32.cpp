@@ -155,26 +155,38 @@ void C_TCryptoXOR32::Schedule(unsigned variants)
     m_scheduled = quint8(m_scheduled | variants);
 }
 
-bool C_TCryptoXOR32::Run(bool scramble, char* buffer, int length, int variantArg)
+namespace {
+[[gnu::cold]] void LogBadVersion(bool scramble, int variant)
+{
+    TLOG_ERROR((scramble ? QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version ")
+                         : QStringLiteral("C_TCryptoXOR32::Decrypt() unknow version ")) +
+               QString::number(variant));
+}
+[[gnu::cold]] void LogBadBuffer(bool scramble, int length)
+{
+    TLOG_ERROR((scramble ? QStringLiteral("C_TCryptoXOR32::Encrypt() bad buffer, length ")
+                         : QStringLiteral("C_TCryptoXOR32::Decrypt() bad buffer, length ")) +
+               QString::number(length));
+}
+}  // namespace
+
+template <bool Scramble>
+inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
 {
     const int variant = variantArg & 0xFF;
     if (variant > 14) [[unlikely]] {
-        TLOG_ERROR((scramble ? QStringLiteral("C_TCryptoXOR32::Encrypt() unknow version ")
-                             : QStringLiteral("C_TCryptoXOR32::Decrypt() unknow version ")) +
-                   QString::number(variant));
+        LogBadVersion(Scramble, variant);
         return false;
     }
     if (length < 0 || (length > 0 && buffer == nullptr)) [[unlikely]] {
-        TLOG_ERROR((scramble ? QStringLiteral("C_TCryptoXOR32::Encrypt() bad buffer, length ")
-                             : QStringLiteral("C_TCryptoXOR32::Decrypt() bad buffer, length ")) +
-                   QString::number(length));
+        LogBadBuffer(Scramble, length);
         return false;
     }
     if (length == 0) return true;
     const S_Plan& plan = kPlans[variant];
-    if ((m_scheduled & plan.variants) != plan.variants) Schedule(plan.variants);
-    g_sweeps[scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
-                                       scramble ? plan.scramble : plan.unscramble);
+    if ((m_scheduled & plan.variants) != plan.variants) [[unlikely]] Schedule(plan.variants);
+    g_sweeps[Scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
+                                       Scramble ? plan.scramble : plan.unscramble);
     return true;
 }
 
@@ -193,12 +205,12 @@ bool C_TCryptoXOR32::DecryptWithKey(char* buffer, int length)
 
 bool C_TCryptoXOR32::Encrypt(char* buffer, int length, int variant)
 {
-    return Run(true, buffer, length, variant);
+    return Run<true>(buffer, length, variant);
 }
 
 bool C_TCryptoXOR32::Decrypt(char* buffer, int length, int variant)
 {
-    return Run(false, buffer, length, variant);
+    return Run<false>(buffer, length, variant);
 }
 
 quint64 C_TCryptoXOR32::KeyFromSelector(quint16 selector)

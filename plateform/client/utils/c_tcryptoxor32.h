@@ -38,7 +38,8 @@ private:
     // The key's bytes in the order each base variant of the mask (bit v: variant v) takes
     // them, made when first used under a key.
     void Schedule(unsigned variants);
-    bool Run(bool scramble, char* buffer, int length, int variant);
+    template <bool Scramble>
+    bool Run(char* buffer, int length, int variant);
 
     quint64 m_key = 0;
     quint8 m_variant = 0;
