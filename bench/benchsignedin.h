@@ -2,6 +2,7 @@
 // A controller signed in against the fake back end (tests/peers/backend.py, started here) with
 // an account that has no contact room, so that its update step makes no request: the set-up
 // of the benchmarks that measure a signed-in client.
+#include "benchreply.h"
 #include "benchsupport.h"
 #include "../tests/support/tscriptbundles.h"
 #include "c_tloginmanager.h"
@@ -68,11 +69,7 @@ struct S_TSignedIn
     {
         QNetworkRequest request(QUrl(control + path));
         request.setRawHeader("Content-Type", "application/json");
-        QNetworkReply* reply = controlAccess.post(request, QJsonDocument(body).toJson());
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
+        FinishReply(controlAccess.post(request, QJsonDocument(body).toJson()));
     }
 
     QTemporaryDir dir;

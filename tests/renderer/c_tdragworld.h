@@ -21,6 +21,7 @@
 #include "slb.h"
 #include "tchannels.h"
 #include "tloglevellines.h"
+#include "tpropertyfill.h"
 #include "tscriptbundles.h"
 #include "tscriptnotes.h"
 #include "tsystemutils.h"
@@ -88,12 +89,7 @@ protected:
     }
     static C_TProperty* Floats(C_TItem* item, quint16 id, const QList<float>& values)
     {
-        C_TProperty* p = item->FindProperty(id);
-        if (!p) p = item->CreateProperty(id, I_TProperty::TDouble, quint16(values.size()), false);
-        EXPECT_NE(p, nullptr);
-        if (!p) return nullptr;
-        for (int i = 0; i < values.size(); ++i) p->SetDouble(i, values[i], true);
-        return p;
+        return TPropertyFill::SetFloats(item, id, values);
     }
     static float Element(const C_TItem* item, quint16 id, int index)
     {

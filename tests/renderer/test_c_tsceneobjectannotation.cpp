@@ -17,6 +17,7 @@
 #include "s_tasktrychangeitem.h"
 #include "tchannels.h"
 #include "tloglevellines.h"
+#include "tpropertyfill.h"
 #include "tpropertyids.h"
 #include "tpropertyvalues.h"
 
@@ -102,12 +103,7 @@ protected:
     }
     static C_TProperty* Floats(C_TItem* item, quint16 id, const QList<float>& values)
     {
-        C_TProperty* p = item->FindProperty(id);
-        if (!p) p = item->CreateProperty(id, I_TProperty::TDouble, quint16(values.size()), false);
-        EXPECT_NE(p, nullptr);
-        if (!p) return nullptr;
-        for (int i = 0; i < values.size(); ++i) p->SetDouble(i, values[i], true);
-        return p;
+        return TPropertyFill::SetFloats(item, id, values);
     }
 
     // ---- the pointer

@@ -30,6 +30,15 @@ inline C_TProperty* Floats(C_TItem* item, quint16 id, const QList<float>& values
     for (int i = 0; p && i < values.size(); ++i) p->SetDouble(i, values[i], true);
     return p;
 }
+// The item's property of that id, made when missing, holding the values from index 0.
+inline C_TProperty* SetFloats(C_TItem* item, quint16 id, const QList<float>& values)
+{
+    C_TProperty* p = item->FindProperty(id);
+    if (!p) p = item->CreateProperty(id, I_TProperty::TDouble, quint16(values.size()), false);
+    EXPECT_NE(p, nullptr) << id;
+    for (int i = 0; p && i < values.size(); ++i) p->SetDouble(i, values[i], true);
+    return p;
+}
 inline C_TProperty* Texts(C_TItem* item, quint16 id, const QStringList& values)
 {
     C_TProperty* p = Make(item, id, I_TProperty::TString, values.size());

@@ -15,7 +15,7 @@
 #include <csignal>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+using AudioSignals::kPi;
 constexpr int kReadyMs = 15000;
 }  // namespace
 
@@ -287,8 +287,4 @@ double LoudRms(const std::vector<qint16>& samples, int rate)
     return count ? std::sqrt(sum / count) : 0;
 }
 
-double Db(double ratio)
-{
-    return 10 * std::log10(ratio);
-}
 }  // namespace PulseTestAudio

@@ -1,4 +1,6 @@
 #pragma once
+#include "taudiosignals.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -67,5 +69,5 @@ double PeakBetween(const std::vector<qint16>& samples, double from, double to, i
 double ShareBetween(const std::vector<qint16>& samples, double from, double to, int rate = 48000);
 // The RMS of the blocks of 10 ms whose energy is at least half of the loudest block's.
 double LoudRms(const std::vector<qint16>& samples, int rate = 48000);
-double Db(double ratio);
+using AudioSignals::Db;
 }  // namespace PulseTestAudio

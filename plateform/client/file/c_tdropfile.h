@@ -34,8 +34,7 @@ public:
     void OnDropEvent(QDropEvent* event);
 
     // Pasted or dropped data at a scene point: true when it took it. The stand-in records
-    // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false),
-    // through the armed-answers seam as the other stand-ins answer.
+    // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false).
     bool DropMimeData(const QMimeData* data, const QPointF& point);
 
     // The current captured picture.

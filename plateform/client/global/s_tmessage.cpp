@@ -365,8 +365,7 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         return kReadRejected;
     }
     char* frame = buffer.data() + offset;
-    C_TCryptoXOR32 scrambler(C_TCryptoXOR32::KeyFromSelector(qFromLittleEndian<quint16>(U(frame + kSelectorAt))));
-    if (!Unscramble(scrambler, frame, int(length))) {
+    if (!Unscramble(frame, int(length), qFromLittleEndian<quint16>(U(frame + kSelectorAt)))) {
         LogUnscrambleFailed();
         offset = buffer.size();
         return kReadRejected;
@@ -377,12 +376,8 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         return kReadRejected;
     }
     const int n = int(length);
-    // The per-frame lines are composed only when LOG3 is on, asked once per frame.
-    C_TLogFile* const log = C_TLogFile::GetInstance();
-    const bool log3 = log && log->IsLog3Enabled();
-    if (log3)
-        TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(available)
-              % QStringLiteral(" read size of message : ") % QString::number(n));
+    TLOG3(QStringLiteral(" S_TMessage::ReadFromByte() data.size = ") % QString::number(available)
+          % QStringLiteral(" read size of message : ") % QString::number(n));
 
     const int at = offset;
     offset += n;  // from here on the frame is consumed, whatever happens to it
@@ -398,7 +393,7 @@ int S_TMessage::ReadFromByte(QByteArray& buffer, int& offset, S_TMessage*& out, 
         delete message;
         return kReadRejected;
     }
-    if (log3) TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
+    TLOG3(QStringLiteral("S_TMessage::ReadFromByte() message created ID : ") % QString::number(type));
     out = message;
     return offset < buffer.size() ? kReadMore : kReadLast;
 }

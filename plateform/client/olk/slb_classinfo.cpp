@@ -261,9 +261,16 @@ int OLK::ClassInfo::index(lua_State* L)
             // before it answers a string key that got here.
             if (keyType == LUA_TSTRING && !getter->isLuaCFunction()) {
                 if (!getter->push(L)) return Private::kRaise;
-                lua_pushvalue(L, 2);
-                lua_insert(L, -2);
-                lua_rawset(L, lua_upvalueindex(4));
+                FuncCall* function = nullptr;
+                FuncCall::S_ReceiverCache* cache = nullptr;
+                // Only a member function's closure is one the trampoline can run.
+                if (FuncCall::MethodOfClosure(L, -1, function, cache)) {
+                    lua_pushvalue(L, 2);
+                    lua_insert(L, -2);
+                    lua_rawset(L, lua_upvalueindex(4));
+                } else {
+                    lua_pop(L, 1);
+                }
             }
             lua_settop(L, 1);
             return RunMember(L, getter);

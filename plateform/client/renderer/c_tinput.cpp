@@ -1,5 +1,7 @@
 #include "c_tinput.h"
 
+#include "tlinegeometry.h"
+
 #include "c_tcalltrace.h"
 #include "c_tclock.h"
 #include "c_tdropfile.h"
@@ -53,14 +55,6 @@ constexpr int kFirstFingerSlot = 1;
 bool g_level1Sent = false;
 bool g_level2Sent = false;
 bool g_level3Sent = false;
-
-// A Qt coordinate as int pixels, truncated; values past the int range (or NaN) from a
-// broken event stay defined.
-int ToPixel(double value)
-{
-    if (std::isnan(value)) return 0;
-    return static_cast<int>(qBound(double(INT_MIN), value, double(INT_MAX)));
-}
 
 C_TEventManager* Events()
 {
@@ -289,15 +283,15 @@ void C_TInput::OnMouseEvent(QMouseEvent* event)
     const bool leftHeld = event->buttons() & Qt::LeftButton;
     if (event->button() == Qt::LeftButton) {
         ++mouse.m_transitions;
-        mouse.m_prevX = ToPixel(x);
-        mouse.m_prevY = ToPixel(y);
+        mouse.m_prevX = TLineGeometry::ClampTrunc(x);
+        mouse.m_prevY = TLineGeometry::ClampTrunc(y);
         mouse.m_pressed = leftHeld;
     }
     if (leftHeld) mouse.m_pressed = true;
-    mouse.m_x = ToPixel(x);
-    mouse.m_y = ToPixel(y);
-    mouse.m_screenX = ToPixel(event->screenPos().x());
-    mouse.m_screenY = ToPixel(event->screenPos().y());
+    mouse.m_x = TLineGeometry::ClampTrunc(x);
+    mouse.m_y = TLineGeometry::ClampTrunc(y);
+    mouse.m_screenX = TLineGeometry::ClampTrunc(event->screenPos().x());
+    mouse.m_screenY = TLineGeometry::ClampTrunc(event->screenPos().y());
 
     if (C_TEventManager* events = Events()) events->PushMouseEvent(new QMouseEvent(*event));
 }
@@ -308,8 +302,8 @@ void C_TInput::OnWheelEvent(QWheelEvent* event)
     if (!event) return;
     StampInput();
     const int vertical = event->angleDelta().y();
-    const int x = ToPixel(event->position().x());
-    const int y = ToPixel(event->position().y());
+    const int x = TLineGeometry::ClampTrunc(event->position().x());
+    const int y = TLineGeometry::ClampTrunc(event->position().y());
     S_TPointerSlot& wheel = Slot(vertical >= 0 ? kWheelForwardSlot : kWheelBackwardSlot);
     wheel.m_x = wheel.m_prevX = x;
     wheel.m_y = wheel.m_prevY = y;
@@ -404,8 +398,8 @@ void C_TInput::OnTouchEvent(QTouchEvent* event)
     QList<int> placed;
     const auto update = [&placed](S_TPointerSlot& slot, const QTouchEvent::TouchPoint& point) {
         const bool pressed = point.state() != Qt::TouchPointReleased;
-        const int x = ToPixel(point.pos().x());
-        const int y = ToPixel(point.pos().y());
+        const int x = TLineGeometry::ClampTrunc(point.pos().x());
+        const int y = TLineGeometry::ClampTrunc(point.pos().y());
         if (pressed != slot.m_pressed) {
             ++slot.m_transitions;
             slot.m_prevX = x;
@@ -414,8 +408,8 @@ void C_TInput::OnTouchEvent(QTouchEvent* event)
         slot.m_pressed = pressed;
         slot.m_x = x;
         slot.m_y = y;
-        slot.m_screenX = ToPixel(point.screenPos().x());
-        slot.m_screenY = ToPixel(point.screenPos().y());
+        slot.m_screenX = TLineGeometry::ClampTrunc(point.screenPos().x());
+        slot.m_screenY = TLineGeometry::ClampTrunc(point.screenPos().y());
         placed.append(point.id());
     };
     // Fingers already bound keep their slot; the others take the free ones in order.
@@ -448,7 +442,7 @@ void C_TInput::OnTouchEvent(QTouchEvent* event)
 
     if (points.size() == 1) {
         const QTouchEvent::TouchPoint& point = points.first();
-        MoveSystemCursor(ToPixel(point.screenPos().x()), ToPixel(point.screenPos().y()));
+        MoveSystemCursor(TLineGeometry::ClampTrunc(point.screenPos().x()), TLineGeometry::ClampTrunc(point.screenPos().y()));
         EmulateMouse(int(point.state()), point.pos(), point.screenPos());
     }
 }

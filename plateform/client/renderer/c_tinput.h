@@ -124,7 +124,7 @@ private:
     // Written by the screen share's thread too, hence atomic.
     std::atomic<qint64> m_lastInputTime{0};
     bool m_inactivityCheck = false;
-    bool m_tapSet = false;       // m_lastTapTime holds a tap (the test clock starts at 0)
+    bool m_tapSet = false;       // m_lastTapTime holds a tap (a clock may start at 0)
     qint64 m_lastTapTime = 0;
     QPointF m_lastTapPos;
     int m_screenWidth = 0;

@@ -13,15 +13,15 @@ bool C_TWindowsEvent::nativeEventFilter(const QByteArray&, void* message, long*)
     if (s_library == kNotAsked) s_library = C_THelperLibrary::HasPointerInfos() ? kPresent : kAbsent;
     if (s_library != kPresent) return false;
 
+    // Most messages arrive without a table: the cheap test comes before asking the library.
+    C_TMain* main = C_TMain::Get();
+    if (!main || !main->IsTableRunning()) return false;
     quint32 code = 0;
     quint32 type = 0;
     quint32 pen = 0;
     qint32 x = 0;
     qint32 y = 0;
     if (!C_THelperLibrary::GetPointerInfos(message, &code, &type, &pen, &x, &y)) return false;
-
-    C_TMain* main = C_TMain::Get();
-    if (!main || !main->IsTableRunning()) return false;
     C_TEventManager* events = main->GetEventManager();
     if (!events || type != kPointerTypePen) return false;
     if (code == kPointerDown) {

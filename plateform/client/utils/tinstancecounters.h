@@ -35,8 +35,9 @@ S_TInstanceCount& InstanceCount(const QString& className);
 
 namespace TInstanceCounters {
 // One thread's counts per slot (created, deleted). Only that thread writes them, with a load
-// and a store; a thread that ends leaves them to the next thread that needs a block.
-struct S_TThreadCounts
+// and a store; a thread that ends leaves them to the next thread that needs a block. A cache
+// line of its own, so that two threads' blocks never share one.
+struct alignas(64) S_TThreadCounts
 {
     std::atomic<int> counts[S_TInstanceCount::kThreadSlots][2] = {};
     bool inUse = false;  // guarded by the counters' mutex
