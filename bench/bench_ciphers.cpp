@@ -143,23 +143,28 @@ void BenchScrambler(benchmark::State& state, bool scramble)
             return;
         }
     }
+    // The buffers' addresses are taken once: QByteArray::data() checks for sharing on every
+    // call, which is neither the work's cost nor the references'.
+    char* const work = buffer.data();
+    char* const copied = copy.data();
+    Byte* const definition = reinterpret_cast<Byte*>(chained.data());
     S_TTimes3 t;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int r = 0; r < batch; ++r) {
-            scramble ? x.Encrypt(buffer.data(), size, variant) : x.Decrypt(buffer.data(), size, variant);
-            benchmark::DoNotOptimize(buffer.data());
+            scramble ? x.Encrypt(work, size, variant) : x.Decrypt(work, size, variant);
+            benchmark::DoNotOptimize(work);
             benchmark::ClobberMemory();
         }
         const auto t1 = Clock::now();
         for (int r = 0; r < batch; ++r) {
-            std::memcpy(copy.data(), buffer.constData(), size_t(size));
-            benchmark::DoNotOptimize(copy.data());
+            std::memcpy(copied, work, size_t(size));
+            benchmark::DoNotOptimize(copied);
             benchmark::ClobberMemory();
         }
         const auto t2 = Clock::now();
         for (int r = 0; r < batch; ++r) {
-            Chained(scramble, variant, reinterpret_cast<Byte*>(chained.data()), unsigned(size), keyBytes);
+            Chained(scramble, variant, definition, unsigned(size), keyBytes);
             benchmark::ClobberMemory();
         }
         const auto t3 = Clock::now();

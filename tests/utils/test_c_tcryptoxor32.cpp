@@ -322,6 +322,39 @@ TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
     munmap(pages, 2 * page);
 }
 
+// Short frames take a path of their own under a key already scheduled, and the sweep on the
+// first call: both against the definition, for every variant, length and start in a word,
+// ending where readable memory ends and leaving the bytes before alone.
+TEST(CryptoXOR32, TheClassMatchesTheDefinitionOnShortFrames)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* const end = static_cast<char*>(pages) + page;
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    std::mt19937 rng(3131);
+    for (int variant = 0; variant <= 14; ++variant) {
+        for (int length = 1; length <= 40; ++length) {
+            const quint64 key = RandomKey(rng);
+            C_TCryptoXOR32 x(key);
+            for (int call = 0; call < 3; ++call) {  // the first schedules the key
+                SCOPED_TRACE(testing::Message() << "variant " << variant << " length " << length << " call " << call);
+                const QByteArray plain = RandomBytes(rng, length);
+                char* const start = end - length;
+                const QByteArray before = RandomBytes(rng, 16);
+                std::memcpy(start - 16, before.constData(), 16);
+                std::memcpy(start, plain.constData(), size_t(length));
+                ASSERT_TRUE(x.Encrypt(start, length, variant));
+                ASSERT_EQ(QByteArray(start, length), RefEncrypt(plain, key, variant));
+                ASSERT_TRUE(x.Decrypt(start, length, variant));
+                ASSERT_EQ(QByteArray(start, length), plain);
+                ASSERT_EQ(QByteArray(start - 16, 16), before);
+            }
+        }
+    }
+    munmap(pages, 2 * page);
+}
+
 // The class takes the widest set; the sets agree with each other on random input.
 TEST(CryptoXOR32, TheClassAndEverySweepAgree)
 {

@@ -52,6 +52,9 @@ struct alignas(64) S_TermTables
     }
 };
 constexpr S_TermTables kTerms;
+// Each base variant's first running byte, in this library's own data.
+constexpr Byte kStart[4] = {TDeployment::kScramblerStart[0], TDeployment::kScramblerStart[1], TDeployment::kScramblerStart[2],
+                            TDeployment::kScramblerStart[3]};
 
 // Base passes of each variant in scrambling order, and their count; unscrambling runs
 // their inverses in reverse order.
@@ -170,6 +173,35 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// A single pass over fewer than 32 bytes goes word by word, without the sweep.
+bool IsShort(const S_Plan& plan, int length)
+{
+    return plan.count == 1 && length < int(2 * Sse2::V128::W);
+}
+template <bool Scramble>
+void RunShort(char* buffer, int length, const S_Plan& plan, const quint64* keyWords)
+{
+    const int v = plan.scramble[0];
+    Sse2::ShortPass<Scramble>(reinterpret_cast<Byte*>(buffer), std::size_t(length), kTerms.t[v], keyWords[v], kStart[v]);
+}
+}  // namespace
+
+// The checks and a short frame under a key already scheduled stay inline in Encrypt and
+// Decrypt; this takes the rest, so that their fast path saves no registers.
+template <bool Scramble>
+[[gnu::noinline]] void C_TCryptoXOR32::Sweep(char* buffer, int length, int variant)
+{
+    const S_Plan& plan = kPlans[variant];
+    if ((m_scheduled & plan.variants) != plan.variants) Schedule(plan.variants);
+    if (IsShort(plan, length)) {
+        RunShort<Scramble>(buffer, length, plan, m_keyWords);
+        return;
+    }
+    g_sweeps[Scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
+                                       Scramble ? plan.scramble : plan.unscramble);
+}
+
 template <bool Scramble>
 inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
 {
@@ -184,9 +216,10 @@ inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
     }
     if (length == 0) return true;
     const S_Plan& plan = kPlans[variant];
-    if ((m_scheduled & plan.variants) != plan.variants) [[unlikely]] Schedule(plan.variants);
-    g_sweeps[Scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
-                                       Scramble ? plan.scramble : plan.unscramble);
+    if (IsShort(plan, length) && (m_scheduled & plan.variants) == plan.variants)
+        RunShort<Scramble>(buffer, length, plan, m_keyWords);
+    else
+        Sweep<Scramble>(buffer, length, variant);
     return true;
 }
 

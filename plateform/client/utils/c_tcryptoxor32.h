@@ -40,6 +40,8 @@ private:
     void Schedule(unsigned variants);
     template <bool Scramble>
     bool Run(char* buffer, int length, int variant);
+    template <bool Scramble>
+    void Sweep(char* buffer, int length, int variant);
 
     quint64 m_key = 0;
     quint8 m_variant = 0;
