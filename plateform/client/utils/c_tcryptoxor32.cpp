@@ -63,15 +63,13 @@ struct S_Plan
     int count;
     signed char scramble[4];
     signed char unscramble[4];
-    unsigned variants;  // bit v: base variant v is among the passes
 };
 
 constexpr S_Plan MakePlan(std::initializer_list<int> passes)
 {
-    S_Plan plan{int(passes.size()), {}, {}, 0};
+    S_Plan plan{int(passes.size()), {}, {}};
     int i = 0;
     for (int pass : passes) {
-        plan.variants |= 1u << pass;
         plan.scramble[i] = static_cast<signed char>(pass);
         plan.unscramble[plan.count - 1 - i] = static_cast<signed char>(pass);
         ++i;
@@ -147,15 +145,16 @@ constexpr quint64 KeyWord(quint64 key)
 }
 }  // namespace
 
-// Made for every frame's scrambler, for the variants it runs: each index is a constant, so
-// each word is a few shifts (variant 1 takes the key as it is, variant 2 rotated).
-void C_TCryptoXOR32::Schedule(unsigned variants)
+// Made for every frame's scrambler, all four at once: each index is a constant, so each word
+// is a few shifts (variant 1 takes the key as it is, variant 2 rotated), where choosing the
+// variants a frame runs costs a mispredicted branch or two.
+void C_TCryptoXOR32::Schedule()
 {
-    if (variants & 1) m_keyWords[0] = KeyWord<0>(m_key);
-    if (variants & 2) m_keyWords[1] = m_key;
-    if (variants & 4) m_keyWords[2] = (m_key >> (8 * TDeployment::kScramblerP2)) | (m_key << ((64 - 8 * TDeployment::kScramblerP2) & 63));
-    if (variants & 8) m_keyWords[3] = KeyWord<3>(m_key);
-    m_scheduled = quint8(m_scheduled | variants);
+    m_keyWords[0] = KeyWord<0>(m_key);
+    m_keyWords[1] = m_key;
+    m_keyWords[2] = (m_key >> (8 * TDeployment::kScramblerP2)) | (m_key << ((64 - 8 * TDeployment::kScramblerP2) & 63));
+    m_keyWords[3] = KeyWord<3>(m_key);
+    m_scheduled = true;
 }
 
 namespace {
@@ -174,16 +173,25 @@ namespace {
 }  // namespace
 
 namespace {
-// A single pass over fewer than 32 bytes goes word by word, without the sweep.
-bool IsShort(const S_Plan& plan, int length)
+// A frame under 32 bytes goes word by word, without the sweep: its fixed cost would be most
+// of the frame's.
+constexpr int kShort = int(2 * Sse2::V128::W);
+// Out of line, so that a single pass, inline in Encrypt and Decrypt, saves no registers.
+template <bool Scramble>
+[[gnu::noinline]] void RunShortPasses(Byte* b, std::size_t n, int count, const quint64* keyWords, const signed char* order)
 {
-    return plan.count == 1 && length < int(2 * Sse2::V128::W);
+    if (count == 2) Sse2::ShortPasses<2, Scramble>(b, n, keyWords, order);
+    else if (count == 3) Sse2::ShortPasses<3, Scramble>(b, n, keyWords, order);
+    else Sse2::ShortPasses<4, Scramble>(b, n, keyWords, order);
 }
 template <bool Scramble>
 void RunShort(char* buffer, int length, const S_Plan& plan, const quint64* keyWords)
 {
-    const int v = plan.scramble[0];
-    Sse2::ShortPass<Scramble>(reinterpret_cast<Byte*>(buffer), std::size_t(length), kTerms.t[v], keyWords[v], kStart[v]);
+    Byte* const b = reinterpret_cast<Byte*>(buffer);
+    const std::size_t n = std::size_t(length);
+    const signed char* order = Scramble ? plan.scramble : plan.unscramble;
+    if (plan.count == 1) Sse2::ShortPass<Scramble>(b, n, kTerms.t[order[0]], keyWords[order[0]], kStart[order[0]]);
+    else RunShortPasses<Scramble>(b, n, plan.count, keyWords, order);
 }
 }  // namespace
 
@@ -192,9 +200,9 @@ void RunShort(char* buffer, int length, const S_Plan& plan, const quint64* keyWo
 template <bool Scramble>
 [[gnu::noinline]] void C_TCryptoXOR32::Sweep(char* buffer, int length, int variant)
 {
+    if (!m_scheduled) Schedule();
     const S_Plan& plan = kPlans[variant];
-    if ((m_scheduled & plan.variants) != plan.variants) Schedule(plan.variants);
-    if (IsShort(plan, length)) {
+    if (length < kShort) {
         RunShort<Scramble>(buffer, length, plan, m_keyWords);
         return;
     }
@@ -215,9 +223,8 @@ inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
         return false;
     }
     if (length == 0) return true;
-    const S_Plan& plan = kPlans[variant];
-    if (IsShort(plan, length) && (m_scheduled & plan.variants) == plan.variants)
-        RunShort<Scramble>(buffer, length, plan, m_keyWords);
+    if (length < kShort && m_scheduled)
+        RunShort<Scramble>(buffer, length, kPlans[variant], m_keyWords);
     else
         Sweep<Scramble>(buffer, length, variant);
     return true;
@@ -272,7 +279,7 @@ bool TCryptoXOR32Sweeps::Run(T_InstructionSet set, bool scramble, char* buffer, 
     if (length == 0) return true;
     C_TCryptoXOR32 keyed(key);
     const S_Plan& plan = kPlans[variant];
-    keyed.Schedule(plan.variants);
+    keyed.Schedule();
     const Sse2::T_Sweep(*sweeps)[4] = set == kAvx512Gfni ? Avx512Gfni::kSweeps
                                       : set == kAvx512   ? Avx512::kSweeps
                                       : set == kAvx2     ? Avx2::kSweeps

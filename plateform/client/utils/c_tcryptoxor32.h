@@ -24,7 +24,7 @@ public:
     void SetKey(quint64 key)
     {
         m_key = key;
-        m_scheduled = 0;
+        m_scheduled = false;
     }
     quint64 GetKey() const { return m_key; }
     // The variant last used by EncryptWithKey.
@@ -35,9 +35,9 @@ public:
     static quint64 KeyFromSelector(quint16 selector);
 
 private:
-    // The key's bytes in the order each base variant of the mask (bit v: variant v) takes
-    // them, made when first used under a key.
-    void Schedule(unsigned variants);
+    // The key's bytes in the order each base variant of the mask takes them, made when first
+    // used under a key.
+    void Schedule();
     template <bool Scramble>
     bool Run(char* buffer, int length, int variant);
     template <bool Scramble>
@@ -47,6 +47,6 @@ private:
     quint8 m_variant = 0;
     friend bool TCryptoXOR32Sweeps::Run(TCryptoXOR32Sweeps::T_InstructionSet, bool, char*, int, quint64, int);
 
-    quint64 m_keyWords[4] = {};  // m_key per base variant, valid where m_scheduled has the bit
-    quint8 m_scheduled = 0;     // cleared by every new key
+    quint64 m_keyWords[4] = {};  // m_key per base variant, valid once m_scheduled
+    bool m_scheduled = false;   // cleared by every new key
 };
