@@ -148,7 +148,7 @@ constexpr quint64 KeyWord(quint64 key)
 // Made for every frame's scrambler, all four at once: each index is a constant, so each word
 // is a few shifts (variant 1 takes the key as it is, variant 2 rotated), where choosing the
 // variants a frame runs costs a mispredicted branch or two.
-void C_TCryptoXOR32::Schedule()
+inline void C_TCryptoXOR32::Schedule()
 {
     m_keyWords[0] = KeyWord<0>(m_key);
     m_keyWords[1] = m_key;
@@ -176,6 +176,14 @@ namespace {
 // A frame under 32 bytes goes word by word, without the sweep: its fixed cost would be most
 // of the frame's.
 constexpr int kShort = int(2 * Sse2::V128::W);
+// Each base variant's terms and first running byte.
+struct S_Row
+{
+    const Byte* terms;
+    Byte start;
+};
+constexpr S_Row kRows[4] = {{kTerms.t[0], kStart[0]}, {kTerms.t[1], kStart[1]}, {kTerms.t[2], kStart[2]}, {kTerms.t[3], kStart[3]}};
+
 // Out of line, so that a single pass, inline in Encrypt and Decrypt, saves no registers.
 template <bool Scramble>
 [[gnu::noinline]] void RunShortPasses(Byte* b, std::size_t n, int count, const quint64* keyWords, const signed char* order)
@@ -184,36 +192,27 @@ template <bool Scramble>
     else if (count == 3) Sse2::ShortPasses<3, Scramble>(b, n, keyWords, order);
     else Sse2::ShortPasses<4, Scramble>(b, n, keyWords, order);
 }
+// Variants 0 to 3 are the base passes themselves.
 template <bool Scramble>
-void RunShort(char* buffer, int length, const S_Plan& plan, const quint64* keyWords)
+void RunShort(char* buffer, int length, int variant, const quint64* keyWords)
 {
     Byte* const b = reinterpret_cast<Byte*>(buffer);
     const std::size_t n = std::size_t(length);
-    const signed char* order = Scramble ? plan.scramble : plan.unscramble;
-    if (plan.count == 1) Sse2::ShortPass<Scramble>(b, n, kTerms.t[order[0]], keyWords[order[0]], kStart[order[0]]);
-    else RunShortPasses<Scramble>(b, n, plan.count, keyWords, order);
+    if (variant < 4) {
+        const S_Row& row = kRows[variant];
+        Sse2::ShortPass<Scramble>(b, n, row.terms, keyWords[variant], row.start);
+        return;
+    }
+    const S_Plan& plan = kPlans[variant];
+    RunShortPasses<Scramble>(b, n, plan.count, keyWords, Scramble ? plan.scramble : plan.unscramble);
 }
 }  // namespace
 
-// The checks and a short frame under a key already scheduled stay inline in Encrypt and
-// Decrypt; this takes the rest, so that their fast path saves no registers.
+// A short frame of a valid variant is scrambled inline in Encrypt and Decrypt; this takes everything else, checks and error lines included, so that
+// their fast path saves no registers.
 template <bool Scramble>
-[[gnu::noinline]] void C_TCryptoXOR32::Sweep(char* buffer, int length, int variant)
+[[gnu::noinline]] bool C_TCryptoXOR32::Checked(char* buffer, int length, int variant)
 {
-    if (!m_scheduled) Schedule();
-    const S_Plan& plan = kPlans[variant];
-    if (length < kShort) {
-        RunShort<Scramble>(buffer, length, plan, m_keyWords);
-        return;
-    }
-    g_sweeps[Scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
-                                       Scramble ? plan.scramble : plan.unscramble);
-}
-
-template <bool Scramble>
-inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
-{
-    const int variant = variantArg & 0xFF;
     if (variant > 14) [[unlikely]] {
         LogBadVersion(Scramble, variant);
         return false;
@@ -223,11 +222,28 @@ inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
         return false;
     }
     if (length == 0) return true;
-    if (length < kShort && m_scheduled)
-        RunShort<Scramble>(buffer, length, kPlans[variant], m_keyWords);
-    else
-        Sweep<Scramble>(buffer, length, variant);
+    if (!m_scheduled) Schedule();
+    if (length < kShort) {
+        RunShort<Scramble>(buffer, length, variant, m_keyWords);
+        return true;
+    }
+    const S_Plan& plan = kPlans[variant];
+    g_sweeps[Scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
+                                       Scramble ? plan.scramble : plan.unscramble);
     return true;
+}
+
+template <bool Scramble>
+inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
+{
+    const int variant = variantArg & 0xFF;
+    if (unsigned(length - 1) < unsigned(kShort - 1) && buffer != nullptr && variant <= 14) [[likely]] {
+        // Every frame has a scrambler of its own, so this is most frames' first call.
+        if (!m_scheduled) Schedule();
+        RunShort<Scramble>(buffer, length, variant, m_keyWords);
+        return true;
+    }
+    return Checked<Scramble>(buffer, length, variant);
 }
 
 bool C_TCryptoXOR32::EncryptWithKey(char* buffer, int length)
@@ -251,15 +267,6 @@ bool C_TCryptoXOR32::Encrypt(char* buffer, int length, int variant)
 bool C_TCryptoXOR32::Decrypt(char* buffer, int length, int variant)
 {
     return Run<false>(buffer, length, variant);
-}
-
-quint64 C_TCryptoXOR32::KeyFromSelector(quint16 selector)
-{
-    quint64 key = quint64(selector) * 0x0001000100010001ULL;
-    key &= ~quint64(0xF);
-    key ^= TDeployment::kMixingConstant;
-    key += quint64((selector & 0xF) % 15);
-    return key;
 }
 
 bool TCryptoXOR32Sweeps::IsAvailable(T_InstructionSet set)

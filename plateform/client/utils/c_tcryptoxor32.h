@@ -1,5 +1,6 @@
 #pragma once
 #include "tcryptoxor32sweeps.h"
+#include "tdeployment.h"
 
 #include <QtGlobal>
 
@@ -32,7 +33,15 @@ public:
 
     // Selector repeated in the four 16-bit lanes, low 4 bits cleared, mixed with the
     // deployment's constant; the low 4 bits then carry (selector mod 16) mod 15.
-    static quint64 KeyFromSelector(quint16 selector);
+    // Inline: every frame makes one.
+    static quint64 KeyFromSelector(quint16 selector)
+    {
+        quint64 key = quint64(selector) * 0x0001000100010001ULL;
+        key &= ~quint64(0xF);
+        key ^= TDeployment::kMixingConstant;
+        key += quint64((selector & 0xF) % 15);
+        return key;
+    }
 
 private:
     // The key's bytes in the order each base variant of the mask takes them, made when first
@@ -41,7 +50,7 @@ private:
     template <bool Scramble>
     bool Run(char* buffer, int length, int variant);
     template <bool Scramble>
-    void Sweep(char* buffer, int length, int variant);
+    bool Checked(char* buffer, int length, int variant);
 
     quint64 m_key = 0;
     quint8 m_variant = 0;
