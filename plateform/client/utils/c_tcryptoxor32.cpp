@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -176,35 +177,28 @@ namespace {
 // A frame under 32 bytes goes word by word, without the sweep: its fixed cost would be most
 // of the frame's.
 constexpr int kShort = int(2 * Sse2::V128::W);
-// Each base variant's terms and first running byte.
-struct S_Row
+// One function per variant and direction, its passes and their rows constants: a frame
+// takes one indirect call, where choosing among pass counts took a branch or two that
+// frames of random variants mispredict.
+template <int V, bool Scramble>
+void ShortRun(Byte* b, std::size_t n, const quint64* keyWords)
 {
-    const Byte* terms;
-    Byte start;
-};
-constexpr S_Row kRows[4] = {{kTerms.t[0], kStart[0]}, {kTerms.t[1], kStart[1]}, {kTerms.t[2], kStart[2]}, {kTerms.t[3], kStart[3]}};
-
-// Out of line, so that a single pass, inline in Encrypt and Decrypt, saves no registers.
-template <bool Scramble>
-[[gnu::noinline]] void RunShortPasses(Byte* b, std::size_t n, int count, const quint64* keyWords, const signed char* order)
-{
-    if (count == 2) Sse2::ShortPasses<2, Scramble>(b, n, keyWords, order);
-    else if (count == 3) Sse2::ShortPasses<3, Scramble>(b, n, keyWords, order);
-    else Sse2::ShortPasses<4, Scramble>(b, n, keyWords, order);
+    constexpr S_Plan plan = kPlans[V];
+    if constexpr (plan.count == 1) Sse2::ShortPass<Scramble>(b, n, kTerms.t[V], keyWords[V], kStart[V]);
+    else Sse2::ShortPasses<plan.count, Scramble>(b, n, keyWords, Scramble ? plan.scramble : plan.unscramble);
 }
-// Variants 0 to 3 are the base passes themselves.
+using T_ShortRun = void (*)(Byte*, std::size_t, const quint64*);
+template <bool Scramble, int... V>
+constexpr std::array<T_ShortRun, 15> ShortRuns(std::integer_sequence<int, V...>)
+{
+    return {&ShortRun<V, Scramble>...};
+}
+constexpr std::array<T_ShortRun, 15> kShortRuns[2] = {ShortRuns<false>(std::make_integer_sequence<int, 15>()),
+                                                      ShortRuns<true>(std::make_integer_sequence<int, 15>())};
 template <bool Scramble>
 void RunShort(char* buffer, int length, int variant, const quint64* keyWords)
 {
-    Byte* const b = reinterpret_cast<Byte*>(buffer);
-    const std::size_t n = std::size_t(length);
-    if (variant < 4) {
-        const S_Row& row = kRows[variant];
-        Sse2::ShortPass<Scramble>(b, n, row.terms, keyWords[variant], row.start);
-        return;
-    }
-    const S_Plan& plan = kPlans[variant];
-    RunShortPasses<Scramble>(b, n, plan.count, keyWords, Scramble ? plan.scramble : plan.unscramble);
+    kShortRuns[Scramble][variant](reinterpret_cast<Byte*>(buffer), std::size_t(length), keyWords);
 }
 }  // namespace
 
