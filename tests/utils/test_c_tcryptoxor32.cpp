@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -181,9 +182,10 @@ TEST(CryptoXOR32, EmptyAndInvalidBuffers)
     TestSupport::TakeLogLines();
     char byte = 'a';
     EXPECT_FALSE(x.Encrypt(&byte, -1, 3));
+    EXPECT_FALSE(x.Decrypt(&byte, std::numeric_limits<int>::min(), 3));
     EXPECT_FALSE(x.Decrypt(nullptr, 5, 3));
     EXPECT_EQ(byte, 'a');
-    EXPECT_EQ(TestSupport::TakeLogLines().size(), 2);
+    EXPECT_EQ(TestSupport::TakeLogLines().size(), 3);
 }
 
 TEST(CryptoXOR32, BaseVariantsChainEveryLaterByte)
@@ -322,8 +324,8 @@ TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
     munmap(pages, 2 * page);
 }
 
-// Short frames take a path of their own under a key already scheduled, and the sweep on the
-// first call: both against the definition, for every variant, length and start in a word,
+// Frames under 32 bytes take a path of their own, a word at a time: against the definition
+// for every variant, length and start in a word, on a new scrambler and on one used before,
 // ending where readable memory ends and leaving the bytes before alone.
 TEST(CryptoXOR32, TheClassMatchesTheDefinitionOnShortFrames)
 {

@@ -202,8 +202,9 @@ void RunShort(char* buffer, int length, int variant, const quint64* keyWords)
 }
 }  // namespace
 
-// A short frame of a valid variant is scrambled inline in Encrypt and Decrypt; this takes everything else, checks and error lines included, so that
-// their fast path saves no registers.
+// A short frame of a valid variant is scrambled inline in Encrypt and Decrypt; this takes
+// everything else, checks and error lines included, so that their fast path saves no
+// registers.
 template <bool Scramble>
 [[gnu::noinline]] bool C_TCryptoXOR32::Checked(char* buffer, int length, int variant)
 {
@@ -217,11 +218,7 @@ template <bool Scramble>
     }
     if (length == 0) return true;
     if (!m_scheduled) Schedule();
-    if (length < kShort) {
-        RunShort<Scramble>(buffer, length, variant, m_keyWords);
-        return true;
-    }
-    const S_Plan& plan = kPlans[variant];
+    const S_Plan& plan = kPlans[variant];  // a valid short frame took the inline path
     g_sweeps[Scramble][plan.count - 1](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_keyWords,
                                        Scramble ? plan.scramble : plan.unscramble);
     return true;
@@ -231,7 +228,7 @@ template <bool Scramble>
 inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
 {
     const int variant = variantArg & 0xFF;
-    if (unsigned(length - 1) < unsigned(kShort - 1) && buffer != nullptr && variant <= 14) [[likely]] {
+    if (unsigned(length) - 1u < unsigned(kShort - 1) && buffer != nullptr && variant <= 14) [[likely]] {
         // Every frame has a scrambler of its own, so this is most frames' first call.
         if (!m_scheduled) Schedule();
         RunShort<Scramble>(buffer, length, variant, m_keyWords);
