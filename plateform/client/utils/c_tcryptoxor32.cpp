@@ -140,20 +140,26 @@ namespace {
 template <int V>
 constexpr quint64 KeyWord(quint64 key)
 {
-    quint64 word = 0;
-    for (std::size_t b = 0; b < 8; ++b) word |= ((key >> (8 * KeyIndex(V, b))) & 0xFF) << (8 * b);
-    return word;
+    if constexpr (V == 1) {
+        return key;  // the key as it is
+    } else if constexpr (V == 2) {
+        return (key >> (8 * TDeployment::kScramblerP2)) | (key << ((64 - 8 * TDeployment::kScramblerP2) & 63));  // rotated
+    } else {
+        quint64 word = 0;
+        for (std::size_t b = 0; b < 8; ++b) word |= ((key >> (8 * KeyIndex(V, b))) & 0xFF) << (8 * b);
+        return word;
+    }
 }
 }  // namespace
 
-// Made for every frame's scrambler, all four at once: each index is a constant, so each word
-// is a few shifts (variant 1 takes the key as it is, variant 2 rotated), where choosing the
-// variants a frame runs costs a mispredicted branch or two.
-inline void C_TCryptoXOR32::Schedule()
+// Made for a scrambler's first frame of 32 bytes or more, all four at once: each index is a
+// constant, so each word is a few shifts, where choosing the variants a frame runs costs a
+// mispredicted branch or two.
+void C_TCryptoXOR32::Schedule()
 {
     m_keyWords[0] = KeyWord<0>(m_key);
-    m_keyWords[1] = m_key;
-    m_keyWords[2] = (m_key >> (8 * TDeployment::kScramblerP2)) | (m_key << ((64 - 8 * TDeployment::kScramblerP2) & 63));
+    m_keyWords[1] = KeyWord<1>(m_key);
+    m_keyWords[2] = KeyWord<2>(m_key);
     m_keyWords[3] = KeyWord<3>(m_key);
     m_scheduled = true;
 }
@@ -179,15 +185,26 @@ namespace {
 constexpr int kShort = int(2 * Sse2::V128::W);
 // One function per variant and direction, its passes and their rows constants: a frame
 // takes one indirect call, where choosing among pass counts took a branch or two that
-// frames of random variants mispredict.
+// frames of random variants mispredict. It makes the key words its passes take from the key
+// itself: every frame has a scrambler of its own, and most are short.
 template <int V, bool Scramble>
-void ShortRun(Byte* b, std::size_t n, const quint64* keyWords)
+void ShortRun(Byte* b, std::size_t n, quint64 key)
 {
     constexpr S_Plan plan = kPlans[V];
-    if constexpr (plan.count == 1) Sse2::ShortPass<Scramble>(b, n, kTerms.t[V], keyWords[V], kStart[V]);
-    else Sse2::ShortPasses<plan.count, Scramble>(b, n, keyWords, Scramble ? plan.scramble : plan.unscramble);
+    constexpr auto uses = [](int base) {
+        for (int p = 0; p < kPlans[V].count; ++p)
+            if (kPlans[V].scramble[p] == base) return true;
+        return false;
+    };
+    quint64 words[4] = {};
+    if constexpr (uses(0)) words[0] = KeyWord<0>(key);
+    if constexpr (uses(1)) words[1] = KeyWord<1>(key);
+    if constexpr (uses(2)) words[2] = KeyWord<2>(key);
+    if constexpr (uses(3)) words[3] = KeyWord<3>(key);
+    if constexpr (plan.count == 1) Sse2::ShortPass<Scramble>(b, n, kTerms.t[V], words[V], kStart[V]);
+    else Sse2::ShortPasses<plan.count, Scramble>(b, n, words, Scramble ? plan.scramble : plan.unscramble);
 }
-using T_ShortRun = void (*)(Byte*, std::size_t, const quint64*);
+using T_ShortRun = void (*)(Byte*, std::size_t, quint64);
 template <bool Scramble, int... V>
 constexpr std::array<T_ShortRun, 15> ShortRuns(std::integer_sequence<int, V...>)
 {
@@ -195,11 +212,6 @@ constexpr std::array<T_ShortRun, 15> ShortRuns(std::integer_sequence<int, V...>)
 }
 constexpr std::array<T_ShortRun, 15> kShortRuns[2] = {ShortRuns<false>(std::make_integer_sequence<int, 15>()),
                                                       ShortRuns<true>(std::make_integer_sequence<int, 15>())};
-template <bool Scramble>
-void RunShort(char* buffer, int length, int variant, const quint64* keyWords)
-{
-    kShortRuns[Scramble][variant](reinterpret_cast<Byte*>(buffer), std::size_t(length), keyWords);
-}
 }  // namespace
 
 // A short frame of a valid variant is scrambled inline in Encrypt and Decrypt; this takes
@@ -229,9 +241,7 @@ inline bool C_TCryptoXOR32::Run(char* buffer, int length, int variantArg)
 {
     const int variant = variantArg & 0xFF;
     if (unsigned(length) - 1u < unsigned(kShort - 1) && buffer != nullptr && variant <= 14) [[likely]] {
-        // Every frame has a scrambler of its own, so this is most frames' first call.
-        if (!m_scheduled) Schedule();
-        RunShort<Scramble>(buffer, length, variant, m_keyWords);
+        kShortRuns[Scramble][variant](reinterpret_cast<Byte*>(buffer), std::size_t(length), m_key);
         return true;
     }
     return Checked<Scramble>(buffer, length, variant);

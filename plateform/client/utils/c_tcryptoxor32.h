@@ -44,8 +44,8 @@ public:
     }
 
 private:
-    // The key's bytes in the order each base variant of the mask takes them, made when first
-    // used under a key.
+    // The key's bytes in the order each base variant of the mask takes them, made for the
+    // first frame of 32 bytes or more under a key (shorter ones make their own).
     void Schedule();
     template <bool Scramble>
     bool Run(char* buffer, int length, int variant);
