@@ -183,10 +183,10 @@ namespace {
 // A frame under 32 bytes goes word by word, without the sweep: its fixed cost would be most
 // of the frame's.
 constexpr int kShort = int(2 * Sse2::V128::W);
-// One function per variant and direction, its passes and their rows constants: a frame
-// takes one indirect call, where choosing among pass counts took a branch or two that
-// frames of random variants mispredict. It makes the key words its passes take from the key
-// itself: every frame has a scrambler of its own, and most are short.
+// One function per variant and direction, with its passes and their term rows as constants:
+// a frame takes one indirect call, where choosing among pass counts took a branch or two
+// that frames of random variants mispredict. It makes the key words its passes take from the
+// key itself: every frame has a scrambler of its own, and most frames are short.
 template <int V, bool Scramble>
 void ShortRun(Byte* b, std::size_t n, quint64 key)
 {
