@@ -75,6 +75,31 @@ const std::vector<std::vector<int>> kRefPasses = {
     {1, 0}, {2, 0}, {3, 0}, {1, 2, 0}, {1, 3, 0}, {2, 3, 0}, {0, 1, 2, 3},
 };
 
+// A readable page followed by one that may not be touched; end is where readable memory
+// ends, or null when the pages could not be had.
+struct S_GuardedPage
+{
+    S_GuardedPage()
+    {
+        void* mapped = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        m_pages = mapped;
+        if (mprotect(static_cast<char*>(mapped) + m_page, m_page, PROT_NONE) == 0) end = static_cast<char*>(mapped) + m_page;
+    }
+    ~S_GuardedPage()
+    {
+        if (m_pages) munmap(m_pages, 2 * m_page);
+    }
+    S_GuardedPage(const S_GuardedPage&) = delete;
+    S_GuardedPage& operator=(const S_GuardedPage&) = delete;
+
+    char* end = nullptr;
+
+private:
+    const std::size_t m_page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* m_pages = nullptr;
+};
+
 QByteArray RefEncrypt(QByteArray b, quint64 key, int variant)
 {
     for (int pass : kRefPasses[size_t(variant)]) RefBaseEncrypt(b, key, pass);
@@ -299,11 +324,9 @@ TEST(CryptoXOR32, EverySweepMatchesTheDefinitionAtEveryLengthAndOffset)
 TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
 {
     using namespace TCryptoXOR32Sweeps;
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(pages, MAP_FAILED);
-    char* const end = static_cast<char*>(pages) + page;
-    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    const S_GuardedPage guarded;
+    ASSERT_NE(guarded.end, nullptr);
+    char* const end = guarded.end;
     std::mt19937 rng(4242);
     for (T_InstructionSet set : {kSse2, kAvx2, kAvx512, kAvx512Gfni}) {
         if (!IsAvailable(set)) continue;
@@ -321,7 +344,6 @@ TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
             }
         }
     }
-    munmap(pages, 2 * page);
 }
 
 // Frames under 32 bytes take a path of their own, a word at a time: against the definition
@@ -329,17 +351,15 @@ TEST(CryptoXOR32, EverySweepStopsAtTheEndOfReadableMemory)
 // ending where readable memory ends and leaving the bytes before alone.
 TEST(CryptoXOR32, TheClassMatchesTheDefinitionOnShortFrames)
 {
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(pages, MAP_FAILED);
-    char* const end = static_cast<char*>(pages) + page;
-    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    const S_GuardedPage guarded;
+    ASSERT_NE(guarded.end, nullptr);
+    char* const end = guarded.end;
     std::mt19937 rng(3131);
     for (int variant = 0; variant <= 14; ++variant) {
         for (int length = 1; length <= 40; ++length) {
             const quint64 key = RandomKey(rng);
             C_TCryptoXOR32 x(key);
-            for (int call = 0; call < 3; ++call) {  // the first schedules the key
+            for (int call = 0; call < 3; ++call) {
                 SCOPED_TRACE(testing::Message() << "variant " << variant << " length " << length << " call " << call);
                 const QByteArray plain = RandomBytes(rng, length);
                 char* const start = end - length;
@@ -354,7 +374,6 @@ TEST(CryptoXOR32, TheClassMatchesTheDefinitionOnShortFrames)
             }
         }
     }
-    munmap(pages, 2 * page);
 }
 
 // The class takes the widest set; the sets agree with each other on random input.
