@@ -42,6 +42,7 @@ void ApplyCommonFolderChoice()
     if (!QFileInfo::exists(file)) return;
     C_TConfFile conf;
     conf.SetPath(file);
+    conf.SetKeepTorn(false);  // the controller's own load reports it
     if (!conf.Load()) return;
     if (conf.Contains(MakeConfKey(42)) && conf.Value(MakeConfKey(42)) == QLatin1String("1"))
         C_TPathManager::SetUserFolderOverride(common);

@@ -626,6 +626,48 @@ INSTANTIATE_TEST_SUITE_P(
                     S_DamagedCase{"common10", true, QByteArray(10, '\x02'), "C_TCrypto::Decrypt Error Buffer too small"}),
     [](const testing::TestParamInfo<S_DamagedCase>& info) { return std::string(info.param.name); });
 
+// A file cut in its last line: the lines before the cut go on, and the whole torn file is
+// kept beside it before the start's save writes the good lines over it.
+class TornFile : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(TornFile, GivesItsGoodLinesAndIsCopiedAsBadFirst)
+{
+    const bool common = GetParam();
+    C_TMain::Create();
+    const QString path = common ? CommonPath() : ClientPath();
+    const QString bad = path + QStringLiteral(".bad");
+    const QString lost = common ? QStringLiteral("ProxyHost") : QStringLiteral("Visible");
+    ASSERT_TRUE(WriteConf(path, {{QStringLiteral("#17#"), QStringLiteral("1")},
+                                 {QStringLiteral("Login"), QStringLiteral("someone@example.test")},
+                                 {lost, QString(200, QLatin1Char('x'))}}));
+    const QByteArray whole = ReadBytes(path);
+    const QByteArray torn = whole.left(whole.size() - 100);  // in the last value
+    WriteBytes(path, torn);
+    TestSupport::TakeLogLines();
+
+    C_TMain* main = StartStore();
+    const QStringList lines = TestSupport::TakeLogLines();
+
+    EXPECT_EQ(ReadBytes(bad), torn);
+    EXPECT_EQ(Mode(bad), 0600);
+    EXPECT_EQ(LevelTexts(lines, QStringLiteral("WARNING")).filter(QStringLiteral(" torn, ")),
+              QStringList{QStringLiteral("C_TConfFile ") + path + QStringLiteral(" torn, 2 lines kept, the file copied to ") + bad});
+    EXPECT_TRUE(LevelTexts(lines, QStringLiteral("ERROR")).filter(path).isEmpty());
+    EXPECT_EQ(main->GetConfString(QStringLiteral("#17#")), QStringLiteral("1"));
+    EXPECT_NE(main->GetConfString(lost), QString(200, QLatin1Char('x')));
+    if (!common) {
+        EXPECT_EQ(main->GetConfString(QStringLiteral("Login")), QStringLiteral("someone@example.test"));
+        EXPECT_EQ(StoredValue(ClientPath(), QStringLiteral("Login")), QStringLiteral("someone@example.test"));
+        EXPECT_FALSE(StoredValue(ClientPath(), QStringLiteral("Visible")).startsWith(QLatin1String("xx")));
+    }
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1String("CONF xx"))) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUpConf, TornFile, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "common" : "client"; });
+
 TEST(StartUpConf, ConfLinesLeaveOutTheConfidentialKeys)
 {
     C_TMain::Create();

@@ -231,9 +231,9 @@ TEST_F(ConfFileTest, LinesAreCutAsTheReaderDefines)
         {"duplicate key in a file: the last wins",
          {{QStringLiteral("a:=1"), QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("y")}},
          {{QStringLiteral("a"), QStringLiteral("y")}}},
-        {"from an empty line on the rest is one line",
+        {"from an empty line on the rest is one line, which holds line feeds and is not taken",
          {{QStringLiteral("k"), QStringLiteral("x\n\nz:=1")}, {QStringLiteral("after"), QStringLiteral("2")}},
-         {{QStringLiteral("k"), QStringLiteral("x")}, {QStringLiteral("\nz"), QStringLiteral("1\nafter:=2\n")}}},
+         {{QStringLiteral("k"), QStringLiteral("x")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +341,99 @@ TEST_F(ConfFileTest, DamagedFilesAreKeptAsBadAndAddNothing)
     }
 }
 
+// The lines whose every byte, line feed included, is still in its place in the text of a
+// damaged stored file, and which the line feed before them still starts.
+Entries IntactLines(QByteArray stored, const Entries& lines)
+{
+    QByteArray plain;
+    C_TCrypto::Decrypt(stored.data(), stored.size(), plain);
+    Entries out;
+    int at = 0;
+    for (const auto& [key, value] : lines) {
+        const QByteArray line = (key + QStringLiteral(":=") + value + QLatin1Char('\n')).toUtf8();
+        const bool started = at == 0 || plain.mid(at - 1, 1) == "\n";
+        if (started && plain.mid(at, line.size()) == line) out.emplace_back(key, value);
+        at += line.size();
+    }
+    return out;
+}
+
+// The envelope has no checksum: a torn file opens into good lines and junk. The lines are
+// numbered options, all of whose bytes are below 0x40: a flipped top bit makes them
+// continuation bytes, never UTF-8 on their own, so every line the damage reaches is
+// detectably bad and the good ones are known.
+TEST_F(ConfFileTest, TornFilesGiveTheirGoodLinesOnlyAndAreCopiedAside)
+{
+    Entries lines;
+    QByteArray text;
+    for (int i = 1; i <= 60; ++i) {
+        lines.emplace_back(QStringLiteral("#%1#").arg(i), QString::number(i * 7919 % 100000));
+        text += (lines.back().first + QStringLiteral(":=") + lines.back().second + QLatin1Char('\n')).toUtf8();
+    }
+    const quint64 key = C_TCryptoXOR32::KeyFromSelector(0x4A7C);  // variant 12: three passes
+    const QByteArray whole = HandMadeFile(2, key, int(key & 0xF), text);
+    std::mt19937 rng(2026);
+
+    struct Case { std::string name; QByteArray stored; Entries lines; };
+    std::vector<Case> cases;
+    {
+        QByteArray torn = whole;
+        const int half = torn.size() / 2;
+        for (int i = half; i < torn.size(); ++i) torn[i] = '\0';
+        const int body = 1 + 12 + 2;  // past the version byte, the header and the first line's start
+        for (int f = 0; f < 20; ++f) {
+            const int at = body + int(rng() % uint(half - body));
+            torn[at] = char(torn.at(at) ^ 0x80);
+        }
+        cases.push_back({"second half zeroed, 20 bytes flipped", torn, lines});
+    }
+    for (int cut = 64; cut < whole.size(); cut += 64)
+        cases.push_back({"cut at " + std::to_string(cut), whole.left(cut), lines});
+    {
+        const Entries good = {{QStringLiteral("#7#"), QStringLiteral("1")}};
+        QByteArray garbage(200, '\0');
+        for (char& c : garbage) c = char(rng());
+        cases.push_back({"one good line, garbage after it", HandMadeFile(2, key, int(key & 0xF), "#7#:=1\n") + garbage, good});
+    }
+
+    const QString badPath = Path() + QStringLiteral(".bad");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(badPath);
+        WriteFile(Path(), c.stored);
+        const Entries expected = IntactLines(c.stored, c.lines);
+        ASSERT_FALSE(expected.empty());
+        TestSupport::TakeLogLines();
+
+        C_TConfFile conf;
+        conf.SetPath(Path());
+        conf.SetKeepDamaged(false);  // a file that gives lines is copied aside whatever this says
+        ASSERT_TRUE(conf.Load());
+        EXPECT_TRUE(conf.GetLastLoadInfo().torn);
+        EXPECT_EQ(EntriesOf(conf), expected);
+        EXPECT_EQ(ReadFile(badPath), c.stored);
+        EXPECT_EQ(Mode(badPath), mode_t(0600));
+        const QString warning = QStringLiteral("C_TConfFile ") + Path() + QStringLiteral(" torn, ") +
+                                QString::number(expected.size()) + QStringLiteral(" lines kept, the file copied to ") + badPath;
+        QStringList warnings;
+        for (const QString& line : TestSupport::TakeLogLines())
+            if (line.contains(QStringLiteral(" <WARNING> "))) warnings << line;
+        ASSERT_EQ(warnings.size(), 1) << warnings.join(QString()).toStdString();
+        EXPECT_TRUE(warnings[0].endsWith(QStringLiteral(" <WARNING> ") + warning + QStringLiteral("\r\n"))) << warnings[0].toStdString();
+
+        // The save writes the good lines whole, and the copy stays as it was.
+        ASSERT_TRUE(conf.Save());
+        EXPECT_EQ(ReadFile(badPath), c.stored);
+        QFile::remove(badPath);
+        C_TConfFile again;
+        again.SetPath(Path());
+        ASSERT_TRUE(again.Load());
+        EXPECT_FALSE(again.GetLastLoadInfo().torn);
+        EXPECT_EQ(EntriesOf(again), expected);
+        EXPECT_FALSE(QFile::exists(badPath));
+    }
+}
+
 TEST_F(ConfFileTest, MissingFileAndUnwritablePath)
 {
     C_TConfFile conf;
@@ -445,7 +538,9 @@ TEST_F(ConfFileTest, RandomAndMutatedFilesLoadSafely)
         conf.SetPath(path);
         ASSERT_TRUE(conf.Load());
         if (opens) {
-            ASSERT_FALSE(QFile::exists(badPath));
+            const C_TConfFile::S_TLoadInfo& info = conf.GetLastLoadInfo();
+            ASSERT_EQ(QFile::exists(badPath), info.torn && info.entries > 0);
+            if (info.torn && info.entries > 0) ASSERT_EQ(ReadFile(badPath), stored);
         } else {
             ASSERT_TRUE(conf.GetKeys().isEmpty());
             ASSERT_EQ(ReadFile(badPath), stored);

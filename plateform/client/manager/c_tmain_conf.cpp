@@ -123,11 +123,14 @@ QStringList SortedKeys(const QHash<QString, QString>& hash)
 // Loads a configuration file when it exists. A file whose envelope does not open, or
 // whose text gives no entry, loads as nothing, and the next save would write the defaults
 // over the user's settings: it is moved aside as path + ".bad" (replacing an older one).
-void LoadKeepingDamaged(C_TConfFile& conf)
+// A torn file that gives good lines is copied there by the file itself, unless the load
+// is only a look before the one that reports it.
+void LoadKeepingDamaged(C_TConfFile& conf, bool keepTorn = true)
 {
     const QString path = conf.GetPath();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     conf.SetKeepDamaged(false);
+    conf.SetKeepTorn(keepTorn);
     conf.Load();
     const C_TConfFile::S_TLoadInfo& info = conf.GetLastLoadInfo();
     if (!info.read) return;
@@ -392,7 +395,7 @@ void C_TMain::ResetConfIfRequested()
     const QString path = paths->GetUserDataFolder() + kClientConfName;
     C_TConfFile stored;
     stored.SetPath(path);
-    LoadKeepingDamaged(stored);
+    LoadKeepingDamaged(stored, false);  // InitConf loads it next
     const QString reset = QStringLiteral("RESET_CONF_ON_NEXT_INIT_CONF");
     if (stored.Contains(reset) && !stored.Value(reset).isEmpty()) QFile::remove(path);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -74,41 +75,74 @@ bool C_TConfFile::Load()
         return true;
     }
     m_lastLoad.opened = true;
-    // The envelope's trailing byte follows the last line.
-    if (plain.endsWith('\0')) plain.chop(1);
+    // The envelope's trailing byte follows the last line; a file cut short has lost it.
+    bool torn = !plain.endsWith('\0');
+    if (!torn) plain.chop(1);
     m_lastLoad.textBytes = plain.size();
-    const QString text = QString::fromUtf8(plain.constData(), plain.size());
+    torn = torn || (!plain.isEmpty() && !plain.endsWith('\n'));
 
     // Lines end at "\n"; from the first empty line on, the rest counts as one last line.
+    // The envelope has no checksum, so a torn file opens into good lines and junk: only
+    // well-formed lines are taken, and any other marks the file as torn.
     int start = 0;
     for (;;) {
-        const int end = text.indexOf(QLatin1Char('\n'), start);
+        const int end = plain.indexOf('\n', start);
         if (end <= start) break;
-        if (ParseLine(text.mid(start, end - start))) ++m_lastLoad.entries;
+        if (ParseLine(plain.mid(start, end - start))) ++m_lastLoad.entries;
+        else torn = true;
         start = end + 1;
     }
-    if (ParseLine(text.mid(start))) ++m_lastLoad.entries;
+    // What an empty line starts is never a well-formed line: it holds line feeds.
+    if (start < plain.size()) torn = true;
+    m_lastLoad.torn = torn;
+    if (torn && m_lastLoad.entries > 0 && m_keepTorn) KeepTorn(stored);
     return true;
 }
 
-bool C_TConfFile::ParseLine(const QString& line)
+bool C_TConfFile::ParseLine(const QByteArray& bytes)
 {
+    // A line of another file's junk: not UTF-8, or holding control characters (the zeros
+    // of a torn write among them). Saved values never hold any.
+    QTextCodec::ConverterState state;
+    const QString line = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0) return false;
+    for (const QChar c : line)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r')) return false;
     const int at = line.indexOf(kKeyValueSeparator);
     if (at <= 0) return false;
     Value(line.left(at)) = line.mid(at + kKeyValueSeparator.size());
     return true;
 }
 
+// The good lines are taken, and the next Save writes only them: the whole file is kept
+// first, so a setting lost with the junk can still be found.
+void C_TConfFile::KeepTorn(const QByteArray& stored)
+{
+    const QString badPath = m_path + QStringLiteral(".bad");
+    if (!KeepCopy(stored, badPath)) {
+        TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" torn, cannot keep it as ") + badPath);
+        return;
+    }
+    TLOG_WARNING(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" torn, ") +
+                 QString::number(m_lastLoad.entries) + QStringLiteral(" lines kept, the file copied to ") + badPath);
+}
+
 // Without this the next Save would write the defaults over the user's settings.
 void C_TConfFile::KeepDamaged(const QByteArray& stored)
 {
     const QString badPath = m_path + QStringLiteral(".bad");
-    QFile bad;
-    if (!OpenOwnerOnly(bad, badPath) || !WriteAll(bad, stored)) {
+    if (!KeepCopy(stored, badPath)) {
         TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" unreadable, cannot keep it as ") + badPath);
         return;
     }
     TLOG_ERROR(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" unreadable, kept as ") + badPath);
+}
+
+// The copy holds what the file holds, passwords too: owner-only like the file.
+bool C_TConfFile::KeepCopy(const QByteArray& stored, const QString& badPath)
+{
+    QFile bad;
+    return OpenOwnerOnly(bad, badPath) && WriteAll(bad, stored);
 }
 
 bool C_TConfFile::Save()

@@ -20,15 +20,20 @@ public:
         bool opened = false;  // its envelope opened
         int textBytes = 0;    // bytes of plain text, the envelope's trailing byte not counted
         int entries = 0;      // lines that gave an entry
+        bool torn = false;    // opened, but with a line that is not "key:=value\n"
     };
 
     // Merges the file's entries into the present ones. False only when the file cannot
     // be read; an envelope that does not open adds nothing, and (unless turned off) the
-    // file is kept beside it as path + ".bad" before a later Save can write over it.
+    // file is kept beside it as path + ".bad" before a later Save can write over it. A
+    // torn file gives its well-formed lines only, and when it gives any it is (unless
+    // turned off) copied to path + ".bad", with one WARNING.
     bool Load();
     const S_TLoadInfo& GetLastLoadInfo() const { return m_lastLoad; }
-    // For an owner that moves a damaged file aside itself.
+    // For an owner that moves a file that gives nothing aside itself.
     void SetKeepDamaged(bool keep) { m_keepDamaged = keep; }
+    // For a look at a file that another load reports on.
+    void SetKeepTorn(bool keep) { m_keepTorn = keep; }
     // Writes every entry. Owner-only by default (the file holds passwords); a file that
     // every user of the machine shares turns it off and keeps the mode it has.
     bool Save();
@@ -41,13 +46,16 @@ public:
 
 private:
     // True when the line gave an entry.
-    bool ParseLine(const QString& line);
+    bool ParseLine(const QByteArray& bytes);
     void KeepDamaged(const QByteArray& stored);
+    void KeepTorn(const QByteArray& stored);
+    static bool KeepCopy(const QByteArray& stored, const QString& badPath);
 
     QStringList m_values;
     QStringList m_keys;
     QString m_path;
     bool m_keepDamaged = true;
+    bool m_keepTorn = true;
     bool m_ownerOnly = true;
     S_TLoadInfo m_lastLoad;
 };
