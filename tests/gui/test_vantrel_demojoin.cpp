@@ -6,6 +6,7 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tdemoworld.h"
 #include "c_tloginmanager.h"
+#include "c_tloginpanel.h"
 #include "c_tmain.h"
 #include "c_tpromptrecorder.h"
 #include "c_tsavepanel.h"
@@ -20,6 +21,9 @@
 #include "vantrel.h"
 
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -151,6 +155,51 @@ protected:
 
 using Msg = QPair<qint32, qint64>;
 }  // namespace
+
+// A refused password is asked of the back end once per user action, whether Return or the
+// button sends it: each request counts towards the account's lockout.
+TEST_F(VantrelDemoJoin, EachSignInActionSendsOneRequest)
+{
+    C_TLoginPanel* panel = m_window->GetLoginPanel();
+    ASSERT_NE(panel, nullptr);
+    Ui_LoginPanel& login = panel->GetUi();
+    login.m_email->setText(C_TDemoWorld::Email());
+    QTest::keyClick(login.m_email, Qt::Key_Return);
+    ASSERT_TRUE(Wait([&] { return !panel->IsEmailStep(); })) << BackendRequests().join(QStringLiteral(", ")).toStdString();
+
+    auto signIns = [&] { return BackendRequests().count(QStringLiteral("users/login")); };
+    auto results = [&] {
+        int n = 0;
+        for (const auto& [code, value, text] : m_window->m_messages) n += code == TGuiMessage::CORE_LOGIN_RESULT ? 1 : 0;
+        return n;
+    };
+    const struct
+    {
+        const char* name;
+        QString password;
+        bool byButton;
+    } cases[] = {
+        {"Return on a wrong password", QStringLiteral("Wrong-4321"), false},
+        {"a click on a wrong password", QStringLiteral("Wrong-4321"), true},
+        {"Return on the right password", C_TDemoWorld::Password(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = signIns();
+        const int resultsBefore = results();
+        ASSERT_TRUE(Wait([&] { return login.m_mdp->isEnabled() && login.m_accountLogin->isEnabled(); }));
+        login.m_mdp->setText(c.password);
+        if (c.byButton)
+            QTest::mouseClick(login.m_accountLogin, Qt::LeftButton);
+        else
+            QTest::keyClick(login.m_mdp, Qt::Key_Return);
+        ASSERT_TRUE(Wait([&] { return results() > resultsBefore; }));
+        // A second request would have been sent before the result.
+        EXPECT_EQ(signIns(), before + 1);
+        EXPECT_EQ(results(), resultsBefore + 1);
+    }
+    EXPECT_TRUE(C_TLoginManager::GetInstance() && C_TLoginManager::GetInstance()->IsLoggedIn());
+}
 
 TEST_F(VantrelDemoJoin, ATypedCodeIsJoinedThroughTheBackEnd)
 {

@@ -292,9 +292,11 @@ TEST_F(C_TLoginManagerTest, AFailedAccountStepEndsTheSignInBeforeAnyOtherRequest
         int result;
         int loginRequests;
     } cases[] = {
-        {"wrong password", "Wrong-123", {}, 100, 2},
+        // A refusal of the credentials is asked once: again it would count twice towards
+        // the account's lockout. Other failures are asked once more.
+        {"wrong password", "Wrong-123", {}, 100, 1},
         {"5-character password", "Abc12", {}, 103, 0},
-        {"6-character password", "Abc123", {}, 100, 2},
+        {"6-character password", "Abc123", {}, 100, 1},
         {"answer without a token",
          kPassword,
          C_TBackendPeer::Steps({QJsonObject{{"status", 200},

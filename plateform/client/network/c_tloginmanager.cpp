@@ -115,19 +115,20 @@ bool C_TLoginManager::RunSequence(const QString& email, const QString& password)
         return true;
     }
 
-    // The account, twice at most.
+    // The account, twice at most: a refusal of the credentials is not asked again, as it
+    // would come back the same and count twice towards the account's lockout.
     m_lastResult = backEnd->Login(email, password);
     if (!Alive()) return false;
     m_loggedIn = m_lastResult == 0;
     if (!Progress(12)) return false;
-    if (!m_loggedIn) {
+    if (!m_loggedIn && !backEnd->LastLoginRefusedCredentials()) {
         m_lastResult = backEnd->Login(email, password);
         if (!Alive()) return false;
         m_loggedIn = m_lastResult == 0;
-        if (!m_loggedIn) {
-            TLOG_ERROR(QStringLiteral("C_TLoginManager::RequestLogin() > Not logged because of credentials"));
-            return true;
-        }
+    }
+    if (!m_loggedIn) {
+        TLOG_ERROR(QStringLiteral("C_TLoginManager::RequestLogin() > Not logged because of credentials"));
+        return true;
     }
 
     // The room list, three times at most.

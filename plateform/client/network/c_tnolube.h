@@ -257,6 +257,10 @@ public:
     // outcome; an answer without a token gives 100. Success fills the account and writes
     // "uid", "Pseudo", "Login", "FirstName", "LastName", "Company", "Phone" and "Pswd".
     int Login(const QString& email, const QString& password);
+    // The last Login's failure was about the credentials themselves: the back end refused
+    // them (status 401), or the password was too short to send. Asked again, it answers
+    // the same, and a real back end counts each refusal towards the account's lockout.
+    bool LastLoginRefusedCredentials() const { return m_loginRefused; }
     // Signs in again with the stored e-mail and password: only a new token and the days to
     // confirm; no configuration key, no event-log entry.
     int ReLogin();
@@ -394,6 +398,7 @@ private:
     QString m_email;
     QString m_contactRoom;
     qint32 m_devMode = 0;
+    bool m_loginRefused = false;
     qint32 m_userRights = 0;
     bool m_botRights = false;
     QString m_contactCryptKey;

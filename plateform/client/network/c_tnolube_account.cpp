@@ -171,15 +171,20 @@ int C_TNoluBE::ReadLoginAnswer(const cJSON* answer)
 
 int C_TNoluBE::Login(const QString& email, const QString& password)
 {
+    m_loginRefused = false;
     const int armed = ArmedAnswer("C_TNoluBE::Login", Entry("Login", email));
     if (armed >= 0) return armed;
-    if (CharacterCount(password) < 6) return 103;
+    if (CharacterCount(password) < 6) {
+        m_loginRefused = true;
+        return 103;
+    }
     if (!GetHttp()) return 666;
     m_devMode = 0;
 
     std::unique_ptr<s_THttpResult> answer;
     int code = PostLogin(email, password, &answer);
     const bool lacksJSON = LacksJSON(code, answer.get());
+    m_loginRefused = code == 401;
     if (code != 0 || lacksJSON) {
         // Nothing was read: the account and the stored keys stay as they were.
         LogInfo(QStringLiteral("LOGIN_FAILED"), email, true);
