@@ -10,6 +10,7 @@
 #include "s_tcommandline.h"
 #include "tfileutils.h"
 #include "tguiscale.h"
+#include "tlog.h"
 #include "tsystemutils.h"
 #include "tversion.h"
 
@@ -126,11 +127,16 @@ int main(int argc, char* argv[])
             handOver = channel.ConnectToRunning(kInstanceProbeMs);
         }
         if (handOver) {
-            HandOver(channel, args, filePath);
+            // The user sees no window of this start: the log says where the command line went.
+            const bool sent = HandOver(channel, args, filePath);
+            if (sent)
+                TLOG1(QStringLiteral("main() > the command line went to the running instance"));
+            else
+                TLOG_ERROR(QStringLiteral("main() > the running instance did not take the command line"));
             C_TLogFile::DeleteInstance();
             delete splash;
             delete app;
-            return 0;
+            return sent ? 0 : 1;
         }
     } else {
         channel.Listen();

@@ -157,8 +157,11 @@ TEST_F(Qellan, ASecondStartHandsItsLinkAndProjectToTheRunningInstance)
     // Read after the end: between two steps the log writes its lines out only with the next one.
     EXPECT_EQ(m_runner->Signal(a, SIGTERM), 0);
     EXPECT_TRUE(m_runner->ReadLog().contains("C_TMain::SetLinkToJoin > L1")) << m_runner->ReadLog().toStdString();
-    // The second starts appended to the running instance's log instead of rotating it.
+    // The second starts appended to the running instance's log instead of rotating it, a
+    // line each that says where their command line went.
     EXPECT_FALSE(QFileInfo::exists(m_runner->LogFile(1)));
+    EXPECT_EQ(m_runner->ReadLog().count("<LOG1> main() > the command line went to the running instance"), 3)
+        << m_runner->ReadLog().toStdString();
 }
 
 TEST_F(Qellan, ARestartedStartSkipsTheInstanceTestAndRunsItself)
