@@ -39,6 +39,9 @@ C_TRightPanel::C_TRightPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetLua(p
     m_redo = Add<QPushButton>(this, "m_redo");
     m_roomChatPanel = Add<C_TChatPanel>(this, "roomChatPanel");
     m_refreshTimer.setObjectName(QStringLiteral("m_refreshTimer"));
+    // The follow boxes' flash: a timer left at Qt's default of 0 ms would fire on every pass
+    // of the event loop and keep a core busy for as long as a session is open.
+    m_refreshTimer.setInterval(kFlashMs);
 }
 
 void C_TRightPanel::FinishSetup()

@@ -50,5 +50,6 @@ public slots:
     void onClose();
 
 private:
+    static constexpr int kFlashMs = 500;  // the follow boxes' flash phase
     QTimer m_refreshTimer;
 };
