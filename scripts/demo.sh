@@ -108,7 +108,8 @@ trap cleanup EXIT
 # The world. Its launcher ends the peers when its standard input closes: this script holds
 # the input open, so the peers go with it even if it is killed.
 mkfifo "$run/launcher.in"
-(cd "$root" && exec "$python" tests/peers/demo/launcher.py --state "$run/world" --package "$build/demo/DemoTable.dat") \
+(cd "$root" && PYTHONPATH="$root/tests${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1 \
+  exec "$python" -m peers.demo.launcher --state "$run/world" --package "$build/demo/DemoTable.dat") \
   <"$run/launcher.in" >"$run/launcher.out" 2>"$run/launcher.err" &
 launcher_pid=$!
 echo "launcher $launcher_pid" >>"$pids"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Lists the stand-ins still in the tree: every body marked with TSTANDIN (an operation whose
-# subsystem is not built yet), one line per operation as file:line, then the count per class.
+# subsystem is not built yet), one line per operation as file:line, then the count per class;
+# then every row of the script globals' registry without a body (such a global checks its
+# argument count and answers no results), as file:line and name, with the count.
 # Reads the sources only; nothing is built.
 set -euo pipefail
 
@@ -34,12 +36,27 @@ list="$(
 
 if [ -z "$list" ]; then
     echo "No stand-ins left."
-    exit 0
+else
+    echo "$list"
+    echo
+    echo "Stand-in operations per class:"
+    echo "$list" | awk '{ split($2, part, "::"); count[part[1]]++ } END { for (c in count) printf "  %-28s %d\n", c, count[c] }' |
+        sort
+    echo "$list" | awk '{ split($2, part, "::"); seen[part[1]] = 1; n++ } END { printf "%d stand-in operations in %d classes.\n", n, length(seen) }'
 fi
 
-echo "$list"
+# The registry's rows: {"Name", "log name", count, call line, body}; a body of nullptr is none.
+registry=plateform/client/olk/c_tluabridge_registry.cpp
 echo
-echo "Stand-in operations per class:"
-echo "$list" | awk '{ split($2, part, "::"); count[part[1]]++ } END { for (c in count) printf "  %-28s %d\n", c, count[c] }' |
-    sort
-echo "$list" | awk '{ split($2, part, "::"); seen[part[1]] = 1; n++ } END { printf "%d stand-in operations in %d classes.\n", n, length(seen) }'
+echo "Script globals without a body:"
+awk -v file="$registry" '
+    /^[[:space:]]*\{"[A-Za-z_][A-Za-z0-9_]*", / {
+        rows++
+        if ($0 ~ /, nullptr\},[[:space:]]*$/) {
+            match($0, /"[A-Za-z_][A-Za-z0-9_]*"/)
+            printf "%s:%d %s\n", file, NR, substr($0, RSTART + 1, RLENGTH - 2)
+            empty++
+        }
+    }
+    END { printf "%d of %d script global rows have no body.\n", empty, rows }
+' "$registry"

@@ -14,11 +14,16 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 // Every engine-bound signal of the manager, in emission order, as "Name(value)".
@@ -42,6 +47,19 @@ bool WaitFor(const std::function<bool()>& done, int ms = 5000)
         QThread::msleep(1);
     }
     return true;
+}
+
+// Whether the thread of this process with that kernel id is asleep (blocked), as
+// /proc/self/task/<id>/stat says; false when it cannot be read.
+bool ThreadSleeps(long tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    if (end < 0 || end + 2 >= text.size()) return false;
+    const char state = text.at(end + 2);
+    return state == 'S' || state == 'D';
 }
 
 // The sound player as a test holds it: each play waits until released.
@@ -242,10 +260,15 @@ TEST(AudioManager, SoundThreadsStartedTogetherPlayOneAfterTheOther)
     auto* first = new C_TSoundThread(QStringLiteral("a.wav"));
     auto* second = new C_TSoundThread(QStringLiteral("b.wav"));
     QPointer<C_TSoundThread> watch(second);
+    std::atomic<long> secondId{0};
+    QObject::connect(second, &QThread::started, second, [&secondId] { secondId = long(syscall(SYS_gettid)); },
+                     Qt::DirectConnection);
     first->start();
     ASSERT_TRUE(WaitFor([&] { return player.Played().size() == 1; }));
     second->start();
-    QThread::msleep(20);
+    // Once started, the second thread sleeps first on the lock the first holds; played at
+    // once, it would sleep only in the held player, after its play was recorded.
+    ASSERT_TRUE(WaitFor([&] { return secondId != 0 && ThreadSleeps(secondId); }));
     EXPECT_EQ(player.Played().size(), 1);
     player.m_release.release();
     ASSERT_TRUE(WaitFor([&] { return player.Played().size() == 2; }));

@@ -117,6 +117,24 @@ protected:
         Pump([&] { return (frames = m_peer.Frames(type, 5)).size() >= count; });
         return frames;
     }
+    // The client's answers to the peer's round-trip requests.
+    int RttAnswers()
+    {
+        int n = 0;
+        for (const QJsonObject& r : m_peer.Frames(130, 5))
+            if (r.value("sender").toString() == QString::number(kAnn) && r.value("fields").toObject().value("m_ack").toBool())
+                ++n;
+        return n;
+    }
+    // A round trip behind everything sent so far: the client reads the peer's request after
+    // every frame the peer sent before it, and its answer reaches the peer after every frame
+    // the client wrote before it. False when no answer came.
+    bool RoundTrip()
+    {
+        const int answers = RttAnswers();
+        if (!m_peer.Ok("rtt", {{"user", QString::number(kAnn)}, {"channel", 5}})) return false;
+        return Pump([&] { return RttAnswers() == answers + 1; });
+    }
 
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;
@@ -248,8 +266,7 @@ TEST_F(ContactServer, OneQueuedMessagePerTick)
     Tick();
     EXPECT_EQ(server->GetPendingCount(), 0);
     PeerFrames(13, 4);
-    QThread::msleep(50);
-    Pump([] { return true; });
+    ASSERT_TRUE(RoundTrip());
     EXPECT_EQ(m_peer.Frames(13, 5).size(), 4);
     EXPECT_FALSE(TestLogLines::TakeLevelAndText().join('\n').contains("RequestEndTable"));
 
@@ -286,9 +303,8 @@ TEST_F(ContactServer, ACutFrameGivesOneLine)
         C_TChatInstance* chat = chats->GetPrivateChat(kBob);
         const int before = chat->GetHistory()->GetCount();
         ASSERT_TRUE(Inject(line, {{"cut", QJsonArray{cut}}}).value("ok").toBool());
-        Pump([] { return true; });
-        QThread::msleep(20);
-        Pump([] { return true; });
+        // Every byte of the first part has been read and kept, and no line came of it.
+        ASSERT_TRUE(Pump([&] { return server->GetReceiveBufferSize() == cut; })) << server->GetReceiveBufferSize();
         EXPECT_EQ(chat->GetHistory()->GetCount(), before);
         ASSERT_TRUE(m_peer.Ok("release", {{"user", QString::number(kAnn)}, {"channel", 5}}));
         ASSERT_TRUE(Pump([&] { return chat->GetHistory()->GetCount() == before + 1; }));
@@ -337,9 +353,7 @@ TEST_F(ContactServer, PresenceAndFriendshipNotices)
     ASSERT_TRUE(Inject(Message(11, 0x99, {{"contact_id", "153"}, {"text", ""}, {"pending", false}, {"blocked", false}}))
                     .value("ok")
                     .toBool());
-    Pump([] { return true; });
-    QThread::msleep(30);
-    Pump([] { return true; });
+    ASSERT_TRUE(RoundTrip());
     EXPECT_EQ(book->GetQueueSizes().Total(), 0);
 }
 
@@ -421,9 +435,16 @@ TEST_F(ContactServer, ASignOutInsideAStepReleasesTheConnection)
     book->AddContact("CR-zed");
     book->AddContactDelayed("CR-yan");
     // Both frames in one write: the removal, then a chat line.
-    ASSERT_TRUE(Inject(Message(12, kBob, {{"contact_id", QString::number(kBob)}})).value("ok").toBool());
-    ASSERT_TRUE(Inject(Message(14, kBob, Chat(kBob, 5150, {kBob, kAnn}, "after", 0))).value("ok").toBool());
-    QThread::msleep(100);
+    const QString removal = m_peer.Command("encode", {{"message", Message(12, kBob, {{"contact_id", QString::number(kBob)}})}})
+                                .value("hex")
+                                .toString();
+    const QString after =
+        m_peer.Command("encode", {{"message", Message(14, kBob, Chat(kBob, 5150, {kBob, kAnn}, "after", 0))}})
+            .value("hex")
+            .toString();
+    ASSERT_FALSE(removal.isEmpty());
+    ASSERT_FALSE(after.isEmpty());
+    ASSERT_TRUE(m_peer.Ok("inject", {{"user", QString::number(kAnn)}, {"channel", 5}, {"raw", removal + after}}));
     ASSERT_TRUE(Pump([] { return C_TContactServer::GetInstance() == nullptr; }));
     EXPECT_EQ(m_main->GetChatManager()->GetChat(5150, kBob), nullptr) << "the line after the sign-out";
     EXPECT_EQ(book->GetQueueSizes().Total(), 0);
@@ -641,14 +662,8 @@ TEST_F(ContactServer, TheProbeKeepsItsIntervalAndTheEndBalancesTheCounters)
     ASSERT_TRUE(Pump([&] { return probes(false) == before + 1; }));
     probeAt(2400);
     probeAt(100);  // 2500: not more than the interval
-    // What those ticks sent has time to reach the peer.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300) {
-        server->Update();
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
+    // What those ticks sent reaches the peer before the answer to its own request.
+    ASSERT_TRUE(RoundTrip());
     EXPECT_EQ(probes(false), before + 1) << "a request left at or before +2500 ms";
     probeAt(1);
     EXPECT_TRUE(Pump([&] { return probes(false) == before + 2; })) << "no request at +2501 ms";

@@ -2,6 +2,8 @@
 // One join driver (tests/e2e/driver/c_tjoindriver.h) as a child process of a test: started in
 // a HOME of its own as the program runner starts the program, one command written at a time
 // and its answer line read back, its log read from that HOME.
+#include "c_tlinecommandprocess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +19,7 @@
 
 #include <functional>
 
-class C_TJoinDriverProcess
+class C_TJoinDriverProcess : public C_TLineCommandProcess
 {
 public:
     // What a command may take beyond its own work, for a loaded machine.
@@ -88,30 +90,18 @@ public:
     S_TAnswer Command(const QString& line)
     {
         S_TAnswer answer;
-        if (m_process.state() != QProcess::Running) {
-            answer.m_line = line + QStringLiteral(": the driver is not running");
-            return answer;
+        QString text;
+        switch (Exchange(line, kAnswerMs, text)) {
+        case E_Exchange::NotRunning: answer.m_line = line + QStringLiteral(": the driver is not running"); return answer;
+        case E_Exchange::NoAnswer: answer.m_line = line + QStringLiteral(": no answer"); return answer;
+        case E_Exchange::Answered: break;
         }
-        m_process.write(line.toUtf8() + '\n');
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (m_process.canReadLine()) {
-                const QString text = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (!text.startsWith(QLatin1Char('@'))) continue;
-                const int blank = text.indexOf(QLatin1Char(' '));
-                const QString head = blank < 0 ? text : text.left(blank);
-                answer.m_ok = head == QLatin1String("@OK");
-                answer.m_text = blank < 0 ? QString() : text.mid(blank + 1);
-                answer.m_line = line + QStringLiteral(" -> ") + text.left(2000);
-                return answer;
-            }
-            if (m_process.state() != QProcess::Running || timer.elapsed() > kAnswerMs) {
-                answer.m_line = line + QStringLiteral(": no answer");
-                return answer;
-            }
-            m_process.waitForReadyRead(50);
-        }
+        const int blank = text.indexOf(QLatin1Char(' '));
+        const QString head = blank < 0 ? text : text.left(blank);
+        answer.m_ok = head == QLatin1String("@OK");
+        answer.m_text = blank < 0 ? QString() : text.mid(blank + 1);
+        answer.m_line = line + QStringLiteral(" -> ") + text.left(2000);
+        return answer;
     }
 
     QJsonObject Status() { return Object(QStringLiteral("status")); }
@@ -186,7 +176,6 @@ private:
         return a.m_ok ? QJsonDocument::fromJson(a.m_text.toUtf8()).object() : QJsonObject();
     }
 
-    QProcess m_process;
     QHash<QString, QString> m_overrides;
     QString m_root;
     QString m_error;

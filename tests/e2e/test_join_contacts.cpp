@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <csignal>
 
@@ -240,19 +239,36 @@ TEST_F(JoinContactsStrangers, AFriendshipRequestSettlesWithBothBooks)
         if (request.value("json").toObject().value("email").toString() == "CR-ann")
             autoconfirmed = request.value("json").toObject().value("autoconfirm").toString() == "true";
     EXPECT_TRUE(autoconfirmed);
-    // The announcements' echoes end: a count that stays for 3 s, and then for 3 s more.
+    // The announcements' echoes end. In a round each client sends the other a chat line and
+    // waits until the other has it, so each has read every frame sent to it before the round;
+    // a round that leaves both with nothing to send and the count where the round before left
+    // it ends the exchange, and one round more finds the count unchanged.
+    int round = 0;
+    const auto countAfterARound = [&]() -> int {
+        ++round;
+        for (C_TJoinDriverProcess* from : {&a, &b}) {
+            C_TJoinDriverProcess& to = from == &a ? b : a;
+            const QString mark = QStringLiteral("mark-%1-%2").arg(from == &a ? "a" : "b").arg(round);
+            if (!from->Command(QStringLiteral("chat %1 %2").arg(from == &a ? "2c3d" : "1a2b", mark)).m_ok) return -1;
+            const QString seen = QStringLiteral("\"text\":\"%1\"").arg(mark);
+            if (!C_TJoinDriverProcess::WaitUntil([&] { return to.Command(QStringLiteral("chats")).m_text.contains(seen); }, kJoinMs))
+                return -1;
+            if (to.Command(QStringLiteral("queues")).m_text != QLatin1String("0 0")) return -2;
+        }
+        return m_contacts.Frames(11, 5).size();
+    };
     int adds = -1;
     ASSERT_TRUE(Eventually(
         [&] {
-            const int now = m_contacts.Frames(11, 5).size();
-            if (now == adds) return true;
+            const int now = countAfterARound();
+            const bool settled = now >= 0 && now == adds;
             adds = now;
-            QThread::msleep(3000);
-            return false;
+            return settled || now == -1;  // a lost mark: the assertion below says so
         },
         kJoinMs));
-    QThread::msleep(3000);
-    EXPECT_EQ(m_contacts.Frames(11, 5).size(), adds) << "ADD_CONTACT keeps going";
+    ASSERT_NE(adds, -1) << "a chat line of a round did not arrive" << Tail(a.ReadLog()).toStdString();
+    ASSERT_GE(adds, 0) << "a client still has frames to send";
+    EXPECT_EQ(countAfterARound(), adds) << "ADD_CONTACT keeps going";
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);
 }

@@ -6,6 +6,7 @@
 #include "s_tcontactstatus.h"
 #include "s_tremovecontact.h"
 #include "testsupport.h"
+#include "tmessagefamilies.h"
 #include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
@@ -74,18 +75,9 @@ std::vector<Case> ContactCases()
 }
 }  // namespace
 
-TEST(ContactMessages, RoundTripTableOverEveryClass)
+std::vector<Case> MessageFamilies::Contact()
 {
-    const std::vector<Case> cases = ContactCases();
-    RunRoundTrips(cases);
-    QList<quint16> covered;
-    for (const Case& c : cases) covered << c.code;
-    for (quint16 code : {10, 11, 12, 13, 14}) EXPECT_TRUE(covered.contains(code)) << code;
-}
-
-TEST(ContactMessages, TruncatedBodiesNeverReadPastTheirEnd)
-{
-    RunTruncations(ContactCases());
+    return ContactCases();
 }
 
 TEST(ContactMessages, CreationDefaults)

@@ -28,6 +28,7 @@
 #include "s_trettrychangeitem.h"
 #include "s_tretupdateitem.h"
 #include "testsupport.h"
+#include "tmessagefamilies.h"
 #include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
@@ -287,20 +288,9 @@ std::vector<Case> ItemCases()
 }
 }  // namespace
 
-TEST(ItemMessages, RoundTripEveryClass)
+std::vector<Case> MessageFamilies::Item()
 {
-    const std::vector<Case> cases = ItemCases();
-    RunRoundTrips(cases);
-    QList<quint16> covered;
-    for (const Case& c : cases) covered << c.code;
-    for (quint16 code : {100, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
-                         119, 120, 121, 122, 123, 140, 141, 142, 143})
-        EXPECT_TRUE(covered.contains(code)) << code;
-}
-
-TEST(ItemMessages, TruncatedBodiesNeverReadPastTheirEnd)
-{
-    RunTruncations(ItemCases());
+    return ItemCases();
 }
 
 TEST(ItemMessages, SizesOfFilledMessages)

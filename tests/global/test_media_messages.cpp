@@ -15,6 +15,7 @@
 #include "s_tvideoreceive.h"
 #include "s_tvideostream.h"
 #include "testsupport.h"
+#include "tmessagefamilies.h"
 #include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
@@ -174,19 +175,9 @@ public:
 };
 }  // namespace
 
-TEST(MediaMessages, RoundTripTableOverEveryClass)
+std::vector<Case> MessageFamilies::Media()
 {
-    const std::vector<Case> cases = MediaCases();
-    RunRoundTrips(cases);
-    QList<quint16> covered;
-    for (const Case& c : cases) covered << c.code;
-    for (quint16 code : {130, 131, 132, 133, 134, 135, 170, 171, 180, 182, 183})
-        EXPECT_TRUE(covered.contains(code)) << code;
-}
-
-TEST(MediaMessages, TruncatedBodiesNeverReadPastTheirEnd)
-{
-    RunTruncations(MediaCases());
+    return MediaCases();
 }
 
 TEST(MediaMessages, CreationDefaults)

@@ -12,6 +12,7 @@
 #include "s_ttexturebuffer.h"
 #include "s_tupdatetransfertresourcestatus.h"
 #include "testsupport.h"
+#include "tmessagefamilies.h"
 #include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
@@ -124,18 +125,9 @@ std::vector<Case> ResourceCases()
 }
 }  // namespace
 
-TEST(ResourceMessages, RoundTripTableOverEveryClass)
+std::vector<Case> MessageFamilies::Resource()
 {
-    const std::vector<Case> cases = ResourceCases();
-    RunRoundTrips(cases);
-    QList<quint16> covered;
-    for (const Case& c : cases) covered << c.code;
-    for (quint16 code : {154, 155, 156, 157, 160, 161, 162, 163, 164, 165}) EXPECT_TRUE(covered.contains(code)) << code;
-}
-
-TEST(ResourceMessages, TruncatedBodiesNeverReadPastTheirEnd)
-{
-    RunTruncations(ResourceCases());
+    return ResourceCases();
 }
 
 TEST(ResourceMessages, CreationDefaults)

@@ -35,6 +35,7 @@
 #include "s_tuserinformations.h"
 #include "s_tuserrights.h"
 #include "testsupport.h"
+#include "tmessagefamilies.h"
 #include "tprotocol_testing.h"
 
 #include <gtest/gtest.h>
@@ -313,21 +314,9 @@ std::vector<Case> SessionCases()
 
 }  // namespace
 
-TEST(SessionMessages, RoundTripTableOverEveryClass)
+std::vector<Case> MessageFamilies::Session()
 {
-    const std::vector<Case> cases = SessionCases();
-    RunRoundTrips(cases);
-    // Every code of these classes has at least one case.
-    QList<quint16> covered;
-    for (const Case& c : cases) covered << c.code;
-    for (quint16 code : {0, 1, 2, 3, 38, 39, 40, 41, 42, 43, 44, 57, 59, 60, 62, 63, 64, 65, 66, 67, 68, 69, 70,
-                         71, 76, 77, 79, 80, 81, 82, 88, 200, 201})
-        EXPECT_TRUE(covered.contains(code)) << code;
-}
-
-TEST(SessionMessages, TruncatedBodiesNeverReadPastTheirEnd)
-{
-    RunTruncations(SessionCases());
+    return SessionCases();
 }
 
 TEST(SessionMessages, CreationDefaults)

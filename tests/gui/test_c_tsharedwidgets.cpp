@@ -337,10 +337,12 @@ TEST(EventFilters, NoWheelMouseHandlerKeepsTheWheelFromTheWidget)
         } else {
             EXPECT_NE(slider.value(), 50);
         }
-        // Keys still reach it.
+        // Keys still reach it: one step to the right.
+        const int before = slider.value();
+        ASSERT_LT(before, slider.maximum());
         slider.setFocus();
         QTest::keyClick(&slider, Qt::Key_Right);
-        EXPECT_NE(slider.value(), filtered ? 50 : -1);
+        EXPECT_EQ(slider.value(), before + slider.singleStep());
     }
 }
 

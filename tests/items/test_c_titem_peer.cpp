@@ -184,7 +184,7 @@ TEST_F(ItemPeer, PeerRecordsReadIntoBothItemClasses)
     }
 }
 
-TEST_F(ItemPeer, MendedCasesAgree)
+TEST_F(ItemPeer, ARecordHoldingItselfIsRefusedAndAHeldMemberReadsInPlace)
 {
     // A record carrying its own id as a member, and a version-0 member already held.
     const QJsonObject self{{"id", int(kPeerCard)}, {"owner", "0"}, {"members", QJsonArray{QJsonObject{{"id", int(kPeerCard)}}}}};

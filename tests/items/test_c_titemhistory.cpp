@@ -258,7 +258,7 @@ TEST_F(ItemHistory, ForgettingAnItemFreesItsNewestEntryAndEveryOlderOne)
 
     // The manager's own history forgets an item that leaves the manager.
     C_TItemHistory* history = m_manager->GetHistory();
-    if (!history) GTEST_SKIP() << "the item manager has no history";
+    ASSERT_NE(history, nullptr) << "the system items' start makes the history";
     history->BeginChangeItem(x);
     SetMark(x, "x3");
     history->EndChangeItem(x);

@@ -740,7 +740,7 @@ TCHILD_CASE(EndsWithAnEntryUnderWay)
 }
 
 // The HTTP threads end with the application object, before the libraries they run in are
-// unloaded: one still connecting then crashed the program on its way out.
+// unloaded: a thread still connecting when the program ends runs none of their code after.
 TEST(C_TNoluBEExit, TheHttpThreadsEndWithTheApplication)
 {
     QProcess child;

@@ -356,8 +356,8 @@ TEST_F(RoomServerManager, ARefusedVideoChannelEndsTheTableAsRoomFull)
     ExpectCountersBalance();
 }
 
-// The mended stop: state 1 with connections (unplugged, or after a failed ConnectAll) still
-// deletes them.
+// A stop in state 1 with connections (unplugged, or after a failed ConnectAll) deletes
+// them.
 TEST_F(RoomServerManager, UnpluggedChannelsRunWithoutServersAndAreDeletedOnDisconnect)
 {
     for (int c : kChannels) m_servers->SetServerConfig(c, QStringLiteral("127.0.0.1"), {1});

@@ -4,6 +4,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tscriptedhelperprogram.h"
 #include "testsupport.h"
+#include "tpeerprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,13 +47,10 @@ public:
 
     bool Start(const QStringList& arguments)
     {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{qEnvironmentVariable("QELLAN_SOURCE_DIR") + "/tests/peers/proxy.py", "--dir",
-                                           m_dir.path()}
-                               + arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(10000)) return false;
+        QString error;
+        if (!TPeerProcess::StartPeer(m_process, QStringLiteral("proxy"), QStringList{"--dir", m_dir.path()} + arguments,
+                                     10000, error))
+            return false;
         const QString json = m_dir.path() + "/proxy.json";
         if (!C_TBackendPeer::WaitUntil([&] { return QFile::exists(json) && QFileInfo(json).size() > 0; }, 15000))
             return false;

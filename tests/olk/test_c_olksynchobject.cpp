@@ -7,6 +7,7 @@
 #include "c_olklayerhybrid.h"
 #include "c_olkspritehybrid.h"
 #include "c_tcalltracerecorder.h"
+#include "c_ttestwatchdog.h"
 #include "c_olksynchobjecthybrid.h"
 #include "slb_hybridbase.h"
 #include "tinstancecounters.h"
@@ -17,6 +18,14 @@
 namespace SynchObjectTest {
 constexpr quint32 kShared = 3355443;
 constexpr quint32 kLocal = 406008603;
+
+// An object without item whose container is set by hand.
+class C_TLoopedSynchObject : public C_OLKSynchObjectHybrid
+{
+public:
+    C_OLKSynchObject* GetMemberOf() override { return m_memberOf; }
+    C_OLKSynchObject* m_memberOf = nullptr;
+};
 
 class SynchObject : public C_TSynchObjectWorld
 {
@@ -138,11 +147,31 @@ TEST_F(SynchObject, TheAcquireTagWalkEndsAtAnOwnerMetTwice)
     ASSERT_NE(objectB, nullptr);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(nullptr), 0);
-    // A member of its own member is refused: the chain stays finite.
+    // A member of its own member is refused: the items' chain stays finite.
     EXPECT_FALSE(a->SetMemberOf(b));
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 0);
     objectA->Acquire(7);
     EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(objectB), 7);
+
+    // A class that answers GetMemberOf itself can close a loop the items refuse: the walk
+    // meets an owner twice and ends, with the tag of the first tagged owner on the loop or 0.
+    C_TLoopedSynchObject first;
+    C_TLoopedSynchObject second;
+    C_TLoopedSynchObject third;
+    first.m_memberOf = &second;
+    second.m_memberOf = &third;
+    third.m_memberOf = &second;
+    C_TLoopedSynchObject alone;
+    alone.m_memberOf = &alone;
+    C_TTestWatchdog watchdog(std::chrono::seconds(20), "the acquire tag walk over a loop");
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(&first), 0);
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(&alone), 0);
+    third.Acquire(5);
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(&first), 5);
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(&second), 5);
+    second.Acquire(4);
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(&third), 5);
+    EXPECT_EQ(C_OLKSynchObject::GetAcquireTag(&first), 4);
 }
 
 TEST_F(SynchObject, AcquiringALocalItemTakesItAtOnceAndASharedOneAsksTheServer)

@@ -691,7 +691,8 @@ TEST_F(ScriptGlobalsItems, TheItemArgumentLogsZeroAndUnknownNumbersAndIsSilentFo
 
 TEST(ScriptGlobalsArgumentsWithoutController, AnItemLookupWithoutTheControllerFindsNothingAndSaysSo)
 {
-    if (C_TMain::Get()) GTEST_SKIP() << "a controller of an earlier case is still there";
+    // Each case runs in a process of its own: no controller of another case is left.
+    ASSERT_EQ(C_TMain::Get(), nullptr);
     C_TGlobalsState state;
     TakeLines();
     lua_pushinteger(state.L(), 5);

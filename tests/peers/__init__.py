@@ -11,5 +11,5 @@ lands in the source tree:
     python3 -m peers.roomserver [--channels 0,1,2,4] ...
     python3 -m peers.item_records batch
     python3 -m peers.crosscheck --probe PATH/codec_probe
-    python3 -m unittest peers.backend_selftest peers.proxy_selftest peers.item_records_selftest
+    python3 -m unittest peers.test_backend peers.test_proxy peers.test_item_records
 """

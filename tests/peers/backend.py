@@ -98,7 +98,6 @@ import io
 import ipaddress
 import json
 import os
-import signal
 import socket
 import ssl
 import struct
@@ -114,6 +113,8 @@ from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+from . import serving
 
 PROTOCOL = "5.2"
 # The name the certificate carries beside 127.0.0.1: the .test domain resolves nowhere, so only
@@ -1114,29 +1115,11 @@ def main(argv=None):
 
     info = {"https_port": https.server_address[1], "control_port": control.server_address[1],
             "ca": ca_path, "pid": os.getpid(), "dir": str(folder)}
-    temporary = folder / "backend.json.tmp"
-    temporary.write_text(json.dumps(info), encoding="utf-8")
-    os.replace(temporary, folder / "backend.json")  # readers never see half a file
-    print(json.dumps(info), flush=True)
-
-    done = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: done.set())
+    ending = serving.Ending()
+    serving.publish(folder / "backend.json", info)
     if not options.keep_stdin:
-        def watch_stdin():
-            # The bare descriptor: a daemon thread blocked inside a buffered reader would stop
-            # the interpreter's exit.
-            try:
-                while os.read(sys.stdin.fileno(), 4096):
-                    pass
-            except (OSError, ValueError):
-                pass
-            done.set()
-        threading.Thread(target=watch_stdin, daemon=True).start()
-    try:
-        while not done.wait(0.2):
-            pass
-    except KeyboardInterrupt:
-        pass
+        ending.watch_stdin()
+    ending.wait()
     peer.stopping.set()
     peer.release()
     https.shutdown()

@@ -2,9 +2,9 @@
 """Proxy peer of the client's tests: an HTTP CONNECT (RFC 7231, 4.3.6) or SOCKS 5 (RFC 1928,
 with the user/password method of RFC 1929) proxy on 127.0.0.1, with a record of every tunnel.
 
-Start:  /usr/bin/python3 tests/peers/proxy.py --dir D [--mode connect|socks5]
+Start:  python3 -m peers.proxy --dir D [--mode connect|socks5]
             [--user U --password P] [--map H:P=H2:P2 ...] [--keep-stdin]
-(or python3 -m peers.proxy with tests/ as the working directory)
+(with tests/ as the working directory or on PYTHONPATH)
 
 It listens on a free port of 127.0.0.1 and a plain-HTTP control port, and writes D/proxy.json:
 
@@ -42,13 +42,14 @@ import ipaddress
 import json
 import os
 import select
-import signal
 import socket
 import struct
 import sys
 import threading
 import http.server
 from pathlib import Path
+
+from . import serving
 
 SOCKS_VERSION = 5
 REPLY_OK = 0
@@ -508,29 +509,11 @@ def main(argv=None):
     folder.mkdir(parents=True, exist_ok=True)
     info = {"port": peer.port, "control_port": control.server_address[1], "pid": os.getpid(),
             "mode": options.mode}
-    temporary = folder / "proxy.json.tmp"
-    temporary.write_text(json.dumps(info), encoding="utf-8")
-    os.replace(temporary, folder / "proxy.json")  # readers never see half a file
-    print(json.dumps(info), flush=True)
-
-    done = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: done.set())
+    ending = serving.Ending()
+    serving.publish(folder / "proxy.json", info)
     if not options.keep_stdin:
-        def watch_stdin():
-            # The bare descriptor: a daemon thread blocked inside a buffered reader would stop
-            # the interpreter's exit.
-            try:
-                while os.read(sys.stdin.fileno(), 4096):
-                    pass
-            except (OSError, ValueError):
-                pass
-            done.set()
-        threading.Thread(target=watch_stdin, daemon=True).start()
-    try:
-        while not done.wait(0.2):
-            pass
-    except KeyboardInterrupt:
-        pass
+        ending.watch_stdin()
+    ending.wait()
     peer.stopping.set()
     peer.release_event.set()
     peer.close_listener()

@@ -10,11 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QTcpSocket>
 #include <cjson/cJSON.h>
 
 #include <atomic>
@@ -23,11 +21,6 @@
 
 namespace {
 using TPeerProcess::SourceDir;
-
-QJsonObject Failure(const QString& error)
-{
-    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
 }  // namespace
 
 C_TBackendPeer::~C_TBackendPeer()
@@ -171,29 +164,7 @@ void C_TBackendPeer::RestoreDeployment()
 
 QJsonObject C_TBackendPeer::Control(const QByteArray& method, const QString& path, const QJsonValue& body)
 {
-    if (m_controlPort == 0) return Failure(QStringLiteral("not started"));
-    QByteArray payload;
-    if (body.isObject()) payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    if (body.isArray()) payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
-    if (!socket.waitForConnected(kTimeoutMs)) return Failure(QStringLiteral("no control connection"));
-    socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                 + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
-                 + "\r\n\r\n" + payload);
-    QByteArray answer;
-    QElapsedTimer timer;
-    timer.start();
-    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < kTimeoutMs) {
-        socket.waitForReadyRead(100);
-        answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    const int split = answer.indexOf("\r\n\r\n");
-    if (split < 0) return Failure(QStringLiteral("no answer"));
-    const QJsonDocument document = QJsonDocument::fromJson(answer.mid(split + 4));
-    if (!document.isObject()) return Failure(QStringLiteral("answer is not JSON"));
-    return document.object();
+    return TPeerProcess::Control(m_controlPort, method, path, body, kTimeoutMs);
 }
 
 bool C_TBackendPeer::Script(const QString& endpoint, const QJsonArray& steps, const QString& method)

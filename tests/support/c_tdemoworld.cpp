@@ -55,16 +55,12 @@ bool C_TDemoWorld::Start()
     static std::atomic<int> s_count{0};
     m_state = TestSupport::HomeDir() + QStringLiteral("/demo-") + QString::number(QCoreApplication::applicationPid())
               + QLatin1Char('-') + QString::number(++s_count);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    m_launcher.setProcessEnvironment(env);
-    m_launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Standard input stays open: the launcher ends its peers when it closes.
-    m_launcher.start(QStringLiteral("/usr/bin/python3"),
-                     {TPeerProcess::SourceDir() + QStringLiteral("/tests/peers/demo/launcher.py"), QStringLiteral("--state"),
-                      m_state, QStringLiteral("--package"), PackageFile()});
-    if (!m_launcher.waitForStarted(kStartMs)) {
-        m_error = QStringLiteral("the launcher did not start: ") + m_launcher.errorString();
+    QString startError;
+    if (!TPeerProcess::StartPeer(m_launcher, QStringLiteral("demo.launcher"),
+                                 {QStringLiteral("--state"), m_state, QStringLiteral("--package"), PackageFile()}, kStartMs,
+                                 startError)) {
+        m_error = QStringLiteral("the launcher did not start: ") + startError;
         return false;
     }
     m_launcherPid = m_launcher.processId();

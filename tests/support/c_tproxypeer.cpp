@@ -5,23 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <atomic>
 #include <csignal>
-
-namespace {
-QJsonObject ProxyControlFailure(const QString& error)
-{
-    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
-}  // namespace
 
 C_TProxyPeer::~C_TProxyPeer()
 {
@@ -68,28 +58,7 @@ void C_TProxyPeer::Stop()
 
 QJsonObject C_TProxyPeer::Control(const QByteArray& method, const QString& path, const QJsonValue& body)
 {
-    if (m_controlPort == 0) return ProxyControlFailure(QStringLiteral("not started"));
-    const QByteArray payload =
-        body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact) : QByteArray("{}");
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_controlPort);
-    if (!socket.waitForConnected(kTimeoutMs)) return ProxyControlFailure(QStringLiteral("no control connection"));
-    socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                 + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
-                 + "\r\n\r\n" + payload);
-    QByteArray answer;
-    QElapsedTimer timer;
-    timer.start();
-    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < kTimeoutMs) {
-        socket.waitForReadyRead(100);
-        answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    const int split = answer.indexOf("\r\n\r\n");
-    if (split < 0) return ProxyControlFailure(QStringLiteral("no answer"));
-    const QJsonDocument document = QJsonDocument::fromJson(answer.mid(split + 4));
-    if (!document.isObject()) return ProxyControlFailure(QStringLiteral("answer is not JSON"));
-    return document.object();
+    return TPeerProcess::Control(m_controlPort, method, path, body, kTimeoutMs);
 }
 
 bool C_TProxyPeer::Reset()

@@ -5,8 +5,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -18,6 +20,11 @@ void Pump(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QJsonObject ControlFailure(const QString& error)
+{
+    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 }  // namespace
 
@@ -84,4 +91,32 @@ bool TPeerProcess::ReadStartFile(QProcess& process, const QString& path, int tim
     }
     values = QJsonDocument::fromJson(file.readAll()).object();
     return true;
+}
+
+QJsonObject TPeerProcess::Control(quint16 port, const QByteArray& method, const QString& path, const QJsonValue& body,
+                                  int timeoutMs)
+{
+    if (port == 0) return ControlFailure(QStringLiteral("not started"));
+    QByteArray payload;
+    if (body.isObject()) payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    if (body.isArray()) payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(timeoutMs)) return ControlFailure(QStringLiteral("no control connection"));
+    socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                 + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
+                 + "\r\n\r\n" + payload);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < timeoutMs) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    const int split = answer.indexOf("\r\n\r\n");
+    if (split < 0) return ControlFailure(QStringLiteral("no answer"));
+    const QJsonDocument document = QJsonDocument::fromJson(answer.mid(split + 4));
+    if (!document.isObject()) return ControlFailure(QStringLiteral("answer is not JSON"));
+    return document.object();
 }

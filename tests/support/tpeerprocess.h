@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -24,4 +26,9 @@ bool ReadStartFile(QProcess& process, const QString& path, int timeoutMs, QJsonO
 void Finish(QProcess& process);
 // Processes this thread's events until the condition holds; false on time-out.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+// One request to a peer's HTTP control port on 127.0.0.1, the body a JSON object or array (or
+// none); the answer's JSON object, or {"ok": false, "error": ...} when none came. Port 0 is a
+// peer not started.
+QJsonObject Control(quint16 port, const QByteArray& method, const QString& path, const QJsonValue& body,
+                    int timeoutMs);
 }  // namespace TPeerProcess

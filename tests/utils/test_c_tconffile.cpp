@@ -335,7 +335,7 @@ TEST_F(ConfFileTest, DamagedFilesAreKeptAsBadAndAddNothing)
 
         EXPECT_EQ(ReadFile(badPath), c.stored);
         EXPECT_EQ(Mode(badPath), mode_t(0600));
-        // the save that follows no longer destroys anything
+        // the save that follows leaves the unreadable file as it is
         ASSERT_TRUE(conf.Save());
         EXPECT_EQ(ReadFile(badPath), c.stored);
     }

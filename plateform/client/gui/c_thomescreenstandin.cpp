@@ -1,5 +1,6 @@
 #include "c_thomescreenstandin.h"
 
+#include "c_tcalltrace.h"
 #include "c_tcreateaccountpanel.h"
 #include "c_teventmanager.h"
 #include "c_tjoinpanel.h"
@@ -32,6 +33,7 @@ using namespace HomeScreenLocal;
 C_THomeScreenStandIn::C_THomeScreenStandIn(I_TAdminGUI* gui, QWidget* parent, QObject* roomSlotOwner)
     : QObject(parent), m_gui(gui)
 {
+    TSTANDIN(QStringLiteral("C_THomeScreenStandIn::C_THomeScreenStandIn"));
     m_roomPanel = new C_TWidgetLua(parent, gui);
     m_roomPanel->setObjectName(QStringLiteral("RoomListPanel"));
     m_roomPanel->resize(kRoomListWidth, kRoomListHeight);

@@ -3,6 +3,7 @@
 #include "c_tchatinstance.h"
 #include "c_tchatmanager.h"
 #include "c_tcontactmanager.h"
+#include "c_tcontactserver.h"
 #include "c_tmain.h"
 #include "tguicommandcodes.h"
 #include "tprotocolfields.h"
@@ -89,6 +90,13 @@ bool JoinDriverContacts::Run(C_TMain* main, const QStringList& words, bool& ok, 
         }
         ok = book != nullptr;
         answer = ContactsJson(out);
+        return true;
+    }
+    if (command == QLatin1String("queues")) {
+        // What is left to send: the book's queues, then the contact connection's.
+        const C_TContactServer* server = C_TContactServer::GetInstance();
+        ok = book != nullptr;
+        answer = QStringLiteral("%1 %2").arg(book ? book->GetQueueSizes().Total() : 0).arg(server ? server->GetPendingCount() : 0);
         return true;
     }
     const struct

@@ -2,7 +2,7 @@
 """Starts the demo world: the fake back end and the room-server peer on 127.0.0.1, both
 reading world.json beside this file.
 
-Start:  python3 tests/peers/demo/launcher.py --state DIR [--package FILE]
+Start:  python3 -m peers.demo.launcher --state DIR [--package FILE]
 
 FILE is the built demo package bundle (DemoTable.dat): the back end's bundle store serves
 it as "DemoTable" at the version of DemoTable/version.info, so a client without the package
@@ -31,9 +31,10 @@ import selectors
 import signal
 import subprocess
 import sys
-import threading
 import time
 from pathlib import Path
+
+from .. import serving
 
 HERE = Path(__file__).resolve().parent
 PACKAGE_KEY = "DemoTable"
@@ -129,9 +130,7 @@ def control(port, method, path, body=None):
 
 
 def write_json(path, value):
-    temporary = path.with_name(path.name + ".tmp")
-    temporary.write_text(json.dumps(value, indent=2) + "\n", encoding="utf-8")
-    os.replace(temporary, path)  # readers never see half a file
+    serving.write_whole(path, json.dumps(value, indent=2) + "\n")
 
 
 def end_peer(process):
@@ -222,9 +221,7 @@ def main(argv=None):
     parser.add_argument("--package", help="the built DemoTable.dat, which the back end serves")
     options = parser.parse_args(argv)
 
-    done = threading.Event()
-    for number in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(number, lambda *_: done.set())
+    ending = serving.Ending((signal.SIGTERM, signal.SIGINT))
 
     started = []
     try:
@@ -237,22 +234,11 @@ def main(argv=None):
             end_peer(process)
         return 1
 
-    if not done.is_set():
+    if not ending.is_set():
         sys.stdout.write("DEMO READY %s\n" % demo_path)
         sys.stdout.flush()
-
-        def watch_stdin():
-            # The bare descriptor: a thread blocked in a buffered reader would hold the exit.
-            try:
-                while os.read(sys.stdin.fileno(), 4096):
-                    pass
-            except (OSError, ValueError):
-                pass
-            done.set()
-
-        threading.Thread(target=watch_stdin, daemon=True).start()
-        while not done.wait(0.2):
-            pass
+        ending.watch_stdin()
+        ending.wait()
     for process in reversed(started):
         end_peer(process)
     return 0

@@ -1628,157 +1628,177 @@ class Peer:
                 "md5": packets.md5(data).hex(), "clients": [c.client_id for c in conns]}
 
     async def control(self, command):
+        """One control command: the handler its "cmd" names in CONTROL_ROUTES, which answers
+        the reply's fields."""
         cmd = command.get("cmd")
-        if cmd == "ping":
+        handler = CONTROL_ROUTES.get(cmd) if isinstance(cmd, str) else None
+        if handler is None:
+            raise ValueError("unknown command %r" % (cmd,))
+        reply = handler(self, command)
+        if asyncio.iscoroutine(reply):
+            reply = await reply
+        return reply
+
+    # One handler per control command of the route table below; each gets the whole command.
+
+    def ctl_ping(self, command):
+        return {}
+
+    async def ctl_listener(self, command):
+        """refuse, hold, serve: the listener of the command's port."""
+        listener = self.listener_for(int(command["port"]))
+        cmd = command["cmd"]
+        if cmd == "refuse":
+            listener.refuse()
+        elif cmd == "hold":
+            listener.hold()
+        else:
+            await listener.serve()
+        return {"state": listener.state()}
+
+    def ctl_stall(self, command):
+        """stall, resume: every byte, or (mode "frames") the frames alone."""
+        on = command["cmd"] == "stall"
+        mode = command.get("mode", "all")
+        if mode not in ("all", "frames"):
+            raise ValueError("mode is all or frames")
+        if mode == "frames" and not any(k in command for k in ("client", "channel", "user")):
+            self.frames_stalled = on
             return {}
-        if cmd == "set":
-            return self.apply_settings(command)
-        if cmd in ("refuse", "hold", "serve"):
-            listener = self.listener_for(int(command["port"]))
-            if cmd == "refuse":
-                listener.refuse()
-            elif cmd == "hold":
-                listener.hold()
+        for conn in self.targets(command):
+            if mode == "frames":
+                conn.frames_stalled = on
+                if on and command.get("hold") and conn.frames_held is None:
+                    conn.frames_held = []
+                elif not on and conn.frames_held is not None:
+                    held, conn.frames_held = conn.frames_held, None
+                    for msg in held:
+                        conn.send(msg)
             else:
-                await listener.serve()
-            return {"state": listener.state()}
-        if cmd in ("stall", "resume"):
-            on = cmd == "stall"
-            mode = command.get("mode", "all")
-            if mode not in ("all", "frames"):
-                raise ValueError("mode is all or frames")
-            if mode == "frames" and not any(k in command for k in ("client", "channel", "user")):
-                self.frames_stalled = on
-                return {}
-            for conn in self.targets(command):
-                if mode == "frames":
-                    conn.frames_stalled = on
-                    if on and command.get("hold") and conn.frames_held is None:
-                        conn.frames_held = []
-                    elif not on and conn.frames_held is not None:
-                        held, conn.frames_held = conn.frames_held, None
-                        for msg in held:
-                            conn.send(msg)
-                else:
-                    conn.stall(on)
-            return {}
-        if cmd == "close":
-            closed = []
-            for conn in self.targets(command):
-                if command.get("reset"):
-                    sock = conn.transport.get_extra_info("socket")
-                    if sock is not None:
-                        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
-                                        struct.pack("ii", 1, 0))
-                    conn.transport.abort()
-                else:
-                    conn.transport.close()
-                closed.append(conn.client_id)
-            return {"closed": closed}
-        if cmd == "release":
-            released = [c.client_id for c in self.targets(command)
-                        if self.contact is not None and self.contact.release(c)]
-            return {"released": released}
-        if cmd == "encode":
-            # The bytes the peer would send for a message, sent to nobody: a test's captured frame.
-            msg = message_from_dict(command["message"])
-            return {"hex": self.message_bytes(msg, command.get("aes")).hex()}
-        if cmd == "inject":
-            if "cut" in command:
-                if self.contact is None:
-                    raise ValueError("cut is a contact-mode option")
-                if "raw" in command:
-                    data = bytes.fromhex(command["raw"])
-                else:
-                    data = self.message_bytes(message_from_dict(command["message"]), command.get("aes"))
-                sent = []
-                for conn in self.targets(command):
-                    self.contact.inject_cut(conn, data, command["cut"])
-                    sent.append(conn.client_id)
-                return {"sent": sent, "length": len(data)}
+                conn.stall(on)
+        return {}
+
+    def ctl_close(self, command):
+        closed = []
+        for conn in self.targets(command):
+            if command.get("reset"):
+                sock = conn.transport.get_extra_info("socket")
+                if sock is not None:
+                    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                    struct.pack("ii", 1, 0))
+                conn.transport.abort()
+            else:
+                conn.transport.close()
+            closed.append(conn.client_id)
+        return {"closed": closed}
+
+    def ctl_release(self, command):
+        released = [c.client_id for c in self.targets(command)
+                    if self.contact is not None and self.contact.release(c)]
+        return {"released": released}
+
+    def ctl_encode(self, command):
+        # The bytes the peer would send for a message, sent to nobody: a test's captured frame.
+        msg = message_from_dict(command["message"])
+        return {"hex": self.message_bytes(msg, command.get("aes")).hex()}
+
+    def ctl_inject(self, command):
+        if "cut" in command:
+            if self.contact is None:
+                raise ValueError("cut is a contact-mode option")
             if "raw" in command:
                 data = bytes.fromhex(command["raw"])
-                send = lambda conn: conn.send_bytes(data)
-            elif "build" in command:
-                data = self.build_frame(command["build"])
-                send = lambda conn: conn.send_bytes(data)
-            elif "message" in command:
-                msg = message_from_dict(command["message"])
-                aes = command.get("aes")
-                send = lambda conn: conn.send(msg, aes=aes)
             else:
-                raise KeyError("inject needs raw, build or message")
+                data = self.message_bytes(message_from_dict(command["message"]), command.get("aes"))
             sent = []
             for conn in self.targets(command):
-                if command.get("udp"):
-                    self.send_udp(conn, data if "message" not in command
-                                  else self.message_bytes(msg, command.get("aes")))
-                else:
-                    send(conn)
+                self.contact.inject_cut(conn, data, command["cut"])
                 sent.append(conn.client_id)
-            return {"sent": sent}
-        if cmd == "media":
-            return self.send_media(command)
-        if cmd == "send_file":
-            return self.send_file(command)
-        if cmd == "file_report":
-            res_id = int(command["res_id"]) & 0xFFFFFFFF
-            channel = int(command.get("channel", packets.FILE_CHANNEL))
-            expected = None
-            if command.get("path"):
-                with open(command["path"], "rb") as f:
-                    expected = f.read()
-            arrival = packets.arrivals_from_records(self.records, res_id, channel)
-            return {"report": arrival.report(expected)}
-        if cmd == "describe":
-            if self.session is None:
-                raise KeyError("no session")
-            self.broadcast_description()
-            return {}
-        if cmd == "frame":
-            return {"frame": self.send_frame()}
-        if cmd == "rtt":
-            sent = []
-            for conn in self.targets(command):
-                self.send_rtt(conn)
-                sent.append(conn.client_id)
-            return {"sent": sent}
-        if cmd == "clients":
-            return {"clients": [c.describe() for c in self.conns]}
-        if cmd == "session":
-            # An ended session stays readable, marked, until the next one starts.
-            s = self.session or self.last_session
-            if s is None:
-                return {"session": None}
-            return {"session": {"session_id": str(s.session_id), "frame": s.frame_id,
-                                "creator": str(s.creator.user_id),
-                                "owner": str(self.session_owner(s)),
-                                "users": [{"user": str(u.user_id), "slot": u.slot,
-                                           "token": u.token,
-                                           "udp": {str(c): "%s:%d" % src[0]
-                                                   for c, src in u.udp_sources.items()}}
-                                          for u in s.users],
-                                "left": [str(u.user_id) for u in s.left],
-                                "ended": s is not self.session}}
-        if cmd == "sprites":
-            return self.add_sprites(command)
-        if cmd == "move_item":
-            return self.move_item(command)
-        if cmd == "table":
-            last = self.session or self.last_session
-            table = last.table if last is not None else Table()
-            return {"frame": last.frame_id if last is not None else None,
-                    "items": table.item_list().hex(), "resources": table.resource_list().hex(),
-                    "entries": table.describe()}
-        if cmd == "dropped":
-            return {"dropped": [r for r in self.records if r.get("event") == "dropped"]}
-        if cmd == "records":
-            since = max(0, int(command.get("since", 0)))
-            return {"records": self.records[since:], "next": len(self.records)}
-        if cmd == "quit":
-            self.loop.call_soon(self.stop)
-            return {}
-        raise ValueError("unknown command %r" % (cmd,))
+            return {"sent": sent, "length": len(data)}
+        if "raw" in command:
+            data = bytes.fromhex(command["raw"])
+            send = lambda conn: conn.send_bytes(data)
+        elif "build" in command:
+            data = self.build_frame(command["build"])
+            send = lambda conn: conn.send_bytes(data)
+        elif "message" in command:
+            msg = message_from_dict(command["message"])
+            aes = command.get("aes")
+            send = lambda conn: conn.send(msg, aes=aes)
+        else:
+            raise KeyError("inject needs raw, build or message")
+        sent = []
+        for conn in self.targets(command):
+            if command.get("udp"):
+                self.send_udp(conn, data if "message" not in command
+                              else self.message_bytes(msg, command.get("aes")))
+            else:
+                send(conn)
+            sent.append(conn.client_id)
+        return {"sent": sent}
+
+    def ctl_file_report(self, command):
+        res_id = int(command["res_id"]) & 0xFFFFFFFF
+        channel = int(command.get("channel", packets.FILE_CHANNEL))
+        expected = None
+        if command.get("path"):
+            with open(command["path"], "rb") as f:
+                expected = f.read()
+        arrival = packets.arrivals_from_records(self.records, res_id, channel)
+        return {"report": arrival.report(expected)}
+
+    def ctl_describe(self, command):
+        if self.session is None:
+            raise KeyError("no session")
+        self.broadcast_description()
+        return {}
+
+    def ctl_frame(self, command):
+        return {"frame": self.send_frame()}
+
+    def ctl_rtt(self, command):
+        sent = []
+        for conn in self.targets(command):
+            self.send_rtt(conn)
+            sent.append(conn.client_id)
+        return {"sent": sent}
+
+    def ctl_clients(self, command):
+        return {"clients": [c.describe() for c in self.conns]}
+
+    def ctl_session(self, command):
+        # An ended session stays readable, marked, until the next one starts.
+        s = self.session or self.last_session
+        if s is None:
+            return {"session": None}
+        return {"session": {"session_id": str(s.session_id), "frame": s.frame_id,
+                            "creator": str(s.creator.user_id),
+                            "owner": str(self.session_owner(s)),
+                            "users": [{"user": str(u.user_id), "slot": u.slot,
+                                       "token": u.token,
+                                       "udp": {str(c): "%s:%d" % src[0]
+                                               for c, src in u.udp_sources.items()}}
+                                      for u in s.users],
+                            "left": [str(u.user_id) for u in s.left],
+                            "ended": s is not self.session}}
+
+    def ctl_table(self, command):
+        last = self.session or self.last_session
+        table = last.table if last is not None else Table()
+        return {"frame": last.frame_id if last is not None else None,
+                "items": table.item_list().hex(), "resources": table.resource_list().hex(),
+                "entries": table.describe()}
+
+    def ctl_dropped(self, command):
+        return {"dropped": [r for r in self.records if r.get("event") == "dropped"]}
+
+    def ctl_records(self, command):
+        since = max(0, int(command.get("since", 0)))
+        return {"records": self.records[since:], "next": len(self.records)}
+
+    def ctl_quit(self, command):
+        self.loop.call_soon(self.stop)
+        return {}
 
     SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
                           "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
@@ -1921,6 +1941,36 @@ class Peer:
             self.table_sprites = [dict(i) for i in items]
         return {}
 
+
+
+# One row per control command: its "cmd", the Peer method that answers it.
+CONTROL_ROUTES = {
+    "ping": Peer.ctl_ping,
+    "set": Peer.apply_settings,
+    "refuse": Peer.ctl_listener,
+    "hold": Peer.ctl_listener,
+    "serve": Peer.ctl_listener,
+    "stall": Peer.ctl_stall,
+    "resume": Peer.ctl_stall,
+    "close": Peer.ctl_close,
+    "release": Peer.ctl_release,
+    "encode": Peer.ctl_encode,
+    "inject": Peer.ctl_inject,
+    "media": Peer.send_media,
+    "send_file": Peer.send_file,
+    "file_report": Peer.ctl_file_report,
+    "describe": Peer.ctl_describe,
+    "frame": Peer.ctl_frame,
+    "rtt": Peer.ctl_rtt,
+    "clients": Peer.ctl_clients,
+    "session": Peer.ctl_session,
+    "sprites": Peer.add_sprites,
+    "move_item": Peer.move_item,
+    "table": Peer.ctl_table,
+    "dropped": Peer.ctl_dropped,
+    "records": Peer.ctl_records,
+    "quit": Peer.ctl_quit,
+}
 
 def parse_args(argv):
     p = argparse.ArgumentParser(prog="roomserver", description="Room-server test peer")

@@ -1,6 +1,7 @@
 #pragma once
 // One table driver (c_ttabledriver.h) as a child process of a test: started with QProcess
 // against the room-server peer, one command written at a time and its answer line read back.
+#include "c_tlinecommandprocess.h"
 #include "c_troomserverpeer.h"
 #include "tchannels.h"
 #include "testsupport.h"
@@ -13,7 +14,7 @@
 
 #include <cstdio>
 
-class C_TDriverProcess
+class C_TDriverProcess : public C_TLineCommandProcess
 {
 public:
     // What the driver allows a command beyond its own wait, for start-up and a loaded machine.
@@ -85,30 +86,18 @@ public:
     S_TAnswer Command(const QString& line, int waitMs = 0)
     {
         S_TAnswer answer;
-        if (m_process.state() != QProcess::Running) {
-            answer.m_line = m_name + QStringLiteral(": not running");
-            return answer;
+        QString text;
+        switch (Exchange(line, qint64(waitMs) + kAnswerMarginMs, text)) {
+        case E_Exchange::NotRunning: answer.m_line = m_name + QStringLiteral(": not running"); return answer;
+        case E_Exchange::NoAnswer: answer.m_line = m_name + QStringLiteral(" ") + line + QStringLiteral(": no answer"); return answer;
+        case E_Exchange::Answered: break;
         }
-        m_process.write(line.toUtf8() + '\n');
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (m_process.canReadLine()) {
-                const QString text = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (!text.startsWith(QLatin1Char('@'))) continue;
-                QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                const QString head = words.takeFirst();
-                answer.m_ok = head == QLatin1String("@OK");
-                answer.m_words = words;
-                answer.m_line = m_name + QStringLiteral(" ") + line + QStringLiteral(" -> ") + text;
-                return answer;
-            }
-            if (m_process.state() != QProcess::Running || timer.elapsed() > waitMs + kAnswerMarginMs) {
-                answer.m_line = m_name + QStringLiteral(" ") + line + QStringLiteral(": no answer");
-                return answer;
-            }
-            m_process.waitForReadyRead(50);
-        }
+        QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString head = words.takeFirst();
+        answer.m_ok = head == QLatin1String("@OK");
+        answer.m_words = words;
+        answer.m_line = m_name + QStringLiteral(" ") + line + QStringLiteral(" -> ") + text;
+        return answer;
     }
 
     bool WaitFrame(qint64 frame, int waitMs = 20000)
@@ -225,6 +214,5 @@ public:
     }
 
 private:
-    QProcess m_process;
     QString m_name;
 };

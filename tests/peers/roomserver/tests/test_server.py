@@ -996,7 +996,7 @@ class TableReaderTest(unittest.TestCase):
                         self.assertEqual(getattr(item, field), value, field)
 
     def test_a_full_record_comes_back_byte_for_byte(self):
-        from ...item_records_selftest import CARD  # that module imports this one
+        from ...test_item_records import CARD  # that module imports this one
         table = Table()
         nested = record(C, owner=4, lockers=[1, 2], flags=[5, 0], props=[
             prop(8, 1, 2), {"id": 9, "property": {"type": 4, "values": ["ab", "é"]}},

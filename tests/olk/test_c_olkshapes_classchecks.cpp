@@ -1,5 +1,5 @@
 // ctest: one process per case
-// Faults mended in the script shape classes: a value of one class never reaches another
+// The class checks of the script shape classes: a value of one class never reaches another
 // class's operations or hybrid part, the pair of the object's own class runs its events, and
 // the wrappers that items name are used only when they are of the class wanted.
 #include "c_tshapesworld.h"
@@ -7,8 +7,8 @@
 #include "c_olkbitmap.h"
 #include "c_olkstream.h"
 
-namespace ShapesFaultsTest {
-class ShapesFaults : public C_TShapesWorld
+namespace ShapesClassChecksTest {
+class ShapesClassChecks : public C_TShapesWorld
 {
 protected:
     void SetUp() override
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(ShapesFaults, AValueNeverReachesAnotherClassesOperations)
+TEST_F(ShapesClassChecks, AValueNeverReachesAnotherClassesOperations)
 {
     const struct
     {
@@ -57,7 +57,7 @@ TEST_F(ShapesFaults, AValueNeverReachesAnotherClassesOperations)
     for (const auto& row : casts) EXPECT_EQ(Eval(row.cast), row.answer) << row.cast;
 }
 
-TEST_F(ShapesFaults, ObjectsKeepTheirOwnClassWhateverPresentsThem)
+TEST_F(ShapesClassChecks, ObjectsKeepTheirOwnClassWhateverPresentsThem)
 {
     // A new sprite stream has no type until its stream: its own class still runs OnCreate.
     ASSERT_EQ(Run("function OLK.SpriteStream.Early:OnCreate() note('created', OLK.type(self)) return true end "
@@ -94,7 +94,7 @@ TEST_F(ShapesFaults, ObjectsKeepTheirOwnClassWhateverPresentsThem)
 }
 
 // The load of a saved table hands each item's own object to its own class's OnMigrate.
-TEST_F(ShapesFaults, ASavedTableRunsOnMigrateOfEachItemsOwnObject)
+TEST_F(ShapesClassChecks, ASavedTableRunsOnMigrateOfEachItemsOwnObject)
 {
     ASSERT_EQ(Run("function OLK.Sprite.Saved:OnMigrate(v) "
                   "  note('Sprite.OnMigrate', OLK.type(self), self:GetCppClass(), self:GetID(), OLK.Sprite.GetAlpha(self), v) "
@@ -112,7 +112,7 @@ TEST_F(ShapesFaults, ASavedTableRunsOnMigrateOfEachItemsOwnObject)
     EXPECT_FALSE(m_manager->ItemExists(layer));
 }
 
-TEST_F(ShapesFaults, WrappersOfAnotherClassAreNotUsed)
+TEST_F(ShapesClassChecks, WrappersOfAnotherClassAreNotUsed)
 {
     const quint32 stream = StreamResource(C_TResource::TVideoStream);
     const quint32 picture = LocalPicture(QStringLiteral("pic"), 20, 10);
@@ -142,7 +142,7 @@ TEST_F(ShapesFaults, WrappersOfAnotherClassAreNotUsed)
     EXPECT_EQ(Eval("st:GetWidth() .. ' ' .. bm:GetWidth() .. ' ' .. fb2:GetWidth()"), "640 20 0");
 }
 
-TEST_F(ShapesFaults, WrappersLiveAsLongAsTheirResourceOrState)
+TEST_F(ShapesClassChecks, WrappersLiveAsLongAsTheirResourceOrState)
 {
     const quint32 picture = LocalPicture(QStringLiteral("pic"), 20, 10);
     ASSERT_EQ(Run("first = Bitmap(" + QByteArray::number(picture) + ") second = Bitmap(" + QByteArray::number(picture) +
@@ -156,4 +156,4 @@ TEST_F(ShapesFaults, WrappersLiveAsLongAsTheirResourceOrState)
     EXPECT_EQ(Eval("first:GetID()"), "0");
     ASSERT_EQ(Run("for i = 1, 1000 do local b = Bitmap(406999999) end collectgarbage()"), QString());
 }
-}  // namespace ShapesFaultsTest
+}  // namespace ShapesClassChecksTest

@@ -1,4 +1,4 @@
-"""Self-test of the demo launcher (tests/peers/demo/launcher.py), run as the demo script runs
+"""The demo launcher (tests/peers/demo/launcher.py), run as the demo script runs
 it: its one READY line, the files it writes, the world both peers serve, and the end of both
 peers on every way the launcher is told to stop."""
 
@@ -17,6 +17,7 @@ from pathlib import Path
 
 LAUNCHER = Path(__file__).resolve().parent / "launcher.py"
 SOURCE = LAUNCHER.parents[3]
+TESTS = LAUNCHER.parents[2]
 # Bounds for a loaded machine, never timings.
 START_TIMEOUT = 90
 END_TIMEOUT = 20
@@ -51,12 +52,13 @@ class Launch:
         self.folder = tempfile.TemporaryDirectory(prefix="demo-launcher-selftest-")
         self.state = Path(state) if state else Path(self.folder.name) / "state"
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (str(TESTS), os.environ.get("PYTHONPATH")) if p)
         extra = []
         if package is not None:
             path = Path(self.folder.name) / "DemoTable.dat"
             path.write_bytes(package)
             extra = ["--package", str(path)]
-        self.process = subprocess.Popen(["/usr/bin/python3", str(LAUNCHER), "--state", str(self.state)] + extra,
+        self.process = subprocess.Popen(["/usr/bin/python3", "-m", "peers.demo.launcher", "--state", str(self.state)] + extra,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         env=env, cwd=self.folder.name)
         self.demo = None
