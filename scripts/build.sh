@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the packages, configures and builds everything into build/ (or $QELLAN_BUILD_DIR).
+# Installs the packages, configures and builds everything into build/ (or $QELLAN_BUILD_DIR),
+# with QELLAN_JOBS jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELLAN_BUILD_DIR:-$root/build}"
@@ -11,4 +12,6 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # QELLAN_CMAKE_ARGS: extra configure options (the bench script leaves the tests out).
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QELLAN_BUILD_TYPE:-RelWithDebInfo}" ${QELLAN_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+# QELLAN_BUILD_TARGETS: only these targets (the run script builds the demo's programs alone).
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "${QELLAN_JOBS:-$(nproc)}" ${QELLAN_BUILD_TARGETS:+--target $QELLAN_BUILD_TARGETS}

@@ -34,6 +34,18 @@ for needed in "$build/Qellan" "$build/demo/DemoTable.dat"; do
   fi
 done
 
+# One demo per folder: its lock, beside the folder, is held as long as the demo or any of its
+# children lives, and names the demo's pid. A second start refuses before it touches anything.
+lock="$run.lock"
+mkdir -p "$(dirname "$run")"
+exec 8>>"$lock"
+if ! flock -n 8; then
+  other="$(head -n 1 "$lock" 2>/dev/null || true)"
+  echo "demo: a demo is already running in $run (pid ${other:-unknown}); end it first (Ctrl-C where it runs, or kill ${other:-its pid})" >&2
+  exit 2
+fi
+printf '%s\n' "$$" >"$lock"
+
 # Only a folder this script made (it holds the marker) or an empty one is cleared.
 marker="$run/.qellan-demo"
 if [ -e "$run" ] && [ ! -e "$marker" ] && [ -n "$(ls -A "$run" 2>/dev/null)" ]; then

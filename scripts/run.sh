@@ -11,7 +11,8 @@ if [ "${1:-}" = "--real-backend" ]; then
   real_backend=1
   shift
 fi
-bash "$root/scripts/build.sh"
+# The demo's programs and files only: the tests and benchmarks are the test script's.
+QELLAN_BUILD_TARGETS=qellan_demo_programs bash "$root/scripts/build.sh"
 if [ "$real_backend" -eq 1 ]; then
   exec "$build/Qellan" "$@"
 fi

@@ -6,4 +6,4 @@ build="${QELLAN_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "${QELLAN_JOBS:-$(nproc)}" "$@"

@@ -7,6 +7,7 @@
 #include "tpeerprocess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -43,16 +44,25 @@ protected:
         m_script.waitForFinished(10000);
     }
 
-    void StartScript()
+    void StartScript() { StartScript(m_script); }
+    void StartScript(QProcess& script)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.insert(QStringLiteral("QELLAN_BUILD_DIR"), qEnvironmentVariable("QELLAN_BINARY_DIR"));
         env.insert(QStringLiteral("QELLAN_DEMO_DIR"), m_folder);
-        m_script.setProcessEnvironment(env);
-        m_script.setProcessChannelMode(QProcess::MergedChannels);
-        m_script.start(QStringLiteral("bash"), {TPeerProcess::SourceDir() + QStringLiteral("/scripts/demo.sh")});
-        ASSERT_TRUE(m_script.waitForStarted(30000));
+        script.setProcessEnvironment(env);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("bash"), {TPeerProcess::SourceDir() + QStringLiteral("/scripts/demo.sh")});
+        ASSERT_TRUE(script.waitForStarted(30000));
+    }
+    // Every file of the demo folder.
+    QStringList FolderFiles() const
+    {
+        QStringList out;
+        QDirIterator it(m_folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) out << it.next();
+        return out;
     }
     QString Output()
     {
@@ -134,6 +144,33 @@ TEST_F(DemoScript, HeadlessRunTakesTheTourPrintsThePicturesAndLeavesNoProcess)
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(TDemoScreens::TableFailures(QImage(pictures.value(QStringLiteral("table"))), *size).join(QStringLiteral("; ")).toStdString(), "");
 
+    EXPECT_TRUE(NothingLeft());
+}
+
+// A second start while one runs would clear the running demo's folder under it: it refuses,
+// names the running demo, and leaves every one of its files as it was.
+TEST_F(DemoScript, ASecondStartIsRefusedAndTheRunningDemoKeepsItsFiles)
+{
+    StartScript();
+    ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return Output().contains(QStringLiteral("Demo world running")); }, kDemoRunMs))
+        << Output().toStdString();
+    const QStringList before = FolderFiles();
+    ASSERT_TRUE(before.contains(m_folder + QStringLiteral("/.qellan-demo"))) << before.join(QLatin1Char('\n')).toStdString();
+
+    QProcess second;
+    StartScript(second);
+    ASSERT_TRUE(second.waitForFinished(kDemoEndMs));
+    const QString said = QString::fromUtf8(second.readAll());
+    EXPECT_EQ(second.exitCode(), 2) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("demo: a demo is already running in ") + m_folder +
+                              QStringLiteral(" (pid %1)").arg(m_script.processId())))
+        << said.toStdString();
+    // Nothing of the running demo went.
+    for (const QString& path : before) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+    // The first goes on to its end as before.
+    ASSERT_TRUE(m_script.waitForFinished(kDemoRunMs)) << Output().toStdString();
+    EXPECT_EQ(m_script.exitCode(), 0) << Output().toStdString();
     EXPECT_TRUE(NothingLeft());
 }
 
