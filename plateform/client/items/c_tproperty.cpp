@@ -46,11 +46,15 @@ constexpr S_TBuiltInName kBuiltInNames[] = {
 #undef TPROPERTY_CODE_SKIPPED
 };
 
-// The built-in names live in a table indexed up to PROPERTY_SPLINE.
+// The built-in names live in a table indexed by id up to PROPERTY_SPLINE; the ids after it,
+// to kLastSplinePointId, are named after the spline's points.
+constexpr int kBuiltInIdCount = I_TProperty::PROPERTY_SPLINE + 1;
+constexpr int kLastSplinePointId = 299;
+
 constexpr bool BuiltInIdsFitTheTable()
 {
     for (const S_TBuiltInName& entry : kBuiltInNames)
-        if (entry.id > I_TProperty::PROPERTY_SPLINE) return false;
+        if (entry.id >= kBuiltInIdCount) return false;
     return true;
 }
 static_assert(BuiltInIdsFitTheTable(), "built-in property ids 0 to 100");
@@ -59,8 +63,8 @@ static_assert(std::size(kBuiltInNames) == 57, "57 built-in property names");
 // Built-in names by id (null where an id has none), made once so that naming a new
 // property costs a shared-string copy.
 struct S_TBuiltInTable {
-    QString names[101];
-    bool known[101] = {};
+    QString names[kBuiltInIdCount];
+    bool known[kBuiltInIdCount] = {};
     S_TBuiltInTable()
     {
         for (const S_TBuiltInName& entry : kBuiltInNames) {
@@ -534,11 +538,12 @@ QString C_TProperty::GetPropertyName(quint16 id)
             if (found != registry.names.constEnd()) return found.value();
         }
     }
-    if (id <= 100) {
+    if (id < kBuiltInIdCount) {
         const S_TBuiltInTable& table = BuiltInNames();
         if (table.known[id]) return table.names[id];
     }
-    if (id >= 101 && id <= 299) return QStringLiteral("PROPERTY_SPLINE_") + QString::number(id - 100);
+    if (id >= kBuiltInIdCount && id <= kLastSplinePointId)
+        return QStringLiteral("PROPERTY_SPLINE_") + QString::number(id - I_TProperty::PROPERTY_SPLINE);
     return QStringLiteral("USER_PROPERTY_") + QString::number(id);
 }
 
