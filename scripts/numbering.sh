@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when code writes a number for a code its numbering lists by name: an option number
-# at a configuration call or key, a number in the option store's switches, or a number in a
-# script constant row of a numbering that has its own list (flags, properties, options,
-# events). Prints each offending line as file:line. Reads the sources only; nothing is built.
+# at a configuration call or key, a number in the option store's switches, a flag bit, property
+# id or event type at a call, or a number in a script constant row of a numbering that has its
+# own list (flags, properties, options, events). Prints each offending line as file:line.
+# Reads the sources only; nothing is built.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,9 @@ checks=(
     'MakeConfKey\([0-9]'                                          plateform
     '"#[0-9]+#"'                                                  plateform
     'case [0-9]+:'                                                plateform/client/manager/c_tmain_conf.cpp
+    '(Get|Set|Read|Write|Has)Flag\([0-9]'                         plateform
+    'Property(ByID)?\([0-9]'                                      plateform
+    'TEvent [A-Za-z_]+\([1-9]'                                    plateform
     '\{"(FLAG_|PROPERTY_|TCONF_|Event)[A-Za-z0-9_]*", *-?[0-9]'   plateform/client/olk/c_tluabridge_constants.cpp
 )
 
