@@ -8,6 +8,7 @@
 #include "c_tpathmanager.h"
 #include "c_tsignalrelay.h"
 #include "s_tcommandline.h"
+#include "tconfoptions.h"
 #include "tfileutils.h"
 #include "tguiscale.h"
 #include "tlog.h"
@@ -45,7 +46,8 @@ void ApplyCommonFolderChoice()
     conf.SetPath(file);
     conf.SetKeepTorn(false);  // the controller's own load reports it
     if (!conf.Load()) return;
-    if (conf.Contains(MakeConfKey(42)) && conf.Value(MakeConfKey(42)) == QLatin1String("1"))
+    const QString useCommon = MakeConfKey(TConfOption::USE_COMMON_CONF);
+    if (conf.Contains(useCommon) && conf.Value(useCommon) == QLatin1String("1"))
         C_TPathManager::SetUserFolderOverride(common);
 }
 

@@ -567,6 +567,31 @@ TEST(StartUpConf, CommonFileValuesWinButDefaultsDoNot)
     EXPECT_FALSE(main->HasConf(QStringLiteral("Login")));
 }
 
+// Start-up takes back from the machine-wide file the proxy settings and the forced server
+// port, nothing else: not the choice of the common folder itself, nor any other option.
+TEST(StartUpConf, OnlyTheProxyAndServerPortKeysComeBackFromTheCommonFile)
+{
+    C_TMain::Create();
+    C_TMain* main = StartStore();
+    struct Case { const char* key; const char* value; bool taken; };
+    const Case cases[] = {
+        {"#15#", "7", true},     {"#16#", "3128", true},   {"#17#", "1", true},      {"#30#", "8443", true},
+        {"ProxyHost", "ch", true}, {"ProxyUser", "cu", true}, {"ProxyPswd", "cp", true},
+        {"#42#", "7", false},    {"#18#", "7", false},     {"#14#", "7", false},     {"#1#", "7", false},
+    };
+    QList<QPair<QString, QString>> entries;
+    for (const Case& c : cases) entries.append({QString::fromLatin1(c.key), QString::fromLatin1(c.value)});
+    ASSERT_TRUE(WriteConf(CommonPath(), entries));
+    main->LoadCommonConf();
+    for (const Case& c : cases) {
+        const QString value = main->GetConfString(QString::fromLatin1(c.key));
+        if (c.taken)
+            EXPECT_EQ(value, QString::fromLatin1(c.value)) << c.key;
+        else
+            EXPECT_NE(value, QString::fromLatin1(c.value)) << c.key;
+    }
+}
+
 struct S_DamagedCase
 {
     const char* name;

@@ -18,6 +18,8 @@ struct S_TExpectedConstant
 };
 
 // Every constant but the double-click pair; tabObject stands once, with its final value.
+// These values are the scripts' contract, written out here once: the state takes each from its
+// numbering's own list, so a changed entry of a list shows here.
 const S_TExpectedConstant kExpectedConstants[] = {
     {"FLAG_FOCUS", 0},
     {"FLAG_MOVE", 1},

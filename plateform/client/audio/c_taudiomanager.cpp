@@ -5,6 +5,7 @@
 #include "c_tcalltrace.h"
 #include "c_tclock.h"
 #include "c_tmain.h"
+#include "tconfoptions.h"
 #include "c_tnetworkobserver.h"
 #include "c_tpathmanager.h"
 #include "c_tsequenceraudioadd.h"
@@ -20,8 +21,6 @@
 #include <rtc_base/logging.h>
 
 namespace {
-// The options the manager reads.
-constexpr int kEnableAgcOption = 36;
 // A voice this recent means the local user speaks.
 constexpr qint64 kSpeakingMs = 1000;
 
@@ -46,7 +45,7 @@ bool C_TAudioManager::Init(I_TAudioRoomLink* roomLink)
     TTRACE(QStringLiteral("C_TAudioManager::Init"));
     if (m_engine) return false;
     m_settings = AudioSettings();
-    m_settings.m_gainControl = ConfOption(kEnableAgcOption) != 0;
+    m_settings.m_gainControl = ConfOption(TConfOption::ENABLE_AGC) != 0;
 
     int target = 0;
     if (C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance()) {

@@ -9,6 +9,33 @@
 #include <QMap>
 #include <QString>
 
+// The item flags that have a name, listed once: the flag bit numbers of C_TItem::Flag and
+// the scripts' FLAG_* constants are made from this list. A flag's bit n is word n / 64 of the
+// flag words, bit n mod 64; any bit up to 65535 can be stored, named or not.
+#define TITEM_FLAG_LIST(X) \
+    X(FLAG_FOCUS, 0) \
+    X(FLAG_MOVE, 1) \
+    X(FLAG_ROTATE, 2) \
+    X(FLAG_CONTAINER, 3) \
+    X(FLAG_HIDE, 4) \
+    X(FLAG_DISABLE, 5) \
+    X(FLAG_RELEASE_ON_TOP, 6) \
+    X(FLAG_LINKABLE, 7) \
+    X(FLAG_HAND, 8) \
+    X(FLAG_NO_SCALE_RENDER, 9) \
+    X(FLAG_PRIVATE_ZONE, 10) \
+    X(FLAG_KEEP_OWNERSHIP, 11) \
+    X(FLAG_SHADOW, 12) \
+    X(FLAG_3D_ISO, 14) \
+    X(FLAG_NOT_SAVEABLE, 15) \
+    X(FLAG_NO_ROTATE_RENDER, 16) \
+    X(FLAG_HIDING_ZONE, 17) \
+    X(FLAG_LINK_TARGET, 18) \
+    X(FLAG_NO_SCALE_CHILDREN, 19) \
+    X(FLAG_PINNED, 20) \
+    X(FLAG_HAND_LAYOUT, 21) \
+    X(FLAG_CUSTOM, 32)
+
 class C_OLKSynchObject;
 class C_TItemManager;
 class C_TProperty;
@@ -50,28 +77,9 @@ public:
     };
     // Flag bits.
     enum Flag : quint16 {
-        FLAG_FOCUS = 0,
-        FLAG_MOVE = 1,
-        FLAG_ROTATE = 2,
-        FLAG_CONTAINER = 3,
-        FLAG_HIDE = 4,
-        FLAG_DISABLE = 5,
-        FLAG_RELEASE_ON_TOP = 6,
-        FLAG_LINKABLE = 7,
-        FLAG_HAND = 8,
-        FLAG_NO_SCALE_RENDER = 9,
-        FLAG_PRIVATE_ZONE = 10,
-        FLAG_KEEP_OWNERSHIP = 11,
-        FLAG_SHADOW = 12,
-        FLAG_3D_ISO = 14,
-        FLAG_NOT_SAVEABLE = 15,
-        FLAG_NO_ROTATE_RENDER = 16,
-        FLAG_HIDING_ZONE = 17,
-        FLAG_LINK_TARGET = 18,
-        FLAG_NO_SCALE_CHILDREN = 19,
-        FLAG_PINNED = 20,
-        FLAG_HAND_LAYOUT = 21,
-        FLAG_CUSTOM = 32,
+#define TITEM_FLAG_ENUMERATOR(name, bit) name = bit,
+        TITEM_FLAG_LIST(TITEM_FLAG_ENUMERATOR)
+#undef TITEM_FLAG_ENUMERATOR
     };
     // Item ids.
     static constexpr quint32 ItemRootID = 1;

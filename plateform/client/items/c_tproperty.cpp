@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -37,71 +38,33 @@ struct S_TBuiltInName {
     const char* name;
 };
 
-const S_TBuiltInName kBuiltInNames[] = {
-    {0, "PROPERTY_FLAG"},
-    {1, "PROPERTY_POSITION_VALUE"},
-    {2, "PROPERTY_POSITION_DOCK"},
-    {3, "PROPERTY_POSITION_MARGIN"},
-    {4, "PROPERTY_RESSOURCE_TYPE"},
-    {5, "PROPERTY_RESSOURCE_VALUE"},
-    {6, "PROPERTY_RESSOURCE_INDEX"},
-    {8, "PROPERTY_SIZE_VALUE"},
-    {9, "PROPERTY_ORIGIN_POSITION"},
-    {10, "PROPERTY_RESSOURCE_PRIVATE_VALUE"},
-    {11, "PROPERTY_RESSOURCE_HIGHLIGHT_VALUE"},
-    {12, "PROPERTY_TYPE"},
-    {15, "PROPERTY_TEXT_FONT_NAME"},
-    {16, "PROPERTY_TEXT_ITALIC"},
-    {17, "PROPERTY_TEXT_UNDERLINE"},
-    {18, "PROPERTY_TEXT_ALIGN"},
-    {19, "PROPERTY_COLOR"},
-    {20, "PROPERTY_RENDERERVIEW_SIZE"},
-    {21, "PROPERTY_RENDERERVIEW_FULLSCREEN"},
-    {22, "PROPERTY_RENDERERVIEW_SHOWCURSOR"},
-    {23, "PROPERTY_TEXT_WORDWRAP"},
-    {24, "PROPERTY_SCENE_VISIBLE"},
-    {25, "PROPERTY_SCENE_ENABLE"},
-    {26, "PROPERTY_SCENE_INTERACTIVE"},
-    {27, "PROPERTY_SCENE_FIXE"},
-    {28, "PROPERTY_CLIC_CALLBACK"},
-    {30, "PROPERTY_ROOM_KEY"},
-    {31, "PROPERTY_ROOM_MAX_USER"},
-    {32, "PROPERTY_ROOM_NB_USER"},
-    {33, "PROPERTY_ROOM_CURRENT_USER_ID"},
-    {34, "PROPERTY_ROOM_REMAINING_TIME"},
-    {35, "PROPERTY_ROOM_NAME"},
-    {36, "PROPERTY_SLOT_STATUS"},
-    {37, "PROPERTY_NETWORK_STATUS"},
-    {39, "PROPERTY_TEXT_BOLD"},
-    {40, "PROPERTY_REFERENCES_FOR_ALL"},
-    {45, "PROPERTY_HAS_CHANGED"},
-    {50, "PROPERTY_CHAT_MESSAGE"},
-    {51, "PROPERTY_CHAT_RECEIVER"},
-    {52, "PROPERTY_CHAT_SENDER"},
-    {53, "PROPERTY_SOUND_DIMENSION"},
-    {54, "PROPERTY_SOUND_PLAY"},
-    {55, "PROPERTY_SOUND_LOOP"},
-    {56, "PROPERTY_SOUND_STATUS"},
-    {57, "PROPERTY_VIDEO_PLAY"},
-    {58, "PROPERTY_VIDEO_STATUS"},
-    {59, "PROPERTY_VIDEO_LOOP"},
-    {60, "PROPERTY_USER_ID"},
-    {61, "PROPERTY_USER_NAME"},
-    {62, "PROPERTY_USER_COLOR"},
-    {63, "PROPERTY_USER_IS_OWNER"},
-    {64, "PROPERTY_USER_IS_MASTER"},
-    {65, "PROPERTY_USER_LISTEN_ZONE"},
-    {66, "PROPERTY_USER_TALK_ZONE"},
-    {67, "PROPERTY_USER_WEBCAMID"},
-    {68, "PROPERTY_USER_HANDUP"},
-    {100, "PROPERTY_SPLINE"},
+constexpr S_TBuiltInName kBuiltInNames[] = {
+#define TPROPERTY_BUILT_IN_ROW(name, id) {I_TProperty::name, #name},
+#define TPROPERTY_CODE_SKIPPED(name, id)
+    TPROPERTY_ID_LIST(TPROPERTY_BUILT_IN_ROW, TPROPERTY_CODE_SKIPPED)
+#undef TPROPERTY_BUILT_IN_ROW
+#undef TPROPERTY_CODE_SKIPPED
 };
+
+// The built-in names live in a table indexed by id up to PROPERTY_SPLINE; the ids after it,
+// to kLastSplinePointId, are named after the spline's points.
+constexpr int kBuiltInIdCount = I_TProperty::PROPERTY_SPLINE + 1;
+constexpr int kLastSplinePointId = 299;
+
+constexpr bool BuiltInIdsFitTheTable()
+{
+    for (const S_TBuiltInName& entry : kBuiltInNames)
+        if (entry.id >= kBuiltInIdCount) return false;
+    return true;
+}
+static_assert(BuiltInIdsFitTheTable(), "built-in property ids 0 to 100");
+static_assert(std::size(kBuiltInNames) == 57, "57 built-in property names");
 
 // Built-in names by id (null where an id has none), made once so that naming a new
 // property costs a shared-string copy.
 struct S_TBuiltInTable {
-    QString names[101];
-    bool known[101] = {};
+    QString names[kBuiltInIdCount];
+    bool known[kBuiltInIdCount] = {};
     S_TBuiltInTable()
     {
         for (const S_TBuiltInName& entry : kBuiltInNames) {
@@ -575,11 +538,12 @@ QString C_TProperty::GetPropertyName(quint16 id)
             if (found != registry.names.constEnd()) return found.value();
         }
     }
-    if (id <= 100) {
+    if (id < kBuiltInIdCount) {
         const S_TBuiltInTable& table = BuiltInNames();
         if (table.known[id]) return table.names[id];
     }
-    if (id >= 101 && id <= 299) return QStringLiteral("PROPERTY_SPLINE_") + QString::number(id - 100);
+    if (id >= kBuiltInIdCount && id <= kLastSplinePointId)
+        return QStringLiteral("PROPERTY_SPLINE_") + QString::number(id - I_TProperty::PROPERTY_SPLINE);
     return QStringLiteral("USER_PROPERTY_") + QString::number(id);
 }
 

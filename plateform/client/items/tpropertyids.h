@@ -1,24 +1,18 @@
 #pragma once
+#include "tpropertylist.h"
+
 #include <QtGlobal>
 
-// The property ids that the client reads or writes and that have no built-in name
-// (I_TProperty::Id holds those that have one). The names here are for the code only: a
-// property under one of these ids is named as any property without a built-in name.
+// The property ids that the client names and that have no built-in name (the CODE rows of
+// the id list; I_TProperty::Id holds those that have one).
 namespace TPropertyId {
 
 enum Id : quint16 {
-    PROPERTY_PEN_WIDTH = 7,                 // an annotation's pen, a line's width
-    PROPERTY_ORIGIN_SIZE = 14,              // two numbers: an image's or a stabiline's reference size
-    PROPERTY_ROOM_PREMIUM = 38,             // the room item: a room of more than two users
-    PROPERTY_HIGHLIGHT_COLOR = 41,          // red, green, blue, alpha
-    PROPERTY_TEXT_RANGE = 42,               // lines shown, first line shown
-    PROPERTY_MAGNET_STEPS = 46,             // the magnet grid's x and y steps
-    PROPERTY_SPRITE_ADJUST_TO_BITMAP = 70,  // a new texture also resizes the image
-    PROPERTY_STABILINE_ENDS = 90,           // start x, start y, end x, end y
-    PROPERTY_LINK_TARGET = 91,              // the id of the item a link line points to
-    PROPERTY_LINK_START_ARROW = 92,         // a link line's start-arrow switch
-    PROPERTY_LINK_END_ARROW = 94,           // its end-arrow switch
-    PROPERTY_LINK_ARROW_SIZE = 95,          // its arrow size
+#define TPROPERTY_NAMED_SKIPPED(name, id)
+#define TPROPERTY_CODE_ENUMERATOR(name, id) name = id,
+    TPROPERTY_ID_LIST(TPROPERTY_NAMED_SKIPPED, TPROPERTY_CODE_ENUMERATOR)
+#undef TPROPERTY_NAMED_SKIPPED
+#undef TPROPERTY_CODE_ENUMERATOR
 };
 
 }  // namespace TPropertyId
@@ -41,7 +35,12 @@ enum Code : qint32 {
     kBitmap = 1,        // RESOURCE_TYPE_BITMAP: a sprite
     kText = 2,          // RESOURCE_TYPE_TEXT
     kBitmapStream = 3,  // RESOURCE_TYPE_BITMAPSTREAM: an image stream
+    kAudioStream = 4,   // RESOURCE_TYPE_AUDIOSTREAM
+    kVideoFile = 5,     // RESOURCE_TYPE_VIDEOFILE
     kVideoStream = 6,   // RESOURCE_TYPE_VIDEOSTREAM
+    kHtml = 7,          // RESOURCE_TYPE_HTML
+    kLayer = 8,         // RESOURCE_TYPE_LAYER
+    kPath = 9,          // RESOURCE_TYPE_PATH
     kStabiline = 10,    // no script constant
     kLinkline = 11,     // no script constant
 };

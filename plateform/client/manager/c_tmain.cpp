@@ -752,7 +752,7 @@ void C_TMain::DeleteComponents()
     if (!m_started) return;
     m_started = false;
 
-    SetConfString(MakeConfKey(9), QStringLiteral("1"), true);  // closed properly
+    SetConfString(MakeConfKey(TConfOption::CLOSE_PROPERLY), QStringLiteral("1"), true);
     TLOG_SIGNIFICANT(QStringLiteral("C_TMain::Shut() > Shut"));
 
     if (m_appInterface) {
@@ -833,7 +833,7 @@ void C_TMain::Exit()
 {
     if (C_TLogFile* log = C_TLogFile::GetInstance()) log->SetAlwaysFlush(true);
     TLOG1(QStringLiteral("C_TMain::Exit()"));
-    SetConfString(MakeConfKey(9), QStringLiteral("1"), true);
+    SetConfString(MakeConfKey(TConfOption::CLOSE_PROPERLY), QStringLiteral("1"), true);
     if (m_tableRunning) {
         // A table is left first: by the window's own dialog, or by the script.
         if (GetConfOption(TConfOption::DEV_MODE) > 0)

@@ -15,6 +15,7 @@
 #include "i_tresourcemanager.h"
 #include "s_tproxyentry.h"
 #include "tapihostpool.h"
+#include "tconfoptions.h"
 #include "tevent.h"
 #include "tfileutils.h"
 #include "tguithread.h"
@@ -169,35 +170,19 @@ QString MakeConfKey(int n)
 
 bool IsCommonConfKey(const QString& key)
 {
-    static const QSet<QString> kKeys = {
-        QStringLiteral("#15#"), QStringLiteral("#16#"),      QStringLiteral("#17#"),      QStringLiteral("#30#"),
-        QStringLiteral("#42#"), QStringLiteral("ProxyHost"), QStringLiteral("ProxyUser"), QStringLiteral("ProxyPswd"),
-    };
+    static const QSet<QString> kKeys = [] {
+        QSet<QString> keys = {QStringLiteral("ProxyHost"), QStringLiteral("ProxyUser"), QStringLiteral("ProxyPswd")};
+        for (const TConfOption::S_TOption& option : TConfOption::kOptions)
+            if (option.m_scope != TConfOption::kUser) keys.insert(MakeConfKey(option.m_number));
+        return keys;
+    }();
     return kKeys.contains(key);
 }
 
 QString GetConfOptionName(int n)
 {
-    // Indexed by option number; 19 has no name.
-    static const char* const kNames[] = {
-        nullptr,
-        "MICRO_ENABLE", "MICRO_VOLUME", "SOUND_ENABLE", "SOUND_VOLUME",  // 1-4
-        "WEBCAM_ENABLE", "AUTO_JOIN", "FEED_BACK_COUNT", "REMEMBER_PASSWD",  // 5-8
-        "CLOSE_PROPERLY", "ONGOING_SESSION", "CONTACT_NUMBER", "MICRO_DEVICE",  // 9-12
-        "SOUND_DEVICE", "LANGUAGE", "PROXY_ENABLE", "PROXY_PORT",  // 13-16
-        "PROXY_TYPE", "DEV_MODE", nullptr, "THEME_CUSTOM",  // 17-20
-        "AUTHORIZE_SENDCRASH", "ALREADY_CREATE_EMPTY_MEETING", "SOUND_ENABLE_START", "SOUND_ENABLE_INVITE",  // 21-24
-        "SOUND_ENABLE_MESSAGE", "MAXIMISED_AT_STARTUP", "NB_MEETINGS", "NB_FAILED_PORT",  // 25-28
-        "GUI_SCALE", "SERVER_PORT", "NOBETAPOPUP", "TCP_FOR_MEDIA",  // 29-32
-        "SOUND_ENABLE_ENTERLEAVE", "PACKAGE_CUSTOM", "WEBCAM_RENDERER_FPS", "ENABLE_AGC",  // 33-36
-        "LOCK_ROOM", "REMEBER_HELP_VISIO", "MAGNET_ON_TABLE", "CONFIDENTIAL_ROOM",  // 37-40
-        "SHOW_CONTACT_EMAIL", "USE_COMMON_CONF", "LOCK_ROOM_PWD", "ROOM_PASWD_KEEP",  // 41-44
-        "CRYPT_SESSION", "START_SESSION_MIC", "START_SESSION_CAM", "TCONF_MICRO_DEVICE_COUNT",  // 45-48
-        "TCONF_SOUND_DEVICE_COUNT", "TCONF_DEFAULT_DEVICE", "TCONF_LOG_SESSION_ID", "TCONF_ENABLE_VAD",  // 49-52
-    };
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == 53, "options 1 to 52");
-    if (n < 1 || n > 52 || !kNames[n]) return kUnknownOption;
-    return QString::fromLatin1(kNames[n]);
+    const char* name = TConfOption::LogName(n);
+    return *name ? QString::fromLatin1(name) : kUnknownOption;
 }
 
 // ---- option store ------------------------------------------------------------------------
@@ -212,26 +197,27 @@ void C_TMain::SetConfOption(int n, int value, bool save)
     TASSERT_GUI_THREAD();
     ApplyOptionEffects(n, value);
     SetConfString(MakeConfKey(n), QString::number(value), save);
-    if (n == 1 || n == 3 || n == 5) SendToGUI(TGuiMessage::CORE_MEDIA_OPTION_CHANGED, 0, QString());
+    if (n == TConfOption::MICRO_ENABLE || n == TConfOption::SOUND_ENABLE || n == TConfOption::WEBCAM_ENABLE)
+        SendToGUI(TGuiMessage::CORE_MEDIA_OPTION_CHANGED, 0, QString());
 }
 
-// The effects that come before the value is stored; n becomes 53 or 54 when the
-// bandwidth regulation holds the webcam or the microphone.
+// The effects that come before the value is stored; n becomes SAVED_WEBCAM or SAVED_MICRO
+// when the bandwidth regulation holds the webcam or the microphone.
 void C_TMain::ApplyOptionEffects(int& n, int value)
 {
     C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
     C_TAudioManager* audio = m_audioManager;
     if (m_tableRunning) {
-        if (n == 1) {
+        if (n == TConfOption::MICRO_ENABLE) {
             if (bandwidth && bandwidth->IsMicroBlocked())
-                n = 54;
+                n = TConfOption::SAVED_MICRO;
             else if (audio)
                 audio->EnableMicro(value != 0);
-        } else if (n == 3) {
+        } else if (n == TConfOption::SOUND_ENABLE) {
             if (audio) audio->EnableSpeaker(value != 0);
-        } else if (n == 5) {
+        } else if (n == TConfOption::WEBCAM_ENABLE) {
             if (bandwidth && bandwidth->IsWebcamBlocked())
-                n = 53;
+                n = TConfOption::SAVED_WEBCAM;
             else if (m_videoManager)
                 EnableWebcam(value != 0, 0, 0, 0);
         }
@@ -239,34 +225,34 @@ void C_TMain::ApplyOptionEffects(int& n, int value)
 
     const bool engine = audio && audio->HasEngine();
     switch (n) {
-    case 2:
+    case TConfOption::MICRO_VOLUME:
         if (engine) emit audio->S_SetMicroVolume(value);
         break;
-    case 4:
+    case TConfOption::SOUND_VOLUME:
         if (engine) emit audio->S_SetSpeakerVolume(value);
         break;
-    case 8:
+    case TConfOption::REMEMBER_PASSWD:
         if (value == 0) SetConfString(QStringLiteral("Pswd"), QString(), false);
         break;
-    case 12:
+    case TConfOption::MICRO_DEVICE:
         if (audio) {
             audio->m_recordingDevice = value;
             if (engine) emit audio->S_SetRecordingDevice(value);
         }
         break;
-    case 13:
+    case TConfOption::SOUND_DEVICE:
         if (audio) {
             audio->m_playingDevice = value;
             if (engine) emit audio->S_SetPlayingDevice(value);
         }
         break;
-    case 29:
+    case TConfOption::GUI_SCALE:
         SetGuiScale(value);
         break;
-    case 36:
+    case TConfOption::ENABLE_AGC:
         if (engine) emit audio->S_SetAGC(value != 0);
         break;
-    case 52:
+    case TConfOption::VOICE_DETECTION:
         if (engine) emit audio->S_SetVAD(value != 0);
         break;
     default:
@@ -361,11 +347,20 @@ void C_TMain::SetDefaultConf()
         if (paths) m_clientConf.SetPath(paths->GetUserDataFolder() + kClientConfName);
     }
 
-    static const int kFirstDefaults[][2] = {{1, 1}, {3, 1}, {5, 1}, {2, 70}, {4, 70}, {35, 30},
-                                            {7, 0}, {8, 1}, {17, 10}, {15, 1}, {21, 1}};
-    static const int kLaterDefaults[][2] = {{23, 1}, {24, 1}, {25, 1}, {33, 1}, {36, 0}, {52, 1}, {37, 0},
-                                            {43, 0}, {40, 0}, {41, 0}, {9, 1},  {44, 1}, {45, 1}, {46, 2},
-                                            {47, 2}, {50, 0}};
+    static const int kFirstDefaults[][2] = {
+        {TConfOption::MICRO_ENABLE, 1}, {TConfOption::SOUND_ENABLE, 1}, {TConfOption::WEBCAM_ENABLE, 1},
+        {TConfOption::MICRO_VOLUME, 70}, {TConfOption::SOUND_VOLUME, 70}, {TConfOption::WEBCAM_FPS, 30},
+        {TConfOption::FEED_BACK_COUNT, 0}, {TConfOption::REMEMBER_PASSWD, 1}, {TConfOption::PROXY_TYPE, 10},
+        {TConfOption::PROXY_ENABLE, 1}, {TConfOption::AUTHORIZE_SENDCRASH, 1}};
+    static const int kLaterDefaults[][2] = {
+        {TConfOption::SOUND_ENABLE_START, 1}, {TConfOption::SOUND_ENABLE_INVITE, 1},
+        {TConfOption::SOUND_ENABLE_MESSAGE, 1}, {TConfOption::SOUND_ENABLE_ENTERLEAVE, 1},
+        {TConfOption::ENABLE_AGC, 0}, {TConfOption::VOICE_DETECTION, 1}, {TConfOption::LOCK_ROOM, 0},
+        {TConfOption::LOCK_ROOM_PWD, 0}, {TConfOption::CONFIDENTIAL_ROOM, 0},
+        {TConfOption::SHOW_CONTACT_EMAIL, 0}, {TConfOption::CLOSE_PROPERLY, 1},
+        {TConfOption::ROOM_PASWD_KEEP, 1}, {TConfOption::CRYPT_SESSION, 1},
+        {TConfOption::START_SESSION_MIC, 2}, {TConfOption::START_SESSION_CAM, 2},
+        {TConfOption::DEFAULT_DEVICE, 0}};
     for (const auto& option : kFirstDefaults) SetConfOption(option[0], option[1], false);
     SetConfString(QStringLiteral("OpenFilePath"), paths ? paths->GetOpenFilePath() : QString(), false);
     for (const auto& option : kLaterDefaults) SetConfOption(option[0], option[1], false);
@@ -410,17 +405,17 @@ void C_TMain::InitConf()
     }
     LoadCommonConf();
 
-    const quint32 launch = GetConfOption(51) + 1;
-    SetConfOption(51, int(launch), false);
+    const quint32 launch = GetConfOption(TConfOption::LOG_SESSION_ID) + 1;
+    SetConfOption(TConfOption::LOG_SESSION_ID, int(launch), false);
     if (C_TLogFile* log = C_TLogFile::GetInstance()) log->SetSessionNumber(int(launch));
 
     SetConfString(QStringLiteral("RateMeeting"), QStringLiteral("false"), false);
 
     // Each start begins without automatic gain control and with voice detection.
-    SetConfOption(36, 0, false);
-    SetConfOption(52, 1, false);
+    SetConfOption(TConfOption::ENABLE_AGC, 0, false);
+    SetConfOption(TConfOption::VOICE_DETECTION, 1, false);
 
-    // The stored options take effect; #8# is not re-applied, so "Pswd" survives.
+    // The stored options take effect; REMEMBER_PASSWD is not re-applied, so "Pswd" survives.
     QStringList keys;
     {
         QMutexLocker lock(&m_confMutex);
@@ -429,7 +424,7 @@ void C_TMain::InitConf()
     for (const QString& key : keys) {
         int n = 0;
         if (OptionOfKey(key, &n)) {
-            if (n != 8) SetConfOption(n, int(ReadOptionValue(GetConfString(key))), false);
+            if (n != TConfOption::REMEMBER_PASSWD) SetConfOption(n, int(ReadOptionValue(GetConfString(key))), false);
         } else if (key.startsWith(QLatin1String("Video_DID"))) {
             bool kindOk = false;
             const int kind = key.midRef(9).toInt(&kindOk);
@@ -440,10 +435,10 @@ void C_TMain::InitConf()
 
     MigrateConf();
 
-    if (GetConfString(QStringLiteral("PreserveLastParam")) != QLatin1String("true")) SetConfOption(6, 0, false);
+    if (GetConfString(QStringLiteral("PreserveLastParam")) != QLatin1String("true")) SetConfOption(TConfOption::AUTO_JOIN, 0, false);
     SetConfString(QStringLiteral("PreserveLastParam"), QStringLiteral("false"), false);
 
-    if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(int(GetConfOption(30)));
+    if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(int(GetConfOption(TConfOption::SERVER_PORT)));
 
     const QString openFilePath = GetConfString(QStringLiteral("OpenFilePath"));
     C_TPathManager* paths = C_TPathManager::GetInstance();
@@ -455,7 +450,7 @@ void C_TMain::InitConf()
     SaveConf();
 
     // Until the orderly shutdown sets it back.
-    SetConfOption(9, 0, false);
+    SetConfOption(TConfOption::CLOSE_PROPERLY, 0, false);
 
     CleanCacheFolders();
 
@@ -493,11 +488,12 @@ void C_TMain::LoadCommonConf()
         m_commonConf.SetOwnerOnly(false);
         LoadKeepingDamaged(stored);
         for (const QString& key : stored.GetKeys()) m_commonConf.Value(key) = stored.Value(key);
-        static const char* const kCopied[] = {"#15#", "#16#", "#17#", "#30#", "ProxyUser", "ProxyPswd", "ProxyHost"};
-        for (const char* name : kCopied) {
-            const QString key = QString::fromLatin1(name);
+        QStringList keys;
+        for (const TConfOption::S_TOption& option : TConfOption::kOptions)
+            if (option.m_scope == TConfOption::kMachine) keys << MakeConfKey(option.m_number);
+        keys << QStringLiteral("ProxyUser") << QStringLiteral("ProxyPswd") << QStringLiteral("ProxyHost");
+        for (const QString& key : keys)
             if (stored.Contains(key)) copied.append({key, stored.Value(key)});
-        }
     }
     for (const auto& entry : copied) SetConfString(entry.first, entry.second, false);
 }
@@ -628,8 +624,8 @@ void C_TMain::OverwriteConfApplication()
     if (has("interface_size")) {
         const QString size = text("interface_size");
         const int scale = size == QLatin1String("medium") ? 1 : size == QLatin1String("big") ? 2 : 0;
-        // Option 29's own effect hands the scale to SetGuiScale.
-        SetConfOption(29, scale, false);
+        // The option's own effect hands the scale to SetGuiScale.
+        SetConfOption(TConfOption::GUI_SCALE, scale, false);
     }
     if (has("max_video_widget"))
         SetConfString(QStringLiteral("max_video_widget"), text("max_video_widget"), true);
@@ -654,7 +650,7 @@ void C_TMain::OverwriteConfApplication()
             bandwidth->ConfigureWebcamKbps(number("webcam_min_bitrate"), number("webcam_max_bitrate"));
         if (has("webcam_bitrate")) bandwidth->ConfigureWebcamKbps(number("webcam_bitrate"), number("webcam_bitrate"));
     }
-    if (has("webcam_fps")) SetConfOption(35, number("webcam_fps"), false);
+    if (has("webcam_fps")) SetConfOption(TConfOption::WEBCAM_FPS, number("webcam_fps"), false);
     if (bandwidth) {
         if (has("video_hd_min_bitrate") && has("video_hd_max_bitrate"))
             bandwidth->ConfigureHDVideoKbps(number("video_hd_min_bitrate"), number("video_hd_max_bitrate"));
@@ -702,7 +698,7 @@ void C_TMain::ReapplyCustomConf()
 
 void C_TMain::SetUseCommonConf(bool on)
 {
-    SetConfOption(42, on ? 1 : 0, true);
+    SetConfOption(TConfOption::USE_COMMON_CONF, on ? 1 : 0, true);
     if (!on) return;
     C_TPathManager* paths = C_TPathManager::GetInstance();
     const QString common = paths ? paths->GetCommonFolder() : QString();

@@ -24,6 +24,7 @@
 #include "s_tguicommandreader.h"
 #include "s_tproxyentry.h"
 #include "s_tsessionallowuser.h"
+#include "tconfoptions.h"
 #include "tevent.h"
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
@@ -80,17 +81,17 @@ void ApplySettings(C_TMain& main, S_TGUICommandReader& r)
     C_TAudioManager* audio = main.GetAudioManager();
     const bool engine = audio && audio->HasEngine();
     if (engine) emit audio->S_SetMicroVolume(microVolume);
-    SetOptionText(main, 2, microVolume);
+    SetOptionText(main, TConfOption::MICRO_VOLUME, microVolume);
     if (engine) emit audio->S_SetSpeakerVolume(speakerVolume);
-    SetOptionText(main, 4, speakerVolume);
-    SetOptionText(main, 21, authoriseCrash);
+    SetOptionText(main, TConfOption::SOUND_VOLUME, speakerVolume);
+    SetOptionText(main, TConfOption::AUTHORIZE_SENDCRASH, authoriseCrash);
     if (!rememberPassword) main.SetConfString(QStringLiteral("Pswd"), QString());
-    SetOptionText(main, 8, rememberPassword);
-    SetOptionText(main, 23, soundAtStart);
-    SetOptionText(main, 24, soundOnInvite);
-    SetOptionText(main, 25, soundOnMessage);
-    SetOptionText(main, 33, soundOnEnterLeave);
-    SetOptionText(main, 26, maximised, true);
+    SetOptionText(main, TConfOption::REMEMBER_PASSWD, rememberPassword);
+    SetOptionText(main, TConfOption::SOUND_ENABLE_START, soundAtStart);
+    SetOptionText(main, TConfOption::SOUND_ENABLE_INVITE, soundOnInvite);
+    SetOptionText(main, TConfOption::SOUND_ENABLE_MESSAGE, soundOnMessage);
+    SetOptionText(main, TConfOption::SOUND_ENABLE_ENTERLEAVE, soundOnEnterLeave);
+    SetOptionText(main, TConfOption::MAXIMISED_AT_STARTUP, maximised, true);
     if (!rememberPassword) return;
     // Without the back-end client there is no password to keep: the stored one stays.
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) main.SetConfString(QStringLiteral("Pswd"), backEnd->GetPassword(), true);
@@ -111,16 +112,16 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     if (!r.Complete()) return;
 
     if (C_TProxyManager* proxy = main.GetProxyManager()) proxy->ManageProxy(enabled, entry);
-    SetOptionText(main, 15, enabled);
-    main.SetConfOption(17, entry.m_type);
+    SetOptionText(main, TConfOption::PROXY_ENABLE, enabled);
+    main.SetConfOption(TConfOption::PROXY_TYPE, entry.m_type);
     main.SetConfString(QStringLiteral("ProxyHost"), entry.m_host);
-    main.SetConfOption(16, entry.m_port);
+    main.SetConfOption(TConfOption::PROXY_PORT, entry.m_port);
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
     main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
                    entry.m_host + TGuiMessage::kFieldSeparator + QString::number(entry.m_port));
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
-    main.SetConfOption(30, serverPort, true);
+    main.SetConfOption(TConfOption::SERVER_PORT, serverPort, true);
 }
 
 // GUI_INVITE: an invitation sent to an address, once per address.
@@ -170,7 +171,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         const QString password = r.Text();
         const bool remember = r.Flag();
         if (!r.Complete()) return;
-        SetConfOption(8, remember, true);
+        SetConfOption(TConfOption::REMEMBER_PASSWD, remember, true);
         if (C_TLoginManager* loginManager = C_TLoginManager::GetInstance()) loginManager->RequestLogin(login, password);
         break;
     }

@@ -67,10 +67,6 @@ constexpr int kProgressTableStarted = 100;
 constexpr int kSessionErrorBase = 100;
 constexpr quint32 kPrivateMeetingDuration = 1073741824;
 
-constexpr int kOptionRememberPassword = 8;
-constexpr int kOptionThemeCustom = 20;
-constexpr int kOptionMeetingCount = 27;
-
 constexpr int kContactModeOutsideTable = 1;
 constexpr int kContactModeInTable = 3;
 constexpr int kResultVersionDiffers = 205;
@@ -372,10 +368,10 @@ void C_TMain::UpdateRatingState()
 {
     if (GetConfString(QStringLiteral("RateVersion")) != QLatin1String(TVersion::kText)) {
         SetConfString(QStringLiteral("RateVersion"), QLatin1String(TVersion::kText));
-        SetConfOption(kOptionMeetingCount, 0);
+        SetConfOption(TConfOption::NB_MEETINGS, 0);
     }
-    const quint32 count = GetConfOption(kOptionMeetingCount);
-    SetConfOption(kOptionMeetingCount, static_cast<int>(count + 1));
+    const quint32 count = GetConfOption(TConfOption::NB_MEETINGS);
+    SetConfOption(TConfOption::NB_MEETINGS, static_cast<int>(count + 1));
 
     const QDate today = Today();
     // A date that does not parse counts as absent.
@@ -632,7 +628,7 @@ void C_TMain::LoginOK()
     const qint32 right = backEnd ? backEnd->GetDevMode() : 0;
     if (right == 0) {
         if (GetConfOption(TConfOption::DEV_MODE) > 0) SetConfOption(TConfOption::DEV_MODE, 0, true);
-        if (GetConfOption(kOptionThemeCustom) != 0 || GetConfOption(TConfOption::PACKAGE_CUSTOM) != 0) {
+        if (GetConfOption(TConfOption::THEME_CUSTOM) != 0 || GetConfOption(TConfOption::PACKAGE_CUSTOM) != 0) {
             TLOG_ERROR(QStringLiteral(
                 "/!\\ /!\\ /!\\ Exit Application because developer mode is not allowed on this account"));
             C_TPrompt::Get()->Critical(
@@ -676,7 +672,7 @@ void C_TMain::Logout(bool keepCredentials)
         SendToGUI(TGuiMessage::CORE_LOGGED_OUT, 0, QString());
         SetConfString(QStringLiteral("Login"), QString());
         SetConfString(QStringLiteral("Pswd"), QString());
-        SetConfOption(kOptionRememberPassword, 0, true);
+        SetConfOption(TConfOption::REMEMBER_PASSWD, 0, true);
         if (m_gui) m_gui->RestartApp();
     }
 }

@@ -5,6 +5,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tmain.h"
+#include "tconfoptions.h"
 #include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "s_thttprequest.h"
@@ -212,7 +213,7 @@ int C_TNoluBE::Login(const QString& email, const QString& password)
     StoreConf(QStringLiteral("LastName"), m_lastName);
     StoreConf(QStringLiteral("Company"), m_society);
     StoreConf(QStringLiteral("Phone"), m_phone);
-    const bool remember = Main() && Main()->GetConfOption(8) == 1;
+    const bool remember = Main() && Main()->GetConfOption(TConfOption::REMEMBER_PASSWD) == 1;
     StoreConf(QStringLiteral("Pswd"), remember ? password : QString());
     return MapResult(0, kKindLogin);
 }

@@ -10,6 +10,7 @@
 #include "s_tsessionaskdisconnect.h"
 #include "s_tsessionupdatefromtoken.h"
 #include "tchannels.h"
+#include "tconfoptions.h"
 #include "tdatetimeutils.h"
 #include "tguithread.h"
 #include "tinstancecounters.h"
@@ -35,8 +36,6 @@ constexpr qint64 kBadLinkSilenceMs = 10000;
 constexpr qint32 kBadLinkRttMs = 1500;
 constexpr int kDestructorPollMs = 66;
 constexpr int kTypeOfService = 160;
-constexpr int kOptionLockRoom = 37;
-constexpr int kOptionLockRoomPassword = 43;
 
 bool IsMediaKind(qint32 kind)
 {
@@ -1010,8 +1009,8 @@ bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QStri
     S_TServerAskConnect ask;
     ask.m_tokenBO = token;
     ask.m_authorization = authorization;
-    ask.m_roomOpen = host->GetConfOption(kOptionLockRoom) == 0;
-    ask.m_roomPwdLock = host->GetConfOption(kOptionLockRoomPassword) != 0;
+    ask.m_roomOpen = host->GetConfOption(TConfOption::LOCK_ROOM) == 0;
+    ask.m_roomPwdLock = host->GetConfOption(TConfOption::LOCK_ROOM_PWD) != 0;
     ask.m_roomPassword = host->GetConfString(QStringLiteral("RoomPswd")).toUtf8();
     TLOG_SIGNIFICANT(QStringLiteral("Loging to ") + GetKindName());
     TLOG1(head + GetAddressText() + QStringLiteral(" Send ") + ask.ToString());

@@ -137,86 +137,57 @@ bool C_OLKEventReceiver::DeliverEvent(const TEvent& e)
 {
     using OlkEventReceiver::UserText;
     namespace E = TScriptEvent;
-    // Each row reads as the call it makes: the method (the event's name) and its arguments.
-    switch (e.m_type) {
-    // Texts.
-    case E::UserDisconnect: return CallScriptEvent("UserDisconnect", UserText(e.m_userId));
-    case E::UserLeave: return CallScriptEvent("UserLeave", UserText(e.m_userId));
-    case E::UserChanged: return CallScriptEvent("UserChanged", UserText(e.m_userId));
-    case E::KickUser: return CallScriptEvent("KickUser", UserText(e.m_userId));
-    case E::SessionMediaGiven: return CallScriptEvent("SessionMediaGiven", UserText(e.m_userId));
-    case E::ContactClicked: return CallScriptEvent("ContactClicked", UserText(e.m_userId));
-    case E::WebcamClicked: return CallScriptEvent("WebcamClicked", UserText(e.m_userId));
-    case E::SystemMessage: return CallScriptEvent("SystemMessage", e.m_text);
-    case E::ExcelChooseFileDialogBoxEvent: return CallScriptEvent("ExcelChooseFileDialogBoxEvent", e.m_text);
-    case E::LuaErrorEvent: return CallScriptEvent("LuaErrorEvent", e.m_text);
-    case E::UserEnter: return CallScriptEvent("UserEnter", UserText(e.m_userId), e.m_value);
-    case E::SessionForceFollow:
-        return CallScriptEvent("SessionForceFollow", UserText(e.m_userId), UserText(e.m_userId2));
-    case E::StylusDown:
-    case E::StylusUp: return StylusDetect(e.m_text, e.m_flag);
-    case E::DllMessage: return CallScriptEvent("DllMessage", e.m_text, e.m_value, e.m_text2);
-    // Integers.
-    case E::RoomSecrecy: return CallScriptEvent("RoomSecrecy", e.m_value);
-    case E::SourceConfigured: return CallScriptEvent("SourceConfigured", e.m_value);
-    case E::SourceDisabled: return CallScriptEvent("SourceDisabled", e.m_value);
-    case E::AppShareStatus: return CallScriptEvent("AppShareStatus", e.m_value);
-    case E::OnOnlineStatusChanged: return CallScriptEvent("OnOnlineStatusChanged", e.m_value);
-    case E::OnLoginStatusChanged: return CallScriptEvent("OnLoginStatusChanged", e.m_value);
-    case E::OnBOPluggedStatusChanged: return CallScriptEvent("OnBOPluggedStatusChanged", e.m_value);
-    case E::SaveMeetingClicked: return CallScriptEvent("SaveMeetingClicked", e.m_value);
-    case E::TableClicked: return CallScriptEvent("TableClicked", e.m_value);
-    case E::ModeChanged: return CallScriptEvent("ModeChanged", e.m_value);
-    case E::OnUndo: return CallScriptEvent("OnUndo", e.m_value);
-    case E::OnRedo: return CallScriptEvent("OnRedo", e.m_value);
-    case E::SetNetworkPbMessage: return CallScriptEvent("SetNetworkPbMessage", e.m_value, e.m_value2);
-    case E::DialogBoxEvent: return CallScriptEvent("DialogBoxEvent", e.m_value, e.m_value2);
-    case E::SitTableClicked: return CallScriptEvent("SitTableClicked", e.m_value, UserText(e.m_userId));
-    case E::SetZoneOpen: return CallScriptEvent("SetZoneOpen", e.m_value, e.m_flag);
-    case E::RequestResult: return CallScriptEvent("RequestResult", e.m_value, e.m_value2, e.m_text);
-    case E::KeyPress: return CallScriptEvent("KeyPress", e.m_value, e.m_text, e.m_flag);
-    case E::KeyUp: return CallScriptEvent("KeyUp", e.m_value, e.m_text, e.m_flag);
-    // Flags.
-    case E::RoomOpened: return CallScriptEvent("RoomOpened", e.m_flag);
-    case E::NotRecording: return CallScriptEvent("NotRecording", e.m_flag);
-    case E::ShowLeftPanel: return CallScriptEvent("ShowLeftPanel", e.m_flag);
-    case E::SettingsChanged: return CallScriptEvent("SettingsChanged", e.m_flag);
-    case E::ShowCreateAccount: return CallScriptEvent("ShowCreateAccount", e.m_flag);
-    case E::SetTableMagnetize: return CallScriptEvent("SetTableMagnetize", e.m_flag);
-    case E::MuteAll: return CallScriptEvent("MuteAll", e.m_flag);
-    case E::FinishSaveMeeting: return CallScriptEvent("FinishSaveMeeting", e.m_flag);
-    case E::OnHistoryChanged: return CallScriptEvent("OnHistoryChanged", e.m_flag, e.m_flag2);
-    case E::ChatClicked: return CallScriptEvent("ChatClicked", e.m_flag, UserText(e.m_userId));
-    case E::AppMouseOver: return CallScriptEvent("AppMouseOver", e.m_flag, float(e.m_x), float(e.m_y));
-    case E::SetUnsufficientBandwidth:
-        return CallScriptEvent("SetUnsufficientBandwidth", e.m_flag, e.m_value, e.m_value2, e.m_value3);
+    // One call per delivery of the event list; "name" is the receiving script method.
+#define TDELIVER_Item(type, name) false
+#define TDELIVER_None(type, name) false
+#define TDELIVER_Hook(type, name) type()
+#define TDELIVER_Stylus(type, name) StylusDetect(e.m_text, e.m_flag)
     // The wheel: only with its one step; without it nothing is called and the event counts
     // as taken.
-    case E::MouseWheel:
-        if (e.m_values.size() != 1) return true;
-        return CallScriptEvent("MouseWheel", float(e.m_values.first()), float(e.m_x), float(e.m_y));
-    // Hooks.
-    case E::AckZoneChanged: return AckZoneChanged();
-    case E::SessionDisconnect: return SessionDisconnect();
-    case E::SessionLeave: return SessionLeave();
-    case E::SessionEndByOwner: return SessionEndByOwner();
-    case E::MediaConfChanged: return MediaConfChanged();
-    case E::ChatPrivateReceive: return ChatPrivateReceive();
-    case E::ChatRoomReceive: return ChatRoomReceive();
-    case E::ShowRightPanel: return ShowRightPanel();
-    case E::RoomClicked: return RoomClicked();
-    case E::HelpClicked: return HelpClicked();
-    case E::LeaveTableClicked: return LeaveTableClicked();
-    case E::HideAll: return HideAll();
-    case E::LanguageChanged: return LanguageChanged();
-    case E::UserMenuEnded: return UserMenuEnded();
-    case E::CreateLinkRoom: return CreateLinkRoom();
-    case E::AppActivated: return AppActivated();
-    case E::RatingCloseClicked: return RatingCloseClicked();
-    case E::RatingSendClicked: return RatingSendClicked();
-    case E::RoomCodeDialogBoxEvent: return RoomCodeDialogBoxEvent();
-    // OnCreateAccount has a name but never reaches receivers.
-    case E::OnCreateAccount:
+#define TDELIVER_Wheel(type, name) \
+    e.m_values.size() != 1 || CallScriptEvent(name, float(e.m_values.first()), float(e.m_x), float(e.m_y))
+#define TDELIVER_Key(type, name) CallScriptEvent(name, e.m_value, e.m_text, e.m_flag)
+#define TDELIVER_User(type, name) CallScriptEvent(name, UserText(e.m_userId))
+#define TDELIVER_UserValue(type, name) CallScriptEvent(name, UserText(e.m_userId), e.m_value)
+#define TDELIVER_UserUser(type, name) CallScriptEvent(name, UserText(e.m_userId), UserText(e.m_userId2))
+#define TDELIVER_Text(type, name) CallScriptEvent(name, e.m_text)
+#define TDELIVER_TextValueText(type, name) CallScriptEvent(name, e.m_text, e.m_value, e.m_text2)
+#define TDELIVER_Value(type, name) CallScriptEvent(name, e.m_value)
+#define TDELIVER_ValueValue(type, name) CallScriptEvent(name, e.m_value, e.m_value2)
+#define TDELIVER_ValueUser(type, name) CallScriptEvent(name, e.m_value, UserText(e.m_userId))
+#define TDELIVER_ValueFlag(type, name) CallScriptEvent(name, e.m_value, e.m_flag)
+#define TDELIVER_ValueValueText(type, name) CallScriptEvent(name, e.m_value, e.m_value2, e.m_text)
+#define TDELIVER_Flag(type, name) CallScriptEvent(name, e.m_flag)
+#define TDELIVER_FlagFlag(type, name) CallScriptEvent(name, e.m_flag, e.m_flag2)
+#define TDELIVER_FlagUser(type, name) CallScriptEvent(name, e.m_flag, UserText(e.m_userId))
+#define TDELIVER_FlagPoint(type, name) CallScriptEvent(name, e.m_flag, float(e.m_x), float(e.m_y))
+#define TDELIVER_FlagValues(type, name) CallScriptEvent(name, e.m_flag, e.m_value, e.m_value2, e.m_value3)
+#define TDELIVER_CASE(type, code, name, delivery) \
+    case E::type: return TDELIVER_##delivery(type, name);
+    switch (e.m_type) {
+        TSCRIPT_EVENT_LIST(TDELIVER_CASE)
     default: return false;
     }
+#undef TDELIVER_CASE
+#undef TDELIVER_Item
+#undef TDELIVER_None
+#undef TDELIVER_Hook
+#undef TDELIVER_Stylus
+#undef TDELIVER_Wheel
+#undef TDELIVER_Key
+#undef TDELIVER_User
+#undef TDELIVER_UserValue
+#undef TDELIVER_UserUser
+#undef TDELIVER_Text
+#undef TDELIVER_TextValueText
+#undef TDELIVER_Value
+#undef TDELIVER_ValueValue
+#undef TDELIVER_ValueUser
+#undef TDELIVER_ValueFlag
+#undef TDELIVER_ValueValueText
+#undef TDELIVER_Flag
+#undef TDELIVER_FlagFlag
+#undef TDELIVER_FlagUser
+#undef TDELIVER_FlagPoint
+#undef TDELIVER_FlagValues
 }

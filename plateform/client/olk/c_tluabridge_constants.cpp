@@ -1,7 +1,12 @@
 #include "tscriptglobals.h"
 
 #include "c_tinput.h"
+#include "c_titem.h"
+#include "c_tsceneobject.h"
 #include "tacquiretags.h"
+#include "tconfoptions.h"
+#include "tpropertyids.h"
+#include "tscripteventtypes.h"
 
 #include <QApplication>
 #include <lua.hpp>
@@ -22,114 +27,127 @@ struct S_TScriptConstant
     E_TScriptConstantKind m_kind = E_TScriptConstantKind::kFixed;
 };
 
-const S_TScriptConstant kScriptConstants[] = {
+// Every property id of the id list under its own name, whichever enum holds it.
+namespace ScriptConstantProperty {
+#define TSCRIPT_PROPERTY_VALUE(name, id) name = id,
+enum Value : lua_Integer { TPROPERTY_ID_LIST(TSCRIPT_PROPERTY_VALUE, TSCRIPT_PROPERTY_VALUE) };
+#undef TSCRIPT_PROPERTY_VALUE
+}  // namespace ScriptConstantProperty
+
+// A row of a numbering with its own list: the script's name is the entry's (an option's with
+// "TCONF_" before it) and the value is the entry's number.
+#define TSCRIPT_FLAG(name) {#name, C_TItem::name}
+#define TSCRIPT_PROPERTY(name) {#name, ScriptConstantProperty::name}
+#define TSCRIPT_OPTION(name) {"TCONF_" #name, TConfOption::name}
+
+constexpr S_TScriptConstant kScriptConstants[] = {
     // Item flags
-    {"FLAG_FOCUS", 0},
-    {"FLAG_MOVE", 1},
-    {"FLAG_ROTATE", 2},
-    {"FLAG_HIDE", 4},
-    {"FLAG_DISABLE", 5},
-    {"FLAG_CONTAINER", 3},
-    {"FLAG_RELEASE_ON_TOP", 6},
-    {"FLAG_LINKABLE", 7},
-    {"FLAG_NO_SCALE_RENDER", 9},
-    {"FLAG_NO_ROTATE_RENDER", 16},
-    {"FLAG_PRIVATE_ZONE", 10},
-    {"FLAG_KEEP_OWNERSHIP", 11},
-    {"FLAG_SHADOW", 12},
-    {"FLAG_3D_ISO", 14},
-    {"FLAG_NOT_SAVEABLE", 15},
-    {"FLAG_HIDING_ZONE", 17},
-    {"FLAG_LINK_TARGET", 18},
-    {"FLAG_CUSTOM", 32},
-    {"FLAG_HAND", 8},
+    TSCRIPT_FLAG(FLAG_FOCUS),
+    TSCRIPT_FLAG(FLAG_MOVE),
+    TSCRIPT_FLAG(FLAG_ROTATE),
+    TSCRIPT_FLAG(FLAG_HIDE),
+    TSCRIPT_FLAG(FLAG_DISABLE),
+    TSCRIPT_FLAG(FLAG_CONTAINER),
+    TSCRIPT_FLAG(FLAG_RELEASE_ON_TOP),
+    TSCRIPT_FLAG(FLAG_LINKABLE),
+    TSCRIPT_FLAG(FLAG_NO_SCALE_RENDER),
+    TSCRIPT_FLAG(FLAG_NO_ROTATE_RENDER),
+    TSCRIPT_FLAG(FLAG_PRIVATE_ZONE),
+    TSCRIPT_FLAG(FLAG_KEEP_OWNERSHIP),
+    TSCRIPT_FLAG(FLAG_SHADOW),
+    TSCRIPT_FLAG(FLAG_3D_ISO),
+    TSCRIPT_FLAG(FLAG_NOT_SAVEABLE),
+    TSCRIPT_FLAG(FLAG_HIDING_ZONE),
+    TSCRIPT_FLAG(FLAG_LINK_TARGET),
+    TSCRIPT_FLAG(FLAG_CUSTOM),
+    TSCRIPT_FLAG(FLAG_HAND),
     // Property numbers
-    {"PROPERTY_POSITION_VALUE", 1},
-    {"PROPERTY_POSITION_DOCK", 2},
-    {"PROPERTY_POSITION_MARGIN", 3},
-    {"PROPERTY_RESSOURCE_TYPE", 4},
-    {"PROPERTY_RESSOURCE_VALUE", 5},
-    {"PROPERTY_RESSOURCE_INDEX", 6},
-    {"PROPERTY_PEN_WIDTH", 7},
-    {"PROPERTY_SIZE_VALUE", 8},
-    {"PROPERTY_ORIGIN_POSITION", 9},
-    {"PROPERTY_ORIGIN_SIZE", 14},
-    {"PROPERTY_CLIC_CALLBACK", 28},
-    {"PROPERTY_RESSOURCE_PRIVATE_VALUE", 10},
-    {"PROPERTY_RESSOURCE_HIGHLIGHT_VALUE", 11},
-    {"PROPERTY_TYPE", 12},
-    {"PROPERTY_TEXT_RANGE", 42},
-    {"PROPERTY_TEXT_FONT_NAME", 15},
-    {"PROPERTY_TEXT_ITALIC", 16},
-    {"PROPERTY_TEXT_UNDERLINE", 17},
-    {"PROPERTY_TEXT_BOLD", 39},
-    {"PROPERTY_TEXT_ALIGN", 18},
-    {"PROPERTY_TEXT_WORDWRAP", 23},
-    {"PROPERTY_COLOR", 19},
-    {"PROPERTY_RENDERERVIEW_SIZE", 20},
-    {"PROPERTY_RENDERERVIEW_FULLSCREEN", 21},
-    {"PROPERTY_RENDERERVIEW_SHOWCURSOR", 22},
-    {"PROPERTY_SCENE_VISIBLE", 24},
-    {"PROPERTY_SCENE_INTERACTIVE", 26},
-    {"PROPERTY_SCENE_FIXE", 27},
-    {"PROPERTY_ROOM_KEY", 30},
-    {"PROPERTY_ROOM_NAME", 35},
-    {"PROPERTY_ROOM_PREMIUM", 38},
-    {"PROPERTY_ROOM_CURRENT_USER_ID", 33},
-    {"PROPERTY_ROOM_MAX_USER", 31},
-    {"PROPERTY_ROOM_NB_USER", 32},
-    {"PROPERTY_ROOM_REMAINING_TIME", 34},
-    {"PROPERTY_USER_ID", 60},
-    {"PROPERTY_USER_NAME", 61},
-    {"PROPERTY_USER_COLOR", 62},
-    {"PROPERTY_USER_IS_MASTER", 64},
-    {"PROPERTY_USER_IS_OWNER", 63},
-    {"PROPERTY_USER_LISTEN_ZONE", 65},
-    {"PROPERTY_USER_TALK_ZONE", 66},
-    {"PROPERTY_USER_WEBCAMID", 67},
-    {"PROPERTY_USER_HANDUP", 68},
-    {"PROPERTY_SLOT_STATUS", 36},
-    {"PROPERTY_NETWORK_STATUS", 37},
-    {"PROPERTY_REFERENCES_FOR_ALL", 40},
-    {"PROPERTY_HAS_CHANGED", 45},
-    {"PROPERTY_CHAT_MESSAGE", 50},
-    {"PROPERTY_CHAT_RECEIVER", 51},
-    {"PROPERTY_CHAT_SENDER", 52},
-    {"PROPERTY_SOUND_DIMENSION", 53},
-    {"PROPERTY_SOUND_PLAY", 54},
-    {"PROPERTY_SOUND_STATUS", 56},
-    {"PROPERTY_SOUND_LOOP", 55},
-    {"PROPERTY_VIDEO_PLAY", 57},
-    {"PROPERTY_VIDEO_STATUS", 58},
-    {"PROPERTY_SPRITE_ADJUST_TO_BITMAP", 70},
-    {"PROPERTY_VIDEO_LOOP", 59},
-    {"PROPERTY_CUSTOM", 1000},
+    TSCRIPT_PROPERTY(PROPERTY_POSITION_VALUE),
+    TSCRIPT_PROPERTY(PROPERTY_POSITION_DOCK),
+    TSCRIPT_PROPERTY(PROPERTY_POSITION_MARGIN),
+    TSCRIPT_PROPERTY(PROPERTY_RESSOURCE_TYPE),
+    TSCRIPT_PROPERTY(PROPERTY_RESSOURCE_VALUE),
+    TSCRIPT_PROPERTY(PROPERTY_RESSOURCE_INDEX),
+    TSCRIPT_PROPERTY(PROPERTY_PEN_WIDTH),
+    TSCRIPT_PROPERTY(PROPERTY_SIZE_VALUE),
+    TSCRIPT_PROPERTY(PROPERTY_ORIGIN_POSITION),
+    TSCRIPT_PROPERTY(PROPERTY_ORIGIN_SIZE),
+    TSCRIPT_PROPERTY(PROPERTY_CLIC_CALLBACK),
+    TSCRIPT_PROPERTY(PROPERTY_RESSOURCE_PRIVATE_VALUE),
+    TSCRIPT_PROPERTY(PROPERTY_RESSOURCE_HIGHLIGHT_VALUE),
+    TSCRIPT_PROPERTY(PROPERTY_TYPE),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_RANGE),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_FONT_NAME),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_ITALIC),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_UNDERLINE),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_BOLD),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_ALIGN),
+    TSCRIPT_PROPERTY(PROPERTY_TEXT_WORDWRAP),
+    TSCRIPT_PROPERTY(PROPERTY_COLOR),
+    TSCRIPT_PROPERTY(PROPERTY_RENDERERVIEW_SIZE),
+    TSCRIPT_PROPERTY(PROPERTY_RENDERERVIEW_FULLSCREEN),
+    TSCRIPT_PROPERTY(PROPERTY_RENDERERVIEW_SHOWCURSOR),
+    TSCRIPT_PROPERTY(PROPERTY_SCENE_VISIBLE),
+    TSCRIPT_PROPERTY(PROPERTY_SCENE_INTERACTIVE),
+    TSCRIPT_PROPERTY(PROPERTY_SCENE_FIXE),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_KEY),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_NAME),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_PREMIUM),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_CURRENT_USER_ID),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_MAX_USER),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_NB_USER),
+    TSCRIPT_PROPERTY(PROPERTY_ROOM_REMAINING_TIME),
+    TSCRIPT_PROPERTY(PROPERTY_USER_ID),
+    TSCRIPT_PROPERTY(PROPERTY_USER_NAME),
+    TSCRIPT_PROPERTY(PROPERTY_USER_COLOR),
+    TSCRIPT_PROPERTY(PROPERTY_USER_IS_MASTER),
+    TSCRIPT_PROPERTY(PROPERTY_USER_IS_OWNER),
+    TSCRIPT_PROPERTY(PROPERTY_USER_LISTEN_ZONE),
+    TSCRIPT_PROPERTY(PROPERTY_USER_TALK_ZONE),
+    TSCRIPT_PROPERTY(PROPERTY_USER_WEBCAMID),
+    TSCRIPT_PROPERTY(PROPERTY_USER_HANDUP),
+    TSCRIPT_PROPERTY(PROPERTY_SLOT_STATUS),
+    TSCRIPT_PROPERTY(PROPERTY_NETWORK_STATUS),
+    TSCRIPT_PROPERTY(PROPERTY_REFERENCES_FOR_ALL),
+    TSCRIPT_PROPERTY(PROPERTY_HAS_CHANGED),
+    TSCRIPT_PROPERTY(PROPERTY_CHAT_MESSAGE),
+    TSCRIPT_PROPERTY(PROPERTY_CHAT_RECEIVER),
+    TSCRIPT_PROPERTY(PROPERTY_CHAT_SENDER),
+    TSCRIPT_PROPERTY(PROPERTY_SOUND_DIMENSION),
+    TSCRIPT_PROPERTY(PROPERTY_SOUND_PLAY),
+    TSCRIPT_PROPERTY(PROPERTY_SOUND_STATUS),
+    TSCRIPT_PROPERTY(PROPERTY_SOUND_LOOP),
+    TSCRIPT_PROPERTY(PROPERTY_VIDEO_PLAY),
+    TSCRIPT_PROPERTY(PROPERTY_VIDEO_STATUS),
+    TSCRIPT_PROPERTY(PROPERTY_SPRITE_ADJUST_TO_BITMAP),
+    TSCRIPT_PROPERTY(PROPERTY_VIDEO_LOOP),
+    TSCRIPT_PROPERTY(PROPERTY_CUSTOM),
     // Resource kinds
-    {"RESOURCE_TYPE_BITMAP", 1},
-    {"RESOURCE_TYPE_TEXT", 2},
-    {"RESOURCE_TYPE_BITMAPSTREAM", 3},
-    {"RESOURCE_TYPE_AUDIOSTREAM", 4},
-    {"RESOURCE_TYPE_VIDEOFILE", 5},
-    {"RESOURCE_TYPE_VIDEOSTREAM", 6},
-    {"RESOURCE_TYPE_HTML", 7},
-    {"RESOURCE_TYPE_LAYER", 8},
-    {"RESOURCE_TYPE_PATH", 9},
+    {"RESOURCE_TYPE_BITMAP", TResourceTypeCode::kBitmap},
+    {"RESOURCE_TYPE_TEXT", TResourceTypeCode::kText},
+    {"RESOURCE_TYPE_BITMAPSTREAM", TResourceTypeCode::kBitmapStream},
+    {"RESOURCE_TYPE_AUDIOSTREAM", TResourceTypeCode::kAudioStream},
+    {"RESOURCE_TYPE_VIDEOFILE", TResourceTypeCode::kVideoFile},
+    {"RESOURCE_TYPE_VIDEOSTREAM", TResourceTypeCode::kVideoStream},
+    {"RESOURCE_TYPE_HTML", TResourceTypeCode::kHtml},
+    {"RESOURCE_TYPE_LAYER", TResourceTypeCode::kLayer},
+    {"RESOURCE_TYPE_PATH", TResourceTypeCode::kPath},
     // Document kinds
     {"DOCUMENT_IMAGE", 1},
     {"DOCUMENT_PDF", 2},
     {"DOCUMENT_OFFICE", 3},
     // Numbered options
-    {"TCONF_MICRO_ENABLE", 1},
-    {"TCONF_MICRO_VOLUME", 2},
-    {"TCONF_SOUND_ENABLE", 3},
-    {"TCONF_SOUND_VOLUME", 4},
-    {"TCONF_WEBCAM_ENABLE", 5},
-    {"TCONF_AUTO_JOIN", 6},
-    {"TCONF_FEED_BACK_COUNT", 7},
-    {"TCONF_MAGNET_ON_TABLE", 39},
-    {"TCONF_REMEMBER_PASSWD", 8},
-    {"TCONF_ONGOING_SESSION", 10},
-    {"TCONF_ALREADY_CREATE_EMPTY_MEETING", 22},
+    TSCRIPT_OPTION(MICRO_ENABLE),
+    TSCRIPT_OPTION(MICRO_VOLUME),
+    TSCRIPT_OPTION(SOUND_ENABLE),
+    TSCRIPT_OPTION(SOUND_VOLUME),
+    TSCRIPT_OPTION(WEBCAM_ENABLE),
+    TSCRIPT_OPTION(AUTO_JOIN),
+    TSCRIPT_OPTION(FEED_BACK_COUNT),
+    TSCRIPT_OPTION(MAGNET_ON_TABLE),
+    TSCRIPT_OPTION(REMEMBER_PASSWD),
+    TSCRIPT_OPTION(ONGOING_SESSION),
+    TSCRIPT_OPTION(ALREADY_CREATE_EMPTY_MEETING),
     // Slot and network statuses
     {"SLOT_STATUS_CLOSE", 0},
     {"SLOT_STATUS_OPEN", 1},
@@ -143,30 +161,30 @@ const S_TScriptConstant kScriptConstants[] = {
     // Scene depths, limits and switches
     {"TOP_Z_FOR_HAND", 268435440},
     {"NB_Z_IN_HAND", 4095},
-    {"PRIVATE_ZONE_Z", 268369920},
-    {"_3D_ISO_Z", 1024},
+    {"PRIVATE_ZONE_Z", C_TSceneObject::PRIVATE_ZONE_Z},
+    {"_3D_ISO_Z", C_TSceneObject::k3DIsoZ},
     {"ANIMATOR_MODE", 1},
     {"SHOW_ROOM_CODE", 0},
     {"MAX_TOUCHPOINT", 9},
     // System item numbers
-    {"ItemRootID", 1},
-    {"ItemRoomID", 20},
-    {"ItemSceneFirst", 50},
-    {"ItemSceneLast", 65},
-    {"ItemGuestID", 100},
-    {"ItemReferencer", 1024},
-    {"ItemUserDefined", 3355443},
+    {"ItemRootID", C_TItem::ItemRootID},
+    {"ItemRoomID", C_TItem::ItemRoomID},
+    {"ItemSceneFirst", C_TItem::ItemSceneFirst},
+    {"ItemSceneLast", C_TItem::ItemSceneLast},
+    {"ItemGuestID", C_TItem::ItemGuestID},
+    {"ItemReferencer", C_TItem::ItemReferencer},
+    {"ItemUserDefined", C_TItem::ItemUserDefined},
     // Dock codes
-    {"DK_None", 0},
-    {"DK_Top", 1},
-    {"DK_Bottom", 2},
-    {"DK_Left", 3},
-    {"DK_Right", 4},
-    {"DK_TopLeft", 5},
-    {"DK_TopRight", 6},
-    {"DK_BottomLeft", 7},
-    {"DK_BottomRight", 8},
-    {"DK_Center", 9},
+    {"DK_None", C_TSceneObject::DK_None},
+    {"DK_Top", C_TSceneObject::DK_Top},
+    {"DK_Bottom", C_TSceneObject::DK_Bottom},
+    {"DK_Left", C_TSceneObject::DK_Left},
+    {"DK_Right", C_TSceneObject::DK_Right},
+    {"DK_TopLeft", C_TSceneObject::DK_TopLeft},
+    {"DK_TopRight", C_TSceneObject::DK_TopRight},
+    {"DK_BottomLeft", C_TSceneObject::DK_BottomLeft},
+    {"DK_BottomRight", C_TSceneObject::DK_BottomRight},
+    {"DK_Center", C_TSceneObject::DK_Center},
     // Text alignments
     {"OLKTextAlignLeft", 0},
     {"OLKTextAlignCenter", 1},
@@ -175,9 +193,9 @@ const S_TScriptConstant kScriptConstants[] = {
     {"OLKTextAlignBottom", 4},
     {"OLKTextAlignJustify", 5},
     // Zones
-    {"zoneNull", 0},
-    {"zoneDefault", 1},
-    {"zoneAll", 255},
+    {"zoneNull", C_TItem::zoneNull},
+    {"zoneDefault", C_TItem::zoneDefault},
+    {"zoneAll", C_TItem::zoneAll},
     // Request results
     {"HTTP_SUCCESS", 0},
     {"HTTP_NETWORK_ERROR", 1},
@@ -200,28 +218,28 @@ const S_TScriptConstant kScriptConstants[] = {
     {"ERR_MAINTENANCE", 503},
     {"ERR_INTERNAL_ERROR", 666},
     // Key codes (Qt key values)
-    {"KEY_UP", 16777235},
-    {"KEY_DOWN", 16777237},
-    {"KEY_LET", 16777234},
-    {"KEY_RIGHT", 16777236},
-    {"KEY_HOME", 16777232},
-    {"KEY_END", 16777233},
-    {"KEY_SUPPR", 16777223},
-    {"KEY_PLUS", 43},
-    {"KEY_MINUS", 45},
-    {"KEY_PAGE_UP", 16777238},
-    {"KEY_PAGE_DOWN", 16777239},
+    {"KEY_UP", Qt::Key_Up},
+    {"KEY_DOWN", Qt::Key_Down},
+    {"KEY_LET", Qt::Key_Left},
+    {"KEY_RIGHT", Qt::Key_Right},
+    {"KEY_HOME", Qt::Key_Home},
+    {"KEY_END", Qt::Key_End},
+    {"KEY_SUPPR", Qt::Key_Delete},
+    {"KEY_PLUS", Qt::Key_Plus},
+    {"KEY_MINUS", Qt::Key_Minus},
+    {"KEY_PAGE_UP", Qt::Key_PageUp},
+    {"KEY_PAGE_DOWN", Qt::Key_PageDown},
     // The first ten event types
-    {"EventClick", 1},
-    {"EventMousePress", 9},
-    {"EventMouseUp", 10},
-    {"EventMouseDblClick", 11},
-    {"EventMouseMove", 15},
-    {"EventMouseWheel", 93},
-    {"EventTouchPress", 17},
-    {"EventTouchUp", 18},
-    {"EventTouchDblTap", 19},
-    {"EventTouchMove", 22},
+    {"EventClick", TScriptEvent::OnClick},
+    {"EventMousePress", TScriptEvent::MousePress},
+    {"EventMouseUp", TScriptEvent::MouseUp},
+    {"EventMouseDblClick", TScriptEvent::MouseDblClick},
+    {"EventMouseMove", TScriptEvent::MouseMove},
+    {"EventMouseWheel", TScriptEvent::MouseWheel},
+    {"EventTouchPress", TScriptEvent::TouchPress},
+    {"EventTouchUp", TScriptEvent::TouchUp},
+    {"EventTouchDblTap", TScriptEvent::TouchDblTap},
+    {"EventTouchMove", TScriptEvent::TouchMove},
     // End reasons of a table
     {"EndTableSelfQuit", 1},
     {"EndTableByOwner", 2},
@@ -254,9 +272,9 @@ const S_TScriptConstant kScriptConstants[] = {
     {"DIALOGBOX_BUTTON_WARNING_ICON", 2},
     {"DIALOGBOX_BUTTON_CRITICAL_ICON", 3},
     {"DIALOGBOX_BUTTON_QUESTION_ICON", 4},
-    {"EventDialogBox", 105},
-    {"EventExcelChooseFileDialogBox", 108},
-    {"EventLuaError", 109},
+    {"EventDialogBox", TScriptEvent::DialogBoxEvent},
+    {"EventExcelChooseFileDialogBox", TScriptEvent::ExcelChooseFileDialogBoxEvent},
+    {"EventLuaError", TScriptEvent::LuaErrorEvent},
     // Acquire tags
     {"ActionDrag", TAcquireTag::ActionDrag},
     {"ActionClick", TAcquireTag::ActionClick},
@@ -299,6 +317,29 @@ const S_TScriptConstant kScriptConstants[] = {
     {"tabBag", 7},
     {"tabObject", 0},
 };
+
+#undef TSCRIPT_FLAG
+#undef TSCRIPT_PROPERTY
+#undef TSCRIPT_OPTION
+
+constexpr bool StartsWith(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    return true;
+}
+
+// A TCONF_ constant is named as the start-up log names its option.
+constexpr bool OptionConstantsAreNamedAsTheLog()
+{
+    for (const S_TScriptConstant& constant : kScriptConstants) {
+        if (!StartsWith(constant.m_name, "TCONF_")) continue;
+        const char* logName = TConfOption::LogName(int(constant.m_value));
+        if (!*logName || !TConfOption::SameText(logName, constant.m_name + 6)) return false;
+    }
+    return true;
+}
+static_assert(OptionConstantsAreNamedAsTheLog(), "TCONF_ constants carry their options' log names");
 
 bool ScriptConstantsTouchSeen()
 {

@@ -4,6 +4,7 @@
 #include "c_tclock.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
+#include "tconfoptions.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -25,7 +26,6 @@ constexpr qint64 kErrorSlowMs = 40;           // errors this far apart earn budg
 constexpr int kErrorFullBudget = 10000;       // errors let through in one burst
 constexpr int kErrorsToCopy = 3;              // first errors handed to the back-end log
 constexpr int kWebrtcMaxCount = 10000;        // a WEBRTC call above this count is not written
-constexpr int kLogSessionOption = 51;         // TCONF_LOG_SESSION_ID
 constexpr qint64 kPackChunk = 64 * 1024;
 constexpr qint64 kMsPerDay = 86400000;
 constexpr qint64 kJulianDayOfEpoch = 2440588;  // 1970-01-01
@@ -436,7 +436,7 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
 
     // The option store is not guarded by our mutex: read and stored outside it.
     C_TMain* main = C_TMain::Get();
-    const int session = main ? int(main->GetConfOption(kLogSessionOption) + 1) : 0;
+    const int session = main ? int(main->GetConfOption(TConfOption::LOG_SESSION_ID) + 1) : 0;
 
     // Only the rotation runs under the log's mutex; loggers then write to the fresh
     // Log-0.txt while the closed files are compressed from their new names.
@@ -469,7 +469,7 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
     gzclose(gz);
 
     if (main)
-        main->SetConfString(MakeConfKey(kLogSessionOption), QString::number(session), true);
+        main->SetConfString(MakeConfKey(TConfOption::LOG_SESSION_ID), QString::number(session), true);
     return true;
 }
 
