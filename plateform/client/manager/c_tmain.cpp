@@ -612,8 +612,7 @@ void C_TMain::WatchContactConnection()
 
 void C_TMain::HandOverSaveData()
 {
-    // The controller makes its resource manager as this class.
-    C_TResourceManager* resources = static_cast<C_TResourceManager*>(m_resourceManager);
+    C_TResourceManager* resources = m_resourceManager;
     if (m_autoSave && m_autoSave->m_running && !m_autoSave->m_hasData && m_room &&
         m_room->GetNbUser() != 0 &&
         (C_TClock::WallMs() - m_autoSave->m_lastSaveMs) / 1000 > m_autoSave->m_intervalS / 5 && resources &&
