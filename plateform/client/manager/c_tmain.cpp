@@ -15,6 +15,7 @@
 #include "c_tclock.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
+#include "c_tcontrollerloghost.h"
 #include "c_tcustoresmgr.h"
 #include "c_tdataholder.h"
 #include "c_tdesktop.h"
@@ -114,7 +115,10 @@ qint64 GetUptimeMs()
 
 C_TMain* C_TMain::Create()
 {
-    return C_TSingleton<C_TMain>::Create();
+    C_TMain* main = C_TSingleton<C_TMain>::Create();
+    // From here on the log copies its first errors and numbers its packs' sessions.
+    C_TControllerLogHost::Install();
+    return main;
 }
 
 C_TMain* C_TMain::Get()
