@@ -16,6 +16,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tcontrollerloghost.h"
+#include "c_tcontrollerpathoptions.h"
 #include "c_tcustoresmgr.h"
 #include "c_tdataholder.h"
 #include "c_tdesktop.h"
@@ -137,6 +138,7 @@ C_TMain::C_TMain()
     C_TPathManager* paths = C_TPathManager::GetInstance();
     if (!paths) paths = C_TPathManager::Create();
     paths->Init();
+    C_TControllerPathOptions::Install();
 }
 
 // The managers are deleted by DeleteComponents, never here.
