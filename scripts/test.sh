@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELLAN_BUILD_DIR:-$root/build}"
+# Sources only, before the build: the bottom folders include nothing from above.
+bash "$root/scripts/deps-matrix.sh"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
