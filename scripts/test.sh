@@ -3,6 +3,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELLAN_BUILD_DIR:-$root/build}"
+# Sources only, before the build: the bottom folders include nothing from above. The check
+# runs on python3, so the packages come first; build.sh's own install then finds them all.
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/deps-matrix.sh"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"

@@ -7,7 +7,7 @@
 #include "c_olksharedfile.h"
 #include "c_tluabridgetest.h"
 #include "c_tresource.h"
-#include "i_tresourcemanager.h"
+#include "c_tresourcemanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
 

@@ -5,7 +5,7 @@
 #include "c_olksharedfile.h"
 #include "c_teventmanager.h"
 #include "c_tluabridgetest.h"
-#include "i_tresourcemanager.h"
+#include "c_tresourcemanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
 

@@ -15,7 +15,7 @@
 #include "c_trtt.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tserversmanagerprobe.h"
-#include "i_tresourcemanager.h"
+#include "c_tresourcemanager.h"
 #include "c_ttestclock.h"
 #include "s_tmessage.h"
 #include "s_tudpack.h"

@@ -1,3 +1,4 @@
+#include "c_tcontrollerpathoptions.h"
 #include "c_tlogfile.h"
 #include "c_tmain.h"
 #include "c_tpathmanager.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringList>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -257,4 +259,63 @@ TEST(PathManager, ExportFolderIsTodaysDate)
     EXPECT_EQ(Paths()->GetExportFolder(), Paths()->GetDocumentsFolder() + "Export/2024-03-05/");
     clock->SetWallMs(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)).toMSecsSinceEpoch());
     EXPECT_EQ(Paths()->GetExportFolder(), Paths()->GetDocumentsFolder() + "Export/2024-12-31/");
+}
+
+// The developer folders follow whatever options are installed, read at each call; without
+// options every developer choice is off and an open-file path is kept but not stored.
+TEST(PathManager, DeveloperFoldersFollowTheInstalledOptionsLive)
+{
+    InitWithOverride(QString());
+    C_TPathManager* paths = Paths();
+    const QString el = paths->GetELFolder();
+    const QString dev = TestSupport::HomeDir() + "/options-dev/";
+
+    struct C_TFakeOptions final : I_TPathOptions
+    {
+        QString GetCustomDevPath() const override { return m_dev; }
+        bool IsDevCustomMode() const override { return m_custom; }
+        bool IsInPackageDev(const QString& name) const override { return name == m_devPackage; }
+        void StoreOpenFilePath(const QString& path) override { m_stored << path; }
+        QString m_dev;
+        bool m_custom = false;
+        QString m_devPackage;
+        QStringList m_stored;
+    } options;
+    options.m_dev = dev;
+    paths->SetOptions(&options);
+
+    EXPECT_EQ(paths->GetCustomDevPath(), dev);
+    EXPECT_FALSE(paths->IsDevCustomMode());
+    EXPECT_EQ(paths->GetLibrariesFolder(), el + "TLibraries/");
+    EXPECT_EQ(paths->GetPackageFolder("Quiz"), el + "Packages/Quiz/");
+    EXPECT_EQ(paths->GetPackageResourcePath("Quiz"), ":/QRCPackage/Quiz/");
+
+    // A package in development comes from the developer folder, the others do not.
+    options.m_devPackage = "Quiz";
+    EXPECT_EQ(paths->GetPackageFolder("Quiz"), dev + "Packages/Quiz/");
+    EXPECT_EQ(paths->GetPackageResourcePath("Quiz"), dev + "Packages/Quiz/");
+    EXPECT_EQ(paths->GetPackageFolder("Chess"), el + "Packages/Chess/");
+    EXPECT_EQ(paths->GetMainPackageFolder(), el + "Main/");
+
+    options.m_custom = true;
+    EXPECT_TRUE(paths->IsDevCustomMode());
+    EXPECT_EQ(paths->GetLibrariesFolder(), dev + "TLibraries/");
+    EXPECT_EQ(paths->GetMainPackageFolder(), dev + "Main/");
+    EXPECT_EQ(paths->GetPackageFolder("Main"), dev + "Main/");
+
+    paths->SetOpenFilePath("/pictures/one/");
+    paths->SetOpenFilePath(QString());
+    EXPECT_EQ(options.m_stored, QStringList{"/pictures/one/"});
+
+    paths->SetOptions(nullptr);
+    EXPECT_EQ(paths->GetCustomDevPath(), QString());
+    EXPECT_FALSE(paths->IsDevCustomMode());
+    EXPECT_EQ(paths->GetPackageFolder("Quiz"), el + "Packages/Quiz/");
+    EXPECT_EQ(paths->GetMainPackageFolder(), el + "Main/");
+    paths->SetOpenFilePath("/pictures/two/");
+    EXPECT_EQ(paths->GetOpenFilePath(), "/pictures/two/");
+    EXPECT_EQ(options.m_stored, QStringList{"/pictures/one/"});
+
+    // The controller's own options again, for whatever runs after.
+    C_TControllerPathOptions::Install();
 }

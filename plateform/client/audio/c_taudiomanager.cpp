@@ -4,9 +4,11 @@
 #include "c_tbandwitdthmanager.h"
 #include "c_tcalltrace.h"
 #include "c_tclock.h"
+#include "c_tlogfile.h"
 #include "c_tmain.h"
 #include "tconfoptions.h"
 #include "c_tnetworkobserver.h"
+#include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "c_tsequenceraudioadd.h"
 #include "c_tsoundthread.h"
@@ -29,10 +31,26 @@ int ConfOption(int n)
     C_TMain* main = C_TMain::Get();
     return main ? int(main->GetConfOption(n)) : 0;
 }
+
+// The log's watchdog for an engine thread that ended: the session's audio, when it runs,
+// starts again, and the back-end log hears of it.
+void OnEngineThreadEnded()
+{
+    C_TMain* main = C_TMain::Get();
+    C_TAudioManager* audio = main ? main->GetAudioManager() : nullptr;
+    if (audio && audio->IsRunning()) {
+        audio->RestartAudio(false);
+        if (C_TNoluBE* backEnd = C_TNoluBE::Get())
+            backEnd->LogInfo(QStringLiteral("WEBRTC"), QStringLiteral("Thread has ended pre-maturely"));
+    }
+}
 }  // namespace
 
 // The mixer exists from the start: the room and the media client ask for it before Init.
-C_TAudioManager::C_TAudioManager() : m_mixer(std::make_unique<C_TSequencerAudioAdd>()) {}
+C_TAudioManager::C_TAudioManager() : m_mixer(std::make_unique<C_TSequencerAudioAdd>())
+{
+    C_TLogFile::SetEngineThreadEndedObserver(&OnEngineThreadEnded);
+}
 
 C_TAudioManager::~C_TAudioManager()
 {

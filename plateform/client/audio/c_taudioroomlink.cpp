@@ -4,7 +4,6 @@
 #include "c_tmain.h"
 #include "c_tnetworkobserver.h"
 #include "c_troom.h"
-#include "c_tprocotolservermanager.h"
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
 #include "s_tsoundbuffer.h"
@@ -20,7 +19,7 @@ constexpr int kMaxSlot = 119;
 
 C_TAudioRoomLink::C_TAudioRoomLink(Sender sender, Marker marker)
     : m_sender(sender ? std::move(sender) : Sender([](S_TMessage* message) {
-          auto* servers = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
+          auto* servers = I_TServersManager::Get();
           return servers && servers->TSendMessage(message);
       })),
       m_marker(marker ? std::move(marker) : Marker([](quint64 userId) {
@@ -46,7 +45,7 @@ S_TAudioRoomState C_TAudioRoomLink::ReadState()
     S_TAudioRoomState state;
     C_TMain* main = C_TMain::Get();
     state.m_tableRunning = main && main->IsTableRunning();
-    if (auto* servers = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get())) {
+    if (auto* servers = I_TServersManager::Get()) {
         if (I_TNetworkServer* network = servers->GetNetwork(kAudioChannel)) {
             state.m_hasChannel = true;
             state.m_status = network->GetStatus();

@@ -5,7 +5,6 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tmain.h"
-#include "c_tprocotolservermanager.h"
 #include "c_troom.h"
 #include "c_troomchat.h"
 #include "c_tsynchchat.h"
@@ -43,7 +42,7 @@ C_TChatManager::~C_TChatManager()
 
 quint64 C_TChatManager::RoomOwnerId()
 {
-    if (auto* servers = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get()))
+    if (auto* servers = I_TServersManager::Get())
         return static_cast<quint64>(servers->GetRoomOwnerID());
     C_TMain* main = C_TMain::Get();
     C_TRoom* room = main ? main->GetRoom() : nullptr;

@@ -1,6 +1,5 @@
 #include "s_titemmessage.h"
 
-#include "c_tsynchitem.h"
 #include "i_tserialize.h"
 #include "tlog.h"
 #include "tmessagetext.h"
@@ -8,6 +7,12 @@
 
 namespace {
 constexpr quint32 kEmptyBodySize = 2;  // the record's u16 length
+}
+
+bool S_TItemMessage::SetItemMaker(T_ItemMaker maker)
+{
+    s_itemMaker = maker;
+    return true;
 }
 
 S_TItemMessage::S_TItemMessage(quint16 type) : S_TMessage(type)
@@ -57,8 +62,8 @@ int S_TItemMessage::ChildFromByte(const QByteArray& buffer, int offset)
     if (r.Failed()) return kFieldFailed;
     if (!record.isEmpty()) {
         DropItem();
-        C_TSynchItem* item = new C_TSynchItem(QString());
-        if (item->Deserialize(record)) {
+        I_TSerialize* item = s_itemMaker ? s_itemMaker() : nullptr;
+        if (item && item->Deserialize(record)) {
             m_item = item;
             m_mustDelete = true;
         } else {

@@ -30,6 +30,12 @@ public:
 
     bool IsSizeComputed() const { return m_sizeCompute; }
 
+    // Makes the empty item a record is read into. The item classes live above the codec,
+    // so items/ installs it during static initialisation; a record read without one is
+    // refused like a record the item does not take.
+    using T_ItemMaker = I_TSerialize* (*)();
+    static bool SetItemMaker(T_ItemMaker maker);
+
     I_TSerialize* m_item = nullptr;
     bool m_mustDelete = false;  // the message owns m_item
 
@@ -42,4 +48,5 @@ private:
 
     mutable bool m_sizeCompute = false;
     mutable quint32 m_computedSize = 0;
+    static inline T_ItemMaker s_itemMaker = nullptr;
 };

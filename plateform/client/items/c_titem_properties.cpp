@@ -12,10 +12,6 @@
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectannotation.h"
-#include "c_tsceneobjectimage.h"
-#include "c_tsceneobjectlinkline.h"
-#include "c_tsceneobjectstabiline.h"
-#include "c_tsceneobjecttext.h"
 #include "i_tserversmanager.h"
 #include "titemnumbers.h"
 #include "tlog.h"
@@ -215,8 +211,7 @@ void C_TItem::ApplyHighlightColor()
 
 void C_TItem::ApplyTextAlign()
 {
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    if (!text) return;
+    if (!m_sceneObject) return;
     qint32 h = TTextAlign::kCenter, v = TTextAlign::kMiddle;
     ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 0, h);
     ReadInt(I_TProperty::PROPERTY_TEXT_ALIGN, 1, v);
@@ -234,57 +229,52 @@ void C_TItem::ApplyTextAlign()
     case TTextAlign::kBottom: flags |= Qt::AlignBottom; break;
     default: break;
     }
-    text->SetAlignment(flags);
+    m_sceneObject->SetAlignment(flags);
 }
 
 void C_TItem::ApplyWordWrap()
 {
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     bool on = false;
-    if (!text || !ReadBool(I_TProperty::PROPERTY_TEXT_WORDWRAP, 0, on)) return;
-    text->SetWordWrap(on);
+    if (!m_sceneObject || !ReadBool(I_TProperty::PROPERTY_TEXT_WORDWRAP, 0, on)) return;
+    m_sceneObject->SetWordWrap(on);
 }
 
 void C_TItem::ApplyTextRange()
 {
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     qint32 lineCount = 0, firstLine = 0;
-    if (!text || !ReadInt(TPropertyId::PROPERTY_TEXT_RANGE, 0, lineCount)
+    if (!m_sceneObject || !ReadInt(TPropertyId::PROPERTY_TEXT_RANGE, 0, lineCount)
         || !ReadInt(TPropertyId::PROPERTY_TEXT_RANGE, 1, firstLine))
         return;
-    text->SetTextRange(lineCount, firstLine);
+    m_sceneObject->SetTextRange(lineCount, firstLine);
 }
 
 void C_TItem::ApplyTextStyle(quint16 id)
 {
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
     bool on = false;
-    if (!text || !ReadBool(id, 0, on)) return;
-    if (id == I_TProperty::PROPERTY_TEXT_ITALIC) text->SetItalic(on);
-    if (id == I_TProperty::PROPERTY_TEXT_UNDERLINE) text->SetUnderline(on);
-    if (id == I_TProperty::PROPERTY_TEXT_BOLD) text->SetBold(on);
+    if (!m_sceneObject || !ReadBool(id, 0, on)) return;
+    if (id == I_TProperty::PROPERTY_TEXT_ITALIC) m_sceneObject->SetItalic(on);
+    if (id == I_TProperty::PROPERTY_TEXT_UNDERLINE) m_sceneObject->SetUnderline(on);
+    if (id == I_TProperty::PROPERTY_TEXT_BOLD) m_sceneObject->SetBold(on);
 }
 
 void C_TItem::ApplyStabilinePoints()
 {
-    C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject);
     float e[4];
-    if (!line) return;
+    if (!m_sceneObject) return;
     for (int i = 0; i < 4; ++i)
         if (!ReadFloat(TPropertyId::PROPERTY_STABILINE_ENDS, i, e[i])) return;
-    line->SetStartPoint(e[0], e[1]);
-    line->SetEndPoint(e[2], e[3]);
+    m_sceneObject->SetStartPoint(e[0], e[1]);
+    m_sceneObject->SetEndPoint(e[2], e[3]);
 }
 
 void C_TItem::ApplyLinkTarget(bool buildTarget)
 {
-    C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject);
-    if (!link) return;
+    if (!m_sceneObject || !m_sceneObject->LinksTarget()) return;
     qint32 id = 0;
     C_TItem* target = ReadInt(TPropertyId::PROPERTY_LINK_TARGET, 0, id) ? FetchItem(quint32(id)) : nullptr;
     // A target left for later is linked when the outermost build ends.
     if (target && target != this && buildTarget && !DeferLinkTarget()) target->CreateSceneObject(true, true);
-    link->SetTarget(target && target != this ? target->GetSceneObject() : nullptr);
+    m_sceneObject->SetTarget(target && target != this ? target->GetSceneObject() : nullptr);
 }
 
 const C_TResourceFont* C_TItem::FindFont(bool building) const
@@ -312,12 +302,11 @@ const C_TResourceFont* C_TItem::FindFont(bool building) const
 
 bool C_TItem::ApplyFont(bool building)
 {
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    if (!text) return true;
+    if (!m_sceneObject || !m_sceneObject->ShowsText()) return true;
     const C_TResourceFont* resource = FindFont(building);
     if (!resource) return false;
     // A font resource without its font changes nothing.
-    if (resource->GetFont()) text->SetFont(*resource->GetFont());
+    if (resource->GetFont()) m_sceneObject->SetFont(*resource->GetFont());
     return true;
 }
 
@@ -328,9 +317,8 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, const QString& value, boo
     Q_UNUSED(index);
     Q_UNUSED(value);
     if (!local) MarkPropertyChanged(id);
-    C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-    if (!text || text->GetItemType() != TypeText) return true;
-    if (id == I_TProperty::PROPERTY_RESSOURCE_VALUE) text->SetText(GetText());
+    if (!m_sceneObject || !m_sceneObject->ShowsText() || m_sceneObject->GetItemType() != TypeText) return true;
+    if (id == I_TProperty::PROPERTY_RESSOURCE_VALUE) m_sceneObject->SetText(GetText());
     if (id == I_TProperty::PROPERTY_TEXT_FONT_NAME) return ApplyFont(false);
     return true;
 }
@@ -373,7 +361,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, float value, bool local)
             m_sceneObject->SetAngle(angle);
         }
     } else if (id == TPropertyId::PROPERTY_PEN_WIDTH && m_type == TypeLinkline) {
-        if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) link->SetLineWidth(value);
+        m_sceneObject->SetLineWidth(value);
     } else if (id == I_TProperty::PROPERTY_SIZE_VALUE) {
         ApplySize();
     } else if (id == TPropertyId::PROPERTY_STABILINE_ENDS && m_type == TypeStabiline) {
@@ -402,9 +390,9 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, bool value, bool local)
     }
     // Property 68 (hand up) of a user item changes nothing outside the item: the client
     // identity has no hand-up field.
-    if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
-        if (id == TPropertyId::PROPERTY_LINK_START_ARROW) link->SetStartArrow(value);
-        if (id == TPropertyId::PROPERTY_LINK_END_ARROW) link->SetEndArrow(value);
+    if (m_sceneObject) {
+        if (id == TPropertyId::PROPERTY_LINK_START_ARROW) m_sceneObject->SetStartArrow(value);
+        if (id == TPropertyId::PROPERTY_LINK_END_ARROW) m_sceneObject->SetEndArrow(value);
     }
     return true;
 }
@@ -446,8 +434,7 @@ bool C_TItem::ChangeProperty(quint16 id, qint32 index, qint32 value, bool local)
         if (m_type == TypeLinkline) ApplyLinkTarget(false);
         break;
     case TPropertyId::PROPERTY_LINK_ARROW_SIZE:
-        if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject))
-            if (m_type == TypeLinkline) link->SetArrowSize(value);
+        if (m_type == TypeLinkline) m_sceneObject->SetArrowSize(value);
         break;
     default: break;
     }
@@ -504,7 +491,7 @@ void C_TItem::OnPropertyChanged(quint16 id)
     // Strokes 1 to 198: stroke 199 shows when the strokes are built again.
     const int stroke = int(id) - I_TProperty::PROPERTY_SPLINE;
     if (m_type == TypeSpline && stroke >= 1 && stroke < C_TSceneObjectAnnotation::kMaxStrokes)
-        if (auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) annotation->UpdateSpline(stroke);
+        if (m_sceneObject) m_sceneObject->UpdateSpline(stroke);
     if (m_type == TypeStabiline && id == TPropertyId::PROPERTY_STABILINE_ENDS) {
         ApplyStabilinePoints();
     } else if (m_type == TypeLinkline && id == TPropertyId::PROPERTY_LINK_TARGET) {

@@ -314,7 +314,7 @@ bool C_TItem::ResSceneObject()
         ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 0, w) && ReadFloat(I_TProperty::PROPERTY_SIZE_VALUE, 1, h);
     switch (m_type) {
     case TypeSprite: {
-        C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+        C_TSceneObject* image = m_sceneObject->ShowsPicture() ? m_sceneObject : nullptr;
         bool adjust = false;
         if (image && ReadBool(TPropertyId::PROPERTY_SPRITE_ADJUST_TO_BITMAP, 0, adjust)) image->SetAdjustToBitmap(adjust);
         C_TResource* resource = GetResource();
@@ -383,8 +383,7 @@ bool C_TItem::ResSceneObject()
         if (hasSize) m_sceneObject->SetSize(w, h);
         return true;
     case TypeText: {
-        C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject);
-        if (!text) return true;
+        if (!m_sceneObject->ShowsText()) return true;
         const QString content = GetText();
         // Building needs the font itself.
         const C_TResourceFont* font = FindFont(true);
@@ -392,7 +391,7 @@ bool C_TItem::ResSceneObject()
         // The box in whole units, as the item's size is read everywhere.
         const double box[2] = {hasSize ? double(TItemNumbers::ToInt(w)) : 0.0,
                                hasSize ? double(TItemNumbers::ToInt(h)) : 0.0};
-        text->Init(*font->GetFont(), box, content);
+        m_sceneObject->Init(*font->GetFont(), box, content);
         ApplyTextRange();
         ApplyTextAlign();
         ApplyWordWrap();
@@ -420,12 +419,12 @@ bool C_TItem::ApplySceneProperties()
     ApplyHighlightColor();
     const int kind = m_sceneObject->GetItemType();
     if (kind == TypeSprite || kind == TypeSpriteStream || kind == TypeSpriteStream2) {
-        C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+        const bool image = m_sceneObject->ShowsPicture();
         qint32 ox = 0, oy = 0;
         if (image && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 0, ox) && ReadInt(I_TProperty::PROPERTY_ORIGIN_POSITION, 1, oy))
-            image->SetOrigin(ox, oy);
-        C_TItemBitmapSprite* bitmap = image ? image->GetBitmapSprite() : nullptr;
-        if (GetFlag(FLAG_3D_ISO) && bitmap) {
+            m_sceneObject->SetOrigin(ox, oy);
+        // The direction pictures go to the object's bitmap sprite.
+        if (GetFlag(FLAG_3D_ISO) && image && m_sceneObject->GetSprite()) {
             const C_TProperty* values = FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
             const int count = values ? values->GetSize() : 0;
             for (int i = 0; i < count; ++i) {
@@ -443,8 +442,8 @@ bool C_TItem::ApplySceneProperties()
                     return false;
                 }
                 // The direction images; the sprite ignores the indexes it has no slot for.
-                bitmap->SetIndexedImage(TextureOf(resource), MaskOf(resource), XOf(resource), YOf(resource),
-                                        WidthOf(resource), HeightOf(resource), i);
+                m_sceneObject->SetIndexedImage(TextureOf(resource), MaskOf(resource), XOf(resource), YOf(resource),
+                                               WidthOf(resource), HeightOf(resource), i);
             }
         }
     }
@@ -452,21 +451,18 @@ bool C_TItem::ApplySceneProperties()
     m_sceneObject->Set3DIso(GetFlag(FLAG_3D_ISO));
     float width = 0;
     const bool hasWidth = ReadFloat(TPropertyId::PROPERTY_PEN_WIDTH, 0, width);
-    if (C_TSceneObjectAnnotation* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(m_sceneObject)) {
-        if (hasWidth) annotation->SetPenWidth(width);
-        if (FindProperty(I_TProperty::PROPERTY_SPLINE)) annotation->SplinesAdded();
-    } else if (C_TSceneObjectStabiline* line = dynamic_cast<C_TSceneObjectStabiline*>(m_sceneObject)) {
-        if (hasWidth) line->SetPenWidth(width);
-        ApplyStabilinePoints();
-    } else if (C_TSceneObjectLinkLine* link = dynamic_cast<C_TSceneObjectLinkLine*>(m_sceneObject)) {
-        if (hasWidth) link->SetLineWidth(width);
-        bool on = false;
-        if (ReadBool(TPropertyId::PROPERTY_LINK_START_ARROW, 0, on)) link->SetStartArrow(on);
-        if (ReadBool(TPropertyId::PROPERTY_LINK_END_ARROW, 0, on)) link->SetEndArrow(on);
-        qint32 size = 0;
-        if (ReadInt(TPropertyId::PROPERTY_LINK_ARROW_SIZE, 0, size)) link->SetArrowSize(size);
-        ApplyLinkTarget(true);
-    }
+    // Each kind takes its own of these: the strokes' and the stabiline's pen, the strokes, the
+    // stabiline's ends, the link line's width, arrows and target.
+    if (hasWidth) m_sceneObject->SetPenWidth(width);
+    if (FindProperty(I_TProperty::PROPERTY_SPLINE)) m_sceneObject->SplinesAdded();
+    ApplyStabilinePoints();
+    if (hasWidth) m_sceneObject->SetLineWidth(width);
+    bool on = false;
+    if (ReadBool(TPropertyId::PROPERTY_LINK_START_ARROW, 0, on)) m_sceneObject->SetStartArrow(on);
+    if (ReadBool(TPropertyId::PROPERTY_LINK_END_ARROW, 0, on)) m_sceneObject->SetEndArrow(on);
+    qint32 size = 0;
+    if (ReadInt(TPropertyId::PROPERTY_LINK_ARROW_SIZE, 0, size)) m_sceneObject->SetArrowSize(size);
+    ApplyLinkTarget(true);
     m_sceneObject->UpdateVisibility();
     return true;
 }
@@ -543,7 +539,7 @@ int C_TItem::GetColorAlpha() const
 
 bool C_TItem::LoadSpriteImage(C_TResource* resource)
 {
-    C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+    C_TSceneObject* image = m_sceneObject && m_sceneObject->ShowsPicture() ? m_sceneObject : nullptr;
     if (!image) return false;
     resource->RequestData();
     m_resourceReady = resource->IsLive();
@@ -561,7 +557,7 @@ bool C_TItem::LoadSpriteImage(C_TResource* resource)
 
 bool C_TItem::LoadStream(C_TResource* resource)
 {
-    C_TSceneObjectStreamImage* stream = dynamic_cast<C_TSceneObjectStreamImage*>(m_sceneObject);
+    C_TSceneObject* stream = m_sceneObject && m_sceneObject->ShowsStream() ? m_sceneObject : nullptr;
     C_TResourceStream* source = dynamic_cast<C_TResourceStream*>(resource);
     if (!stream) return false;
     resource->RequestData();
@@ -621,8 +617,8 @@ bool C_TItem::ReloadResource(const QString& path)
         LoadSpriteImage(resource);
         return true;
     }
-    if (C_TSceneObjectText* text = dynamic_cast<C_TSceneObjectText*>(m_sceneObject)) {
-        text->SetText(GetText());
+    if (m_sceneObject->ShowsText()) {
+        m_sceneObject->SetText(GetText());
         return true;
     }
     if (m_type == TypeSpriteStream || m_type == TypeSpriteStream2) {
@@ -644,7 +640,7 @@ bool C_TItem::ReloadResource(const QString& path)
 
 bool C_TItem::ApplyHighlight(const QString& path)
 {
-    C_TSceneObjectImage* image = dynamic_cast<C_TSceneObjectImage*>(m_sceneObject);
+    C_TSceneObject* image = m_sceneObject && m_sceneObject->ShowsPicture() ? m_sceneObject : nullptr;
     if (!image || m_type != TypeSprite) return true;
     qint32 id = 0;
     ReadInt(I_TProperty::PROPERTY_RESSOURCE_HIGHLIGHT_VALUE, 0, id);

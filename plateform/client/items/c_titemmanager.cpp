@@ -10,7 +10,6 @@
 #include "c_titemhistory.h"
 #include "c_tmain.h"
 #include "c_tpackage.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresource.h"
@@ -257,7 +256,7 @@ bool C_TItemManager::InitSystemItems()
     if (C_TArmedAnswers::Answer<bool>("C_TItemManager::InitSystemItems(23)", true))
         PutSystemItem(kPackageManagerItem, 0);
 
-    if (auto* servers = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get())) servers->CreateSessionItems();
+    if (auto* servers = I_TServersManager::Get()) servers->CreateSessionItems();
 
     PutSystemItem(kRendererViewItem, C_TItem::ItemRootID);
     int width = 0, height = 0;

@@ -13,7 +13,6 @@
 #include "c_tluabridge.h"
 #include "c_tmain.h"
 #include "c_tpackage.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
 #include "c_trendererview2dm.h"
 #include "c_tresourcemanager.h"
@@ -159,7 +158,7 @@ bool C_TItemManager::Save(const QString& folder)
     // 3.
     DeletePendingItems();
     if (!IsCopy()) {
-        if (C_TProcotolServerManager* servers = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get()))
+        if (I_TServersManager* servers = I_TServersManager::Get())
             servers->ResetSessionItems();
     }
     TLOG1(QStringLiteral("C_TItemManager::Save() Deleted items cleaned."));

@@ -1,7 +1,13 @@
 #include "c_tsynchitem.h"
 
+#include "s_titemmessage.h"
 #include "titemrecord.h"
 #include "tlog.h"
+
+namespace {
+// The item-carrying messages read their records into plain items.
+const bool g_itemMakerSet = S_TItemMessage::SetItemMaker([]() -> I_TSerialize* { return new C_TSynchItem(QString()); });
+}  // namespace
 
 C_TSynchItem::C_TSynchItem(const QString& className) : m_class(className) {}
 

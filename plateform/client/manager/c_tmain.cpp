@@ -15,6 +15,8 @@
 #include "c_tclock.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
+#include "c_tcontrollerloghost.h"
+#include "c_tcontrollerpathoptions.h"
 #include "c_tcustoresmgr.h"
 #include "c_tdataholder.h"
 #include "c_tdesktop.h"
@@ -114,7 +116,10 @@ qint64 GetUptimeMs()
 
 C_TMain* C_TMain::Create()
 {
-    return C_TSingleton<C_TMain>::Create();
+    C_TMain* main = C_TSingleton<C_TMain>::Create();
+    // From here on the log copies its first errors and numbers its packs' sessions.
+    C_TControllerLogHost::Install();
+    return main;
 }
 
 C_TMain* C_TMain::Get()
@@ -133,6 +138,7 @@ C_TMain::C_TMain()
     C_TPathManager* paths = C_TPathManager::GetInstance();
     if (!paths) paths = C_TPathManager::Create();
     paths->Init();
+    C_TControllerPathOptions::Install();
 }
 
 // The managers are deleted by DeleteComponents, never here.
@@ -612,8 +618,7 @@ void C_TMain::WatchContactConnection()
 
 void C_TMain::HandOverSaveData()
 {
-    // The controller makes its resource manager as this class.
-    C_TResourceManager* resources = static_cast<C_TResourceManager*>(m_resourceManager);
+    C_TResourceManager* resources = m_resourceManager;
     if (m_autoSave && m_autoSave->m_running && !m_autoSave->m_hasData && m_room &&
         m_room->GetNbUser() != 0 &&
         (C_TClock::WallMs() - m_autoSave->m_lastSaveMs) / 1000 > m_autoSave->m_intervalS / 5 && resources &&

@@ -30,9 +30,11 @@ class C_TDevTools;
 class C_TDropfile;
 class C_TEventManager;
 class C_TExternalHttp;
+class C_TItemManager;
 class C_TNetworkManager;
 class C_TNetworkState;
 class C_TProxyManager;
+class C_TResourceManager;
 class C_TRoom;
 class C_TRoomConnector;
 class C_TSaveAndExport;
@@ -42,8 +44,6 @@ class C_TThemesManager;
 class C_TVideoManager;
 struct s_TCatalogPackage;
 class I_TAdminGUI;
-class I_TItemManager;
-class I_TResourceManager;
 class I_TVideoRender;
 class QPixmap;
 class QWidget;
@@ -235,8 +235,8 @@ public:
     C_TSaveAndExport* GetSaveAndExport() const { return m_saveAndExport; }
     C_TAppInterface* GetAppInterface() const { return m_appInterface; }
     C_TDevTools* GetDevTools() const { return m_devTools; }
-    I_TItemManager* GetItemManager() const { return m_itemManager; }
-    I_TResourceManager* GetResourceManager() const { return m_resourceManager; }
+    C_TItemManager* GetItemManager() const { return m_itemManager; }
+    C_TResourceManager* GetResourceManager() const { return m_resourceManager; }
     // The picture the exports tile behind a table: empty by default, then the custom
     // "tile.jpg" or "hometile.jpg" is used. Set by the scripts' application object.
     void SetBackgroundTile(const QString& path) { m_backgroundTile = path; }
@@ -522,8 +522,8 @@ private:
     C_TCustoResMgr* m_custoManager = nullptr;
     C_TAutoSave* m_autoSave = nullptr;
     C_TSaveAndExport* m_saveAndExport = nullptr;
-    I_TItemManager* m_itemManager = nullptr;
-    I_TResourceManager* m_resourceManager = nullptr;
+    C_TItemManager* m_itemManager = nullptr;
+    C_TResourceManager* m_resourceManager = nullptr;
     C_TThemesManager* m_themesManager = nullptr;
     C_TRoom* m_room = nullptr;
     C_TProxyManager* m_proxyManager = nullptr;

@@ -82,8 +82,8 @@ bool C_TMain::SaveTable()
     const quint64 id = save->m_originId != 0 ? save->m_originId : save->m_id;
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->LogInfo(QStringLiteral("SAVE_TABLE"), QString::number(id, 16));
     // The controller makes its managers as these classes.
-    auto* resources = static_cast<C_TResourceManager*>(m_resourceManager);
-    auto* items = static_cast<C_TItemManager*>(m_itemManager);
+    auto* resources = m_resourceManager;
+    auto* items = m_itemManager;
     if (resources) resources->SendSaveProgressTotal();
 
     // Each part is written whatever the others gave.

@@ -15,7 +15,6 @@
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
-#include "c_tprocotolservermanager.h"
 #include "c_trendererview2dm.h"
 #include "c_tresourcemanager.h"
 #include "c_tsave.h"
@@ -51,9 +50,9 @@ constexpr int kRoomWebcamDeviceKind = 10;  // the local webcam
 constexpr int kRoomKeyFrameSetting = 20;   // what a new user's arrival hands the webcam
 constexpr qint64 kRoomNeighbourDelayMs = 1000;
 
-C_TProcotolServerManager* RoomServers()
+I_TServersManager* RoomServers()
 {
-    return dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
+    return I_TServersManager::Get();
 }
 
 C_TMain* RoomMain()
@@ -245,7 +244,7 @@ void C_TRoom::Start()
     m_started = true;
     C_TMain* main = RoomMain();
     if (main && main->GetConfOption(TConfOption::WEBCAM_ENABLE) != 0) main->EnableWebcam(true, 0, 0, 0);
-    if (C_TProcotolServerManager* servers = RoomServers())
+    if (I_TServersManager* servers = RoomServers())
         if (C_TItem* roomItem = servers->GetRoomItem()) {
             QString key;
             roomItem->GetPropertyValue(I_TProperty::PROPERTY_ROOM_KEY, 0, key);
@@ -400,7 +399,7 @@ void C_TRoom::OnSessionDescription(S_TSessionDescription* description)
     for (quint8 slot : description->m_occupiedSlots) occupied.insert(slot);
     for (quint8 slot : description->m_reservedSlots) reserved.insert(slot);
     C_TMain* main = RoomMain();
-    auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    auto* resources = main ? main->GetResourceManager() : nullptr;
     C_TChatManager* chats = main ? main->GetChatManager() : nullptr;
     for (int slot = 0; slot < static_cast<int>(m_maxUsers); ++slot) {
         C_OLKUser* user = m_users[slot];
@@ -480,7 +479,7 @@ void C_TRoom::OnNewUser(S_TNewUserDescription* description)
             save->m_participantNames.insert(id, description->name);
             save->m_participantContacts.insert(id, description->contact);
         }
-        auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+        auto* resources = main ? main->GetResourceManager() : nullptr;
         if (resources) resources->UpdateUserPicture(user);
         PostEvent(TScriptEvent::UserEnter, id, slot);
         C_TVideoManager* video = main ? main->GetVideoManager() : nullptr;
@@ -891,7 +890,7 @@ bool C_TRoom::IsTableOpen(int zone) const
 void C_TRoom::SetCameraSynchObject(quint32 itemId)
 {
     C_TMain* main = RoomMain();
-    auto* items = main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    auto* items = main ? main->GetItemManager() : nullptr;
     C_TItem* item = items ? items->GetTableItem(itemId) : nullptr;
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->SetCameraSynch(item);
 }
@@ -901,7 +900,7 @@ void C_TRoom::SetDragContainer(quint32 itemId, int index)
     if (index < 0 || index >= C_TEventManager::kDragContainerCount) return;
     C_TMain* main = RoomMain();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
-    auto* items = main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    auto* items = main ? main->GetItemManager() : nullptr;
     if (!events) return;
     events->SetDragContainer(index, items && items->GetTableItem(itemId) ? itemId : 0);
 }

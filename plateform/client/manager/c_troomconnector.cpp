@@ -11,7 +11,6 @@
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tprompt.h"
 #include "c_tresourceimageprovider.h"
 #include "c_tresourcemanager.h"
@@ -51,9 +50,9 @@ QString ConnectorSchemeWord()
     return word;
 }
 
-C_TProcotolServerManager* ConnectorServers()
+I_TServersManager* ConnectorServers()
 {
-    return dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
+    return I_TServersManager::Get();
 }
 
 // The minimum and maximum when both are set, else the single rate for both, else nothing.
@@ -323,7 +322,7 @@ bool C_TRoomConnector::Step5_SetupBeforeStartSession()
         room->SetKey(m_room.m_name);
     }
     m_room.m_sessionKey = m_sessionKey;
-    C_TProcotolServerManager* servers = ConnectorServers();
+    I_TServersManager* servers = ConnectorServers();
     if (servers) {
         servers->SetRoomKey(m_sessionKey);
         if (m_room.m_kind == 0) servers->SetSessionToken(main->GetConfString(QStringLiteral("EmailFilter")));
@@ -351,7 +350,7 @@ bool C_TRoomConnector::Step5_SetupBeforeStartSession()
             (permanent ? paths->GetPermanentsFolder() : paths->GetSessionsFolder()) + folderName + QLatin1Char('/');
         if (!CreatePath(folder))
             TLOG_WARNING(QStringLiteral("C_TRoomConnector::Step5_SetupBeforeStartSession() > cannot create ") + folder);
-        auto* resources = static_cast<C_TResourceManager*>(main->GetResourceManager());
+        auto* resources = main->GetResourceManager();
         if (resources && resources->GetImageProvider()) resources->GetImageProvider()->SetDownloadFolder(folder);
     }
 
@@ -411,7 +410,7 @@ bool C_TRoomConnector::Step6_ConnectToSession()
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step6_ConnectToSession()"));
     C_TMain* main = C_TMain::Get();
-    C_TProcotolServerManager* servers = ConnectorServers();
+    I_TServersManager* servers = ConnectorServers();
     const QString refused = QStringLiteral("Can't connect to Gorvane server, please check your internet access.");
     // Without a logical channel nothing would ever start the table: the join would wait at
     // its last progress value.
@@ -445,7 +444,7 @@ bool C_TRoomConnector::Step7_AuthenticateToSession()
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TMeeting::Step7_AuthenticateToSession()"));
     C_TMain* main = C_TMain::Get();
-    C_TProcotolServerManager* servers = ConnectorServers();
+    I_TServersManager* servers = ConnectorServers();
     if (servers && servers->Authenticate(m_sessionToken)) {
         if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
             contact->SendMyStatus(TContactPresence::IN_TABLE);

@@ -2,18 +2,18 @@
 
 #include "c_tbandwitdthmanager.h"
 #include "c_teventmanager.h"
+#include "c_titemmanager.h"
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnetworkobserver.h"
 #include "c_tnetworkstate.h"
 #include "c_tnolube.h"
 #include "c_tpackage.h"
+#include "c_tresourcemanager.h"
 #include "c_troom.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
-#include "i_titemmanager.h"
 #include "i_tpackagemanager.h"
-#include "i_tresourcemanager.h"
 #include "tevent.h"
 
 #include <QAtomicPointer>

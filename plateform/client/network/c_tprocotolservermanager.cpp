@@ -664,7 +664,7 @@ void C_TProcotolServerManager::OnUserInformations(S_TUserInformations* informati
 void C_TProcotolServerManager::CreateSessionItems()
 {
     C_TMain* main = C_TMain::Get();
-    auto* items = main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    auto* items = main ? main->GetItemManager() : nullptr;
     ResetSessionItems();
     if (!items) return;
     // A session item made again replaces the one held under its id.

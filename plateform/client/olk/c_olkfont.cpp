@@ -4,8 +4,8 @@
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "c_tresourcefont.h"
+#include "c_tresourcemanager.h"
 #include "c_tstateownedconstructor.h"
-#include "i_tresourcemanager.h"
 
 C_OLKFont::C_OLKFont(const QString& name, int size) : C_OLKResource(FontResourceId(name))
 {

@@ -19,7 +19,7 @@ constexpr quint16 kLineArrowLength = TPropertyId::PROPERTY_LINK_ARROW_SIZE;
 C_TItemManager* LineItems()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 }  // namespace
 

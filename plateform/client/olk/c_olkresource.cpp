@@ -2,7 +2,7 @@
 
 #include "c_tmain.h"
 #include "c_tresource.h"
-#include "i_tresourcemanager.h"
+#include "c_tresourcemanager.h"
 
 namespace {
 C_TResource* WrappedResource(quint32 id)

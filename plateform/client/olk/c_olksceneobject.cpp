@@ -28,7 +28,7 @@ namespace {
 C_TItemManager* PlacedItems()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 lua_State* ScriptState()

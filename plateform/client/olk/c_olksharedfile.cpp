@@ -3,9 +3,9 @@
 #include "c_tcalltrace.h"
 #include "c_tmain.h"
 #include "c_tresource.h"
+#include "c_tresourcemanager.h"
 #include "c_tstateownedconstructor.h"
 #include "c_tstateownedhybrids.h"
-#include "i_tresourcemanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
 

@@ -6,7 +6,7 @@
 #include "c_tmain.h"
 #include "c_tproperty.h"
 #include "c_tresource.h"
-#include "i_tresourcemanager.h"
+#include "c_tresourcemanager.h"
 #include "tlog.h"
 #include "tpropertyids.h"
 

@@ -38,7 +38,7 @@ QString CounterName()
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 C_TEventManager* Events()

@@ -118,7 +118,7 @@ void C_OLKUser::SetWebcamID(qint32 id)
 {
     if (id == 0 && m_webcamId != 0) {
         C_TMain* main = C_TMain::Get();
-        auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+        auto* resources = main ? main->GetResourceManager() : nullptr;
         if (C_TResourceStreamVideoProvider* videos = resources ? resources->GetVideoStreamProvider() : nullptr)
             videos->RemoveResource(static_cast<quint32>(m_webcamId));
     }

@@ -23,7 +23,7 @@ namespace {
 C_TItemManager* DispatchItems()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 // The item of that id, looked up silently: an event may name an item that has gone.
@@ -174,7 +174,7 @@ bool C_TEventManager::DispatchItemEvent(const TEvent& event)
 bool C_TEventManager::DispatchFileEvent(const TEvent& event)
 {
     C_TMain* main = C_TMain::Get();
-    auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    auto* resources = main ? main->GetResourceManager() : nullptr;
     // Only a shared file's resource carries one; the object calls nothing for a method its
     // script does not define.
     C_OLKSharedFile* file = C_OLKSharedFile::Of(resources ? resources->GetResource(event.m_fileId) : nullptr);

@@ -65,7 +65,7 @@ int ButtonNumber(Qt::MouseButton button)
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 // The live item of that id, silently; null for 0 or an id that names none.

@@ -84,7 +84,7 @@ const std::array<lua_CFunction, kScriptGlobalRows>& GlobalRegisteredFunctions()
 C_TItem* FindGlobalArgumentItem(quint32 id)
 {
     C_TMain* main = C_TMain::Get();
-    C_TItemManager* items = main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    C_TItemManager* items = main ? main->GetItemManager() : nullptr;
     // The item number lookup, which warns of a missing number and keeps new ids past it.
     return items ? items->GetItem(qint32(id)) : nullptr;
 }

@@ -9,7 +9,6 @@
 #include "c_tluabridge.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
 #include "i_tserversmanager.h"
 #include "tluacallstack.h"
@@ -23,19 +22,18 @@ namespace BridgeItems {
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
-    // The controller's item manager is always this class.
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
-C_TProcotolServerManager* Servers()
+I_TServersManager* Servers()
 {
-    return dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
+    return I_TServersManager::Get();
 }
 
 // 1 until a room says otherwise, as the room-server manager starts.
 qint32 MaxUsers()
 {
-    C_TProcotolServerManager* servers = Servers();
+    I_TServersManager* servers = Servers();
     return servers ? servers->GetMaxUser() : 1;
 }
 

@@ -47,7 +47,7 @@ const char kAgendaLocationPrefix[] = "Qellan - ";
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 // The item of that number without a log line, for a second look after a call that may

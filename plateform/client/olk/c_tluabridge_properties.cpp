@@ -23,7 +23,7 @@ constexpr quint32 kMaxScriptPropertySize = 4096;
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 void ScriptError(lua_State* L, const char* function, const QString& what)

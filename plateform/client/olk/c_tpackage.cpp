@@ -56,14 +56,13 @@ bool PackageDevCustomMode()
 C_TItemManager* PackageItems()
 {
     C_TMain* main = C_TMain::Get();
-    // The controller's item manager is always this class.
-    return main ? static_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 C_TResourceManager* PackageResources()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? static_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    return main ? main->GetResourceManager() : nullptr;
 }
 
 // The folder goes before a fresh copy; one retry after a pause.

@@ -54,7 +54,7 @@ double Radians(double degrees)
 C_TItemManager* Items()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 }  // namespace
 

@@ -20,7 +20,7 @@ int AnnotationRound(double v)
 bool AnnotationExportRunning()
 {
     C_TMain* main = C_TMain::Get();
-    const auto* items = main ? dynamic_cast<const C_TItemManager*>(main->GetItemManager()) : nullptr;
+    const auto* items = main ? main->GetItemManager() : nullptr;
     return items && items->IsExporting();
 }
 

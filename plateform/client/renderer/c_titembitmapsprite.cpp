@@ -33,7 +33,7 @@ void C_TItemBitmapSprite::GiveBack(C_TTexture* texture, C_TBitMask* mask)
 {
     if (!texture && !mask) return;
     C_TMain* main = C_TMain::Get();
-    auto* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    auto* resources = main ? main->GetResourceManager() : nullptr;
     if (resources) {
         resources->ReleaseTexture(texture, mask);
         return;

@@ -41,7 +41,7 @@ const QColor kClickToolColor(255, 0, 0, 255);
 C_TItemManager* DisplayItemManager()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 // An invalid saved colour stands for opaque white.

@@ -63,7 +63,7 @@ float ReadFloat(const char* at)
 C_TItemManager* ViewItemManager()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 // A copy's items live on a save worker's thread; the view is the GUI thread's.

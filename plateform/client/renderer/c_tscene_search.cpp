@@ -82,7 +82,7 @@ C_TSceneObject* FindByDistance(const QList<C_TSceneObject*>& objects, int x, int
 C_TItemManager* SearchItems()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 }  // namespace
 

@@ -111,6 +111,64 @@ bool C_TSceneObject::Init()
 
 void C_TSceneObject::OnInit() {}
 
+// ---- the kinds' operations: ignored by the kinds that do not take them
+
+bool C_TSceneObject::Init(const QFont&, const double[2], const QString&)
+{
+    return false;
+}
+
+void C_TSceneObject::SetText(const QString&) {}
+void C_TSceneObject::SetTextRange(int, int) {}
+void C_TSceneObject::SetFont(const QFont&) {}
+void C_TSceneObject::SetAlignment(int) {}
+void C_TSceneObject::SetWordWrap(bool) {}
+void C_TSceneObject::SetBold(bool) {}
+void C_TSceneObject::SetItalic(bool) {}
+void C_TSceneObject::SetUnderline(bool) {}
+
+bool C_TSceneObject::Init(C_TTexture*, C_TBitMask*, int, int)
+{
+    return false;
+}
+
+bool C_TSceneObject::InitRect(C_TTexture*, C_TBitMask*, int, int, int, int)
+{
+    return false;
+}
+
+bool C_TSceneObject::InitNineSlice(C_TTexture*, C_TBitMask*, int, int, int, int, int, int, int, int)
+{
+    return false;
+}
+
+void C_TSceneObject::SetTileMode(bool) {}
+
+bool C_TSceneObject::SetImage(C_TTexture*, C_TBitMask*, int, int)
+{
+    return false;
+}
+
+void C_TSceneObject::SetSrcRect(int, int, int, int) {}
+void C_TSceneObject::SetHighlightImage(C_TTexture*, C_TBitMask*) {}
+void C_TSceneObject::SetHighLightSrcRect(int, int, int, int) {}
+void C_TSceneObject::SetPrivateImage(C_TTexture*, C_TBitMask*) {}
+void C_TSceneObject::SetPrivateSrcRect(int, int, int, int) {}
+void C_TSceneObject::SetIndexedImage(C_TTexture*, C_TBitMask*, double, double, double, double, int) {}
+void C_TSceneObject::SetOrigin(int, int) {}
+void C_TSceneObject::SetAdjustToBitmap(bool) {}
+void C_TSceneObject::SetStreamList(const QList<QRect>&) {}
+void C_TSceneObject::SetStartPoint(float, float) {}
+void C_TSceneObject::SetEndPoint(float, float) {}
+void C_TSceneObject::SetPenWidth(float) {}
+void C_TSceneObject::SplinesAdded() {}
+void C_TSceneObject::UpdateSpline(int) {}
+void C_TSceneObject::SetTarget(C_TSceneObject*) {}
+void C_TSceneObject::SetLineWidth(float) {}
+void C_TSceneObject::SetStartArrow(bool) {}
+void C_TSceneObject::SetEndArrow(bool) {}
+void C_TSceneObject::SetArrowSize(int) {}
+
 void C_TSceneObject::ResetTransform()
 {
     m_itemType = 0;

@@ -10,9 +10,13 @@
 #include <QRectF>
 #include <QtGlobal>
 
+class C_TBitMask;
 class C_TItem;
 class C_TItemSprite;
 class C_TScene;
+class C_TTexture;
+class QFont;
+class QString;
 
 // The node of the scene graph: one per visible item of a table, owning the one sprite that
 // draws it. It holds what the table shares about the item's place and look (position, angle,
@@ -108,6 +112,55 @@ public:
     // Whether this client shows the object's private face.
     virtual void SetZone(bool privateFace);
     virtual bool GetZone() const { return m_privateFace; }
+
+    // ---- what the item sets on its object's kind: each kind overrides the operations it
+    // takes, and the others ignore the call (an initialiser answers false). The item asks
+    // the Shows/Links queries before the steps only one kind takes (fonts, pictures,
+    // streams, link targets), which also log or build other items.
+    virtual bool ShowsText() const { return false; }
+    // The picture kinds, the stream kind among them.
+    virtual bool ShowsPicture() const { return false; }
+    virtual bool ShowsStream() const { return false; }
+    virtual bool LinksTarget() const { return false; }
+    // Text.
+    virtual bool Init(const QFont& font, const double size[2], const QString& text);
+    virtual void SetText(const QString& text);
+    virtual void SetTextRange(int lineCount, int firstLine);
+    virtual void SetFont(const QFont& font);
+    virtual void SetAlignment(int flags);
+    virtual void SetWordWrap(bool on);
+    virtual void SetBold(bool on);
+    virtual void SetItalic(bool on);
+    virtual void SetUnderline(bool on);
+    // Pictures and streams.
+    virtual bool Init(C_TTexture* texture, C_TBitMask* mask, int w, int h);
+    virtual bool InitRect(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h);
+    virtual bool InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left, int top,
+                               int right, int bottom);
+    virtual void SetTileMode(bool on);
+    virtual bool SetImage(C_TTexture* texture, C_TBitMask* mask, int w, int h);
+    virtual void SetSrcRect(int x, int y, int w, int h);
+    virtual void SetHighlightImage(C_TTexture* texture, C_TBitMask* mask);
+    virtual void SetHighLightSrcRect(int x, int y, int w, int h);
+    virtual void SetPrivateImage(C_TTexture* texture, C_TBitMask* mask);
+    virtual void SetPrivateSrcRect(int x, int y, int w, int h);
+    // One of the 3-D iso direction pictures, on an object that has its sprite.
+    virtual void SetIndexedImage(C_TTexture* texture, C_TBitMask* mask, double x, double y, double width,
+                                 double height, int index);
+    virtual void SetOrigin(int x, int y);
+    virtual void SetAdjustToBitmap(bool on);
+    virtual void SetStreamList(const QList<QRect>& areas);
+    // Lines and strokes: the stabiline's and the annotation's pen, the link line's width.
+    virtual void SetStartPoint(float x, float y);
+    virtual void SetEndPoint(float x, float y);
+    virtual void SetPenWidth(float width);
+    virtual void SplinesAdded();
+    virtual void UpdateSpline(int k);
+    virtual void SetTarget(C_TSceneObject* target);
+    virtual void SetLineWidth(float width);
+    virtual void SetStartArrow(bool on);
+    virtual void SetEndArrow(bool on);
+    virtual void SetArrowSize(int size);
 
     // ---- placing ("written": also stored in the item's position property)
     // Refused when the item may not be written; written when the item has the property.

@@ -36,7 +36,7 @@ QString DragNumber(double v)
 C_TItemManager* DragItems()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 C_TEventManager* DragEvents()

@@ -57,13 +57,13 @@ public:
     void FreezeStrokes();
 
     // ---- another user's strokes, from the item's properties
-    void SplinesAdded();
+    void SplinesAdded() override;
     void AddSpline(int k);
-    void UpdateSpline(int k);
+    void UpdateSpline(int k) override;
 
     // ---- state
     C_TItemAnnotationSprite* GetAnnotationSprite() const { return static_cast<C_TItemAnnotationSprite*>(GetSprite()); }
-    void SetPenWidth(float width);
+    void SetPenWidth(float width) override;
     float GetPenWidth() const { return m_penWidth; }
     void SetStraightMode(bool on);
     bool IsStraightMode() const { return m_straightMode; }

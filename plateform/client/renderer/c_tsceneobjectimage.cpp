@@ -116,6 +116,12 @@ void C_TSceneObjectImage::SetPrivateSrcRect(int x, int y, int w, int h)
     if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->SetPrivateSrcRect(x, y, w, h);
 }
 
+void C_TSceneObjectImage::SetIndexedImage(C_TTexture* texture, C_TBitMask* mask, double x, double y, double width,
+                                          double height, int index)
+{
+    GetBitmapSprite()->SetIndexedImage(texture, mask, x, y, width, height, index);
+}
+
 void C_TSceneObjectImage::SetHighlighted(bool on)
 {
     if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->ShowHighlight(on);
@@ -209,7 +215,7 @@ C_TResourceImage* C_TSceneObjectImage::LocalSharedImage() const
 {
     C_TResource* resource = m_item ? m_item->GetResource() : nullptr;
     C_TMain* main = C_TMain::Get();
-    C_TResourceManager* resources = main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    C_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
     if (!resource || !resources || !resources->IsLocalImage(resource->GetID())) return nullptr;
     return dynamic_cast<C_TResourceImage*>(resource);
 }

@@ -20,15 +20,16 @@ public:
     ~C_TSceneObjectImage() override;
     C_TItemBitmapSprite* GetBitmapSprite() const { return static_cast<C_TItemBitmapSprite*>(GetSprite()); }
 
-    // ---- virtual operations added after the base slots
+    // ---- the initialisers
+    using C_TSceneObject::Init;
     // The whole picture at w by h; false without texture or when a sprite exists already.
-    virtual bool Init(C_TTexture* texture, C_TBitMask* mask, int w, int h);
+    bool Init(C_TTexture* texture, C_TBitMask* mask, int w, int h) override;
     // The rectangle (x, y, w, h) of a picture.
-    virtual bool InitRect(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h);
+    bool InitRect(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h) override;
     // A nine-slice of the rectangle (x, y, w, h) with its four borders.
-    virtual bool InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left, int top,
-                               int right, int bottom);
-    virtual void SetTileMode(bool on);
+    bool InitNineSlice(C_TTexture* texture, C_TBitMask* mask, int x, int y, int w, int h, int left, int top,
+                       int right, int bottom) override;
+    void SetTileMode(bool on) override;
 
     // ---- base slots
     // The base's, then the 3-D iso face, the private face and the texture drop or reload.
@@ -36,18 +37,22 @@ public:
     // The sprite is hidden by the next UpdateVisibility, not at once; showing marks the
     // picture seen.
     void SetVisible(bool visible) override;
+    bool ShowsPicture() const override { return true; }
 
     // A new picture for an object that has its sprite; logs an ERROR without one.
-    bool SetImage(C_TTexture* texture, C_TBitMask* mask, int w, int h);
-    void SetSrcRect(int x, int y, int w, int h);
-    void SetHighlightImage(C_TTexture* texture, C_TBitMask* mask);
-    void SetHighLightSrcRect(int x, int y, int w, int h);
-    void SetPrivateImage(C_TTexture* texture, C_TBitMask* mask);
-    void SetPrivateSrcRect(int x, int y, int w, int h);
+    bool SetImage(C_TTexture* texture, C_TBitMask* mask, int w, int h) override;
+    void SetSrcRect(int x, int y, int w, int h) override;
+    void SetHighlightImage(C_TTexture* texture, C_TBitMask* mask) override;
+    void SetHighLightSrcRect(int x, int y, int w, int h) override;
+    void SetPrivateImage(C_TTexture* texture, C_TBitMask* mask) override;
+    void SetPrivateSrcRect(int x, int y, int w, int h) override;
+    // To the bitmap sprite, which must exist.
+    void SetIndexedImage(C_TTexture* texture, C_TBitMask* mask, double x, double y, double width, double height,
+                         int index) override;
     void SetHighlighted(bool on);
     // The sprite's anchor (the item's origin position).
-    void SetOrigin(int x, int y);
-    void SetAdjustToBitmap(bool on) { m_adjustSizeToBitmap = on; }
+    void SetOrigin(int x, int y) override;
+    void SetAdjustToBitmap(bool on) override { m_adjustSizeToBitmap = on; }
     bool IsAdjustToBitmap() const { return m_adjustSizeToBitmap; }
 
 protected:

@@ -20,8 +20,10 @@ public:
     bool Update(int elapsedMs) override;
     bool UpdateVisibility() override;
     C_TSceneObject* HitTest(int x, int y, int tolerance) override;
+    bool LinksTarget() const override { return true; }
 
     // ---- own virtual operations, in slot order
+    using C_TSceneObject::Init;
     // Makes the sprite (no arrows, arrow size 30, invalid until both ends are known).
     bool Init() override;
     // Hands the two ends' centres and outlines (scene coordinates) and the width factor to
@@ -30,12 +32,12 @@ public:
 
     // Null, the line itself, or an object of another scene clears the target (the line
     // hides); a target without sprite leaves the sprite's as it was.
-    void SetTarget(C_TSceneObject* target);
+    void SetTarget(C_TSceneObject* target) override;
     C_TSceneObject* GetTarget() const { return m_target; }
-    void SetLineWidth(float width);
-    void SetStartArrow(bool on);
-    void SetEndArrow(bool on);
-    void SetArrowSize(int size);
+    void SetLineWidth(float width) override;
+    void SetStartArrow(bool on) override;
+    void SetEndArrow(bool on) override;
+    void SetArrowSize(int size) override;
 
 private:
     // The object and every ancestor are visible.

@@ -39,9 +39,9 @@ public:
 
     // ---- points and pen
     // The two ends in the sprite's local units, before scaling: what property 90 holds.
-    void SetStartPoint(float x, float y);
-    void SetEndPoint(float x, float y);
-    void SetPenWidth(float width);
+    void SetStartPoint(float x, float y) override;
+    void SetEndPoint(float x, float y) override;
+    void SetPenWidth(float width) override;
 
     // ---- drawing with a pointer
     // Whether the line's end follows the pointer of a slot (0-8); false for any other slot.

@@ -14,6 +14,7 @@ class C_TSceneObjectStreamImage : public C_TSceneObjectImage
 public:
     C_TSceneObjectStreamImage(C_TScene* scene, C_TItem* item);
     C_TItemBitmapStreamSprite* GetStreamSprite() const;
+    bool ShowsStream() const override { return true; }
     // The changed areas of the stream's frame, from the stream resource.
-    void SetStreamList(const QList<QRect>& areas);
+    void SetStreamList(const QList<QRect>& areas) override;
 };

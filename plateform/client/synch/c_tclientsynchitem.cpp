@@ -118,7 +118,7 @@ I_TSequencerClient* C_TClientSynchItem::Channel(int channel)
 C_TItemManager* C_TClientSynchItem::Items()
 {
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TItemManager*>(main->GetItemManager()) : nullptr;
+    return main ? main->GetItemManager() : nullptr;
 }
 
 C_TItem* C_TClientSynchItem::TableItem(quint32 id)

@@ -7,7 +7,6 @@
 #include "c_tmessagelogger.h"
 #include "c_tnetworkobserver.h"
 #include "c_tnetworkstate.h"
-#include "c_tprocotolservermanager.h"
 #include "c_tresourcemanager.h"
 #include "c_tresourcestreamvideoprovider.h"
 #include "c_troom.h"
@@ -72,9 +71,9 @@ int RtpSocketErrorOf(int error)
     }
 }
 
-C_TProcotolServerManager* RtpServersManager()
+I_TServersManager* RtpServersManager()
 {
-    return dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());
+    return I_TServersManager::Get();
 }
 
 // Runs fn on the GUI thread with its own copy of the message; the copy goes with it.
@@ -118,7 +117,7 @@ C_TRTPSequencerClient::C_TRTPSequencerClient(I_TNetworkServer* network, qint32 k
         if (C_TAudioManager* audio = main ? main->GetAudioManager() : nullptr) renderer = audio->GetMixer();
     } else {
         m_lagThreshold = kVideoLagThreshold;
-        if (auto* resources = dynamic_cast<C_TResourceManager*>(main ? main->GetResourceManager() : nullptr))
+        if (auto* resources = main ? main->GetResourceManager() : nullptr)
             renderer = resources->GetVideoStreamProvider();
     }
     m_statistics = std::make_unique<C_TRtpReceiveStatistics>(network, Observer());
@@ -322,7 +321,7 @@ bool C_TRTPSequencerClient::TSendMessage(S_TMessage* message)
 
 bool C_TRTPSequencerClient::SendMediaByUdp(S_TMessage* message)
 {
-    C_TProcotolServerManager* servers = RtpServersManager();
+    I_TServersManager* servers = RtpServersManager();
     if (!servers || servers->GetConnectedUsers() < 2) return true;  // nobody would receive it
 
     if (auto* media = dynamic_cast<S_TMediaBuffer*>(message)) media->m_counter = m_sendSequence++;
@@ -614,7 +613,7 @@ void C_TRTPSequencerClient::Dispatch(I_TNetworkServer* network, S_TMessage* mess
     case S_TVideoStream::kType:
         PostMessageCopy(message, [](S_TMessage* copy) {
             C_TMain* main = C_TMain::Get();
-            auto* resources = dynamic_cast<C_TResourceManager*>(main ? main->GetResourceManager() : nullptr);
+            auto* resources = main ? main->GetResourceManager() : nullptr;
             if (C_TResourceStreamVideoProvider* provider = resources ? resources->GetVideoStreamProvider() : nullptr)
                 provider->OnVideoStreamMessage(*static_cast<const S_TVideoStream*>(copy));
         });

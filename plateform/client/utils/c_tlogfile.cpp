@@ -1,10 +1,6 @@
 #include "c_tlogfile.h"
 
-#include "c_taudiomanager.h"
 #include "c_tclock.h"
-#include "c_tmain.h"
-#include "c_tnolube.h"
-#include "tconfoptions.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -128,6 +124,18 @@ C_TLogFile::~C_TLogFile()
 }
 
 std::atomic<bool> C_TLogFile::s_appendWithoutRotation{false};
+std::atomic<I_TLogHost*> C_TLogFile::s_host{nullptr};
+std::atomic<C_TLogFile::T_EngineThreadEnded> C_TLogFile::s_engineThreadEnded{nullptr};
+
+void C_TLogFile::SetHost(I_TLogHost* host)
+{
+    s_host.store(host);
+}
+
+void C_TLogFile::SetEngineThreadEndedObserver(T_EngineThreadEnded observer)
+{
+    s_engineThreadEnded.store(observer);
+}
 
 bool C_TLogFile::Open(const QString& folder)
 {
@@ -324,7 +332,7 @@ bool C_TLogFile::LogWarning(const QString& message, const QString&)
 bool C_TLogFile::LogError(const QString& message, const QString&)
 {
     if (m_shutDown) return true;
-    C_TMain* main = C_TMain::Get();
+    I_TLogHost* host = s_host.load();
     bool copy = false;
     int skipped = 0;
     {
@@ -345,7 +353,7 @@ bool C_TLogFile::LogError(const QString& message, const QString&)
             return true;
         }
         // Errors before the controller exists do not use up the copies.
-        if (main && m_errorsCopied < kErrorsToCopy) {
+        if (host && m_errorsCopied < kErrorsToCopy) {
             ++m_errorsCopied;
             copy = true;
         }
@@ -353,7 +361,7 @@ bool C_TLogFile::LogError(const QString& message, const QString&)
         m_skippedErrors = 0;
     }
     // The controller's map takes only a zero-time try-lock, and never under our mutex.
-    if (copy) main->SetPendingLog(QStringLiteral("ERROR_LOG"), message);
+    if (copy) host->CopyError(message);
 
     QStringList lines;
     if (skipped > 0)
@@ -388,15 +396,8 @@ bool C_TLogFile::LogWebrtc(const QString& message)
         if (count > kWebrtcMaxCount) return true;
     } while (!m_webrtcLines.compare_exchange_weak(count, count + 1));
 
-    if (message.contains(QLatin1String("thread has ended pre-maturely"))) {
-        C_TMain* main = C_TMain::Get();
-        C_TAudioManager* audio = main ? main->GetAudioManager() : nullptr;
-        if (audio && audio->IsRunning()) {
-            audio->RestartAudio(false);
-            if (C_TNoluBE* backEnd = C_TNoluBE::Get())
-                backEnd->LogInfo(QStringLiteral("WEBRTC"), QStringLiteral("Thread has ended pre-maturely"));
-        }
-    }
+    const T_EngineThreadEnded observer = s_engineThreadEnded.load();
+    if (observer && message.contains(QLatin1String("thread has ended pre-maturely"))) observer();
     // The engine's messages carry their own line ends.
     WriteLines({Now() + QStringLiteral(" <WEBRTC> ") + message});
     return true;
@@ -435,8 +436,8 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
     if (!gz) return false;
 
     // The option store is not guarded by our mutex: read and stored outside it.
-    C_TMain* main = C_TMain::Get();
-    const int session = main ? int(main->GetConfOption(TConfOption::LOG_SESSION_ID) + 1) : 0;
+    I_TLogHost* host = s_host.load();
+    const int session = host ? host->NextLogSession() : 0;
 
     // Only the rotation runs under the log's mutex; loggers then write to the fresh
     // Log-0.txt while the closed files are compressed from their new names.
@@ -449,7 +450,7 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
             return false;
         }
         moved = RotateLocked(folder);
-        if (main) m_sessionNumber = session;
+        if (host) m_sessionNumber = session;
     }
 
     const QByteArray info = userInformation.toUtf8();
@@ -468,8 +469,7 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
     GzWrite(gz, "\r\n");
     gzclose(gz);
 
-    if (main)
-        main->SetConfString(MakeConfKey(TConfOption::LOG_SESSION_ID), QString::number(session), true);
+    if (host) host->StoreLogSession(session);
     return true;
 }
 

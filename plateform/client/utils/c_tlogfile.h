@@ -1,5 +1,6 @@
 #pragma once
 #include "i_tlog.h"
+#include "i_tloghost.h"
 
 #include <QFile>
 #include <QHash>
@@ -27,6 +28,13 @@ public:
     // Process-wide, set before the log opens: a start that found a running instance
     // appends to "Log-0.txt" instead of rotating the files that instance has open.
     static void SetAppendWithoutRotation(bool on);
+    // The layers above utils/ answer through these, process-wide. The host is the
+    // controller's; without one, errors are not copied and a pack numbers no session.
+    static void SetHost(I_TLogHost* host);
+    // The engine watchdog the audio layer installs: called on the logging thread for a
+    // WEBRTC line that says an engine thread ended, while the line cap lets lines through.
+    using T_EngineThreadEnded = void (*)();
+    static void SetEngineThreadEndedObserver(T_EngineThreadEnded observer);
     void SetSessionNumber(int number);
     int GetSessionNumber() const;
     // Lets a call site skip composing a LOG3 text that would be dropped anyway.
@@ -94,4 +102,6 @@ private:
     int m_sessionNumber = 0;                   // guarded by m_mutex
     std::atomic<bool> m_shutDown{false};
     static std::atomic<bool> s_appendWithoutRotation;
+    static std::atomic<I_TLogHost*> s_host;
+    static std::atomic<T_EngineThreadEnded> s_engineThreadEnded;
 };

@@ -1,9 +1,7 @@
 #include "c_tpathmanager.h"
-#include "tconfoptions.h"
 
 #include "c_tclock.h"
 #include "c_tlogfile.h"
-#include "c_tmain.h"
 #include "tfileutils.h"
 
 #include <QCoreApplication>
@@ -159,14 +157,14 @@ QString C_TPathManager::GetCommonFolder() const
 
 QString C_TPathManager::GetCustomDevPath() const
 {
-    C_TMain* main = C_TMain::Get();
-    return main ? main->GetConfString(QStringLiteral("CUSTOM_DEV_PATH")) : QString();
+    const I_TPathOptions* options = m_options.load();
+    return options ? options->GetCustomDevPath() : QString();
 }
 
 bool C_TPathManager::IsDevCustomMode() const
 {
-    C_TMain* main = C_TMain::Get();
-    return main && main->GetConfOption(TConfOption::DEV_MODE) != 0 && main->GetConfOption(TConfOption::THEME_CUSTOM) != 0;
+    const I_TPathOptions* options = m_options.load();
+    return options && options->IsDevCustomMode();
 }
 
 QString C_TPathManager::GetMainPackageFolder() const
@@ -178,16 +176,16 @@ QString C_TPathManager::GetMainPackageFolder() const
 QString C_TPathManager::GetPackageFolder(const QString& name) const
 {
     if (name.isEmpty() || name == QLatin1String("Main")) return GetMainPackageFolder();
-    C_TMain* main = C_TMain::Get();
-    if (main && main->IsInPackageDev(name)) return GetCustomDevPath() + QStringLiteral("Packages/") + name + QLatin1Char('/');
+    const I_TPathOptions* options = m_options.load();
+    if (options && options->IsInPackageDev(name)) return GetCustomDevPath() + QStringLiteral("Packages/") + name + QLatin1Char('/');
     return GetELFolder() + QStringLiteral("Packages/") + name + QLatin1Char('/');
 }
 
 QString C_TPathManager::GetPackageResourcePath(const QString& name) const
 {
     if (name.isEmpty() || name == QLatin1String("Main")) return GetMainPackageFolder();
-    C_TMain* main = C_TMain::Get();
-    if (main && main->IsInPackageDev(name)) return GetCustomDevPath() + QStringLiteral("Packages/") + name + QLatin1Char('/');
+    const I_TPathOptions* options = m_options.load();
+    if (options && options->IsInPackageDev(name)) return GetCustomDevPath() + QStringLiteral("Packages/") + name + QLatin1Char('/');
     return QStringLiteral(":/QRCPackage/") + name + QLatin1Char('/');
 }
 
@@ -229,5 +227,5 @@ void C_TPathManager::SetOpenFilePath(const QString& path)
         QMutexLocker lock(&m_openFilePathMutex);
         m_openFilePath = path;
     }
-    if (C_TMain* main = C_TMain::Get()) main->SetConfString(QStringLiteral("OpenFilePath"), path, true);
+    if (I_TPathOptions* options = m_options.load()) options->StoreOpenFilePath(path);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "i_tpathoptions.h"
+
 #include <QMutex>
 #include <QString>
 #include <atomic>
@@ -25,6 +27,9 @@ public:
 
     // Creates the user data, log, cache and documents folders and opens the log.
     void Init();
+    // The options the developer folders follow; null (the default) turns them all off and
+    // stores no open-file path. The caller keeps the object alive.
+    void SetOptions(I_TPathOptions* options) { m_options.store(options); }
 
     QString GetAppFolder() const;
     QString GetUserDataFolder() const;
@@ -65,4 +70,5 @@ private:
     mutable QMutex m_openFilePathMutex;  // guards m_openFilePath
     QString m_openFilePath;
     std::atomic<quint32> m_generatedCount{0};
+    std::atomic<I_TPathOptions*> m_options{nullptr};
 };
