@@ -55,6 +55,7 @@
 #include "tapihostpool.h"
 #include "tchannels.h"
 #include "tcrc24.h"
+#include "tendreasons.h"
 #include "tevent.h"
 #include "tfileutils.h"
 #include "tguithread.h"
@@ -419,7 +420,7 @@ void C_TMain::Update()
     }
 
     if (m_disconnectionTime != 0 && m_last40msMark - m_disconnectionTime > kConfig.m_lostConnectionGraceMs) {
-        m_pendingEndReason = 4;  // the table ends in the next step
+        m_pendingEndReason = TEndReason::kDisconnect;  // the table ends in the next step
         m_disconnectionTime = 0;
     }
 

@@ -3,6 +3,7 @@
 #include "c_tclock.h"
 #include "c_tcontactmanager.h"
 #include "i_tproperty.h"
+#include "tendreasons.h"
 #include "tpropertyids.h"
 #include "s_tuserinformations.h"
 #include "tguimessagecodes.h"
@@ -39,7 +40,6 @@
 
 namespace {
 constexpr qint32 kFileBlockSize = 8192;
-constexpr qint32 kStatusConnected = 4;
 constexpr qint32 kIdleLimitMs = 60000;
 constexpr unsigned long kReconnectWaitMs = 100;
 constexpr unsigned long kLeaveWaitMs = 500;
@@ -218,7 +218,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
             TLOG1(QStringLiteral("<NETWORK> Connect::C_TProcotolServerManager() > server ") + number
                   + QStringLiteral(" already created"));
             const bool unchanged = tcp->GetIPv4() == m_serverHost[c] && tcp->GetPorts() == m_serverPorts[c];
-            const bool connected = tcp->GetStatus() == kStatusConnected;
+            const bool connected = tcp->GetStatus() == TConnectionStatus::kConnected;
             if (unchanged && connected) {
                 TLOG1(QStringLiteral("<NETWORK> Network ") + number + QStringLiteral(" Already Connected"));
                 continue;
@@ -234,7 +234,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
         }
 
         tcp->Configure(m_serverHost[c], m_serverPorts[c], c);
-        if (tcp->GetStatus() == kStatusConnected) {
+        if (tcp->GetStatus() == TConnectionStatus::kConnected) {
             TLOG_ERROR(QStringLiteral("<NETWORK> C_TProcotolServerManager::Connect() > network is already connected"));
             m_connecting = false;
             return false;
@@ -247,7 +247,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
         if (unplugged && m_sequencers[c]) m_sequencers[c]->StartFrameClock();
     }
 
-    if (!unplugged) m_connectionState = kConnected;
+    if (!unplugged) m_connectionState = kServersConnected;
     m_connecting = false;
     return true;
 }
@@ -411,15 +411,15 @@ bool C_TProcotolServerManager::DisconnectAll()
     m_disconnectedFlag = true;
     m_firstDescription = true;
     // Decided by what exists, not by the state: a failed ConnectAll and the unplugged mode
-    // leave state 1 with connections (and their threads) behind.
+    // leave kServersDisconnected with connections (and their threads) behind.
     bool anything = false;
     for (int c = 0; c < TChannel::kCount; ++c) anything = anything || m_network[c] || m_sequencers[c];
     if (!anything) {
-        m_connectionState = kDisconnected;
+        m_connectionState = kServersDisconnected;
         return true;
     }
     TLOG1(QStringLiteral("<NETWORK> C_TProcotolServerManager::DisconnectAll() > try to disconnect ..."));
-    m_connectionState = kDisconnected;
+    m_connectionState = kServersDisconnected;
     for (int c = 0; c < TChannel::kCount; ++c) {
         if (m_sequencers[c]) m_sequencers[c]->Detach();
         if (m_network[c]) m_network[c]->Disconnect();
@@ -439,7 +439,7 @@ void C_TProcotolServerManager::Reset()
         DeleteChannel(c);
     }
     // Nothing is left open: the state says so, as after DisconnectAll.
-    m_connectionState = kDisconnected;
+    m_connectionState = kServersDisconnected;
     m_disconnectedFlag = true;
     m_sessionEnded = false;
 }
@@ -451,7 +451,7 @@ bool C_TProcotolServerManager::OnSessionLost()
         m_lostConnection = true;
         C_TMain* main = C_TMain::Get();
         // The controller reports the loss once and starts its grace period.
-        if (main && !main->IsTableEnded()) main->RequestEndTable(4, false);
+        if (main && !main->IsTableEnded()) main->RequestEndTable(TEndReason::kDisconnect, false);
     }
     m_lostConnection = false;
     return true;

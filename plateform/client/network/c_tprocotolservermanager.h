@@ -36,8 +36,12 @@ class C_TProcotolServerManager : public I_TServersManager, public I_TMessageRece
 {
 public:
     static constexpr qint64 kSendPeriodMs = 40;
-    static constexpr qint32 kDisconnected = 1;
-    static constexpr qint32 kConnected = 3;
+    // The manager's own state (GetConnectionState), a numbering apart from a connection's
+    // TConnectionStatus.
+    enum E_ConnectionState : qint32 {
+        kServersDisconnected = 1,
+        kServersConnected = 3,
+    };
     static constexpr quint32 kEndCodeTimeOver = 13;
 
     C_TProcotolServerManager();
@@ -258,7 +262,7 @@ private:
     I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
     // Sends under way on a client taken from the table (TSendMessage from any thread).
     std::atomic<int> m_sendsInUse[TChannel::kCount] = {};
-    qint32 m_connectionState = kDisconnected;
+    qint32 m_connectionState = kServersDisconnected;
     bool m_sessionEnded = false;
     bool m_unplugged = false;
     bool m_connecting = false;
