@@ -146,7 +146,7 @@ bool C_TRendererView2DM::Init()
         C_TCamera* camera = new C_TCamera(scene);
         scene->SetCamera(camera);
         camera->MarkTransformDirty();
-        scene->ApplyLayout(width, height, 0.0, 4, 0);
+        scene->ApplyLayout(width, height, 0.0, C_TScene::kScaleFit, C_TScene::kOriginCentre);
         m_display->AddScene(scene);
         if (i == kSceneCount - 1) {
             scene->SetActive(true);
