@@ -237,7 +237,7 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
     case CORE_STARTED: ActionStarted(res); break;
     case CORE_USED_ELSEWHERE:
         m_loggedIn = false;
-        ShowCentralPage(6);
+        ShowCentralPage(TCentralPage::TABLE);
         m_loginPanel->GetUi().m_errorLogin->setText(
             QStringLiteral("<strong>") + tr("Vous \303\252tes actuellement connect\303\251 sur une autre machine.")
             + QStringLiteral("</strong>"));
@@ -246,7 +246,7 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
                          QMessageBox::Ok, QMessageBox::NoButton);
         break;
     case CORE_NO_AUTOLOGIN:
-    case CORE_SHOW_TABLE_PAGE: ShowCentralPage(6); break;
+    case CORE_SHOW_TABLE_PAGE: ShowCentralPage(TCentralPage::TABLE); break;
     case CORE_LOGIN_RESULT: ActionLoginResult(res); break;
     case CORE_ACCOUNT_RESULT: ActionAccountResult(res); break;
     case CORE_CONTACT_SERVER: ActionContactServer(res); break;

@@ -25,6 +25,7 @@
 #include "tpropertyids.h"
 #include "tsystemutils.h"
 
+#include "tversion.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -34,7 +35,7 @@
 
 namespace {
 
-const char kItemFileVersion[] = "5.2\n";
+const QByteArray kItemFileVersion = QByteArray(TVersion::kProtocol) + '\n';
 const QString kItemFileName = QStringLiteral("item.nolu");
 const QString kPropertyFileName = QStringLiteral("property.nolu");
 
@@ -193,7 +194,7 @@ bool C_TItemManager::Save(const QString& folder)
                    + file.errorString());
         return false;
     }
-    bool fileOk = ItemFileWrite(file, QByteArray(kItemFileVersion));
+    bool fileOk = ItemFileWrite(file, kItemFileVersion);
 
     // 7. The write order: every item after its ancestors, the target of a link and its
     // ancestors before the item naming it, link lines last. The walks stop at an item

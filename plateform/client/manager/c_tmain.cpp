@@ -182,7 +182,8 @@ void C_TMain::Init()
     C_TPathManager* paths = C_TPathManager::GetInstance();
     const QString appFolder = paths ? paths->GetAppFolder() : QString();
     TLOG1(tag + QStringLiteral("application dir = ") + appFolder);
-    TLOG1(tag + QStringLiteral("App version = ") + QLatin1String(TVersion::kText) + QStringLiteral(" protocol = 5.2"));
+    TLOG1(tag + QStringLiteral("App version = ") + QLatin1String(TVersion::kText) + QStringLiteral(" protocol = ")
+          + QLatin1String(TVersion::kProtocol));
     TLOG1(tag + QStringLiteral("OS = ") + GetOSName());
     TLOG1(tag + QStringLiteral("Renderer Soft"));
     TLOG1(tag + QStringLiteral("cpu ") + GetCPUName());

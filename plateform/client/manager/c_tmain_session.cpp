@@ -403,7 +403,7 @@ void C_TMain::LoadMainPackage()
     if (save && save->m_reopenAfterRestart) {
         m_meetingRequestPackage = save->m_package;
         m_meetingRequestText.clear();
-        SendToGUI(TGuiMessage::CORE_PANEL_MODE, 5, QString());
+        SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::LOADING, QString());
         return;
     }
     if (!IsMainPackageLoaded()) {
@@ -412,7 +412,7 @@ void C_TMain::LoadMainPackage()
         UnloadPackageFiles();
         if (m_gui) m_gui->SelectFirstSavedMeeting();
     }
-    SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
+    SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
     m_lifecycle.m_flag2 = false;
 }
 

@@ -20,6 +20,7 @@
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
+#include "tguiresultcodes.h"
 #include "tsystemutils.h"
 #include "tversion.h"
 
@@ -36,7 +37,7 @@ struct S_TUpgradeConfig
     const char* m_custoKey = "Qellan_CUSTO";
     // The application's own key for the upgrade check, and the protocol it speaks.
     const char* m_applicationKey = "Qellan_Gorvane_WIN";
-    const char* m_protocolVersion = "5.2";
+    const char* m_protocolVersion = TVersion::kProtocol;
     // Description and installer downloads.
     int m_downloadTimeoutMs = 3000000;
     // Lets the file system settle between emptying a description folder and filling it.
@@ -109,7 +110,7 @@ bool C_TMain::UpdateCustoPackage()
     if (login && login->IsLoggedIn()) {
         // The scripts and the window hear the sign-in again, now with the new libraries.
         login->LoginResult(true);
-        SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
+        SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
     }
     return true;
 }

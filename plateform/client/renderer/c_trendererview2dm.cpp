@@ -19,6 +19,7 @@
 #include "tlog.h"
 #include "tpropertyids.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -32,7 +33,7 @@ namespace {
 
 const QString kViewFile = QStringLiteral("view.nolu");
 const QString kPreviewFile = QStringLiteral("preview.jpg");
-const QByteArray kViewVersion = QByteArrayLiteral("5.2\n");
+const QByteArray kViewVersion = QByteArray(TVersion::kProtocol) + '\n';
 constexpr int kRecordSize = 17;
 // The scene objects of every zone go into the preview.
 constexpr int kAllZones = 255;
