@@ -20,12 +20,13 @@
 #include "c_tsavemanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "s_tguiprogress.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tpropertyids.h"
 #include "tsystemutils.h"
-
 #include "tversion.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -63,7 +64,7 @@ void ItemFileSendProgress(int done, int total)
 {
     C_TMain* main = C_TMain::Get();
     if (!main) return;
-    const QString text = QString::number(done) + TGuiMessage::kFieldSeparator + QString::number(total);
+    const QString text = S_TGuiProgress(done, total).ToText();
     // A copy saves on a worker thread, where the window may only be reached by a queued call.
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())

@@ -461,11 +461,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
             const int before = backEnd->GetDaysLeftToConfirm();
             const int result = backEnd->ReadAccount();
             if (backEnd->GetDaysLeftToConfirm() != before) {
-                const QStringList fields{backEnd->GetContactRoom(), backEnd->GetEmail(),
-                                         backEnd->GetNickname(),    backEnd->GetFirstName(),
-                                         backEnd->GetLastName(),    backEnd->GetSociety(),
-                                         backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, fields.join(TGuiMessage::kFieldSeparator));
+                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, C_TLoginManager::AccountText());
             }
         }
     }

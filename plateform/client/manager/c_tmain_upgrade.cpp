@@ -14,13 +14,14 @@
 #include "c_tprompt.h"
 #include "i_tadmingui.h"
 #include "s_tcatalogpackage.h"
+#include "s_tguidownloadprogress.h"
 #include "tbundleutils.h"
 #include "c_tcalltrace.h"
 #include "tdeployment.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
-#include "tlog.h"
 #include "tguiresultcodes.h"
+#include "tlog.h"
 #include "tsystemutils.h"
 #include "tversion.h"
 
@@ -297,8 +298,7 @@ void C_TMain::StartOnline()
 
 void C_TMain::SetDownloadProgress(double ratio, int count)
 {
-    SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1,
-              QString::number(count) + TGuiMessage::kFieldSeparator + RatioText(ratio));
+    SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1, S_TGuiDownloadProgress(count, ratio).ToText());
 }
 
 void C_TMain::SetUploadProgress(bool shown, double ratio)
