@@ -563,30 +563,20 @@ void C_TProcotolServerManager::UpdateRemainingTime(bool sendStep)
 void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* description)
 {
     if (!description) return;
-    SetMaxUser(description->max_user);
-    m_creationTime = description->created_time;
-    SetRoomOwnerID(static_cast<qint64>(description->owner_id));
-    SetDuration(static_cast<qint32>(qMin<quint32>(description->duration, INT_MAX)));
-    m_viewFollowId = description->m_viewFollowId;
-    m_mediaFollowId = description->m_mediaFollowId;
-    m_open = description->open;
-    m_passwordProtected = description->m_passwordProtected;
-    m_confidential = description->m_confidential;
-    m_secrecy = description->m_secrecy;
-    m_permanent = description->m_permanent;
+    m_session = S_TSessionState::FromDescription(*description);
+    SetMaxUser(m_session.m_maxUsers);
+    SetRoomOwnerID(static_cast<qint64>(m_session.m_ownerId));
+    SetDuration(static_cast<qint32>(qMin<quint32>(m_session.m_duration, INT_MAX)));
 
-    m_connectedUsers = qMin<qint32>(description->nb_user, kSlotCount);
+    m_connectedUsers = static_cast<qint32>(m_session.m_userCount);
     const qint32 connectedUsers = m_connectedUsers;
     m_names.clear();
     if (m_roomItem) SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_NB_USER, connectedUsers);
-    m_descriptionListLength = description->m_occupiedSlots.size();
 
-    // Slot numbers of 120 and above name no slot and are left out of both lists.
-    QSet<int> occupied;
-    QSet<int> reserved;
-    for (quint8 slot : description->m_occupiedSlots) occupied.insert(slot);
-    for (quint8 slot : description->m_reservedSlots) reserved.insert(slot);
-    const int slotCount = qMin<int>(description->max_user, kSlotCount);
+    // Slot numbers of 120 and above name no slot: the walk stops below.
+    const QSet<int>& occupied = m_session.m_occupiedSlots;
+    const QSet<int>& reserved = m_session.m_reservedSlots;
+    const int slotCount = qMin<int>(m_session.m_maxUsers, kSlotCount);
     QString text;
     for (int slot = 0; slot < slotCount; ++slot) {
         C_TItem* item = m_userItems.value(slot);
@@ -612,7 +602,7 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
         m_firstDescription = false;
         if (main) main->SetPendingLog(QStringLiteral("NB_CONNECTED_USER"), QString::number(connectedUsers));
     }
-    if (C_TRoom* room = Room()) room->OnSessionDescription(description);
+    if (C_TRoom* room = Room()) room->OnSessionDescription(m_session);
 }
 
 void C_TProcotolServerManager::OnNewUserDescription(S_TNewUserDescription* description)
