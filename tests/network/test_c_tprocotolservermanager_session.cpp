@@ -227,6 +227,53 @@ TEST_F(SessionHalf, OnlyTheFirstDescriptionTellsTheUserCount)
     EXPECT_EQ(m_main->GetRoom()->GetNbUser(), 3);
 }
 
+TEST_F(SessionHalf, TheRoomReadsTheDescriptionFromTheManagersState)
+{
+    InitItems();
+    S_TSessionDescription d = Description(8, 300, {2, 2, 130}, {3});
+    d.m_roomId = 77;
+    d.owner_id = 0x1234;
+    d.m_viewFollowId = 11;
+    d.m_mediaFollowId = 12;
+    d.m_mediaGivenId = 13;
+    d.created_time = 99;
+    d.duration = 600;
+    d.open = false;
+    d.m_passwordProtected = true;
+    d.m_confidential = true;
+    d.m_secrecy = 2;
+    m_servers->OnSessionDescription(&d);
+
+    const S_TSessionState& state = m_servers->GetSessionState();
+    EXPECT_EQ(state.m_roomId, 77u);
+    EXPECT_EQ(state.m_ownerId, 0x1234u);
+    EXPECT_EQ(state.m_maxUsers, 8u);
+    EXPECT_EQ(state.m_userCount, 120u);  // capped to the slots
+    EXPECT_EQ(state.m_createdTime, 99u);
+    EXPECT_EQ(state.m_occupiedSlots, (QSet<int>{2, 130}));
+    EXPECT_EQ(state.m_reservedSlots, (QSet<int>{3}));
+    EXPECT_EQ(m_servers->GetDescriptionListLength(), 3);  // the repeat counts
+    EXPECT_EQ(m_servers->GetRoomOwnerID(), 0x1234);
+    EXPECT_EQ(m_servers->GetDuration(), 600);
+    EXPECT_EQ(m_servers->GetConnectedUsers(), 120);
+
+    C_TRoom* room = m_main->GetRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->GetRoomId(), 77);
+    EXPECT_EQ(room->GetOwnerID(), 0x1234u);
+    EXPECT_EQ(room->GetDuration(), 600);
+    EXPECT_EQ(room->GetNbUser(), 120);
+    EXPECT_EQ(room->GetViewFollowID(), 11u);
+    EXPECT_EQ(room->GetMediaFollowID(), 12u);
+    EXPECT_EQ(room->GetMediaGivenID(), 13u);
+    EXPECT_FALSE(room->GetOpen());
+    EXPECT_TRUE(room->GetPasswordProtected());
+    EXPECT_TRUE(room->GetConfidential());
+    EXPECT_EQ(room->GetSecrecy(), 2);
+    EXPECT_EQ(room->GetSlotStatus(3), C_TRoom::kSlotReserved);
+    EXPECT_EQ(room->GetSlotStatus(4), C_TRoom::kSlotFree);
+}
+
 TEST_F(SessionHalf, RemainingTimeFromTheLogicalFrameTime)
 {
     InitItems();

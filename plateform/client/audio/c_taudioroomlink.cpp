@@ -7,12 +7,10 @@
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
 #include "s_tsoundbuffer.h"
+#include "tconnectionstatus.h"
 #include "tlog.h"
 
 namespace {
-// Connection statuses that stop the media: "disconnected" and "reconnecting".
-constexpr qint32 kDisconnected = 2;
-constexpr qint32 kReconnecting = 7;
 constexpr int kAudioChannel = 1;
 constexpr int kMaxSlot = 119;
 }  // namespace
@@ -83,7 +81,9 @@ void C_TAudioRoomLink::Refresh(const S_TAudioRoomState& state)
 bool C_TAudioRoomLink::CanSend() const
 {
     const qint32 status = m_status.load();
-    return m_hasChannel && status != kDisconnected && status != kReconnecting && m_users >= 2;
+    // A disconnected or reconnecting connection stops the media.
+    return m_hasChannel && status != TConnectionStatus::kDisconnected && status != TConnectionStatus::kReconnecting
+           && m_users >= 2;
 }
 
 bool C_TAudioRoomLink::CanPlay() const

@@ -10,6 +10,8 @@
 #include "c_olkuser.h"
 #include "c_troom.h"
 #include "s_taddcontact.h"
+#include "s_tguicontactlist.h"
+#include "s_tguicontactpseudo.h"
 #include "s_tremovecontact.h"
 #include "tcontactpresence.h"
 #include "tevent.h"
@@ -24,7 +26,6 @@ namespace {
 const QString kInviteCountKey = QStringLiteral("NB_INVITE");
 const QString kInviteKey = QStringLiteral("INVITE_");
 const QString kPseudoKey = QStringLiteral("CONTACT_PSEUDO_");
-const QString kSeparator = QStringLiteral("#|:|~");
 constexpr int kNoUser = 404;
 constexpr int kBookStatusLogged = 6;
 
@@ -192,18 +193,19 @@ void C_TContactManager::ContactsLoaded()
     for (int i = 1; i <= count; ++i) invitations << BookConfValue(kInviteKey + QString::number(i));
     m_invitations += invitations;
 
-    QString text = QString::number(m_contacts.size() + count) + kSeparator;
+    S_TGuiContactList list;
+    list.m_count = m_contacts.size() + count;
     QStringList blocked;
     for (auto it = m_contacts.constBegin(); it != m_contacts.constEnd(); ++it) {
         if (it->m_blocked) {
             blocked << it.key();
             continue;
         }
-        text += it.key() + kSeparator + ConfiguredNick(it.key(), it->m_nick) + kSeparator;
+        list.Add(it.key(), ConfiguredNick(it.key(), it->m_nick));
     }
-    for (const QString& address : invitations) text += address + kSeparator + kSeparator;
+    for (const QString& address : invitations) list.Add(address, QString());
     for (const QString& address : blocked) RemoveContact(address);
-    BookToGui(TGuiMessage::CORE_CONTACT_LIST, 0, text);
+    BookToGui(TGuiMessage::CORE_CONTACT_LIST, 0, list.ToText());
     for (const QString& address : invitations) BookToGui(TGuiMessage::CORE_CONTACT_STATUS, TContactPresence::UNKNOWN, address);
     for (auto it = m_contacts.constBegin(); it != m_contacts.constEnd(); ++it) {
         const qint32 presence = it->m_pending ? TContactPresence::UNKNOWN : it->m_status;
@@ -262,7 +264,7 @@ void C_TContactManager::SetContactStatus(quint64 id, qint32 status)
             RemoveInvite(address);
         }
         if (C_TContactServer::GetInstance()) SendAddContact(address);
-        BookToGui(TGuiMessage::CORE_CONTACT_ADDED, 0, address + kSeparator + nick);
+        BookToGui(TGuiMessage::CORE_CONTACT_ADDED, 0, S_TGuiContactPseudo(address, nick).ToText());
     }
 }
 
@@ -460,7 +462,7 @@ void C_TContactManager::OnFriendshipAnswer(int result, const QString& address, b
         RemoveContact(address);
         return;
     }
-    BookToGui(TGuiMessage::CORE_CONTACT_ADDED, 0, address + kSeparator + nick);
+    BookToGui(TGuiMessage::CORE_CONTACT_ADDED, 0, S_TGuiContactPseudo(address, nick).ToText());
     m_announceQueue.append(address);
 }
 

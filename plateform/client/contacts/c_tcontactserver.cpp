@@ -18,7 +18,9 @@
 #include "s_trtt.h"
 #include "s_tserverconnect.h"
 #include "tchannels.h"
+#include "tconnectionstatus.h"
 #include "tcontactpresence.h"
+#include "tendreasons.h"
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
 #include "tinstancecounters.h"
@@ -42,10 +44,6 @@ constexpr int kInfoSessionFull = 1;
 constexpr int kInfoUserBanned = 4;
 constexpr int kInfoUserClosed = 6;
 constexpr int kInfoUserInvalid = 7;
-// The end of a table put out by its owner.
-constexpr int kEndReasonKickedByOwner = 3;
-constexpr int kServerStatusDisconnected = 2;
-constexpr int kServerStatusLogged = 6;
 
 C_TMain* ServerMain()
 {
@@ -180,7 +178,8 @@ void C_TContactServer::ReportNetworkStatus(C_TNetworkState* state)
     }
     if (!state) return;
     const int status = GetStatus();
-    state->SetServerStatus(GetAddressText().trimmed(), status == 4 || status == kServerStatusLogged);
+    state->SetServerStatus(GetAddressText().trimmed(),
+                           status == TConnectionStatus::kConnected || status == TConnectionStatus::kLogged);
 }
 
 void C_TContactServer::SendMyStatus(int status)
@@ -259,7 +258,7 @@ void C_TContactServer::Dispatch(S_TMessage* message)
 void C_TContactServer::SendPendingMessages()
 {
     TTRACE(QStringLiteral("C_TContactServer::SendPendingMessages"));
-    if (GetStatus() == kServerStatusDisconnected) return;
+    if (GetStatus() == TConnectionStatus::kDisconnected) return;
     if (C_TRtt* rtt = GetRtt()) rtt->Update();
     if (!m_inFlight && !m_pending.isEmpty()) {
         m_inFlight.reset(m_pending.takeFirst());
@@ -290,7 +289,7 @@ void C_TContactServer::ServerConnect(S_TMessage* message)
 {
     const int info = static_cast<S_TServerConnect*>(message)->m_error_id;
     if (info == kInfoAccepted) {
-        SetStatus(kServerStatusLogged);
+        SetStatus(TConnectionStatus::kLogged);
         ServerToGui(TGuiMessage::CORE_CONTACT_STATUS, TContactPresence::ONLINE, m_ownAddress);
         return;
     }
@@ -371,7 +370,7 @@ void C_TContactServer::OnContactMessage(S_TMessage* message)
         }
         chats->EndChat(chat);
         if (roomChat)
-            if (C_TMain* main = ServerMain()) main->RequestEndTable(kEndReasonKickedByOwner, false);
+            if (C_TMain* main = ServerMain()) main->RequestEndTable(TEndReason::kKickByOwner, false);
         break;
     }
     default: break;

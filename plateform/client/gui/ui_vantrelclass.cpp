@@ -2,6 +2,7 @@
 
 #include "c_tbackgroundframe.h"
 #include "c_tsectionlabel.h"
+#include "tguiresultcodes.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -373,7 +374,7 @@ void Ui_VantrelClass::setupUi(QMainWindow* window)
     QWidget::setTabOrder(m_sendAdvice_4, m_createRoomOK);
 
     retranslateUi(window);
-    stackedWidgetTable->setCurrentIndex(7);
+    stackedWidgetTable->setCurrentIndex(TCentralPage::CLOSING);
     QMetaObject::connectSlotsByName(window);
 }
 

@@ -65,8 +65,8 @@
 #include <QWindowStateChangeEvent>
 
 namespace VantrelLocal {
-const QString kAppVersion = QStringLiteral("1.6.8.5679");
-const QString kProtocolVersion = QStringLiteral("5.2");
+const QString kAppVersion = QString::fromLatin1(TVersion::kText);
+const QString kProtocolVersion = QString::fromLatin1(TVersion::kProtocol);
 const char* const kGeometryKey = "geometry_admin_v2";
 const char* const kMaximizeKey = "geometry_admin_v2_maximize";
 constexpr int kSaveStateDelayMs = 250;
@@ -104,7 +104,7 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
 
     // 5-6
     QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
-    m_requestedPage = 5;
+    m_requestedPage = TCentralPage::LOADING;
     ui.setupUi(this);
 
     // 7-10
@@ -122,7 +122,7 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     LoadFontsAndStyleSheet();
     setWindowTitle(TVantrel::kProduct);
     m_contactPanel->stackedWidget->setCurrentIndex(0);
-    ui.stackedWidgetTable->setCurrentIndex(0);
+    ui.stackedWidgetTable->setCurrentIndex(TCentralPage::EMPTY);
     for (QWidget* widget : {static_cast<QWidget*>(ui.page_empty_r), static_cast<QWidget*>(ui.m_frameEmpty)}) {
         widget->setAutoFillBackground(false);
         widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -497,19 +497,19 @@ void Vantrel::ShowCentralPage(int page)
 
 void Vantrel::ApplyCentralPage(int page)
 {
-    const int effective = (page == 6 && !m_tablePageAllowed) ? 0 : page;
+    const int effective = (page == TCentralPage::TABLE && !m_tablePageAllowed) ? TCentralPage::EMPTY : page;
     const int before = ui.stackedWidgetTable->currentIndex();
     C_TMain* main = C_TMain::Get();
     if (IsNetworkReady() && !m_maintenance) {
         m_pageAfterNetwork = -1;
         if (m_started) {
             ui.stackedWidgetTable->setCurrentIndex(effective);
-            if (effective == 6) {
+            if (effective == TCentralPage::TABLE) {
                 if (main) main->ForceNewRender();
                 RefreshCenterPanel();
             }
         }
-        if (effective != 3 && effective != 4) {
+        if (effective != TCentralPage::OFFLINE && effective != TCentralPage::MAINTENANCE) {
             m_pageAfterNetwork = effective;
             if (!m_pendingJoin.isEmpty()) {
                 if (main && main->IsUnpluggedMode()) {
@@ -521,16 +521,19 @@ void Vantrel::ApplyCentralPage(int page)
             }
         }
     } else {
-        if (effective != 3 && effective != 4) m_pageAfterNetwork = effective;
-        ui.stackedWidgetTable->setCurrentIndex(m_maintenance ? 4 : 3);
+        if (effective != TCentralPage::OFFLINE && effective != TCentralPage::MAINTENANCE)
+            m_pageAfterNetwork = effective;
+        ui.stackedWidgetTable->setCurrentIndex(m_maintenance ? TCentralPage::MAINTENANCE : TCentralPage::OFFLINE);
     }
 
-    if (effective == 5) {
+    if (effective == TCentralPage::LOADING) {
         // The loading page starts from 0 % whenever the stack comes to it from another page.
-        if (before != 5 && ui.stackedWidgetTable->currentIndex() == 5) ResetLoadingProgress();
+        if (before != TCentralPage::LOADING && ui.stackedWidgetTable->currentIndex() == TCentralPage::LOADING)
+            ResetLoadingProgress();
         SetLoadingText();
         HideAllPanels();
-    } else if (effective == 3 || effective == 4 || effective == 7) {
+    } else if (effective == TCentralPage::OFFLINE || effective == TCentralPage::MAINTENANCE
+               || effective == TCentralPage::CLOSING) {
         HideAllPanels();
     } else if (m_maintenance) {
         HideAllPanels();

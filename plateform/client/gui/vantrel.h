@@ -1,6 +1,7 @@
 #pragma once
 #include "flickcharm.h"
 #include "i_tadmingui.h"
+#include "tguiresultcodes.h"
 #include "ttranslator.h"
 #include "ui_dialogsavemeeting.h"
 #include "ui_dialogsavemeetinginmeeting.h"
@@ -306,7 +307,7 @@ private:
     C_THomeScreenStandIn* m_homeScreen = nullptr;  // the home package's panels until scripts run
 
     // ---- window state ----------------------------------------------------------------------
-    int m_requestedPage = 5;
+    int m_requestedPage = TCentralPage::LOADING;
     int m_pageAfterNetwork = -1;
     bool m_tablePageAllowed = true;
     bool m_started = false;

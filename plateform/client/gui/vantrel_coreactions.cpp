@@ -146,7 +146,7 @@ void Vantrel::ActionLoginResult(qint64 value)
     C_TMain* main = C_TMain::Get();
     login.m_accountLogin->setEnabled(true);
     login.m_mdp->setEnabled(true);
-    ShowCentralPage(6);
+    ShowCentralPage(TCentralPage::TABLE);
 
     auto showError = [&login](const QString& text) {
         login.m_errorLogin->setText(text);
@@ -216,7 +216,7 @@ void Vantrel::ActionLoginResult(qint64 value)
     case TLoginResult::NO_NETWORK:
         // The core could not reach the network: signed in offline, no form touched.
         m_loggedIn = true;
-        ShowCentralPage(6);
+        ShowCentralPage(TCentralPage::TABLE);
         m_homePageTimer.start();
         break;
     default:
@@ -231,7 +231,7 @@ void Vantrel::ActionAccountResult(qint64 value)
     Ui_CreateAccountPanel& account = m_createAccountPanel->GetUi();
     account.m_accountOK->setEnabled(true);
     account.m_confirm->setEnabled(true);
-    ShowCentralPage(6);
+    ShowCentralPage(TCentralPage::TABLE);
     if (value == TAccountResult::OK) {
         m_accountCreated = true;
         m_login = account.m_email->text();
@@ -348,7 +348,7 @@ void Vantrel::ActionJoinRefused(int code, qint64 value)
 void Vantrel::ActionDownloadProgress(qint64 value)
 {
     HideAllPanels();
-    ui.stackedWidgetTable->setCurrentIndex(1);
+    ui.stackedWidgetTable->setCurrentIndex(TCentralPage::UPGRADE);
     ui.m_labelUpgrade->setVisible(value != 0);
     ui.m_upgradePercent->setVisible(value != 0);
     ui.m_progressBar->hide();
@@ -365,7 +365,8 @@ void Vantrel::ActionDownloadProgress(qint64 value)
 void Vantrel::ActionLoadingProgress(qint64 value)
 {
     const int percent = int(qBound<qint64>(-1, value, 1000));
-    if (ui.stackedWidgetTable->currentIndex() != 5) ui.stackedWidgetTable->setCurrentIndex(5);
+    if (ui.stackedWidgetTable->currentIndex() != TCentralPage::LOADING)
+        ui.stackedWidgetTable->setCurrentIndex(TCentralPage::LOADING);
     ui.m_progressBarLoading->setValue(percent);
     ui.m_frameLoading->SetPercent(percent);
     ui.m_loadingPercent->setText(QString::number(percent) + QLatin1Char('%'));
@@ -391,9 +392,9 @@ void Vantrel::ActionNetworkState()
 {
     C_TMain* main = C_TMain::Get();
     if (!IsNetworkReady()) {
-        if (ui.stackedWidgetTable->currentIndex() != 3 && m_pageAfterNetwork == -1)
+        if (ui.stackedWidgetTable->currentIndex() != TCentralPage::OFFLINE && m_pageAfterNetwork == -1)
             m_pageAfterNetwork = ui.stackedWidgetTable->currentIndex();
-        ShowCentralPage(3);
+        ShowCentralPage(TCentralPage::OFFLINE);
         m_contactPanel->stackedWidget->setCurrentIndex(0);
         return;
     }
@@ -409,7 +410,7 @@ void Vantrel::ActionMaintenance(qint64 value)
 {
     if (value == 1) {
         m_maintenance = true;
-        if (!m_inTable) ShowCentralPage(4);
+        if (!m_inTable) ShowCentralPage(TCentralPage::MAINTENANCE);
         return;
     }
     m_maintenance = false;

@@ -8,6 +8,13 @@
 #include "c_thomescreenstandin.h"
 #include "c_tmain.h"
 #include "c_ttimedmessagebox.h"
+#include "s_tguiconf.h"
+#include "s_tguicontactlist.h"
+#include "s_tguicontactpseudo.h"
+#include "s_tguidownloadprogress.h"
+#include "s_tguiloginresult.h"
+#include "s_tguiprogress.h"
+#include "s_tguiproxydetected.h"
 #include "tguimessagecodes.h"
 
 #include <QCoreApplication>
@@ -24,8 +31,6 @@ QStringList Fields(const QString& text)
 const char* const kLanguageCodes[] = {"fr", "en", "bg", "de", "es", "it", "pt", "pl", "ru", "ro",
                                       "cs", "hu", "no", "fi", "sv", "el", "tr", "nl", "da"};
 constexpr int kOfferedLanguages = 2;
-constexpr int kConfFieldCount = 24;
-constexpr int kLoginFieldCount = 8;
 }  // namespace VantrelCoremessagesLocal
 using namespace VantrelCoremessagesLocal;
 
@@ -34,35 +39,35 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
     using namespace TGuiMessage;
     switch (code) {
     case CORE_CONF: {
-        const QStringList f = Fields(text);
-        if (f.size() < kConfFieldCount) return;
-        m_login = f[0];
-        m_pseudo = f[1];
-        m_phoneNumber = f[2];
-        m_password = f[3];
-        m_joinCode = f[4];
-        m_rememberPassword = f[5] == QLatin1String("1");
-        m_micVolume = f[6].toInt();
-        m_soundVolume = f[7].toInt();
-        m_micDevice = f[8].toInt();
-        m_soundDevice = f[9].toInt();
-        m_languageCode = f[10];
-        m_sendCrashReports = f[11] != QLatin1String("0");
-        m_proxyEnabled = f[12] == QLatin1String("1");
-        m_proxyTypeNumber = quint8(f[13].toInt());
-        m_proxyHost = f[14];
-        m_proxyPort = f[15].toInt();
-        m_proxyUser = f[16];
-        m_proxyPassword = f[17];
-        // Sound numbers: 0 launch, 1 message, 2 invitation, 3 enter/leave. The fields come as
-        // launch, invitation, message, enter/leave, so 19 and 20 cross over here.
-        m_soundEnabled[0] = f[18] == QLatin1String("1");
-        m_soundEnabled[2] = f[19] == QLatin1String("1");
-        m_soundEnabled[1] = f[20] == QLatin1String("1");
-        m_soundEnabled[3] = f[21] == QLatin1String("1");
+        S_TGuiConf conf;
+        if (!conf.FromText(text)) return;
+        m_login = conf.m_login;
+        m_pseudo = conf.m_pseudo;
+        m_phoneNumber = conf.m_phone;
+        m_password = conf.m_password;
+        m_joinCode = conf.m_joinCode;
+        m_rememberPassword = conf.m_rememberPassword == 1;
+        m_micVolume = int(conf.m_microVolume);
+        m_soundVolume = int(conf.m_soundVolume);
+        m_micDevice = int(conf.m_microDevice);
+        m_soundDevice = int(conf.m_soundDevice);
+        m_languageCode = conf.m_language;
+        m_sendCrashReports = conf.m_sendCrashReports != 0;
+        m_proxyEnabled = conf.m_proxyEnable == 1;
+        m_proxyTypeNumber = quint8(conf.m_proxyType);
+        m_proxyHost = conf.m_proxyHost;
+        m_proxyPort = int(conf.m_proxyPort);
+        m_proxyUser = conf.m_proxyUser;
+        m_proxyPassword = conf.m_proxyPassword;
+        // Sound numbers: 0 launch, 1 message, 2 invitation, 3 enter/leave. The record lists
+        // them as launch, invitation, message, enter/leave, so 1 and 2 cross over here.
+        m_soundEnabled[0] = conf.m_soundStart == 1;
+        m_soundEnabled[2] = conf.m_soundInvite == 1;
+        m_soundEnabled[1] = conf.m_soundMessage == 1;
+        m_soundEnabled[3] = conf.m_soundEnterLeave == 1;
         m_soundEnabled[4] = true;
-        m_startMaximisedOption = f[22] != QLatin1String("0");
-        m_serverPort = f[23].toInt();
+        m_startMaximisedOption = conf.m_maximisedAtStartup != 0;
+        m_serverPort = int(conf.m_serverPort);
         if (m_micVolume < 1 || m_micVolume > 100) m_micVolume = 50;
         if (m_soundVolume < 0 || m_soundVolume > 100) m_soundVolume = 50;
         for (int i = 0; i < int(std::size(kLanguageCodes)); ++i) {
@@ -73,25 +78,27 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
         return;
     }
     case CORE_LOGIN_RESULT: {
-        const QStringList f = Fields(text);
-        if (f.size() < kLoginFieldCount) return;
-        m_ownRoomKey = f[0];
-        m_login = f[1];
-        m_pseudo = f[2];
-        m_firstName = f[3];
-        m_lastName = f[4];
-        m_companyName = f[5];
-        m_phoneNumber = f[6];
-        m_daysToValidate = f[7].toInt();
+        S_TGuiLoginResult account;
+        if (!account.FromText(text)) return;
+        m_ownRoomKey = account.m_contactRoom;
+        m_login = account.m_email;
+        m_pseudo = account.m_nickname;
+        m_firstName = account.m_firstName;
+        m_lastName = account.m_lastName;
+        m_companyName = account.m_society;
+        m_phoneNumber = account.m_phone;
+        m_daysToValidate = int(account.m_daysToConfirm);
         m_contactPanel->SetOwnRoomKey(m_ownRoomKey);
         return;
     }
     case CORE_CONTACT_LIST: {
         m_contactList.clear();
-        const QStringList f = Fields(text);
-        const qint64 count = f[0].toLongLong();
+        S_TGuiContactList list;
+        list.FromText(text);
+        const QStringList& entries = list.m_entries;
         // The count comes from the contact server's data: only the pairs present are taken.
-        for (qint64 k = 0; k < count && 2 + 2 * k < f.size(); ++k) m_contactList << f[1 + 2 * k] << f[2 + 2 * k];
+        for (qint64 k = 0; k < list.m_count && 1 + 2 * k < entries.size(); ++k)
+            m_contactList << entries[2 * k] << entries[1 + 2 * k];
         return;
     }
     case CORE_ROOM_ENTERED:
@@ -109,10 +116,10 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
         return;
     case CORE_CONTACT_PSEUDO:
     case CORE_CONTACT_ADDED: {
-        const QStringList f = Fields(text);
-        if (f.size() < 2) return;
-        m_contactMail = f[0];
-        m_contactPseudo = f[1];
+        S_TGuiContactPseudo contact;
+        if (!contact.FromText(text)) return;
+        m_contactMail = contact.m_email;
+        m_contactPseudo = contact.m_pseudo;
         return;
     }
     case CORE_CONTACT_REMOVED:
@@ -141,10 +148,10 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
         m_contactStatusMail = text;
         return;
     case CORE_DOWNLOAD_PROGRESS: {
-        const QStringList f = Fields(text);
-        if (f.size() < 2) return;
-        m_downloadAttempt = f[0].toInt();
-        m_downloadRatio = f[1].toFloat();
+        S_TGuiDownloadProgress progress;
+        if (!progress.FromText(text)) return;
+        m_downloadAttempt = int(progress.m_attempt);
+        m_downloadRatio = float(progress.m_ratio);
         return;
     }
     case CORE_UPLOAD_PROGRESS:
@@ -171,10 +178,10 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
         return;
     }
     case CORE_PROXY_DETECTED: {
-        const QStringList f = Fields(text);
-        if (f.size() < 2) return;
-        m_proxyHost = f[0];
-        m_proxyPort = f[1].toInt();
+        S_TGuiProxyDetected proxy;
+        if (!proxy.FromText(text)) return;
+        m_proxyHost = proxy.m_host;
+        m_proxyPort = int(proxy.m_port);
         return;
     }
     case CORE_SAVE_SYNC_ERROR:
@@ -189,10 +196,10 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
         m_privateChatUserId = text.toULongLong(nullptr, 16);
         return;
     case CORE_PROGRESS: {
-        const QStringList f = Fields(text);
-        if (f.size() < 2) return;
-        const int done = f[0].toInt();
-        const int total = f[1].toInt();
+        S_TGuiProgress progress;
+        if (!progress.FromText(text)) return;
+        const int done = int(progress.m_done);
+        const int total = int(progress.m_total);
         if (value >= 0 && value <= 2)
             m_progressTotals[value] = total;
         else if (value >= 3)
@@ -237,7 +244,7 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
     case CORE_STARTED: ActionStarted(res); break;
     case CORE_USED_ELSEWHERE:
         m_loggedIn = false;
-        ShowCentralPage(6);
+        ShowCentralPage(TCentralPage::TABLE);
         m_loginPanel->GetUi().m_errorLogin->setText(
             QStringLiteral("<strong>") + tr("Vous \303\252tes actuellement connect\303\251 sur une autre machine.")
             + QStringLiteral("</strong>"));
@@ -246,7 +253,7 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
                          QMessageBox::Ok, QMessageBox::NoButton);
         break;
     case CORE_NO_AUTOLOGIN:
-    case CORE_SHOW_TABLE_PAGE: ShowCentralPage(6); break;
+    case CORE_SHOW_TABLE_PAGE: ShowCentralPage(TCentralPage::TABLE); break;
     case CORE_LOGIN_RESULT: ActionLoginResult(res); break;
     case CORE_ACCOUNT_RESULT: ActionAccountResult(res); break;
     case CORE_CONTACT_SERVER: ActionContactServer(res); break;

@@ -76,7 +76,7 @@ void Vantrel::loginOKClick()
     login.m_errorLogin->setText(QString());
     login.m_errorLogin->hide();
     const QString password = login.m_mdp->text();
-    ShowCentralPage(5);
+    ShowCentralPage(TCentralPage::LOADING);
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_LOGIN)
                      .Text(email)
                      .Text(password)
@@ -168,7 +168,7 @@ void Vantrel::accountOKClick()
         ManageCoreActions(TGuiMessage::CORE_ACCOUNT_RESULT, 104);
         return;
     }
-    ShowCentralPage(5);
+    ShowCentralPage(TCentralPage::LOADING);
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_CREATE_ACCOUNT)
                      .Text(email)
                      .Text(pseudo)
@@ -194,7 +194,7 @@ void Vantrel::createOkClick()
     login.m_mdp->setEnabled(true);
     m_contactPanel->SetOwnRoomKey(m_ownRoomKey);
     m_accountCreated = true;
-    ShowCentralPage(6);
+    ShowCentralPage(TCentralPage::TABLE);
     m_settingsPanel->tabWidget->setCurrentIndex(m_settingsPanel->GetFirstPageIndex());
     m_settingsPanel->m_comboBox->setCurrentIndex(m_settingsPanel->m_comboBox->count() ? 0 : -1);
     QTimer::singleShot(kAudioPatchDelayMs, this, &Vantrel::FirstStartInitAudioPatch);
@@ -218,7 +218,7 @@ void Vantrel::itemDoubleClicked(QListWidgetItem* item)
 void Vantrel::continueOffline()
 {
     if (C_TMain* main = C_TMain::Get()) main->SetUnpluggedMode(true);
-    ShowCentralPage(6);
+    ShowCentralPage(TCentralPage::TABLE);
 }
 
 void Vantrel::manualReconnectClick()
@@ -237,13 +237,14 @@ void Vantrel::JoinRoom(const QString& text, const QString& link, const QString& 
     const int before = ui.stackedWidgetTable->currentIndex();
     if (IsNetworkReady() && !m_maintenance) {
         m_pageAfterNetwork = -1;
-        if (m_started) ui.stackedWidgetTable->setCurrentIndex(5);
+        if (m_started) ui.stackedWidgetTable->setCurrentIndex(TCentralPage::LOADING);
         m_pageAfterNetwork = 5;
     } else {
         m_pageAfterNetwork = 5;
         ui.stackedWidgetTable->setCurrentIndex(m_maintenance ? 4 : 3);
     }
-    if (before != 5 && ui.stackedWidgetTable->currentIndex() == 5) ResetLoadingProgress();
+    if (before != TCentralPage::LOADING && ui.stackedWidgetTable->currentIndex() == TCentralPage::LOADING)
+        ResetLoadingProgress();
     SetLoadingText();
     HideAllPanels();
     QCoreApplication::processEvents();
@@ -262,7 +263,7 @@ void Vantrel::ShowTableEntered()
     FillPortCombo();
     emit ShowFocusUISignal();
     if (m_roomName != kDemoRoom) m_joinPanel->GetUi().m_codeEdit->GetWidget()->setText(m_roomName);
-    ShowCentralPage(6);
+    ShowCentralPage(TCentralPage::TABLE);
     C_TRoom* room = main ? main->GetRoom() : nullptr;
     const QString name = room ? room->GetName() : QString();
     setWindowTitle(name.isEmpty() ? TVantrel::kProduct : TVantrel::kProduct + QStringLiteral(" - ") + name);

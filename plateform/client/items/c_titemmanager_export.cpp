@@ -19,6 +19,7 @@
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 #include "i_tpdfexporter.h"
+#include "s_tguiprogress.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
@@ -153,8 +154,7 @@ QString ExportWatermarkFor(quint8 secrecy)
 void SendExportProgress(int zoneIndex, int done, int total)
 {
     if (C_TMain* main = C_TMain::Get())
-        main->SendToGUI(TGuiMessage::CORE_PROGRESS, zoneIndex + 3,
-                        QString::number(done) + TGuiMessage::kFieldSeparator + QString::number(total));
+        main->SendToGUI(TGuiMessage::CORE_PROGRESS, zoneIndex + 3, S_TGuiProgress(done, total).ToText());
 }
 }  // namespace
 

@@ -19,10 +19,12 @@
 #include "c_tsavemanager.h"
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
+#include "s_tguiprogress.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tpropertyids.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,7 +35,7 @@
 
 namespace {
 
-const char kItemFileVersion[] = "5.2\n";
+const QByteArray kItemFileVersion = QByteArray(TVersion::kProtocol) + '\n';
 const QString kItemFileName = QStringLiteral("item.nolu");
 const QString kPropertyFileName = QStringLiteral("property.nolu");
 
@@ -61,7 +63,7 @@ void ItemFileSendProgress(int done, int total)
 {
     C_TMain* main = C_TMain::Get();
     if (!main) return;
-    const QString text = QString::number(done) + TGuiMessage::kFieldSeparator + QString::number(total);
+    const QString text = S_TGuiProgress(done, total).ToText();
     // A copy saves on a worker thread, where the window may only be reached by a queued call.
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
@@ -192,7 +194,7 @@ bool C_TItemManager::Save(const QString& folder)
                    + file.errorString());
         return false;
     }
-    bool fileOk = ItemFileWrite(file, QByteArray(kItemFileVersion));
+    bool fileOk = ItemFileWrite(file, kItemFileVersion);
 
     // 7. The write order: every item after its ancestors, the target of a link and its
     // ancestors before the item naming it, link lines last. The walks stop at an item

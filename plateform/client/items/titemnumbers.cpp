@@ -1,5 +1,7 @@
 #include "titemnumbers.h"
 
+#include "c_titem.h"
+
 #include <cmath>
 #include <limits>
 
@@ -16,15 +18,15 @@ qint32 ToInt(float value)
 quint8 ItemTypeForResourceType(qint32 resourceType)
 {
     switch (resourceType) {
-    case 1: return 1;
-    case 2: return 9;
-    case 3: return 7;
-    case 6: return 5;
-    case 8: return 10;
-    case 9: return 11;
-    case 10: return 12;
-    case 11: return 13;
-    default: return 0;
+    case kResourceBitmap: return C_TItem::TypeSprite;
+    case kResourceText: return C_TItem::TypeText;
+    case kResourceBitmapStream: return C_TItem::TypeSpriteStream2;
+    case kResourceVideoStream: return C_TItem::TypeSpriteStream;
+    case kResourceLayer: return C_TItem::TypeLayer;
+    case kResourcePath: return C_TItem::TypeSpline;
+    case kResourceStabiline: return C_TItem::TypeStabiline;
+    case kResourceLinkline: return C_TItem::TypeLinkline;
+    default: return C_TItem::TypeNone;
     }
 }
 

@@ -57,6 +57,7 @@
 #include "tapihostpool.h"
 #include "tchannels.h"
 #include "tcrc24.h"
+#include "tendreasons.h"
 #include "tevent.h"
 #include "tfileutils.h"
 #include "tguithread.h"
@@ -187,7 +188,8 @@ void C_TMain::Init()
     C_TPathManager* paths = C_TPathManager::GetInstance();
     const QString appFolder = paths ? paths->GetAppFolder() : QString();
     TLOG1(tag + QStringLiteral("application dir = ") + appFolder);
-    TLOG1(tag + QStringLiteral("App version = ") + QLatin1String(TVersion::kText) + QStringLiteral(" protocol = 5.2"));
+    TLOG1(tag + QStringLiteral("App version = ") + QLatin1String(TVersion::kText) + QStringLiteral(" protocol = ")
+          + QLatin1String(TVersion::kProtocol));
     TLOG1(tag + QStringLiteral("OS = ") + GetOSName());
     TLOG1(tag + QStringLiteral("Renderer Soft"));
     TLOG1(tag + QStringLiteral("cpu ") + GetCPUName());
@@ -425,7 +427,7 @@ void C_TMain::Update()
     }
 
     if (m_disconnectionTime != 0 && m_last40msMark - m_disconnectionTime > kConfig.m_lostConnectionGraceMs) {
-        m_pendingEndReason = 4;  // the table ends in the next step
+        m_pendingEndReason = TEndReason::kDisconnect;  // the table ends in the next step
         m_disconnectionTime = 0;
     }
 
@@ -465,11 +467,7 @@ bool C_TMain::UpdateOnline(bool sendStep)
             const int before = backEnd->GetDaysLeftToConfirm();
             const int result = backEnd->ReadAccount();
             if (backEnd->GetDaysLeftToConfirm() != before) {
-                const QStringList fields{backEnd->GetContactRoom(), backEnd->GetEmail(),
-                                         backEnd->GetNickname(),    backEnd->GetFirstName(),
-                                         backEnd->GetLastName(),    backEnd->GetSociety(),
-                                         backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, fields.join(TGuiMessage::kFieldSeparator));
+                SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, result, C_TLoginManager::AccountText());
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "c_tproxymanager.h"
 #include "c_tresourcemanager.h"
 #include "c_tvideomanager.h"
+#include "s_tguiconf.h"
 #include "s_tproxyentry.h"
 #include "tapihostpool.h"
 #include "tconfoptions.h"
@@ -48,6 +49,23 @@ quint32 ReadOptionValue(const QString& text)
     const qulonglong value = text.toULongLong(&ok);
     return ok ? static_cast<quint32>(value & 0xFFFFFFFFu) : 0;
 }
+
+// Fills S_TGuiConf's Key and Option fields from the stored configuration (its lock held); a
+// key not stored gives an empty text or the option 0.
+class S_TGuiConfFiller
+{
+public:
+    explicit S_TGuiConfFiller(C_TConfFile& conf) : m_conf(conf) {}
+
+    void Text(const char*, QString&) {}
+    void Key(const char* key, QString& value) { value = Stored(QLatin1String(key)); }
+    void Option(const char*, int number, qint64& value) { value = ReadOptionValue(Stored(MakeConfKey(number))); }
+
+private:
+    QString Stored(const QString& key) { return m_conf.Contains(key) ? m_conf.Value(key) : QString(); }
+
+    C_TConfFile& m_conf;
+};
 
 // The n of a "#n#" key. A middle that is not a decimal number is no option, so such a
 // key never turns into "#0#".
@@ -732,32 +750,13 @@ void C_TMain::ResetPopupsDisplay()
 
 void C_TMain::SendConfToGUI()
 {
-    QString text;
+    S_TGuiConf conf;
     {
         QMutexLocker lock(&m_confMutex);
-        auto field = [&](const QString& key) {
-            text += (m_clientConf.Contains(key) ? m_clientConf.Value(key) : QString()) + TGuiMessage::kFieldSeparator;
-        };
-        auto option = [&](int n) {
-            const QString key = MakeConfKey(n);
-            const QString value = m_clientConf.Contains(key) ? m_clientConf.Value(key) : QString();
-            text += QString::number(ReadOptionValue(value)) + TGuiMessage::kFieldSeparator;
-        };
-        field(QStringLiteral("Login"));
-        field(QStringLiteral("Pseudo"));
-        field(QStringLiteral("Phone"));
-        field(QStringLiteral("Pswd"));
-        text += TGuiMessage::kFieldSeparator;
-        for (int n : {8, 2, 4, 12, 13}) option(n);
-        field(QStringLiteral("Language"));
-        for (int n : {21, 15, 17}) option(n);
-        field(QStringLiteral("ProxyHost"));
-        option(16);
-        field(QStringLiteral("ProxyUser"));
-        field(QStringLiteral("ProxyPswd"));
-        for (int n : {23, 24, 25, 33, 26, 30}) option(n);
+        S_TGuiConfFiller filler(m_clientConf);
+        conf.Fields(filler);
     }
-    SendToGUI(TGuiMessage::CORE_CONF, 0, text);
+    SendToGUI(TGuiMessage::CORE_CONF, 0, conf.ToText());
 }
 
 bool C_TMain::CanSaveTableResources()

@@ -14,6 +14,7 @@
 #include "tconfoptions.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 
@@ -25,8 +26,6 @@
 namespace {
 // The result of a build that was declined, found nothing to build, or failed before the upload.
 constexpr int kCustoNotBuilt = 666;
-// The page the window shows once the package being edited has been fetched.
-constexpr qint64 kScenePage = 6;
 
 const QString kDevPathKey = QStringLiteral("CUSTOM_DEV_PATH");
 const QString kCustomPackageKey = QStringLiteral("CurrentPackagECustom");
@@ -78,7 +77,8 @@ void C_TMain::ExtractCusto(bool fromJoin)
     const QString key = GetConfString(kCustomPackageKey);
     bool updated = false;
     UpdatePackage(key, &updated);
-    if (!fromJoin) SendToGUI(TGuiMessage::CORE_PANEL_MODE, kScenePage, QString());
+    // The package being edited has been fetched: the window shows its scene.
+    if (!fromJoin) SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
 
     // The key names folders under the developer folder; an empty one would name the folder
     // of every package.

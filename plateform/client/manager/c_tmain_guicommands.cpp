@@ -22,6 +22,8 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "s_tguicommandreader.h"
+#include "s_tguicontactpseudo.h"
+#include "s_tguiproxydetected.h"
 #include "s_tproxyentry.h"
 #include "s_tsessionallowuser.h"
 #include "tconfoptions.h"
@@ -118,8 +120,7 @@ void ApplyProxy(C_TMain& main, S_TGUICommandReader& r)
     main.SetConfOption(TConfOption::PROXY_PORT, entry.m_port);
     main.SetConfString(QStringLiteral("ProxyUser"), entry.m_user);
     main.SetConfString(QStringLiteral("ProxyPswd"), entry.m_password);
-    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
-                   entry.m_host + TGuiMessage::kFieldSeparator + QString::number(entry.m_port));
+    main.SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0, S_TGuiProxyDetected(entry.m_host, entry.m_port).ToText());
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) backEnd->SetForcedServerPort(serverPort);
     main.SetConfOption(TConfOption::SERVER_PORT, serverPort, true);
 }
@@ -253,7 +254,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         const QString nickname = r.Text();
         const QString email = r.Text();
         if (m_contactManager) m_contactManager->SetContactNick(email, nickname);
-        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, email + TGuiMessage::kFieldSeparator + nickname);
+        SendToGUI(TGuiMessage::CORE_CONTACT_PSEUDO, 0, S_TGuiContactPseudo(email, nickname).ToText());
         SetConfString(QStringLiteral("CONTACT_PSEUDO_") + email, nickname, true);
         break;
     }

@@ -17,6 +17,7 @@
 #include "c_tsavemanager.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tlog.h"
 
 #include <QCoreApplication>
@@ -198,7 +199,7 @@ void C_TMain::SetMeetingRequest(const QString& package, const QString& text)
 {
     m_meetingRequestPackage = package;
     m_meetingRequestText = text;
-    SendToGUI(TGuiMessage::CORE_PANEL_MODE, 5, QString());
+    SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::LOADING, QString());
 }
 
 void C_TMain::StartAutosave()

@@ -5,6 +5,7 @@
 #include "tconfoptions.h"
 #include "tconnectionstatus.h"
 #include "tcontactpresence.h"
+#include "tendreasons.h"
 
 #include "c_taudiomanager.h"
 #include "c_tautosave.h"
@@ -73,46 +74,26 @@ constexpr int kResultVersionDiffers = 205;
 constexpr int kResultNoRoomServer = 203;
 constexpr int kResultMaintenance = 503;
 
-enum E_EndReason
-{
-    kSelfQuit = 1,
-    kEndByOwner = 2,
-    kKickByOwner = 3,
-    kDisconnect = 4,
-    kTimeout = 5,
-};
-
 // The reason's text in EndTable's log line and in the END_TABLE entry.
 QString EndText(int reason)
 {
-    switch (reason) {
-    case 1: return QStringLiteral("SelfQuit");
-    case 2: return QStringLiteral("EndByOwner");
-    case 3: return QStringLiteral("KickByOwner");
-    case 4: return QStringLiteral("Disconnect");
-    case 5: return QStringLiteral("Timeout");
-    case 6: return QStringLiteral("Max_Time_Reached");
-    case 7: return QStringLiteral("RoomFull");
-    case 8: return QStringLiteral("RoomClose");
-    case 9: return QStringLiteral("CannotConnect");
-    case 11: return QStringLiteral("CannotConnectMaxSession");
-    default: return QStringLiteral("error");
-    }
+    const char* text = TEndReason::Text(reason);
+    return text ? QString::fromLatin1(text) : QStringLiteral("error");
 }
 
 // The reason's text in the disconnect report; empty for the reasons that are not reported.
 QString DisconnectText(int reason)
 {
     switch (reason) {
-    case 6: return QStringLiteral("SessionTimeOver");
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-    case 9:
-    case 11: return EndText(reason);
+    case TEndReason::kSessionTimeOver: return QStringLiteral("SessionTimeOver");
+    case TEndReason::kEndByOwner:
+    case TEndReason::kKickByOwner:
+    case TEndReason::kDisconnect:
+    case TEndReason::kTimeout:
+    case TEndReason::kRoomFull:
+    case TEndReason::kRoomClose:
+    case TEndReason::kCannotConnect:
+    case TEndReason::kCannotConnectMaxSession: return EndText(reason);
     default: return QString();
     }
 }
@@ -199,7 +180,7 @@ void C_TMain::RequestEndTable(int reason, bool immediate)
         m_pendingEndReason = reason;
         return;
     }
-    if (reason == kDisconnect) {
+    if (reason == TEndReason::kDisconnect) {
         // A second loss report within the grace keeps the first time.
         if (m_pendingEndReason == 0 && m_disconnectionTime == 0)
             m_disconnectionTime = qMax<qint64>(1, m_lastStepTime);
@@ -219,11 +200,11 @@ void C_TMain::EndTable(bool ask)
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     if (m_tableRunning) {
         const QString text = EndText(reason);
-        if (reason == kKickByOwner) {
+        if (reason == TEndReason::kKickByOwner) {
             if (backEnd) backEnd->BanishUser();
             // Put out by the owner: there is nothing to ask.
             ask = false;
-            SendToGUI(TGuiMessage::CORE_TABLE_ENDED, kKickByOwner, QString());
+            SendToGUI(TGuiMessage::CORE_TABLE_ENDED, TEndReason::kKickByOwner, QString());
         }
         TLOG1(QStringLiteral("C_TMain::EndTable() > endTable : ") + text +
               (ask ? QStringLiteral(" ask true") : QStringLiteral(" ask false")));
@@ -247,7 +228,7 @@ void C_TMain::EndTable(bool ask)
         m_sessionReadyRequest = false;
         m_sessionReady = false;
     }
-    if (!ask || reason == kDisconnect) {
+    if (!ask || reason == TEndReason::kDisconnect) {
         if (m_audioManager && m_audioManager->HasEngine()) {
             emit m_audioManager->S_MuteMicro(true);
             emit m_audioManager->S_MuteSpeaker(true);
@@ -258,10 +239,10 @@ void C_TMain::EndTable(bool ask)
     if (m_networkState) m_networkState->m_inTable = false;
 
     if (!ask) {
-        if (reason == kSelfQuit || reason == kTimeout)
+        if (reason == TEndReason::kSelfQuit || reason == TEndReason::kTimeout)
             if (I_TServersManager* servers = I_TServersManager::Get()) servers->DestroySession();
         if (m_chatManager) m_chatManager->LeaveMeeting();
-    } else if (reason != kSelfQuit && m_chatManager) {
+    } else if (reason != TEndReason::kSelfQuit && m_chatManager) {
         m_chatManager->LeaveMeeting();
     }
 
@@ -285,12 +266,12 @@ void C_TMain::Reset()
 {
     TLOG_SIGNIFICANT(QStringLiteral("C_TMain::Reset()"));
     if (m_inTable) {
-        if (m_endDetail == kDisconnect) {
+        if (m_endDetail == TEndReason::kDisconnect) {
             // A reconnection is expected; after ten in a row the home package comes back.
             if (++m_meetingReconnectCount > kConfig.m_maxMeetingReconnects) m_meetingReconnectCount = 0;
         } else {
             m_meetingReconnectCount = 0;
-            if (m_endDetail == kSelfQuit || m_endDetail == kEndByOwner) UpdateRatingState();
+            if (m_endDetail == TEndReason::kSelfQuit || m_endDetail == TEndReason::kEndByOwner) UpdateRatingState();
         }
         if (m_autoSave) m_autoSave->StopAndWait();
         if (m_room) m_room->Reset();
@@ -418,7 +399,7 @@ void C_TMain::LoadMainPackage()
     if (save && save->m_reopenAfterRestart) {
         m_meetingRequestPackage = save->m_package;
         m_meetingRequestText.clear();
-        SendToGUI(TGuiMessage::CORE_PANEL_MODE, 5, QString());
+        SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::LOADING, QString());
         return;
     }
     if (!IsMainPackageLoaded()) {
@@ -427,7 +408,7 @@ void C_TMain::LoadMainPackage()
         UnloadPackageFiles();
         if (m_gui) m_gui->SelectFirstSavedMeeting();
     }
-    SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
+    SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
     m_lifecycle.m_flag2 = false;
 }
 

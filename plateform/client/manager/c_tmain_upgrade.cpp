@@ -14,11 +14,13 @@
 #include "c_tprompt.h"
 #include "i_tadmingui.h"
 #include "s_tcatalogpackage.h"
+#include "s_tguidownloadprogress.h"
 #include "tbundleutils.h"
 #include "c_tcalltrace.h"
 #include "tdeployment.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 #include "tversion.h"
@@ -36,7 +38,7 @@ struct S_TUpgradeConfig
     const char* m_custoKey = "Qellan_CUSTO";
     // The application's own key for the upgrade check, and the protocol it speaks.
     const char* m_applicationKey = "Qellan_Gorvane_WIN";
-    const char* m_protocolVersion = "5.2";
+    const char* m_protocolVersion = TVersion::kProtocol;
     // Description and installer downloads.
     int m_downloadTimeoutMs = 3000000;
     // Lets the file system settle between emptying a description folder and filling it.
@@ -109,7 +111,7 @@ bool C_TMain::UpdateCustoPackage()
     if (login && login->IsLoggedIn()) {
         // The scripts and the window hear the sign-in again, now with the new libraries.
         login->LoginResult(true);
-        SendToGUI(TGuiMessage::CORE_PANEL_MODE, 6, QString());
+        SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
     }
     return true;
 }
@@ -296,8 +298,7 @@ void C_TMain::StartOnline()
 
 void C_TMain::SetDownloadProgress(double ratio, int count)
 {
-    SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1,
-              QString::number(count) + TGuiMessage::kFieldSeparator + RatioText(ratio));
+    SendToGUI(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1, S_TGuiDownloadProgress(count, ratio).ToText());
 }
 
 void C_TMain::SetUploadProgress(bool shown, double ratio)

@@ -31,6 +31,7 @@
 #include "s_tnewuserdescription.h"
 #include "s_tsessiondescription.h"
 #include "s_tsessionkick.h"
+#include "s_tsessionstate.h"
 #include "s_tsessionupdatebymaster.h"
 #include "s_tuserinformations.h"
 #include "s_tuserrights.h"
@@ -367,9 +368,16 @@ void C_TRoom::PublishSettings()
 
 void C_TRoom::OnSessionDescription(S_TSessionDescription* description)
 {
+    if (description)
+        OnSessionDescription(S_TSessionState::FromDescription(*description));
+    else
+        TTRACE(QStringLiteral("C_TRoom::OnSessionDescription"));
+}
+
+void C_TRoom::OnSessionDescription(const S_TSessionState& session)
+{
     TTRACE(QStringLiteral("C_TRoom::OnSessionDescription"));
-    if (!description) return;
-    m_roomId = description->m_roomId;
+    m_roomId = session.m_roomId;
     if (m_needRoomInfo) {
         m_needRoomInfo = false;
         if (C_TNoluBE* backEnd = C_TNoluBE::Get()) {
@@ -377,27 +385,25 @@ void C_TRoom::OnSessionDescription(S_TSessionDescription* description)
             if (backEnd->RoomInfo(QString::number(m_roomId), info) == 0) m_name = info.m_name;
         }
     }
-    m_maxUsers = qMin<quint32>(qMin<quint32>(m_maxUsers, description->max_user), kSlotCount);
-    m_ownerId = description->owner_id;
-    m_duration = description->duration;
-    m_viewFollowId = description->m_viewFollowId;
-    m_mediaFollowId = description->m_mediaFollowId;
-    m_mediaGivenId = description->m_mediaGivenId;
-    m_open = description->open;
-    m_passwordProtected = description->m_passwordProtected;
-    m_confidential = description->m_confidential;
-    m_secrecy = static_cast<qint8>(description->m_secrecy);
-    m_permanent = description->m_permanent;
-    m_userCount = qMin<quint32>(description->nb_user, kSlotCount);
+    m_maxUsers = qMin<quint32>(qMin<quint32>(m_maxUsers, session.m_maxUsers), kSlotCount);
+    m_ownerId = session.m_ownerId;
+    m_duration = session.m_duration;
+    m_viewFollowId = session.m_viewFollowId;
+    m_mediaFollowId = session.m_mediaFollowId;
+    m_mediaGivenId = session.m_mediaGivenId;
+    m_open = session.m_open;
+    m_passwordProtected = session.m_passwordProtected;
+    m_confidential = session.m_confidential;
+    m_secrecy = static_cast<qint8>(session.m_secrecy);
+    m_permanent = session.m_permanent;
+    m_userCount = session.m_userCount;
     if (m_permanent) m_inactivityMs = kPermanentInactivityMs;
     PublishSpeakerLimit();
     emit UserNumberChanged();
 
-    // Slot numbers of 120 and above name no slot.
-    QSet<int> occupied;
-    QSet<int> reserved;
-    for (quint8 slot : description->m_occupiedSlots) occupied.insert(slot);
-    for (quint8 slot : description->m_reservedSlots) reserved.insert(slot);
+    // Slot numbers of 120 and above name no slot: the walk stops below.
+    const QSet<int>& occupied = session.m_occupiedSlots;
+    const QSet<int>& reserved = session.m_reservedSlots;
     C_TMain* main = RoomMain();
     auto* resources = main ? main->GetResourceManager() : nullptr;
     C_TChatManager* chats = main ? main->GetChatManager() : nullptr;

@@ -16,6 +16,7 @@ class C_TItem;
 class S_TMessage;
 class S_TNewUserDescription;
 class S_TSessionDescription;
+struct S_TSessionState;
 class S_TUserInformations;
 class S_TUserRights;
 
@@ -71,6 +72,8 @@ public:
 
     // ---- session messages --------------------------------------------------------------
     void OnSessionDescription(S_TSessionDescription* description);
+    // The servers manager's state of the last description.
+    void OnSessionDescription(const S_TSessionState& session);
     // The local user, provisionally in slot 0 as owner, until the server announces it.
     void CreateSelfUser();
     void OnNewUser(S_TNewUserDescription* description);

@@ -26,6 +26,7 @@
 #include "tcontactpresence.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguiresultcodes.h"
 #include "tlog.h"
 
 #include <QCoreApplication>
@@ -36,8 +37,6 @@ constexpr int kConnectorProgressStep1 = 10;
 constexpr int kConnectorProgressStep2 = 20;
 constexpr int kConnectorProgressStep4 = 30;
 constexpr int kConnectorProgressStep5 = 45;
-constexpr int kConnectorBusyJoin = 5;
-constexpr int kConnectorBusyFailed = 6;
 constexpr qint32 kConnectorPermanentRoom = 1;
 constexpr int kConnectorDefaultVideoWidgets = 4;
 constexpr int kConnectorDefaultWebcamFps = 30;
@@ -118,7 +117,7 @@ bool C_TRoomConnector::JoinTheRoom(const QString& password)
     if (network && !network->HasFullAccess()) m_error = kErrorNetwork;
 
     m_password = password;
-    main->SendToGUI(TGuiMessage::CORE_PANEL_MODE, kConnectorBusyJoin, QString());
+    main->SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::LOADING, QString());
     main->ResetProgress();
     main->TestUpgradeApplication();
 
@@ -472,7 +471,7 @@ void C_TRoomConnector::ProcessFailed()
         JoinTheRoom(m_password);
         return;
     }
-    main->SendToGUI(TGuiMessage::CORE_PANEL_MODE, kConnectorBusyFailed, QString());
+    main->SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
     main->SendToGUI(TGuiMessage::CORE_JOIN_RESULT, m_error, QString());
     main->SendToGUI(TGuiMessage::CORE_ROOM_LEFT, 0, QString());
     if (C_TChatManager* chat = main->GetChatManager()) chat->LeaveMeeting();

@@ -23,7 +23,7 @@ enum Code : qint32 {
     CORE_CONTACT_CONNECT_RESULT = 14, // value: the contact-server connection's result
     CORE_ROOM_ENTERED = 15,          // a table has started; text: the room's name
     CORE_ROOM_LEFT = 16,             // the table has been left
-    CORE_PANEL_MODE = 17,            // value: the central page to show (5 a join begins, 6 it failed)
+    CORE_PANEL_MODE = 17,            // value: the central page to show (TCentralPage)
     CORE_SHOW_TABLE_PAGE = 18,       // a script asked for the option view
     CORE_JOIN_REQUEST = 19,          // value: the user id asking to enter; text: the name
     CORE_QUIT_TABLE = 20,            // a logout or an exit waits for the table to be left

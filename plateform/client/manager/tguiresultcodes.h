@@ -66,3 +66,18 @@ enum Code : qint32 {
     MAINTENANCE = 503,
 };
 }  // namespace TJoinResult
+
+// CORE_PANEL_MODE and the window's central page stack (stackedWidgetTable): the page to show,
+// by its index in the stack.
+namespace TCentralPage {
+enum Page : qint32 {
+    EMPTY = 0,
+    UPGRADE = 1,      // the application upgrade's progress
+    CREATE_ROOM = 2,
+    OFFLINE = 3,
+    MAINTENANCE = 4,
+    LOADING = 5,      // a join or a package load is under way
+    TABLE = 6,        // the table view
+    CLOSING = 7,      // a session is being closed
+};
+}  // namespace TCentralPage

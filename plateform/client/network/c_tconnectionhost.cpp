@@ -14,6 +14,7 @@
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
 #include "i_tpackagemanager.h"
+#include "tendreasons.h"
 #include "tevent.h"
 
 #include <QAtomicPointer>
@@ -68,7 +69,7 @@ QString C_TConnectionHost::GetConfString(const QString& key)
 void C_TConnectionHost::RequestDisconnectionEnd()
 {
     // Reason 4, not immediate: the controller's grace period starts unless an end is pending.
-    if (C_TMain* main = C_TMain::Get()) main->RequestEndTable(4, false);
+    if (C_TMain* main = C_TMain::Get()) main->RequestEndTable(TEndReason::kDisconnect, false);
 }
 
 void C_TConnectionHost::LogInfo(const QString& key, const QString& value)

@@ -10,6 +10,7 @@
 #include "tlog.h"
 #include "tresulttext.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -20,7 +21,7 @@
 #include <limits>
 
 namespace {
-constexpr const char* kProtocolVersion = "5.2";
+constexpr const char* kProtocolVersion = TVersion::kProtocol;
 constexpr int kPollMs = 25;
 constexpr qint64 kProgressMinimumTotal = 10000;
 

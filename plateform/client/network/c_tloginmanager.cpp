@@ -8,6 +8,7 @@
 #include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tthemesmanager.h"
+#include "s_tguiloginresult.h"
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
 #include "tlog.h"
@@ -201,14 +202,23 @@ void C_TLoginManager::LoginResult(bool loggedIn)
         SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, TLoginResult::NO_NETWORK, QString());
         return;
     }
-    QString text;
-    if (C_TNoluBE* backEnd = C_TNoluBE::Get()) {
-        const QStringList fields{backEnd->GetContactRoom(), backEnd->GetEmail(),     backEnd->GetNickname(),
-                                 backEnd->GetFirstName(),   backEnd->GetLastName(),  backEnd->GetSociety(),
-                                 backEnd->GetPhone(),       QString::number(backEnd->GetDaysLeftToConfirm())};
-        text = fields.join(TGuiMessage::kFieldSeparator);
-    }
-    SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, m_lastResult, text);
+    SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, m_lastResult, AccountText());
+}
+
+QString C_TLoginManager::AccountText()
+{
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    if (!backEnd) return QString();
+    S_TGuiLoginResult account;
+    account.m_contactRoom = backEnd->GetContactRoom();
+    account.m_email = backEnd->GetEmail();
+    account.m_nickname = backEnd->GetNickname();
+    account.m_firstName = backEnd->GetFirstName();
+    account.m_lastName = backEnd->GetLastName();
+    account.m_society = backEnd->GetSociety();
+    account.m_phone = backEnd->GetPhone();
+    account.m_daysToConfirm = backEnd->GetDaysLeftToConfirm();
+    return account.ToText();
 }
 
 void C_TLoginManager::AutoLogin()

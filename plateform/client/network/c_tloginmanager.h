@@ -45,6 +45,8 @@ public:
     // Event 66 (1 or 0), then message 5 with the last result and the account fields, or 777
     // without full network access.
     void LoginResult(bool loggedIn) override;
+    // CORE_LOGIN_RESULT's text: the account the back-end client holds (empty without one).
+    static QString AccountText();
     // The back end ended the account's sign-in (status 401): leaves a running table and logs
     // out keeping the stored credentials. Nothing while not signed in.
     void Logout();

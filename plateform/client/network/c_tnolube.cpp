@@ -9,6 +9,7 @@
 #include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
+#include "tguiresultcodes.h"
 #include "tjsonutils.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -29,6 +30,18 @@ constexpr quint64 kLogWindowMs = 86400000;
 constexpr int kLogBudget = 100;
 constexpr int kLogTimeoutMs = 10000;
 constexpr int kLogValueLength = 255;
+
+// The join requests' refusal statuses (the back end's HTTP statuses) and their results.
+struct S_TJoinRefusal
+{
+    int m_status;
+    int m_result;
+};
+constexpr S_TJoinRefusal kJoinRefusals[] = {
+    {404, TJoinResult::NOT_OPEN},       {405, TJoinResult::WRONG_PASSWORD},  {406, TJoinResult::BANNED},
+    {407, TJoinResult::ROOM_FULL},      {410, TJoinResult::NOT_OPEN_2},      {504, TJoinResult::NO_SERVER},
+    {505, TJoinResult::VERSION_DIFFERS}, {506, TJoinResult::VERSION_DIFFERS_2},
+};
 
 // The callers' threads: only the GUI thread may use the HTTP objects and the log counters.
 bool OnGuiThread()
@@ -227,39 +240,31 @@ int C_TNoluBE::MapResult(int status, int kind)
     if (status == 402 && kind != kKindLogin) return ReLogin() == 0 ? 6 : 100;
 
     switch (kind) {
-    case 1:
-    case 5:
-    case 26: return 100;
-    case 2: return 105;
-    case 3:
-    case 6:
-    case 8:
-    case 17:
-    case 21:
-    case 22:
-    case 23:
-    case 24: return 666;
-    case 4: return 200;
-    case 7: return status == 204 ? 0 : 404;
-    case 9:
-    case 11:
-    case 15:
-    case 16: return status == 404 ? 202 : 666;
-    case 12: return status == 422 ? 108 : status;
-    case 13:
-    case 14:
-        switch (status) {
-        case 404: return 202;
-        case 405: return 103;
-        case 406: return 216;
-        case 407: return 209;
-        case 410: return 206;
-        case 504: return 203;
-        case 505: return 204;
-        case 506: return 205;
-        default: return 208;
-        }
-    default: return status;  // 0, 10, 25, kinds no request uses, and above 26
+    case kKindLogin:
+    case kKindConfirmation:
+    case kKindReserved26: return 100;
+    case kKindCreateAccount: return 105;
+    case kKindAccount:
+    case kKindReserved6:
+    case kKindReserved8:
+    case kKindReserved17:
+    case kKindReserved21:
+    case kKindReserved22:
+    case kKindLog:
+    case kKindReserved24: return 666;
+    case kKindMeeting: return 200;
+    case kKindRaw: return status == 204 ? 0 : 404;
+    case kKindMeetingInfo:
+    case kKindRoomInfo:
+    case kKindReserved15:
+    case kKindReserved16: return status == 404 ? 202 : 666;
+    case kKindLink: return status == 422 ? 108 : status;
+    case kKindJoin:
+    case kKindReserved14:
+        for (const S_TJoinRefusal& refusal : kJoinRefusals)
+            if (refusal.m_status == status) return refusal.m_result;
+        return TJoinResult::NOT_OPEN_3;
+    default: return status;  // kKindStatus, kKindList, kKindUpload, and numbers that are no kind
     }
 }
 

@@ -47,6 +47,17 @@ public:
         kKindJoin = 13,
         kKindLog = 23,
         kKindUpload = 25,
+        // Kinds no request of this client sends; MapResult keeps their mapping all the same.
+        kKindReserved6 = 6,
+        kKindReserved8 = 8,
+        kKindReserved14 = 14,
+        kKindReserved15 = 15,
+        kKindReserved16 = 16,
+        kKindReserved17 = 17,
+        kKindReserved21 = 21,
+        kKindReserved22 = 22,
+        kKindReserved24 = 24,
+        kKindReserved26 = 26,
     };
 
     static C_TNoluBE* Create();

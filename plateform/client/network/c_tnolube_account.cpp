@@ -12,6 +12,7 @@
 #include "s_thttpresult.h"
 #include "tjsonutils.h"
 #include "tlog.h"
+#include "tversion.h"
 
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ namespace {
 using FlatHash = QHash<QString, QString>;
 
 constexpr int kTimeoutMs = 35000;
-constexpr const char* kJoinProtocolVersion = "5.2";
+constexpr const char* kJoinProtocolVersion = TVersion::kProtocol;
 // The friendship requests share the meeting-information kind's table: 404 is "not found".
 constexpr int kKindFriendship = C_TNoluBE::kKindMeetingInfo;
 

@@ -6,13 +6,14 @@
 #include "s_thttpresult.h"
 #include "tjsonutils.h"
 #include "tlog.h"
+#include "tversion.h"
 
 #include <cjson/cJSON.h>
 
 namespace {
 constexpr int kRoomsTimeoutMs = 35000;
 constexpr int kMaxMeetingCodeLength = 254;
-const QString kProtocol = QStringLiteral("5.2");
+const QString kProtocol = QString::fromLatin1(TVersion::kProtocol);
 
 const cJSON* AnswerTree(const std::unique_ptr<s_THttpResult>& answer)
 {

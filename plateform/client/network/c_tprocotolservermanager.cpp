@@ -3,6 +3,7 @@
 #include "c_tclock.h"
 #include "c_tcontactmanager.h"
 #include "i_tproperty.h"
+#include "tendreasons.h"
 #include "tpropertyids.h"
 #include "s_tuserinformations.h"
 #include "tguimessagecodes.h"
@@ -39,7 +40,6 @@
 
 namespace {
 constexpr qint32 kFileBlockSize = 8192;
-constexpr qint32 kStatusConnected = 4;
 constexpr qint32 kIdleLimitMs = 60000;
 constexpr unsigned long kReconnectWaitMs = 100;
 constexpr unsigned long kLeaveWaitMs = 500;
@@ -218,7 +218,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
             TLOG1(QStringLiteral("<NETWORK> Connect::C_TProcotolServerManager() > server ") + number
                   + QStringLiteral(" already created"));
             const bool unchanged = tcp->GetIPv4() == m_serverHost[c] && tcp->GetPorts() == m_serverPorts[c];
-            const bool connected = tcp->GetStatus() == kStatusConnected;
+            const bool connected = tcp->GetStatus() == TConnectionStatus::kConnected;
             if (unchanged && connected) {
                 TLOG1(QStringLiteral("<NETWORK> Network ") + number + QStringLiteral(" Already Connected"));
                 continue;
@@ -234,7 +234,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
         }
 
         tcp->Configure(m_serverHost[c], m_serverPorts[c], c);
-        if (tcp->GetStatus() == kStatusConnected) {
+        if (tcp->GetStatus() == TConnectionStatus::kConnected) {
             TLOG_ERROR(QStringLiteral("<NETWORK> C_TProcotolServerManager::Connect() > network is already connected"));
             m_connecting = false;
             return false;
@@ -247,7 +247,7 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
         if (unplugged && m_sequencers[c]) m_sequencers[c]->StartFrameClock();
     }
 
-    if (!unplugged) m_connectionState = kConnected;
+    if (!unplugged) m_connectionState = kServersConnected;
     m_connecting = false;
     return true;
 }
@@ -411,15 +411,15 @@ bool C_TProcotolServerManager::DisconnectAll()
     m_disconnectedFlag = true;
     m_firstDescription = true;
     // Decided by what exists, not by the state: a failed ConnectAll and the unplugged mode
-    // leave state 1 with connections (and their threads) behind.
+    // leave kServersDisconnected with connections (and their threads) behind.
     bool anything = false;
     for (int c = 0; c < TChannel::kCount; ++c) anything = anything || m_network[c] || m_sequencers[c];
     if (!anything) {
-        m_connectionState = kDisconnected;
+        m_connectionState = kServersDisconnected;
         return true;
     }
     TLOG1(QStringLiteral("<NETWORK> C_TProcotolServerManager::DisconnectAll() > try to disconnect ..."));
-    m_connectionState = kDisconnected;
+    m_connectionState = kServersDisconnected;
     for (int c = 0; c < TChannel::kCount; ++c) {
         if (m_sequencers[c]) m_sequencers[c]->Detach();
         if (m_network[c]) m_network[c]->Disconnect();
@@ -439,7 +439,7 @@ void C_TProcotolServerManager::Reset()
         DeleteChannel(c);
     }
     // Nothing is left open: the state says so, as after DisconnectAll.
-    m_connectionState = kDisconnected;
+    m_connectionState = kServersDisconnected;
     m_disconnectedFlag = true;
     m_sessionEnded = false;
 }
@@ -451,7 +451,7 @@ bool C_TProcotolServerManager::OnSessionLost()
         m_lostConnection = true;
         C_TMain* main = C_TMain::Get();
         // The controller reports the loss once and starts its grace period.
-        if (main && !main->IsTableEnded()) main->RequestEndTable(4, false);
+        if (main && !main->IsTableEnded()) main->RequestEndTable(TEndReason::kDisconnect, false);
     }
     m_lostConnection = false;
     return true;
@@ -563,30 +563,20 @@ void C_TProcotolServerManager::UpdateRemainingTime(bool sendStep)
 void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* description)
 {
     if (!description) return;
-    SetMaxUser(description->max_user);
-    m_creationTime = description->created_time;
-    SetRoomOwnerID(static_cast<qint64>(description->owner_id));
-    SetDuration(static_cast<qint32>(qMin<quint32>(description->duration, INT_MAX)));
-    m_viewFollowId = description->m_viewFollowId;
-    m_mediaFollowId = description->m_mediaFollowId;
-    m_open = description->open;
-    m_passwordProtected = description->m_passwordProtected;
-    m_confidential = description->m_confidential;
-    m_secrecy = description->m_secrecy;
-    m_permanent = description->m_permanent;
+    m_session = S_TSessionState::FromDescription(*description);
+    SetMaxUser(m_session.m_maxUsers);
+    SetRoomOwnerID(static_cast<qint64>(m_session.m_ownerId));
+    SetDuration(static_cast<qint32>(qMin<quint32>(m_session.m_duration, INT_MAX)));
 
-    m_connectedUsers = qMin<qint32>(description->nb_user, kSlotCount);
+    m_connectedUsers = static_cast<qint32>(m_session.m_userCount);
     const qint32 connectedUsers = m_connectedUsers;
     m_names.clear();
     if (m_roomItem) SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_NB_USER, connectedUsers);
-    m_descriptionListLength = description->m_occupiedSlots.size();
 
-    // Slot numbers of 120 and above name no slot and are left out of both lists.
-    QSet<int> occupied;
-    QSet<int> reserved;
-    for (quint8 slot : description->m_occupiedSlots) occupied.insert(slot);
-    for (quint8 slot : description->m_reservedSlots) reserved.insert(slot);
-    const int slotCount = qMin<int>(description->max_user, kSlotCount);
+    // Slot numbers of 120 and above name no slot: the walk stops below.
+    const QSet<int>& occupied = m_session.m_occupiedSlots;
+    const QSet<int>& reserved = m_session.m_reservedSlots;
+    const int slotCount = qMin<int>(m_session.m_maxUsers, kSlotCount);
     QString text;
     for (int slot = 0; slot < slotCount; ++slot) {
         C_TItem* item = m_userItems.value(slot);
@@ -612,7 +602,7 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
         m_firstDescription = false;
         if (main) main->SetPendingLog(QStringLiteral("NB_CONNECTED_USER"), QString::number(connectedUsers));
     }
-    if (C_TRoom* room = Room()) room->OnSessionDescription(description);
+    if (C_TRoom* room = Room()) room->OnSessionDescription(m_session);
 }
 
 void C_TProcotolServerManager::OnNewUserDescription(S_TNewUserDescription* description)

@@ -2,6 +2,7 @@
 #include "i_tmessagereceiver.h"
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
+#include "s_tsessionstate.h"
 #include "tchannels.h"
 
 #include <QByteArray>
@@ -36,8 +37,12 @@ class C_TProcotolServerManager : public I_TServersManager, public I_TMessageRece
 {
 public:
     static constexpr qint64 kSendPeriodMs = 40;
-    static constexpr qint32 kDisconnected = 1;
-    static constexpr qint32 kConnected = 3;
+    // The manager's own state (GetConnectionState), a numbering apart from a connection's
+    // TConnectionStatus.
+    enum E_ConnectionState : qint32 {
+        kServersDisconnected = 1,
+        kServersConnected = 3,
+    };
     static constexpr quint32 kEndCodeTimeOver = 13;
 
     C_TProcotolServerManager();
@@ -103,7 +108,7 @@ public:
     // The description's user count, at most 120. Any thread: the media senders ask it.
     qint32 GetConnectedUsers() const { return m_connectedUsers.load(std::memory_order_relaxed); }
     // The number of occupied slots the last description listed.
-    qint32 GetDescriptionListLength() const { return m_descriptionListLength; }
+    qint32 GetDescriptionListLength() const { return m_session.m_occupiedListLength; }
     void SetSessionToken(const QString& token) override { m_sessionToken = token; }
     QString GetSessionToken() const { return m_sessionToken; }
     void SetTimeOver() override { m_endCode = kEndCodeTimeOver; }
@@ -118,23 +123,9 @@ public:
     // With a room item and a logical client, 34 = the remaining seconds (and 45).
     void SetDuration(qint32 seconds);
     bool IsFirstDescription() const { return m_firstDescription; }
-    // The session flags of the last description.
-    quint8 GetOpen() const { return m_open; }
-    void SetOpen(quint8 value) { m_open = value; }
-    quint8 GetPasswordProtected() const { return m_passwordProtected; }
-    void SetPasswordProtected(quint8 value) { m_passwordProtected = value; }
-    quint8 GetConfidential() const { return m_confidential; }
-    void SetConfidential(quint8 value) { m_confidential = value; }
-    quint8 GetSecrecy() const { return m_secrecy; }
-    void SetSecrecy(quint8 value) { m_secrecy = value; }
-    quint8 GetPermanent() const { return m_permanent; }
-    void SetPermanent(quint8 value) { m_permanent = value; }
-    quint64 GetViewFollowID() const { return m_viewFollowId; }
-    void SetViewFollowID(quint64 id) { m_viewFollowId = id; }
-    quint64 GetMediaFollowID() const { return m_mediaFollowId; }
-    void SetMediaFollowID(quint64 id) { m_mediaFollowId = id; }
-    quint64 GetCreationTime() const { return m_creationTime; }
-    void SetCreationTime(quint64 time) { m_creationTime = time; }
+    // The last description as received (nothing before the first); the room takes its
+    // settings from it.
+    const S_TSessionState& GetSessionState() const { return m_session; }
     qint32 GetSpareValue() const { return m_spareValue; }
     void SetSpareValue(qint32 value) { m_spareValue = value; }
     QByteArray GetSpareBytes() const { return m_spareBytes; }
@@ -258,7 +249,7 @@ private:
     I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
     // Sends under way on a client taken from the table (TSendMessage from any thread).
     std::atomic<int> m_sendsInUse[TChannel::kCount] = {};
-    qint32 m_connectionState = kDisconnected;
+    qint32 m_connectionState = kServersDisconnected;
     bool m_sessionEnded = false;
     bool m_unplugged = false;
     bool m_connecting = false;
@@ -273,22 +264,14 @@ private:
 
     // ---- session half ----
     quint32 m_endCode = 0;
-    quint8 m_open = 0;
-    quint8 m_passwordProtected = 0;
-    quint8 m_confidential = 0;
-    quint8 m_secrecy = 0;
-    quint8 m_permanent = 0;
     qint32 m_spareValue = 0;
     QString m_sessionToken;
     QString m_roomKey;
     std::atomic<qint32> m_connectedUsers{0};  // written on the GUI thread, read by media senders
-    qint32 m_descriptionListLength = 0;
     qint32 m_maxUser = 1;
     qint64 m_ownerId = -1;
-    quint64 m_viewFollowId = 0;
-    quint64 m_mediaFollowId = 0;
-    quint64 m_creationTime = 0;
     qint32 m_duration = 86400;
+    S_TSessionState m_session;
     QMap<quint64, QString> m_names;
     QMap<quint64, quint8> m_slots;
     bool m_firstDescription = true;

@@ -7,6 +7,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnetworkstate.h"
+#include "s_tguiproxydetected.h"
 #include "tconfoptions.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
@@ -189,8 +190,7 @@ bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)
         DropProxy();
     }
     if (C_TMain* main = C_TMain::Get())
-        main->SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0,
-                        host + TGuiMessage::kFieldSeparator + QString::number(port));
+        main->SendToGUI(TGuiMessage::CORE_PROXY_DETECTED, 0, S_TGuiProxyDetected(host, port).ToText());
     return result;
 }
 

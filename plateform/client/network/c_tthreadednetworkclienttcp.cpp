@@ -11,6 +11,7 @@
 #include "s_tsessionupdatefromtoken.h"
 #include "tchannels.h"
 #include "tconfoptions.h"
+#include "tconnectionstatus.h"
 #include "tdatetimeutils.h"
 #include "tguithread.h"
 #include "tinstancecounters.h"
@@ -188,7 +189,8 @@ QString C_TThreadedNetworkClientTCP::StatusName(qint32 status)
     static const char* const kNames[] = {"unknown",   "disconnecting", "disconnected",
                                          "connecting", "connected",     "logging",
                                          "logged",    "reconnecting",  "tabbled"};
-    if (status < 0 || status > 8) return QString();
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == TConnectionStatus::kInTable + 1, "one name per status");
+    if (status < TConnectionStatus::kUnknown || status > TConnectionStatus::kInTable) return QString();
     return QString::fromLatin1(kNames[status]);
 }
 
@@ -221,7 +223,7 @@ void C_TThreadedNetworkClientTCP::Configure(quint32 ipv4, const QList<quint16>& 
             changed = ipv4 != m_ipv4 || ports != m_ports;
             current = AddressTextLocked();
         }
-        if (m_tcpSocket && GetStatus() != 2 && changed) {
+        if (m_tcpSocket && GetStatus() != TConnectionStatus::kDisconnected && changed) {
             TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Configure() Current ") + current
                   + QStringLiteral(" attemp to reconfigure a connected socket new IPv4=") + IPv4ToString(ipv4));
             // The socket belongs to m_thread: the abort runs there.
@@ -344,7 +346,9 @@ qint32 C_TThreadedNetworkClientTCP::GetStatus()
 void C_TThreadedNetworkClientTCP::SetStatus(qint32 status)
 {
     const qint32 previous = GetStatusValue();
-    if (status == 2 && previous != 1 && previous != 6 && previous != 8) SetPortError();
+    if (status == TConnectionStatus::kDisconnected && previous != TConnectionStatus::kDisconnecting
+        && previous != TConnectionStatus::kLogged && previous != TConnectionStatus::kInTable)
+        SetPortError();
     SetStatusValue(status);
     TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP::") + KindNameCache() + QStringLiteral(" SetStatus ")
           + StatusName(status));
@@ -357,12 +361,12 @@ bool C_TThreadedNetworkClientTCP::Connect()
     m_portError = false;
     I_TConnectionHost* host = Host();
     if (host->IsUnpluggedMode()) {
-        SetStatus(4);
+        SetStatus(TConnectionStatus::kConnected);
         SetUserID(1);
         return true;
     }
 
-    SetStatus(3);
+    SetStatus(TConnectionStatus::kConnecting);
     emit StatusChanged();
 
     // The connection thread answers by changing the status; the caller's events keep
@@ -373,16 +377,17 @@ bool C_TThreadedNetworkClientTCP::Connect()
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    while (GetStatusValue() == 3 && C_TClock::MonotonicMs() < start + kConnectTimeoutMs) pump();
+    while (GetStatusValue() == TConnectionStatus::kConnecting && C_TClock::MonotonicMs() < start + kConnectTimeoutMs)
+        pump();
 
-    // One reading decides: a connection that lands after it is aborted by the status 2 below.
+    // One reading decides: a connection that lands after it is aborted by the kDisconnected below.
     const qint32 status = GetStatusValue();
-    const bool result = status == 4;
+    const bool result = status == TConnectionStatus::kConnected;
     host->SetServerStatus(GetAddressText(), result);
 
-    if (status == 3) {
+    if (status == TConnectionStatus::kConnecting) {
         TLOG_ERROR(Prefix() + QStringLiteral("::Connect() >  TIMEOUT for ") + GetAddressText());
-        SetStatus(2);
+        SetStatus(TConnectionStatus::kDisconnected);
         emit StatusChanged();
         for (;;) {
             const int state = m_tcpState.load();
@@ -396,7 +401,7 @@ bool C_TThreadedNetworkClientTCP::Connect()
 bool C_TThreadedNetworkClientTCP::Disconnect()
 {
     if (I_TSequencerClient* sequencer = m_sequencer.exchange(nullptr)) sequencer->Detach();
-    SetStatus(1);
+    SetStatus(TConnectionStatus::kDisconnecting);
     emit StatusChanged();
     return true;
 }
@@ -472,7 +477,7 @@ quint16 C_TThreadedNetworkClientTCP::NotePortError()
 void C_TThreadedNetworkClientTCP::DoActionOnStatus()
 {
     const qint32 status = GetStatusValue();
-    if (status == 1) {
+    if (status == TConnectionStatus::kDisconnecting) {
         {
             QMutexLocker sendLock(&m_sendMutex);
             m_sendBuffer.clear();
@@ -493,7 +498,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
         }
         return;
     }
-    if (status == 2) {
+    if (status == TConnectionStatus::kDisconnected) {
         {
             QMutexLocker tcpLock(&m_tcpMutex);
             if (m_tcpSocket) m_tcpSocket->abort();
@@ -503,7 +508,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
         if (m_udpSocket) m_udpSocket->abort();
         return;
     }
-    if (status != 3) return;
+    if (status != TConnectionStatus::kConnecting) return;
 
     bool configured = false;
     {
@@ -514,7 +519,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
     if (!configured) {
         TLOG_ERROR(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() not configured ")
                    + GetAddressText());
-        SetStatusValue(2);
+        SetStatusValue(TConnectionStatus::kDisconnected);
         return;
     }
     {
@@ -531,7 +536,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
         }
         if (state == QAbstractSocket::ConnectedState) {
             TLOG1(head + QStringLiteral("::Connect() > already connected ") + GetAddressText());
-            SetStatus(4);
+            SetStatus(TConnectionStatus::kConnected);
             return;
         }
     }
@@ -546,7 +551,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
 void C_TThreadedNetworkClientTCP::Connected()
 {
     TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() >  Connected to ") + GetAddressText());
-    if (GetStatusValue() != 3) {
+    if (GetStatusValue() != TConnectionStatus::kConnecting) {
         // Connect gave up on this attempt already (its time-out marked the port failed):
         // a late connection must not leave a live socket behind a failed Connect.
         QMutexLocker tcpLock(&m_tcpMutex);
@@ -556,20 +561,21 @@ void C_TThreadedNetworkClientTCP::Connected()
     // Stamped before the status: Connect returns on status 4, and the idle check's grace
     // must not count from an earlier connection.
     m_connectedAt = Now();
-    SetStatus(4);
+    SetStatus(TConnectionStatus::kConnected);
 }
 
 void C_TThreadedNetworkClientTCP::Disconnected()
 {
     const qint32 previous = GetStatusValue();
-    SetStatus(2);
-    if (m_kind.load() != TChannel::kContact && previous != 1 && previous != 2)
+    SetStatus(TConnectionStatus::kDisconnected);
+    if (m_kind.load() != TChannel::kContact && previous != TConnectionStatus::kDisconnecting
+        && previous != TConnectionStatus::kDisconnected)
         PostToGuiThread([] { Host()->RequestDisconnectionEnd(); });
 }
 
 void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
 {
-    if (GetStatusValue() == 1) return;
+    if (GetStatusValue() == TConnectionStatus::kDisconnecting) return;
 
     // The host's failed-port list runs the helper program (seconds): it is told once the
     // socket locks, which the GUI thread takes too, are released.
@@ -598,7 +604,7 @@ void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
         if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
         if (m_udpSocket) m_udpSocket->disconnectFromHost();
         if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->Detach();
-        SetStatusValue(2);
+        SetStatusValue(TConnectionStatus::kDisconnected);
     }
     if (failedPort) Host()->AddFailedPort(failedPort);
 }
@@ -623,7 +629,8 @@ void C_TThreadedNetworkClientTCP::CheckIdle()
     const qint64 idleLimit = m_idleLimit.load();
     const qint64 lastReceive = m_lastReceive.load();
     const qint64 connectedAt = m_connectedAt.load();
-    if (idleLimit == 0 || lastReceive == 0 || connectedAt == 0 || GetStatusValue() != 8) return;
+    if (idleLimit == 0 || lastReceive == 0 || connectedAt == 0) return;
+    if (GetStatusValue() != TConnectionStatus::kInTable) return;
     if (host->IsUnpluggedMode()) return;
     const qint64 now = Now();
     if (now - connectedAt < kIdleGraceAfterConnectMs) return;
@@ -838,7 +845,7 @@ void C_TThreadedNetworkClientTCP::SendData()
         if (written < 0) {
             TLOG_ERROR(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText()
                        + QStringLiteral("write -1"));
-            SetStatus(2);
+            SetStatus(TConnectionStatus::kDisconnected);
             QMutexLocker sendLock(&m_sendMutex);
             m_sendPending = false;
             m_sendDone.wakeAll();
@@ -881,7 +888,7 @@ void C_TThreadedNetworkClientTCP::readTcpData()
         m_lastReceive = Now();
     }
     const qint32 status = GetStatusValue();
-    if (status != 1 && status != 2) emit DataReaded();
+    if (status != TConnectionStatus::kDisconnecting && status != TConnectionStatus::kDisconnected) emit DataReaded();
 }
 
 void C_TThreadedNetworkClientTCP::readUdpData()
@@ -906,7 +913,7 @@ void C_TThreadedNetworkClientTCP::readUdpData()
         m_lastReceive = Now();
     }
     const qint32 status = GetStatusValue();
-    if (status != 1 && status != 2) emit DataReaded();
+    if (status != TConnectionStatus::kDisconnecting && status != TConnectionStatus::kDisconnected) emit DataReaded();
 }
 
 bool C_TThreadedNetworkClientTCP::ReadTcpData(QByteArray& out)
@@ -989,15 +996,15 @@ bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QStri
     const QString head = QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::LogToSession() > ");
 
     const qint32 status = GetStatus();
-    if (status == 8) {
+    if (status == TConnectionStatus::kInTable) {
         S_TSessionUpdateFromToken update;
         update.client_token = token;
         TLOG1(head + GetAddressText() + QStringLiteral(" Send ") + update.ToString());
         return AddMessage(&update);
     }
-    if (status != 4) {
+    if (status != TConnectionStatus::kConnected) {
         TLOG_ERROR(head + GetAddressText() + QStringLiteral(" network not in connected state"));
-        SetStatus(2);
+        SetStatus(TConnectionStatus::kDisconnected);
         return false;
     }
     if (host->IsUnpluggedMode()) {
@@ -1005,7 +1012,7 @@ bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QStri
         return host->OpenLocalTable();
     }
 
-    SetStatus(5);
+    SetStatus(TConnectionStatus::kLogging);
     S_TServerAskConnect ask;
     ask.m_tokenBO = token;
     ask.m_authorization = authorization;
@@ -1022,7 +1029,7 @@ bool C_TThreadedNetworkClientTCP::LogToSession(const QString& token, const QStri
 bool C_TThreadedNetworkClientTCP::DisconnectFromSession()
 {
     const qint32 status = GetStatus();
-    if (status != 4 && status != 8) {
+    if (status != TConnectionStatus::kConnected && status != TConnectionStatus::kInTable) {
         TLOG1(QStringLiteral("<NETWORK> C_TProcotolServerManager::AskSessionDisconnect() > ") + GetAddressText()
               + QStringLiteral(" network not connected"));
         return false;

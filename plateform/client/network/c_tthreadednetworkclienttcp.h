@@ -2,6 +2,7 @@
 #include "c_taescipher.h"
 #include "i_tnetworkserver.h"
 #include "i_tudptransport.h"
+#include "tconnectionstatus.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -40,8 +41,8 @@ class S_TMessage;
 // follows one under the new key. The owner's readers decrypt with GetCryptKey's context
 // without the lock: the key changes on their thread.
 //
-// Status: 0 unknown, 1 disconnecting, 2 disconnected, 3 connecting, 4 connected, 5 logging,
-// 6 logged, 7 reconnecting, 8 in a table ("tabbled").
+// Status: a TConnectionStatus value; StatusName gives the names the log writes ("tabbled" for
+// kInTable).
 class C_TThreadedNetworkClientTCP : public QObject, public I_TNetworkServer, public I_TUdpTransport
 {
     Q_OBJECT
@@ -190,7 +191,11 @@ private:
     // Media senders stop using the descriptor before the socket closes; waits for a send in
     // progress.
     void WithdrawUdpDescriptor();
-    bool CanSend(qint32 status) const { return status == 4 || status == 5 || status == 6 || status == 8; }
+    bool CanSend(qint32 status) const
+    {
+        return status == TConnectionStatus::kConnected || status == TConnectionStatus::kLogging
+               || status == TConnectionStatus::kLogged || status == TConnectionStatus::kInTable;
+    }
     QString AddressTextLocked() const;  // m_portMutex held
     QString Prefix();                   // "C_TThreadedNetworkClientTCP-" + kind name
     QString KindNameCache() const;

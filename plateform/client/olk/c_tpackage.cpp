@@ -20,6 +20,7 @@
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,7 +125,7 @@ bool C_TPackage::Prepare()
     m_internalName = m_name;
     m_displayName = m_name;
     m_scriptFileName = m_name + QStringLiteral(".lua");
-    m_version = QStringLiteral("5.2");
+    m_version = QString::fromLatin1(TVersion::kProtocol);
     m_loaded = false;
     return true;
 }

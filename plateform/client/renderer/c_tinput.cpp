@@ -1,5 +1,6 @@
 #include "c_tinput.h"
 
+#include "tendreasons.h"
 #include "tlinegeometry.h"
 
 #include "c_tcalltrace.h"
@@ -38,8 +39,6 @@
 
 namespace {
 
-// The end reason of an idle table ("Timeout").
-constexpr int kEndReasonTimeout = 5;
 // A wheel notch.
 constexpr int kWheelStep = 120;
 // A second tap this close (Manhattan, widget pixels) to the first is a double tap.
@@ -205,7 +204,7 @@ void C_TInput::CheckInactivity()
     const C_TRoom* room = main ? main->GetRoom() : nullptr;
     const qint64 limit = room ? room->GetInactivityBeforeEndSession() : qint64(C_TRoom::kInactivityMs);
     if (elapsed > limit) {
-        if (main && main->IsInTable() && !main->IsUnpluggedMode()) main->RequestEndTable(kEndReasonTimeout, false);
+        if (main && main->IsInTable() && !main->IsUnpluggedMode()) main->RequestEndTable(TEndReason::kTimeout, false);
         m_lastInputTime.store(now);
         return;
     }

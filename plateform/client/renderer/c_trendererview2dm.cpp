@@ -19,6 +19,7 @@
 #include "tlog.h"
 #include "tpropertyids.h"
 #include "tsystemutils.h"
+#include "tversion.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -32,7 +33,7 @@ namespace {
 
 const QString kViewFile = QStringLiteral("view.nolu");
 const QString kPreviewFile = QStringLiteral("preview.jpg");
-const QByteArray kViewVersion = QByteArrayLiteral("5.2\n");
+const QByteArray kViewVersion = QByteArray(TVersion::kProtocol) + '\n';
 constexpr int kRecordSize = 17;
 // The scene objects of every zone go into the preview.
 constexpr int kAllZones = 255;
@@ -146,7 +147,7 @@ bool C_TRendererView2DM::Init()
         C_TCamera* camera = new C_TCamera(scene);
         scene->SetCamera(camera);
         camera->MarkTransformDirty();
-        scene->ApplyLayout(width, height, 0.0, 4, 0);
+        scene->ApplyLayout(width, height, 0.0, C_TScene::kScaleFit, C_TScene::kOriginCentre);
         m_display->AddScene(scene);
         if (i == kSceneCount - 1) {
             scene->SetActive(true);

@@ -181,10 +181,10 @@ void C_TScene::ApplyLayout(int width, int height, double angle, int scaleMode, i
     const float sy = height > 0 ? float(m_screenHeight) / float(height) : 1.0f;
     float fx = 1, fy = 1;
     switch (scaleMode) {
-    case 1: fx = fy = sx; break;
-    case 2: fx = fy = sy; break;
-    case 3: fx = sx; fy = sy; break;
-    case 4: fx = fy = qMin(sx, sy); break;
+    case kScaleByWidth: fx = fy = sx; break;
+    case kScaleByHeight: fx = fy = sy; break;
+    case kScaleStretch: fx = sx; fy = sy; break;
+    case kScaleFit: fx = fy = qMin(sx, sy); break;
     default: break;
     }
     if (!(fx > 0) || !std::isfinite(fx)) fx = 1;
@@ -193,9 +193,9 @@ void C_TScene::ApplyLayout(int width, int height, double angle, int scaleMode, i
     if (std::isfinite(angle)) m_screenTransform.rotate(angle);
     m_screenTransform.scale(fx, fy);
     switch (originMode) {
-    case 0: m_screenTransform.translate(m_screenWidth / 2, m_screenHeight / 2); break;
-    case 1: m_screenTransform.translate(m_screenWidth / 2, 0); break;
-    case 2: m_screenTransform.translate(0, m_screenHeight / 2); break;
+    case kOriginCentre: m_screenTransform.translate(m_screenWidth / 2, m_screenHeight / 2); break;
+    case kOriginTopCentre: m_screenTransform.translate(m_screenWidth / 2, 0); break;
+    case kOriginLeftCentre: m_screenTransform.translate(0, m_screenHeight / 2); break;
     default: break;
     }
 

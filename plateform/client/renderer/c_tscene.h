@@ -35,6 +35,19 @@ public:
     static constexpr int kHitTestZLimit = 0xFFFEFF0;
     static constexpr int kTopZForHand = 0xFFFFFF0;
     static constexpr int kNoFlag = 0xFFFF;
+    // ApplyLayout's scale modes: how logical units become pixels (any other leaves them 1:1).
+    enum E_ScaleMode : int {
+        kScaleByWidth = 1,
+        kScaleByHeight = 2,
+        kScaleStretch = 3,  // each axis by its own ratio
+        kScaleFit = 4,      // uniform, by the smaller ratio
+    };
+    // ApplyLayout's origin modes: where the logical origin sits on the screen (any other: top left).
+    enum E_OriginMode : int {
+        kOriginCentre = 0,
+        kOriginTopCentre = 1,
+        kOriginLeftCentre = 2,
+    };
 
     explicit C_TScene(C_TRendererDisplay* display = nullptr);
     virtual ~C_TScene();
@@ -186,8 +199,8 @@ private:
     int m_id = 0;
     bool m_dragScrolling = false;
     bool m_layoutChanged = false;
-    int m_scaleMode = 4;
-    int m_originMode = 0;
+    int m_scaleMode = kScaleFit;
+    int m_originMode = kOriginCentre;
     QList<C_TSceneObject*> m_pending;  // removed in this frame, deleted at its end
     int m_hitTestZLimit = kHitTestZLimit;
     QRect m_constraint;

@@ -27,6 +27,7 @@
 #include "c_ttexture.h"
 #include "qtqrcode.h"
 #include "qtqrcodepainter.h"
+#include "s_tguiprogress.h"
 #include "tconnectionstatus.h"
 #include "tcrc24.h"
 #include "tguimessagecodes.h"
@@ -85,7 +86,6 @@ const QString kEmptyPath = QStringLiteral("#empty#");
 constexpr quint64 kPassingOwner = 666;
 // Each saved picture counts this much in the save progress.
 constexpr int kSaveProgressPerPicture = 20;
-const QString kProgressSeparator = QStringLiteral("#|:|~");
 
 quint32 Crc24Of(const QString& name)
 {
@@ -905,8 +905,9 @@ void C_TResourceManager::SendSaveProgressTotal()
 {
     C_TMain* main = C_TMain::Get();
     if (!main) return;
+    // Done -1: the message only announces the total.
     main->SendToGUI(TGuiMessage::CORE_PROGRESS, 1,
-                    QStringLiteral("-1") + kProgressSeparator + QString::number(kSaveProgressPerPicture * CountSavedPictures()));
+                    S_TGuiProgress(-1, kSaveProgressPerPicture * CountSavedPictures()).ToText());
 }
 
 // ---- saved tables ---------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "s_trettrychangeitem.h"
 #include "s_tretupdateitem.h"
 #include "tchannels.h"
+#include "tendreasons.h"
 #include "titemrecord.h"
 #include "tlog.h"
 #include "tprotocolfields.h"
@@ -55,9 +56,6 @@ constexpr quint16 kClientSynchReceivedTypes[] = {
 // A release brings an item in a hand (C_TItem::ItemHandZ) back down by this.
 constexpr float kClientSynchTopZDivisor = 5.0f;
 constexpr int kClientSynchZElement = 2;
-
-// RequestEndTable's reason for a lost session.
-constexpr int kClientSynchEndDisconnect = 4;
 
 // The item's record face: a table item's full record, a plain item's own.
 I_TSerialize* ClientSynchRecordOf(I_TSynchItem* item)
@@ -636,7 +634,7 @@ void C_TClientSynchItem::AllTable(S_TMessage* message)
         return;
     }
     TLOG_ERROR(QStringLiteral("C_TClientSynchItem::AllTable() No Item Referencer, bad table"));
-    if (main) main->RequestEndTable(kClientSynchEndDisconnect, false);
+    if (main) main->RequestEndTable(TEndReason::kDisconnect, false);
 }
 
 void C_TClientSynchItem::AllZone(S_TMessage* message)

@@ -36,13 +36,13 @@
 #include "s_tuserinformations.h"
 #include "s_tuserrights.h"
 #include "tchannels.h"
+#include "tconnectionstatus.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 
 #include <memory>
 
 namespace {
-constexpr qint32 kSocketGone = 2;
 
 void Emit(S_TMessage* message)
 {
@@ -176,7 +176,7 @@ bool C_TLogicalSequencerClient::Dispatch(S_TMessage* message, bool& frameDeliver
             if (C_TRoom* room = main->GetRoom()) room->UserRights(message);
         break;
     case S_TSocketStatus::kType:
-        if (static_cast<S_TSocketStatus*>(message)->socket_status == kSocketGone) {
+        if (static_cast<S_TSocketStatus*>(message)->socket_status == TConnectionStatus::kDisconnected) {
             Detach();
             return false;
         }

@@ -18,6 +18,8 @@
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
 #include "tchannels.h"
+#include "tconnectionstatus.h"
+#include "tendreasons.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tresulttext.h"
@@ -37,9 +39,6 @@ constexpr int kStatusWaitPassword = 29;
 constexpr int kStatusSessionClosed = 99;
 constexpr quint32 kDisconnectShutdown = 16;
 constexpr quint32 kDisconnectKick = 4;
-
-constexpr qint32 kConnectionLogged = 6;
-constexpr qint32 kConnectionInTable = 8;
 
 QString Hex(quint64 value)
 {
@@ -80,23 +79,23 @@ void C_TSequencerClientConnect::CheckQuit()
 int C_TSequencerClientConnect::EndReasonForStatus(int status, QString* reportText)
 {
     QString text;
-    int reason = kEndCannotConnect;
+    int reason = TEndReason::kCannotConnect;
     switch (status) {
     case kStatusSessionFull:
     case kStatusSlotsFull:
         text = QStringLiteral("RoomFull");
-        reason = kEndRoomFull;
+        reason = TEndReason::kRoomFull;
         break;
     case kStatusSessionClosed:
         text = QStringLiteral("RoomClose");
-        reason = kEndRoomClose;
+        reason = TEndReason::kRoomClose;
         break;
     case kStatusMaxSession:
         text = QStringLiteral("CannotConnectMaxSession");
-        reason = kEndMaxSession;
+        reason = TEndReason::kCannotConnectMaxSession;
         break;
     case kStatusBanned:
-        reason = kEndBanned;
+        reason = TEndReason::kBanned;
         break;
     default:
         text = QStringLiteral("CannotConnect");
@@ -109,13 +108,13 @@ int C_TSequencerClientConnect::EndReasonForStatus(int status, QString* reportTex
 int C_TSequencerClientConnect::EndReasonForDisconnect(quint32 reason, QString* reportText)
 {
     QString text = QStringLiteral("EndByOwner");
-    int end = kEndEndByOwner;
+    int end = TEndReason::kEndByOwner;
     if (reason == kDisconnectShutdown) {
         text = QStringLiteral("SessionTimeOver");
-        end = kEndSessionTimeOver;
+        end = TEndReason::kSessionTimeOver;
     } else if (reason == kDisconnectKick) {
         text = QStringLiteral("KickByOwner");
-        end = kEndKickByOwner;
+        end = TEndReason::kKickByOwner;
     }
     if (reportText) *reportText = text;
     return end;
@@ -174,7 +173,7 @@ void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
     C_TMain* main = C_TMain::Get();
     const QString name = GetClassName();
 
-    network->SetStatus(kConnectionLogged);
+    network->SetStatus(TConnectionStatus::kLogged);
     network->SetUserID(message->m_senderId);
     const int status = message->m_error_id;
     const QString user = QStringLiteral("::ServerConnect() > user 0x0") + Hex(message->m_senderId);
@@ -236,7 +235,7 @@ void C_TSequencerClientConnect::SessionCreate(S_TSessionCreate* message)
     if (!network) return;
     network->SetSessionID(message->session_id);
     network->SetUserSlot(0);
-    network->SetStatus(kConnectionInTable);
+    network->SetStatus(TConnectionStatus::kInTable);
     m_sessionCreator = true;
     m_tableInitPending = true;
 }
@@ -247,14 +246,14 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
     const QString name = GetClassName();
     I_TNetworkServer* network = m_network.load();
     if (!network) {
-        EndTable(kEndCannotConnect);
+        EndTable(TEndReason::kCannotConnect);
         return;
     }
     I_TPackageManager* packages = I_TPackageManager::Get();
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     if (!package) {
         TLOG_ERROR(name + QStringLiteral("::SessionConnect() CRITICAL ERROR : no package load"));
-        EndTable(kEndCannotConnect);
+        EndTable(TEndReason::kCannotConnect);
         return;
     }
     I_TServersManager* servers = I_TServersManager::Get();
@@ -271,12 +270,12 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
     }
     if (message->session_id == 0) {
         TLOG_ERROR(name + QStringLiteral("::SessionConnect() > connect to bad session ID=0"));
-        EndTable(kEndCannotConnect);
+        EndTable(TEndReason::kCannotConnect);
         return;
     }
     network->SetSessionID(message->session_id);
     network->SetUserSlot(message->slot_id);
-    network->SetStatus(kConnectionInTable);
+    network->SetStatus(TConnectionStatus::kInTable);
     TLOG1(name + QStringLiteral("::SessionConnect() > user slot ") + QString::number(message->slot_id)
           + QStringLiteral(" start session"));
     if (m_logical) {
@@ -299,7 +298,7 @@ void C_TSequencerClientConnect::SessionDisconnect(S_TSessionDisconnect* message)
     I_TNetworkServer* network = m_network.load();
     if (!network) return;
     network->SetSessionID(0);
-    network->SetStatus(kConnectionLogged);
+    network->SetStatus(TConnectionStatus::kLogged);
     if (!m_logical) return;
     C_TMain* main = C_TMain::Get();
     if (main && main->IsTableEnded()) return;

@@ -23,16 +23,6 @@ class S_TMessage;
 class C_TSequencerClientConnect : public I_TSequencerClient
 {
 public:
-    // End reasons given to the controller.
-    static constexpr int kEndEndByOwner = 2;
-    static constexpr int kEndKickByOwner = 3;
-    static constexpr int kEndSessionTimeOver = 6;
-    static constexpr int kEndRoomFull = 7;
-    static constexpr int kEndRoomClose = 8;
-    static constexpr int kEndCannotConnect = 9;
-    static constexpr int kEndMaxSession = 11;
-    static constexpr int kEndBanned = 12;
-
     // The connection is not owned; logical is true for the channel-0 client only.
     C_TSequencerClientConnect(I_TNetworkServer* network, bool logical);
     ~C_TSequencerClientConnect() override;
