@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs and builds the client, then runs it against the demo world on 127.0.0.1
-# (scripts/demo.sh). With --real-backend: no demo world, the client alone as the person's own
-# HOME and the deployment's back end (or the copy QELLAN_DEPLOYMENT_JSON names) have it,
-# with the remaining arguments.
+# (scripts/demo.sh; --guest adds a second client to a running demo). With --real-backend: no
+# demo world, the client alone as the person's own HOME and the deployment's back end (or the
+# copy QELLAN_DEPLOYMENT_JSON names) have it, with the remaining arguments.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELLAN_BUILD_DIR:-$root/build}"

@@ -3,6 +3,7 @@
 // machine, against the built tree: it takes the tour on a private Xvfb and prints the
 // screenshots' paths, and it leaves none of its processes behind, neither after the tour nor
 // after a Ctrl-C, which ends the client before the world's launcher.
+#include "c_txvfb.h"
 #include "tdemoscreens.h"
 #include "tpeerprocess.h"
 
@@ -45,15 +46,17 @@ protected:
     }
 
     void StartScript() { StartScript(m_script); }
-    void StartScript(QProcess& script)
+    // Without a display unless one is given; arguments after the script.
+    void StartScript(QProcess& script, const QStringList& arguments = {}, const QString& display = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
+        if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QELLAN_BUILD_DIR"), qEnvironmentVariable("QELLAN_BINARY_DIR"));
         env.insert(QStringLiteral("QELLAN_DEMO_DIR"), m_folder);
         script.setProcessEnvironment(env);
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("bash"), {TPeerProcess::SourceDir() + QStringLiteral("/scripts/demo.sh")});
+        script.start(QStringLiteral("bash"), QStringList{TPeerProcess::SourceDir() + QStringLiteral("/scripts/demo.sh")} + arguments);
         ASSERT_TRUE(script.waitForStarted(30000));
     }
     // Every file of the demo folder.
@@ -172,6 +175,64 @@ TEST_F(DemoScript, ASecondStartIsRefusedAndTheRunningDemoKeepsItsFiles)
     ASSERT_TRUE(m_script.waitForFinished(kDemoRunMs)) << Output().toStdString();
     EXPECT_EQ(m_script.exitCode(), 0) << Output().toStdString();
     EXPECT_TRUE(NothingLeft());
+}
+
+// The second account beside a running demo: without one it says so; with one (its window on
+// a display, so it waits for its user) the guest takes the tour on a display of its own, joins
+// by the code and sees the blue box where the world placed it; both end and leave nothing.
+TEST_F(DemoScript, AGuestJoinsTheRunningDemoOnlyAndSeesItsTable)
+{
+    QProcess lone;
+    StartScript(lone, {QStringLiteral("--guest")});
+    ASSERT_TRUE(lone.waitForFinished(kDemoEndMs));
+    const QString loneSaid = QString::fromUtf8(lone.readAll());
+    EXPECT_EQ(lone.exitCode(), 2) << loneSaid.toStdString();
+    EXPECT_TRUE(loneSaid.contains(QStringLiteral("demo: no demo is running in ") + m_folder)) << loneSaid.toStdString();
+
+    C_TXvfb display;
+    QString error;
+    ASSERT_TRUE(display.Start(error)) << error.toStdString();
+    StartScript(m_script, {}, display.Display());
+    ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return Output().contains(QStringLiteral("Demo world running")); }, kDemoRunMs))
+        << Output().toStdString();
+
+    QProcess guest;
+    StartScript(guest, {QStringLiteral("--guest")});
+    ASSERT_TRUE(guest.waitForFinished(kDemoRunMs));
+    const QString said = QString::fromUtf8(guest.readAll());
+    const QString guestLog = m_folder + QStringLiteral("/guest/home/.local/share/Qellan/Qellan/Log/Log-0.txt");
+    QFile logFile(guestLog);
+    const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
+    ASSERT_EQ(guest.exitCode(), 0) << said.toStdString() << "\n" << log.right(4000).toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("guest@example.test"))) << said.toStdString();
+    const QString table = m_folder + QStringLiteral("/shots/guest-table.png");
+    EXPECT_TRUE(said.contains(QStringLiteral("guest-table.png: ") + table)) << said.toStdString();
+
+    // The blue box, 150 above the table's centre, where the world placed it and nobody moved it.
+    const QImage picture(table);
+    const std::optional<QSize> size = TDemoScreens::LastScreenSize(log);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(TDemoScreens::TableFailures(picture, *size).join(QStringLiteral("; ")).toStdString(), "");
+    const QPoint box(size->width() / 2, size->height() / 2 - 150);
+    ASSERT_TRUE(picture.valid(box));
+    EXPECT_EQ(picture.pixelColor(box).name().toStdString(), "#0000ff");
+    // The guest's files are its own: the demo's log is still the demo user's.
+    EXPECT_FALSE(ClientLog().contains(QStringLiteral("guest@example.test")));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_script.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_script.waitForFinished(kDemoEndMs)) << Output().toStdString();
+    EXPECT_EQ(m_script.exitCode(), 143) << Output().toStdString();
+    const QMap<QString, qint64> pids = ScriptPids();
+    for (const QString& name : {QStringLiteral("client"), QStringLiteral("launcher")})
+        EXPECT_FALSE(TDemoScreens::Alive(pids.value(name))) << name.toStdString();
+    for (qint64 pid : PeerPids()) EXPECT_FALSE(TDemoScreens::Alive(pid)) << pid;
+    QFile guestPids(m_folder + QStringLiteral("/guest/pids"));
+    ASSERT_TRUE(guestPids.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : guestPids.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2) EXPECT_FALSE(TDemoScreens::Alive(parts[1].toLongLong())) << line.toStdString();
+    }
 }
 
 TEST_F(DemoScript, CtrlCEndsTheClientFirstThenTheWorldAndLeavesNoProcess)

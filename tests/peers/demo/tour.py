@@ -4,10 +4,12 @@ would, from the login to the table, and checks each step on the window's own pix
 title, the client's log and the fake back end's record.
 
     python3 tour.py --display :N --log <Log-0.txt> --demo <demo.json> --out <folder> [--pid P]
+                    [--email E --password P] [--prefix guest-]
 
 The client runs already, on that display, signed out, against the demo world whose
 demo.json the launcher wrote (the back end's control port is read from it). The pictures
-login.png, login-typed.png, rooms.png and table.png are left in the output folder. With
+login.png, login-typed.png, password.png, rooms.png and table.png, each after the prefix, are
+left in the output folder. The demo account signs in unless another is given. With
 --pid, a client that ends during the tour ends it at once. Ending the client is its
 starter's work, which also sees its exit code.
 
@@ -312,12 +314,14 @@ def holds(body, fields):
 
 
 class Tour:
-    def __init__(self, display, client, backend, out, say=print):
+    def __init__(self, display, client, backend, out, say=print, email=EMAIL, password=PASSWORD, prefix=""):
         self.display, self.client, self.backend, self.out, self.say = display, client, backend, out, say
+        self.email, self.password, self.prefix = email, password, prefix
         self.window = None
 
     def path(self, name):
-        return os.path.join(self.out, name)
+        """Where a picture of the tour goes: its name after the tour's prefix."""
+        return os.path.join(self.out, self.prefix + name)
 
     def poll(self, what, check, timeout_ms, interval=0.1):
         """The first true result of check() within the time; TourError naming what otherwise."""
@@ -379,7 +383,7 @@ class Tour:
         self.say("tour: login panel shown: " + self.path("login.png"))
 
         # 2. The address typed into the panel, and nothing else changed.
-        self.display.run("xdotool", "type", "--delay", "30", EMAIL)
+        self.display.run("xdotool", "type", "--delay", "30", self.email)
         rect = self.login_rect(login)
 
         def shows_typing(picture):
@@ -390,7 +394,7 @@ class Tour:
         if outside:
             raise TourError("typing changed the window outside the login panel %s at %s" % (rect, outside))
         self.display.run("xdotool", "key", "Return")
-        self.poll("users/exists for " + EMAIL, lambda: self.backend.has("users/exists", email=EMAIL), STEP_MS)
+        self.poll("users/exists for " + self.email, lambda: self.backend.has("users/exists", email=self.email), STEP_MS)
         self.say("tour: address typed (%d pixels changed in the panel), account looked up" % count)
 
         # 3. The password step, the sign-in and the room list.
@@ -399,10 +403,10 @@ class Tour:
 
         self.settled("password.png", "password step of the login panel", shows_password_step, self.login_rect)
         signed_out_log = len(self.client.log())
-        self.display.run("xdotool", "type", "--delay", "30", PASSWORD)
+        self.display.run("xdotool", "type", "--delay", "30", self.password)
         self.display.run("xdotool", "key", "Return")
         self.poll("users/login with the demo credentials",
-                  lambda: self.backend.has("users/login", user={"email": EMAIL, "password": PASSWORD}), STEP_MS)
+                  lambda: self.backend.has("users/login", user={"email": self.email, "password": self.password}), STEP_MS)
         list_rect = self.room_list_rect(login)
         self.settled("rooms.png", "room list with the room's logo",
                      lambda p: find_block(p, grown(list_rect, SLACK), LOGO) is not None)
@@ -451,12 +455,16 @@ def main(argv=None):
     parser.add_argument("--demo", required=True, help="the launcher's demo.json")
     parser.add_argument("--out", required=True, help="folder for the pictures")
     parser.add_argument("--pid", type=int, default=0, help="the client's process id")
+    parser.add_argument("--email", default=EMAIL, help="the account signed in")
+    parser.add_argument("--password", default=PASSWORD, help="its password")
+    parser.add_argument("--prefix", default="", help="put before each picture's name")
     args = parser.parse_args(argv)
     try:
         with open(args.demo) as f:
             demo = json.load(f)
         backend = Backend(int(demo["backend"]["control_port"]))
-        Tour(Display(args.display), Client(args.log, args.pid), backend, args.out).run()
+        Tour(Display(args.display), Client(args.log, args.pid), backend, args.out, email=args.email,
+             password=args.password, prefix=args.prefix).run()
     except (TourError, OSError, ValueError, KeyError, subprocess.SubprocessError) as e:
         print("tour failed: %s" % e, file=sys.stderr)
         return 1
