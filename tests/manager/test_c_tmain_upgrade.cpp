@@ -353,7 +353,9 @@ TEST_F(C_TMainUpgradeTest, BackEndAnswersWithoutABundle)
 {
     const QByteArray old = InstallP1();
     ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"))));
-    TestSupport::Arm("C_TNoluBE::GetLastPackageVersion.TimeoutMs", 400);
+    C_TNoluBE::S_TConfig backEndConfig = C_TNoluBE::Get()->GetConfig();
+    backEndConfig.m_lastVersionTimeoutMs = 400;
+    C_TNoluBE::Get()->SetConfig(backEndConfig);
     const struct
     {
         const char* name;
@@ -473,7 +475,9 @@ TEST_F(C_TMainUpgradeTest, UnpluggedDescriptionDownloadInstallsNoStaleCopy)
 // description is fetched and whether it is installed.
 TEST_F(C_TMainUpgradeTest, CatalogueRecordsAndDescriptionDownloads)
 {
-    TestSupport::Arm("C_TMain::DownloadTimeoutMs", 400);
+    C_TMain::S_TUpgradeLimits limits = m_main->GetUpgradeLimits();
+    limits.m_downloadTimeoutMs = 400;
+    m_main->SetUpgradeLimits(limits);
     const struct
     {
         const char* name;

@@ -66,6 +66,14 @@ public:
     Q_DISABLE_COPY(C_TMain)
     // Periods and countdowns of the update step.
     static constexpr S_TMainConfig kConfig{};
+    // Real-time limits of the upgrade's downloads.
+    struct S_TUpgradeLimits
+    {
+        int m_downloadTimeoutMs = 3000000;  // a description or an installer: a whole installer on a slow line
+    };
+    S_TUpgradeLimits GetUpgradeLimits() const { return m_upgradeLimits; }
+    // Before the downloads it limits start (the GUI thread's).
+    void SetUpgradeLimits(const S_TUpgradeLimits& limits) { m_upgradeLimits = limits; }
 
     static C_TMain* Create();
     static C_TMain* Get();
@@ -602,6 +610,7 @@ private:
     QList<C_TRoomConnector*> m_runningJoins;       // not owned: connectors inside JoinTheRoom
     int m_pendingProjectId = 0;
     int m_showWindowCountdown = kConfig.m_showWindowSteps;
+    S_TUpgradeLimits m_upgradeLimits;
     C_TPendingLogMap m_pendingLogs;
     qint64 m_lastAliveReport = 0;  // ms since the epoch
     qint64 m_offlineSince = 0;     // ms since the epoch
