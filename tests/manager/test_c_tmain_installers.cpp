@@ -4,6 +4,7 @@
 // common-folder override, and damaged or odd bundles on either side. Registrations are
 // process-wide, so every case runs alone; the program folder is a folder of the case.
 #include "c_tcontrollertest.h"
+#include "c_tfilestoredouble.h"
 #include "c_ttempfoldertest.h"
 #include "c_ttestanswers.h"
 #include "c_ttestclock.h"
@@ -178,7 +179,7 @@ TEST_F(C_TMainInstallers, AFailedCopyLeavesTheInstalledBundleAsItWas)
     TestSupport::WriteFile(m_program + "Themes/Default_THEME.dat",
                            TestSupport::MakeBundleBytes(VersionTree("1.1.0", "new"), "/Vantrel/Themes/Default"));
     TestSupport::WriteFile(installed, old);
-    TestSupport::Arm(QStringLiteral("ReplaceBundleFile::Write"), false);
+    TestSupport::FileStore().FailWrites(QStringLiteral("Default_THEME.dat"), 0);
     TestSupport::TakeLogLines();
 
     C_TMain::InstallThemes();

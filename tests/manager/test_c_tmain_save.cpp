@@ -12,6 +12,7 @@
 #include "c_tclock.h"
 #include "c_tcurrentsave.h"
 #include "c_tdesktoprecorder.h"
+#include "c_tfilestoredouble.h"
 #include "c_titemfileprobe.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
@@ -117,15 +118,14 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* armed : {"C_TItemManager::Save(write)", "C_TRendererView2DM::SaveView(view.nolu)"})
-            TestSupport::Disarm(QString::fromLatin1(armed));
+        TestSupport::FileStore().Clear();
         const QString folder = TestSupport::HomeDir() + QStringLiteral("/saves/case%1/").arg(++n);
         ASSERT_TRUE(QDir().mkpath(folder));
         C_TCurrentSave save(folder);
         save->m_id = 0x2A;
         save->m_originId = c.originId;
         if (c.itemsFail) TestSupport::FailItemFileWritesAfter(0);
-        if (c.viewFails) Arm(QStringLiteral("C_TRendererView2DM::SaveView(view.nolu)"), false);
+        if (c.viewFails) TestSupport::FileStore().FailWrites(QStringLiteral("view.nolu"), 0);
         if (c.chat != kNoChat) {
             if (!m_main->GetChatManager()->GetRoomChat()) m_main->GetChatManager()->LoadRoomChatFromServer(nullptr);
             // A folder in the file's place: the room chat cannot be written.

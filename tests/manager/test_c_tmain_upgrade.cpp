@@ -5,6 +5,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"
 #include "c_tdesktoprecorder.h"
+#include "c_tfilestoredouble.h"
 #include "c_tpromptrecorder.h"
 #include "c_ttestanswers.h"
 
@@ -271,7 +272,7 @@ TEST_F(C_TMainUpgradeTest, PackageWriteAndReleaseFailures)
     ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"))));
     C_TPromptRecorder prompt;
 
-    TestSupport::Arm("ReplaceBundleFile::Write", false, 1);
+    TestSupport::FileStore().FailWrites(QStringLiteral("P1.dat"), 0, 1);
     bool updated = false;
     EXPECT_FALSE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
     EXPECT_FALSE(updated);
@@ -280,7 +281,7 @@ TEST_F(C_TMainUpgradeTest, PackageWriteAndReleaseFailures)
     EXPECT_EQ(FileNames(m_packages), QStringList{"P1.dat"});
     EXPECT_TRUE(prompt.m_information.isEmpty());
 
-    TestSupport::Arm("UnregisterResourceFile::Release", false, 1);
+    TestSupport::FileStore().FailReleases(1);
     EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
     EXPECT_TRUE(updated);
     EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.1");
