@@ -70,11 +70,15 @@ protected:
         C_TTempFolderTest::SetUp();
         m_program = P("program/");
         QDir().mkpath(m_program);
-        TestSupport::Arm(QStringLiteral("C_TMain::ProgramFolder"), m_program);
+        C_TMain::SetProgramFolder(m_program);
         m_user = GetAppDataLocation();
         QDir(m_user).removeRecursively();
     }
-    void TearDown() override { C_TPathManager::SetUserFolderOverride(QString()); }
+    void TearDown() override
+    {
+        C_TPathManager::SetUserFolderOverride(QString());
+        C_TMain::SetProgramFolder(QString());
+    }
 
     // Puts bytes at a path, or removes the file for an empty optional.
     static void Place(const QString& path, const std::optional<QByteArray>& bytes)
@@ -402,7 +406,7 @@ class C_TMainInstallersInit : public C_TControllerTest
 TEST_F(C_TMainInstallersInit, InitLogsOneLinePerInstalledBundle)
 {
     const QString program = TestSupport::HomeDir() + "/program/";
-    TestSupport::Arm(QStringLiteral("C_TMain::ProgramFolder"), program);
+    C_TMain::SetProgramFolder(program);
     TestSupport::WriteFile(program + "nlolk.dat",
                            TestSupport::MakeBundleBytes(LibraryTree("1.0.9"), QStringLiteral("/Vantrel")));
     TestSupport::WriteFile(program + "Themes/Default_THEME.dat",

@@ -529,7 +529,7 @@ TEST_F(C_TMainUpgradeTest, ApplicationUpgradeAnswers)
 {
     const QString program = TestSupport::HomeDir() + QStringLiteral("/program/");
     ASSERT_TRUE(QDir().mkpath(program));
-    TestSupport::Arm("C_TMain::ProgramFolder", program);
+    C_TMain::SetProgramFolder(program);
     const QString installerUrl = Serve(QStringLiteral("/files/upgrade_setup.exe"), "installer body");
     const QString ban = m_peer.Url(QStringLiteral("/ban"));
     const bool hadPreserve = m_main->HasConf(QStringLiteral("PreserveLastParam"));
@@ -597,7 +597,7 @@ TEST_F(C_TMainUpgradeTest, InstallerIsDownloadedAndStartedWhereOneCanRun)
 {
     const QString program = TestSupport::HomeDir() + QStringLiteral("/program dir/");
     ASSERT_TRUE(QDir().mkpath(program));
-    TestSupport::Arm("C_TMain::ProgramFolder", program);
+    C_TMain::SetProgramFolder(program);
     const QString url = Serve(QStringLiteral("/files/upgrade_setup.exe"), "installer body");
     ASSERT_TRUE(SetUpgrade({{"outdated", "1"}, {"urlUpgrade", "/files/upgrade_setup.exe"}}));
     C_TDesktopRecorder desktop;
@@ -730,7 +730,7 @@ protected:
     {
         const QString program = TestSupport::HomeDir() + QStringLiteral("/program/");
         ASSERT_TRUE(WriteFile(program + QStringLiteral("noautoupdate"), ""));
-        TestSupport::Arm("C_TMain::ProgramFolder", program);
+        C_TMain::SetProgramFolder(program);
         ASSERT_TRUE(SetUpgrade({{"outdated", "1"}, {"urlUpgrade", "/files/upgrade_setup.exe"}}));
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
     }

@@ -459,9 +459,13 @@ public:
     static void InstallLanguages();
     // The bundle version table, by relative path: "v <major>.<minor>.<build> (<size> Bytes)".
     static QList<QPair<QString, QString>> GetBundleVersions();
+    // Where the shipped bundles are looked for: another folder than the executable's, or
+    // empty for the executable's. The GUI thread's, before the installers run.
+    static void SetProgramFolder(const QString& folder);
 
 private:
-    // The executable's folder, with "/": where the shipped bundles are.
+    // The executable's folder unless SetProgramFolder named another, with "/": where the
+    // shipped bundles are.
     static QString ProgramFolder();
     // Where the installers put the bundles, with "/".
     static QString InstallTargetFolder();
