@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,14 @@ C_TTestAnswers& TestSupport::TestAnswers()
 {
     static C_TTestAnswers* answers = new C_TTestAnswers();
     return *answers;
+}
+
+bool TestSupport::IsAskedOperation(const QString& operation)
+{
+    static const QSet<QString> asked{
+#include "tarmedkeys.inc"
+    };
+    return asked.contains(operation);
 }
 
 C_TFileStoreDouble& TestSupport::FileStore()
