@@ -42,7 +42,6 @@ plateform/client/network/c_tnolube.cpp
 plateform/client/network/c_tnolube_account.cpp
 plateform/client/network/c_tprocotolservermanager.cpp
 plateform/client/resources/c_tresourceimageprovider.cpp
-plateform/client/video/c_tvideomanager.cpp
 "
 [ "${2:-}" = "--no-pending" ] && pending=""
 
