@@ -7,7 +7,6 @@
 // - ReadResourceVersion of a registered bundle, which a join makes per package, against
 //   QFile(":/…").readAll() of the same resource.
 #include "benchsupport.h"
-#include "c_tarmedanswers.h"
 #include "c_tclock.h"
 #include "c_tmain.h"
 #include "tbundlepacker.h"
@@ -41,17 +40,6 @@ private:
     std::atomic<qint64> m_ms{1700000000000LL};
 };
 
-// The program folder the installers read, answered in place of the executable's.
-class C_TBenchProgramFolder final : public I_TArmedAnswers
-{
-public:
-    QVariant Answer(const QString& operation) override
-    {
-        return operation == QLatin1String("C_TMain::ProgramFolder") ? QVariant(folder) : QVariant();
-    }
-    QString folder;
-};
-
 QByteArray Noise(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -72,8 +60,9 @@ struct S_TBundleBenchSetup
     {
         C_TClock::Set(&clock);
         app = BenchSupport::StartApplication<QApplication>(dir.path());
-        answers.folder = dir.path() + QStringLiteral("/program/");
-        C_TArmedAnswers::Set(&answers);
+        // The program folder the installers read, in place of the executable's.
+        programFolder = dir.path() + QStringLiteral("/program/");
+        C_TMain::SetProgramFolder(programFolder);
         ready = MakeProgramFolder();
         if (!ready) return;
         // The first run installs; every later one finds each bundle up to date.
@@ -83,7 +72,7 @@ struct S_TBundleBenchSetup
 
     bool MakeProgramFolder()
     {
-        const QString program = answers.folder;
+        const QString program = programFolder;
         QMap<QString, QByteArray> libraries{{QStringLiteral("Vantrel/Main/version.info"), "1.0.0"},
                                             {QStringLiteral("Vantrel/Main/Main.lua"), QByteArray(4096, 'm')}};
         for (int i = 0; i < kTranslations; ++i) {
@@ -124,7 +113,7 @@ struct S_TBundleBenchSetup
     void CopyAll() const
     {
         const QString target = dir.path() + QStringLiteral("/copies/");
-        for (const QString& file : shipped) QFile::copy(answers.folder + file, target + file);
+        for (const QString& file : shipped) QFile::copy(programFolder + file, target + file);
         // The translations come out of the installed bundle: the reference copies them as files.
         for (const QString& name : translations)
             QFile::copy(GetAppDataLocation() + QStringLiteral("Languages/") + name,
@@ -139,7 +128,7 @@ struct S_TBundleBenchSetup
 
     QTemporaryDir dir;
     C_TBundleBenchClock clock;
-    C_TBenchProgramFolder answers;
+    QString programFolder;
     QApplication* app = nullptr;
     QStringList shipped;       // relative to the program folder
     QStringList translations;  // names in "Languages/"

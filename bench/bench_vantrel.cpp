@@ -81,7 +81,7 @@ struct S_Setup
         panels = {w.GetLoginPanel(), w.GetCreateAccountPanel(), w.GetContactPanel(),  w.GetJoinPanel(),
                   w.GetEditPanel(),  w.GetSavePanel(),          w.GetSettingsPanel(), w.GetRightPanel(),
                   w.GetRatingPanel(), w.GetHomeScreen()->GetRoomListPanel()};
-        window->ui.m_frameLoading->installEventFilter(&framePaints);
+        C_TVantrelProbe(*window).Ui().m_frameLoading->installEventFilter(&framePaints);
     }
     ~S_Setup()
     {
@@ -116,8 +116,8 @@ void BM_LoadingProgressBurst(benchmark::State& state)
     S_Setup& s = Setup();
     const bool paint = state.range(0) != 0;
     Vantrel& w = *s.window;
-    QProgressBar* bar = w.ui.m_progressBarLoading;
-    QLabel* label = w.ui.m_loadingPercent;
+    QProgressBar* bar = C_TVantrelProbe(w).Ui().m_progressBarLoading;
+    QLabel* label = C_TVantrelProbe(w).Ui().m_loadingPercent;
     w.ShowCentralPage(kLoadingPage);
     qint64 workPaints = 0;
     qint64 referencePaints = 0;
@@ -156,7 +156,8 @@ void BM_AdjustCenterPanel(benchmark::State& state)
     S_Setup& s = Setup();
     const bool resize = state.range(0) != 0;
     Vantrel& w = *s.window;
-    const QSize sizes[2] = {w.ui.frameForStack->size(), w.ui.frameForStack->size() - QSize(80, 60)};
+    const QSize frame = C_TVantrelProbe(w).Ui().frameForStack->size();
+    const QSize sizes[2] = {frame, frame - QSize(80, 60)};
     const QPoint nudge = resize ? QPoint(1, 1) : QPoint(0, 0);
     int round = 0;
     BenchSupport::S_TTimes times;
@@ -180,7 +181,7 @@ void BM_ShowLoadingPage(benchmark::State& state)
 {
     S_Setup& s = Setup();
     Vantrel& w = *s.window;
-    QStackedWidget* stack = w.ui.stackedWidgetTable;
+    QStackedWidget* stack = C_TVantrelProbe(w).Ui().stackedWidgetTable;
     BenchSupport::S_TTimes times;
     for (auto _ : state) {
         times.RoundFrom(

@@ -84,7 +84,7 @@ TEST_F(VantrelUnattached, BuiltWindowIsQuietHiddenAndOnTheEmptyPage)
     Vantrel& w = *m_window;
     EXPECT_EQ(w.objectName(), "main");
     EXPECT_EQ(w.windowTitle(), "Qellan");
-    EXPECT_EQ(w.ui.stackedWidgetTable->currentIndex(), 0);
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().stackedWidgetTable->currentIndex(), 0);
     EXPECT_EQ(m_probe->RequestedPage(), 5);
     EXPECT_EQ(m_probe->PageAfterNetwork(), -1);
     for (QWidget* panel : std::initializer_list<QWidget*>{Admin().GetLoginPanel(), Admin().GetCreateAccountPanel(),
@@ -104,8 +104,8 @@ TEST_F(VantrelUnattached, BuiltWindowIsQuietHiddenAndOnTheEmptyPage)
     for (QTimer* timer : m_probe->Timers()) EXPECT_FALSE(timer->isActive());
     // Offscreen has no system tray: the icon stays null and nothing uses it.
     EXPECT_EQ(m_probe->TrayIcon(), nullptr);
-    EXPECT_TRUE(w.ui.m_cordAdmin->isHidden());
-    EXPECT_TRUE(w.ui.m_parameter->isHidden());
+    EXPECT_TRUE(C_TVantrelProbe(w).Ui().m_cordAdmin->isHidden());
+    EXPECT_TRUE(C_TVantrelProbe(w).Ui().m_parameter->isHidden());
     // The two language boxes: French 0, English 1.
     QComboBox* language = Admin().GetSettingsPanel()->m_chooseLanguageOption;
     ASSERT_EQ(language->count(), 2);
@@ -149,14 +149,14 @@ TEST_F(VantrelUnattached, WidgetSignalsReachTheirSlots)
         {[&] { s->m_soundInvite->setChecked(true); }, "Vantrel::confChanged"},
         {[&] { s->m_rtpOnTcp->setChecked(true); }, "Vantrel::OnTCPChanged(2)"},
         {[&] { s->m_startWithWindows->setChecked(true); }, "Vantrel::startWinChanged(2)"},
-        {[&] { w.ui.m_parameter->click(); }, "Vantrel::optionClick"},
-        {[&] { emit w.ui.m_proxyLink_2->linkActivated(QStringLiteral("#")); }, "Vantrel::proxyClick"},
+        {[&] { C_TVantrelProbe(w).Ui().m_parameter->click(); }, "Vantrel::optionClick"},
+        {[&] { emit C_TVantrelProbe(w).Ui().m_proxyLink_2->linkActivated(QStringLiteral("#")); }, "Vantrel::proxyClick"},
         {[&] { emit Admin().GetSavePanel()->treeHistoric->itemSelectionChanged(); }, "Vantrel::SaveMeetinChanged"},
-        {[&] { w.m_proxyUi.m_enableProxy->setChecked(true); }, "Vantrel::enableProxyChange(2)"},
-        {[&] { w.m_proxyUi.m_proxyType->setCurrentIndex(2); }, "Vantrel::ProxyModeChanged(2)"},
+        {[&] { C_TVantrelProbe(w).ProxyUi().m_enableProxy->setChecked(true); }, "Vantrel::enableProxyChange(2)"},
+        {[&] { C_TVantrelProbe(w).ProxyUi().m_proxyType->setCurrentIndex(2); }, "Vantrel::ProxyModeChanged(2)"},
         {[&] { m_probe->ProxyDialog()->done(0); }, "Vantrel::finishedProxy(0)"},
         {[&] { m_probe->SaveDialog()->done(1); }, "Vantrel::finishedSaveMeeting(1)"},
-        {[&] { w.m_saveInMeetingUi.m_exportCheckBox->setChecked(false); }, "Vantrel::exportMWMCheckedChanged(0)"},
+        {[&] { C_TVantrelProbe(w).SaveInMeetingUi().m_exportCheckBox->setChecked(false); }, "Vantrel::exportMWMCheckedChanged(0)"},
         {[&] { Admin().GetSavePanel()->m_editMeetingValidatePushButton->click(); }, "Vantrel::DialogMeetingRename"},
     };
     for (const S_TCase& c : cases) {
@@ -208,7 +208,7 @@ TEST_F(VantrelWorld, SettingsMessageFillsTheFormsAndArmsTheStart)
     EXPECT_EQ(Admin().GetSettingsPanel()->m_micSlide->value(), m_probe->MicVolume());
     EXPECT_EQ(Admin().GetSettingsPanel()->m_soundSlide->value(), m_probe->SoundVolume());
     EXPECT_GE(TestSupport::TraceCount(QStringLiteral("Vantrel::languageChange(%1)").arg(m_probe->LanguageIndex())), 1);
-    EXPECT_EQ(w.m_proxyUi.m_proxyType->currentIndex(), 0);
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_proxyType->currentIndex(), 0);
 
     QTimer& start = m_probe->StartTimer();
     EXPECT_TRUE(start.isActive());
@@ -221,8 +221,8 @@ TEST_F(VantrelWorld, SettingsMessageFillsTheFormsAndArmsTheStart)
     EXPECT_FALSE(start.isActive());
     QWidget* renderer = C_TRenderer2DQtSoft::GetInstance();
     ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(renderer->parentWidget(), w.ui.page_table);
-    EXPECT_GE(w.ui.verticalLayout_14->indexOf(renderer), 0);
+    EXPECT_EQ(renderer->parentWidget(), C_TVantrelProbe(w).Ui().page_table);
+    EXPECT_GE(C_TVantrelProbe(w).Ui().verticalLayout_14->indexOf(renderer), 0);
     EXPECT_TRUE(m_probe->UpdateTimer().isActive());
     EXPECT_EQ(m_probe->UpdateTimer().interval(), 30);
     EXPECT_EQ(m_probe->AudioPollTimer().interval(), 2000);
@@ -302,7 +302,7 @@ TEST_F(VantrelWorld, RestartStopsAndAsksForTheRestart)
 TEST_F(VantrelUnattached, MessagesBeforeTheAttachAreActedOn)
 {
     Message(TGuiMessage::CORE_LOADING_PROGRESS, 55, QStringLiteral("a#|:|~b"));
-    EXPECT_EQ(m_window->ui.stackedWidgetTable->currentIndex(), 5);
+    EXPECT_EQ(C_TVantrelProbe(*m_window).Ui().stackedWidgetTable->currentIndex(), 5);
 }
 
 // The communication widgets, the style, the translators and the kinetic scrolling are built
@@ -578,13 +578,13 @@ TEST_F(VantrelUnattached, EveryConnectionOfTheListIsMade)
         {s->m_startMaximised, SIGNAL(stateChanged(int)), self, SLOT(confChanged()),
          [&] { emit s->m_startMaximised->stateChanged(2); }, "Vantrel::confChanged"},
         // the window's form
-        {w.ui.m_parameter, SIGNAL(clicked()), self, SLOT(optionClick()), [&] { emit w.ui.m_parameter->clicked(); },
+        {C_TVantrelProbe(w).Ui().m_parameter, SIGNAL(clicked()), self, SLOT(optionClick()), [&] { emit C_TVantrelProbe(w).Ui().m_parameter->clicked(); },
          "Vantrel::optionClick"},
-        {w.ui.m_createRoomOK, SIGNAL(clicked()), self, SLOT(createOkClick())},
-        {w.ui.m_roomCreateName, SIGNAL(returnPressed()), self, SLOT(createOkClick())},
-        {w.ui.m_roomCreateName, SIGNAL(textChanged(const QString&)), self, SLOT(RoomNameChanged(const QString&))},
-        {w.ui.m_proxyLink_2, SIGNAL(linkActivated(const QString&)), self, SLOT(proxyClick()),
-         [&] { emit w.ui.m_proxyLink_2->linkActivated(link); }, "Vantrel::proxyClick"},
+        {C_TVantrelProbe(w).Ui().m_createRoomOK, SIGNAL(clicked()), self, SLOT(createOkClick())},
+        {C_TVantrelProbe(w).Ui().m_roomCreateName, SIGNAL(returnPressed()), self, SLOT(createOkClick())},
+        {C_TVantrelProbe(w).Ui().m_roomCreateName, SIGNAL(textChanged(const QString&)), self, SLOT(RoomNameChanged(const QString&))},
+        {C_TVantrelProbe(w).Ui().m_proxyLink_2, SIGNAL(linkActivated(const QString&)), self, SLOT(proxyClick()),
+         [&] { emit C_TVantrelProbe(w).Ui().m_proxyLink_2->linkActivated(link); }, "Vantrel::proxyClick"},
         // contact and join panels
         {Admin().GetContactPanel()->m_infoLabel, SIGNAL(linkActivated(const QString&)), self, SLOT(infoLink(const QString&))},
         {join.m_joinBtn, SIGNAL(clicked()), self, SLOT(JoinClick())},
@@ -627,29 +627,29 @@ TEST_F(VantrelUnattached, EveryConnectionOfTheListIsMade)
         // save dialogs
         {m_probe->SaveDialog(), SIGNAL(finished(int)), self, SLOT(finishedSaveMeeting(int)),
          [&] { emit m_probe->SaveDialog()->finished(2); }, "Vantrel::finishedSaveMeeting(2)"},
-        {w.m_saveUi.buttonBox, SIGNAL(clicked(QAbstractButton*)), self, SLOT(SaveMeetingClicked(QAbstractButton*)),
-         [&] { emit w.m_saveUi.buttonBox->clicked(nullptr); }, "Vantrel::SaveMeetingClicked"},
-        {w.m_saveUi.m_exportPathButton, SIGNAL(clicked(bool)), self, SLOT(ExportMeetingChangePathClicked()),
-         [&] { emit w.m_saveUi.m_exportPathButton->clicked(true); }, "Vantrel::ExportMeetingChangePathClicked"},
-        {w.m_saveUi.m_savePathBrowse, SIGNAL(clicked(bool)), self, SLOT(SaveMeetingChangePathClicked()),
-         [&] { emit w.m_saveUi.m_savePathBrowse->clicked(false); }, "Vantrel::SaveMeetingChangePathClicked"},
+        {C_TVantrelProbe(w).SaveUi().buttonBox, SIGNAL(clicked(QAbstractButton*)), self, SLOT(SaveMeetingClicked(QAbstractButton*)),
+         [&] { emit C_TVantrelProbe(w).SaveUi().buttonBox->clicked(nullptr); }, "Vantrel::SaveMeetingClicked"},
+        {C_TVantrelProbe(w).SaveUi().m_exportPathButton, SIGNAL(clicked(bool)), self, SLOT(ExportMeetingChangePathClicked()),
+         [&] { emit C_TVantrelProbe(w).SaveUi().m_exportPathButton->clicked(true); }, "Vantrel::ExportMeetingChangePathClicked"},
+        {C_TVantrelProbe(w).SaveUi().m_savePathBrowse, SIGNAL(clicked(bool)), self, SLOT(SaveMeetingChangePathClicked()),
+         [&] { emit C_TVantrelProbe(w).SaveUi().m_savePathBrowse->clicked(false); }, "Vantrel::SaveMeetingChangePathClicked"},
         {m_probe->SaveInMeetingDialog(), SIGNAL(finished(int)), self, SLOT(finishedSaveMeetingWhileMeeting(int)),
          [&] { emit m_probe->SaveInMeetingDialog()->finished(0); }, "Vantrel::finishedSaveMeetingWhileMeeting(0)"},
-        {w.m_saveInMeetingUi.buttonBox, SIGNAL(clicked(QAbstractButton*)), self, SLOT(SaveMeetingWhileInClicked(QAbstractButton*)),
-         [&] { emit w.m_saveInMeetingUi.buttonBox->clicked(nullptr); }, "Vantrel::SaveMeetingWhileInClicked"},
-        {w.m_saveInMeetingUi.m_exportPathButton, SIGNAL(clicked(bool)), self, SLOT(SaveMeetingWhileInMeetingChangePathClicked()),
-         [&] { emit w.m_saveInMeetingUi.m_exportPathButton->clicked(false); }, "Vantrel::SaveMeetingWhileInMeetingChangePathClicked"},
-        {w.m_saveInMeetingUi.m_saveCheckBox, SIGNAL(stateChanged(int)), self, SLOT(saveMWMCheckedChanged(int)),
-         [&] { emit w.m_saveInMeetingUi.m_saveCheckBox->stateChanged(0); }, "Vantrel::saveMWMCheckedChanged(0)"},
-        {w.m_saveInMeetingUi.m_exportCheckBox, SIGNAL(stateChanged(int)), self, SLOT(exportMWMCheckedChanged(int)),
-         [&] { emit w.m_saveInMeetingUi.m_exportCheckBox->stateChanged(2); }, "Vantrel::exportMWMCheckedChanged(2)"},
+        {C_TVantrelProbe(w).SaveInMeetingUi().buttonBox, SIGNAL(clicked(QAbstractButton*)), self, SLOT(SaveMeetingWhileInClicked(QAbstractButton*)),
+         [&] { emit C_TVantrelProbe(w).SaveInMeetingUi().buttonBox->clicked(nullptr); }, "Vantrel::SaveMeetingWhileInClicked"},
+        {C_TVantrelProbe(w).SaveInMeetingUi().m_exportPathButton, SIGNAL(clicked(bool)), self, SLOT(SaveMeetingWhileInMeetingChangePathClicked()),
+         [&] { emit C_TVantrelProbe(w).SaveInMeetingUi().m_exportPathButton->clicked(false); }, "Vantrel::SaveMeetingWhileInMeetingChangePathClicked"},
+        {C_TVantrelProbe(w).SaveInMeetingUi().m_saveCheckBox, SIGNAL(stateChanged(int)), self, SLOT(saveMWMCheckedChanged(int)),
+         [&] { emit C_TVantrelProbe(w).SaveInMeetingUi().m_saveCheckBox->stateChanged(0); }, "Vantrel::saveMWMCheckedChanged(0)"},
+        {C_TVantrelProbe(w).SaveInMeetingUi().m_exportCheckBox, SIGNAL(stateChanged(int)), self, SLOT(exportMWMCheckedChanged(int)),
+         [&] { emit C_TVantrelProbe(w).SaveInMeetingUi().m_exportCheckBox->stateChanged(2); }, "Vantrel::exportMWMCheckedChanged(2)"},
         // proxy dialog
         {m_probe->ProxyDialog(), SIGNAL(finished(int)), self, SLOT(finishedProxy(int)),
          [&] { emit m_probe->ProxyDialog()->finished(1); }, "Vantrel::finishedProxy(1)"},
-        {w.m_proxyUi.m_enableProxy, SIGNAL(stateChanged(int)), self, SLOT(enableProxyChange(int)),
-         [&] { emit w.m_proxyUi.m_enableProxy->stateChanged(0); }, "Vantrel::enableProxyChange(0)"},
-        {w.m_proxyUi.m_proxyType, SIGNAL(currentIndexChanged(int)), self, SLOT(ProxyModeChanged(int)),
-         [&] { emit w.m_proxyUi.m_proxyType->currentIndexChanged(1); }, "Vantrel::ProxyModeChanged(1)"},
+        {C_TVantrelProbe(w).ProxyUi().m_enableProxy, SIGNAL(stateChanged(int)), self, SLOT(enableProxyChange(int)),
+         [&] { emit C_TVantrelProbe(w).ProxyUi().m_enableProxy->stateChanged(0); }, "Vantrel::enableProxyChange(0)"},
+        {C_TVantrelProbe(w).ProxyUi().m_proxyType, SIGNAL(currentIndexChanged(int)), self, SLOT(ProxyModeChanged(int)),
+         [&] { emit C_TVantrelProbe(w).ProxyUi().m_proxyType->currentIndexChanged(1); }, "Vantrel::ProxyModeChanged(1)"},
         // last, the save panel's rename
         {Admin().GetSavePanel()->m_editMeetingValidatePushButton, SIGNAL(clicked()), self, SLOT(DialogMeetingRename()),
          [&] { emit Admin().GetSavePanel()->m_editMeetingValidatePushButton->clicked(); }, "Vantrel::DialogMeetingRename"},

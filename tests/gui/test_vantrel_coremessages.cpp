@@ -58,7 +58,7 @@ protected:
         qDeleteAll(Boxes());
     }
     QLabel* ErrorLogin() { return Admin().GetLoginPanel()->GetUi().m_errorLogin; }
-    int Page() const { return m_window->ui.stackedWidgetTable->currentIndex(); }
+    int Page() const { return C_TVantrelProbe(*m_window).Ui().stackedWidgetTable->currentIndex(); }
     QList<TEvent> Posted() const { return m_main->GetEventManager()->GetPosted(); }
 };
 }  // namespace
@@ -110,13 +110,13 @@ TEST_F(VantrelMessages, SettingsFillTheProxyDialogByType)
     const QList<QPair<QString, int>> types = {{"10", 0}, {"0", 1}, {"1", 2}};
     for (const auto& [type, entry] : types) {
         Message(TGuiMessage::CORE_CONF, 0, ConfText({{13, type}, {14, "proxy.host"}, {15, "3128"}}));
-        EXPECT_EQ(w.m_proxyUi.m_proxyType->currentIndex(), entry) << type.toStdString();
+        EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_proxyType->currentIndex(), entry) << type.toStdString();
     }
     // Any other type leaves the box as it was.
     Message(TGuiMessage::CORE_CONF, 0, ConfText({{13, "3"}}));
-    EXPECT_EQ(w.m_proxyUi.m_proxyType->currentIndex(), 2);
-    EXPECT_EQ(w.m_proxyUi.m_host->text(), "");
-    EXPECT_EQ(w.m_proxyUi.m_port->text(), "0");
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_proxyType->currentIndex(), 2);
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_host->text(), "");
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_port->text(), "0");
 }
 
 TEST_F(VantrelMessages, LoginSuccessFillsTheAccountAndArmsTheHomeTimers)
@@ -148,8 +148,8 @@ TEST_F(VantrelMessages, LoginWithoutOwnRoomGoesThroughTheRoomCreation)
     m_probe->Started() = true;
     Message(TGuiMessage::CORE_LOGIN_RESULT, 0,
             Join({"", "demo@example.test", "demo", "De", "Mo", "Acme", "0102030405", "0"}));
-    EXPECT_EQ(m_window->ui.m_roomCreateName->text(), "demo@example.test");
-    EXPECT_FALSE(m_window->ui.m_roomCreateName->isEnabled());
+    EXPECT_EQ(C_TVantrelProbe(*m_window).Ui().m_roomCreateName->text(), "demo@example.test");
+    EXPECT_FALSE(C_TVantrelProbe(*m_window).Ui().m_roomCreateName->isEnabled());
     EXPECT_TRUE(m_probe->AccountCreated());
     EXPECT_EQ(m_probe->OwnRoomKey(), "demo@example.test");
     EXPECT_EQ(Page(), 6);
@@ -210,7 +210,7 @@ TEST_F(VantrelMessages, ContactServerStates)
     Vantrel& w = *m_window;
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     ASSERT_NE(backEnd, nullptr);
-    ASSERT_EQ(w.m_proxyUi.m_portCombo->count(), 1);
+    ASSERT_EQ(C_TVantrelProbe(w).ProxyUi().m_portCombo->count(), 1);
     // The back end's advertised ports come with the sign-in; none here, so the list stays.
     m_probe->ServerPort() = 8443;
     Message(TGuiMessage::CORE_CONTACT_SERVER, 1);
@@ -239,7 +239,7 @@ TEST_F(VantrelMessages, ContactServerStates)
 // server port. The advertised ports are those of the join answers, read by the back-end client.
 TEST_F(VantrelMessages, ContactServerFillsThePortListFromTheAdvertisedPorts)
 {
-    QComboBox* combo = m_window->m_proxyUi.m_portCombo;
+    QComboBox* combo = C_TVantrelProbe(*m_window).ProxyUi().m_portCombo;
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     ASSERT_NE(backEnd, nullptr);
     auto items = [combo] {
@@ -389,15 +389,15 @@ TEST_F(VantrelMessages, DownloadProgressRatios)
 {
     Vantrel& w = *m_window;
     Message(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1, "2" + kSep + "0.755");
-    EXPECT_EQ(w.ui.m_progressBar->value(), 75);
-    EXPECT_EQ(w.ui.m_upgradePercent->text(), "75%");
-    EXPECT_EQ(w.ui.m_tryLabel->text(), "Tentative 2");
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_progressBar->value(), 75);
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_upgradePercent->text(), "75%");
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_tryLabel->text(), "Tentative 2");
     EXPECT_EQ(Page(), 1);
     // Ratios that do not convert to a percentage give its bounds.
     const QList<QPair<QString, int>> ratios = {{"nan", 0}, {"1e300", 100}, {"-5", 0}, {"x", 0}, {"inf", 100}};
     for (const auto& [ratio, percent] : ratios) {
         Message(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1, "1" + kSep + ratio);
-        EXPECT_EQ(w.ui.m_upgradePercent->text(), QString::number(percent) + "%") << ratio.toStdString();
+        EXPECT_EQ(C_TVantrelProbe(w).Ui().m_upgradePercent->text(), QString::number(percent) + "%") << ratio.toStdString();
     }
     // One field: the members keep their values.
     Message(TGuiMessage::CORE_DOWNLOAD_PROGRESS, 1, "9");
@@ -409,25 +409,25 @@ TEST_F(VantrelMessages, LoadingProgressShowsTheLoadingPage)
     Vantrel& w = *m_window;
     Message(TGuiMessage::CORE_LOADING_PROGRESS, 40);
     EXPECT_EQ(Page(), 5);
-    EXPECT_EQ(w.ui.m_progressBarLoading->value(), 40);
-    EXPECT_EQ(w.ui.m_loadingPercent->text(), "40%");
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_progressBarLoading->value(), 40);
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_loadingPercent->text(), "40%");
     // Back to page 5 from another page starts again from 0 %.
     m_probe->Started() = true;
     w.ShowCentralPage(6);
     w.ShowCentralPage(5);
-    EXPECT_EQ(w.ui.m_progressBarLoading->value(), 0);
-    EXPECT_EQ(w.ui.m_loadingPercent->text(), "0%");
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_progressBarLoading->value(), 0);
+    EXPECT_EQ(C_TVantrelProbe(w).Ui().m_loadingPercent->text(), "0%");
 }
 
 TEST_F(VantrelMessages, ProxyDetection)
 {
     Vantrel& w = *m_window;
     Message(TGuiMessage::CORE_PROXY_DETECTED, 0, "#NOPROXY#" + kSep + "0");
-    EXPECT_EQ(w.m_proxyUi.m_host->text(), QString::fromUtf8("Aucun proxy d\303\251tect\303\251"));
-    EXPECT_EQ(w.m_proxyUi.m_port->text(), "0");
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_host->text(), QString::fromUtf8("Aucun proxy d\303\251tect\303\251"));
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_port->text(), "0");
     Message(TGuiMessage::CORE_PROXY_DETECTED, 0, "10.0.0.1" + kSep + "3128");
-    EXPECT_EQ(w.m_proxyUi.m_host->text(), "10.0.0.1");
-    EXPECT_EQ(w.m_proxyUi.m_port->text(), "3128");
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_host->text(), "10.0.0.1");
+    EXPECT_EQ(C_TVantrelProbe(w).ProxyUi().m_port->text(), "3128");
     Message(TGuiMessage::CORE_PROXY_DETECTED, 0, "#NOPROXY#");
     EXPECT_EQ(m_probe->ProxyHost(), "10.0.0.1");
     EXPECT_EQ(m_probe->ProxyPort(), 3128);
@@ -591,7 +591,7 @@ TEST_F(VantrelMessages, PanelModeAndConnectSteps)
         {1, "Connexion en cours..."}, {2, "Demande d'autorisation..."}, {3, "CHARGEMENT"}};
     for (const auto& [value, text] : steps) {
         Message(TGuiMessage::CORE_CONNECT_STEP, value);
-        EXPECT_EQ(m_window->ui.labelLoading->text(), text);
+        EXPECT_EQ(C_TVantrelProbe(*m_window).Ui().labelLoading->text(), text);
     }
 }
 

@@ -45,7 +45,7 @@ protected:
     Ui_CreateAccountPanel& Account() { return Admin().GetCreateAccountPanel()->GetUi(); }
     QLineEdit* Code() { return Admin().GetJoinPanel()->GetUi().m_codeEdit->GetWidget(); }
     QList<C_TTimedMessageBox*> Boxes() const { return m_window->findChildren<C_TTimedMessageBox*>(); }
-    int Page() const { return m_window->ui.stackedWidgetTable->currentIndex(); }
+    int Page() const { return C_TVantrelProbe(*m_window).Ui().stackedWidgetTable->currentIndex(); }
 };
 }  // namespace
 
@@ -244,7 +244,7 @@ TEST_F(VantrelFlow, LoadingTextFollowsTheSignInAndTheRoom)
         m_probe->LoggedIn() = c.loggedIn;
         m_probe->Reconnecting() = c.reconnecting;
         m_window->JoinRoom(c.room, QString(), QString());
-        EXPECT_EQ(m_window->ui.labelLoading->text(), QString::fromUtf8(c.text)) << c.room.toStdString();
+        EXPECT_EQ(C_TVantrelProbe(*m_window).Ui().labelLoading->text(), QString::fromUtf8(c.text)) << c.room.toStdString();
     }
     // Code 68 overwrites the room text with a meeting name, which is no longer the demo room.
     m_probe->LoggedIn() = true;
@@ -252,16 +252,16 @@ TEST_F(VantrelFlow, LoadingTextFollowsTheSignInAndTheRoom)
     Message(TGuiMessage::CORE_RENAME_MEETING, 0, QStringLiteral("Demo_room"));
     m_window->ShowCentralPage(6);
     m_window->ShowCentralPage(5);
-    EXPECT_EQ(m_window->ui.labelLoading->text(), "Connexion en cours...");
+    EXPECT_EQ(C_TVantrelProbe(*m_window).Ui().labelLoading->text(), "Connexion en cours...");
 }
 
 TEST_F(VantrelFlow, SmallSlots)
 {
-    m_window->ui.m_roomCreateName->setEnabled(true);
-    m_window->ui.m_roomCreateName->setText("ab");
-    EXPECT_FALSE(m_window->ui.m_createRoomOK->isEnabled());
-    m_window->ui.m_roomCreateName->setText("abc");
-    EXPECT_TRUE(m_window->ui.m_createRoomOK->isEnabled());
+    C_TVantrelProbe(*m_window).Ui().m_roomCreateName->setEnabled(true);
+    C_TVantrelProbe(*m_window).Ui().m_roomCreateName->setText("ab");
+    EXPECT_FALSE(C_TVantrelProbe(*m_window).Ui().m_createRoomOK->isEnabled());
+    C_TVantrelProbe(*m_window).Ui().m_roomCreateName->setText("abc");
+    EXPECT_TRUE(C_TVantrelProbe(*m_window).Ui().m_createRoomOK->isEnabled());
 
     emit Login().labelCreateAccount->linkActivated(QStringLiteral("#"));
     const QList<TEvent> posted = m_main->GetEventManager()->GetPosted();

@@ -20,7 +20,7 @@ const QString kThirdDown = QStringLiteral("1#|:|~1#|:|~0#|:|~1#|:|~1");
 class VantrelPages : public VantrelWorld
 {
 protected:
-    int Shown() const { return m_window->ui.stackedWidgetTable->currentIndex(); }
+    int Shown() const { return C_TVantrelProbe(*m_window).Ui().stackedWidgetTable->currentIndex(); }
 };
 
 QSettings Store()
@@ -53,14 +53,14 @@ TEST_F(VantrelPages, PageSwitchFollowsNetworkStartAndMaintenance)
         {"unplugged", kThirdDown, true, false, true, true, {2}, 2, 2},
     };
     for (const S_TCase& c : cases) {
-        m_window->ui.stackedWidgetTable->setCurrentIndex(0);
+        C_TVantrelProbe(*m_window).Ui().stackedWidgetTable->setCurrentIndex(0);
         m_probe->PageAfterNetwork() = -1;
         m_probe->Started() = c.started;
         m_probe->TablePageAllowed() = c.tableAllowed;
         m_main->SetUnpluggedMode(c.unplugged);
         m_probe->Maintenance() = false;
         Message(TGuiMessage::CORE_NETWORK_STATE, 0, c.network);
-        m_window->ui.stackedWidgetTable->setCurrentIndex(0);
+        C_TVantrelProbe(*m_window).Ui().stackedWidgetTable->setCurrentIndex(0);
         m_probe->PageAfterNetwork() = -1;
         if (c.maintenance) Message(TGuiMessage::CORE_MAINTENANCE, 1);
         for (int page : c.asked) m_window->ShowCentralPage(page);

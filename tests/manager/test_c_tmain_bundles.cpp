@@ -233,12 +233,16 @@ protected:
         C_TTempFolderTest::SetUp();
         m_shipped = P("program/");
         QDir().mkpath(m_shipped);
-        TestSupport::Arm(QStringLiteral("C_TMain::ProgramFolder"), m_shipped);
+        C_TMain::SetProgramFolder(m_shipped);
         m_built = qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/nlolk.dat");
         ASSERT_TRUE(QFile::copy(m_built, m_shipped + "nlolk.dat"));
         TestSupport::TraceClear();
     }
-    void TearDown() override { C_TPathManager::SetUserFolderOverride(QString()); }
+    void TearDown() override
+    {
+        C_TPathManager::SetUserFolderOverride(QString());
+        C_TMain::SetProgramFolder(QString());
+    }
 
     static void Install(const QString& name = QStringLiteral("nlolk.dat"), bool keep = false)
     {

@@ -5,6 +5,7 @@
 #include "c_taudiomanager.h"
 #include "c_ttestanswers.h"
 #include "c_tbandwitdthmanager.h"
+#include "c_tbandwitdthmanagerprobe.h"
 #include "c_teventmanager.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tloginmanager.h"
@@ -108,7 +109,7 @@ TEST(OptionStore, MicrophoneAndSpeakerOptionsDuringATable)
         SCOPED_TRACE(c.name);
         main->SetConfString(QStringLiteral("#1#"), QStringLiteral("1"));
         main->RemoveConfOption(54);
-        bandwidth->m_micBlocked = c.micBlocked;
+        C_TBandwitdthManagerProbe::SetMicBlocked(*bandwidth, c.micBlocked);
         TestSupport::TraceClear();
         gui.m_calls.clear();
 
@@ -120,7 +121,7 @@ TEST(OptionStore, MicrophoneAndSpeakerOptionsDuringATable)
     }
 
     // The speaker has no regulation state: always applied during a table.
-    bandwidth->m_micBlocked = false;
+    C_TBandwitdthManagerProbe::SetMicBlocked(*bandwidth, false);
     TestSupport::TraceClear();
     gui.m_calls.clear();
     main->SetConfOption(3, 0);
@@ -159,8 +160,8 @@ TEST(OptionStore, WebcamOptionInsideAndOutsideATable)
         main->SetConfString(QStringLiteral("#5#"), QStringLiteral("1"));
         main->RemoveConfOption(53);
         main->SetTableRunning(c.table);
-        bandwidth->m_webcamStoppedByRtt = c.stoppedByRtt;
-        bandwidth->m_webcamDisabled = c.disabled;
+        C_TBandwitdthManagerProbe::SetWebcamStoppedByRtt(*bandwidth, c.stoppedByRtt);
+        C_TBandwitdthManagerProbe::SetWebcamDisabled(*bandwidth, c.disabled);
         TestSupport::TraceClear();
         gui.m_calls.clear();
 

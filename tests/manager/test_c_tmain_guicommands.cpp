@@ -637,13 +637,13 @@ TEST_F(GuiCommands, Command56ScalesByTheCaptureWindowsDisplayScale)
         ~S_TLibraryReset()
         {
             C_THelperLibrary::FreeHelperLibrary();
-            TestSupport::Disarm(QStringLiteral("C_THelperLibrary::LibraryName"));
+            C_THelperLibrary::SetLibraryName(QString());
         }
     } reset;
     Run({C_TCommand(GUI_LOAD_MAIN_PACKAGE)});
     C_TCaptureWindows capture(nullptr);
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/dpi-helper");
-    TestSupport::Arm(QStringLiteral("C_THelperLibrary::LibraryName"), folder + QStringLiteral("/NoluW10"));
+    C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
 
     // Not built yet: the library is missing, as on every Linux machine.
     TestSupport::TraceClear();

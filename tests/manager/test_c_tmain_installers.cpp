@@ -4,6 +4,7 @@
 // common-folder override, and damaged or odd bundles on either side. Registrations are
 // process-wide, so every case runs alone; the program folder is a folder of the case.
 #include "c_tcontrollertest.h"
+#include "c_tfilestoredouble.h"
 #include "c_ttempfoldertest.h"
 #include "c_ttestanswers.h"
 #include "c_ttestclock.h"
@@ -69,11 +70,15 @@ protected:
         C_TTempFolderTest::SetUp();
         m_program = P("program/");
         QDir().mkpath(m_program);
-        TestSupport::Arm(QStringLiteral("C_TMain::ProgramFolder"), m_program);
+        C_TMain::SetProgramFolder(m_program);
         m_user = GetAppDataLocation();
         QDir(m_user).removeRecursively();
     }
-    void TearDown() override { C_TPathManager::SetUserFolderOverride(QString()); }
+    void TearDown() override
+    {
+        C_TPathManager::SetUserFolderOverride(QString());
+        C_TMain::SetProgramFolder(QString());
+    }
 
     // Puts bytes at a path, or removes the file for an empty optional.
     static void Place(const QString& path, const std::optional<QByteArray>& bytes)
@@ -178,7 +183,7 @@ TEST_F(C_TMainInstallers, AFailedCopyLeavesTheInstalledBundleAsItWas)
     TestSupport::WriteFile(m_program + "Themes/Default_THEME.dat",
                            TestSupport::MakeBundleBytes(VersionTree("1.1.0", "new"), "/Vantrel/Themes/Default"));
     TestSupport::WriteFile(installed, old);
-    TestSupport::Arm(QStringLiteral("ReplaceBundleFile::Write"), false);
+    TestSupport::FileStore().FailWrites(QStringLiteral("Default_THEME.dat"), 0);
     TestSupport::TakeLogLines();
 
     C_TMain::InstallThemes();
@@ -401,7 +406,7 @@ class C_TMainInstallersInit : public C_TControllerTest
 TEST_F(C_TMainInstallersInit, InitLogsOneLinePerInstalledBundle)
 {
     const QString program = TestSupport::HomeDir() + "/program/";
-    TestSupport::Arm(QStringLiteral("C_TMain::ProgramFolder"), program);
+    C_TMain::SetProgramFolder(program);
     TestSupport::WriteFile(program + "nlolk.dat",
                            TestSupport::MakeBundleBytes(LibraryTree("1.0.9"), QStringLiteral("/Vantrel")));
     TestSupport::WriteFile(program + "Themes/Default_THEME.dat",

@@ -11,6 +11,7 @@
 
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
+#include "c_tbandwitdthmanagerprobe.h"
 #include "c_teventmanager.h"
 #include "c_tmirelcache.h"
 #include "c_tnolube.h"
@@ -223,8 +224,8 @@ TEST_F(C_TMainMediaTest, EnableWebcamStartsOrStopsTheWebcamDevice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(c.device ? QList<int>{10} : QList<int>{}));
-        m_bandwidth->m_webcamStoppedByRtt = c.stoppedByRtt;
-        m_bandwidth->m_webcamDisabled = c.disabled;
+        C_TBandwitdthManagerProbe::SetWebcamStoppedByRtt(*m_bandwidth, c.stoppedByRtt);
+        C_TBandwitdthManagerProbe::SetWebcamDisabled(*m_bandwidth, c.disabled);
         TestSupport::TraceClear();
 
         m_main->EnableWebcam(c.on, 7, c.width, c.height);
@@ -298,8 +299,8 @@ TEST_F(C_TMainMediaTest, SetVisioModeSwitchesMicrophoneSpeakerAndWebcamOn)
         m_main->SaveConf();
         const QByteArray onDisk = TestSupport::ReadFile(m_main->GetClientConf().GetPath());
         m_main->SetTableRunning(c.table);
-        m_bandwidth->m_micBlocked = c.micBlocked;
-        m_bandwidth->m_webcamStoppedByRtt = c.webcamBlocked;
+        C_TBandwitdthManagerProbe::SetMicBlocked(*m_bandwidth, c.micBlocked);
+        C_TBandwitdthManagerProbe::SetWebcamStoppedByRtt(*m_bandwidth, c.webcamBlocked);
         C_TAudioMuteRecorder mutes(m_main->GetAudioManager());
         TestSupport::TraceClear();
         m_gui.m_calls.clear();

@@ -12,6 +12,7 @@
 #include "c_tclock.h"
 #include "c_tcurrentsave.h"
 #include "c_tdesktoprecorder.h"
+#include "c_tfilestoredouble.h"
 #include "c_titemfileprobe.h"
 #include "c_tsave.h"
 #include "c_tsavemanager.h"
@@ -71,7 +72,8 @@ TEST_F(C_TMainSaveTest, SaveTableWritesEveryPartIntoTheSaveFolder)
     C_TCurrentSave save(folder);
     save->m_id = 0x2A;
 
-    EXPECT_TRUE(m_main->SaveTable());
+    // The resources are not written yet, so no table saves whole.
+    EXPECT_FALSE(m_main->SaveTable());
 
     EXPECT_EQ(TestSupport::BackEndLogTexts(), QStringList{"SAVE_TABLE=2a"});
     // The total comes first; the item file reports its own progress after it.
@@ -93,7 +95,8 @@ TEST_F(C_TMainSaveTest, SaveTableWritesEveryPartIntoTheSaveFolder)
     EXPECT_EQ(Count(QStringLiteral("C_TResourceManager::Save(") + folder + QLatin1Char(')')), 1);
 }
 
-// The id reported, and which failing part fails the save: the view's result does not count.
+// The id reported, and which part is written whatever the others gave: the view's result does
+// not count, and the resources, not written yet, fail every save.
 TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
 {
     enum E_Chat { kNoChat, kChatSaved, kChatFails };
@@ -107,25 +110,24 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
         const char* reportedId;
         bool result;
     } cases[] = {
-        {"everything written", 0, false, false, kNoChat, "2a", true},
-        {"a copy reports its origin", 0x10, false, false, kNoChat, "10", true},
+        {"everything else written", 0, false, false, kNoChat, "2a", false},
+        {"a copy reports its origin", 0x10, false, false, kNoChat, "10", false},
         {"the item file fails", 0, true, false, kNoChat, "2a", false},
-        {"the view fails", 0, false, true, kNoChat, "2a", true},
-        {"the room chat is written", 0, false, false, kChatSaved, "2a", true},
+        {"the view fails", 0, false, true, kNoChat, "2a", false},
+        {"the room chat is written", 0, false, false, kChatSaved, "2a", false},
         {"the room chat fails", 0, false, false, kChatFails, "2a", false},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* armed : {"C_TItemManager::Save(write)", "C_TRendererView2DM::SaveView(view.nolu)"})
-            TestSupport::Disarm(QString::fromLatin1(armed));
+        TestSupport::FileStore().Clear();
         const QString folder = TestSupport::HomeDir() + QStringLiteral("/saves/case%1/").arg(++n);
         ASSERT_TRUE(QDir().mkpath(folder));
         C_TCurrentSave save(folder);
         save->m_id = 0x2A;
         save->m_originId = c.originId;
         if (c.itemsFail) TestSupport::FailItemFileWritesAfter(0);
-        if (c.viewFails) Arm(QStringLiteral("C_TRendererView2DM::SaveView(view.nolu)"), false);
+        if (c.viewFails) TestSupport::FileStore().FailWrites(QStringLiteral("view.nolu"), 0);
         if (c.chat != kNoChat) {
             if (!m_main->GetChatManager()->GetRoomChat()) m_main->GetChatManager()->LoadRoomChatFromServer(nullptr);
             // A folder in the file's place: the room chat cannot be written.
@@ -140,6 +142,7 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
         EXPECT_EQ(TestSupport::BackEndLogTexts(), QStringList{QStringLiteral("SAVE_TABLE=") + c.reportedId});
         // Every part is tried whatever the others gave.
         EXPECT_EQ(Count(QStringLiteral("C_TResourceManager::Save(") + folder + QLatin1Char(')')), 1);
+        EXPECT_EQ(QFileInfo(folder + "item.nolu").isFile(), !c.itemsFail);
         EXPECT_EQ(QFileInfo(folder + "view.nolu").isFile(), !c.viewFails);
         EXPECT_EQ(QFileInfo(folder + "chat.txt").isFile(), c.chat == kChatSaved);
     }
@@ -165,7 +168,8 @@ TEST_F(C_TMainSaveTest, SaveTableWithoutASaveFolderWritesNothing)
 // ---- ExportTable -----------------------------------------------------------------------------
 
 // The session report goes next to the permanent-room report, whose result is the answer; the
-// folder is opened either way. The save's name only names the report file.
+// folder is opened only after an export that succeeded. The save's name only names the
+// report file.
 TEST_F(C_TMainSaveTest, ExportTableWritesBothReportsAndOpensTheFolder)
 {
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/exports/2026-12-16");
@@ -194,7 +198,8 @@ TEST_F(C_TMainSaveTest, ExportTableWritesBothReportsAndOpensTheFolder)
                   QStringList{QStringLiteral("C_TSave::WriteSessionReport(%1/%2)").arg(folder, c.reportFile)});
         EXPECT_EQ(TraceOf("C_TPermaRoomExporter::Export"),
                   QStringList{QStringLiteral("C_TPermaRoomExporter::Export(%1,%2,)").arg(folder, c.saveName)});
-        EXPECT_EQ(desktop.m_urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+        // The folder opens only on what it holds: an export that failed shows nothing.
+        EXPECT_EQ(desktop.m_urls, c.exported ? QList<QUrl>{QUrl::fromLocalFile(folder)} : QList<QUrl>{});
         EXPECT_EQ(m_main->GetExportPath(), folder);
     }
 }

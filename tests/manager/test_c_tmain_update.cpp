@@ -25,6 +25,7 @@
 #include "c_tsaveandexport.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
+#include "c_tserversmanagerprobe.h"
 #include "c_ttestanswers.h"
 #include "c_tvideomanager.h"
 #include "i_tpackagemanager.h"
@@ -315,7 +316,8 @@ TEST_F(C_TMainUpdateTest, PendingTableEnd)
 TEST_F(C_TMainUpdateTest, LostConnectionIsProcessedUnderTheMutex)
 {
     StartOnline();
-    TestSupport::Arm("C_TProcotolServerManager::HasLostConnection", true, 1);
+    ASSERT_NE(ConcreteServersManager(), nullptr);
+    C_TServersManagerProbe::MarkConnectionLost(*ConcreteServersManager());
     Step(30);
     EXPECT_EQ(Count("C_TProcotolServerManager::OnSessionLost"), 1);
     Step(30);

@@ -5,6 +5,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"
 #include "c_tdesktoprecorder.h"
+#include "c_tfilestoredouble.h"
 #include "c_tpromptrecorder.h"
 #include "c_ttestanswers.h"
 
@@ -271,7 +272,7 @@ TEST_F(C_TMainUpgradeTest, PackageWriteAndReleaseFailures)
     ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"))));
     C_TPromptRecorder prompt;
 
-    TestSupport::Arm("ReplaceBundleFile::Write", false, 1);
+    TestSupport::FileStore().FailWrites(QStringLiteral("P1.dat"), 0, 1);
     bool updated = false;
     EXPECT_FALSE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
     EXPECT_FALSE(updated);
@@ -280,7 +281,7 @@ TEST_F(C_TMainUpgradeTest, PackageWriteAndReleaseFailures)
     EXPECT_EQ(FileNames(m_packages), QStringList{"P1.dat"});
     EXPECT_TRUE(prompt.m_information.isEmpty());
 
-    TestSupport::Arm("UnregisterResourceFile::Release", false, 1);
+    TestSupport::FileStore().FailReleases(1);
     EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
     EXPECT_TRUE(updated);
     EXPECT_EQ(ResourceText(QStringLiteral(":/QRCPackage/P1/version.info")), "2.0.1");
@@ -353,7 +354,9 @@ TEST_F(C_TMainUpgradeTest, BackEndAnswersWithoutABundle)
 {
     const QByteArray old = InstallP1();
     ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"), PackageBundle(QStringLiteral("P1"), QStringLiteral("2.0.1"))));
-    TestSupport::Arm("C_TNoluBE::GetLastPackageVersion.TimeoutMs", 400);
+    C_TNoluBE::S_TConfig backEndConfig = C_TNoluBE::Get()->GetConfig();
+    backEndConfig.m_lastVersionTimeoutMs = 400;
+    C_TNoluBE::Get()->SetConfig(backEndConfig);
     const struct
     {
         const char* name;
@@ -473,7 +476,9 @@ TEST_F(C_TMainUpgradeTest, UnpluggedDescriptionDownloadInstallsNoStaleCopy)
 // description is fetched and whether it is installed.
 TEST_F(C_TMainUpgradeTest, CatalogueRecordsAndDescriptionDownloads)
 {
-    TestSupport::Arm("C_TMain::DownloadTimeoutMs", 400);
+    C_TMain::S_TUpgradeLimits limits = m_main->GetUpgradeLimits();
+    limits.m_downloadTimeoutMs = 400;
+    m_main->SetUpgradeLimits(limits);
     const struct
     {
         const char* name;
@@ -524,7 +529,7 @@ TEST_F(C_TMainUpgradeTest, ApplicationUpgradeAnswers)
 {
     const QString program = TestSupport::HomeDir() + QStringLiteral("/program/");
     ASSERT_TRUE(QDir().mkpath(program));
-    TestSupport::Arm("C_TMain::ProgramFolder", program);
+    C_TMain::SetProgramFolder(program);
     const QString installerUrl = Serve(QStringLiteral("/files/upgrade_setup.exe"), "installer body");
     const QString ban = m_peer.Url(QStringLiteral("/ban"));
     const bool hadPreserve = m_main->HasConf(QStringLiteral("PreserveLastParam"));
@@ -592,7 +597,7 @@ TEST_F(C_TMainUpgradeTest, InstallerIsDownloadedAndStartedWhereOneCanRun)
 {
     const QString program = TestSupport::HomeDir() + QStringLiteral("/program dir/");
     ASSERT_TRUE(QDir().mkpath(program));
-    TestSupport::Arm("C_TMain::ProgramFolder", program);
+    C_TMain::SetProgramFolder(program);
     const QString url = Serve(QStringLiteral("/files/upgrade_setup.exe"), "installer body");
     ASSERT_TRUE(SetUpgrade({{"outdated", "1"}, {"urlUpgrade", "/files/upgrade_setup.exe"}}));
     C_TDesktopRecorder desktop;
@@ -725,7 +730,7 @@ protected:
     {
         const QString program = TestSupport::HomeDir() + QStringLiteral("/program/");
         ASSERT_TRUE(WriteFile(program + QStringLiteral("noautoupdate"), ""));
-        TestSupport::Arm("C_TMain::ProgramFolder", program);
+        C_TMain::SetProgramFolder(program);
         ASSERT_TRUE(SetUpgrade({{"outdated", "1"}, {"urlUpgrade", "/files/upgrade_setup.exe"}}));
         C_TNoluBE::Get()->SetAuthToken(QStringLiteral("tok-1"));
     }

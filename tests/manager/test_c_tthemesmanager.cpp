@@ -6,6 +6,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"
 #include "c_tcustoresmgr.h"
+#include "c_tfilestoredouble.h"
 #include "c_tnolube.h"
 #include "c_tthemesmanager.h"
 #include "tapihostpool.h"
@@ -398,7 +399,7 @@ TEST_F(C_TThemesUpdateTest, AReleaseThatFailsIsLoggedAndTheNewBundleIsInPlace)
     ASSERT_NO_FATAL_FAILURE(SetUpPeer());
     const QByteArray blue = TestSupport::TestThemeBytes(QStringLiteral("Blue"), {{"UI/add.png", "blue 1.1"}}, "1.1.0");
     ASSERT_TRUE(m_peer.StoreBundle(QStringLiteral("Blue_THEME"), QStringLiteral("1.1.0"), blue));
-    TestSupport::Arm("UnregisterResourceFile::Release", false, 1);
+    TestSupport::FileStore().FailReleases(1);
 
     Themes()->UpdateThemes(Records({"Blue_THEME"}));
 

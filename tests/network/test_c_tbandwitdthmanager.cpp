@@ -2,6 +2,7 @@
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
+#include "c_tbandwitdthmanagerprobe.h"
 #include "c_teventmanager.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tmain.h"
@@ -145,9 +146,9 @@ TEST_F(BandwitdthManager, CreationAppliesTheDefaultsThroughTheSetters)
                            tag + "ConfigureFileRttChanges() > rtt_very_good 80 / rtt_low 1000 / rtt_max 2000"}));
 
     // The default webcam range is a range: no bypass.
-    EXPECT_FALSE(manager->m_bypassRegulation);
-    EXPECT_FALSE(manager->m_audioOverTcp);
-    EXPECT_FALSE(manager->m_videoOverTcp);
+    EXPECT_FALSE(manager->IsRegulationBypassed());
+    EXPECT_FALSE(manager->IsAudioOverTcp());
+    EXPECT_FALSE(manager->IsVideoOverTcp());
     EXPECT_EQ(manager->GetFileMinKbps(), 30);
     EXPECT_EQ(manager->GetFileMaxKbps(), 16777);
     // kbps x 125 on the video, audio and file observers; HD video is not applied.
@@ -155,8 +156,8 @@ TEST_F(BandwitdthManager, CreationAppliesTheDefaultsThroughTheSetters)
     EXPECT_EQ(Limits(manager, C_TBandwitdthManager::kAudio), "5000/5000/5000");
     EXPECT_EQ(Limits(manager, C_TBandwitdthManager::kFile), "3750/2097125/1050437");
     for (int channel : {0, 4, 5, 6}) EXPECT_EQ(Limits(manager, channel), "0/0/0") << channel;
-    EXPECT_FLOAT_EQ(manager->m_webcamRateShare, 1.0f);
-    EXPECT_FLOAT_EQ(manager->m_otherVideoRateShare, 0.0f);
+    EXPECT_FLOAT_EQ(manager->GetWebcamRateShare(), 1.0f);
+    EXPECT_FLOAT_EQ(manager->GetOtherVideoRateShare(), 0.0f);
     EXPECT_FALSE(C_TBandwitdthManager::IsCpuSlow());
     EXPECT_FALSE(C_TBandwitdthManager::IsCpuStop());
     EXPECT_FALSE(manager->IsMicroBlocked());
@@ -309,7 +310,7 @@ TEST_F(BandwitdthManager, OnlyAMediaRangeEndsTheBypass)
     for (const auto& c : cases) {
         m->SetBypassRegulation(true);
         c.apply();
-        EXPECT_EQ(bool(m->m_bypassRegulation), c.bypassAfter) << c.name;
+        EXPECT_EQ(m->IsRegulationBypassed(), c.bypassAfter) << c.name;
     }
 }
 
@@ -325,8 +326,7 @@ TEST_F(BandwitdthManager, ApplyKbpsSetsTheObserversFromTheRanges)
         m->SetMaxBitrate(channel, 3);
         m->SetBitrate(channel, 2);
     }
-    m->m_webcamRateShare = 0.3f;
-    m->m_otherVideoRateShare = 0.7f;
+    C_TBandwitdthManagerProbe::SetRateShares(*m, 0.3f, 0.7f);
 
     m->ApplyKbps();
 
@@ -334,8 +334,8 @@ TEST_F(BandwitdthManager, ApplyKbpsSetsTheObserversFromTheRanges)
     EXPECT_EQ(Limits(m, C_TBandwitdthManager::kAudio), "5000/7500/6250");
     EXPECT_EQ(Limits(m, C_TBandwitdthManager::kFile), "1000/1125/1062");
     for (int channel : {0, 4, 5, 6}) EXPECT_EQ(Limits(m, channel), "1/3/2") << channel;
-    EXPECT_FLOAT_EQ(m->m_webcamRateShare, 1.0f);
-    EXPECT_FLOAT_EQ(m->m_otherVideoRateShare, 0.0f);
+    EXPECT_FLOAT_EQ(m->GetWebcamRateShare(), 1.0f);
+    EXPECT_FLOAT_EQ(m->GetOtherVideoRateShare(), 0.0f);
 }
 
 TEST_F(BandwitdthManager, WireSizeEstimates)
@@ -448,11 +448,10 @@ TEST_F(BandwitdthManager, ResetMovesTheMediaLimitsHalfwayBackAndClearsTheBlocks)
 {
     C_TBandwitdthManager* m = Fresh();
     for (int channel = 0; channel < 7; ++channel) m->SetRtt(channel, 100);
-    m->m_webcamStoppedByRtt = true;
-    m->m_webcamDisabled = true;
-    m->m_micBlocked = true;
-    m->m_webcamRateShare = 0.4f;
-    m->m_otherVideoRateShare = 0.6f;
+    C_TBandwitdthManagerProbe::SetWebcamStoppedByRtt(*m, true);
+    C_TBandwitdthManagerProbe::SetWebcamDisabled(*m, true);
+    C_TBandwitdthManagerProbe::SetMicBlocked(*m, true);
+    C_TBandwitdthManagerProbe::SetRateShares(*m, 0.4f, 0.6f);
 
     m->Reset();
 
@@ -465,8 +464,8 @@ TEST_F(BandwitdthManager, ResetMovesTheMediaLimitsHalfwayBackAndClearsTheBlocks)
     for (int channel = 4; channel < 7; ++channel) EXPECT_EQ(m->GetRtt(channel), 100) << channel;
     EXPECT_FALSE(m->IsWebcamBlocked());
     EXPECT_FALSE(m->IsMicroBlocked());
-    EXPECT_FLOAT_EQ(m->m_webcamRateShare, 1.0f);
-    EXPECT_FLOAT_EQ(m->m_otherVideoRateShare, 0.0f);
+    EXPECT_FLOAT_EQ(m->GetWebcamRateShare(), 1.0f);
+    EXPECT_FLOAT_EQ(m->GetOtherVideoRateShare(), 0.0f);
 
     // A maximum and a target below the minimum are raised to it first.
     m->SetMinBitrate(C_TBandwitdthManager::kVideo, 12000);
@@ -582,7 +581,7 @@ TEST_F(BandwitdthManager, MicrophoneComesBackHalfASecondAfterAPeriod)
         m_main->SetTableRunning(true);
         m->Reset();
         m->Update();  // a period now
-        m->m_micBlocked = true;
+        C_TBandwitdthManagerProbe::SetMicBlocked(*m, true);
         m_main->SetConfString(QStringLiteral("#54#"), QString::fromLatin1(c.saved54));
         m_main->SetTableRunning(c.table);
         TestSupport::SetAudioEngine(c.engine);

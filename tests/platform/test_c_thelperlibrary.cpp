@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         C_THelperLibrary::FreeHelperLibrary();
-        TestSupport::Disarm(QStringLiteral("C_THelperLibrary::LibraryName"));
+        C_THelperLibrary::SetLibraryName(QString());
     }
 };
 }
@@ -56,7 +56,7 @@ TEST_F(HelperLibrary, MissingLibraryGivesTheFallbacks)
 TEST_F(HelperLibrary, LoadsOnNeedRetriesAfterFailureAndUnloads)
 {
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/helper");
-    TestSupport::Arm(QStringLiteral("C_THelperLibrary::LibraryName"), folder + QStringLiteral("/NoluW10"));
+    C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
 
     // Not there yet: the fallback, and nothing kept.
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 100);
@@ -93,7 +93,7 @@ TEST_F(HelperLibrary, LibraryWithoutTheExports)
     const QString folder = TestSupport::HomeDir() + QStringLiteral("/helper-empty");
     ASSERT_TRUE(BuildHelperLibraryStandIn(folder, "int SomethingElse(void) { return 7; }\n"))
         << "the C compiler (build-essential) did not build the stand-in library";
-    TestSupport::Arm(QStringLiteral("C_THelperLibrary::LibraryName"), folder + QStringLiteral("/NoluW10"));
+    C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
     EXPECT_EQ(C_THelperLibrary::GetWindowDPIScale(150), 100);
     EXPECT_TRUE(C_THelperLibrary::IsLoaded());
     quint32 code = 5, type = 5, pen = 5;

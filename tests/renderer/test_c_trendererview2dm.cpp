@@ -8,6 +8,7 @@
 #include "c_tsceneobject.h"
 #include "i_tproperty.h"
 #include "c_tcalltracerecorder.h"
+#include "c_tfilestoredouble.h"
 #include "c_ttestanswers.h"
 #include "tloglevellines.h"
 
@@ -176,8 +177,8 @@ TEST_F(C_TRendererViewTest, FailedWriteKeepsTheOldFiles)
         ASSERT_TRUE(preview.open(QIODevice::WriteOnly));
         preview.write(oldPreview);
     }
-    TestSupport::Arm(QStringLiteral("C_TRendererView2DM::SaveView(view.nolu)"), false);
-    TestSupport::Arm(QStringLiteral("C_TRendererView2DM::SaveView(preview.jpg)"), false);
+    TestSupport::FileStore().FailWrites(QStringLiteral("view.nolu"), 0, 1);
+    TestSupport::FileStore().FailWrites(QStringLiteral("preview.jpg"), 0);
     TestSupport::TraceClear();
     View()->SaveView(m_folder);
     EXPECT_EQ(ReadFile(QStringLiteral("view.nolu")), oldView);
@@ -186,7 +187,6 @@ TEST_F(C_TRendererViewTest, FailedWriteKeepsTheOldFiles)
     // No half-written file is left beside them.
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 2);
 
-    TestSupport::Disarm(QStringLiteral("C_TRendererView2DM::SaveView(view.nolu)"));
     View()->SaveView(m_folder);
     EXPECT_EQ(ReadFile(QStringLiteral("view.nolu")).size(), 276);
     EXPECT_EQ(ReadFile(QStringLiteral("preview.jpg")), oldPreview);

@@ -49,12 +49,12 @@ protected:
         m_main->Init();
         ASSERT_NE(C_TInput::GetInstance(), nullptr);
         m_folder = TestSupport::HomeDir() + QStringLiteral("/pen-helper");
-        TestSupport::Arm(QStringLiteral("C_THelperLibrary::LibraryName"), m_folder + QStringLiteral("/NoluW10"));
+        C_THelperLibrary::SetLibraryName(m_folder + QStringLiteral("/NoluW10"));
     }
     void TearDown() override
     {
         C_THelperLibrary::FreeHelperLibrary();
-        TestSupport::Disarm(QStringLiteral("C_THelperLibrary::LibraryName"));
+        C_THelperLibrary::SetLibraryName(QString());
     }
 
     // Through the application's filters, where Init installed the input's.

@@ -258,7 +258,8 @@ TEST_F(ResourceManagerArrival, SaveAndLoadAreRecorded)
 {
     const QString folder = File(QStringLiteral("save/"));
     QDir().mkpath(folder);
-    EXPECT_TRUE(m_resources->Save(folder));
+    // Neither writes nor reads a file yet, so neither claims to have done it.
+    EXPECT_FALSE(m_resources->Save(folder));
     EXPECT_FALSE(m_resources->Load(folder));
     EXPECT_EQ(TestSupport::Trace(), QStringList({QStringLiteral("C_TResourceManager::Save(%1)").arg(folder),
                                                  QStringLiteral("C_TResourceManager::Load(%1)").arg(folder)}));

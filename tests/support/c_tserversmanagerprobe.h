@@ -22,6 +22,9 @@ public:
     // The session description's user count without a description, as the regulation and
     // the media senders read it.
     static void SetConnectedUsers(C_TProcotolServerManager& manager, qint32 users) { manager.m_connectedUsers = users; }
+    // A loss being handled, as OnSessionLost marks it, for the update step to find; the
+    // handling clears it.
+    static void MarkConnectionLost(C_TProcotolServerManager& manager) { manager.m_lostConnection = true; }
 };
 
 // One channel's slots filled for one scope, emptied again at its end.

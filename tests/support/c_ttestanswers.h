@@ -4,12 +4,20 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+namespace TestSupport {
+// Whether product code asks the armed answers for the operation: the keys are read off the
+// product sources when the build is configured.
+bool IsAskedOperation(const QString& operation);
+}  // namespace TestSupport
+
 // The armed answers of the tests; the support main installs one for the whole process and
-// disarms everything at the end of each test.
+// disarms everything at the end of each test. Arming an operation no product code asks for
+// fails the test: the answer would never be read.
 class C_TTestAnswers final : public I_TArmedAnswers
 {
 public:
@@ -34,12 +42,14 @@ public:
     // Every call answers the value; with times > 0, only that many calls do.
     void Arm(const QString& operation, const QVariant& value, int times = -1)
     {
+        ExpectAsked(operation);
         QMutexLocker lock(&m_mutex);
         m_answers.insert(operation, S_Armed{value, times});
     }
     // Code run inside every call of the operation (before it answers); empty removes it.
     void OnCall(const QString& operation, std::function<void()> call)
     {
+        if (call) ExpectAsked(operation);
         QMutexLocker lock(&m_mutex);
         if (call) m_calls.insert(operation, std::move(call));
         else m_calls.remove(operation);
@@ -58,6 +68,12 @@ public:
     }
 
 private:
+    static void ExpectAsked(const QString& operation)
+    {
+        if (!TestSupport::IsAskedOperation(operation))
+            ADD_FAILURE() << "no product code asks for the armed answer " << operation.toStdString();
+    }
+
     struct S_Armed
     {
         QVariant value;

@@ -8,6 +8,11 @@ class C_TVantrelProbe
 {
 public:
     explicit C_TVantrelProbe(Vantrel& window) : m_w(window) {}
+    // The forms of the window and its dialogs.
+    Ui_VantrelClass& Ui() { return m_w.ui; }
+    Ui_Proxy& ProxyUi() { return m_w.m_proxyUi; }
+    Ui_DialogSaveMeeting& SaveUi() { return m_w.m_saveUi; }
+    Ui_DialogSaveMeetingInMeeting& SaveInMeetingUi() { return m_w.m_saveInMeetingUi; }
 
     int& RequestedPage() { return m_w.m_requestedPage; }
     int& PageAfterNetwork() { return m_w.m_pageAfterNetwork; }

@@ -3,6 +3,7 @@
 #include "c_taudiodevicemaker.h"
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
+#include "c_tfilestoredouble.h"
 #include "c_ttestanswers.h"
 #include "tchildcase.h"
 #include "testsupport.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,11 +34,29 @@ C_TTestAnswers& TestSupport::TestAnswers()
     return *answers;
 }
 
+bool TestSupport::IsAskedOperation(const QString& operation)
+{
+    static const QSet<QString> asked{
+#include "tarmedkeys.inc"
+    };
+    return asked.contains(operation);
+}
+
+C_TFileStoreDouble& TestSupport::FileStore()
+{
+    static C_TFileStoreDouble* store = new C_TFileStoreDouble(C_TFileStore::Get());
+    return *store;
+}
+
 namespace {
 // What one test armed never reaches the next one in the same process.
 class C_TDisarmAfterEachTest final : public ::testing::EmptyTestEventListener
 {
-    void OnTestEnd(const ::testing::TestInfo&) override { TestSupport::TestAnswers().Clear(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        TestSupport::TestAnswers().Clear();
+        TestSupport::FileStore().Clear();
+    }
 };
 }  // namespace
 
@@ -72,6 +92,7 @@ int main(int argc, char** argv)
 {
     C_TCallTrace::Set(&TestSupport::TraceRecorder());
     C_TArmedAnswers::Set(&TestSupport::TestAnswers());
+    C_TFileStore::Set(&TestSupport::FileStore());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qellan-test-XXXXXX"));
     if (!home.isValid()) return 2;
     g_home = home.path();

@@ -1,6 +1,7 @@
 // ctest: one process per case
 // The media client's paths: TCP before the server confirms UDP, one datagram per media
 // message after, the switches back to TCP, the TCP thinning and the UDP send failures.
+#include "c_tbandwitdthmanagerprobe.h"
 #include "c_tmediaclientworld.h"
 
 #include "c_tnetworkobserver.h"
@@ -189,7 +190,7 @@ TEST_F(MediaClientPaths, TheUsersTcpChoiceSwitchesAtTheNextSendOrFromTheStart)
 {
     MakeAudio();
     Acknowledge();
-    m_bandwidth->m_audioOverTcp = true;
+    C_TBandwitdthManagerProbe::SetAudioOverTcp(*m_bandwidth, true);
     auto sound = Sound();
     EXPECT_TRUE(m_client->TSendMessage(&sound->m_message));
     EXPECT_TRUE(Logged(QStringLiteral("SIGNIFICANT C_TRTPSequencerClient::TSendMessage() audio switch to TCP by user")));
@@ -212,7 +213,7 @@ protected:
     // TCP mode at 50 messages per second and the round trip given.
     void Prepare(int rtt)
     {
-        m_bandwidth->m_audioOverTcp = true;
+        C_TBandwitdthManagerProbe::SetAudioOverTcp(*m_bandwidth, true);
         MakeAudio();
         m_clock->Advance(1000);
         Observer()->AddDataUp(1000, 750, 15000);

@@ -2,6 +2,7 @@
 // Checking and replacing resource bundles: what is refused before it is registered or put in
 // place, and that a refused replacement leaves the installed bundle as it was. Registrations
 // are process-wide, so each case runs alone.
+#include "c_tfilestoredouble.h"
 #include "c_ttempfoldertest.h"
 #include "c_ttestanswers.h"
 #include "tbundlemaker.h"
@@ -203,9 +204,8 @@ TEST_F(BundleUtilsTest, ARefusedReplacementLeavesTheInstalledBundleAsItWas)
     const QString installed = InstallP1();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.writeFails) TestSupport::Arm(QStringLiteral("ReplaceBundleFile::Write"), false);
+        if (row.writeFails) TestSupport::FileStore().FailWrites(QStringLiteral("P1.dat"), 0, 1);
         EXPECT_FALSE(ReplaceBundleFile(installed, row.bytes, kP1Version));
-        TestSupport::Disarm(QStringLiteral("ReplaceBundleFile::Write"));
         EXPECT_TRUE(AnyErrorNames(TestLogLines::TakeLevelAndText(), installed));
         ExpectP1Untouched(installed);
     }
@@ -217,7 +217,7 @@ TEST_F(BundleUtilsTest, ARefusedReplacementLeavesTheInstalledBundleAsItWas)
 TEST_F(BundleUtilsTest, AReleaseThatFailsIsReportedAndTheFileStillReplaced)
 {
     const QString installed = InstallP1();
-    TestSupport::Arm(QStringLiteral("UnregisterResourceFile::Release"), false, 1);
+    TestSupport::FileStore().FailReleases(1);
     bool releaseFailed = false;
     EXPECT_TRUE(CopyBundleFile(TestSupport::MakeBundle({{"version.info", "2.0.1"}}, "/QRCPackage/P1", P("new/P1.dat")),
                                installed, kP1Version, &releaseFailed));

@@ -42,6 +42,7 @@ private slots:
     void endMessage(int res);
 
 private:
+    // Tests deliver the box's ticks themselves: its timer is Qt's own, beyond the clock seam.
     friend class C_TTimedMessageBoxProbe;
 
     int m_elapsed = 0;

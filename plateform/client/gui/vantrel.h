@@ -103,12 +103,6 @@ public:
     void ShowTableLeft();
     C_THomeScreenStandIn* GetHomeScreen() const { return m_homeScreen; }
 
-    // Members that tests read (the window keeps no test hooks of its own).
-    Ui_VantrelClass ui;
-    Ui_Proxy m_proxyUi;
-    Ui_DialogSaveMeeting m_saveUi;
-    Ui_DialogSaveMeetingInMeeting m_saveInMeetingUi;
-
 signals:
     void MessageFromCoreSignal(int action, qlonglong res);
     void MessageFromCoreForceAsynchSignal(int action, qlonglong res);
@@ -214,7 +208,14 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // Tests reach the window's page state and forms, which only its own slots change.
     friend class C_TVantrelProbe;
+
+    // The forms of the window and its dialogs.
+    Ui_VantrelClass ui;
+    Ui_Proxy m_proxyUi;
+    Ui_DialogSaveMeeting m_saveUi;
+    Ui_DialogSaveMeetingInMeeting m_saveInMeetingUi;
 
     // Construction pieces (vantrel.cpp).
     void CreatePanels();

@@ -5,7 +5,7 @@
 #include "c_tcalltrace.h"
 
 #include "c_olksynchobject.h"
-#include "c_tarmedanswers.h"
+#include "c_tfilestore.h"
 #include "c_tcontactserver.h"
 #include "c_teventmanager.h"
 #include "c_titem.h"
@@ -81,8 +81,7 @@ void ItemFileUpdateHash(const QString& path)
 // One write of the item file; false when it did not write every byte.
 bool ItemFileWrite(QSaveFile& file, const QByteArray& bytes)
 {
-    if (!C_TArmedAnswers::Answer<bool>("C_TItemManager::Save(write)", true)) return false;
-    return file.write(bytes) == bytes.size();
+    return C_TFileStore::Get()->Write(file, bytes);
 }
 
 void ItemFileRunContactServer()

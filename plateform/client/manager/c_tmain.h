@@ -66,6 +66,14 @@ public:
     Q_DISABLE_COPY(C_TMain)
     // Periods and countdowns of the update step.
     static constexpr S_TMainConfig kConfig{};
+    // Real-time limits of the upgrade's downloads.
+    struct S_TUpgradeLimits
+    {
+        int m_downloadTimeoutMs = 3000000;  // a description or an installer: a whole installer on a slow line
+    };
+    S_TUpgradeLimits GetUpgradeLimits() const { return m_upgradeLimits; }
+    // Before the downloads it limits start (the GUI thread's).
+    void SetUpgradeLimits(const S_TUpgradeLimits& limits) { m_upgradeLimits = limits; }
 
     static C_TMain* Create();
     static C_TMain* Get();
@@ -451,9 +459,13 @@ public:
     static void InstallLanguages();
     // The bundle version table, by relative path: "v <major>.<minor>.<build> (<size> Bytes)".
     static QList<QPair<QString, QString>> GetBundleVersions();
+    // Where the shipped bundles are looked for: another folder than the executable's, or
+    // empty for the executable's. The GUI thread's, before the installers run.
+    static void SetProgramFolder(const QString& folder);
 
 private:
-    // The executable's folder, with "/": where the shipped bundles are.
+    // The executable's folder unless SetProgramFolder named another, with "/": where the
+    // shipped bundles are.
     static QString ProgramFolder();
     // Where the installers put the bundles, with "/".
     static QString InstallTargetFolder();
@@ -602,6 +614,7 @@ private:
     QList<C_TRoomConnector*> m_runningJoins;       // not owned: connectors inside JoinTheRoom
     int m_pendingProjectId = 0;
     int m_showWindowCountdown = kConfig.m_showWindowSteps;
+    S_TUpgradeLimits m_upgradeLimits;
     C_TPendingLogMap m_pendingLogs;
     qint64 m_lastAliveReport = 0;  // ms since the epoch
     qint64 m_offlineSince = 0;     // ms since the epoch

@@ -4,7 +4,6 @@
 #include "c_tmain.h"
 #include "tconfoptions.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tclock.h"
 #include "c_tpathmanager.h"
@@ -22,6 +21,8 @@
 #include <QMap>
 
 namespace {
+// Set by SetProgramFolder; the GUI thread's.
+QString g_programFolder;
 
 // Relative path -> "v M.m.b (<size> Bytes)". Written by the installers, which run before the
 // controller exists, and only read afterwards; GUI thread only.
@@ -89,11 +90,14 @@ QString C_TMain::InstallTargetFolder()
     return common.endsWith(QLatin1Char('/')) ? common : common + QLatin1Char('/');
 }
 
+void C_TMain::SetProgramFolder(const QString& folder)
+{
+    g_programFolder = folder;
+}
+
 QString C_TMain::ProgramFolder()
 {
-    // The executable's folder, unless an answer installed in its place names another.
-    return C_TArmedAnswers::Answer<QString>("C_TMain::ProgramFolder",
-                                            QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : g_programFolder;
 }
 
 QList<QPair<QString, QString>> C_TMain::GetBundleVersions()

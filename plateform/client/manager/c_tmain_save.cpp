@@ -113,8 +113,9 @@ bool C_TMain::ExportTable(const QString& folder)
     save->WriteSessionReport(folder + QLatin1Char('/') + SanitizeFileName(save->m_name) +
                              QCoreApplication::translate("NoluCore", "_informations.txt"));
     const bool exported = C_TPermaRoomExporter(folder, save->m_name, QString()).Export();
+    // The folder is shown only when it holds the export.
     const QUrl url = QUrl::fromLocalFile(folder);
-    if (!url.isEmpty()) C_TDesktop::Get()->OpenUrl(url);
+    if (exported && !url.isEmpty()) C_TDesktop::Get()->OpenUrl(url);
     return exported;
 }
 

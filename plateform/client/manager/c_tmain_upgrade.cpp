@@ -3,7 +3,6 @@
 // transfer progress messages.
 #include "c_tmain.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tclock.h"
 #include "c_tdesktop.h"
 #include "c_thttp.h"
@@ -39,8 +38,6 @@ struct S_TUpgradeConfig
     // The application's own key for the upgrade check, and the protocol it speaks.
     const char* m_applicationKey = "Qellan_Gorvane_WIN";
     const char* m_protocolVersion = TVersion::kProtocol;
-    // Description and installer downloads.
-    int m_downloadTimeoutMs = 3000000;
     // Lets the file system settle between emptying a description folder and filling it.
     int m_descriptionPauseMs = 100;
 };
@@ -78,11 +75,6 @@ void RestartAfterUpdate(I_TAdminGUI* gui)
         QStringLiteral("Qellan"),
         QCoreApplication::translate("NoluCore", "L'application doit être redémarée après une mise à jour."));
     if (gui) gui->RestartApp();
-}
-
-int DownloadTimeoutMs()
-{
-    return C_TArmedAnswers::Answer<int>("C_TMain::DownloadTimeoutMs", kUpgrade.m_downloadTimeoutMs);
 }
 
 // The ratio of a progress message: up to 6 significant digits, shortest form.
@@ -174,7 +166,7 @@ void C_TMain::TestUpgradePackagesDesc(const QList<s_TCatalogPackage>& packages)
         CreatePath(cacheFolder);
         QFile::remove(download);
         C_THttp http;
-        const int result = http.DownloadFile(url, download, true, DownloadTimeoutMs());
+        const int result = http.DownloadFile(url, download, true, GetUpgradeLimits().m_downloadTimeoutMs);
         CreatePath(packagesFolder);
         bool releaseFailed = false;
         if (result != 0 || !QFileInfo::exists(download) || !CopyBundleFile(download, file, resource, &releaseFailed)) {
@@ -249,7 +241,7 @@ bool C_TMain::TestUpgradeApplication()
         const QString installer = cacheFolder + QStringLiteral("upgrade_setup.exe");
         CreatePath(cacheFolder);
         C_THttp http;
-        if (http.DownloadFile(url, installer, true, DownloadTimeoutMs()) == 0) {
+        if (http.DownloadFile(url, installer, true, GetUpgradeLimits().m_downloadTimeoutMs) == 0) {
             backEnd->LogInfo(QStringLiteral("UPGRADE_END"), QStringLiteral("OK"), false);
             SetConfString(QStringLiteral("PreserveLastParam"), QStringLiteral("true"), true);
             QString programFolder = QDir(ProgramFolder()).canonicalPath();

@@ -221,6 +221,7 @@ signals:
     void newDocument(uint32 reference);
 
 private:
+    // Tests set what a session description would bring without one; nothing else writes it.
     friend class C_TRoomProbe;
 
     // One entry per slot, shared with the audio channel's thread. The occupant is written by

@@ -95,13 +95,11 @@ bool C_TRoomConnector::JoinTheRoom(const QString& password)
 {
     TTRACE(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
     // The tests' seam: an armed answer (and the code a test runs inside the call) in place of
-    // the steps.
-    if (I_TArmedAnswers* answers = C_TArmedAnswers::Get()) {
-        const QVariant armed = answers->Answer(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
-        if (armed.isValid()) {
-            m_password = password;
-            return armed.toBool();
-        }
+    // the steps; -1 for none.
+    const int armed = C_TArmedAnswers::Answer<int>("C_TRoomConnector::JoinTheRoom", -1);
+    if (armed >= 0) {
+        m_password = password;
+        return armed != 0;
     }
 
     C_TMain* main = C_TMain::Get();

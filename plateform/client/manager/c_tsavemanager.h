@@ -48,6 +48,7 @@ public:
     void UpdateHashFile(const QString& path);
 
 private:
+    // Tests give the stand-in the saves its folder scans would find; the scans are not built yet.
     friend class C_TSaveManagerProbe;
 
     // The entry under the key, made when there is none (GUI thread).

@@ -190,8 +190,21 @@ public:
 
     bool IsMicroBlocked() const { return m_micBlocked; }
     bool IsWebcamBlocked() const { return m_webcamStoppedByRtt || m_webcamDisabled; }
+    // The video rate shares of the own webcam and of the other video streams. Any thread.
+    float GetWebcamRateShare() const { return m_webcamRateShare.load(); }
+    float GetOtherVideoRateShare() const { return m_otherVideoRateShare.load(); }
+    // Regulation and server limits skipped. Any thread.
+    bool IsRegulationBypassed() const { return m_bypassRegulation.load(); }
+    // "TCP_FOR_MEDIA": the kind's media goes over TCP. Any thread.
+    bool IsAudioOverTcp() const { return m_audioOverTcp.load(); }
+    bool IsVideoOverTcp() const { return m_videoOverTcp.load(); }
 
-    // ---- fields the panels, the media paths and the tests use directly -------------------
+private:
+    friend class C_TSingleton<C_TBandwitdthManager>;
+    // Tests set the regulation memory and the blocks that only a long regulation run would
+    // reach; no seam stands between the regulation and its own fields.
+    friend class C_TBandwitdthManagerProbe;
+
     std::atomic<float> m_webcamRateShare{1.0f};      // read by media threads
     std::atomic<float> m_otherVideoRateShare{0.0f};  // read by media threads
     std::atomic<bool> m_bypassRegulation{true};      // regulation and server limits skipped
@@ -200,11 +213,6 @@ public:
     bool m_webcamStoppedByRtt = false;  // webcam shut down by the round-trip rule
     bool m_webcamDisabled = false;      // webcam stopped for the processor load; no rule sets it yet
     bool m_micBlocked = false;          // microphone changes go to the spare option 54
-
-private:
-    friend class C_TSingleton<C_TBandwitdthManager>;
-    // Tests read and set the regulation memory through it.
-    friend class C_TBandwitdthManagerProbe;
 
     C_TBandwitdthManager();
     virtual ~C_TBandwitdthManager();

@@ -65,6 +65,15 @@ public:
     // Deletes the client; Get() is null afterwards.
     static void Destroy();
 
+    // Request time-outs a caller may shorten, real time in ms.
+    struct S_TConfig
+    {
+        int m_lastVersionTimeoutMs = 3500000;  // the newest package version: a whole bundle comes back
+    };
+    S_TConfig GetConfig() const { return m_config; }
+    // Before the requests it tunes (the GUI thread's, as the requests).
+    void SetConfig(const S_TConfig& config) { m_config = config; }
+
     virtual ~C_TNoluBE();
     // Empties the session token, the joined room, the meeting package key, the guests and
     // the session descriptor.
@@ -338,6 +347,7 @@ private:
     // the code mapped as a friendship result.
     int PostFriendship(const QString& action, const QString& email, const QHash<QString, QString>& fields = {});
 
+    S_TConfig m_config;
     // Filled by JoinContact, on the GUI thread only.
     QString m_contactServerHost;
     QList<quint16> m_contactServerPorts;

@@ -1,6 +1,5 @@
 #include "c_tnolube.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tclock.h"
 #include "c_tmain.h"
 #include "s_thttprequest.h"
@@ -25,7 +24,6 @@ constexpr int kActivityTimeoutMs = 35000;
 constexpr int kEmailTimeoutMs = 35000;
 constexpr int kUpgradeTimeoutMs = 35000;
 constexpr int kUploadTimeoutMs = 7000000;
-constexpr int kLastVersionTimeoutMs = 3500000;
 // Crash dumps and log archives from this size on are not sent.
 constexpr qint64 kMaxUploadSize = 50000000;
 
@@ -265,8 +263,8 @@ int C_TNoluBE::GetLastPackageVersion(const QString& packageKey, const QString& v
     AddCredential(body);
     AddPackage(body, packageKey, version);
     std::unique_ptr<s_THttpResult> answer;
-    const int timeoutMs = C_TArmedAnswers::Answer<int>("C_TNoluBE::GetLastPackageVersion.TimeoutMs", kLastVersionTimeoutMs);
-    int code = Execute(s_THttpRequest::kPost, QStringLiteral("packages/getlastversion"), body, QByteArray(), timeoutMs,
+    int code = Execute(s_THttpRequest::kPost, QStringLiteral("packages/getlastversion"), body, QByteArray(),
+                       m_config.m_lastVersionTimeoutMs,
                        false, &answer, true, false, true);
     if (code == 0) {
         if (answer) bytes = answer->GetBytes();

@@ -459,7 +459,7 @@ bool C_TProcotolServerManager::OnSessionLost()
 
 bool C_TProcotolServerManager::HasLostConnection() const
 {
-    return C_TArmedAnswers::Answer<bool>("C_TProcotolServerManager::HasLostConnection", m_lostConnection);
+    return m_lostConnection;
 }
 
 QString C_TProcotolServerManager::GetSessionText() const

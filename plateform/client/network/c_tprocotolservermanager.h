@@ -233,6 +233,7 @@ public:
     void MarkB() override {}
 
 private:
+    // Tests put their own connections and channel clients in a channel's slots, as a join would.
     friend class C_TServersManagerProbe;
 
     I_TNetworkServer* Channel(int channel) const;

@@ -186,6 +186,7 @@ protected:
     void SetKindNameCache(const QString& name);
 
 private:
+    // Tests and benchmarks hand the reader bytes as the socket would; the socket is Qt's own.
     friend class C_TNetworkClientFeed;
     void Init();
     // Media senders stop using the descriptor before the socket closes; waits for a send in

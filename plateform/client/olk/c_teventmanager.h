@@ -92,6 +92,7 @@ public:
     static constexpr int kJournalSize = 50000;
 
 private:
+    // Tests answer dispatched events in place of the script routes and read the receiver lists.
     friend class C_TEventManagerProbe;
 
     // The three routes.
@@ -149,6 +150,7 @@ public:
     void ResetInput();
 
 private:
+    // Tests read the pointer slots and the input queue, which no operation returns.
     friend class C_TEventManagerInputProbe;
 
     // One pointer's state. Items are kept by id: any script call may delete them.

@@ -49,6 +49,7 @@ public:
     void ExtracLuaPackage();
 
 private:
+    // Tests set the started flag that a session's acquisition sets, without its steps.
     friend class C_TPackageProbe;
 
     // Deletes the bridge and counts its deletion.

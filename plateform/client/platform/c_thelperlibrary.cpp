@@ -1,7 +1,5 @@
 #include "c_thelperlibrary.h"
 
-#include "c_tarmedanswers.h"
-
 #include <QLibrary>
 
 namespace {
@@ -11,12 +9,18 @@ using PointerInfosFunction = int (*)(void* message, quint32* messageCode, quint3
 
 // Used from the GUI thread only: no lock. Null before the first load and after unloading.
 QLibrary* g_library = nullptr;
+QString g_libraryName;  // empty: the maker's name
+}
+
+void C_THelperLibrary::SetLibraryName(const QString& name)
+{
+    g_libraryName = name;
 }
 
 QLibrary* C_THelperLibrary::Load()
 {
     if (g_library) return g_library;
-    auto* library = new QLibrary(C_TArmedAnswers::Answer<QString>("C_THelperLibrary::LibraryName", QStringLiteral("NoluW10")));
+    auto* library = new QLibrary(g_libraryName.isEmpty() ? QStringLiteral("NoluW10") : g_libraryName);
     if (!library->load()) {
         // Forgotten, so the next call tries again.
         delete library;

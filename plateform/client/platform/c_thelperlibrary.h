@@ -31,6 +31,9 @@ public:
     // system this program runs on here counts as newer.
     static bool IsNewerThanWindows8();
     static bool IsLoaded();
+    // Loads the library under another name or path than "NoluW10" (empty: that one). The
+    // GUI thread's; takes effect on the next load.
+    static void SetLibraryName(const QString& name);
 
 private:
     static QLibrary* Load();

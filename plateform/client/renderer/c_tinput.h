@@ -103,6 +103,7 @@ public:
 
 private:
     friend class C_TSingleton<C_TInput>;
+    // Tests set pointer slots and touch state where no Qt event gives the case.
     friend class C_TInputProbe;
 
     C_TInput();

@@ -1,6 +1,6 @@
 #include "c_trendererview2dm.h"
 
-#include "c_tarmedanswers.h"
+#include "c_tfilestore.h"
 #include "c_tcalltrace.h"
 #include "c_tcamera.h"
 #include "c_titem.h"
@@ -21,6 +21,7 @@
 #include "tsystemutils.h"
 #include "tversion.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPixmap>
 #include <QSaveFile>
@@ -74,19 +75,15 @@ bool RendererViewLeavesAlone(C_TItem* item)
     return !item || (manager && manager->IsCopy());
 }
 
-// Writes the whole file or leaves the old one: a test can make the write fail through the
-// armed answer "C_TRendererView2DM::SaveView(<file name>)" = false.
-template <class Write>
-bool WriteWhole(const QString& folder, const QString& name, Write write)
+// Writes the whole file or leaves the old one.
+bool WriteWhole(const QString& folder, const QString& name, const QByteArray& bytes)
 {
     QSaveFile file(folder + name);
     if (!file.open(QIODevice::WriteOnly)) {
         TLOG_WARNING(QStringLiteral("C_TRendererView2DM::SaveView() cannot write ") + folder + name);
         return false;
     }
-    bool written = write(file);
-    const QByteArray hook = QByteArrayLiteral("C_TRendererView2DM::SaveView(") + name.toLatin1() + ')';
-    if (!C_TArmedAnswers::Answer<bool>(hook.constData(), true)) written = false;
+    const bool written = C_TFileStore::Get()->Write(file, bytes);
     // A cancelled write makes the commit fail and drops the temporary file.
     if (!written) file.cancelWriting();
     if (!file.commit()) {
@@ -266,8 +263,7 @@ void C_TRendererView2DM::SaveView(const QString& folder)
         AppendFloat(bytes, camera->GetAngle());
         AppendFloat(bytes, camera->GetScale());
     }
-    const bool viewWritten =
-        WriteWhole(folder, kViewFile, [&](QSaveFile& file) { return file.write(bytes) == bytes.size(); });
+    const bool viewWritten = WriteWhole(folder, kViewFile, bytes);
     // The hash entry describes the committed file, never a half-written one.
     if (viewWritten) {
         C_TMain* main = C_TMain::Get();
@@ -280,7 +276,13 @@ void C_TRendererView2DM::SaveView(const QString& folder)
     const bool tableTile = room && room->GetZoneNames().size() > 1;
     const QPixmap preview = m_display->RenderSceneToPixmap(kPreviewSize, kPreviewSize, kAllZones, tableTile);
     if (preview.isNull()) return;
-    WriteWhole(folder, kPreviewFile, [&](QSaveFile& file) { return preview.save(&file, "JPG"); });
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !preview.save(&buffer, "JPG")) {
+        TLOG_WARNING(QStringLiteral("C_TRendererView2DM::SaveView() write failed, kept the old ") + folder + kPreviewFile);
+        return;
+    }
+    WriteWhole(folder, kPreviewFile, jpeg);
 }
 
 void C_TRendererView2DM::LoadView(const QString& folder)

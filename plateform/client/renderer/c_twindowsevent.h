@@ -21,6 +21,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
 private:
+    // Tests make the native filter ask for the helper library again, as a new process would.
     friend class C_TInputProbe;
 
     enum E_Library { kNotAsked, kAbsent, kPresent };

@@ -53,9 +53,8 @@ bool C_TResourceImageProvider::GiveResource(quint32 id, bool fullResolution)
 
 bool C_TResourceImageProvider::CanGiveResource(const C_TResource*, bool fullResolution) const
 {
-    return C_TArmedAnswers::Answer<bool>(fullResolution ? "C_TResourceImageProvider::CanGiveResource(full)"
-                                                        : "C_TResourceImageProvider::CanGiveResource(preview)",
-                                         false);
+    if (fullResolution) return C_TArmedAnswers::Answer<bool>("C_TResourceImageProvider::CanGiveResource(full)", false);
+    return C_TArmedAnswers::Answer<bool>("C_TResourceImageProvider::CanGiveResource(preview)", false);
 }
 
 void C_TResourceImageProvider::LoadFullTexture(quint32 id)

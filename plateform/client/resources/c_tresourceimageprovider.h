@@ -60,6 +60,7 @@ public:
     QString GetDownloadFolder() const { return m_downloadFolder; }
 
 private:
+    // Tests set a picture's preview as its arrival would; the stand-in provider has no arrival yet.
     friend class C_TResourceImageProviderProbe;
     QMap<quint32, QByteArray> m_previews;  // id -> preview bytes
     QString m_downloadFolder;

@@ -915,7 +915,8 @@ void C_TResourceManager::SendSaveProgressTotal()
 bool C_TResourceManager::Save(const QString& folder)
 {
     TSTANDIN(QStringLiteral("C_TResourceManager::Save(%1)").arg(folder));
-    return true;
+    // Nothing is written yet: a table saved now would reopen without its resources.
+    return false;
 }
 
 bool C_TResourceManager::Load(const QString& folder)

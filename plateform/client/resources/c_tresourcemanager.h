@@ -134,6 +134,7 @@ public:
     C_TResourceStreamVideoProvider* GetVideoStreamProvider() const { return m_videoStreamProvider; }
 
 private:
+    // Tests set the checksums an old resource file would record and read the deferred uploads.
     friend class C_TResourceManagerProbe;
 
     // A user picture's file as it was when loaded: the cache rewrites a key's file in place.

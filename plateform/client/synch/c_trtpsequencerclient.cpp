@@ -90,8 +90,8 @@ C_TRTPSequencerClient::C_TRTPSequencerClient(I_TNetworkServer* network, qint32 k
 {
     C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
     if (bandwidth) {
-        const bool overTcp = m_kind == C_TBandwitdthManager::kAudio ? bandwidth->m_audioOverTcp.load()
-                                                                    : bandwidth->m_videoOverTcp.load();
+        const bool overTcp = m_kind == C_TBandwitdthManager::kAudio ? bandwidth->IsAudioOverTcp()
+                                                                    : bandwidth->IsVideoOverTcp();
         if (overTcp) {
             m_tcpMode = true;
             SetNetworkStateUdpDisabled();
@@ -291,8 +291,8 @@ void C_TRTPSequencerClient::ApplySwitchRule()
     }
     if (m_tcpMode.load()) return;
     C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
-    const bool byUser = bandwidth && (m_kind == C_TBandwitdthManager::kAudio ? bandwidth->m_audioOverTcp.load()
-                                                                            : bandwidth->m_videoOverTcp.load());
+    const bool byUser = bandwidth && (m_kind == C_TBandwitdthManager::kAudio ? bandwidth->IsAudioOverTcp()
+                                                                            : bandwidth->IsVideoOverTcp());
     if (byUser)
         EnterTcpMode(QStringLiteral("C_TRTPSequencerClient::TSendMessage() ") + kind
                          + QStringLiteral(" switch to TCP by user"),

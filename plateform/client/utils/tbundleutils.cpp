@@ -1,6 +1,6 @@
 #include "tbundleutils.h"
 
-#include "c_tarmedanswers.h"
+#include "c_tfilestore.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 
@@ -80,10 +80,9 @@ bool BundleWellFormed(const uchar* b, quint64 size)
 
 bool BundleWriteWhole(const QString& path, const QByteArray& bytes)
 {
-    if (!C_TArmedAnswers::Answer<bool>("ReplaceBundleFile::Write", true)) return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = C_TFileStore::Get()->Write(file, bytes) && file.flush();
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }

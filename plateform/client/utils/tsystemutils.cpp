@@ -1,6 +1,6 @@
 #include "tsystemutils.h"
 
-#include "c_tarmedanswers.h"
+#include "c_tfilestore.h"
 #include "c_tclock.h"
 #include "c_tdesktop.h"
 #include "c_thelperlibrary.h"
@@ -365,10 +365,8 @@ bool UnregisterResourceFile(const QString& path)
 {
     if (!g_registeredBundles.value(path, false)) return true;
     // A release can fail, as it does for a file still held elsewhere on some systems.
-    if (!C_TArmedAnswers::Answer<bool>("UnregisterResourceFile::Release", true)) return false;
     const QString root = QLatin1Char('/') + GetFileBaseName(path);
-    const bool released = QResource::unregisterResource(path, root);
-    if (!released) QResource::unregisterResource(path, root);
+    const bool released = C_TFileStore::Get()->ReleaseBundle(path, root);
     g_registeredBundles.insert(path, false);
     return released;
 }

@@ -18,6 +18,7 @@ C_TVideoManager::~C_TVideoManager()
 
 bool C_TVideoManager::HasDevice(int kind) const
 {
+    TSTANDIN(QStringLiteral("C_TVideoManager::HasDevice(%1)").arg(kind));
     return C_TArmedAnswers::Answer<QList<int>>("C_TVideoManager::HasDevice", {}).contains(kind);
 }
 

@@ -21,7 +21,7 @@ public:
     int GetUpdateCount() const { return m_updateCount; }
     void StopAll();
     void EnableWebcam(bool on);
-    // Not traced: asked on the way to stopping a device.
+    // No device exists in the program; a test arms the kinds that do.
     bool HasDevice(int kind) const;
     // The capture device of a kind, owned by the manager; null when HasDevice says none.
     I_TVideoCaptureDevice* GetDevice(int kind);
