@@ -2,12 +2,15 @@
 # Fails when the sources under plateform/ hold a number where a name belongs, or reach past an
 # interface to the class behind it. Reads the sources only; nothing is built.
 #
-#   check-sources.sh [group...]    groups: literals, options, casts (default: all three)
+#   check-sources.sh [group...]    groups: literals, numbering, casts (default: all three)
 #
 # literals  connection statuses written as numbers (SetStatus(<digit>)), and "case <number>:"
 #           outside the codec and format files listed below
-# options   numbered options written as numbers (ConfOption(<digit>)), and the option-number
-#           cases of the option store (manager/c_tmain_conf.cpp)
+# numbering a number where its numbering lists the code by name: an option number at a
+#           configuration call or key, a number in the option store's switches
+#           (manager/c_tmain_conf.cpp), a flag bit, property id or event type at a call, or a
+#           number in a script constant row of a numbering with its own list (flags,
+#           properties, options, events)
 # casts     dynamic_cast to C_TProcotolServerManager, and casts to the concrete item and
 #           resource managers
 set -euo pipefail
@@ -59,13 +62,32 @@ check_literals() {
         "$(find_lines 'case [0-9]+:' "${allowed_cases[@]}" "$option_store")"
 }
 
-check_options() {
-    rule "a numbered option written as a number (use TConfOption)" \
-        "$(find_lines 'ConfOption\([0-9]')"
-    rule "an option number as a case label in the option store (use TConfOption)" \
-        "$(find_lines 'case [0-9]+:' | grep -F "$option_store:" || true)"
+# Lines under one path (a folder or a file) that match the extended regex, comments left out:
+# a comment may name a key by its number.
+find_in() {
+    local pattern="$1" where="$2"
+    [ -e "$where" ] || return 0
+    grep -rHn --include='*.cpp' --include='*.h' -E "$pattern" "$where" | grep -v -E '^[^:]+:[0-9]+:[[:space:]]*//' || true
 }
-
+# pattern, then the path it is looked for in
+numbering_checks=(
+    'ConfOption\([0-9]'                                           plateform
+    'MakeConfKey\([0-9]'                                          plateform
+    '"#[0-9]+#"'                                                  plateform
+    'case [0-9]+:'                                                "$option_store"
+    '(Get|Set|Read|Write|Has)Flag\([0-9]'                         plateform
+    'Property(ByID)?\([0-9]'                                      plateform
+    'TEvent [A-Za-z_]+\([1-9]'                                    plateform
+    '\{"(FLAG_|PROPERTY_|TCONF_|Event)[A-Za-z0-9_]*", *-?[0-9]'   plateform/client/olk/c_tluabridge_constants.cpp
+)
+check_numbering() {
+    local found="" i
+    for ((i = 0; i < ${#numbering_checks[@]}; i += 2)); do
+        found+="$(find_in "${numbering_checks[i]}" "${numbering_checks[i + 1]}")"$'\n'
+    done
+    rule "a number where its numbering has a name (TConfOption, C_TItem's flags, the property ids, TScriptEvent)" \
+        "$(echo "$found" | sed '/^$/d')"
+}
 check_casts() {
     rule "a cast past I_TServersManager to C_TProcotolServerManager" \
         "$(find_lines 'dynamic_cast<C_TProcotolServerManager')"
@@ -74,14 +96,14 @@ check_casts() {
 }
 
 groups=("$@")
-[ ${#groups[@]} -eq 0 ] && groups=(literals options casts)
+[ ${#groups[@]} -eq 0 ] && groups=(literals numbering casts)
 for group in "${groups[@]}"; do
     case "$group" in
     literals) check_literals ;;
-    options) check_options ;;
+    numbering) check_numbering ;;
     casts) check_casts ;;
     *)
-        echo "unknown group: $group (literals, options, casts)" >&2
+        echo "unknown group: $group (literals, numbering, casts)" >&2
         exit 2
         ;;
     esac

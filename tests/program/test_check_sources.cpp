@@ -66,17 +66,23 @@ TEST(SourceCheck, EachRuleFindsItsFaultInItsGroupOnly)
         {"plateform/client/renderer/a.cpp", "    case 0x10: break;", nullptr},
         // The codec file that reads a variant off the frame keeps its numbers.
         {"plateform/client/utils/c_tcryptoxor32.cpp", "    case 2: return 1;", nullptr},
-        // The option store's option cases belong to the options group.
-        {"plateform/client/manager/c_tmain_conf.cpp", "    case 8: break;", "options"},
-        {"plateform/client/manager/a.cpp", "    main->SetConfOption(17, 1);", "options"},
+        // The option store's option cases belong to the numbering group.
+        {"plateform/client/manager/c_tmain_conf.cpp", "    case 8: break;", "numbering"},
+        {"plateform/client/manager/a.cpp", "    main->SetConfOption(17, 1);", "numbering"},
+        {"plateform/client/manager/a.cpp", "    const QString key = MakeConfKey(42);", "numbering"},
         {"plateform/client/manager/a.cpp", "    main->GetConfOption(TConfOption::PROXY_TYPE);", nullptr},
+        {"plateform/client/manager/a.cpp", "    // option 17, stored as \"#17#\"", nullptr},
+        {"plateform/client/items/a.cpp", "    item->SetFlag(4, true);", "numbering"},
+        {"plateform/client/items/a.cpp", "    item->SetFlag(C_TItem::FLAG_LOCKED, true);", nullptr},
+        {"plateform/client/olk/c_tluabridge_constants.cpp", "    {\"FLAG_LOCKED\", 4},", "numbering"},
+        {"plateform/client/olk/c_tluabridge_constants.cpp", "    {\"FLAG_LOCKED\", C_TItem::FLAG_LOCKED},", nullptr},
         {"plateform/client/audio/a.cpp", "    auto* s = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());",
          "casts"},
         {"plateform/client/items/a.cpp", "    auto* i = dynamic_cast<C_TItemManager*>(main->GetItemManager());", "casts"},
         {"plateform/client/items/a.cpp", "    auto* r = static_cast<const C_TResourceManager *>(m_resources);", "casts"},
         {"plateform/client/items/a.cpp", "    auto* p = static_cast<C_TItemManagerProbe*>(x);", nullptr},
     };
-    const QStringList groups = {"literals", "options", "casts"};
+    const QStringList groups = {"literals", "numbering", "casts"};
     for (const S_TCase& c : cases) {
         SCOPED_TRACE(c.line);
         QTemporaryDir tree;
