@@ -165,7 +165,7 @@ void C_TWRTCAudioImpl::FreeFinishedClips()
 {
     std::list<std::unique_ptr<C_TSoundBuffer>> finished;
     {
-        QMutexLocker lock(&m_lock);
+        C_TMutexLocker lock(&m_lock);
         finished.swap(m_finished);
     }
     // Each clip's destructor logs its line, away from the render thread.
@@ -179,7 +179,7 @@ void C_TWRTCAudioImpl::WaitInitialised()
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> C_TWRTCAudioImpl::Module() const
 {
-    QMutexLocker lock(&m_moduleLock);
+    C_TMutexLocker lock(&m_moduleLock);
     return m_module;
 }
 
@@ -226,7 +226,7 @@ void C_TWRTCAudioImpl::Init()
     }
     webrtc::adm_helpers::Init(module.get());
     {
-        QMutexLocker lock(&m_moduleLock);
+        C_TMutexLocker lock(&m_moduleLock);
         m_module = module;
     }
 
@@ -314,7 +314,7 @@ QStringList C_TWRTCAudioImpl::GetPlayingDevices()
 
 QStringList C_TWRTCAudioImpl::DeviceNames(bool recording)
 {
-    QMutexLocker lock(&m_moduleLock);
+    C_TMutexLocker lock(&m_moduleLock);
     if (!m_module) return {};
     const int count = std::max<int>(0, recording ? m_module->RecordingDevices() : m_module->PlayoutDevices());
     std::atomic<bool>& logged = recording ? m_recordingListLogged : m_playingListLogged;
@@ -340,14 +340,14 @@ void C_TWRTCAudioImpl::Shut()
         for (auto& resampler : m_resamplers) resampler.reset();
         m_encoder.reset();
         {
-            QMutexLocker lock(&m_lock);
+            C_TMutexLocker lock(&m_lock);
             m_rawActive = false;
             m_raw.clear();
             m_raw.shrink_to_fit();
             m_rawWrite = 0;
             m_rawEndMs = 0;
         }
-        QMutexLocker lock(&m_moduleLock);
+        C_TMutexLocker lock(&m_moduleLock);
         m_module = nullptr;
     }
     quit();
@@ -492,7 +492,7 @@ void C_TWRTCAudioImpl::StartLocalRawRecord(int ms)
 {
     const int duration = std::clamp(ms, 0, kMaxRawMs);
     const int p = m_playoutSamples.load();
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     m_raw.assign(size_t(qint64(p) * duration / 10), 0);
     m_rawRate = quint32(p) * 100;
     m_rawEndMs = C_TClock::MonotonicMs() + duration;
@@ -503,7 +503,7 @@ void C_TWRTCAudioImpl::StartLocalRawRecord(int ms)
 RawRecording C_TWRTCAudioImpl::GetRawRecording() const
 {
     RawRecording copy;
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     auto storage = std::make_shared<const std::vector<qint16>>(m_raw);
     copy.m_frames = quint32(storage->size());
     copy.m_samples = storage->empty() ? nullptr : storage->data();
@@ -647,7 +647,7 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
 void C_TWRTCAudioImpl::RecordRaw(const webrtc::AudioFrame& frame)
 {
     const int p = m_playoutSamples.load();
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     if (m_raw.empty() || C_TClock::MonotonicMs() >= m_rawEndMs || m_rawWrite + quint32(p) >= m_raw.size() ||
         !m_resamplers[kToRaw]) {
         m_rawActive = false;
@@ -791,14 +791,14 @@ void C_TWRTCAudioImpl::CreateSoundBuffer(const RawRecording& sound)
         std::fill(out.begin() + count, out.end(), int16_t(0));
         clip->Write(out.data(), p);
     }
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     m_clips.push_back(std::move(clip));
 }
 
 void C_TWRTCAudioImpl::MixLocalSounds(qint16* buffer, int n, int channels)
 {
     if (!buffer || n <= 0 || n > kMaxFrameSamples) return;
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     for (auto it = m_clips.begin(); it != m_clips.end();) {
         if ((*it)->Available() == 0) {
             // Freed (and logged) on the engine's thread: a splice, no allocation here.
@@ -821,6 +821,6 @@ void C_TWRTCAudioImpl::MixLocalSounds(qint16* buffer, int n, int channels)
 
 int C_TWRTCAudioImpl::GetLocalClipCount() const
 {
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     return int(m_clips.size());
 }

@@ -166,7 +166,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
     TTRACE(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (C_TCallTrace::Get()) Note(m_posted, event);
         observer = m_observer;
     }
@@ -174,7 +174,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
     // Tested before the lock: the package manager's flag is atomic.
     if (!PackageRunning()) return;
     {
-        QMutexLocker lock(&m_eventMutex);
+        C_TMutexLocker lock(&m_eventMutex);
         m_events.append(event);
     }
     if (event.m_type == TScriptEvent::OnAcquire && event.m_itemId != 0) {
@@ -186,7 +186,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
 
 void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_observer = std::move(observer);
 }
 
@@ -195,7 +195,7 @@ bool C_TEventManager::DispatchEvent(const TEvent& event)
     TTRACE(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (C_TCallTrace::Get()) Note(m_dispatched, event);
         observer = m_observer;
     }
@@ -213,7 +213,7 @@ bool C_TEventManager::DispatchEvent(const TEvent& event)
 void C_TEventManager::Update()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         ++m_updateCount;
     }
     PostHeldPresses();
@@ -221,7 +221,7 @@ void C_TEventManager::Update()
     // waits for the next step.
     QList<TEvent> batch;
     {
-        QMutexLocker lock(&m_eventMutex);
+        C_TMutexLocker lock(&m_eventMutex);
         batch.swap(m_events);
     }
     for (const TEvent& event : qAsConst(batch)) DispatchEvent(event);
@@ -230,7 +230,7 @@ void C_TEventManager::Update()
 
 int C_TEventManager::GetUpdateCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_updateCount;
 }
 
@@ -239,7 +239,7 @@ void C_TEventManager::Reset()
     TTRACE(QStringLiteral("C_TEventManager::Reset"));
     m_registered.clear();
     {
-        QMutexLocker lock(&m_eventMutex);
+        C_TMutexLocker lock(&m_eventMutex);
         m_events.clear();
     }
     // Each receiver leaves the list as it is destroyed: walk a copy.
@@ -285,12 +285,12 @@ void C_TEventManager::UnregisterItemEvent(int code, quint32 itemId)
 
 QList<TEvent> C_TEventManager::GetPosted() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_posted;
 }
 
 QList<TEvent> C_TEventManager::GetDispatched() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_dispatched;
 }

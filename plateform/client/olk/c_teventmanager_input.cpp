@@ -118,7 +118,7 @@ void ReleaseItem(quint32 id)
 
 void C_TEventManager::PushMouseEvent(QEvent* event)
 {
-    QMutexLocker lock(&m_inputMutex);
+    C_TMutexLocker lock(&m_inputMutex);
     m_inputEvents.emplace_back(event);
 }
 
@@ -126,7 +126,7 @@ void C_TEventManager::ManageSystemEvents()
 {
     std::vector<std::unique_ptr<QEvent>> taken;
     {
-        QMutexLocker lock(&m_inputMutex);
+        C_TMutexLocker lock(&m_inputMutex);
         taken.swap(m_inputEvents);
     }
     // Only the newest mouse move of the step counts: one hit test per step however fast the
@@ -593,7 +593,7 @@ void C_TEventManager::ClearDragContainers()
 void C_TEventManager::ResetInput()
 {
     {
-        QMutexLocker lock(&m_inputMutex);
+        C_TMutexLocker lock(&m_inputMutex);
         m_inputEvents.clear();
     }
     ++m_inputResets;

@@ -184,7 +184,7 @@ void C_TResourceManager::Clear()
     {
         // Deleted here, under the mutex, never through DeleteResource: the mutex is not
         // recursive.
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         while (!m_resources.isEmpty()) {
             auto first = m_resources.begin();
             const quint32 id = first.key();
@@ -290,7 +290,7 @@ quint32 C_TResourceManager::GetMigratedLocalID(quint16 oldChecksum) const
 
 void C_TResourceManager::Insert(quint32 id, C_TResource* resource)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     C_TResource* replaced = m_resources.value(id, nullptr);
     m_resources.insert(id, resource);
     // A placeholder made again replaces the one before.
@@ -641,7 +641,7 @@ void C_TResourceManager::OnRemoveItem(I_TSynchItem* item)
     // Deleted here, under the mutex, never through DeleteResource.
     C_TResource* resource = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         resource = m_resources.take(id);
         if (resource) {
             m_userPictureStamps.remove(id);
@@ -745,7 +745,7 @@ void C_TResourceManager::UpdateUserPicture(const C_OLKUser* user)
         const QFileInfo info(path);
         const S_TFileStamp stamp{info.size(), info.lastModified()};
 
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         C_TResource* current = m_resources.value(picture.id, nullptr);
         if (auto* file = dynamic_cast<C_TResourceLocalFile*>(current)) {
             // The cache keeps one file per key: a rewritten file is a new picture.

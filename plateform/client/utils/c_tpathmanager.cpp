@@ -79,7 +79,7 @@ void C_TPathManager::Init()
 
     QDir().mkpath(GetDocumentsLocation() + QStringLiteral("Qellan"));
     {
-        QMutexLocker lock(&m_openFilePathMutex);
+        C_TMutexLocker lock(&m_openFilePathMutex);
         m_openFilePath = GetPicturesLocation();
     }
 
@@ -210,7 +210,7 @@ QString C_TPathManager::GetCurrentThemeFolder() const
 
 QString C_TPathManager::GetOpenFilePath() const
 {
-    QMutexLocker lock(&m_openFilePathMutex);
+    C_TMutexLocker lock(&m_openFilePathMutex);
     return m_openFilePath;
 }
 
@@ -226,7 +226,7 @@ void C_TPathManager::SetOpenFilePath(const QString& path)
 {
     if (path.isEmpty()) return;
     {
-        QMutexLocker lock(&m_openFilePathMutex);
+        C_TMutexLocker lock(&m_openFilePathMutex);
         m_openFilePath = path;
     }
     if (C_TMain* main = C_TMain::Get()) main->SetConfString(QStringLiteral("OpenFilePath"), path, true);

@@ -1,5 +1,5 @@
 #pragma once
-#include <QMutex>
+#include "c_tmutexlocker.h"
 #include <QString>
 #include <atomic>
 
@@ -62,7 +62,7 @@ private:
 
     QString m_appFolder;
     QString m_userFolderOverride;
-    mutable QMutex m_openFilePathMutex;  // guards m_openFilePath
-    QString m_openFilePath;
+    mutable C_TMutex m_openFilePathMutex;
+    QString m_openFilePath TGUARDED_BY(m_openFilePathMutex);
     std::atomic<quint32> m_generatedCount{0};
 };
