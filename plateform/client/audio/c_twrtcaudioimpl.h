@@ -3,6 +3,7 @@
 #include "rawrecording.h"
 
 #include "c_tmutexlocker.h"
+#include "c_tthreadchecker.h"
 #include <QSemaphore>
 #include <QStringList>
 #include <QThread>
@@ -125,6 +126,8 @@ private:
     void PostMicLevel(int level);
     void PostNotRecording();
 
+    // The engine's thread: run() takes it, the slots and Init check it.
+    C_TThreadChecker m_engineThread;
     AudioSettings m_settings;  // engine thread after construction
     const OptionReader m_options;
     I_TAudioRoomLink* const m_roomLink;

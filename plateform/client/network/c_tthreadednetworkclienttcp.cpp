@@ -266,6 +266,7 @@ void C_TThreadedNetworkClientTCP::Start()
 
 void C_TThreadedNetworkClientTCP::Init()
 {
+    m_connectionThread.Detach();  // a new thread each start
     m_lastSend = Now();
     const qint32 kind = m_kind.load();
 
@@ -472,6 +473,7 @@ quint16 C_TThreadedNetworkClientTCP::NotePortError()
 
 void C_TThreadedNetworkClientTCP::DoActionOnStatus()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     const qint32 status = GetStatusValue();
     if (status == 1) {
         {
@@ -546,6 +548,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
 
 void C_TThreadedNetworkClientTCP::Connected()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() >  Connected to ") + GetAddressText());
     if (GetStatusValue() != 3) {
         // Connect gave up on this attempt already (its time-out marked the port failed):
@@ -562,6 +565,7 @@ void C_TThreadedNetworkClientTCP::Connected()
 
 void C_TThreadedNetworkClientTCP::Disconnected()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     const qint32 previous = GetStatusValue();
     SetStatus(2);
     if (m_kind.load() != TChannel::kContact && previous != 1 && previous != 2)
@@ -570,6 +574,7 @@ void C_TThreadedNetworkClientTCP::Disconnected()
 
 void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (GetStatusValue() == 1) return;
 
     // The host's failed-port list runs the helper program (seconds): it is told once the
@@ -620,6 +625,7 @@ void C_TThreadedNetworkClientTCP::UdpSocketDestroyed()
 
 void C_TThreadedNetworkClientTCP::CheckIdle()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     I_TConnectionHost* host = Host();
     const qint64 idleLimit = m_idleLimit.load();
     const qint64 lastReceive = m_lastReceive.load();
@@ -652,6 +658,7 @@ void C_TThreadedNetworkClientTCP::StartCheckingIdle(qint32 ms)
 
 void C_TThreadedNetworkClientTCP::Stop()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP::Stop()"));
     m_started = false;
 
@@ -700,6 +707,7 @@ void C_TThreadedNetworkClientTCP::Stop()
 
 void C_TThreadedNetworkClientTCP::ProcessData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->UpdateFrame(true);
 }
 
@@ -790,6 +798,7 @@ bool C_TThreadedNetworkClientTCP::SendAll()
 
 void C_TThreadedNetworkClientTCP::SendData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     quint64 generation = 0;
     {
         C_TMutexLocker sendLock(&m_sendMutex);
@@ -875,6 +884,7 @@ bool C_TThreadedNetworkClientTCP::WaitForSend()
 
 void C_TThreadedNetworkClientTCP::readTcpData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (!m_started.load()) return;
     {
         C_TMutexLocker tcpLock(&m_tcpMutex);
@@ -887,6 +897,7 @@ void C_TThreadedNetworkClientTCP::readTcpData()
 
 void C_TThreadedNetworkClientTCP::readUdpData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (!m_started.load()) return;
     {
         C_TMutexLocker udpLock(&m_udpMutex);

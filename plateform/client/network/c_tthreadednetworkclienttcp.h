@@ -1,6 +1,7 @@
 #pragma once
 #include "c_taescipher.h"
 #include "c_tmutexlocker.h"
+#include "c_tthreadchecker.h"
 #include "i_tnetworkserver.h"
 #include "i_tudptransport.h"
 
@@ -208,6 +209,8 @@ private:
     std::condition_variable_any m_sendDone;  // with m_sendMutex: a write attempt ended
 
     QThread m_thread;
+    // The connection's thread, which its slots check: the first slot run after Init takes it.
+    C_TThreadChecker m_connectionThread;
     std::atomic<bool> m_started{false};
     std::atomic<I_TSequencerClient*> m_sequencer{nullptr};
     std::atomic<qint32> m_kind{0};
