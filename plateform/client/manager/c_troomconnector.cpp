@@ -27,6 +27,7 @@
 #include "tcontactpresence.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QCoreApplication>
@@ -192,6 +193,7 @@ bool C_TRoomConnector::AskPassword()
 
 bool C_TRoomConnector::Step1_UpdateRoomInfo()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step1_UpdateRoomInfo()"));
     C_TNoluBE* backEnd = C_TNoluBE::Get();
@@ -229,6 +231,7 @@ bool C_TRoomConnector::Step1_UpdateRoomInfo()
 
 bool C_TRoomConnector::Step2_MakeJoinRequest()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step2_MakeJoinRequest()"));
     C_TNoluBE* backEnd = C_TNoluBE::Get();
@@ -260,6 +263,7 @@ bool C_TRoomConnector::Step2_MakeJoinRequest()
 
 bool C_TRoomConnector::Step4_UpdateThePackage()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step4_UpdateThePackage()"));
     C_TMain* main = C_TMain::Get();
@@ -286,6 +290,7 @@ bool C_TRoomConnector::Step4_UpdateThePackage()
 
 bool C_TRoomConnector::Step5_SetupBeforeStartSession()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step5_SetupBeforeStartSession()"));
     C_TMain* main = C_TMain::Get();
@@ -361,6 +366,7 @@ bool C_TRoomConnector::Step5_SetupBeforeStartSession()
 
 void C_TRoomConnector::ApplyMediaConf()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     if (!main || !backEnd) return;
@@ -408,6 +414,7 @@ void C_TRoomConnector::ApplyMediaConf()
 
 bool C_TRoomConnector::Step6_ConnectToSession()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step6_ConnectToSession()"));
     C_TMain* main = C_TMain::Get();
@@ -442,6 +449,7 @@ bool C_TRoomConnector::Step6_ConnectToSession()
 
 bool C_TRoomConnector::Step7_AuthenticateToSession()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TMeeting::Step7_AuthenticateToSession()"));
     C_TMain* main = C_TMain::Get();
@@ -466,6 +474,7 @@ bool C_TRoomConnector::Step7_AuthenticateToSession()
 
 void C_TRoomConnector::ProcessFailed()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     if (m_error == kErrorPackageChanged && !m_retried) {
         m_retried = true;

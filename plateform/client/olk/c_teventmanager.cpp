@@ -3,6 +3,7 @@
 #include "c_tcalltrace.h"
 #include "i_tpackagemanager.h"
 #include "i_tshortcut.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 #include <QCoreApplication>
@@ -192,6 +193,7 @@ void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
 
 bool C_TEventManager::DispatchEvent(const TEvent& event)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
@@ -212,6 +214,7 @@ bool C_TEventManager::DispatchEvent(const TEvent& event)
 
 void C_TEventManager::Update()
 {
+    TASSERT_GUI_THREAD();
     {
         C_TMutexLocker lock(&m_mutex);
         ++m_updateCount;
@@ -236,6 +239,7 @@ int C_TEventManager::GetUpdateCount() const
 
 void C_TEventManager::Reset()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TEventManager::Reset"));
     m_registered.clear();
     {
@@ -254,32 +258,38 @@ void C_TEventManager::Reset()
 
 void C_TEventManager::AddReceiver(C_OLKEventReceiver* receiver)
 {
+    TASSERT_GUI_THREAD();
     if (receiver) m_receivers.append(receiver);
 }
 
 void C_TEventManager::RemoveReceiver(C_OLKEventReceiver* receiver)
 {
+    TASSERT_GUI_THREAD();
     m_receivers.removeAll(receiver);
 }
 
 void C_TEventManager::AddShortcut(I_TShortcut* shortcut)
 {
+    TASSERT_GUI_THREAD();
     if (shortcut && !m_shortcuts.contains(shortcut)) m_shortcuts.append(shortcut);
 }
 
 void C_TEventManager::RemoveShortcut(I_TShortcut* shortcut)
 {
+    TASSERT_GUI_THREAD();
     m_shortcuts.removeAll(shortcut);
 }
 
 void C_TEventManager::RegisterItemEvent(int code, quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     const QPair<int, quint32> pair(code, itemId);
     if (itemId != 0 && !m_registered.contains(pair)) m_registered.append(pair);
 }
 
 void C_TEventManager::UnregisterItemEvent(int code, quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     m_registered.removeAll(QPair<int, quint32>(code, itemId));
 }
 

@@ -15,6 +15,7 @@
 #include "c_tsynchcommonmanager.h"
 #include "c_tcalltrace.h"
 #include "i_tproperty.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlinegeometry.h"
 #include "tlog.h"
@@ -105,6 +106,7 @@ C_TSceneObject::~C_TSceneObject()
 
 bool C_TSceneObject::Init()
 {
+    TASSERT_GUI_THREAD();
     OnInit();
     return true;
 }
@@ -113,6 +115,7 @@ void C_TSceneObject::OnInit() {}
 
 void C_TSceneObject::ResetTransform()
 {
+    TASSERT_GUI_THREAD();
     m_itemType = 0;
     m_w = m_h = 0;
     m_sizeChanged = false;
@@ -151,6 +154,7 @@ void C_TSceneObject::ResetTransform()
 
 bool C_TSceneObject::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_dockCode != DK_None && ((m_parent && m_parent->m_sizeChanged) || (m_scene && m_scene->IsLayoutChanged())))
         Redock();
     // Hidden by itself, not by its fade: a faded-out object must go on fading, or a
@@ -164,6 +168,7 @@ bool C_TSceneObject::Update(int elapsedMs)
 
 bool C_TSceneObject::UpdateFade(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_fadeSpeed != 0 && elapsedMs > 0) {
         m_fadeLevel += elapsedMs * m_fadeSpeed / 1000;
         if (m_fadeLevel <= 0) {
@@ -215,17 +220,20 @@ void GlideStep(T& value, const T& start, const T& target, qint64& elapsed, qint6
 
 void C_TSceneObject::UpdateMoves(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     GlideStep(m_position, m_moveStart, m_moveTarget, m_moveElapsed, m_moveDuration, elapsedMs);
     GlideStep(m_rotation, m_rotationStart, m_rotationTarget, m_rotationElapsed, m_rotationDuration, elapsedMs);
 }
 
 void C_TSceneObject::Invalidate()
 {
+    TASSERT_GUI_THREAD();
     if (m_sprite) m_sprite->MarkMoved();
 }
 
 bool C_TSceneObject::UpdateVisibility()
 {
+    TASSERT_GUI_THREAD();
     if (!m_sprite) return false;
     if (!IsShownInScene()) {
         m_sprite->SetVisible(false);
@@ -266,11 +274,13 @@ double C_TSceneObject::SpriteAngle() const
 
 C_TSceneObject* C_TSceneObject::HitTest(int x, int y, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     return m_sprite && m_sprite->IsShown() && m_sprite->HitTest(x, y, tolerance) ? this : nullptr;
 }
 
 bool C_TSceneObject::IsFarFrom(int, int, double)
 {
+    TASSERT_GUI_THREAD();
     return false;
 }
 
@@ -280,6 +290,7 @@ bool C_TSceneObject::IsFarFrom(int, int, double)
 
 void C_TSceneObject::DeleteChildren()
 {
+    TASSERT_GUI_THREAD();
     while (!m_anchored.isEmpty()) m_anchored.takeFirst()->SetAnchor(nullptr, 0, 0, DK_Center, false, false);
     // Its own anchor too: a target deleted later must not reach this object.
     if (m_anchorTarget) SetAnchor(nullptr, 0, 0, DK_Center, false, false);
@@ -291,6 +302,7 @@ void C_TSceneObject::DeleteChildren()
 
 void C_TSceneObject::MarkForDeletion()
 {
+    TASSERT_GUI_THREAD();
     if (m_scene) {
         m_scene->RemoveObject(this);
         return;
@@ -301,6 +313,7 @@ void C_TSceneObject::MarkForDeletion()
 
 void C_TSceneObject::RemoveSprite()
 {
+    TASSERT_GUI_THREAD();
     C_TItemSprite* sprite = m_sprite;
     if (!sprite) return;
     m_sprite = nullptr;
@@ -398,6 +411,7 @@ void C_TSceneObject::StorePosition(const QPointF& p)
 
 void C_TSceneObject::SetPos(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     if (!CanWriteItem()) return;
     StorePosition(QPointF(x, y));
     if (m_item && m_sprite) {
@@ -408,6 +422,7 @@ void C_TSceneObject::SetPos(double x, double y)
 
 void C_TSceneObject::MoveTo(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     QPointF p(x, y);
     if (IsMagnetOn()) p = SnapToMagnetGrid(p, m_magnetStepX, m_magnetStepY);
     StorePosition(p);
@@ -415,6 +430,7 @@ void C_TSceneObject::MoveTo(double x, double y)
 
 void C_TSceneObject::SetZ(int z)
 {
+    TASSERT_GUI_THREAD();
     if (m_privateZoneFlag) z = PRIVATE_ZONE_Z;
     if (z == m_zOrder) return;
     if (!CanWriteItem()) return;
@@ -424,6 +440,7 @@ void C_TSceneObject::SetZ(int z)
 
 void C_TSceneObject::SetAngle(double angle)
 {
+    TASSERT_GUI_THREAD();
     if (!CanWriteItem()) return;
     SetAngleValue(angle);
     WritePosition(3, angle);
@@ -431,6 +448,7 @@ void C_TSceneObject::SetAngle(double angle)
 
 void C_TSceneObject::SetSize(double w, double h)
 {
+    TASSERT_GUI_THREAD();
     if (w == m_w && h == m_h) return;
     m_w = w;
     m_h = h;
@@ -442,18 +460,21 @@ void C_TSceneObject::SetSize(double w, double h)
 
 void C_TSceneObject::SetSourceSize(double w, double h)
 {
+    TASSERT_GUI_THREAD();
     m_sourceW = w;
     m_sourceH = h;
 }
 
 void C_TSceneObject::SetMarginRect(int left, int right, int top, int bottom)
 {
+    TASSERT_GUI_THREAD();
     m_marginRect = QRectF(left, top, double(right) - left, double(bottom) - top);
     Redock();
 }
 
 void C_TSceneObject::SetColor(const QColor& colour)
 {
+    TASSERT_GUI_THREAD();
     m_tint = colour.isValid() ? colour : QColor(255, 255, 255, 255);
     m_baseAlpha = m_tint.alpha();
     if (m_sprite) m_sprite->SetColor(m_tint, false);
@@ -461,16 +482,19 @@ void C_TSceneObject::SetColor(const QColor& colour)
 
 void C_TSceneObject::SetColorRGBA(int r, int g, int b, int a)
 {
+    TASSERT_GUI_THREAD();
     SetColor(QColor::fromRgba(qRgba(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF)));
 }
 
 void C_TSceneObject::SetSecondColor(const QColor& colour)
 {
+    TASSERT_GUI_THREAD();
     m_secondColor = colour;
 }
 
 void C_TSceneObject::StartMoveTo(double x, double y, int durationMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_dockCode != DK_None || QPointF(x, y) == m_position) return;
     m_moveStart = m_position;
     m_moveTarget = QPointF(x, y);
@@ -480,6 +504,7 @@ void C_TSceneObject::StartMoveTo(double x, double y, int durationMs)
 
 void C_TSceneObject::StartRotateTo(double angle)
 {
+    TASSERT_GUI_THREAD();
     if (angle == m_rotation) return;
     m_rotationStart = m_rotation;
     m_rotationTarget = angle;
@@ -489,6 +514,7 @@ void C_TSceneObject::StartRotateTo(double angle)
 
 void C_TSceneObject::FinishMoves()
 {
+    TASSERT_GUI_THREAD();
     if (m_moveDuration > 0) {
         StorePosition(m_moveTarget);
         m_moveDuration = 0;
@@ -501,6 +527,7 @@ void C_TSceneObject::FinishMoves()
 
 void C_TSceneObject::SetFading(double level, double speedPerSecond, bool stopAtZero)
 {
+    TASSERT_GUI_THREAD();
     m_fadeLevel = level;
     m_fadeSpeed = speedPerSecond;
     m_fadeStopAtZero = stopAtZero;
@@ -509,6 +536,7 @@ void C_TSceneObject::SetFading(double level, double speedPerSecond, bool stopAtZ
 
 void C_TSceneObject::SetMagnetSteps(int x, int y)
 {
+    TASSERT_GUI_THREAD();
     m_magnetStepX = x;
     m_magnetStepY = y;
 }
@@ -517,6 +545,7 @@ void C_TSceneObject::SetMagnetSteps(int x, int y)
 
 void C_TSceneObject::SetDock(int code)
 {
+    TASSERT_GUI_THREAD();
     if (!m_sprite) {
         m_dockCode = code;
         return;
@@ -527,6 +556,7 @@ void C_TSceneObject::SetDock(int code)
 
 void C_TSceneObject::SetDockCode(int code, int w, int h)
 {
+    TASSERT_GUI_THREAD();
     if (!m_scene) return;
     if (code >= DK_Top && code <= DK_Center) {
         if (m_parent)
@@ -621,6 +651,7 @@ bool C_TSceneObject::FitsInsideScreen(int margin) const
 
 void C_TSceneObject::SetVisible(bool visible)
 {
+    TASSERT_GUI_THREAD();
     if (m_sprite && visible != IsVisible()) {
         if (!visible) m_sprite->SetVisible(false);
         m_sprite->MarkMoved();
@@ -635,6 +666,7 @@ bool C_TSceneObject::IsVisible() const
 
 void C_TSceneObject::SetNoScaleRender(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_screenFixed) return;
     m_screenFixed = on;
     Redock();
@@ -642,18 +674,21 @@ void C_TSceneObject::SetNoScaleRender(bool on)
 
 void C_TSceneObject::SetShadow(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (m_privateZoneFlag || !m_sprite) return;
     m_sprite->SetShadow(on);
 }
 
 void C_TSceneObject::Set3DIso(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_is3DIso = on;
     if (m_sprite && m_sprite->IsOrderByScreenY() != on) m_sprite->SetOrderByScreenY(on);
 }
 
 void C_TSceneObject::SetHandLayout(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_isHandLayout = on;
     if (m_sprite && m_hidingOwner != 0 && m_sprite->IsOrderByPosition() != on) m_sprite->SetOrderByPosition(on);
 }
@@ -662,6 +697,7 @@ void C_TSceneObject::SetHandLayout(bool on)
 
 void C_TSceneObject::CreateDummySprite(int w, int h)
 {
+    TASSERT_GUI_THREAD();
     C_TItemDummySprite* sprite = new C_TItemDummySprite();
     AdoptSprite(sprite);
     sprite->SetSize(w, h);
@@ -681,6 +717,7 @@ void C_TSceneObject::AdoptSprite(C_TItemSprite* sprite)
 
 void C_TSceneObject::SetScene(C_TScene* scene)
 {
+    TASSERT_GUI_THREAD();
     m_scene = scene;
     C_TSceneDrawList* list = DrawListOf(m_scene);
     if (m_sprite && list && m_sprite->GetDrawList() != list) list->AddSprite(m_sprite);
@@ -688,6 +725,7 @@ void C_TSceneObject::SetScene(C_TScene* scene)
 
 void C_TSceneObject::SetParent(C_TSceneObject* parent)
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) {
         SetParentObject(parent, false);
         return;
@@ -708,6 +746,7 @@ bool C_TSceneObject::IsOutsideView() const
 
 void C_TSceneObject::ClearSpriteItemId()
 {
+    TASSERT_GUI_THREAD();
     if (m_sprite) m_sprite->SetOrderId(0);
 }
 
@@ -730,6 +769,7 @@ bool C_TSceneObject::HasShownSprite() const
 
 void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finishMoves)
 {
+    TASSERT_GUI_THREAD();
     if (!child) return;
     if (finishMoves) {
         child->FinishMoves();
@@ -761,6 +801,7 @@ void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finis
 
 void C_TSceneObject::SetParentObject(C_TSceneObject* parent, bool finishMoves)
 {
+    TASSERT_GUI_THREAD();
     // A parent inside this object's own subtree would close a cycle that every walk up the
     // chain would follow for ever.
     if (parent && !m_children.isEmpty() && IsAncestorOf(parent)) {
@@ -833,6 +874,7 @@ void C_TSceneObject::AskAcquireWithChildren()
 // of any depth, and their child lists may even meet again.
 void C_TSceneObject::SetHidingZone(quint64 owner)
 {
+    TASSERT_GUI_THREAD();
     QList<C_TSceneObject*> pending{this};
     QSet<const C_TSceneObject*> seen;
     while (!pending.isEmpty()) {
@@ -854,6 +896,7 @@ void C_TSceneObject::SetHidingZone(quint64 owner)
 
 void C_TSceneObject::SetZone(bool privateFace)
 {
+    TASSERT_GUI_THREAD();
     QList<C_TSceneObject*> pending{this};
     QSet<const C_TSceneObject*> seen;
     while (!pending.isEmpty()) {
@@ -876,6 +919,7 @@ void C_TSceneObject::StoreZone(bool privateFace)
 
 void C_TSceneObject::SetPrivateZone(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_privateZoneFlag = on;
     RefreshPrivateZoneMark();
     if (!on || !m_item) return;
@@ -894,6 +938,7 @@ void C_TSceneObject::SetPrivateZone(bool on)
 void C_TSceneObject::SetAnchor(C_TSceneObject* target, double dx, double dy, int side, bool followRotation,
                                bool followVisiblePart)
 {
+    TASSERT_GUI_THREAD();
     // A new target replaces the old one in the lists too, so that no list keeps this object.
     if (m_anchorTarget && m_anchorTarget != target) m_anchorTarget->RemoveLinked(this);
     m_anchorFollowsRotation = followRotation;
@@ -910,16 +955,19 @@ void C_TSceneObject::SetAnchor(C_TSceneObject* target, double dx, double dy, int
 
 void C_TSceneObject::AddLinked(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     if (object && !m_anchored.contains(object)) m_anchored.append(object);
 }
 
 void C_TSceneObject::RemoveLinked(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     m_anchored.removeAll(object);
 }
 
 void C_TSceneObject::PlaceOnAnchor()
 {
+    TASSERT_GUI_THREAD();
     C_TSceneObject* target = m_anchorTarget;
     if (!target || !m_sprite) return;
     C_TScene* targetScene = target->m_scene;

@@ -32,6 +32,7 @@
 #include "s_trettrychangeitem.h"
 #include "s_tretupdateitem.h"
 #include "tchannels.h"
+#include "tguithread.h"
 #include "titemrecord.h"
 #include "tlog.h"
 #include "tprotocolfields.h"
@@ -176,6 +177,7 @@ bool C_TClientSynchItem::BeforeReleaseStops(C_TItem* item)
 
 bool C_TClientSynchItem::SendEndInitTable(int channel)
 {
+    TASSERT_GUI_THREAD();
     if (channel != TChannel::kLogical && channel != TChannel::kFile) return true;
     I_TSequencerClient* client = Channel(channel);
     if (!client) return false;
@@ -185,12 +187,14 @@ bool C_TClientSynchItem::SendEndInitTable(int channel)
 
 bool C_TClientSynchItem::AskAcquire(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TClientSynchItem::AskAcquire(%1)").arg(id));
     return AskAcquireList(QList<quint32>{id});
 }
 
 bool C_TClientSynchItem::AskAcquireList(const QList<quint32>& ids)
 {
+    TASSERT_GUI_THREAD();
     if (C_TCallTrace::Get()) {
         QStringList texts;
         for (quint32 id : ids) texts << QString::number(id);
@@ -215,6 +219,7 @@ bool C_TClientSynchItem::AskAcquireList(const QList<quint32>& ids)
 
 bool C_TClientSynchItem::ForceAcquire(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client) return false;
     C_TItem* item = TableItem(id);
@@ -231,6 +236,7 @@ bool C_TClientSynchItem::ForceAcquire(quint32 id)
 
 bool C_TClientSynchItem::Release(I_TSynchItem* synchItem)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client || !synchItem || synchItem->GetFlag(C_TItem::FLAG_KEEP_OWNERSHIP)) return false;
     C_TItem* item = dynamic_cast<C_TItem*>(synchItem);
@@ -290,6 +296,7 @@ bool C_TClientSynchItem::AskReleaseOne(I_TSynchItem* item, I_TSequencerClient* c
 
 bool C_TClientSynchItem::AskRelease(I_TSynchItem* item)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client || !item) return false;
     if (item->GetFlag(C_TItem::FLAG_KEEP_OWNERSHIP) || item->GetID() < C_TItem::ItemUserDefined) return false;
@@ -323,6 +330,7 @@ bool C_TClientSynchItem::AskRelease(I_TSynchItem* item)
 
 bool C_TClientSynchItem::AskLock(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client) return false;
     S_TAskLock ask;
@@ -332,6 +340,7 @@ bool C_TClientSynchItem::AskLock(quint32 id)
 
 bool C_TClientSynchItem::AskUnlock(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client) return false;
     S_TAskUnlock ask;
@@ -341,6 +350,7 @@ bool C_TClientSynchItem::AskUnlock(quint32 id)
 
 bool C_TClientSynchItem::AskAddItem(I_TSynchItem* item, bool isResource)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client || !item) return false;
     S_TAskAddItem ask(isResource ? S_TAskAddItem::kResourceType : S_TAskAddItem::kType);
@@ -363,6 +373,7 @@ bool C_TClientSynchItem::AskRemoveItem(quint32 id, bool isResource)
 
 bool C_TClientSynchItem::AskTryChange(I_TSynchItem* snapshot)
 {
+    TASSERT_GUI_THREAD();
     if (!snapshot) return false;
     const quint64 user = C_TSynchCommonManager::GetLocalUserID();
     const quint32 id = snapshot->GetID();
@@ -400,6 +411,7 @@ bool C_TClientSynchItem::AskTryChange(I_TSynchItem* snapshot)
 
 void C_TClientSynchItem::ReceiveMessage(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     const quint16 type = message->GetType();
     switch (type) {
