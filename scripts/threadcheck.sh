@@ -14,7 +14,7 @@ start=$(date +%s)
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  "-DCMAKE_CXX_FLAGS=-O0 -Wthread-safety -Werror=thread-safety" \
+  "-DCMAKE_CXX_FLAGS=-O0 -Xclang -fno-pch-timestamp -Wthread-safety -Werror=thread-safety" \
   -DQELLAN_BUILD_TESTS=OFF -DQELLAN_BUILD_BENCH=OFF >"$log" 2>&1 || { cat "$log"; exit 1; }
 # The client's two object sets: their objects, not the library they make.
 if ! cmake --build "$build" --parallel "$jobs" --target qellan_core_base qellan_core_checked -- -k 0 >>"$log" 2>&1; then
