@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev qttools5-dev-tools libqt5svg5-dev
   libtgowt-dev libpulse-dev
+  # CI's lock-rule check only (scripts/threadcheck.sh): clang's thread-safety analysis
+  clang
   liblua5.2-dev lua5.2 lua-socket lua-socket-dev
   libcrypto++-dev libcjson-dev zlib1g-dev libquazip5-dev libqrencode-dev
   fonts-liberation

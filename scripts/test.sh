@@ -8,6 +8,7 @@ build="${QELLAN_BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/deps-matrix.sh"
 bash "$root/scripts/build.sh"
+bash "$root/scripts/threadcheck.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "${QELLAN_JOBS:-$(nproc)}" "$@"

@@ -255,6 +255,23 @@ TEST(AudioEngineLevel, LevelOfTheFrameSpan)
     for (const auto& c : cases) EXPECT_EQ(C_TWRTCAudioImpl::Level(c.max, c.min), c.level) << c.max;
 }
 
+TEST_F(AudioEngine, ASlotCalledOffTheEnginesThreadWritesOneErrorLineAndStillRuns)
+{
+    Start(false);
+    TestLogLines::TakeLevelAndText();
+    m_engine->SetVADLevel(2);  // on the test's thread, not the engine's
+    m_engine->SetVADLevel(2);
+    EXPECT_EQ(m_engine->GetVADLevel(), 2);
+    Call([this] { m_engine->SetVADLevel(1); });  // on the engine's: nothing more
+    EXPECT_EQ(m_engine->GetVADLevel(), 1);
+    QStringList off;
+    for (const QString& line : TestLogLines::TakeLevelAndText())
+        if (line.endsWith(QLatin1String(" called off its thread"))) off << line;
+    ASSERT_EQ(off.size(), 1) << off.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(off[0].startsWith(QLatin1String("ERROR ")) && off[0].contains(QLatin1String("C_TWRTCAudioImpl::SetVADLevel(")))
+        << off[0].toStdString();
+}
+
 TEST_F(AudioEngine, DeviceChoiceStopsAndRestartsTheAudio)
 {
     Start();

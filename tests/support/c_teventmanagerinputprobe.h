@@ -24,14 +24,14 @@ public:
     static int ClickRadius(const C_TEventManager& events) { return events.m_clickRadius; }
     static size_t QueuedInput(C_TEventManager& events)
     {
-        QMutexLocker lock(&events.m_inputMutex);
+        C_TMutexLocker lock(&events.m_inputMutex);
         return events.m_inputEvents.size();
     }
     // Each queued input as "<kind> <x>,<y>" (mouse: press, release, double, move, with the
     // button and the buttons held), "touch<Qt type> <id>@<x>,<y> ..." or "gesture", in order.
     static QStringList QueuedDescriptions(C_TEventManager& events)
     {
-        QMutexLocker lock(&events.m_inputMutex);
+        C_TMutexLocker lock(&events.m_inputMutex);
         QStringList out;
         for (const auto& event : events.m_inputEvents) {
             if (const auto* touch = dynamic_cast<const QTouchEvent*>(event.get())) {
@@ -59,7 +59,7 @@ public:
     // The touch ids of the queued touch copies, in order.
     static QList<int> QueuedTouchIds(C_TEventManager& events)
     {
-        QMutexLocker lock(&events.m_inputMutex);
+        C_TMutexLocker lock(&events.m_inputMutex);
         QList<int> ids;
         for (const auto& event : events.m_inputEvents)
             if (const auto* touch = dynamic_cast<const QTouchEvent*>(event.get()))
@@ -68,7 +68,7 @@ public:
     }
     static void ClearQueued(C_TEventManager& events)
     {
-        QMutexLocker lock(&events.m_inputMutex);
+        C_TMutexLocker lock(&events.m_inputMutex);
         events.m_inputEvents.clear();
     }
     // No press, tap, hover, pending or carried item in any slot.

@@ -11,7 +11,7 @@ class C_TNetworkClientFeed
 public:
     static void Feed(C_TThreadedNetworkClientTCP& client, const QByteArray& bytes)
     {
-        QMutexLocker lock(&client.m_tcpMutex);
+        C_TMutexLocker lock(&client.m_tcpMutex);
         client.m_tcpReceiveBuffer.append(bytes);
     }
 };

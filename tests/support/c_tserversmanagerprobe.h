@@ -14,7 +14,7 @@ public:
     static void Install(C_TProcotolServerManager& manager, int channel, I_TNetworkServer* network,
                         I_TSequencerClient* client)
     {
-        QMutexLocker lock(&manager.m_channelMutex);
+        C_TMutexLocker lock(&manager.m_channelMutex);
         manager.m_network[channel] = network;
         manager.m_sequencers[channel] = client;
     }

@@ -4,10 +4,16 @@
 // often the site is reached, and carries on; on the GUI thread it writes nothing. (Its debug
 // form, Q_ASSERT, is checked in test_tguithread_debug.cpp.)
 #include "c_tbandwitdthmanager.h"
+#include "c_tcontactmanager.h"
+#include "c_teventmanager.h"
 #include "c_titem.h"
+#include "c_titemmanager.h"
 #include "c_tmain.h"
+#include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_tproperty.h"
+#include "c_tresourcemanager.h"
+#include "c_troom.h"
 #include "c_tthreadednetworkclienttcp.h"
 #include "tguithread.h"
 #include "tloglevellines.h"
@@ -54,6 +60,12 @@ TEST(GuiThreadCheck, EachGuiOnlyEntryPointReachedFromAWorkerWritesOneErrorLine)
     C_TThreadedNetworkClientTCP connection;
     C_TItem item(nullptr, C_TItem::ItemFirstLocal);  // a local item: every write is allowed
     C_TProperty property(500, nullptr, I_TProperty::TLong, 1, true);
+    C_TResourceManager resources;
+    C_TItemManager items(&resources, nullptr);
+    C_TRoom room;
+    C_TEventManager events;
+    C_TPackageManager packages;
+    C_TContactManager contacts;
 
     const struct {
         const char* function;  // in the line, as the compiler names it
@@ -68,6 +80,12 @@ TEST(GuiThreadCheck, EachGuiOnlyEntryPointReachedFromAWorkerWritesOneErrorLine)
         {"C_TBandwitdthManager::Update(", [&] { bandwidth->Update(); }},
         {"C_TProcotolServerManager::Update(", [&] { servers.Update(false); }},
         {"C_TProcotolServerManager::UpdateSequencers(", [&] { servers.UpdateSequencers(false); }},
+        {"C_TItemManager::ProcessPendingItems(", [&] { items.ProcessPendingItems(false); }},
+        {"C_TResourceManager::ProcessPendingItems(", [&] { resources.ProcessPendingItems(false); }},
+        {"C_TRoom::Update(", [&] { room.Update(); }},
+        {"C_TEventManager::Update(", [&] { events.Update(); }},
+        {"C_TPackageManager::FrameUpdate(", [&] { packages.FrameUpdate(false, false); }},
+        {"C_TContactManager::Update(", [&] { contacts.Update(); }},
         // The item's setters.
         {"C_TItem::SetType(", [&] { item.SetType(C_TItem::TypeSprite); }},
         {"C_TItem::SetID(", [&] { item.SetID(C_TItem::ItemFirstLocal); }},

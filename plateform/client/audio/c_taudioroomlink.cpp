@@ -31,7 +31,7 @@ C_TAudioRoomLink::C_TAudioRoomLink(Sender sender, Marker marker)
 C_TAudioRoomLink::~C_TAudioRoomLink()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         m_stop = true;
     }
     m_wake.notify_all();
@@ -102,7 +102,7 @@ void C_TAudioRoomLink::Send(std::unique_ptr<S_TSoundBuffer> message)
     if (!message) return;
     bool dropped = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (m_queue.size() >= kMaxQueued) {
             m_queue.pop_front();
             dropped = true;
@@ -115,21 +115,21 @@ void C_TAudioRoomLink::Send(std::unique_ptr<S_TSoundBuffer> message)
 
 size_t C_TAudioRoomLink::QueuedCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_queue.size() + (m_sending ? 1 : 0);
 }
 
 void C_TAudioRoomLink::Flush()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_stop || (m_queue.empty() && !m_sending); });
+    C_TMutexLocker lock(&m_mutex);
+    while (!(m_stop || (m_queue.empty() && !m_sending))) m_mutex.Wait(m_idle);
 }
 
 void C_TAudioRoomLink::Run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        while (!m_stop && m_queue.empty()) m_mutex.Wait(m_wake);
         if (m_stop) break;
         std::unique_ptr<S_TSoundBuffer> message = std::move(m_queue.front());
         m_queue.pop_front();
@@ -137,7 +137,7 @@ void C_TAudioRoomLink::Run()
         lock.unlock();
         if (m_sender(message.get())) m_handedOver.fetch_add(1, std::memory_order_relaxed);
         message.reset();
-        lock.lock();
+        lock.relock();
         m_sending = false;
         if (m_queue.empty()) m_idle.notify_all();
     }

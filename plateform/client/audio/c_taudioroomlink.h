@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "i_taudioroomlink.h"
 
 #include <condition_variable>
@@ -81,11 +82,11 @@ private:
     std::atomic<double> m_lossPercent{0};
     std::atomic<quint64> m_handedOver{0};
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::unique_ptr<S_TSoundBuffer>> m_queue;  // guarded by m_mutex
-    bool m_sending = false;                               // guarded by m_mutex
-    bool m_stop = false;                                  // guarded by m_mutex
+    mutable C_TMutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::condition_variable_any m_idle;
+    std::deque<std::unique_ptr<S_TSoundBuffer>> m_queue TGUARDED_BY(m_mutex);
+    bool m_sending TGUARDED_BY(m_mutex) = false;
+    bool m_stop TGUARDED_BY(m_mutex) = false;
     std::thread m_thread;
 };

@@ -23,7 +23,7 @@ void C_TSequencerAudioAdd::Create()
     auto ids = std::make_unique<qint32[]>(size_t(kMaxClients));
     auto buffers = std::make_unique<std::unique_ptr<I_TJitterBuffer>[]>(size_t(kMaxClients));
     std::fill(ids.get(), ids.get() + kMaxClients, -1);
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_maxClients = kMaxClients;
     m_ids = std::move(ids);
     m_buffers = std::move(buffers);
@@ -31,7 +31,7 @@ void C_TSequencerAudioAdd::Create()
 
 C_TSequencerAudioAdd::Table C_TSequencerAudioAdd::TakeTable()
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     Table table{std::move(m_ids), std::move(m_buffers)};
     m_maxClients = 0;
     return table;
@@ -76,7 +76,7 @@ int C_TSequencerAudioAdd::AddClient(int id)
 {
     TTRACE(QStringLiteral("C_TSequencerAudioAdd::AddClient(%1)").arg(id));
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (FreeEntry(id, true) < 0) return 0;
     }
     TLOG1(QStringLiteral("C_TSequencerAudioAdd::AddClient() > AUDIO ADD client ID=0x") +
@@ -84,7 +84,7 @@ int C_TSequencerAudioAdd::AddClient(int id)
     // NetEq is built outside the lock that Mix takes every 10 ms.
     std::unique_ptr<I_TJitterBuffer> buffer = C_TNetEqJitterBuffer::Create();
     if (!buffer) return 0;
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     // The table may have changed meanwhile; an unused buffer goes when this call returns.
     const int free = FreeEntry(id, false);
     if (free < 0) {
@@ -100,7 +100,7 @@ int C_TSequencerAudioAdd::AddClient(int id)
 std::vector<int> C_TSequencerAudioAdd::GetClients() const
 {
     std::vector<int> ids;
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_maxClients; ++i) {
         if (m_ids[i] != -1) ids.push_back(m_ids[i]);
     }
@@ -110,7 +110,7 @@ std::vector<int> C_TSequencerAudioAdd::GetClients() const
 void C_TSequencerAudioAdd::RtpData(const quint8* payload, int length, const S_TRtpHeader& header, quint32)
 {
     m_packets.fetch_add(1, std::memory_order_relaxed);
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_maxClients; ++i) {
         if (m_ids[i] != -1 && quint32(m_ids[i]) == header.m_ssrc) {
             // NetEq stamps the arrival with its own clock.
@@ -127,7 +127,7 @@ int C_TSequencerAudioAdd::Mix(webrtc::AudioFrame* frame)
     qint32 sum[kFrameSamples] = {};
     uint32_t timestamp = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         for (int i = 0; i < m_maxClients; ++i) {
             if (m_ids[i] < 0 || !m_buffers[i]) continue;
             bool muted = false;

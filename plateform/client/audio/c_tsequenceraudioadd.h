@@ -1,7 +1,7 @@
 #pragma once
 #include "i_trtpdatarenderer.h"
 
-#include <QMutex>
+#include "c_tmutexlocker.h"
 
 #include <atomic>
 #include <memory>
@@ -52,14 +52,14 @@ private:
     void Create();
     void Destroy();
     // The table, taken out under the lock; the caller destroys it outside.
-    Table TakeTable();
-    // The free entry for id, or -1 (a duplicate, no table, a full table); under m_mutex.
-    int FreeEntry(int id, bool logged) const;
+    Table TakeTable() TEXCLUDES(m_mutex);
+    // The free entry for id, or -1 (a duplicate, no table, a full table).
+    int FreeEntry(int id, bool logged) const TREQUIRES(m_mutex);
 
-    mutable QMutex m_mutex;
-    qint32 m_maxClients = 0;                               // guarded by m_mutex
-    std::unique_ptr<qint32[]> m_ids;                       // guarded; -1 marks a free entry
-    std::unique_ptr<std::unique_ptr<I_TJitterBuffer>[]> m_buffers;  // guarded; entry i of m_ids
-    std::unique_ptr<webrtc::AudioFrame> m_clientFrame;     // guarded; Mix's work frame
+    mutable C_TMutex m_mutex;
+    qint32 m_maxClients TGUARDED_BY(m_mutex) = 0;
+    std::unique_ptr<qint32[]> m_ids TGUARDED_BY(m_mutex);  // -1 marks a free entry
+    std::unique_ptr<std::unique_ptr<I_TJitterBuffer>[]> m_buffers TGUARDED_BY(m_mutex);  // entry i of m_ids
+    std::unique_ptr<webrtc::AudioFrame> m_clientFrame TGUARDED_BY(m_mutex);  // Mix's work frame
     std::atomic<quint64> m_packets{0};
 };

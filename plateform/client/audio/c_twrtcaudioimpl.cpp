@@ -145,6 +145,7 @@ C_TWRTCAudioImpl::~C_TWRTCAudioImpl()
 
 void C_TWRTCAudioImpl::run()
 {
+    m_engineThread.Detach();
     Init();
     // Clips that the render thread finished are freed here, woken by it.
     std::unique_ptr<QSocketNotifier> finished;
@@ -165,7 +166,7 @@ void C_TWRTCAudioImpl::FreeFinishedClips()
 {
     std::list<std::unique_ptr<C_TSoundBuffer>> finished;
     {
-        QMutexLocker lock(&m_lock);
+        C_TMutexLocker lock(&m_lock);
         finished.swap(m_finished);
     }
     // Each clip's destructor logs its line, away from the render thread.
@@ -179,7 +180,7 @@ void C_TWRTCAudioImpl::WaitInitialised()
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> C_TWRTCAudioImpl::Module() const
 {
-    QMutexLocker lock(&m_moduleLock);
+    C_TMutexLocker lock(&m_moduleLock);
     return m_module;
 }
 
@@ -196,6 +197,7 @@ quint32 C_TWRTCAudioImpl::VolumeOf(quint32 percent, quint32 maximum) const
 
 void C_TWRTCAudioImpl::Init()
 {
+    TASSERT_ON_THREAD(m_engineThread);
     TLOG2(QStringLiteral("C_TWRTCAudioImpl::Init()  START"));
     m_firstFrame = true;
     m_rtpTimestamp = 0;
@@ -226,7 +228,7 @@ void C_TWRTCAudioImpl::Init()
     }
     webrtc::adm_helpers::Init(module.get());
     {
-        QMutexLocker lock(&m_moduleLock);
+        C_TMutexLocker lock(&m_moduleLock);
         m_module = module;
     }
 
@@ -314,7 +316,7 @@ QStringList C_TWRTCAudioImpl::GetPlayingDevices()
 
 QStringList C_TWRTCAudioImpl::DeviceNames(bool recording)
 {
-    QMutexLocker lock(&m_moduleLock);
+    C_TMutexLocker lock(&m_moduleLock);
     if (!m_module) return {};
     const int count = std::max<int>(0, recording ? m_module->RecordingDevices() : m_module->PlayoutDevices());
     std::atomic<bool>& logged = recording ? m_recordingListLogged : m_playingListLogged;
@@ -332,6 +334,7 @@ QStringList C_TWRTCAudioImpl::DeviceNames(bool recording)
 
 void C_TWRTCAudioImpl::Shut()
 {
+    TASSERT_ON_THREAD(m_engineThread);
     // The loop always quits, so that the manager's wait ends without a device module too.
     if (rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module()) {
         StopAudio();
@@ -340,14 +343,14 @@ void C_TWRTCAudioImpl::Shut()
         for (auto& resampler : m_resamplers) resampler.reset();
         m_encoder.reset();
         {
-            QMutexLocker lock(&m_lock);
+            C_TMutexLocker lock(&m_lock);
             m_rawActive = false;
             m_raw.clear();
             m_raw.shrink_to_fit();
             m_rawWrite = 0;
             m_rawEndMs = 0;
         }
-        QMutexLocker lock(&m_moduleLock);
+        C_TMutexLocker lock(&m_moduleLock);
         m_module = nullptr;
     }
     quit();
@@ -355,6 +358,7 @@ void C_TWRTCAudioImpl::Shut()
 
 void C_TWRTCAudioImpl::StartAudio()
 {
+    TASSERT_ON_THREAD(m_engineThread);
     rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module();
     if (!module) return;
     module->RegisterAudioCallback(this);
@@ -375,6 +379,7 @@ void C_TWRTCAudioImpl::StartAudio()
 
 void C_TWRTCAudioImpl::StopAudio()
 {
+    TASSERT_ON_THREAD(m_engineThread);
     m_running = false;
     rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module();
     if (module) {
@@ -391,12 +396,14 @@ void C_TWRTCAudioImpl::StopAudio()
 
 void C_TWRTCAudioImpl::MuteSpeaker(bool mute)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     m_speakerMuted = mute;
     TLOG_SIGNIFICANT(mute ? QStringLiteral("Speaker OFF") : QStringLiteral("Speaker ON"));
 }
 
 void C_TWRTCAudioImpl::MuteMicro(bool mute)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     m_microMuted = mute;
     TLOG_SIGNIFICANT(mute ? QStringLiteral("Micro OFF") : QStringLiteral("Micro ON"));
     if (mute) PostNotRecording();
@@ -404,6 +411,7 @@ void C_TWRTCAudioImpl::MuteMicro(bool mute)
 
 void C_TWRTCAudioImpl::SetAGC(bool on)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     if (!m_processing) return;
     m_settings.m_gainControl = on;
     ApplyProcessingConfig();
@@ -411,16 +419,19 @@ void C_TWRTCAudioImpl::SetAGC(bool on)
 
 void C_TWRTCAudioImpl::SetVAD(bool on)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     m_vad = on;
 }
 
 void C_TWRTCAudioImpl::SetVADLevel(int level)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     if (quint32(level) <= 3) m_vadLevel = level;
 }
 
 void C_TWRTCAudioImpl::SetSpeakerVolume(quint32 percent)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     m_speakerVolume = int(std::min<quint32>(percent, quint32(std::numeric_limits<int>::max())));
     if (rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module())
         module->SetSpeakerVolume(VolumeOf(percent, m_maxSpeakerVolume));
@@ -428,6 +439,7 @@ void C_TWRTCAudioImpl::SetSpeakerVolume(quint32 percent)
 
 void C_TWRTCAudioImpl::SetMicroVolume(quint32 percent)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     m_microVolume = int(std::min<quint32>(percent, quint32(std::numeric_limits<int>::max())));
     if (rtc::scoped_refptr<webrtc::AudioDeviceModule> module = Module())
         module->SetMicrophoneVolume(VolumeOf(percent, m_maxMicroVolume));
@@ -435,11 +447,13 @@ void C_TWRTCAudioImpl::SetMicroVolume(quint32 percent)
 
 void C_TWRTCAudioImpl::SetRecordingDevice(int index)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     SelectDevice(true, index);
 }
 
 void C_TWRTCAudioImpl::SetPlayingDevice(int index)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     SelectDevice(false, index);
 }
 
@@ -490,9 +504,10 @@ void C_TWRTCAudioImpl::SelectDevice(bool recording, int index)
 
 void C_TWRTCAudioImpl::StartLocalRawRecord(int ms)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     const int duration = std::clamp(ms, 0, kMaxRawMs);
     const int p = m_playoutSamples.load();
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     m_raw.assign(size_t(qint64(p) * duration / 10), 0);
     m_rawRate = quint32(p) * 100;
     m_rawEndMs = C_TClock::MonotonicMs() + duration;
@@ -503,7 +518,7 @@ void C_TWRTCAudioImpl::StartLocalRawRecord(int ms)
 RawRecording C_TWRTCAudioImpl::GetRawRecording() const
 {
     RawRecording copy;
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     auto storage = std::make_shared<const std::vector<qint16>>(m_raw);
     copy.m_frames = quint32(storage->size());
     copy.m_samples = storage->empty() ? nullptr : storage->data();
@@ -515,6 +530,7 @@ RawRecording C_TWRTCAudioImpl::GetRawRecording() const
 
 void C_TWRTCAudioImpl::SetTargetBitrate(int bitsPerSecond)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     // The target first, then its flag: the capture thread reads them in that order.
     m_targetBitrate.store(bitsPerSecond);
     m_bitrateChanged.store(true);
@@ -522,12 +538,14 @@ void C_TWRTCAudioImpl::SetTargetBitrate(int bitsPerSecond)
 
 void C_TWRTCAudioImpl::SetAllowMic(bool allow)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     if (m_microAllowed.exchange(allow) != allow)
         TLOG1(QStringLiteral(" C_TWRTCAudioImpl::SetAllowMic ") + (allow ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void C_TWRTCAudioImpl::SetAllowSpeaker(bool allow)
 {
+    TASSERT_ON_THREAD(m_engineThread);
     if (m_speakerAllowed.exchange(allow) != allow)
         TLOG1(QStringLiteral(" C_TWRTCAudioImpl::SetAllowSpeaker ") +
               (allow ? QStringLiteral("true") : QStringLiteral("false")));
@@ -647,7 +665,7 @@ int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n,
 void C_TWRTCAudioImpl::RecordRaw(const webrtc::AudioFrame& frame)
 {
     const int p = m_playoutSamples.load();
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     if (m_raw.empty() || C_TClock::MonotonicMs() >= m_rawEndMs || m_rawWrite + quint32(p) >= m_raw.size() ||
         !m_resamplers[kToRaw]) {
         m_rawActive = false;
@@ -791,14 +809,14 @@ void C_TWRTCAudioImpl::CreateSoundBuffer(const RawRecording& sound)
         std::fill(out.begin() + count, out.end(), int16_t(0));
         clip->Write(out.data(), p);
     }
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     m_clips.push_back(std::move(clip));
 }
 
 void C_TWRTCAudioImpl::MixLocalSounds(qint16* buffer, int n, int channels)
 {
     if (!buffer || n <= 0 || n > kMaxFrameSamples) return;
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     for (auto it = m_clips.begin(); it != m_clips.end();) {
         if ((*it)->Available() == 0) {
             // Freed (and logged) on the engine's thread: a splice, no allocation here.
@@ -821,6 +839,6 @@ void C_TWRTCAudioImpl::MixLocalSounds(qint16* buffer, int n, int channels)
 
 int C_TWRTCAudioImpl::GetLocalClipCount() const
 {
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     return int(m_clips.size());
 }

@@ -2,7 +2,8 @@
 #include "audiosettings.h"
 #include "rawrecording.h"
 
-#include <QMutex>
+#include "c_tmutexlocker.h"
+#include "c_tthreadchecker.h"
 #include <QSemaphore>
 #include <QStringList>
 #include <QThread>
@@ -125,14 +126,16 @@ private:
     void PostMicLevel(int level);
     void PostNotRecording();
 
+    // The engine's thread: run() takes it, the slots and Init check it.
+    C_TThreadChecker m_engineThread;
     AudioSettings m_settings;  // engine thread after construction
     const OptionReader m_options;
     I_TAudioRoomLink* const m_roomLink;
     C_TSequencerAudioAdd* const m_mixer;
     std::atomic<qint64>* const m_lastVoiceTime;
 
-    mutable QMutex m_moduleLock;
-    rtc::scoped_refptr<webrtc::AudioDeviceModule> m_module;  // guarded by m_moduleLock
+    mutable C_TMutex m_moduleLock;
+    rtc::scoped_refptr<webrtc::AudioDeviceModule> m_module TGUARDED_BY(m_moduleLock);
     rtc::scoped_refptr<webrtc::AudioProcessing> m_processing;
     std::unique_ptr<C_TOpusEncoder> m_encoder;
     std::unique_ptr<C_TVoiceDetector> m_detector;
@@ -144,7 +147,7 @@ private:
     std::unique_ptr<webrtc::AudioFrame> m_mixFrame;      // render thread
     std::unique_ptr<webrtc::AudioFrame> m_reverseFrame;  // render thread
     std::vector<int16_t> m_reverseOut;                   // render thread; what the module gives back
-    std::unique_ptr<webrtc::AudioFrame> m_rawFrame;      // capture thread, under m_lock
+    std::unique_ptr<webrtc::AudioFrame> m_rawFrame TGUARDED_BY(m_lock);  // capture thread
 
     quint32 m_rtpTimestamp = 0;  // capture thread
     quint16 m_rtpSequence = 0;   // capture thread
@@ -170,16 +173,16 @@ private:
     quint32 m_maxSpeakerVolume = 65535;  // engine thread
     std::atomic<int> m_playoutSamples{480};
 
-    mutable QMutex m_lock;
-    std::vector<qint16> m_raw;     // guarded by m_lock; the raw recording
-    quint32 m_rawRate = 0;         // guarded by m_lock
-    qint64 m_rawEndMs = 0;         // guarded by m_lock
-    quint32 m_rawWrite = 0;        // guarded by m_lock
+    mutable C_TMutex m_lock;
+    std::vector<qint16> m_raw TGUARDED_BY(m_lock);  // the raw recording
+    quint32 m_rawRate TGUARDED_BY(m_lock) = 0;
+    qint64 m_rawEndMs TGUARDED_BY(m_lock) = 0;
+    quint32 m_rawWrite TGUARDED_BY(m_lock) = 0;
     std::atomic<bool> m_rawActive{false};  // a raw recording runs; set under m_lock
-    std::list<std::unique_ptr<C_TSoundBuffer>> m_clips;     // guarded by m_lock
-    std::list<std::unique_ptr<C_TSoundBuffer>> m_finished;  // guarded by m_lock; freed on the engine's thread
+    std::list<std::unique_ptr<C_TSoundBuffer>> m_clips TGUARDED_BY(m_lock);
+    std::list<std::unique_ptr<C_TSoundBuffer>> m_finished TGUARDED_BY(m_lock);  // freed on the engine's thread
     int m_finishedWake = -1;  // eventfd: the render thread wakes the engine's thread for them
-    std::vector<qint16> m_clipScratch;                   // guarded by m_lock
+    std::vector<qint16> m_clipScratch TGUARDED_BY(m_lock);
 
     int m_levelCounter = 0;   // capture thread; 1 to 6
     int m_previousVoice = 0;  // capture thread

@@ -55,7 +55,7 @@ bool IsJsonSpace(char c)
 C_TChatHistory::~C_TChatHistory()
 {
     CloseFile();
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     qDeleteAll(m_lines);
     m_lines.clear();
 }
@@ -79,19 +79,19 @@ void C_TChatHistory::AddLine(int type, quint64 senderId, const QString& text, co
 
 void C_TChatHistory::Prepend(C_TChatLine* line)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_lines.prepend(line);
 }
 
 void C_TChatHistory::Append(C_TChatLine* line)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_lines.append(line);
 }
 
 void C_TChatHistory::RemoveLines(quint8 zone)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     for (int i = m_lines.size() - 1; i >= 0; --i) {
         if (zone != 0 && m_lines[i]->m_zone != zone) continue;
         delete m_lines.takeAt(i);
@@ -100,7 +100,7 @@ void C_TChatHistory::RemoveLines(quint8 zone)
 
 QList<C_TChatLine> C_TChatHistory::GetLines() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     QList<C_TChatLine> lines;
     lines.reserve(m_lines.size());
     for (const C_TChatLine* line : m_lines) lines.append(*line);
@@ -109,7 +109,7 @@ QList<C_TChatLine> C_TChatHistory::GetLines() const
 
 int C_TChatHistory::GetCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_lines.size();
 }
 
@@ -145,7 +145,7 @@ bool C_TChatHistory::LoadFile(const QString& path, C_TSynchChat* synch)
         if (!line.m_text.isEmpty()) loaded.prepend(new C_TChatLine(line));
     }
     cJSON_Delete(root);
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_lines = loaded + m_lines;
     return true;
 }

@@ -1,10 +1,10 @@
 #pragma once
 #include "c_tchatline.h"
+#include "c_tmutexlocker.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -64,8 +64,8 @@ private:
     // Keeps a damaged file as "<name>.bad" and starts a new one.
     bool SetAsideDamagedFile(quint64 contactId);
 
-    QList<C_TChatLine*> m_lines;  // owned; index 0 the newest; guarded by m_mutex
+    QList<C_TChatLine*> m_lines TGUARDED_BY(m_mutex);  // owned; index 0 the newest
     std::unique_ptr<QFile> m_file;
     bool m_writeEnabled = false;
-    mutable QMutex m_mutex;
+    mutable C_TMutex m_mutex;
 };

@@ -11,6 +11,7 @@
 #include "i_tserversmanager.h"
 #include "s_tcontactmessage.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -60,6 +61,7 @@ quint8 C_TChatInstance::LocalActionZone()
 
 void C_TChatInstance::AddMember(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     if (m_members.contains(userId)) return;
     m_history.AddLine(C_TChatLine::kMemberJoined, userId, QString(), ChatNowLocal());
     emit NewMessage();
@@ -69,6 +71,7 @@ void C_TChatInstance::AddMember(quint64 userId)
 
 void C_TChatInstance::RemoveMember(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     if (!m_members.contains(userId)) return;
     m_history.AddLine(C_TChatLine::kMemberLeft, userId, QString(), ChatNowLocal());
     emit NewMessage();
@@ -78,6 +81,7 @@ void C_TChatInstance::RemoveMember(quint64 userId)
 
 void C_TChatInstance::SetMembers(const QList<quint64>& members)
 {
+    TASSERT_GUI_THREAD();
     bool changed = false;
     for (quint64 id : members) {
         if (m_members.contains(id)) continue;
@@ -99,6 +103,7 @@ void C_TChatInstance::SetMembers(const QList<quint64>& members)
 
 void C_TChatInstance::JoinAMeeting()
 {
+    TASSERT_GUI_THREAD();
     emit EnterMeeting();
     if (m_meetingStatus == kInMeeting)
         TLOG_WARNING(QStringLiteral("C_TChatInstance::JoinAMeeting() two times in another room ???"));
@@ -109,6 +114,7 @@ void C_TChatInstance::JoinAMeeting()
 
 void C_TChatInstance::LeaveMeeting()
 {
+    TASSERT_GUI_THREAD();
     if (m_widget) m_widget->raise();
     emit LeaveMeetingSignal();
     m_invitePending = false;
@@ -120,6 +126,7 @@ void C_TChatInstance::LeaveMeeting()
 
 bool C_TChatInstance::SendInvite()
 {
+    TASSERT_GUI_THREAD();
     if (!C_TContactServer::GetInstance() || m_ended || !I_TServersManager::Get()) return false;
     if (m_meetingStatus == kNotInMeeting) {
         TLOG_ERROR(QStringLiteral("C_TChatInstance::SendInvite() cannot invite if not in a room"));
@@ -153,6 +160,7 @@ bool C_TChatInstance::SendInvite()
 
 void C_TChatInstance::UserInviteToMeeting(quint64 senderId, const QString& text, const QDateTime& utcTime)
 {
+    TASSERT_GUI_THREAD();
     TLOG2(QStringLiteral("C_TChatInstance::UserInviteToMeeting( Uid 0x") + ChatHex(senderId) + QStringLiteral(", ") + text +
           QLatin1Char(')'));
     const int hash = text.indexOf(QLatin1Char('#'));
@@ -167,6 +175,7 @@ void C_TChatInstance::UserInviteToMeeting(quint64 senderId, const QString& text,
 
 void C_TChatInstance::ClearChat(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     m_history.RemoveLines(zone);
     m_history.CloseFile();
     // Only a chat that writes month files deletes them, and only when it kept no line: a
@@ -177,6 +186,7 @@ void C_TChatInstance::ClearChat(quint8 zone)
 
 void C_TChatInstance::LoadHistory()
 {
+    TASSERT_GUI_THREAD();
     const QDate today = ChatNowLocal().date();
     const int year = today.year();
     const int month = today.month();
@@ -192,21 +202,25 @@ void C_TChatInstance::LoadHistory()
 
 bool C_TChatInstance::Save(const QString&)
 {
+    TASSERT_GUI_THREAD();
     return false;
 }
 
 bool C_TChatInstance::Save(const QString&, quint8)
 {
+    TASSERT_GUI_THREAD();
     return false;
 }
 
 S_TMessage* C_TChatInstance::Load(const QString&)
 {
+    TASSERT_GUI_THREAD();
     return nullptr;
 }
 
 void C_TChatInstance::ReceiveMessage(quint64 senderId, const QString& text, const QDateTime& time, quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     QDateTime utc = time;
     if (utc.timeSpec() != Qt::UTC) utc = utc.toUTC();
     auto* line = new C_TChatLine(C_TChatLine::kMessage, senderId, text, utc.toLocalTime(), zone);
@@ -221,6 +235,7 @@ void C_TChatInstance::ReceiveMessage(quint64 senderId, const QString& text, cons
 
 void C_TChatInstance::SendMessage(const QString& text, quint8)
 {
+    TASSERT_GUI_THREAD();
     C_TContactServer* server = C_TContactServer::GetInstance();
     if (!server || m_ended) return;
     server->SendContactMessage(m_members, m_chatId, m_ownerId, S_TContactMessage::kActionMessage, text);
@@ -230,5 +245,6 @@ void C_TChatInstance::SendMessage(const QString& text, quint8)
 
 void C_TChatInstance::NotifyScript()
 {
+    TASSERT_GUI_THREAD();
     PostChatEvent(TScriptEvent::ChatPrivateReceive);
 }

@@ -11,6 +11,7 @@
 #include "i_tserversmanager.h"
 #include "s_tbuffmessage.h"
 #include "s_tmessage.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,7 @@ void C_TChatManager::Register(C_TChatInstance* chat)
 
 C_TChatInstance* C_TChatManager::CreatePrivateChat(quint64 contactId, const QString& room, bool emitNewChat)
 {
+    TASSERT_GUI_THREAD();
     C_TContactServer* server = C_TContactServer::GetInstance();
     if (!server) {
         TLOG_WARNING(QStringLiteral("C_TChatManager::CreatePrivateChat() no contact server: no chat with 0x") +
@@ -76,6 +78,7 @@ C_TChatInstance* C_TChatManager::CreatePrivateChat(quint64 contactId, const QStr
 
 C_TChatInstance* C_TChatManager::ReceiveChat(qint64 chatId, quint64 ownerId, const QList<quint64>& members)
 {
+    TASSERT_GUI_THREAD();
     quint64 contact = 0;
     if (members.size() == 2) {
         C_TContactServer* server = C_TContactServer::GetInstance();
@@ -110,6 +113,7 @@ C_TChatInstance* C_TChatManager::GetPrivateChat(quint64 contactId) const
 
 void C_TChatManager::RemoveChat(C_TChatInstance* chat)
 {
+    TASSERT_GUI_THREAD();
     for (auto it = m_chats.begin(); it != m_chats.end();) {
         if (it.value() == chat) it = m_chats.erase(it);
         else ++it;
@@ -118,6 +122,7 @@ void C_TChatManager::RemoveChat(C_TChatInstance* chat)
 
 void C_TChatManager::EndChat(C_TChatInstance* chat)
 {
+    TASSERT_GUI_THREAD();
     if (!chat) return;
     chat->SetEnded();
     RemoveChat(chat);
@@ -137,6 +142,7 @@ QString C_TChatManager::GetMemberNick(quint64 userId) const
 
 void C_TChatManager::SetMembersNick(const QList<quint64>& members, const QString& nicks)
 {
+    TASSERT_GUI_THREAD();
     const QStringList parts = nicks.split(kNickSeparator, Qt::KeepEmptyParts);
     if (parts.size() < members.size()) {
         TLOG_ERROR(QStringLiteral("C_TChatManager::SetMembersNick() Bad list size"));
@@ -148,6 +154,7 @@ void C_TChatManager::SetMembersNick(const QList<quint64>& members, const QString
 
 void C_TChatManager::UserLeaveMeeting(quint64 userId, bool clear)
 {
+    TASSERT_GUI_THREAD();
     for (C_TChatInstance* chat : m_chats) {
         if (!chat->HasMember(userId)) continue;
         emit chat->MemberChanged();
@@ -159,6 +166,7 @@ void C_TChatManager::UserLeaveMeeting(quint64 userId, bool clear)
 
 void C_TChatManager::LeaveMeeting()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TChatManager::LeaveMeeting"));
     // A copy: a slot of the signals may change the map.
     for (C_TChatInstance* chat : m_chats.values()) chat->LeaveMeeting();
@@ -167,6 +175,7 @@ void C_TChatManager::LeaveMeeting()
 
 void C_TChatManager::CreateRoomChat(quint64 ownerId)
 {
+    TASSERT_GUI_THREAD();
     for (C_TChatInstance* chat : m_chats.values()) chat->JoinAMeeting();
     if (C_TRoomChat* previous = m_roomChat) {
         m_roomChat = nullptr;
@@ -182,6 +191,7 @@ void C_TChatManager::CreateRoomChat(quint64 ownerId)
 
 S_TMessage* C_TChatManager::LoadRoomChatFromSave(const QString& folder)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TChatManager::LoadRoomChatFromSave(%1)").arg(folder));
     CreateRoomChat(RoomOwnerId());
     S_TMessage* message = m_roomChat->Load(folder);
@@ -191,6 +201,7 @@ S_TMessage* C_TChatManager::LoadRoomChatFromSave(const QString& folder)
 
 bool C_TChatManager::LoadRoomChatFromServer(S_TMessage* allChat)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TChatManager::LoadRoomChatFromServer(%1)")
                .arg(allChat ? QString::number(allChat->GetType()) : QStringLiteral("none")));
     CreateRoomChat(RoomOwnerId());

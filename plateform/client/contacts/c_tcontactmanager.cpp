@@ -16,6 +16,7 @@
 #include "tcontactpresence.h"
 #include "tevent.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -153,6 +154,7 @@ C_TContactManager::S_TQueueSizes C_TContactManager::GetQueueSizes() const
 
 bool C_TContactManager::AddContactRecord(const QString& address, const S_TContact& record)
 {
+    TASSERT_GUI_THREAD();
     if (address.isEmpty() || m_contacts.contains(address)) return false;
     m_contacts.insert(address, record);
     return true;
@@ -160,11 +162,13 @@ bool C_TContactManager::AddContactRecord(const QString& address, const S_TContac
 
 void C_TContactManager::RemoveFromBook(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     m_contacts.remove(address);
 }
 
 void C_TContactManager::ContactsLoaded()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TContactManager::ContactsLoaded"));
     TLOG1(QStringLiteral("ContactsLoaded - GO"));
     if (m_loaded) return;
@@ -217,6 +221,7 @@ void C_TContactManager::ContactsLoaded()
 
 void C_TContactManager::Clear()
 {
+    TASSERT_GUI_THREAD();
     m_contacts.clear();
     m_invitations.clear();
     // Every queue: a later login to another account must not run this one's requests.
@@ -234,6 +239,7 @@ void C_TContactManager::Clear()
 
 void C_TContactManager::SetContactStatus(quint64 id, qint32 status)
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = BookMain();
     bool found = false;
     for (auto it = m_contacts.begin(); it != m_contacts.end(); ++it) {
@@ -270,12 +276,14 @@ void C_TContactManager::SetContactStatus(quint64 id, qint32 status)
 
 void C_TContactManager::SetContactId(const QString& address, quint64 id)
 {
+    TASSERT_GUI_THREAD();
     auto it = m_contacts.find(address);
     if (it != m_contacts.end()) it->m_id = id;
 }
 
 void C_TContactManager::SetAllContactsOffline()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = BookMain();
     for (auto it = m_contacts.begin(); it != m_contacts.end(); ++it) {
         if (it->m_pending || it->m_status == TContactPresence::OFFLINE) continue;
@@ -287,6 +295,7 @@ void C_TContactManager::SetAllContactsOffline()
 
 bool C_TContactManager::RemoveInvite(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TContactManager::RemoveInvite(%1)").arg(address));
     if (!m_invitations.contains(address)) return false;
     m_invitations.removeAll(address);
@@ -301,6 +310,7 @@ bool C_TContactManager::RemoveInvite(const QString& address)
 
 void C_TContactManager::WebcamClicked(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = BookMain();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
@@ -311,6 +321,7 @@ void C_TContactManager::WebcamClicked(quint64 userId)
 
 void C_TContactManager::ContactClicked(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = BookMain();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
@@ -332,6 +343,7 @@ C_TContactManager::S_TContact C_TContactManager::QueueEntry(const QString& addre
 
 void C_TContactManager::AddContact(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TContactManager::AddContact(%1)").arg(address));
     if (!address.isEmpty() && !IsContact(address)) m_addQueue.append(QueueEntry(address, true, false));
     RemoveInvite(address);
@@ -339,6 +351,7 @@ void C_TContactManager::AddContact(const QString& address)
 
 void C_TContactManager::AcceptInvitation(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TContactManager::AcceptInvitation(%1)").arg(address));
     if (!address.isEmpty() && !IsContact(address)) m_confirmQueue.append(QueueEntry(address, false, false));
     RemoveInvite(address);
@@ -346,6 +359,7 @@ void C_TContactManager::AcceptInvitation(const QString& address)
 
 void C_TContactManager::AddContactDelayed(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TContactManager::AddContactDelayed(%1)").arg(address));
     if (!address.isEmpty() && !IsContact(address)) {
         m_delayedQueue.append(QueueEntry(address, false, false));
@@ -356,6 +370,7 @@ void C_TContactManager::AddContactDelayed(const QString& address)
 
 void C_TContactManager::Invite(const QString& address, const QString& message)
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = BookMain();
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     if (!m_invitations.contains(address)) {
@@ -371,12 +386,14 @@ void C_TContactManager::Invite(const QString& address, const QString& message)
 
 void C_TContactManager::SetContactNick(const QString& address, const QString& nick)
 {
+    TASSERT_GUI_THREAD();
     auto it = m_contacts.find(address);
     if (it != m_contacts.end()) it->m_nick = nick;
 }
 
 void C_TContactManager::RemoveContact(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TContactManager::RemoveContact(%1)").arg(address));
     C_TMain* main = BookMain();
     if (!IsContact(address) || m_deleteQueue.contains(address)) {
@@ -391,6 +408,7 @@ void C_TContactManager::RemoveContact(const QString& address)
 
 void C_TContactManager::Validate(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     auto it = m_contacts.find(address);
     if (it == m_contacts.end()) {
         TLOG_ERROR(QStringLiteral(" C_TContactManager::Validate() contact ") + address + QStringLiteral(" not present"));
@@ -409,6 +427,7 @@ void C_TContactManager::Validate(const QString& address)
 
 void C_TContactManager::SendAddContact(const QString& address)
 {
+    TASSERT_GUI_THREAD();
     C_TContactServer* server = BookLoggedServer();
     if (!server) return;
     if (!m_contacts.contains(address)) m_contacts.insert(address, S_TContact());
@@ -423,6 +442,7 @@ void C_TContactManager::SendAddContact(const QString& address)
 
 void C_TContactManager::RequestFriendship(const QString& address, bool pending, bool blocked)
 {
+    TASSERT_GUI_THREAD();
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     QString nick;
     QString idText;
@@ -432,6 +452,7 @@ void C_TContactManager::RequestFriendship(const QString& address, bool pending, 
 
 void C_TContactManager::ConfirmFriendship(const QString& address, bool pending, bool blocked)
 {
+    TASSERT_GUI_THREAD();
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     QString nick;
     QString idText;
@@ -468,6 +489,7 @@ void C_TContactManager::OnFriendshipAnswer(int result, const QString& address, b
 
 void C_TContactManager::Update()
 {
+    TASSERT_GUI_THREAD();
     if (!m_enabled) return;
     const qint64 nowMs = C_TClock::WallMs();
     const quint32 nowSeconds = static_cast<quint32>(nowMs / 1000);

@@ -11,6 +11,7 @@
 #include "c_twidgetlua.h"
 #include "i_tadmingui.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 #include <QIcon>
@@ -76,6 +77,7 @@ C_THomeScreenStandIn::~C_THomeScreenStandIn()
 
 void C_THomeScreenStandIn::OnEvent(const TEvent& event)
 {
+    TASSERT_GUI_THREAD();
     switch (event.m_type) {
     case TScriptEvent::OnLoginStatusChanged:
         if (event.m_value == kStatusSignedIn)
@@ -93,6 +95,7 @@ void C_THomeScreenStandIn::OnEvent(const TEvent& event)
 
 void C_THomeScreenStandIn::OnTableLeft(bool signedIn)
 {
+    TASSERT_GUI_THREAD();
     if (signedIn) ShowSignedIn();
 }
 

@@ -33,6 +33,7 @@
 #include "tevent.h"
 #include "tguicommandbuilder.h"
 #include "tguicommandcodes.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 #include "tversion.h"
 
@@ -436,6 +437,7 @@ void Vantrel::MakeConnections()
 
 void Vantrel::Start()
 {
+    TASSERT_GUI_THREAD();
     RefreshSavedMeetings();
     m_audioPollTimer.setInterval(2000);
     m_videoPollTimer.setInterval(2000);
@@ -452,6 +454,7 @@ void Vantrel::Start()
 
 void Vantrel::Update()
 {
+    TASSERT_GUI_THREAD();
     if (C_TMain* main = C_TMain::Get()) main->Update();
 }
 
@@ -491,6 +494,7 @@ void Vantrel::SetLoadingText()
 
 void Vantrel::ShowCentralPage(int page)
 {
+    TASSERT_GUI_THREAD();
     m_requestedPage = page;
     ApplyCentralPage(page);
 }
@@ -543,6 +547,7 @@ void Vantrel::ApplyCentralPage(int page)
 
 void Vantrel::HideAllPanels()
 {
+    TASSERT_GUI_THREAD();
     for (C_TWidgetLua* panel : std::initializer_list<C_TWidgetLua*>{m_rightPanel, m_contactPanel, m_editPanel,
                                                                     m_loginPanel, m_joinPanel, m_createAccountPanel})
         panel->SetVisible(false);
@@ -557,6 +562,7 @@ void Vantrel::HideAllPanels()
 
 void Vantrel::AdjustCenterPanel(int witdh, int height)
 {
+    TASSERT_GUI_THREAD();
     ui.frameForStack->resize(witdh, height);
     ui.m_parameter->move(witdh - 10 - ui.m_parameter->width(), 10);
     ui.m_cordAdmin->move(0, height / 2);
@@ -571,6 +577,7 @@ void Vantrel::AdjustCenterPanel(int witdh, int height)
 
 void Vantrel::RefreshCenterPanel()
 {
+    TASSERT_GUI_THREAD();
     if (C_TMain* main = C_TMain::Get()) main->MarkRendererDirty();
     AdjustCenterPanel(ui.frameForStack->width(), ui.frameForStack->height());
 }
@@ -585,6 +592,7 @@ void Vantrel::PauseScriptsUnlessInMeeting()
 
 void Vantrel::ShowFocusUI()
 {
+    TASSERT_GUI_THREAD();
     if (m_trayIcon) m_trayIcon->show();
     if (m_firstShow) {
         if (m_maximizeOnFirstShow) {
@@ -608,6 +616,7 @@ void Vantrel::ShowFocusUI()
 
 void Vantrel::HideUI()
 {
+    TASSERT_GUI_THREAD();
     SaveState();
     showMinimized();
     PauseScriptsUnlessInMeeting();
@@ -672,6 +681,7 @@ void Vantrel::ShowRecordOnNotice()
 
 void Vantrel::CheckSingleScreen()
 {
+    TASSERT_GUI_THREAD();
     if (QGuiApplication::screens().size() != 1) return;
     TSTANDIN(QStringLiteral("C_TMain::SetScreenShare(-1,true)"));
     if (m_captureWindow) m_captureWindow->hide();
@@ -694,6 +704,7 @@ void Vantrel::resizeEvent(QResizeEvent* e)
 
 void Vantrel::SaveState()
 {
+    TASSERT_GUI_THREAD();
     m_saveStateTimer.stop();
     if (m_screenSharing) return;
     QSettings settings = GuiSettings();
@@ -703,6 +714,7 @@ void Vantrel::SaveState()
 
 bool Vantrel::RestoreGeometry()
 {
+    TASSERT_GUI_THREAD();
     QSettings settings = GuiSettings();
     if (!settings.contains(QLatin1String(kGeometryKey))) return false;
     if (settings.value(QLatin1String(kMaximizeKey)).toBool()) {
@@ -719,6 +731,7 @@ bool Vantrel::RestoreGeometry()
 
 void Vantrel::RestartApp()
 {
+    TASSERT_GUI_THREAD();
     SaveState();
     showMinimized();
     PauseScriptsUnlessInMeeting();
@@ -729,6 +742,7 @@ void Vantrel::RestartApp()
 
 void Vantrel::QuitApplication()
 {
+    TASSERT_GUI_THREAD();
     SaveState();
     showMinimized();
     PauseScriptsUnlessInMeeting();
@@ -739,6 +753,7 @@ void Vantrel::QuitApplication()
 
 void Vantrel::ShutGUI()
 {
+    TASSERT_GUI_THREAD();
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_STOP_AUDIO_TEST).Bytes());
     m_audioPollTimer.stop();
     m_videoPollTimer.stop();
@@ -761,23 +776,27 @@ void Vantrel::QueueCommand(const QByteArray& command)
 
 void Vantrel::systrayActivated(QSystemTrayIcon::ActivationReason reason)
 {
+    TASSERT_GUI_THREAD();
     if (reason == QSystemTrayIcon::Trigger) ShowFocusUI();
 }
 
 void Vantrel::about()
 {
+    TASSERT_GUI_THREAD();
     m_aboutDialog->show();
     m_aboutDialog->setFocus();
 }
 
 void Vantrel::exitApp()
 {
+    TASSERT_GUI_THREAD();
     CloseSettingsPanel();
     RequestExit();
 }
 
 void Vantrel::stdinRead(const QString& text)
 {
+    TASSERT_GUI_THREAD();
     if (!text.contains(QLatin1String("#STOP#"))) return;
     CloseSettingsPanel();
     RequestExit();
@@ -790,6 +809,7 @@ void Vantrel::ToogleMic() {}
 
 void Vantrel::UpdateTrayMenu()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     auto option = [main](int n) { return main && main->GetConfOption(n) != 0; };
     m_trayActions[0]->setText(tr("Quitter la session"));
@@ -803,6 +823,7 @@ void Vantrel::UpdateTrayMenu()
 
 void Vantrel::CloseSettingsPanel()
 {
+    TASSERT_GUI_THREAD();
     m_settingsPanel->SetVisible(false);
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_STOP_AUDIO_TEST).Bytes());
     m_audioPollTimer.stop();
@@ -811,6 +832,7 @@ void Vantrel::CloseSettingsPanel()
 
 void Vantrel::RequestExit()
 {
+    TASSERT_GUI_THREAD();
     m_exitRequested = true;
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_EXIT).Bytes());
 }
@@ -819,34 +841,40 @@ void Vantrel::RequestExit()
 
 void Vantrel::CancelExitRequest()
 {
+    TASSERT_GUI_THREAD();
     m_exitRequested = false;
 }
 
 void Vantrel::MessageFromCoreForceAsynch(qint32 code, qint64 value, const QString& text)
 {
+    TASSERT_GUI_THREAD();
     ReceiveCoreMessage(code, value, text);
     emit MessageFromCoreForceAsynchSignal(code, value);
 }
 
 void Vantrel::MessageFromCore(qint32 code, qint64 value, const QString& text)
 {
+    TASSERT_GUI_THREAD();
     ReceiveCoreMessage(code, value, text);
     emit MessageFromCoreSignal(code, value);
 }
 
 void Vantrel::AskShowFocusUI(bool maximise)
 {
+    TASSERT_GUI_THREAD();
     m_maximizeOnFirstShow = maximise;
     emit ShowFocusUISignal();
 }
 
 void Vantrel::AskHideUI()
 {
+    TASSERT_GUI_THREAD();
     emit HideUISignal();
 }
 
 void Vantrel::SelectFirstSavedMeeting()
 {
+    TASSERT_GUI_THREAD();
     QTreeWidget* tree = m_savePanel->treeHistoric;
     if (QTreeWidgetItem* first = tree->topLevelItem(0)) {
         tree->setCurrentItem(first);
@@ -861,6 +889,7 @@ void Vantrel::SelectFirstSavedMeeting()
 
 void Vantrel::StartHomePageCheckSaveToLoad()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     const QString save = main ? main->CheckSaveToLoad() : QString();
     if (!save.isEmpty() && !m_inTable) JoinRoom(save, QString(), QString());
@@ -870,11 +899,13 @@ void Vantrel::StartHomePageAfterLogin() {}
 
 bool Vantrel::IsContactPanelVisible()
 {
+    TASSERT_GUI_THREAD();
     return m_contactPanel->m_frameAdmin->isVisible();
 }
 
 bool Vantrel::IsVideoVisible()
 {
+    TASSERT_GUI_THREAD();
     // Undocked webcams and the video-conference mode come with the dedock work.
     return m_rightPanel->tabWidget->currentIndex() == 0 && m_rightPanel->isVisible();
 }

@@ -16,6 +16,7 @@
 #include "s_tguiprogress.h"
 #include "s_tguiproxydetected.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,6 +37,7 @@ using namespace VantrelCoremessagesLocal;
 
 void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
 {
+    TASSERT_GUI_THREAD();
     using namespace TGuiMessage;
     switch (code) {
     case CORE_CONF: {
@@ -235,6 +237,7 @@ void Vantrel::ReceiveCoreMessage(int code, qint64 value, const QString& text)
 
 void Vantrel::ManageCoreActions(int action, qint64 res)
 {
+    TASSERT_GUI_THREAD();
     using namespace TGuiMessage;
     // Codes outside 0-95 end after the receiving stage.
     if (quint32(action) > quint32(kLastActionCode)) return;

@@ -27,6 +27,7 @@
 #include "tguicommandbuilder.h"
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 #include <QCheckBox>
@@ -61,6 +62,7 @@ using namespace VantrelFlowLocal;
 
 void Vantrel::loginOKClick()
 {
+    TASSERT_GUI_THREAD();
     Ui_LoginPanel& login = m_loginPanel->GetUi();
     const QString email = login.m_email->text().trimmed();
     if (!IsEmail(email)) {
@@ -86,6 +88,7 @@ void Vantrel::loginOKClick()
 
 void Vantrel::forgotPassword()
 {
+    TASSERT_GUI_THREAD();
     Ui_LoginPanel& login = m_loginPanel->GetUi();
     login.m_errorLogin->setText(QString());
     login.m_errorLogin->hide();
@@ -103,6 +106,7 @@ void Vantrel::forgotPassword()
 
 void Vantrel::CancelLogin()
 {
+    TASSERT_GUI_THREAD();
     // One implementation of the three steps: the flag cleared, the post-login steps only
     // with a token, the registered result callback told 0.
     if (C_TLoginManager* manager = C_TLoginManager::GetInstance()) manager->CancelLogin();
@@ -110,6 +114,7 @@ void Vantrel::CancelLogin()
 
 void Vantrel::CreateAccountLinkClicked()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     C_TEventManager* events = main ? main->GetEventManager() : nullptr;
     if (!events) return;
@@ -120,12 +125,14 @@ void Vantrel::CreateAccountLinkClicked()
 
 void Vantrel::acceptTOS()
 {
+    TASSERT_GUI_THREAD();
     Ui_CreateAccountPanel& account = m_createAccountPanel->GetUi();
     account.m_accountOK->setEnabled(account.m_acceptTOS->isChecked());
 }
 
 void Vantrel::readCGU(const QString&)
 {
+    TASSERT_GUI_THREAD();
     m_createAccountPanel->GetUi().m_acceptTOS->setEnabled(true);
     // The address is a deployment setting; the link's own text is not used.
     const QString url = QString::fromLatin1(TDeployment::kLegalNoticeUrl);
@@ -135,6 +142,7 @@ void Vantrel::readCGU(const QString&)
 
 void Vantrel::infoLink(const QString&)
 {
+    TASSERT_GUI_THREAD();
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_RESEND_CONFIRMATION).Bytes());
     ShowTimedMessageBox(this, tr("Confirmation du compte"),
                         tr("Un email vous a \303\251t\303\251 envoy\303\251 avec les instructions. Verifiez dans vos "
@@ -145,6 +153,7 @@ void Vantrel::infoLink(const QString&)
 
 void Vantrel::accountOKClick()
 {
+    TASSERT_GUI_THREAD();
     Ui_CreateAccountPanel& account = m_createAccountPanel->GetUi();
     if (!account.m_acceptTOS->isChecked()) return;
     m_loginPanel->ShowPasswordStep();
@@ -183,11 +192,13 @@ void Vantrel::accountOKClick()
 
 void Vantrel::RoomNameChanged(const QString&)
 {
+    TASSERT_GUI_THREAD();
     ui.m_createRoomOK->setEnabled(ui.m_roomCreateName->text().size() >= kMinRoomNameCharacters);
 }
 
 void Vantrel::createOkClick()
 {
+    TASSERT_GUI_THREAD();
     m_ownRoomKey = ui.m_roomCreateName->text();
     Ui_LoginPanel& login = m_loginPanel->GetUi();
     login.m_accountLogin->setEnabled(true);
@@ -202,6 +213,7 @@ void Vantrel::createOkClick()
 
 void Vantrel::JoinClick()
 {
+    TASSERT_GUI_THREAD();
     const QString code = m_joinPanel->GetUi().m_codeEdit->GetWidget()->text();
     if (code.isEmpty()) {
         m_joinPanel->SetError(0);
@@ -212,22 +224,26 @@ void Vantrel::JoinClick()
 
 void Vantrel::itemDoubleClicked(QListWidgetItem* item)
 {
+    TASSERT_GUI_THREAD();
     if (item && !m_inTable) JoinRoom(item->statusTip(), QString(), QString());
 }
 
 void Vantrel::continueOffline()
 {
+    TASSERT_GUI_THREAD();
     if (C_TMain* main = C_TMain::Get()) main->SetUnpluggedMode(true);
     ShowCentralPage(TCentralPage::TABLE);
 }
 
 void Vantrel::manualReconnectClick()
 {
+    TASSERT_GUI_THREAD();
     QueueCommand(TGuiCommandBuilder(TGuiCommand::GUI_RESET_NETWORK).Bytes());
 }
 
 void Vantrel::JoinRoom(const QString& text, const QString& link, const QString& password)
 {
+    TASSERT_GUI_THREAD();
     m_joinPassword = password;
     m_roomText = text.toLower().trimmed();
     m_roomName = m_roomText;
@@ -259,6 +275,7 @@ void Vantrel::JoinRoom(const QString& text, const QString& link, const QString& 
 
 void Vantrel::ShowTableEntered()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     FillPortCombo();
     emit ShowFocusUISignal();
@@ -299,6 +316,7 @@ void Vantrel::ShowTableEntered()
 
 void Vantrel::ShowTableLeft()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     m_tablePageAllowed = true;
     m_inTable = false;

@@ -7,6 +7,7 @@
 #include "c_tmain.h"
 #include "c_tsynchitem.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -85,6 +86,7 @@ void C_TItemHistory::AddAction(C_TSynchItem* before, C_TSynchItem* after)
 
 void C_TItemHistory::NewItem(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     if (!item) return;
     // Undoing a creation moves the item under the hidden parent.
     C_TSynchItem* before = CopyOf(item);
@@ -96,6 +98,7 @@ void C_TItemHistory::NewItem(C_TItem* item)
 
 void C_TItemHistory::DeleteItem(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     if (!item) return;
     C_TSynchItem* before = CopyOf(item);
     const int next = Next(m_current);
@@ -110,12 +113,14 @@ void C_TItemHistory::DeleteItem(C_TItem* item)
 
 void C_TItemHistory::BeginChangeItem(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     delete m_openChange;
     m_openChange = CopyOf(item);
 }
 
 void C_TItemHistory::EndChangeItem(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     C_TSynchItem* after = nullptr;
     if (item) {
         if (m_openChange && m_openChange->GetID() != item->GetID())
@@ -144,6 +149,7 @@ quint8 C_TItemHistory::CanRedo() const
 
 quint32 C_TItemHistory::RestoreItem(bool undo)
 {
+    TASSERT_GUI_THREAD();
     if (!InUse(m_current)) return 0;
     C_TSynchItem* copy = undo ? m_entries[m_current].m_before : m_entries[m_current].m_after;
     if (!copy) return 0;
@@ -154,6 +160,7 @@ quint32 C_TItemHistory::RestoreItem(bool undo)
 
 quint8 C_TItemHistory::Undo()
 {
+    TASSERT_GUI_THREAD();
     if (m_openChange) {
         // A change still open is recorded first, then undone at once.
         const quint32 id = m_openChange->GetID();
@@ -174,6 +181,7 @@ quint8 C_TItemHistory::Undo()
 
 quint8 C_TItemHistory::Redo()
 {
+    TASSERT_GUI_THREAD();
     if (m_end == -1 || m_end == m_current + 1) return 0;
     m_current = Next(m_current);
     quint32 id = 0;
@@ -193,6 +201,7 @@ quint8 C_TItemHistory::Redo()
 
 void C_TItemHistory::ClearEntry(int index, bool removeLive)
 {
+    TASSERT_GUI_THREAD();
     if (!InUse(index)) return;
     S_TEntry& entry = m_entries[index];
     const quint32 id = entry.m_before ? entry.m_before->GetID() : HistoryCopyID(entry.m_after);
@@ -207,6 +216,7 @@ void C_TItemHistory::ClearEntry(int index, bool removeLive)
 
 void C_TItemHistory::ForgetItem(quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     if (m_end == -1) return;
     // From the newest entry back, once around the ring.
     QList<int> order;
@@ -237,6 +247,7 @@ void C_TItemHistory::ForgetItem(quint32 itemId)
 
 void C_TItemHistory::Clear()
 {
+    TASSERT_GUI_THREAD();
     for (int i = 0; i < kCapacity; ++i) ClearEntry(i, true);
     delete m_openChange;
     m_openChange = nullptr;
@@ -247,6 +258,7 @@ void C_TItemHistory::Clear()
 
 void C_TItemHistory::DiscardRedo()
 {
+    TASSERT_GUI_THREAD();
     if (m_end != -1 && m_current + 1 != m_end) {
         // From the entry after the current one up to the newest, with wrap; bounded by the
         // ring, since a current of −1 wraps onto the indices from 0.
@@ -263,6 +275,7 @@ void C_TItemHistory::DiscardRedo()
 
 void C_TItemHistory::SendUndoRedoState()
 {
+    TASSERT_GUI_THREAD();
     const quint8 canUndo = CanUndo();
     const quint8 canRedo = CanRedo();
     TEvent event(TScriptEvent::OnHistoryChanged);

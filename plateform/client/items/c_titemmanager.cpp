@@ -21,6 +21,7 @@
 #include "s_taskupdateitem.h"
 #include "tchannels.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -233,6 +234,7 @@ C_TItem* C_TItemManager::PutSystemItem(quint32 id, quint32 parentId)
 
 bool C_TItemManager::InitSystemItems()
 {
+    if (!m_isCopy) TASSERT_GUI_THREAD();  // a copy belongs to its save worker
     TTRACE(QStringLiteral("C_TItemManager::InitSystemItems"));
     delete m_history;
     m_history = new C_TItemHistory(this);
@@ -285,6 +287,7 @@ bool C_TItemManager::InitSystemItems()
 
 C_TItem* C_TItemManager::CreateItem(quint32 parentId, bool local, quint32 id)
 {
+    if (!m_isCopy) TASSERT_GUI_THREAD();
     C_TItem* parent = GetTableItem(parentId);
     if (!parent) {
         TLOG_ERROR(QStringLiteral("C_TItemManager::CreateItem() > parent doesn't exists, parentID=") +
@@ -303,6 +306,7 @@ C_TItem* C_TItemManager::CreateItem(quint32 parentId, bool local, quint32 id)
 
 quint8 C_TItemManager::PublishItem(quint32 id)
 {
+    if (!m_isCopy) TASSERT_GUI_THREAD();
     C_TItem* item = IsUserDefinedID(id) ? Find(id) : nullptr;
     if (!item) return 0;
     if (item->GetFlag(C_TItem::FLAG_PRIVATE_ZONE)) item->Release();
@@ -325,6 +329,7 @@ void C_TItemManager::PublishPendingItems()
 
 void C_TItemManager::ProcessPendingItems(bool check)
 {
+    if (!m_isCopy) TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TItemManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(check)));
     PublishPendingItems();
     if (check) RemoveInvalidItems();
@@ -420,6 +425,7 @@ void C_TItemManager::FinishDelete(quint32 id)
 
 bool C_TItemManager::DeleteItem(quint32 id)
 {
+    if (!m_isCopy) TASSERT_GUI_THREAD();
     // An OnDelete handler that deletes an item whose deletion is under way: it goes once.
     if (m_deleting.contains(id)) return true;
     C_TItem* root = GetTableItem(id);

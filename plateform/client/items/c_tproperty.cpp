@@ -1,5 +1,6 @@
 #include "c_tproperty.h"
 
+#include "c_tmutexlocker.h"
 #include "i_titem.h"
 #include "titemnumbers.h"
 #include "tguithread.h"
@@ -9,8 +10,6 @@
 
 #include <QIODevice>
 #include <QMap>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <cstring>
 #include <iterator>
@@ -23,8 +22,8 @@ namespace {
 // The custom names that scripts register. Scripts register on the GUI thread while the item
 // file's save workers write the names out, so every access goes through the one mutex.
 struct S_TNameRegistry {
-    QMutex mutex;
-    QMap<quint16, QString> names;  // guarded by mutex; ascending ids
+    C_TMutex mutex;
+    QMap<quint16, QString> names TGUARDED_BY(mutex);  // ascending ids
 };
 
 S_TNameRegistry& Registry()
@@ -532,7 +531,7 @@ QString C_TProperty::GetPropertyName(quint16 id)
 {
     {
         S_TNameRegistry& registry = Registry();
-        QMutexLocker lock(&registry.mutex);
+        C_TMutexLocker lock(&registry.mutex);
         if (!registry.names.isEmpty()) {
             const auto found = registry.names.constFind(id);
             if (found != registry.names.constEnd()) return found.value();
@@ -552,7 +551,7 @@ quint16 C_TProperty::GeneratePropertyID(const QString& name)
     const QByteArray utf8 = name.toUtf8();
     const quint16 id = qChecksum(utf8.constData(), uint(utf8.size()));
     S_TNameRegistry& registry = Registry();
-    QMutexLocker lock(&registry.mutex);
+    C_TMutexLocker lock(&registry.mutex);
     for (const QString& known : qAsConst(registry.names)) {
         if (known == name) {
             lock.unlock();
@@ -580,7 +579,7 @@ bool C_TProperty::SavePropertyNames(QIODevice* device)
     QByteArray bytes;
     {
         S_TNameRegistry& registry = Registry();
-        QMutexLocker lock(&registry.mutex);
+        C_TMutexLocker lock(&registry.mutex);
         for (auto it = registry.names.constBegin(); it != registry.names.constEnd(); ++it) {
             bytes += QByteArray::number(it.key(), 16);
             bytes += '#';
@@ -597,7 +596,7 @@ bool C_TProperty::SavePropertyNames(QIODevice* device)
 void C_TProperty::ClearPropertyNames()
 {
     S_TNameRegistry& registry = Registry();
-    QMutexLocker lock(&registry.mutex);
+    C_TMutexLocker lock(&registry.mutex);
     registry.names.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "c_tpackage.h"
 #include "c_tpathmanager.h"
 #include "i_tpackagemanager.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -38,6 +39,7 @@ C_TCustoResMgr::~C_TCustoResMgr()
 
 void C_TCustoResMgr::Reload()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TCustoResMgr::Reload"));
     m_paths.clear();
     // No theme selected (a configured one that is not installed): its folder would be the

@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "c_tconffile.h"
 #include "c_tpendinglogmap.h"
 #include "c_tsingleton.h"
@@ -600,9 +601,9 @@ private:
     C_TRoomConnector* m_roomConnector = nullptr;
     // The option store: both files, guarded by m_confMutex. A read copies its value out under
     // the mutex; the side effects of a write run after it is released.
-    C_TConfFile m_clientConf;
-    C_TConfFile m_commonConf;
-    QMutex m_confMutex;
+    C_TConfFile m_clientConf TGUARDED_BY(m_confMutex);
+    C_TConfFile m_commonConf TGUARDED_BY(m_confMutex);
+    C_TMutex m_confMutex;
     QList<QByteArray> m_guiCommands;  // GUI thread only
     qint64 m_elapsedBase = -1;        // monotonic ms at AttachGUI; -1 while not started
     bool m_contactRetry = false;

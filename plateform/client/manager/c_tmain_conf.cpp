@@ -280,14 +280,14 @@ void C_TMain::ApplyOptionEffects(int& n, int value)
 
 QString C_TMain::GetConfString(const QString& key)
 {
-    QMutexLocker lock(&m_confMutex);
+    C_TMutexLocker lock(&m_confMutex);
     return m_clientConf.Contains(key) ? m_clientConf.Value(key) : QString();
 }
 
 void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
 {
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         m_clientConf.Value(key) = value;
         if (save) m_clientConf.Save();
         if (IsCommonConfKey(key)) {
@@ -325,7 +325,7 @@ void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
 
 bool C_TMain::HasConf(const QString& key)
 {
-    QMutexLocker lock(&m_confMutex);
+    C_TMutexLocker lock(&m_confMutex);
     return m_clientConf.Contains(key);
 }
 
@@ -336,13 +336,13 @@ bool C_TMain::HasConfOption(int n)
 
 void C_TMain::RemoveConf(const QString& key)
 {
-    QMutexLocker lock(&m_confMutex);
+    C_TMutexLocker lock(&m_confMutex);
     m_clientConf.Remove(key);
 }
 
 QStringList C_TMain::GetConfKeys()
 {
-    QMutexLocker lock(&m_confMutex);
+    C_TMutexLocker lock(&m_confMutex);
     return m_clientConf.GetKeys();
 }
 
@@ -353,7 +353,7 @@ void C_TMain::RemoveConfOption(int n)
 
 void C_TMain::SaveConf()
 {
-    QMutexLocker lock(&m_confMutex);
+    C_TMutexLocker lock(&m_confMutex);
     m_clientConf.Save();
 }
 
@@ -361,7 +361,7 @@ void C_TMain::SetDefaultConf()
 {
     C_TPathManager* paths = C_TPathManager::GetInstance();
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         if (paths) m_clientConf.SetPath(paths->GetUserDataFolder() + kClientConfName);
     }
 
@@ -418,7 +418,7 @@ void C_TMain::InitConf()
     SetDefaultConf();
 
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         LoadKeepingDamaged(m_clientConf);
     }
     LoadCommonConf();
@@ -436,7 +436,7 @@ void C_TMain::InitConf()
     // The stored options take effect; REMEMBER_PASSWD is not re-applied, so "Pswd" survives.
     QStringList keys;
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         keys = m_clientConf.GetKeys();
     }
     for (const QString& key : keys) {
@@ -474,7 +474,7 @@ void C_TMain::InitConf()
 
     QStringList lines;
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         for (const QString& key : m_clientConf.GetKeys()) {
             if (IsNeverLogged(key)) continue;
             int n = 0;
@@ -500,7 +500,7 @@ void C_TMain::LoadCommonConf()
     stored.SetPath(folder + kCommonConfName);
     QList<QPair<QString, QString>> copied;
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         m_commonConf.SetPath(folder + kCommonConfName);
         // Meant for every user of the machine: it keeps its mode.
         m_commonConf.SetOwnerOnly(false);
@@ -731,7 +731,7 @@ void C_TMain::ResetPopupsDisplay()
 {
     TLOG1(QStringLiteral("Deleting display of popups..."));
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         // Keys the file holds and the store lacks come back; values the store holds stay,
         // so settings not saved yet (the running start's "#9#" among them) are not undone.
         C_TConfFile stored;
@@ -752,7 +752,7 @@ void C_TMain::SendConfToGUI()
 {
     S_TGuiConf conf;
     {
-        QMutexLocker lock(&m_confMutex);
+        C_TMutexLocker lock(&m_confMutex);
         S_TGuiConfFiller filler(m_clientConf);
         conf.Fields(filler);
     }

@@ -3,6 +3,7 @@
 #include "c_tsingleton.h"
 #include "i_tmessagereceiver.h"
 #include "s_tmessage.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QVarLengthArray>
@@ -29,6 +30,7 @@ C_TMessageEmitter::~C_TMessageEmitter()
 
 void C_TMessageEmitter::Subscribe(I_TMessageReceiver* receiver, quint16 type)
 {
+    TASSERT_GUI_THREAD();
     if (!receiver) return;
     QList<I_TMessageReceiver*>& list = m_receivers[type];
     if (list.contains(receiver)) return;
@@ -38,6 +40,7 @@ void C_TMessageEmitter::Subscribe(I_TMessageReceiver* receiver, quint16 type)
 
 void C_TMessageEmitter::Unsubscribe(I_TMessageReceiver* receiver)
 {
+    TASSERT_GUI_THREAD();
     for (auto it = m_receivers.begin(); it != m_receivers.end();) {
         if (it->removeOne(receiver)) ++m_generation;
         if (it->isEmpty())
@@ -49,6 +52,7 @@ void C_TMessageEmitter::Unsubscribe(I_TMessageReceiver* receiver)
 
 void C_TMessageEmitter::Emit(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     const quint16 type = message->GetType();
     if (!m_receivers.contains(type)) return;

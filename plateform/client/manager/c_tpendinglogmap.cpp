@@ -15,7 +15,7 @@ QMap<QString, QString> C_TPendingLogMap::Take()
 {
     QMap<QString, QString> taken;
     if (!m_hasEntries.load()) return taken;
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     taken.swap(m_entries);
     m_hasEntries = false;
     return taken;
@@ -23,6 +23,6 @@ QMap<QString, QString> C_TPendingLogMap::Take()
 
 QMap<QString, QString> C_TPendingLogMap::Copy() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_entries;
 }

@@ -1,6 +1,7 @@
 #pragma once
+#include "c_tmutexlocker.h"
+
 #include <QMap>
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -23,7 +24,7 @@ public:
     QMap<QString, QString> Copy() const;
 
 protected:
-    mutable QMutex m_mutex;  // guards m_entries
-    QMap<QString, QString> m_entries;
+    mutable C_TMutex m_mutex;
+    QMap<QString, QString> m_entries TGUARDED_BY(m_mutex);
     std::atomic<bool> m_hasEntries{false};  // lets an empty Take skip the lock
 };

@@ -39,6 +39,7 @@
 #include "tchannels.h"
 #include "tconfoptions.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -204,6 +205,7 @@ void C_TRoom::AnnounceUser(C_OLKUser* user)
 
 void C_TRoom::Reset()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::Reset"));
     DeleteUsers();
     m_key.clear();
@@ -241,6 +243,7 @@ void C_TRoom::Reset()
 
 void C_TRoom::Start()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::Start"));
     m_started = true;
     C_TMain* main = RoomMain();
@@ -273,6 +276,7 @@ void C_TRoom::Start()
 
 void C_TRoom::Update()
 {
+    TASSERT_GUI_THREAD();
     if (!m_started) return;
     FoldSpeakers();
     UserPass();
@@ -376,6 +380,7 @@ void C_TRoom::OnSessionDescription(S_TSessionDescription* description)
 
 void C_TRoom::OnSessionDescription(const S_TSessionState& session)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::OnSessionDescription"));
     m_roomId = session.m_roomId;
     if (m_needRoomInfo) {
@@ -427,6 +432,7 @@ void C_TRoom::OnSessionDescription(const S_TSessionState& session)
 
 void C_TRoom::CreateSelfUser()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::CreateSelfUser"));
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     delete m_users[0];
@@ -445,6 +451,7 @@ void C_TRoom::CreateSelfUser()
 
 void C_TRoom::OnNewUser(S_TNewUserDescription* description)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::OnNewUser"));
     if (!description || description->slot >= kSlotCount) return;
     const int slot = description->slot;
@@ -500,6 +507,7 @@ void C_TRoom::OnNewUser(S_TNewUserDescription* description)
 
 void C_TRoom::UserInformations(S_TUserInformations* informations)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::UserInformations"));
     if (!informations || informations->slot >= kSlotCount) return;
     const int slot = informations->slot;
@@ -529,6 +537,7 @@ void C_TRoom::UserInformations(S_TUserInformations* informations)
 
 void C_TRoom::UserRights(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRoom::UserRights"));
     if (!message || message->GetType() != S_TUserRights::kType) return;
     auto* rights = static_cast<S_TUserRights*>(message);
@@ -554,6 +563,7 @@ void C_TRoom::UserRights(S_TMessage* message)
 
 void C_TRoom::CheckFollowTargets()
 {
+    TASSERT_GUI_THREAD();
     if (!m_started) return;
     FlushChangedSlots();
     const auto gone = [this](quint64 id) {
@@ -594,6 +604,7 @@ void C_TRoom::CheckFollowTargets()
 
 void C_TRoom::PublishSelfChanges()
 {
+    TASSERT_GUI_THREAD();
     if (!m_started) return;
     for (C_OLKUser* user : m_users) {
         if (!user || !user->IsSelfChanged()) continue;
@@ -610,6 +621,7 @@ void C_TRoom::PublishSelfChanges()
 
 void C_TRoom::PublishRightsChanges()
 {
+    TASSERT_GUI_THREAD();
     if (!m_started) return;
     for (C_OLKUser* user : m_users) {
         if (!user || !user->IsRightsChanged()) continue;
@@ -622,12 +634,14 @@ void C_TRoom::PublishRightsChanges()
 
 void C_TRoom::FlushChangedSlots()
 {
+    TASSERT_GUI_THREAD();
     if (!m_started) return;
     while (!m_changedSlots.isEmpty()) emit slotChanged(m_changedSlots.takeFirst());
 }
 
 void C_TRoom::NotifyTableNeighbours()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = RoomMain();
     if ((main && main->IsExternalGuest()) || m_zoneNames.size() < 2) return;
     const quint8 zone = GetCurrentZone();

@@ -27,6 +27,7 @@
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QCoreApplication>
@@ -188,6 +189,7 @@ bool C_TRoomConnector::AskPassword()
 
 bool C_TRoomConnector::Step1_UpdateRoomInfo()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step1_UpdateRoomInfo()"));
     C_TNoluBE* backEnd = C_TNoluBE::Get();
@@ -225,6 +227,7 @@ bool C_TRoomConnector::Step1_UpdateRoomInfo()
 
 bool C_TRoomConnector::Step2_MakeJoinRequest()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step2_MakeJoinRequest()"));
     C_TNoluBE* backEnd = C_TNoluBE::Get();
@@ -256,6 +259,7 @@ bool C_TRoomConnector::Step2_MakeJoinRequest()
 
 bool C_TRoomConnector::Step4_UpdateThePackage()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step4_UpdateThePackage()"));
     C_TMain* main = C_TMain::Get();
@@ -282,6 +286,7 @@ bool C_TRoomConnector::Step4_UpdateThePackage()
 
 bool C_TRoomConnector::Step5_SetupBeforeStartSession()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step5_SetupBeforeStartSession()"));
     C_TMain* main = C_TMain::Get();
@@ -357,6 +362,7 @@ bool C_TRoomConnector::Step5_SetupBeforeStartSession()
 
 void C_TRoomConnector::ApplyMediaConf()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     if (!main || !backEnd) return;
@@ -404,6 +410,7 @@ void C_TRoomConnector::ApplyMediaConf()
 
 bool C_TRoomConnector::Step6_ConnectToSession()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TRoomConnector::Step6_ConnectToSession()"));
     C_TMain* main = C_TMain::Get();
@@ -438,6 +445,7 @@ bool C_TRoomConnector::Step6_ConnectToSession()
 
 bool C_TRoomConnector::Step7_AuthenticateToSession()
 {
+    TASSERT_GUI_THREAD();
     if (m_error != 0) return false;
     TLOG1(QStringLiteral("C_TMeeting::Step7_AuthenticateToSession()"));
     C_TMain* main = C_TMain::Get();
@@ -462,6 +470,7 @@ bool C_TRoomConnector::Step7_AuthenticateToSession()
 
 void C_TRoomConnector::ProcessFailed()
 {
+    TASSERT_GUI_THREAD();
     C_TMain* main = C_TMain::Get();
     if (m_error == kErrorPackageChanged && !m_retried) {
         m_retried = true;

@@ -11,6 +11,7 @@
 #include "tbundleutils.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 
@@ -75,6 +76,7 @@ QString C_TThemesManager::ThemeFile(const QString& name)
 
 void C_TThemesManager::Init()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TThemesManager::Init"));
     m_themes.clear();
     const QStringList files = QDir(ThemesFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -86,6 +88,7 @@ void C_TThemesManager::Init()
 
 void C_TThemesManager::SetCurrentTheme(const QString& requested)
 {
+    TASSERT_GUI_THREAD();
     const QString name = requested.isEmpty() ? kDefaultTheme : requested;
     if (name == m_current) return;
     if (!m_themes.contains(name)) {
@@ -106,6 +109,7 @@ void C_TThemesManager::SetCurrentTheme(const QString& requested)
 
 bool C_TThemesManager::ApplyTheme()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TThemesManager::ApplyTheme"));
     const bool registered = RegisterResourceFile(ThemeFile(m_current));
     C_TMain* main = C_TMain::Get();
@@ -124,11 +128,13 @@ bool C_TThemesManager::ApplyTheme()
 
 bool C_TThemesManager::UnloadTheme()
 {
+    TASSERT_GUI_THREAD();
     return UnregisterResourceFile(ThemeFile(m_current));
 }
 
 void C_TThemesManager::UpdateThemes(const QList<s_TCatalogPackage>& packages)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TThemesManager::UpdateThemes(%1)").arg(KeysText(packages)));
     for (const s_TCatalogPackage& package : packages) {
         const QString key = package.m_packageKey;

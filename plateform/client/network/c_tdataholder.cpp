@@ -2,6 +2,7 @@
 
 #include "c_tclock.h"
 #include "c_tcalltrace.h"
+#include "tguithread.h"
 
 namespace {
 quint64 HolderNowMs()
@@ -36,6 +37,7 @@ C_TDataHolder::~C_TDataHolder()
 
 void C_TDataHolder::AddFrame()
 {
+    TASSERT_GUI_THREAD();
     const quint64 now = HolderNowMs();
     const quint64 elapsed = now > m_startTime ? now - m_startTime : 0;
     ++m_frameCount;

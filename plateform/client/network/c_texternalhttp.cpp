@@ -40,13 +40,13 @@ C_TExternalHttp::~C_TExternalHttp()
     TTRACE(QStringLiteral("C_TExternalHttp::~C_TExternalHttp"));
     // The replies still in flight are deleted with the manager; none may call back.
     disconnect();
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_pending.clear();
 }
 
 int C_TExternalHttp::GetPendingCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_pending.size();
 }
 
@@ -94,14 +94,14 @@ int C_TExternalHttp::Request(const QString& url, const QString& verb, const QStr
         reply = deleteResource(request);
 
     ++m_counter;
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_pending.insert(reply, m_counter);
     return m_counter;
 }
 
 int C_TExternalHttp::TakeNumber(QNetworkReply* reply)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_pending.take(reply);
 }
 

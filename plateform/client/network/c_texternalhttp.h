@@ -1,7 +1,8 @@
 #pragma once
+#include "c_tmutexlocker.h"
+
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QSslError>
 #include <QString>
@@ -41,6 +42,6 @@ private:
     static void PostResult(int number, int status, const QString& text);
 
     int m_counter = 0;  // the number of the last request sent
-    mutable QMutex m_mutex;  // guards m_pending
-    QHash<QNetworkReply*, int> m_pending;
+    mutable C_TMutex m_mutex;
+    QHash<QNetworkReply*, int> m_pending TGUARDED_BY(m_mutex);
 };

@@ -11,6 +11,7 @@
 #include "s_tguiloginresult.h"
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tscripteventtypes.h"
 
@@ -87,6 +88,7 @@ void C_TLoginManager::Announce()
 
 void C_TLoginManager::RequestLogin(const QString& email, const QString& password)
 {
+    TASSERT_GUI_THREAD();
     // The controller's tests follow where a sign-in starts; the password is never recorded.
     TTRACE(QStringLiteral("C_TLoginManager::RequestLogin(%1)").arg(email));
     // Pending events run inside the sequence: a second start from there (the hand-over of a new
@@ -197,6 +199,7 @@ bool C_TLoginManager::RunSequence(const QString& email, const QString& password)
 
 void C_TLoginManager::LoginResult(bool loggedIn)
 {
+    TASSERT_GUI_THREAD();
     PostStatus(loggedIn ? kStatusSignedIn : kStatusFailed);
     if (!HasFullAccess()) {
         SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, TLoginResult::NO_NETWORK, QString());
@@ -223,6 +226,7 @@ QString C_TLoginManager::AccountText()
 
 void C_TLoginManager::AutoLogin()
 {
+    TASSERT_GUI_THREAD();
     if (m_inSequence) {
         // Reached from inside a running sign-in: resetting the last result here would change
         // the running sign-in's outcome.
@@ -253,6 +257,7 @@ void C_TLoginManager::AutoLogin()
 
 void C_TLoginManager::Logout()
 {
+    TASSERT_GUI_THREAD();
     if (!m_loggedIn) return;
     m_loggedIn = false;
     C_TMain* main = C_TMain::Get();
@@ -274,6 +279,7 @@ void C_TLoginManager::Logout()
 
 void C_TLoginManager::ForgetLogin()
 {
+    TASSERT_GUI_THREAD();
     if (C_TNoluBE* backEnd = C_TNoluBE::Get()) {
         backEnd->SetAuthToken(QString());
         backEnd->SetDeviceToken(QString());
@@ -284,6 +290,7 @@ void C_TLoginManager::ForgetLogin()
 
 void C_TLoginManager::CancelLogin()
 {
+    TASSERT_GUI_THREAD();
     m_loggedIn = false;
     // The post-login work applies the rights of the account it read: without a token no
     // account was read, and its developer right of 0 would reset option 18 or quit the

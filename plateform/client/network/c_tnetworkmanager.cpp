@@ -154,7 +154,7 @@ void C_TNetworkManager::run()
     auto* probe1 = new C_THttp();
     auto* probe2 = new C_THttp();
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         m_probe1 = probe1;
         m_probe2 = probe2;
         if (m_cancelled) {
@@ -165,17 +165,17 @@ void C_TNetworkManager::run()
     for (;;) {
         if (!m_running) break;
         {
-            QMutexLocker lock(&m_mutex);
-            while (m_running && !m_wakePending) m_wakeUp.wait(&m_mutex);
+            C_TMutexLocker lock(&m_mutex);
+            while (m_running && !m_wakePending) m_mutex.Wait(m_wakeUp);
         }
         if (!m_running) break;
         CheckAll();
         // A wake-up during the check is lost: the re-check-again flag stands for it.
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         m_wakePending = false;
     }
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         m_probe1 = nullptr;
         m_probe2 = nullptr;
     }
@@ -194,12 +194,12 @@ void C_TNetworkManager::Stop()
         m_onlineTimer.stop();
     }
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         m_cancelled = true;
         if (m_probe1) m_probe1->Cancel();
         if (m_probe2) m_probe2->Cancel();
         m_running = false;
-        m_wakeUp.wakeAll();
+        m_wakeUp.notify_all();
     }
     // Everything the check uses is deleted right after the controller's stop.
     if (isRunning() && currentThread() != this) {
@@ -215,9 +215,9 @@ void C_TNetworkManager::Stop()
 void C_TNetworkManager::DoReCheck()
 {
     TLOG1(QStringLiteral("C_TNetworkManager::DoReCheck() - Wake up the thread"));
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_wakePending = true;
-    m_wakeUp.wakeAll();
+    m_wakeUp.notify_all();
 }
 
 void C_TNetworkManager::WaitForRecheck()
@@ -323,7 +323,7 @@ void C_TNetworkManager::CalculateOfflineStatistics()
 void C_TNetworkManager::MakeSimpleTest()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         for (C_THttp* probe : {m_probe1, m_probe2}) {
             if (!probe) continue;
             probe->clearConnectionCache();
@@ -345,7 +345,7 @@ bool C_TNetworkManager::PingHttps()
     // The probes belong to the network thread; a check run elsewhere has none.
     C_THttp* probe = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         probe = m_probe2;
     }
     if (!probe || QThread::currentThread() != this) return false;

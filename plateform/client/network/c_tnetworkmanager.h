@@ -1,11 +1,11 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "s_tnetworkconfiguration.h"
 
 #include <QList>
 #include <QMutex>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <atomic>
 
@@ -136,9 +136,9 @@ private:
     std::atomic<int> m_finishedChecks{0};
     std::atomic<bool> m_cancelled{false};  // set by Stop: the waits of a check end
 
-    QMutex m_mutex;             // the wake-up of the thread, and the probes' pointers
-    QWaitCondition m_wakeUp;
-    bool m_wakePending = false;  // guarded by m_mutex: a wake-up that came before the wait
+    C_TMutex m_mutex;  // the wake-up of the thread, and the probes' pointers
+    std::condition_variable_any m_wakeUp;
+    bool m_wakePending TGUARDED_BY(m_mutex) = false;  // a wake-up that came before the wait
     QTimer m_recheckTimer;      // GUI thread
     QTimer m_onlineTimer;       // GUI thread
 
@@ -152,8 +152,8 @@ private:
     std::atomic<qint32> m_checksWhileOnline{0};
 
     // Made and deleted by run(), on the network thread; Stop cancels them under m_mutex.
-    C_THttp* m_probe1 = nullptr;
-    C_THttp* m_probe2 = nullptr;
+    C_THttp* m_probe1 TGUARDED_BY(m_mutex) = nullptr;
+    C_THttp* m_probe2 TGUARDED_BY(m_mutex) = nullptr;
 
     mutable QMutex m_limitsMutex;
     S_TLimits m_limits;

@@ -42,13 +42,10 @@ quint32 EffectiveBytes(quint32 size, float lossPercent)
     return quint32(effective);
 }
 
-void AddSample(std::deque<S_TNetworkSample>& samples, std::mutex& mutex, std::atomic<quint64>& total,
-               std::atomic<quint64>& firstTime, quint32 effective, const S_TNetworkSample& sample)
+// Adds a sample, listed by the caller, to the totals.
+void CountSample(std::atomic<quint64>& total, std::atomic<quint64>& firstTime, quint32 effective,
+                 const S_TNetworkSample& sample)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        samples.push_front(sample);
-    }
     // The integer count: a float of a size near 2^32 rounds up past it.
     total.fetch_add(effective, kRelaxed);
     quint64 none = 0;
@@ -73,12 +70,6 @@ void ReportJitter(qint32 value, std::atomic<qint32>& jitter, std::atomic<qint32>
     Store(last, value);
 }
 
-void CopySamples(const std::deque<S_TNetworkSample>& samples, std::mutex& mutex, std::vector<S_TNetworkSample>& out)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    out.assign(samples.begin(), samples.end());
-}
-
 void RaisePeak(std::atomic<float>& peak, float value)
 {
     if (value > Load(peak)) Store(peak, value);
@@ -93,14 +84,22 @@ void C_TNetworkObserver::AddDataUp(quint32 size, quint16 count, quint32 duration
 {
     const quint32 effective = EffectiveBytes(size, Load(m_lossUp));
     const S_TNetworkSample sample{float(effective), count, duration ? duration : 1, Now()};
-    AddSample(m_samplesUp, m_mutexUp, m_totalBytesUp, m_firstUpTime, effective, sample);
+    {
+        C_TMutexLocker lock(&m_mutexUp);
+        m_samplesUp.push_front(sample);
+    }
+    CountSample(m_totalBytesUp, m_firstUpTime, effective, sample);
 }
 
 void C_TNetworkObserver::AddDataDown(quint32 size, quint16 count, quint32 duration)
 {
     const quint32 effective = EffectiveBytes(size, Load(m_lossDown));
     const S_TNetworkSample sample{float(effective), count, duration ? duration : 1000, Now()};
-    AddSample(m_samplesDown, m_mutexDown, m_totalBytesDown, m_firstDownTime, effective, sample);
+    {
+        C_TMutexLocker lock(&m_mutexDown);
+        m_samplesDown.push_front(sample);
+    }
+    CountSample(m_totalBytesDown, m_firstDownTime, effective, sample);
 }
 
 void C_TNetworkObserver::SetRtt(qint32 ms)
@@ -287,13 +286,13 @@ float C_TNetworkObserver::GetPacketRateDown() const
 
 quint32 C_TNetworkObserver::GetBytesUpLastSecond() const
 {
-    std::lock_guard<std::mutex> lock(m_mutexUp);
+    C_TMutexLocker lock(&m_mutexUp);
     return BytesLastSecond(m_samplesUp, Now());
 }
 
 quint32 C_TNetworkObserver::GetBytesDownLastSecond() const
 {
-    std::lock_guard<std::mutex> lock(m_mutexDown);
+    C_TMutexLocker lock(&m_mutexDown);
     return BytesLastSecond(m_samplesDown, Now());
 }
 
@@ -307,7 +306,10 @@ void C_TNetworkObserver::Update()
     if (Age(Load(m_lastLossUpTime), now) > kLossSilenceMs) SetLossUp(0.0f);
     if (Age(Load(m_lastLossDownTime), now) > kLossSilenceMs) SetLossDown(0.0f);
 
-    CopySamples(m_samplesUp, m_mutexUp, m_passUp);
+    {
+        C_TMutexLocker lock(&m_mutexUp);
+        m_passUp.assign(m_samplesUp.begin(), m_samplesUp.end());
+    }
     quint64 window = WindowSince(Load(m_firstUpTime), now);
     Store(m_packetRateUp, ComputePacketRate(m_passUp, window, now));
     Store(m_bandwidthUpLastSecond, ComputeByteRate(m_passUp, 1000, now));
@@ -317,7 +319,10 @@ void C_TNetworkObserver::Update()
         Store(m_smoothedBandwidthUp, (std::max(Load(m_smoothedBandwidthUp), up) * 3.0f + up) * 0.25f);
     RaisePeak(m_peakBandwidthUp, up);
 
-    CopySamples(m_samplesDown, m_mutexDown, m_passDown);
+    {
+        C_TMutexLocker lock(&m_mutexDown);
+        m_passDown.assign(m_samplesDown.begin(), m_samplesDown.end());
+    }
     window = WindowSince(Load(m_firstDownTime), now);
     Store(m_packetRateDown, ComputePacketRate(m_passDown, window, now));
     Store(m_bandwidthDownLastSecond, ComputeByteRate(m_passDown, 1000, now));
@@ -326,10 +331,10 @@ void C_TNetworkObserver::Update()
     RaisePeak(m_peakBandwidthDown, down);
 
     {
-        std::lock_guard<std::mutex> lock(m_mutexUp);
+        C_TMutexLocker lock(&m_mutexUp);
         Trim(m_samplesUp, now);
     }
-    std::lock_guard<std::mutex> lock(m_mutexDown);
+    C_TMutexLocker lock(&m_mutexDown);
     Trim(m_samplesDown, now);
 }
 
@@ -382,13 +387,13 @@ qint32 C_TNetworkObserver::GetExtra2() const
 
 std::vector<S_TNetworkSample> C_TNetworkObserver::GetSamplesUp() const
 {
-    std::lock_guard<std::mutex> lock(m_mutexUp);
+    C_TMutexLocker lock(&m_mutexUp);
     return {m_samplesUp.begin(), m_samplesUp.end()};
 }
 
 std::vector<S_TNetworkSample> C_TNetworkObserver::GetSamplesDown() const
 {
-    std::lock_guard<std::mutex> lock(m_mutexDown);
+    C_TMutexLocker lock(&m_mutexDown);
     return {m_samplesDown.begin(), m_samplesDown.end()};
 }
 

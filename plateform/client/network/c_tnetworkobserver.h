@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "i_tnetworkobserver.h"
 #include "s_tnetworksample.h"
 
@@ -104,8 +105,8 @@ private:
 
     // Samples are kept by value: a copy taken for computing never points at a sample that
     // another thread's trim has freed.
-    std::deque<S_TNetworkSample> m_samplesUp;    // guarded by m_mutexUp, newest first
-    std::deque<S_TNetworkSample> m_samplesDown;  // guarded by m_mutexDown, newest first
+    std::deque<S_TNetworkSample> m_samplesUp TGUARDED_BY(m_mutexUp);  // newest first
+    std::deque<S_TNetworkSample> m_samplesDown TGUARDED_BY(m_mutexDown);  // newest first
     std::atomic<float> m_peakBandwidthUp{0.0f};
     std::atomic<float> m_bandwidthUpLastSecond{0.0f};
     std::atomic<float> m_bandwidthUp{0.0f};
@@ -137,8 +138,8 @@ private:
     std::atomic<float> m_lossUpAverage{0.0f};
     std::atomic<float> m_lossDownAverage{0.0f};
     // Standard mutexes: a ThreadSanitizer build sees through them, not through Qt's.
-    mutable std::mutex m_mutexUp;
-    mutable std::mutex m_mutexDown;
+    mutable C_TMutex m_mutexUp;
+    mutable C_TMutex m_mutexDown;
     std::atomic<quint64> m_firstDownTime{0};  // 0: nothing received yet
     std::atomic<quint64> m_firstUpTime{0};    // 0: nothing sent yet
 

@@ -19,7 +19,7 @@ C_TNetworkState::~C_TNetworkState()
 void C_TNetworkState::Reset()
 {
     {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
+        C_TMutexLocker lock(&m_statusMutex);
         m_serverStatuses.clear();
     }
     for (S_TMetric* metric : {&m_sendRate, &m_receiveRate, &m_loss, &m_rtt}) {
@@ -33,7 +33,7 @@ void C_TNetworkState::Reset()
 
 void C_TNetworkState::SetServerStatus(const S_TServerStatus& status)
 {
-    std::lock_guard<std::mutex> lock(m_statusMutex);
+    C_TMutexLocker lock(&m_statusMutex);
     for (S_TServerStatus& entry : m_serverStatuses) {
         if (entry.m_address == status.m_address) {
             entry.m_connected = status.m_connected;
@@ -50,7 +50,7 @@ void C_TNetworkState::SetServerStatus(const QString& address, bool connected)
 
 QList<S_TServerStatus> C_TNetworkState::GetServerStatuses() const
 {
-    std::lock_guard<std::mutex> lock(m_statusMutex);
+    C_TMutexLocker lock(&m_statusMutex);
     return m_serverStatuses;
 }
 

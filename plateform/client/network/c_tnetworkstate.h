@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "s_tserverstatus.h"
 
 #include <QList>
@@ -53,12 +54,12 @@ public:
     // Any thread: the network check applies proxies on its own thread.
     QString GetProxyText() const
     {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
+        C_TMutexLocker lock(&m_statusMutex);
         return m_proxyText;
     }
     void SetProxyText(const QString& text)
     {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
+        C_TMutexLocker lock(&m_statusMutex);
         m_proxyText = text;
     }
 
@@ -74,9 +75,9 @@ private:
     };
     static void AddSample(S_TMetric& metric, float value);
 
-    QString m_proxyText;                      // guarded by m_statusMutex
-    QList<S_TServerStatus> m_serverStatuses;  // guarded by m_statusMutex, in order of first report
-    mutable std::mutex m_statusMutex;
+    QString m_proxyText TGUARDED_BY(m_statusMutex);
+    QList<S_TServerStatus> m_serverStatuses TGUARDED_BY(m_statusMutex);  // in order of first report
+    mutable C_TMutex m_statusMutex;
     std::atomic<bool> m_udpDisabled{false};  // set by media senders on their threads
     S_TMetric m_sendRate;
     S_TMetric m_receiveRate;

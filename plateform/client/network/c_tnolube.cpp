@@ -69,7 +69,7 @@ void C_TNoluBE::Destroy()
 C_TNoluBE::~C_TNoluBE()
 {
     TTRACE(QStringLiteral("C_TNoluBE::~C_TNoluBE"));
-    QMutexLocker lock(&m_httpMutex);
+    C_TMutexLocker lock(&m_httpMutex);
     DeleteHttpObjects();
 }
 
@@ -91,7 +91,7 @@ void C_TNoluBE::ReleaseHttpAtExit()
 {
     C_TNoluBE* backEnd = Get();
     if (!backEnd) return;
-    QMutexLocker lock(&backEnd->m_httpMutex);
+    C_TMutexLocker lock(&backEnd->m_httpMutex);
     backEnd->m_stopping = true;
     backEnd->DeleteHttpObjects();
 }
@@ -116,7 +116,7 @@ void C_TNoluBE::SetUserKey(const QString& key)
 void C_TNoluBE::Stop()
 {
     TTRACE(QStringLiteral("C_TNoluBE::Stop"));
-    QMutexLocker lock(&m_httpMutex);
+    C_TMutexLocker lock(&m_httpMutex);
     m_stopping = true;
     if (!m_currentHttp) return;
     m_currentHttp->Cancel();
@@ -126,13 +126,13 @@ void C_TNoluBE::Stop()
 
 bool C_TNoluBE::IsStopping() const
 {
-    QMutexLocker lock(&m_httpMutex);
+    C_TMutexLocker lock(&m_httpMutex);
     return m_stopping;
 }
 
 C_THttp* C_TNoluBE::GetHttp()
 {
-    QMutexLocker lock(&m_httpMutex);
+    C_TMutexLocker lock(&m_httpMutex);
     if (m_stopping) return nullptr;
     if (!m_currentHttp) {
         static std::once_flag atExit;
@@ -144,7 +144,7 @@ C_THttp* C_TNoluBE::GetHttp()
 
 void C_TNoluBE::RetireHttp()
 {
-    QMutexLocker lock(&m_httpMutex);
+    C_TMutexLocker lock(&m_httpMutex);
     if (!m_currentHttp) return;
     m_currentHttp->Cancel();
     m_retiredHttp.append(m_currentHttp);
@@ -160,7 +160,7 @@ void C_TNoluBE::RetireHttp()
 
 int C_TNoluBE::GetRetiredHttpCount() const
 {
-    QMutexLocker lock(&m_httpMutex);
+    C_TMutexLocker lock(&m_httpMutex);
     return m_retiredHttp.size();
 }
 

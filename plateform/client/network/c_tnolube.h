@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "c_tsingleton.h"
 #include "s_tbeconf.h"
 #include "s_tcatalogpackage.h"
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -362,8 +362,7 @@ private:
 
     C_TNoluBE() = default;
     // Deletes the HTTP objects no call runs inside; the others go through the event loop.
-    // m_httpMutex held.
-    void DeleteHttpObjects();
+    void DeleteHttpObjects() TREQUIRES(m_httpMutex);
     // From the application object's destructor: Qt's HTTP thread of each object ends while
     // the libraries it uses are still loaded, even with a request under way.
     static void ReleaseHttpAtExit();
@@ -402,10 +401,10 @@ private:
     static QStringList StringMembers(const cJSON* array);
 
     // ---- transport (guarded by m_httpMutex) ----
-    mutable QMutex m_httpMutex;
-    QList<C_THttp*> m_retiredHttp;  // owned; deleted through the event loop once idle
-    C_THttp* m_currentHttp = nullptr;  // owned
-    bool m_stopping = false;
+    mutable C_TMutex m_httpMutex;
+    QList<C_THttp*> m_retiredHttp TGUARDED_BY(m_httpMutex);  // owned; deleted through the event loop once idle
+    C_THttp* m_currentHttp TGUARDED_BY(m_httpMutex) = nullptr;  // owned
+    bool m_stopping TGUARDED_BY(m_httpMutex) = false;
 
     // ---- device identity ----
     QString m_deviceUID;

@@ -114,7 +114,7 @@ void C_TProcotolServerManager::DeleteChannel(int channel)
     I_TSequencerClient* sequencer = nullptr;
     I_TNetworkServer* network = nullptr;
     {
-        QMutexLocker lock(&m_channelMutex);
+        C_TMutexLocker lock(&m_channelMutex);
         sequencer = m_sequencers[channel];
         network = m_network[channel];
         m_sequencers[channel] = nullptr;
@@ -279,7 +279,7 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
         // A user's answer, rare: traced with its frame for the controller's command tests.
         TTRACE(QStringLiteral("C_TProcotolServerManager::TSendMessage(70) ") +
                QString::fromLatin1(S_TMessage::ToByte(message).toHex()));
-        QMutexLocker lock(&m_channelMutex);
+        C_TMutexLocker lock(&m_channelMutex);
         for (I_TNetworkServer* network : m_network)
             if (network) network->TSendMessage(message);
         return true;
@@ -291,7 +291,7 @@ bool C_TProcotolServerManager::TSendMessage(S_TMessage* message)
     {
         // The media engines send from threads of their own while DisconnectAll may delete the
         // channel: the client is taken under the lock and counted in use until the send ends.
-        QMutexLocker lock(&m_channelMutex);
+        C_TMutexLocker lock(&m_channelMutex);
         if (m_network[channel] && m_sequencers[channel]) {
             sequencer = m_sequencers[channel];
             m_sendsInUse[channel].fetch_add(1, std::memory_order_acq_rel);
@@ -331,7 +331,7 @@ bool C_TProcotolServerManager::UpdateSequencers(bool)
         m_lastSendMs = m_currentMs;
     }
     bool result = true;
-    QMutexLocker lock(&m_channelMutex);
+    C_TMutexLocker lock(&m_channelMutex);
     if (!due) return true;
     for (I_TNetworkServer* network : m_network)
         if (network) result = network->SendAll() && result;
@@ -340,7 +340,7 @@ bool C_TProcotolServerManager::UpdateSequencers(bool)
 
 bool C_TProcotolServerManager::AreAllInTable()
 {
-    QMutexLocker lock(&m_channelMutex);
+    C_TMutexLocker lock(&m_channelMutex);
     for (I_TNetworkServer* network : m_network)
         if (network && network->GetStatusValue() != TConnectionStatus::kInTable) return false;
     return true;
@@ -350,7 +350,7 @@ void C_TProcotolServerManager::SendAckAllTable()
 {
     Trace("SendAckAllTable");
     S_TAckAllTable ack;
-    QMutexLocker lock(&m_channelMutex);
+    C_TMutexLocker lock(&m_channelMutex);
     for (I_TNetworkServer* network : m_network) {
         if (!network) continue;
         network->TSendMessage(&ack);
@@ -360,7 +360,7 @@ void C_TProcotolServerManager::SendAckAllTable()
 
 void C_TProcotolServerManager::FlushChannels()
 {
-    QMutexLocker lock(&m_channelMutex);
+    C_TMutexLocker lock(&m_channelMutex);
     for (int c = 0; c < TChannel::kCount; ++c)
         if (m_network[c] && c != TChannel::kAudio && c != TChannel::kVideo) m_network[c]->ClearSendBuffer();
 }
@@ -380,7 +380,7 @@ bool C_TProcotolServerManager::DestroySession()
     if (static_cast<qint64>(GetUserID()) == GetRoomOwnerID() && roomKind != kRoomKindNoDestroy) {
         S_TSessionAskDestroy destroy;
         destroy.session_id = GetSessionID();
-        QMutexLocker lock(&m_channelMutex);
+        C_TMutexLocker lock(&m_channelMutex);
         for (I_TNetworkServer* network : m_network) {
             if (!network) continue;
             network->TSendMessage(&destroy);
@@ -392,7 +392,7 @@ bool C_TProcotolServerManager::DestroySession()
         if (sequencer) sequencer->Detach();
 
     bool result = true;
-    QMutexLocker lock(&m_channelMutex);
+    C_TMutexLocker lock(&m_channelMutex);
     for (I_TNetworkServer* network : m_network) {
         if (!network) continue;
         C_TThreadedNetworkClientTCP* tcp = Tcp(network);

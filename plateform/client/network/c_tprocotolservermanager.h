@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "i_tmessagereceiver.h"
 #include "i_tnetworkserver.h"
 #include "i_tserversmanager.h"
@@ -8,7 +9,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -244,10 +244,12 @@ private:
     // Tries the next ports of a channel whose Connect failed; false when none is left.
     bool ConnectWithFailover(I_TNetworkServer* network);
 
-    I_TNetworkServer* m_network[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
+    // Owned. Other threads read them under m_channelMutex; the GUI thread, which writes them,
+    // also reads them without it, a rule TGUARDED_BY cannot state.
+    I_TNetworkServer* m_network[TChannel::kCount] = {};
     quint32 m_serverHost[TChannel::kCount] = {};
     QList<quint16> m_serverPorts[TChannel::kCount];
-    I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned; guarded by m_channelMutex
+    I_TSequencerClient* m_sequencers[TChannel::kCount] = {};  // owned; as m_network
     // Sends under way on a client taken from the table (TSendMessage from any thread).
     std::atomic<int> m_sendsInUse[TChannel::kCount] = {};
     qint32 m_connectionState = kServersDisconnected;
@@ -258,7 +260,7 @@ private:
     qint64 m_lastSendMs = 0;  // monotonic; 0 before the first send
     qint64 m_currentMs = 0;
     bool m_hasSent = false;
-    mutable QMutex m_channelMutex;
+    mutable C_TMutex m_channelMutex;
     QByteArray m_sessionKey;
     bool m_markedA = false;
     bool m_lostConnection = false;  // the loss is being handled

@@ -48,19 +48,19 @@ C_TProxyManager::~C_TProxyManager()
 
 void C_TProxyManager::AddProxy(const S_TProxyEntry& entry)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_entries.append(entry);
 }
 
 QList<S_TProxyEntry> C_TProxyManager::GetEntries() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_entries;
 }
 
 void C_TProxyManager::SeedRandom(quint32 seed)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_random.seed(seed);
 }
 
@@ -107,7 +107,7 @@ bool C_TProxyManager::ApplyProxy()
     while (!left.isEmpty()) {
         int index = 0;
         {
-            QMutexLocker lock(&m_mutex);
+            C_TMutexLocker lock(&m_mutex);
             index = int(m_random() % quint32(left.size()));
         }
         if (SetAndCheckProxy(left.takeAt(index))) return true;

@@ -1,9 +1,9 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "s_tproxyentry.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QString>
 
 #include <random>
@@ -65,8 +65,8 @@ private:
     void DropProxy() const;
     static bool IsStopping();
 
-    mutable QMutex m_mutex;  // guards m_entries and m_random
-    QList<S_TProxyEntry> m_entries;
-    std::mt19937 m_random{std::random_device{}()};
+    mutable C_TMutex m_mutex;
+    QList<S_TProxyEntry> m_entries TGUARDED_BY(m_mutex);
+    std::mt19937 m_random TGUARDED_BY(m_mutex){std::random_device{}()};
     const QByteArray m_agent;
 };

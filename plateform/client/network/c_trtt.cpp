@@ -29,20 +29,20 @@ void C_TRtt::CountSent(quint32 bytes)
 
 void C_TRtt::CountUdpSent(quint32 bytes)
 {
-    QMutexLocker lock(&m_udpMutex);
+    C_TMutexLocker lock(&m_udpMutex);
     m_udpBytes += bytes;
     ++m_udpDatagrams;
 }
 
 quint64 C_TRtt::GetUdpBytes() const
 {
-    QMutexLocker lock(&m_udpMutex);
+    C_TMutexLocker lock(&m_udpMutex);
     return m_udpBytes;
 }
 
 quint32 C_TRtt::GetUdpDatagrams() const
 {
-    QMutexLocker lock(&m_udpMutex);
+    C_TMutexLocker lock(&m_udpMutex);
     return m_udpDatagrams;
 }
 
@@ -55,7 +55,7 @@ void C_TRtt::Update()
     quint64 udpBytes = 0;
     quint32 udpDatagrams = 0;
     {
-        QMutexLocker lock(&m_udpMutex);
+        C_TMutexLocker lock(&m_udpMutex);
         udpBytes = m_udpBytes - m_udpBytesAtProbe;
         udpDatagrams = m_udpDatagrams - m_udpDatagramsAtProbe;
         m_udpBytesAtProbe = m_udpBytes;

@@ -1,5 +1,5 @@
 #pragma once
-#include <QMutex>
+#include "c_tmutexlocker.h"
 #include <QtGlobal>
 
 #include <atomic>
@@ -53,9 +53,9 @@ private:
     quint32 m_lastProbeSent = 0;      // probe clock
     quint16 m_probeCounter = 0;
 
-    mutable QMutex m_udpMutex;
-    quint64 m_udpBytes = 0;            // guarded by m_udpMutex
-    quint32 m_udpDatagrams = 0;        // guarded by m_udpMutex
+    mutable C_TMutex m_udpMutex;
+    quint64 m_udpBytes TGUARDED_BY(m_udpMutex) = 0;
+    quint32 m_udpDatagrams TGUARDED_BY(m_udpMutex) = 0;
     // UDP totals when the previous probe left: the probe reports what was sent since.
     quint64 m_udpBytesAtProbe = 0;
     quint32 m_udpDatagramsAtProbe = 0;

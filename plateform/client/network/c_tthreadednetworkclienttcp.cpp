@@ -70,9 +70,9 @@ C_TThreadedNetworkClientTCP::~C_TThreadedNetworkClientTCP()
     if (I_TSequencerClient* sequencer = m_sequencer.exchange(nullptr)) sequencer->Detach();
     WithdrawUdpDescriptor();
     {
-        QMutexLocker sendLock(&m_sendMutex);
-        QMutexLocker tcpLock(&m_tcpMutex);
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
 
         const QString name = KindNameCache();
         C_TMessageLogger::LogEndStatus(this, name);
@@ -107,43 +107,43 @@ QString C_TThreadedNetworkClientTCP::GetAuthorization() const
 
 void C_TThreadedNetworkClientTCP::SetIPv4(quint32 address)
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     m_ipv4 = address;
 }
 
 quint32 C_TThreadedNetworkClientTCP::GetIPv4() const
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     return m_ipv4;
 }
 
 void C_TThreadedNetworkClientTCP::SetPort(quint16 port)
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     m_port = port;
 }
 
 quint16 C_TThreadedNetworkClientTCP::GetPort() const
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     return m_port;
 }
 
 void C_TThreadedNetworkClientTCP::SetPorts(const QList<quint16>& ports)
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     m_ports = ports;
 }
 
 QList<quint16> C_TThreadedNetworkClientTCP::GetPorts() const
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     return m_ports;
 }
 
 QString C_TThreadedNetworkClientTCP::GetKindName()
 {
-    QMutexLocker lock(&m_kindNameMutex);
+    C_TMutexLocker lock(&m_kindNameMutex);
     if (!m_kindName.isEmpty()) return m_kindName;
     const qint32 kind = m_kind.load();
     if (kind < TChannel::kLogical || kind > TChannel::kContact) return KindNameOf(kind);
@@ -153,13 +153,13 @@ QString C_TThreadedNetworkClientTCP::GetKindName()
 
 void C_TThreadedNetworkClientTCP::SetKindNameCache(const QString& name)
 {
-    QMutexLocker lock(&m_kindNameMutex);
+    C_TMutexLocker lock(&m_kindNameMutex);
     m_kindName = name;
 }
 
 QString C_TThreadedNetworkClientTCP::KindNameCache() const
 {
-    QMutexLocker lock(&m_kindNameMutex);
+    C_TMutexLocker lock(&m_kindNameMutex);
     return m_kindName;
 }
 
@@ -180,7 +180,7 @@ QString C_TThreadedNetworkClientTCP::AddressTextLocked() const
 
 QString C_TThreadedNetworkClientTCP::GetAddressText() const
 {
-    QMutexLocker lock(&m_portMutex);
+    C_TMutexLocker lock(&m_portMutex);
     return AddressTextLocked();
 }
 
@@ -214,12 +214,12 @@ I_TConnectionHost* C_TThreadedNetworkClientTCP::Host()
 void C_TThreadedNetworkClientTCP::Configure(quint32 ipv4, const QList<quint16>& ports, qint32 kind)
 {
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         m_kind = kind;
         bool changed = false;
         QString current;
         {
-            QMutexLocker portLock(&m_portMutex);
+            C_TMutexLocker portLock(&m_portMutex);
             changed = ipv4 != m_ipv4 || ports != m_ports;
             current = AddressTextLocked();
         }
@@ -231,14 +231,14 @@ void C_TThreadedNetworkClientTCP::Configure(quint32 ipv4, const QList<quint16>& 
             QMetaObject::invokeMethod(
                 this,
                 [this, socket] {
-                    QMutexLocker lock(&m_tcpMutex);
+                    C_TMutexLocker lock(&m_tcpMutex);
                     if (m_tcpSocket == socket) m_tcpSocket->abort();
                 },
                 Qt::QueuedConnection);
         }
     }
     {
-        QMutexLocker portLock(&m_portMutex);
+        C_TMutexLocker portLock(&m_portMutex);
         m_ipv4 = ipv4;
         m_ports = ports;
     }
@@ -246,13 +246,13 @@ void C_TThreadedNetworkClientTCP::Configure(quint32 ipv4, const QList<quint16>& 
 
     const QList<quint16> failing = Host()->GetFailedPorts();
     {
-        QMutexLocker portLock(&m_portMutex);
+        C_TMutexLocker portLock(&m_portMutex);
         m_failedPorts = failing;
     }
 
     // AddMessage counts into the probe under the send lock, from media senders too.
     I_TNetworkObserver* observer = Host()->GetObserver(kind);
-    QMutexLocker sendLock(&m_sendMutex);
+    C_TMutexLocker sendLock(&m_sendMutex);
     m_rtt.reset();
     m_rtt = std::make_unique<C_TRtt>(this, observer, kProbeIntervalMs);
 }
@@ -267,11 +267,12 @@ void C_TThreadedNetworkClientTCP::Start()
 
 void C_TThreadedNetworkClientTCP::Init()
 {
+    m_connectionThread.Detach();  // a new thread each start
     m_lastSend = Now();
     const qint32 kind = m_kind.load();
 
     if (IsMediaKind(kind)) {
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         m_udpSocket = new QUdpSocket(this);
         const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
         if (!(proxy.capabilities() & QNetworkProxy::UdpTunnelingCapability))
@@ -289,7 +290,7 @@ void C_TThreadedNetworkClientTCP::Init()
     }
 
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         m_tcpSocket = new QTcpSocket(this);
         CountInstanceCreated(QStringLiteral("C_TTcpSocket"));
         if (kind != TChannel::kFile) {
@@ -301,9 +302,9 @@ void C_TThreadedNetworkClientTCP::Init()
     }
 
     {
-        QMutexLocker sendLock(&m_sendMutex);
-        QMutexLocker tcpLock(&m_tcpMutex);
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         m_tcpReceiveBuffer.clear();
         m_udpReceiveBuffer.clear();
         m_sendBuffer.clear();
@@ -412,7 +413,7 @@ bool C_TThreadedNetworkClientTCP::ChooseAPort()
     bool result = true;
     quint16 port = 0;
     {
-        QMutexLocker lock(&m_portMutex);
+        C_TMutexLocker lock(&m_portMutex);
         if (m_ports.isEmpty()) return false;
         if (m_ports.size() == 1) {
             m_port = m_ports.first();
@@ -451,7 +452,7 @@ quint16 C_TThreadedNetworkClientTCP::NotePortError()
     bool added = false;
     bool allFailed = false;
     {
-        QMutexLocker lock(&m_portMutex);
+        C_TMutexLocker lock(&m_portMutex);
         address = AddressTextLocked();
         port = m_port;
         single = m_ports.size() == 1;
@@ -476,19 +477,20 @@ quint16 C_TThreadedNetworkClientTCP::NotePortError()
 
 void C_TThreadedNetworkClientTCP::DoActionOnStatus()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     const qint32 status = GetStatusValue();
     if (status == TConnectionStatus::kDisconnecting) {
         {
-            QMutexLocker sendLock(&m_sendMutex);
+            C_TMutexLocker sendLock(&m_sendMutex);
             m_sendBuffer.clear();
             ++m_sendGeneration;
         }
         {
-            QMutexLocker tcpLock(&m_tcpMutex);
+            C_TMutexLocker tcpLock(&m_tcpMutex);
             if (m_tcpSocket) m_tcpSocket->disconnectFromHost();
         }
         {
-            QMutexLocker udpLock(&m_udpMutex);
+            C_TMutexLocker udpLock(&m_udpMutex);
             WithdrawUdpDescriptor();
             if (m_udpSocket) m_udpSocket->disconnectFromHost();
         }
@@ -500,10 +502,10 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
     }
     if (status == TConnectionStatus::kDisconnected) {
         {
-            QMutexLocker tcpLock(&m_tcpMutex);
+            C_TMutexLocker tcpLock(&m_tcpMutex);
             if (m_tcpSocket) m_tcpSocket->abort();
         }
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         WithdrawUdpDescriptor();
         if (m_udpSocket) m_udpSocket->abort();
         return;
@@ -512,8 +514,8 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
 
     bool configured = false;
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
-        QMutexLocker portLock(&m_portMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker portLock(&m_portMutex);
         configured = m_ipv4 != 0 && !m_ports.isEmpty() && m_tcpSocket;
     }
     if (!configured) {
@@ -523,7 +525,7 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
         return;
     }
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         const QAbstractSocket::SocketState state = m_tcpSocket->state();
         const QString head = QStringLiteral("<NETWORK> ") + Prefix();
         if (state == QAbstractSocket::HostLookupState) {
@@ -544,17 +546,18 @@ void C_TThreadedNetworkClientTCP::DoActionOnStatus()
     TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() >  Try to connect to ")
           + GetAddressText() + QStringLiteral("  with a timeout of ") + QString::number(kConnectTimeoutMs)
           + QStringLiteral(" ms"));
-    QMutexLocker tcpLock(&m_tcpMutex);
+    C_TMutexLocker tcpLock(&m_tcpMutex);
     if (m_tcpSocket) m_tcpSocket->connectToHost(QHostAddress(GetIPv4()), GetPort(), QIODevice::ReadWrite);
 }
 
 void C_TThreadedNetworkClientTCP::Connected()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     TLOG1(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::Connect() >  Connected to ") + GetAddressText());
     if (GetStatusValue() != TConnectionStatus::kConnecting) {
         // Connect gave up on this attempt already (its time-out marked the port failed):
         // a late connection must not leave a live socket behind a failed Connect.
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         if (m_tcpSocket) m_tcpSocket->abort();
         return;
     }
@@ -566,6 +569,7 @@ void C_TThreadedNetworkClientTCP::Connected()
 
 void C_TThreadedNetworkClientTCP::Disconnected()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     const qint32 previous = GetStatusValue();
     SetStatus(TConnectionStatus::kDisconnected);
     if (m_kind.load() != TChannel::kContact && previous != TConnectionStatus::kDisconnecting
@@ -575,14 +579,15 @@ void C_TThreadedNetworkClientTCP::Disconnected()
 
 void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (GetStatusValue() == TConnectionStatus::kDisconnecting) return;
 
     // The host's failed-port list runs the helper program (seconds): it is told once the
     // socket locks, which the GUI thread takes too, are released.
     quint16 failedPort = 0;
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         if (!m_tcpSocket) return;
 
         if (code == QAbstractSocket::ConnectionRefusedError) failedPort = NotePortError();
@@ -611,20 +616,21 @@ void C_TThreadedNetworkClientTCP::Error(QAbstractSocket::SocketError code)
 
 void C_TThreadedNetworkClientTCP::TcpSocketDestroyed()
 {
-    QMutexLocker tcpLock(&m_tcpMutex);
+    C_TMutexLocker tcpLock(&m_tcpMutex);
     m_tcpSocket = nullptr;
     m_tcpState = -1;
 }
 
 void C_TThreadedNetworkClientTCP::UdpSocketDestroyed()
 {
-    QMutexLocker udpLock(&m_udpMutex);
+    C_TMutexLocker udpLock(&m_udpMutex);
     WithdrawUdpDescriptor();
     m_udpSocket = nullptr;
 }
 
 void C_TThreadedNetworkClientTCP::CheckIdle()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     I_TConnectionHost* host = Host();
     const qint64 idleLimit = m_idleLimit.load();
     const qint64 lastReceive = m_lastReceive.load();
@@ -658,25 +664,26 @@ void C_TThreadedNetworkClientTCP::StartCheckingIdle(qint32 ms)
 
 void C_TThreadedNetworkClientTCP::Stop()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP::Stop()"));
     m_started = false;
 
     disconnect();
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         if (m_tcpSocket) m_tcpSocket->disconnect();
     }
     {
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         if (m_udpSocket) m_udpSocket->disconnect();
     }
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         if (m_tcpSocket) m_tcpSocket->abort();
         m_tcpState = -1;
     }
     {
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         WithdrawUdpDescriptor();
         if (m_udpSocket) m_udpSocket->abort();
     }
@@ -685,7 +692,7 @@ void C_TThreadedNetworkClientTCP::Stop()
     TLOG1(QStringLiteral("C_TThreadedNetworkClientTCP m_thread quit"));
 
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         if (m_tcpSocket) {
             m_tcpSocket->deleteLater();
             CountInstanceDeleted(QStringLiteral("C_TTcpSocket"));
@@ -693,7 +700,7 @@ void C_TThreadedNetworkClientTCP::Stop()
         }
     }
     {
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         if (m_udpSocket) {
             m_udpSocket->deleteLater();
             CountInstanceDeleted(QStringLiteral("QUdpSocket"));
@@ -706,6 +713,7 @@ void C_TThreadedNetworkClientTCP::Stop()
 
 void C_TThreadedNetworkClientTCP::ProcessData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (I_TSequencerClient* sequencer = m_sequencer.load()) sequencer->UpdateFrame(true);
 }
 
@@ -722,7 +730,7 @@ bool C_TThreadedNetworkClientTCP::AddMessage(S_TMessage* message)
     {
         // Encrypted under the send lock, which a key change takes too. Counted under it as
         // well: media senders add from their own threads.
-        QMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
         message->m_cipher = &m_cipher;
         const QByteArray frame = S_TMessage::ToByte(message);
         if (frame.isEmpty()) return false;  // the codec logged why
@@ -737,7 +745,7 @@ bool C_TThreadedNetworkClientTCP::AddMessage(S_TMessage* message)
 
 bool C_TThreadedNetworkClientTCP::AddData(const QByteArray& bytes)
 {
-    QMutexLocker sendLock(&m_sendMutex);
+    C_TMutexLocker sendLock(&m_sendMutex);
     m_sendBuffer.append(bytes);
     m_sendPending = true;
     m_sendComplete = false;
@@ -746,13 +754,13 @@ bool C_TThreadedNetworkClientTCP::AddData(const QByteArray& bytes)
 
 int C_TThreadedNetworkClientTCP::GetSendBufferSize()
 {
-    QMutexLocker sendLock(&m_sendMutex);
+    C_TMutexLocker sendLock(&m_sendMutex);
     return m_sendBuffer.size();
 }
 
 void C_TThreadedNetworkClientTCP::ClearSendBuffer()
 {
-    QMutexLocker sendLock(&m_sendMutex);
+    C_TMutexLocker sendLock(&m_sendMutex);
     m_sendBuffer.clear();
     ++m_sendGeneration;
 }
@@ -760,12 +768,12 @@ void C_TThreadedNetworkClientTCP::ClearSendBuffer()
 bool C_TThreadedNetworkClientTCP::SendAll()
 {
     {
-        QMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
         if (m_sendBuffer.isEmpty()) return true;
     }
     I_TConnectionHost* host = Host();
     if (host->IsUnpluggedMode()) {
-        QMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
         m_sendBuffer.clear();
         ++m_sendGeneration;
         return true;
@@ -796,18 +804,19 @@ bool C_TThreadedNetworkClientTCP::SendAll()
 
 void C_TThreadedNetworkClientTCP::SendData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     quint64 generation = 0;
     {
-        QMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
         if (m_sendBuffer.isEmpty()) {
             m_sendComplete = true;
             m_sendPending = false;
-            m_sendDone.wakeAll();
+            m_sendDone.notify_all();
             return;
         }
         if (!CanSend(GetStatusValue())) {
             m_sendPending = false;
-            m_sendDone.wakeAll();
+            m_sendDone.notify_all();
             return;
         }
     }
@@ -816,8 +825,8 @@ void C_TThreadedNetworkClientTCP::SendData()
     qint64 n = 0;
     qint64 written = 0;
     {
-        QMutexLocker sendLock(&m_sendMutex);
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         n = m_sendBuffer.size();
         generation = m_sendGeneration;
         written = m_tcpSocket ? m_tcpSocket->write(m_sendBuffer) : 0;
@@ -833,7 +842,7 @@ void C_TThreadedNetworkClientTCP::SendData()
         m_sendComplete = CanSend(GetStatusValue());
     } else {
         {
-            QMutexLocker tcpLock(&m_tcpMutex);
+            C_TMutexLocker tcpLock(&m_tcpMutex);
             const QString sizes = QStringLiteral(" try to write size=") + QString::number(n)
                                   + QStringLiteral(" and wrote size=") + QString::number(written);
             const QString head = QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText();
@@ -846,19 +855,19 @@ void C_TThreadedNetworkClientTCP::SendData()
             TLOG_ERROR(QStringLiteral("<NETWORK> ") + Prefix() + QStringLiteral("::SendAll() > ") + GetAddressText()
                        + QStringLiteral("write -1"));
             SetStatus(TConnectionStatus::kDisconnected);
-            QMutexLocker sendLock(&m_sendMutex);
+            C_TMutexLocker sendLock(&m_sendMutex);
             m_sendPending = false;
-            m_sendDone.wakeAll();
+            m_sendDone.notify_all();
             return;
         }
         m_sendComplete = false;
     }
 
-    QMutexLocker sendLock(&m_sendMutex);
+    C_TMutexLocker sendLock(&m_sendMutex);
     // Bytes added meanwhile stay behind the unwritten tail; a clear meanwhile took ours.
     if (written > 0 && generation == m_sendGeneration) m_sendBuffer.remove(0, static_cast<int>(written));
     m_sendPending = false;
-    m_sendDone.wakeAll();
+    m_sendDone.notify_all();
 }
 
 bool C_TThreadedNetworkClientTCP::WaitForSend()
@@ -869,9 +878,9 @@ bool C_TThreadedNetworkClientTCP::WaitForSend()
         // each write attempt. The limit holds on the project clock too, so a test clock that
         // moves past it ends the wait without the real 1200 ms.
         const qint64 deadline = C_TClock::MonotonicMs() + qint64(kWaitForSendRounds) * kWaitForSendStepMs;
-        QMutexLocker sendLock(&m_sendMutex);
+        C_TMutexLocker sendLock(&m_sendMutex);
         for (int i = 0; i < kWaitForSendRounds && m_sendPending.load() && C_TClock::MonotonicMs() < deadline; ++i)
-            m_sendDone.wait(&m_sendMutex, kWaitForSendStepMs);
+            m_sendMutex.Wait(m_sendDone, kWaitForSendStepMs);
     }
     if (!m_sendComplete.load()) TLOG_ERROR(Prefix() + QStringLiteral("::WaitForSend() send failed"));
     return true;
@@ -881,9 +890,10 @@ bool C_TThreadedNetworkClientTCP::WaitForSend()
 
 void C_TThreadedNetworkClientTCP::readTcpData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (!m_started.load()) return;
     {
-        QMutexLocker tcpLock(&m_tcpMutex);
+        C_TMutexLocker tcpLock(&m_tcpMutex);
         if (m_tcpSocket) m_tcpReceiveBuffer.append(m_tcpSocket->readAll());
         m_lastReceive = Now();
     }
@@ -893,9 +903,10 @@ void C_TThreadedNetworkClientTCP::readTcpData()
 
 void C_TThreadedNetworkClientTCP::readUdpData()
 {
+    TASSERT_ON_THREAD(m_connectionThread);
     if (!m_started.load()) return;
     {
-        QMutexLocker udpLock(&m_udpMutex);
+        C_TMutexLocker udpLock(&m_udpMutex);
         while (m_udpSocket && m_udpSocket->hasPendingDatagrams()) {
             const qint64 size = m_udpSocket->pendingDatagramSize();
             QByteArray datagram(static_cast<int>(qMax<qint64>(0, size)), Qt::Uninitialized);
@@ -944,7 +955,7 @@ bool C_TThreadedNetworkClientTCP::ReadUdpData(QByteArray& out)
 
 int C_TThreadedNetworkClientTCP::GetPendingDatagramCount()
 {
-    QMutexLocker udpLock(&m_udpMutex);
+    C_TMutexLocker udpLock(&m_udpMutex);
     return m_udpReceiveBuffer.size();
 }
 
@@ -961,7 +972,7 @@ void C_TThreadedNetworkClientTCP::UnlockUdpDescriptor()
 
 void C_TThreadedNetworkClientTCP::WithdrawUdpDescriptor()
 {
-    std::lock_guard<std::mutex> lock(m_udpDescriptorMutex);
+    C_TMutexLocker lock(&m_udpDescriptorMutex);
     m_udpDescriptor = -1;
 }
 
@@ -984,7 +995,7 @@ void C_TThreadedNetworkClientTCP::SetCryptKey(const QByteArray& hexKey)
     if (!hex)
         TLOG_ERROR(QStringLiteral("C_TThreadedNetworkClientTCP::SetCryptKey() > session key of ")
                    + QString::number(text.size()) + QStringLiteral(" characters is not hexadecimal"));
-    QMutexLocker sendLock(&m_sendMutex);
+    C_TMutexLocker sendLock(&m_sendMutex);
     m_cipher.SetKey(hex ? text : QString(qMax(3, text.size() | 1), QLatin1Char('0')));
 }
 

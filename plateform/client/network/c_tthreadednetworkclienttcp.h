@@ -1,5 +1,7 @@
 #pragma once
 #include "c_taescipher.h"
+#include "c_tmutexlocker.h"
+#include "c_tthreadchecker.h"
 #include "i_tnetworkserver.h"
 #include "i_tudptransport.h"
 #include "tconnectionstatus.h"
@@ -7,12 +9,10 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -149,8 +149,8 @@ public:
     C_TRtt* GetRtt() const { return m_rtt.get(); }
 
     // ---- I_TUdpTransport: media senders use the descriptor, never the Qt socket ----------
-    int LockUdpDescriptor() override;
-    void UnlockUdpDescriptor() override;
+    int LockUdpDescriptor() override TACQUIRE(m_udpDescriptorMutex);
+    void UnlockUdpDescriptor() override TRELEASE(m_udpDescriptorMutex);
     C_TRtt* GetUdpRtt() const override { return m_rtt.get(); }
     qint64 GetConnectedAt() const { return m_connectedAt.load(); }
     qint64 GetLastSend() const { return m_lastSend.load(); }
@@ -197,7 +197,7 @@ private:
         return status == TConnectionStatus::kConnected || status == TConnectionStatus::kLogging
                || status == TConnectionStatus::kLogged || status == TConnectionStatus::kInTable;
     }
-    QString AddressTextLocked() const;  // m_portMutex held
+    QString AddressTextLocked() const TREQUIRES(m_portMutex);
     QString Prefix();                   // "C_TThreadedNetworkClientTCP-" + kind name
     QString KindNameCache() const;
     QString UserIdHex() const;
@@ -206,35 +206,39 @@ private:
 
     // ---- locks: taken in this order, each released on every path -------------------------
     // Guards m_sendBuffer and m_sendGeneration; the owner writes m_cipher and m_rtt under it.
-    QMutex m_sendMutex;
-    QMutex m_tcpMutex;   // guards m_tcpSocket, m_tcpReceiveBuffer and every call on the TCP socket
-    QMutex m_udpMutex;   // guards m_udpSocket, m_udpReceiveBuffer and every call on the UDP socket
+    C_TMutex m_sendMutex;
+    C_TMutex m_tcpMutex;   // guards m_tcpSocket, m_tcpReceiveBuffer and every call on the TCP socket
+    C_TMutex m_udpMutex;   // guards m_udpSocket, m_udpReceiveBuffer and every call on the UDP socket
     // Guards the address, the current port, the port list and the failed-port list; taken
     // after the three above.
-    mutable QMutex m_portMutex;
-    QWaitCondition m_sendDone;  // with m_sendMutex: a write attempt ended
+    mutable C_TMutex m_portMutex;
+    std::condition_variable_any m_sendDone;  // with m_sendMutex: a write attempt ended
 
     QThread m_thread;
+    // The connection's thread, which its slots check: the first slot run after Init takes it.
+    C_TThreadChecker m_connectionThread;
     std::atomic<bool> m_started{false};
     std::atomic<I_TSequencerClient*> m_sequencer{nullptr};
     std::atomic<qint32> m_kind{0};
-    QList<quint16> m_failedPorts;  // guarded by m_portMutex
-    QTcpSocket* m_tcpSocket = nullptr;  // child; guarded by m_tcpMutex
-    QUdpSocket* m_udpSocket = nullptr;  // child; guarded by m_udpMutex
+    QList<quint16> m_failedPorts TGUARDED_BY(m_portMutex);
+    // Children. Calls from other threads take m_tcpMutex (m_udpMutex); the connection thread,
+    // whose objects they are, also reads them without, a rule TGUARDED_BY cannot state.
+    QTcpSocket* m_tcpSocket = nullptr;
+    QUdpSocket* m_udpSocket = nullptr;
     // The TCP socket's state as the connection thread last saw it; -1 without a socket.
     std::atomic<int> m_tcpState{-1};
-    QByteArray m_sendBuffer;
-    quint64 m_sendGeneration = 0;  // counts ClearSendBuffer, so a write removes only its own bytes
+    QByteArray m_sendBuffer TGUARDED_BY(m_sendMutex);
+    quint64 m_sendGeneration TGUARDED_BY(m_sendMutex) = 0;  // counts ClearSendBuffer, so a write removes only its own bytes
     std::atomic<bool> m_sendPending{false};
     std::atomic<bool> m_sendComplete{false};
     qint32 m_fileBlockSize = -1;
     std::atomic<bool> m_portError{false};
-    QByteArray m_tcpReceiveBuffer;
-    QList<QByteArray> m_udpReceiveBuffer;  // one entry per datagram, oldest first
+    QByteArray m_tcpReceiveBuffer TGUARDED_BY(m_tcpMutex);
+    QList<QByteArray> m_udpReceiveBuffer TGUARDED_BY(m_udpMutex);  // one entry per datagram, oldest first
     // The UDP socket's descriptor for the media senders' sendto, published after the bind
     // and withdrawn (under m_udpDescriptorMutex) before the socket closes; -1 without one.
     std::atomic<int> m_udpDescriptor{-1};
-    std::mutex m_udpDescriptorMutex;
+    C_TMutex m_udpDescriptorMutex;
     std::atomic<bool> m_udpOverflowReported{false};
     QTimer m_idleTimer;  // no parent: stays in the creating thread
     // Bad-status stopwatch of SendAll (GUI thread only).
@@ -248,7 +252,7 @@ private:
     qint32 m_userValue = 0;
     C_TAESCipher m_cipher;
     std::unique_ptr<C_TRtt> m_rtt;
-    mutable QMutex m_kindNameMutex;  // guards m_kindName
-    QString m_kindName;
+    mutable C_TMutex m_kindNameMutex;
+    QString m_kindName TGUARDED_BY(m_kindNameMutex);
     QString m_authorization;
 };

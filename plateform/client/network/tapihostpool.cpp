@@ -3,8 +3,7 @@
 #include "c_tdeploymentsettings.h"
 #include "tdeployment.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "c_tmutexlocker.h"
 
 #include <random>
 
@@ -13,17 +12,16 @@ constexpr int kSlotCount = 10;
 
 struct S_HostPool
 {
-    QMutex mutex;
-    // guarded by mutex
-    int count = 0;
-    int current = -1;
-    QString hosts[kSlotCount];
-    bool failed[kSlotCount] = {};
-    std::mt19937 random{std::random_device{}()};
+    C_TMutex mutex;
+    int count TGUARDED_BY(mutex) = 0;
+    int current TGUARDED_BY(mutex) = -1;
+    QString hosts[kSlotCount] TGUARDED_BY(mutex);
+    bool failed[kSlotCount] TGUARDED_BY(mutex) = {};
+    std::mt19937 random TGUARDED_BY(mutex){std::random_device{}()};
 
     S_HostPool() { Reset(); }
 
-    void Reset()
+    void Reset() TREQUIRES(mutex)
     {
         const QStringList defaults = C_TDeploymentSettings::GetApiHosts();
         for (int i = 0; i < kSlotCount; ++i) {
@@ -34,9 +32,9 @@ struct S_HostPool
         current = -1;
     }
 
-    int Draw() { return count > 0 ? int(random() % quint32(count)) : 0; }
+    int Draw() TREQUIRES(mutex) { return count > 0 ? int(random() % quint32(count)) : 0; }
 
-    int Choose()
+    int Choose() TREQUIRES(mutex)
     {
         int i = Draw();
         if (failed[i]) i = Draw();
@@ -47,7 +45,7 @@ struct S_HostPool
         return Draw();
     }
 
-    QString Current()
+    QString Current() TREQUIRES(mutex)
     {
         if (current < 0 || failed[current]) current = Choose();
         return hosts[current];
@@ -70,7 +68,7 @@ bool IsSlot(int slot)
 int GetApiHostCount()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.count;
 }
 
@@ -78,7 +76,7 @@ QString GetApiHost(int slot)
 {
     if (!IsSlot(slot)) return QString();
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.hosts[slot];
 }
 
@@ -86,7 +84,7 @@ bool IsApiHostFailed(int slot)
 {
     if (!IsSlot(slot)) return true;
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.failed[slot];
 }
 
@@ -98,14 +96,14 @@ QString GetLogHost()
 int ChooseApiHost()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.Choose();
 }
 
 QString CurrentHost()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.Current();
 }
 
@@ -117,21 +115,21 @@ QString GetApiPingUrl()
 bool IsCurrentHostUsable()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.current >= 0 && !p.failed[p.current];
 }
 
 void MarkCurrentHostFailed()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     if (p.current >= 0) p.failed[p.current] = true;
 }
 
 int GetCurrentApiHostIndex()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     return p.current;
 }
 
@@ -139,7 +137,7 @@ bool SetApiHosts(const QStringList& hosts)
 {
     if (hosts.isEmpty() || hosts.size() > kSlotCount) return false;
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     for (int i = 0; i < hosts.size(); ++i) {
         p.hosts[i] = hosts[i];
         p.failed[i] = false;
@@ -153,13 +151,13 @@ bool SetApiHosts(const QStringList& hosts)
 void SeedApiHostPool(quint32 seed)
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     p.random.seed(seed);
 }
 
 void ResetApiHostsToDefaults()
 {
     S_HostPool& p = Pool();
-    QMutexLocker lock(&p.mutex);
+    C_TMutexLocker lock(&p.mutex);
     p.Reset();
 }

@@ -5,6 +5,7 @@
 #include "c_tstateownedconstructor.h"
 #include "c_tstateownedhybrids.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 namespace OlkEventReceiver {
@@ -53,88 +54,109 @@ void C_OLKEventReceiver::RegisterScriptClass()
 
 bool C_OLKEventReceiver::AckZoneChanged()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("AckZoneChanged");
 }
 bool C_OLKEventReceiver::SessionDisconnect()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("SessionDisconnect");
 }
 bool C_OLKEventReceiver::SessionLeave()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("SessionLeave");
 }
 bool C_OLKEventReceiver::SessionEndByOwner()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("SessionEndByOwner");
 }
 bool C_OLKEventReceiver::MediaConfChanged()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("MediaConfChanged");
 }
 bool C_OLKEventReceiver::ChatPrivateReceive()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("ChatPrivateReceive");
 }
 bool C_OLKEventReceiver::ChatRoomReceive()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("ChatRoomReceive");
 }
 bool C_OLKEventReceiver::ShowRightPanel()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("ShowRightPanel");
 }
 bool C_OLKEventReceiver::RoomClicked()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("RoomClicked");
 }
 bool C_OLKEventReceiver::HelpClicked()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("HelpClicked");
 }
 bool C_OLKEventReceiver::LeaveTableClicked()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("LeaveTableClicked");
 }
 bool C_OLKEventReceiver::HideAll()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("HideAll");
 }
 bool C_OLKEventReceiver::LanguageChanged()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("LanguageChanged");
 }
 bool C_OLKEventReceiver::UserMenuEnded()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("UserMenuEnded");
 }
 bool C_OLKEventReceiver::CreateLinkRoom()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("CreateLinkRoom");
 }
 bool C_OLKEventReceiver::AppActivated()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("AppActivated");
 }
 bool C_OLKEventReceiver::RatingCloseClicked()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("RatingCloseClicked");
 }
 bool C_OLKEventReceiver::RatingSendClicked()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("RatingSendClicked");
 }
 bool C_OLKEventReceiver::RoomCodeDialogBoxEvent()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("RoomCodeDialogBoxEvent");
 }
 
 bool C_OLKEventReceiver::StylusDetect(const QString& text, bool lifted)
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("StylusDetect", text, lifted);
 }
 
 bool C_OLKEventReceiver::DeliverEvent(const TEvent& e)
 {
+    TASSERT_GUI_THREAD();
     using OlkEventReceiver::UserText;
     namespace E = TScriptEvent;
     // One call per delivery of the event list; "name" is the receiving script method.

@@ -3,6 +3,7 @@
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "c_tresourcemanager.h"
+#include "tguithread.h"
 
 namespace {
 C_TResource* WrappedResource(quint32 id)
@@ -61,6 +62,7 @@ bool C_OLKResource::IsOwned() const
 
 C_OLKResource* C_OLKResource::TakeReplaced()
 {
+    TASSERT_GUI_THREAD();
     C_OLKResource* replaced = m_replaced;
     m_replaced = nullptr;
     return replaced;

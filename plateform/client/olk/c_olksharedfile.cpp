@@ -7,6 +7,7 @@
 #include "c_tstateownedconstructor.h"
 #include "c_tstateownedhybrids.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 C_OLKSharedFile::C_OLKSharedFile(quint32 id) : m_id(id)
@@ -50,11 +51,13 @@ C_OLKSharedFile* C_OLKSharedFile::Of(I_TResource* resource)
 
 bool C_OLKSharedFile::DownloadComplete()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("DownloadComplete");
 }
 
 bool C_OLKSharedFile::OnRemoved()
 {
+    TASSERT_GUI_THREAD();
     return CallScriptEvent("OnRemoved");
 }
 
@@ -68,6 +71,7 @@ bool C_OLKSharedFile::HasMethod(const char* name)
 
 bool C_OLKSharedFile::DeliverEvent(const TEvent& e)
 {
+    TASSERT_GUI_THREAD();
     namespace E = TScriptEvent;
     switch (e.m_type) {
     case E::OnDownload: return HasMethod("OnDownload") && CallScriptEvent("OnDownload", e.m_value, e.m_value2);

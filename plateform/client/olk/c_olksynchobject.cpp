@@ -16,6 +16,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "slb.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tluacallstack.h"
@@ -247,6 +248,7 @@ quint32 C_OLKSynchObject::GetID() const
 
 void C_OLKSynchObject::SetID(quint32)
 {
+    TASSERT_GUI_THREAD();
 }
 
 void C_OLKSynchObject::SetClass(const QString& name) const
@@ -266,6 +268,7 @@ QString C_OLKSynchObject::GetCppClass() const
 
 void C_OLKSynchObject::SetCppClass(const QString&)
 {
+    TASSERT_GUI_THREAD();
 }
 
 QString C_OLKSynchObject::GetOwner() const
@@ -280,6 +283,7 @@ bool C_OLKSynchObject::IsGlobal() const
 
 bool C_OLKSynchObject::IsCurrentUserOwner()
 {
+    TASSERT_GUI_THREAD();
     if (!m_item || m_item->GetOwner() != C_TSynchCommonManager::GetLocalUserID()) return false;
     if (!m_item->IsReleaseStarted()) return true;
     TLOG_WARNING(QStringLiteral("IsCurrentUserOwner() - owned but object releasing !"));
@@ -295,11 +299,13 @@ quint8 C_OLKSynchObject::GetZone() const
 
 void C_OLKSynchObject::SetZone(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     if (m_item) m_item->SetZone(zone);
 }
 
 bool C_OLKSynchObject::SetMemberOf(C_OLKSynchObject* container)
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) return false;
     // A container without item is no container: it must not end the membership.
     if (container && !container->GetItem()) return false;
@@ -308,6 +314,7 @@ bool C_OLKSynchObject::SetMemberOf(C_OLKSynchObject* container)
 
 C_OLKSynchObject* C_OLKSynchObject::GetMemberOf()
 {
+    TASSERT_GUI_THREAD();
     return m_item ? ObjectOf(m_item->GetContainer()) : nullptr;
 }
 
@@ -337,18 +344,21 @@ bool C_OLKSynchObject::ReadFlag(quint16 flag) const
 
 void C_OLKSynchObject::RegisterEvent(int type)
 {
+    TASSERT_GUI_THREAD();
     C_TEventManager* events = Events();
     if (m_item && events) events->RegisterItemEvent(type, m_item->GetID());
 }
 
 void C_OLKSynchObject::UnregisterEvent(int type)
 {
+    TASSERT_GUI_THREAD();
     C_TEventManager* events = Events();
     if (m_item && events) events->UnregisterItemEvent(type, m_item->GetID());
 }
 
 void C_OLKSynchObject::Acquire(int tag)
 {
+    TASSERT_GUI_THREAD();
     m_acquireTag = tag;
     if (!m_item) return;
     const quint32 id = m_item->GetID();
@@ -364,6 +374,7 @@ void C_OLKSynchObject::Acquire(int tag)
 
 void C_OLKSynchObject::Release()
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) return;
     if (C_TSceneObject* object = m_item->GetSceneObject())
         if (object->IsInPrivateZone()) return;
@@ -372,6 +383,7 @@ void C_OLKSynchObject::Release()
 
 void C_OLKSynchObject::ReleaseAll()
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) return;
     if (C_TSceneObject* object = m_item->GetSceneObject())
         if (object->IsInPrivateZone()) return;
@@ -380,12 +392,14 @@ void C_OLKSynchObject::ReleaseAll()
 
 void C_OLKSynchObject::Lock()
 {
+    TASSERT_GUI_THREAD();
     C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance();
     if (m_item && synch) synch->AskLock(m_item->GetID());
 }
 
 void C_OLKSynchObject::Unlock()
 {
+    TASSERT_GUI_THREAD();
     C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance();
     if (m_item && synch) synch->AskUnlock(m_item->GetID());
 }
@@ -408,6 +422,7 @@ int C_OLKSynchObject::FindNamed(const QString& name, quint16 list) const
 
 int C_OLKSynchObject::GetSynchPropertyIdx(const QString& name, quint16 list)
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) return -1;
     C_TProperty* names = m_item->FindProperty(list);
     if (!names) {
@@ -466,51 +481,61 @@ QStringList C_OLKSynchObject::Names(quint16 list) const
 
 bool C_OLKSynchObject::MemberLongExists(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return FindNamed(name, kNamedLongs) >= 0;
 }
 
 bool C_OLKSynchObject::MemberBoolExists(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return FindNamed(name, kNamedBools) >= 0;
 }
 
 bool C_OLKSynchObject::MemberStringExists(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return FindNamed(name, kNamedStrings) >= 0;
 }
 
 bool C_OLKSynchObject::MemberFloatExists(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return FindNamed(name, kNamedFloats) >= 0;
 }
 
 QStringList C_OLKSynchObject::GetMemberLongsName()
 {
+    TASSERT_GUI_THREAD();
     return Names(kNamedLongs);
 }
 
 QStringList C_OLKSynchObject::GetMemberFloatsName()
 {
+    TASSERT_GUI_THREAD();
     return Names(kNamedFloats);
 }
 
 QStringList C_OLKSynchObject::GetMemberBoolsName()
 {
+    TASSERT_GUI_THREAD();
     return Names(kNamedBools);
 }
 
 QStringList C_OLKSynchObject::GetMemberStringsName()
 {
+    TASSERT_GUI_THREAD();
     return Names(kNamedStrings);
 }
 
 QStringList C_OLKSynchObject::GetRefObjectsName()
 {
+    TASSERT_GUI_THREAD();
     return Names(kNamedObjects);
 }
 
 void C_OLKSynchObject::SetSynchLong(const QString& name, int value)
 {
+    TASSERT_GUI_THREAD();
     const int index = GetSynchPropertyIdx(name, kNamedLongs);
     if (index < 0) return;
     if (C_TProperty* property = ValueProperty(quint16(kLongValues + index), I_TProperty::TLong)) property->SetLong(0, value);
@@ -518,6 +543,7 @@ void C_OLKSynchObject::SetSynchLong(const QString& name, int value)
 
 int C_OLKSynchObject::GetSynchLong(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     qint32 value = 0;
     if (const C_TProperty* property = NamedValue(name, kNamedLongs, kLongValues, "GetSynchLong")) property->GetLong(0, value);
     return value;
@@ -525,6 +551,7 @@ int C_OLKSynchObject::GetSynchLong(const QString& name)
 
 void C_OLKSynchObject::SetSynchFloat(const QString& name, float value)
 {
+    TASSERT_GUI_THREAD();
     const int index = GetSynchPropertyIdx(name, kNamedFloats);
     if (index < 0) return;
     if (C_TProperty* property = ValueProperty(quint16(kFloatValues + index), I_TProperty::TDouble))
@@ -533,6 +560,7 @@ void C_OLKSynchObject::SetSynchFloat(const QString& name, float value)
 
 float C_OLKSynchObject::GetSynchFloat(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     float value = 0;
     if (const C_TProperty* property = NamedValue(name, kNamedFloats, kFloatValues, "GetSynchFloat"))
         property->GetDouble(0, value);
@@ -541,6 +569,7 @@ float C_OLKSynchObject::GetSynchFloat(const QString& name)
 
 void C_OLKSynchObject::SetSynchBool(const QString& name, bool value)
 {
+    TASSERT_GUI_THREAD();
     const int index = GetSynchPropertyIdx(name, kNamedBools);
     if (index < 0) return;
     if (C_TProperty* property = ValueProperty(quint16(kBoolValues + index), I_TProperty::TBool)) property->SetBool(0, value);
@@ -548,6 +577,7 @@ void C_OLKSynchObject::SetSynchBool(const QString& name, bool value)
 
 bool C_OLKSynchObject::GetSynchBool(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     bool value = false;
     if (const C_TProperty* property = NamedValue(name, kNamedBools, kBoolValues, "GetSynchBool")) property->GetBool(0, value);
     return value;
@@ -555,6 +585,7 @@ bool C_OLKSynchObject::GetSynchBool(const QString& name)
 
 void C_OLKSynchObject::SetSynchString(const QString& name, const QString& value)
 {
+    TASSERT_GUI_THREAD();
     const int index = GetSynchPropertyIdx(name, kNamedStrings);
     if (index < 0) return;
     if (C_TProperty* property = ValueProperty(quint16(kStringValues + index), I_TProperty::TString))
@@ -563,6 +594,7 @@ void C_OLKSynchObject::SetSynchString(const QString& name, const QString& value)
 
 QString C_OLKSynchObject::GetSynchString(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     QString value;
     if (const C_TProperty* property = NamedValue(name, kNamedStrings, kStringValues, "GetSynchString"))
         property->GetString(0, value);
@@ -573,6 +605,7 @@ QString C_OLKSynchObject::GetSynchString(const QString& name)
 
 void C_OLKSynchObject::SetSynchObject(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     // The name is added even without an object.
     const int index = GetSynchPropertyIdx(name, kNamedObjects);
     if (index < 0) return;
@@ -586,6 +619,7 @@ void C_OLKSynchObject::SetSynchObject(const QString& name, C_OLKSynchObject* obj
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchObject(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     const C_TProperty* property = m_item ? NamedValue(name, kNamedObjects, kObjectValues, "GetSynchObject") : nullptr;
     qint32 id = 0;
     if (!property || !property->GetLong(0, id) || id == 0) return nullptr;
@@ -605,41 +639,49 @@ C_OLKSynchObject* C_OLKSynchObject::OfClass(C_OLKSynchObject* object, const char
 
 void C_OLKSynchObject::SetReferenceSprite(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceSprite(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchObject(name), "Sprite", "GetReferenceSprite", name, "sprite");
 }
 
 void C_OLKSynchObject::SetReferenceSpriteStream(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceSpriteStream(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchObject(name), "SpriteStream", "GetReferenceSpriteStream", name, "sprite stream");
 }
 
 void C_OLKSynchObject::SetReferenceSpline(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceSpline(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchObject(name), "Spline", "GetReferenceSpline", name, "Spline");
 }
 
 void C_OLKSynchObject::SetReferenceText(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetReferenceText(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchObject(name), "Text", "GetReferenceText", name, "Text");
 }
 
@@ -647,6 +689,7 @@ C_OLKSynchObject* C_OLKSynchObject::GetReferenceText(const QString& name)
 
 void C_OLKSynchObject::SetSynchMemberObject(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) return;
     if (!object) {
         // Only the membership ends: the member item stays.
@@ -665,51 +708,61 @@ void C_OLKSynchObject::SetSynchMemberObject(const QString& name, C_OLKSynchObjec
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberObject(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return m_item ? ObjectOf(m_item->GetMemberByName(name)) : nullptr;
 }
 
 void C_OLKSynchObject::SetSynchMemberSprite(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchMemberObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberSprite(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchMemberObject(name), "Sprite", "GetSynchMemberSprite", name, "sprite");
 }
 
 void C_OLKSynchObject::SetSynchMemberSpriteStream(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchMemberObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberSpriteStream(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchMemberObject(name), "SpriteStream", "GetSynchMemberSpriteStream", name, "sprite stream");
 }
 
 void C_OLKSynchObject::SetSynchMemberSpline(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchMemberObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberSpline(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchMemberObject(name), "Spline", "GetSynchMemberSpline", name, "Spline");
 }
 
 void C_OLKSynchObject::SetSynchMemberText(const QString& name, C_OLKSynchObject* object)
 {
+    TASSERT_GUI_THREAD();
     SetSynchMemberObject(name, object);
 }
 
 C_OLKSynchObject* C_OLKSynchObject::GetSynchMemberText(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     return OfClass(GetSynchMemberObject(name), "Text", "GetSynchMemberText", name, "Text");
 }
 
 C_OLKStringList C_OLKSynchObject::GetMemberObjectsName()
 {
+    TASSERT_GUI_THREAD();
     C_OLKStringList names;
     if (!m_item) return names;
     // In ascending order of the member ids.
@@ -721,6 +774,7 @@ C_OLKStringList C_OLKSynchObject::GetMemberObjectsName()
 
 void C_OLKSynchObject::SetULong32List(C_OLKULong32List list)
 {
+    TASSERT_GUI_THREAD();
     // The whole call is refused where the values would be: the length must not change alone.
     if (!m_item || !m_item->CanWrite()) return;
     if (list.size() > 0xffff) {
@@ -746,6 +800,7 @@ void C_OLKSynchObject::SetULong32List(C_OLKULong32List list)
 
 C_OLKULong32List C_OLKSynchObject::GetULong32List()
 {
+    TASSERT_GUI_THREAD();
     C_OLKULong32List list;
     const C_TProperty* property = m_item ? m_item->FindProperty(kIdList) : nullptr;
     if (!property || property->GetType() != I_TProperty::TLong) return list;

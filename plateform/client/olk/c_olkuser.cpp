@@ -7,6 +7,7 @@
 #include "c_tresourcestreamvideoprovider.h"
 #include "c_tvideomanager.h"
 #include "i_tserversmanager.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 namespace {
@@ -22,6 +23,7 @@ void OlkUserChange(T& field, const T& value, bool& mark)
 
 void C_OLKUser::SetUserID(quint64 id)
 {
+    TASSERT_GUI_THREAD();
     m_id = id;
     m_idText = QString::number(id, 16);
 }
@@ -39,6 +41,7 @@ QString C_OLKUser::GetParticipantText() const
 
 void C_OLKUser::SetVideoZone(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     if (m_videoShowZone != zone || m_videoReceiveZone != zone) m_selfChanged = true;
     m_videoShowZone = zone;
     m_videoReceiveZone = zone;
@@ -51,16 +54,19 @@ quint8 C_OLKUser::GetVideoZone() const
 
 void C_OLKUser::SetVideoShowZone(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_videoShowZone, zone, m_selfChanged);
 }
 
 void C_OLKUser::SetVideoReceiveZone(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_videoReceiveZone, zone, m_selfChanged);
 }
 
 void C_OLKUser::SetActionZone(quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     if (zone == m_actionZone) return;
     m_selfChanged = true;
     TLOG1(QStringLiteral("C_OLKUser::SetActionZone > ") + QString::number(zone));
@@ -69,12 +75,14 @@ void C_OLKUser::SetActionZone(quint8 zone)
 
 void C_OLKUser::SetMaster(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (!on && m_owner) return;
     OlkUserChange(m_master, on, m_rightsChanged);
 }
 
 void C_OLKUser::SetAnimator(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_animator, on, m_selfChanged);
 }
 
@@ -85,6 +93,7 @@ quint8 C_OLKUser::GetListeningZone(int position) const
 
 void C_OLKUser::SetListeningZone(int position, quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     if (position < 1 || position > 4) return;
     OlkUserChange(m_listenZones[position - 1], zone, m_selfChanged);
 }
@@ -96,6 +105,7 @@ quint8 C_OLKUser::GetSpeakingZone(int position) const
 
 void C_OLKUser::SetSpeakingZone(int position, quint8 zone)
 {
+    TASSERT_GUI_THREAD();
     if (position < 1 || position > 4) return;
     OlkUserChange(m_talkZones[position - 1], zone, m_selfChanged);
 }
@@ -116,6 +126,7 @@ quint32 C_OLKUser::GetSpeakingZones() const
 
 void C_OLKUser::SetWebcamID(qint32 id)
 {
+    TASSERT_GUI_THREAD();
     if (id == 0 && m_webcamId != 0) {
         C_TMain* main = C_TMain::Get();
         auto* resources = main ? main->GetResourceManager() : nullptr;
@@ -127,6 +138,7 @@ void C_OLKUser::SetWebcamID(qint32 id)
 
 void C_OLKUser::SetHandUp(bool up)
 {
+    TASSERT_GUI_THREAD();
     if (up == m_handUp) return;
     m_handUp = up;
     m_selfChanged = true;
@@ -145,6 +157,7 @@ C_TAudioManager* OlkUserAudio()
 
 void C_OLKUser::SetMicEnabled(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_micEnabled, on, m_rightsChanged);
     if (IsMe())
         if (C_TAudioManager* audio = OlkUserAudio()) audio->SetAllowMic(on);
@@ -152,6 +165,7 @@ void C_OLKUser::SetMicEnabled(bool on)
 
 void C_OLKUser::SetSpeakerEnabled(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_speakerEnabled, on, m_rightsChanged);
     if (IsMe())
         if (C_TAudioManager* audio = OlkUserAudio()) audio->SetAllowSpeaker(on);
@@ -159,6 +173,7 @@ void C_OLKUser::SetSpeakerEnabled(bool on)
 
 void C_OLKUser::SetWebcamEnabled(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_webcamEnabled, on, m_rightsChanged);
     if (!IsMe()) return;
     C_TMain* main = C_TMain::Get();
@@ -167,21 +182,25 @@ void C_OLKUser::SetWebcamEnabled(bool on)
 
 void C_OLKUser::SetChatEnabled(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_chatEnabled, on, m_rightsChanged);
 }
 
 void C_OLKUser::SetHandEnabled(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_handEnabled, on, m_rightsChanged);
 }
 
 void C_OLKUser::SetAvatarEnabled(bool on)
 {
+    TASSERT_GUI_THREAD();
     OlkUserChange(m_avatarEnabled, on, m_rightsChanged);
 }
 
 void C_OLKUser::ApplySpeaking(quint32 since)
 {
+    TASSERT_GUI_THREAD();
     m_speakingSince = since;
     m_speakingChanged = true;
 }

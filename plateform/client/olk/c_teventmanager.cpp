@@ -3,6 +3,7 @@
 #include "c_tcalltrace.h"
 #include "i_tpackagemanager.h"
 #include "i_tshortcut.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
     TTRACE(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (C_TCallTrace::Get()) Note(m_posted, event);
         observer = m_observer;
     }
@@ -60,7 +61,7 @@ void C_TEventManager::PostEvent(const TEvent& event)
     // Tested before the lock: the package manager's flag is atomic.
     if (!PackageRunning()) return;
     {
-        QMutexLocker lock(&m_eventMutex);
+        C_TMutexLocker lock(&m_eventMutex);
         m_events.append(event);
     }
     if (event.m_type == TScriptEvent::OnAcquire && event.m_itemId != 0) {
@@ -72,16 +73,17 @@ void C_TEventManager::PostEvent(const TEvent& event)
 
 void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_observer = std::move(observer);
 }
 
 bool C_TEventManager::DispatchEvent(const TEvent& event)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
     std::function<void(const TEvent&)> observer;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (C_TCallTrace::Get()) Note(m_dispatched, event);
         observer = m_observer;
     }
@@ -98,8 +100,9 @@ bool C_TEventManager::DispatchEvent(const TEvent& event)
 
 void C_TEventManager::Update()
 {
+    TASSERT_GUI_THREAD();
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         ++m_updateCount;
     }
     PostHeldPresses();
@@ -107,7 +110,7 @@ void C_TEventManager::Update()
     // waits for the next step.
     QList<TEvent> batch;
     {
-        QMutexLocker lock(&m_eventMutex);
+        C_TMutexLocker lock(&m_eventMutex);
         batch.swap(m_events);
     }
     for (const TEvent& event : qAsConst(batch)) DispatchEvent(event);
@@ -116,16 +119,17 @@ void C_TEventManager::Update()
 
 int C_TEventManager::GetUpdateCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_updateCount;
 }
 
 void C_TEventManager::Reset()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TEventManager::Reset"));
     m_registered.clear();
     {
-        QMutexLocker lock(&m_eventMutex);
+        C_TMutexLocker lock(&m_eventMutex);
         m_events.clear();
     }
     // Each receiver leaves the list as it is destroyed: walk a copy.
@@ -140,43 +144,49 @@ void C_TEventManager::Reset()
 
 void C_TEventManager::AddReceiver(C_OLKEventReceiver* receiver)
 {
+    TASSERT_GUI_THREAD();
     if (receiver) m_receivers.append(receiver);
 }
 
 void C_TEventManager::RemoveReceiver(C_OLKEventReceiver* receiver)
 {
+    TASSERT_GUI_THREAD();
     m_receivers.removeAll(receiver);
 }
 
 void C_TEventManager::AddShortcut(I_TShortcut* shortcut)
 {
+    TASSERT_GUI_THREAD();
     if (shortcut && !m_shortcuts.contains(shortcut)) m_shortcuts.append(shortcut);
 }
 
 void C_TEventManager::RemoveShortcut(I_TShortcut* shortcut)
 {
+    TASSERT_GUI_THREAD();
     m_shortcuts.removeAll(shortcut);
 }
 
 void C_TEventManager::RegisterItemEvent(int code, quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     const QPair<int, quint32> pair(code, itemId);
     if (itemId != 0 && !m_registered.contains(pair)) m_registered.append(pair);
 }
 
 void C_TEventManager::UnregisterItemEvent(int code, quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     m_registered.removeAll(QPair<int, quint32>(code, itemId));
 }
 
 QList<TEvent> C_TEventManager::GetPosted() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_posted;
 }
 
 QList<TEvent> C_TEventManager::GetDispatched() const
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_dispatched;
 }

@@ -1,9 +1,9 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "s_tgesturestate.h"
 #include "tevent.h"
 
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QPoint>
 #include <QPointF>
@@ -99,18 +99,18 @@ private:
     bool DispatchItemEvent(const TEvent& event);
     bool DispatchFileEvent(const TEvent& event);
     bool DispatchGlobalEvent(const TEvent& event);
-    // Appends to a read-out, dropping the oldest past kJournalSize; under m_mutex.
-    static void Note(QList<TEvent>& list, const TEvent& event);
+    // Appends to a read-out, dropping the oldest past kJournalSize.
+    void Note(QList<TEvent>& list, const TEvent& event) TREQUIRES(m_mutex);
 
     std::function<bool(const TEvent&)> m_dispatchHandler;  // GUI thread only
-    std::function<void(const TEvent&)> m_observer;         // guarded by m_mutex
-    mutable QMutex m_mutex;  // guards the read-outs, the observer and the step count
-    QList<TEvent> m_posted;
-    QList<TEvent> m_dispatched;
-    int m_updateCount = 0;
+    std::function<void(const TEvent&)> m_observer TGUARDED_BY(m_mutex);
+    mutable C_TMutex m_mutex;  // guards the read-outs, the observer and the step count
+    QList<TEvent> m_posted TGUARDED_BY(m_mutex);
+    QList<TEvent> m_dispatched TGUARDED_BY(m_mutex);
+    int m_updateCount TGUARDED_BY(m_mutex) = 0;
 
-    QMutex m_eventMutex;      // guards m_events only
-    QList<TEvent> m_events;   // posted, in posting order
+    C_TMutex m_eventMutex;
+    QList<TEvent> m_events TGUARDED_BY(m_eventMutex);  // posted, in posting order
 
     // GUI thread only.
     QList<C_OLKEventReceiver*> m_receivers;        // not owned between Resets
@@ -186,8 +186,8 @@ private:
     TEvent HeldPressEvent(int code, int slot, C_TItem* item) const;
     bool IsHeldStill(int slot, C_TItem*& item) const;
 
-    QMutex m_inputMutex;
-    std::vector<std::unique_ptr<QEvent>> m_inputEvents;  // guarded by m_inputMutex
+    C_TMutex m_inputMutex;
+    std::vector<std::unique_ptr<QEvent>> m_inputEvents TGUARDED_BY(m_inputMutex);
     S_TInputSlot m_slots[kPointerSlotCount];              // GUI thread only
     int m_clickRadius = 12;                                // GUI thread only
     int m_inputResets = 0;                                 // GUI thread only

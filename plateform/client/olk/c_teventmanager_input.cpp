@@ -118,7 +118,7 @@ void ReleaseItem(quint32 id)
 
 void C_TEventManager::PushMouseEvent(QEvent* event)
 {
-    QMutexLocker lock(&m_inputMutex);
+    C_TMutexLocker lock(&m_inputMutex);
     m_inputEvents.emplace_back(event);
 }
 
@@ -126,7 +126,7 @@ void C_TEventManager::ManageSystemEvents()
 {
     std::vector<std::unique_ptr<QEvent>> taken;
     {
-        QMutexLocker lock(&m_inputMutex);
+        C_TMutexLocker lock(&m_inputMutex);
         taken.swap(m_inputEvents);
     }
     // Only the newest mouse move of the step counts: one hit test per step however fast the
@@ -501,6 +501,7 @@ void C_TEventManager::PostHeldPresses()
 
 void C_TEventManager::StartDrag(quint32 itemId, const QPointF& grabPoint, int slotIndex)
 {
+    TASSERT_GUI_THREAD();
     if (slotIndex < 0 || slotIndex >= kPointerSlotCount) return;
     S_TInputSlot& slot = m_slots[slotIndex];
     if (slot.m_pendingDragItem && slot.m_pendingDragItem != itemId) ReleaseDraggedItem(slotIndex);
@@ -522,6 +523,7 @@ void C_TEventManager::StartDrag(quint32 itemId, const QPointF& grabPoint, int sl
 
 void C_TEventManager::EndDrag(quint32 itemId, const QPointF& point, int slotIndex)
 {
+    TASSERT_GUI_THREAD();
     if (slotIndex < 0 || slotIndex >= kPointerSlotCount) return;
     S_TInputSlot& slot = m_slots[slotIndex];
     C_TItem* item = TInputSteps::FindItem(itemId);
@@ -550,6 +552,7 @@ void C_TEventManager::EndDrag(quint32 itemId, const QPointF& point, int slotInde
 
 void C_TEventManager::ReleaseDraggedItem(int slotIndex)
 {
+    TASSERT_GUI_THREAD();
     if (slotIndex < 0 || slotIndex >= kPointerSlotCount) return;
     const quint32 pending = m_slots[slotIndex].m_pendingDragItem;
     if (!pending) return;
@@ -560,6 +563,7 @@ void C_TEventManager::ReleaseDraggedItem(int slotIndex)
 
 void C_TEventManager::ContinuePendingDrag(quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     // OnAcquire is posted on the GUI thread only: the slots are read without a lock.
     TASSERT_GUI_THREAD();
     if (!itemId) return;
@@ -576,6 +580,7 @@ void C_TEventManager::ContinuePendingDrag(quint32 itemId)
 
 void C_TEventManager::SetDragContainer(int slotIndex, quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     if (slotIndex < 0 || slotIndex >= kPointerSlotCount) return;
     m_slots[slotIndex].m_dragContainer = TInputSteps::FindItem(itemId) ? itemId : 0;
 }
@@ -587,13 +592,15 @@ quint32 C_TEventManager::GetDragContainer(int slotIndex) const
 
 void C_TEventManager::ClearDragContainers()
 {
+    TASSERT_GUI_THREAD();
     for (S_TInputSlot& slot : m_slots) slot.m_dragContainer = 0;
 }
 
 void C_TEventManager::ResetInput()
 {
+    TASSERT_GUI_THREAD();
     {
-        QMutexLocker lock(&m_inputMutex);
+        C_TMutexLocker lock(&m_inputMutex);
         m_inputEvents.clear();
     }
     ++m_inputResets;

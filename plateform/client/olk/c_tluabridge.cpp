@@ -10,6 +10,7 @@
 #include "slb_manager.h"
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tluacallstack.h"
 #include "tscriptclasses.h"
@@ -416,6 +417,7 @@ C_TLUABridge::~C_TLUABridge()
 
 bool C_TLUABridge::Init(const QString& scriptPath)
 {
+    TASSERT_GUI_THREAD();
     s_globalMode = false;
     m_scriptPath = scriptPath;
 
@@ -544,6 +546,7 @@ bool C_TLUABridge::Init(const QString& scriptPath)
 
 bool C_TLUABridge::InitGlobal(bool savedTable)
 {
+    TASSERT_GUI_THREAD();
     s_globalMode = true;
     if (!m_state) return false;
     lua_State* L = m_state;
@@ -560,6 +563,7 @@ bool C_TLUABridge::InitGlobal(bool savedTable)
 
 bool C_TLUABridge::InitGlobalRes(bool savedTable)
 {
+    TASSERT_GUI_THREAD();
     s_globalMode = true;
     if (!m_state) return false;
     lua_State* L = m_state;
@@ -578,12 +582,14 @@ bool C_TLUABridge::InitGlobalRes(bool savedTable)
 
 void C_TLUABridge::SetGlobalMode()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::SetGlobalMode"));
     s_globalMode = true;
 }
 
 void C_TLUABridge::Start()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::Start"));
     const bool startedBefore = m_sessionStarted;
     m_sessionStarted = true;
@@ -601,12 +607,14 @@ void C_TLUABridge::Start()
 
 bool C_TLUABridge::Export()
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return true;
     return BridgeCallForTruth(m_state, kBridgeExport, true, &BridgeNoArguments);
 }
 
 bool C_TLUABridge::TryToQuit(int value)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::TryToQuit(%1)").arg(value));
     if (!m_state) return true;
     lua_State* L = m_state;
@@ -618,12 +626,14 @@ bool C_TLUABridge::TryToQuit(int value)
 
 void C_TLUABridge::CancelQuit()
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return;
     BridgeCallDiscarding(m_state, kBridgeCancelQuit, 1, &BridgeNoArguments);
 }
 
 bool C_TLUABridge::Shut()
 {
+    TASSERT_GUI_THREAD();
     TLOG_SIGNIFICANT(BridgeBanner("+++--- Lua Shut ---+++"));
     s_globalMode = false;
     m_sessionStarted = false;
@@ -644,6 +654,7 @@ bool C_TLUABridge::Shut()
 
 bool C_TLUABridge::FrameUpdate()
 {
+    TASSERT_GUI_THREAD();
     QMutexLocker locker(&m_callMutex);
     if (!m_state) return false;
     if (!BridgeCall(m_state, kBridgeFrameUpdate, 1, &BridgeNoArguments)) return false;
@@ -655,6 +666,7 @@ bool C_TLUABridge::FrameUpdate()
 
 void C_TLUABridge::SessionError(int code)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::SessionError(%1)").arg(code));
     if (!m_state) return;
     lua_State* L = m_state;
@@ -666,6 +678,7 @@ void C_TLUABridge::SessionError(int code)
 
 int C_TLUABridge::CreateATxtDoc(const QString& first, const QString& second)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return 0;
     lua_State* L = m_state;
     return BridgeCallForInteger(L, kBridgeCreateATxtDoc, [&] {
@@ -678,6 +691,7 @@ int C_TLUABridge::CreateATxtDoc(const QString& first, const QString& second)
 int C_TLUABridge::DeployADocument(const QString& name, int a, int b, int c, int d, int e, int f, int g, int h,
                                   bool flag)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return 0;
     lua_State* L = m_state;
     return BridgeCallForInteger(L, kBridgeDeployADocument, [&] {
@@ -690,6 +704,7 @@ int C_TLUABridge::DeployADocument(const QString& name, int a, int b, int c, int 
 
 int C_TLUABridge::CreateADocument(const QString& name, int a, int b, int c, int d, bool flag, int kind, bool alpha)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return 0;
     lua_State* L = m_state;
     return BridgeCallForInteger(L, kBridgeCreateADocument, [&] {
@@ -704,6 +719,7 @@ int C_TLUABridge::CreateADocument(const QString& name, int a, int b, int c, int 
 
 bool C_TLUABridge::CheckExcelFile(const QString& path)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return false;
     lua_State* L = m_state;
     return BridgeCallForTruth(L, kBridgeCheckExcelFile, false, [&] {
@@ -714,6 +730,7 @@ bool C_TLUABridge::CheckExcelFile(const QString& path)
 
 bool C_TLUABridge::AddPageToDocument(int document, int resource)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return false;
     lua_State* L = m_state;
     return BridgeCallForTruth(L, kBridgeAddPageToDocument, false, [&] {
@@ -725,6 +742,7 @@ bool C_TLUABridge::AddPageToDocument(int document, int resource)
 
 void C_TLUABridge::EndDocument(int document)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return;
     lua_State* L = m_state;
     BridgeCallDiscarding(L, kBridgeEndDocument, 0, [&] {
@@ -735,6 +753,7 @@ void C_TLUABridge::EndDocument(int document)
 
 bool C_TLUABridge::PlateformCallBack(const QString& name, const QVariantList& values)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::PlateformCallBack(%1)").arg(BridgeJoinedValues(name, values)));
     if (!m_callMutex.tryLock(0)) {
         TLOG_ERROR(QStringLiteral("C_TLUABridge::PlateformCallBack Lua is in use !!!"));
@@ -776,6 +795,7 @@ bool C_TLUABridge::PlateformCallBack(const QString& name, const QVariantList& va
 
 void C_TLUABridge::ProjectorUpdate(int x, int y, bool shown)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::ProjectorUpdate(%1,%2,%3)").arg(x).arg(y).arg(C_TCallTrace::Bool(shown)));
     if (!m_state) return;
     lua_State* L = m_state;
@@ -789,6 +809,7 @@ void C_TLUABridge::ProjectorUpdate(int x, int y, bool shown)
 
 bool C_TLUABridge::LoadItem(int id, int type, const QString& folder)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return false;
     lua_State* L = m_state;
     return BridgeCallForTruth(L, kBridgeLoadItem, false, [&] {
@@ -802,6 +823,7 @@ bool C_TLUABridge::LoadItem(int id, int type, const QString& folder)
 
 void C_TLUABridge::SetSelectedRoom(int room)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return;
     lua_State* L = m_state;
     BridgeCallDiscarding(L, kBridgeSetSelectedRoom, 1, [&] {
@@ -812,6 +834,7 @@ void C_TLUABridge::SetSelectedRoom(int room)
 
 bool C_TLUABridge::IsTableOpen(int zone)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return true;
     lua_State* L = m_state;
     return BridgeCallForTruth(L, kBridgeIsTableOpen, true, [&] {
@@ -825,6 +848,7 @@ bool C_TLUABridge::IsTableOpen(int zone)
 bool C_TLUABridge::CallFunction(const QString& function, C_TProperty* property, int index, const void* value1,
                                 const void* value2)
 {
+    TASSERT_GUI_THREAD();
     if (!m_state) return false;
     lua_State* L = m_state;
     if (!property) {
@@ -868,6 +892,7 @@ bool C_TLUABridge::CallFunction(const QString& function, C_TProperty* property, 
 
 bool C_TLUABridge::CallPropertyEvent(const QString& function, quint32 itemId)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TLUABridge::CallPropertyEvent(%1,%2)").arg(function).arg(itemId));
     if (!m_state) return false;
     lua_State* L = m_state;

@@ -17,6 +17,7 @@
 #include "i_resourcecontentprovider.h"
 #include "i_tserversmanager.h"
 #include "tfileutils.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tsystemutils.h"
@@ -122,6 +123,7 @@ C_TRendererView2DM* C_TPackage::GetRenderer(int kind) const
 
 bool C_TPackage::Prepare()
 {
+    TASSERT_GUI_THREAD();
     m_internalName = m_name;
     m_displayName = m_name;
     m_scriptFileName = m_name + QStringLiteral(".lua");
@@ -132,6 +134,7 @@ bool C_TPackage::Prepare()
 
 bool C_TPackage::Load()
 {
+    TASSERT_GUI_THREAD();
     DeleteBridge();  // a second Load replaces the first bridge
     m_bridge = new C_TLUABridge(this);
     CountInstanceCreated(kPackageBridgeCounter);
@@ -192,6 +195,7 @@ void C_TPackage::ExtracLuaMain()
 
 void C_TPackage::ExtracLuaPackage()
 {
+    TASSERT_GUI_THREAD();
     QString version;
     ReadResourceVersion(PackageUserDataFolder() + QStringLiteral("Packages/") + m_name + QStringLiteral(".dat"),
                         QStringLiteral(":/QRCPackage/") + m_name + QStringLiteral("/version.info"), version);
@@ -218,6 +222,7 @@ void C_TPackage::ExtracLuaPackage()
 
 bool C_TPackage::Init()
 {
+    TASSERT_GUI_THREAD();
     if (!m_loaded) {
         TLOG_ERROR(QStringLiteral("C_TPackage::Init() > package not loaded"));
         return false;
@@ -237,6 +242,7 @@ bool C_TPackage::Init()
 
 bool C_TPackage::InitGlobalRes(bool savedTable)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TPackage::InitGlobalRes(%1)").arg(savedTable ? 1 : 0));
     C_TItemManager* items = PackageItems();
     C_TItem* referencer =
@@ -252,12 +258,14 @@ bool C_TPackage::InitGlobalRes(bool savedTable)
 
 bool C_TPackage::InitGlobal(bool savedTable)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TPackage::InitGlobal(%1)").arg(savedTable ? 1 : 0));
     return m_bridge && m_bridge->InitGlobal(savedTable);
 }
 
 bool C_TPackage::Start()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TPackage::Start"));
     if (!m_bridge) return false;
     TLOG1(QStringLiteral("C_TPackage::Start() Lock all my items"));
@@ -299,6 +307,7 @@ bool C_TPackage::Start()
 
 void C_TPackage::AddItemForAll(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     if (C_TClientSynchItem* synch = C_TClientSynchItem::GetInstance()) synch->AskAcquire(id);
     m_itemsForAll.append(id);
     TLOG1(QStringLiteral(" C_TPackage::AddItemForAll() > ") + QString::number(id));
@@ -306,6 +315,7 @@ void C_TPackage::AddItemForAll(quint32 id)
 
 bool C_TPackage::AreItemForAllLocked()
 {
+    TASSERT_GUI_THREAD();
     if (!m_waitingForItems) return false;
     C_TMain* main = C_TMain::Get();
     if (main && main->IsUnpluggedMode()) {
@@ -334,6 +344,7 @@ bool C_TPackage::AreItemForAllLocked()
 
 bool C_TPackage::FrameUpdate(bool sendStep, bool scriptsPaused)
 {
+    TASSERT_GUI_THREAD();
     if (C_TResourceManager* resources = PackageResources()) resources->ProcessPendingItems(sendStep);
     if (C_TItemManager* items = PackageItems()) items->ProcessPendingItems(sendStep);
     if (scriptsPaused) return true;
@@ -342,6 +353,7 @@ bool C_TPackage::FrameUpdate(bool sendStep, bool scriptsPaused)
 
 bool C_TPackage::Stop()
 {
+    TASSERT_GUI_THREAD();
     C_TResourceManager* resources = PackageResources();
     if (resources)
         if (I_ResourceContentProvider* images = resources->GetProvider(C_TResource::TBitmap)) images->CleanCacheFolder();
@@ -356,6 +368,7 @@ bool C_TPackage::Stop()
 
 bool C_TPackage::Unload()
 {
+    TASSERT_GUI_THREAD();
     if (!m_loaded) return true;
     DeleteBridge();
     // Development folders lie outside it and stay.

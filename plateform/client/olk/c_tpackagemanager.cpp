@@ -3,6 +3,7 @@
 #include "c_tcalltrace.h"
 #include "c_tpackage.h"
 #include "tbundleutils.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
 
@@ -45,6 +46,7 @@ int C_TPackageManager::GetPackageIdx()
 
 bool C_TPackageManager::Load(const QString& name)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TPackageManager::Load(%1)").arg(name));
     // The name comes from room records, join links and saved meetings.
     if (!IsValidPackageName(name)) {
@@ -81,17 +83,20 @@ bool C_TPackageManager::Load(const QString& name)
 
 bool C_TPackageManager::Unload()
 {
+    TASSERT_GUI_THREAD();
     TLOG_ERROR(QStringLiteral("C_TPackageManager::Unload() > OBSOLETE"));
     return false;
 }
 
 bool C_TPackageManager::Reload()
 {
+    TASSERT_GUI_THREAD();
     return Init();
 }
 
 bool C_TPackageManager::StopPackage()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TPackageManager::StopPackage"));
     C_TPackage* package = m_current;
     if (!package) return true;
@@ -105,6 +110,7 @@ bool C_TPackageManager::StopPackage()
 
 bool C_TPackageManager::FrameUpdate(bool sendStep, bool scriptsPaused)
 {
+    TASSERT_GUI_THREAD();
     if (m_current) m_current->FrameUpdate(sendStep, scriptsPaused);
     return true;
 }

@@ -330,7 +330,7 @@ bool C_TPulseAudioDevice::Refresh()
 {
     S_TDevices devices;
     if (!Query(devices)) return false;
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     m_devices = devices;
     return true;
 }
@@ -364,7 +364,7 @@ int16_t C_TPulseAudioDevice::PlayoutDevices()
 {
     if (!Initialized()) return -1;
     Refresh();
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     return int16_t(std::min(m_devices.m_sinks.size(), 32767));
 }
 
@@ -372,13 +372,13 @@ int16_t C_TPulseAudioDevice::RecordingDevices()
 {
     if (!Initialized()) return -1;
     Refresh();
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     return int16_t(std::min(m_devices.m_sources.size(), 32767));
 }
 
 int32_t C_TPulseAudioDevice::DeviceName(bool recording, uint16_t index, char* name, char* guid)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     const QVector<S_TDevice>& list = recording ? m_devices.m_sources : m_devices.m_sinks;
     if (index >= list.size()) {
         // The list changed since it was counted: an empty name.
@@ -405,7 +405,7 @@ int32_t C_TPulseAudioDevice::RecordingDeviceName(uint16_t index, char name[webrt
 
 int32_t C_TPulseAudioDevice::SetPlayoutDevice(uint16_t index)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     if (index >= m_devices.m_sinks.size()) return -1;
     m_playingIndex = index;
     return 0;
@@ -413,14 +413,14 @@ int32_t C_TPulseAudioDevice::SetPlayoutDevice(uint16_t index)
 
 int32_t C_TPulseAudioDevice::SetPlayoutDevice(WindowsDeviceType)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     m_playingIndex = -1;
     return 0;
 }
 
 int32_t C_TPulseAudioDevice::SetRecordingDevice(uint16_t index)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     if (index >= m_devices.m_sources.size()) return -1;
     m_recordingIndex = index;
     return 0;
@@ -428,14 +428,14 @@ int32_t C_TPulseAudioDevice::SetRecordingDevice(uint16_t index)
 
 int32_t C_TPulseAudioDevice::SetRecordingDevice(WindowsDeviceType)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     m_recordingIndex = -1;
     return 0;
 }
 
 C_TPulseAudioDevice::S_TDevice C_TPulseAudioDevice::Chosen(bool recording) const
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     const QVector<S_TDevice>& list = recording ? m_devices.m_sources : m_devices.m_sinks;
     const int index = recording ? m_recordingIndex : m_playingIndex;
     if (index >= 0 && index < list.size()) return list[index];
@@ -467,7 +467,7 @@ int32_t C_TPulseAudioDevice::StartPlayout()
     if (m_playing) return 0;
     S_TDevice device = Chosen(false);
     {
-        QMutexLocker lock(&m_listLock);
+        C_TMutexLocker lock(&m_listLock);
         device.m_channels = (m_stereoPlayout && device.m_channels >= 2) ? 2 : 1;
     }
     // A thread that ended by itself (its stream failed) is joined first.
@@ -491,7 +491,7 @@ int32_t C_TPulseAudioDevice::StartRecording()
     if (m_recording) return 0;
     S_TDevice device = Chosen(true);
     {
-        QMutexLocker lock(&m_listLock);
+        C_TMutexLocker lock(&m_listLock);
         device.m_channels = (m_stereoRecording && device.m_channels >= 2) ? 2 : 1;
     }
     if (m_recordThread.joinable()) m_recordThread.join();
@@ -655,14 +655,14 @@ int32_t C_TPulseAudioDevice::StereoPlayoutIsAvailable(bool* available) const
 
 int32_t C_TPulseAudioDevice::SetStereoPlayout(bool enable)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     m_stereoPlayout = enable;
     return 0;
 }
 
 int32_t C_TPulseAudioDevice::StereoPlayout(bool* enabled) const
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     *enabled = m_stereoPlayout;
     return 0;
 }
@@ -675,14 +675,14 @@ int32_t C_TPulseAudioDevice::StereoRecordingIsAvailable(bool* available) const
 
 int32_t C_TPulseAudioDevice::SetStereoRecording(bool enable)
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     m_stereoRecording = enable;
     return 0;
 }
 
 int32_t C_TPulseAudioDevice::StereoRecording(bool* enabled) const
 {
-    QMutexLocker lock(&m_listLock);
+    C_TMutexLocker lock(&m_listLock);
     *enabled = m_stereoRecording;
     return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QMutex>
+#include "c_tmutexlocker.h"
 #include <QString>
 #include <QVector>
 
@@ -106,12 +106,12 @@ private:
     void RecordLoop(S_TDevice device);
     void PlayLoop(S_TDevice device);
 
-    mutable QMutex m_listLock;
-    S_TDevices m_devices;            // guarded by m_listLock
-    int m_recordingIndex = -1;       // guarded by m_listLock; -1 the default device
-    int m_playingIndex = -1;         // guarded by m_listLock
-    bool m_stereoPlayout = false;    // guarded by m_listLock
-    bool m_stereoRecording = false;  // guarded by m_listLock
+    mutable C_TMutex m_listLock;
+    S_TDevices m_devices TGUARDED_BY(m_listLock);
+    int m_recordingIndex TGUARDED_BY(m_listLock) = -1;  // -1 the default device
+    int m_playingIndex TGUARDED_BY(m_listLock) = -1;
+    bool m_stereoPlayout TGUARDED_BY(m_listLock) = false;
+    bool m_stereoRecording TGUARDED_BY(m_listLock) = false;
 
     std::atomic<webrtc::AudioTransport*> m_callback{nullptr};
     std::atomic<bool> m_initialized{false};

@@ -8,6 +8,7 @@
 #include "c_trenderer2dqtsoft.h"
 #include "c_tscene.h"
 #include "i_tproperty.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tpropertyids.h"
 
@@ -102,6 +103,7 @@ double C_TCamera::ClampZoom(double zoom) const
 
 void C_TCamera::RebuildTransform()
 {
+    TASSERT_GUI_THREAD();
     const double zoom = GetScale();
     m_transform = QTransform();
     m_transform.rotate(m_degrees);
@@ -111,6 +113,7 @@ void C_TCamera::RebuildTransform()
 
 bool C_TCamera::ApplyAndCheck()
 {
+    TASSERT_GUI_THREAD();
     if (m_following) return false;
     m_transformDirty = true;
     RebuildTransform();
@@ -131,6 +134,7 @@ void C_TCamera::Restore(double x, double y, double zoom)
 
 void C_TCamera::ClampToScrollArea(double& x, double& y)
 {
+    TASSERT_GUI_THREAD();
     if (!m_scene) return;
     const QRect scrolling = m_scene->GetScrollingArea();
     if (scrolling.isNull()) return;
@@ -184,6 +188,7 @@ void C_TCamera::ClampToScrollArea(double& x, double& y)
 
 bool C_TCamera::SetPosition(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(x) || !Finite(y)) return false;
     ClampToScrollArea(x, y);
     if (x == m_posX && y == m_posY) return true;
@@ -212,6 +217,7 @@ bool C_TCamera::SetPosition(double x, double y)
 
 bool C_TCamera::SetPositionAndScale(double x, double y, double zoom)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(x) || !Finite(y) || !Finite(zoom)) return false;
     ClampToScrollArea(x, y);
     if (x == m_posX && y == m_posY && zoom == m_zoom) return true;
@@ -240,6 +246,7 @@ bool C_TCamera::SetPositionAndScale(double x, double y, double zoom)
 
 bool C_TCamera::SetScale(double zoom)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(zoom)) return false;
     if (zoom == GetScale()) return true;
     const double z = ClampZoom(zoom);
@@ -259,6 +266,7 @@ bool C_TCamera::SetScale(double zoom)
 
 bool C_TCamera::SetAngle(double degrees)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(degrees)) return false;
     if (degrees != m_degrees) {
         m_degrees = degrees;
@@ -271,6 +279,7 @@ bool C_TCamera::SetAngle(double degrees)
 
 bool C_TCamera::SetDestPosition(double x, double y, double l, double r, double t, double b)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(x) || !Finite(y) || !Finite(l) || !Finite(r) || !Finite(t) || !Finite(b)) return false;
     double zd = GetTargetZoom();
     if (!(zd > 0) || !Finite(zd)) zd = 1.0;
@@ -294,12 +303,14 @@ bool C_TCamera::SetDestPosition(double x, double y, double l, double r, double t
 
 void C_TCamera::SetDestScale(double zoom)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(zoom)) return;
     m_destZoom = ClampZoom(zoom);
 }
 
 void C_TCamera::SetZoomRange(double minimum, double maximum)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(minimum) || !Finite(maximum)) return;
     if (minimum > maximum) qSwap(minimum, maximum);
     if (minimum < kCameraZoomFloor) minimum = kCameraZoomFloor;
@@ -312,6 +323,7 @@ void C_TCamera::SetZoomRange(double minimum, double maximum)
 
 void C_TCamera::SetMargin(int left, int right, int top, int bottom)
 {
+    TASSERT_GUI_THREAD();
     m_margins = QRectF(left, top, double(right) - left, double(bottom) - top);
     m_transformDirty = true;
     Publish();
@@ -319,6 +331,7 @@ void C_TCamera::SetMargin(int left, int right, int top, int bottom)
 
 void C_TCamera::StopMotion()
 {
+    TASSERT_GUI_THREAD();
     m_velocityX = m_velocityY = 0;
     m_zoomVelocity = 0;
     m_destZoom = 0;
@@ -328,6 +341,7 @@ void C_TCamera::StopMotion()
 
 void C_TCamera::SetVelocity(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     if (!Finite(x) || !Finite(y)) return;
     m_velocityX = x;
     m_velocityY = y;
@@ -335,12 +349,14 @@ void C_TCamera::SetVelocity(double x, double y)
 
 void C_TCamera::SetScrollAllowed(bool x, bool y)
 {
+    TASSERT_GUI_THREAD();
     m_scrollX = x;
     m_scrollY = y;
 }
 
 void C_TCamera::SetFollowZoomFactor(double factor)
 {
+    TASSERT_GUI_THREAD();
     // Another client's value: a zoom factor that is not positive would flatten the view.
     if (!Finite(factor) || !(factor > 0)) return;
     m_followZoomFactor = factor;
@@ -358,6 +374,7 @@ void C_TCamera::SnapToDestination()
 
 void C_TCamera::FollowItem(int itemId, int followArgument, bool follow, double speedFactor)
 {
+    TASSERT_GUI_THREAD();
     m_followedItem = itemId;
     m_followArgument = followArgument;
     m_following = follow;
@@ -398,6 +415,7 @@ bool C_TCamera::FollowStep()
 
 void C_TCamera::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     const double startX = m_posX, startY = m_posY, startAngle = m_degrees, startZoom = GetScale();
     const double dt = qBound(0, elapsedMs, kCameraMaxStepMs);
 
@@ -478,6 +496,7 @@ void C_TCamera::Update(int elapsedMs)
 
 void C_TCamera::RecentreIfOutside()
 {
+    TASSERT_GUI_THREAD();
     if (!m_scene || !m_scene->IsViewOutside()) return;
     if (m_scene->GetContraintAreaActivatedFlag()) {
         const QRect area = m_scene->GetContraintAreaRect();
@@ -496,6 +515,7 @@ void C_TCamera::RecentreIfOutside()
 
 void C_TCamera::Publish()
 {
+    TASSERT_GUI_THREAD();
     C_TItemManager* items = Items();
     if (!items || !m_scene) return;
     const float zoom = float(GetScale());
@@ -523,6 +543,7 @@ void C_TCamera::Publish()
 
 void C_TCamera::SetSynchItem(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     m_synchItem = item ? item->GetID() : 0;
     if (!item) return;
     if (C_TProperty* position = item->FindProperty(I_TProperty::PROPERTY_POSITION_VALUE)) position->Resize(kCameraSynchValues);

@@ -2,6 +2,7 @@
 
 #include "c_trenderer2dqtsoft.h"
 #include "c_tscenedrawlist.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlinegeometry.h"
 
@@ -129,6 +130,7 @@ C_TItemSprite::~C_TItemSprite()
 
 void C_TItemSprite::InitPoints(int count)
 {
+    TASSERT_GUI_THREAD();
     if (count < 0) count = 0;
     m_container = nullptr;
     m_parent = nullptr;
@@ -261,6 +263,7 @@ bool C_TItemSprite::UpdateGeometry()
 
 void C_TItemSprite::InvalidateRect()
 {
+    TASSERT_GUI_THREAD();
     if (!m_rectUpdated || IsEmptyRect(m_screenRect)) return;
     C_TRenderer2DQtSoft* widget = SpriteWidget();
     if (!widget || SpriteWidgetFullRepaint(widget)) return;
@@ -301,6 +304,7 @@ bool C_TItemSprite::BeginUnculledDraw()
 
 void C_TItemSprite::DrawForExport(C_TExportPainter& painter)
 {
+    TASSERT_GUI_THREAD();
     DrawTo(painter);
     DrawChildrenForExport(painter);
 }
@@ -446,11 +450,13 @@ QPointF C_TItemSprite::MapToScreen(double x, double y) const
 
 bool C_TItemSprite::HitTest(int x, int y, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     return HitTestShape(x, y, tolerance);
 }
 
 bool C_TItemSprite::HitTestShape(int x, int y, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     if (m_pointCount < 4) return false;
     static constexpr int kEdges[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
     const double t2 = double(tolerance) * double(tolerance);
@@ -472,6 +478,7 @@ bool C_TItemSprite::HitTestShape(int x, int y, int tolerance)
 
 bool C_TItemSprite::ContainsPoint(int x, int y, int margin)
 {
+    TASSERT_GUI_THREAD();
     if (m_pointCount < 4) return false;
     static constexpr int kEdges[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
     const double m2 = double(margin) * double(margin);
@@ -511,6 +518,7 @@ bool SpriteEdgeSeparates(const QPointF* self, const QPointF* other)
 
 bool C_TItemSprite::Overlaps(C_TItemSprite* other)
 {
+    TASSERT_GUI_THREAD();
     if (!other || !IsShown() || !other->IsShown()) return false;
     if (m_pointCount < 4 || other->m_pointCount < 4) return false;
     return !SpriteEdgeSeparates(m_points, other->m_points) && !SpriteEdgeSeparates(other->m_points, m_points);
@@ -518,6 +526,7 @@ bool C_TItemSprite::Overlaps(C_TItemSprite* other)
 
 bool C_TItemSprite::IsFarFrom(int x, int y, double factor)
 {
+    TASSERT_GUI_THREAD();
     if (m_pointCount < 4) return true;
     int minX = ClampToInt(m_points[0].x());
     int maxX = minX;
@@ -567,6 +576,7 @@ bool C_TItemSprite::IsOffScreen(int count) const
 
 void C_TItemSprite::SetColor(const QColor& color, bool multiplyParentAlpha)
 {
+    TASSERT_GUI_THREAD();
     if (color == m_color) return;
     m_color = color;
     if (multiplyParentAlpha && m_parent) m_color.setAlpha(m_parent->m_color.alpha() * color.alpha() / 255);
@@ -576,6 +586,7 @@ void C_TItemSprite::SetColor(const QColor& color, bool multiplyParentAlpha)
 
 void C_TItemSprite::SetVisible(bool visible)
 {
+    TASSERT_GUI_THREAD();
     const bool shown = visible && m_color.alpha() != 0;
     if (shown == m_shown) return;
     m_shown = shown;
@@ -586,6 +597,7 @@ void C_TItemSprite::SetVisible(bool visible)
 
 void C_TItemSprite::SetSecondColor(const QColor& color)
 {
+    TASSERT_GUI_THREAD();
     if (!color.isValid() || color == m_secondColor) return;
     m_secondColor = color;
     m_appearanceDirty = true;
@@ -595,6 +607,7 @@ void C_TItemSprite::SetSecondColor(const QColor& color)
 
 void C_TItemSprite::SetPosition(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     if (x == m_x && y == m_y) return;
     m_x = x;
     m_y = y;
@@ -603,6 +616,7 @@ void C_TItemSprite::SetPosition(double x, double y)
 
 void C_TItemSprite::SetPositionAndAngle(double x, double y, double angle)
 {
+    TASSERT_GUI_THREAD();
     if (x == m_x && y == m_y && angle == m_angle) return;
     m_x = x;
     m_y = y;
@@ -612,6 +626,7 @@ void C_TItemSprite::SetPositionAndAngle(double x, double y, double angle)
 
 void C_TItemSprite::ChangeLayer(int layer)
 {
+    TASSERT_GUI_THREAD();
     if (layer == m_layer) return;
     m_layer = layer;
     m_appearanceDirty = true;
@@ -620,6 +635,7 @@ void C_TItemSprite::ChangeLayer(int layer)
 
 void C_TItemSprite::SetOrderByPosition(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_orderByX) return;
     m_orderByX = on;
     if (m_drawList) SpriteListNeedsResort(m_drawList);
@@ -627,6 +643,7 @@ void C_TItemSprite::SetOrderByPosition(bool on)
 
 void C_TItemSprite::SetOrderByScreenY(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_orderByScreenY) return;
     m_orderByScreenY = on;
     if (m_drawList) SpriteListNeedsResort(m_drawList);
@@ -634,6 +651,7 @@ void C_TItemSprite::SetOrderByScreenY(bool on)
 
 void C_TItemSprite::SetScreenFixed(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_screenFixed) return;
     m_screenFixed = on;
     m_geometryDirty = true;
@@ -641,12 +659,14 @@ void C_TItemSprite::SetScreenFixed(bool on)
 
 void C_TItemSprite::MarkMoved()
 {
+    TASSERT_GUI_THREAD();
     m_geometryDirty = true;
     m_changing = true;
 }
 
 void C_TItemSprite::SetSize(double width, double height)
 {
+    TASSERT_GUI_THREAD();
     if (width == m_width && height == m_height) return;
     m_width = width;
     m_height = height;
@@ -656,6 +676,7 @@ void C_TItemSprite::SetSize(double width, double height)
 
 void C_TItemSprite::SetAnchor(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     if (x == m_anchorX && y == m_anchorY) return;
     m_anchorX = x;
     m_anchorY = y;
@@ -664,6 +685,7 @@ void C_TItemSprite::SetAnchor(double x, double y)
 
 void C_TItemSprite::SetTypeCode(quint32 type)
 {
+    TASSERT_GUI_THREAD();
     if (type == m_type) return;
     m_type = type;
     m_geometryDirty = true;
@@ -671,6 +693,7 @@ void C_TItemSprite::SetTypeCode(quint32 type)
 
 void C_TItemSprite::SetOrderId(int id)
 {
+    TASSERT_GUI_THREAD();
     if (id == m_orderId) return;
     m_orderId = id;
     m_geometryDirty = true;
@@ -678,6 +701,7 @@ void C_TItemSprite::SetOrderId(int id)
 
 void C_TItemSprite::SetDrawList(C_TSceneDrawList* drawList)
 {
+    TASSERT_GUI_THREAD();
     if (drawList == m_drawList) return;
     m_drawList = drawList;
     m_geometryDirty = true;
@@ -685,6 +709,7 @@ void C_TItemSprite::SetDrawList(C_TSceneDrawList* drawList)
 
 void C_TItemSprite::SetTileMode(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_tileMode) return;
     m_tileMode = on;
     m_geometryDirty = true;
@@ -692,6 +717,7 @@ void C_TItemSprite::SetTileMode(bool on)
 
 void C_TItemSprite::SetOrderCompare(OrderCompare compare)
 {
+    TASSERT_GUI_THREAD();
     m_orderCompare = compare ? compare : SpriteDefaultCompare;
 }
 
@@ -699,6 +725,7 @@ void C_TItemSprite::SetOrderCompare(OrderCompare compare)
 
 void C_TItemSprite::SetParentSprite(C_TItemSprite* parent)
 {
+    TASSERT_GUI_THREAD();
     if (parent == m_parent || parent == this) return;
     m_geometryDirty = true;
     m_appearanceDirty = true;
@@ -713,6 +740,7 @@ void C_TItemSprite::SetParentSprite(C_TItemSprite* parent)
 
 void C_TItemSprite::AddChild(C_TItemSprite* child)
 {
+    TASSERT_GUI_THREAD();
     if (!child) return;
     m_children.insert(SpriteInsertPosition(m_children, child, m_orderCompare), child);
     if (child->m_container != this) {
@@ -723,6 +751,7 @@ void C_TItemSprite::AddChild(C_TItemSprite* child)
 
 void C_TItemSprite::RemoveChild(C_TItemSprite* child)
 {
+    TASSERT_GUI_THREAD();
     m_children.removeOne(child);
 }
 

@@ -12,6 +12,7 @@
 #include "i_tadmingui.h"
 #include "tevent.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tscripteventtypes.h"
 
 #include <QGestureEvent>
@@ -62,12 +63,14 @@ void C_TRenderer2DQtSoft::DeleteInstance()
 
 void C_TRenderer2DQtSoft::CreatePainter()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRenderer2DQtSoft::CreatePainter"));
     if (!m_painter) m_painter = new QPainter();
 }
 
 void C_TRenderer2DQtSoft::DeletePainter()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRenderer2DQtSoft::DeletePainter"));
     delete m_painter;
     m_painter = nullptr;
@@ -75,6 +78,7 @@ void C_TRenderer2DQtSoft::DeletePainter()
 
 void C_TRenderer2DQtSoft::BeginFrame()
 {
+    TASSERT_GUI_THREAD();
     if (!m_painter) m_painter = new QPainter();
     if (!m_painter->isActive()) m_painter->begin(this);
     m_painter->resetTransform();
@@ -87,6 +91,7 @@ void C_TRenderer2DQtSoft::BeginFrame()
 
 void C_TRenderer2DQtSoft::EndFrame()
 {
+    TASSERT_GUI_THREAD();
     if (m_painter && m_painter->isActive()) m_painter->end();
     if (m_fullRepaintFrames > 1) {
         m_fullRepaint = false;
@@ -107,12 +112,14 @@ bool C_TRenderer2DQtSoft::IsDirty(const QRect& rect) const
 
 void C_TRenderer2DQtSoft::AddDirtyRect(const QRect& rect)
 {
+    TASSERT_GUI_THREAD();
     const QRect inside = rect.intersected(m_viewport);
     if (!inside.isEmpty()) m_dirtyRegion += inside;
 }
 
 void C_TRenderer2DQtSoft::ClearDirtyRegion()
 {
+    TASSERT_GUI_THREAD();
     m_dirtyRegion = QRegion(0, 0, 0, 0);
 }
 
@@ -127,6 +134,7 @@ void C_TRenderer2DQtSoft::ApplyClip()
 
 void C_TRenderer2DQtSoft::ResetClip()
 {
+    TASSERT_GUI_THREAD();
     if (!m_painter || !m_painter->isActive()) return;
     m_painter->resetTransform();
     ApplyClip();
@@ -134,6 +142,7 @@ void C_TRenderer2DQtSoft::ResetClip()
 
 void C_TRenderer2DQtSoft::ClipToRect(const QRect& rect)
 {
+    TASSERT_GUI_THREAD();
     if (!m_painter || !m_painter->isActive()) return;
     m_painter->resetTransform();
     m_painter->setClipRect(rect, m_fullRepaint ? Qt::ReplaceClip : Qt::IntersectClip);
@@ -141,6 +150,7 @@ void C_TRenderer2DQtSoft::ClipToRect(const QRect& rect)
 
 void C_TRenderer2DQtSoft::UpdateViewport()
 {
+    TASSERT_GUI_THREAD();
     m_viewport = geometry();
 }
 
@@ -186,6 +196,7 @@ const QPixmap* C_TRenderer2DQtSoft::SelectMipLevel(const C_TTexture& texture, co
 
 QPixmap C_TRenderer2DQtSoft::TintPixmap(const QPixmap& source, const QColor& color)
 {
+    TASSERT_GUI_THREAD();
     if (color.alpha() < 250 && m_painter) m_painter->setOpacity(color.alpha() / 255.0);
     if (color.rgb() == QColor(Qt::white).rgb()) return source;
     QPixmap tinted(source.size());
@@ -206,6 +217,7 @@ QPixmap C_TRenderer2DQtSoft::TintPixmap(const QPixmap& source, const QColor& col
 void C_TRenderer2DQtSoft::DrawPixmap(const QTransform& transform, const QColor& color, const QRectF& target,
                                      const QRectF& source, const C_TTexture& texture)
 {
+    TASSERT_GUI_THREAD();
     if (!Drawing(m_painter) || source.width() == 0) return;
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
     m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -227,6 +239,7 @@ void C_TRenderer2DQtSoft::DrawPixmap(const QTransform& transform, const QColor& 
 void C_TRenderer2DQtSoft::DrawPixmap9(const QTransform& transform, const QColor& color, const QRectF& target,
                                       const QRectF& source, const QRectF& centre, const QPixmap& pixmap)
 {
+    TASSERT_GUI_THREAD();
     if (!Drawing(m_painter)) return;
     SetPixmapHints(m_painter, m_smooth);
     m_painter->setTransform(transform);
@@ -279,6 +292,7 @@ void C_TRenderer2DQtSoft::DrawPixmap9(const QTransform& transform, const QColor&
 
 void C_TRenderer2DQtSoft::DrawTiledPixmap(const QTransform& transform, const QRectF& rect, const C_TTexture& texture)
 {
+    TASSERT_GUI_THREAD();
     if (!Drawing(m_painter)) return;
     SetPixmapHints(m_painter, m_smooth);
     float factor = 1.0f;
@@ -296,6 +310,7 @@ void C_TRenderer2DQtSoft::DrawTiledPixmap(const QTransform& transform, const QRe
 void C_TRenderer2DQtSoft::DrawPath(const QTransform& transform, const QColor& color, const QPainterPath& path,
                                    int width, bool antialias)
 {
+    TASSERT_GUI_THREAD();
     if (!Drawing(m_painter)) return;
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, antialias);
     m_painter->setRenderHint(QPainter::Antialiasing, antialias);
@@ -313,6 +328,7 @@ void C_TRenderer2DQtSoft::DrawText(const QTransform& transform, const QColor& co
                                    const QRectF& rect, const QString& text, int flags, bool shadow,
                                    QRect& screenRect)
 {
+    TASSERT_GUI_THREAD();
     screenRect = QRect();
     if (!Drawing(m_painter)) return;
     m_painter->setTransform(transform);
@@ -338,6 +354,7 @@ void C_TRenderer2DQtSoft::DrawStyledText(const QTransform& transform, const QCol
                                          const QRectF& rect, const QString& text, int flags, bool shadow,
                                          bool underline, bool italic, bool bold, QRect& screenRect)
 {
+    TASSERT_GUI_THREAD();
     QFont styled = font;
     if (underline) styled.setUnderline(true);
     if (italic) styled.setItalic(true);
@@ -372,6 +389,7 @@ C_TEventManager* WidgetEventManager()
 
 void C_TRenderer2DQtSoft::dialogBoxCloseMessageSlot(int id, int button)
 {
+    TASSERT_GUI_THREAD();
     C_TEventManager* events = WidgetEventManager();
     if (!events) return;
     TEvent closed(TScriptEvent::DialogBoxEvent);

@@ -21,6 +21,7 @@
 #include "i_tmessageemitter.h"
 #include "i_tproperty.h"
 #include "s_tsessionconnect.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QFileInfo>
@@ -131,6 +132,7 @@ void C_TRendererDisplay::ReceiveMessage(S_TMessage*) {}
 
 void C_TRendererDisplay::Init()
 {
+    TASSERT_GUI_THREAD();
     m_hoverObject = nullptr;
     m_highlightedObject = nullptr;
     m_deleteLinkObjects.clear();
@@ -149,6 +151,7 @@ void C_TRendererDisplay::Init()
 
 void C_TRendererDisplay::Invalidate()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRendererDisplay::Invalidate"));
     InvalidateScenes();
 }
@@ -157,11 +160,13 @@ void C_TRendererDisplay::OnScenesCreated() {}
 
 void C_TRendererDisplay::InvalidateScenes()
 {
+    TASSERT_GUI_THREAD();
     for (C_TScene* scene : m_scenes) scene->SetLayoutChanged();
 }
 
 void C_TRendererDisplay::ClearScenes()
 {
+    TASSERT_GUI_THREAD();
     if (m_subscribed) {
         if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(this);
         m_subscribed = false;
@@ -179,6 +184,7 @@ void C_TRendererDisplay::ClearScenes()
 
 void C_TRendererDisplay::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     m_screenSizeChanged = false;
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     QSize size;
@@ -217,6 +223,7 @@ void C_TRendererDisplay::Update(int elapsedMs)
 
 void C_TRendererDisplay::Draw()
 {
+    TASSERT_GUI_THREAD();
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     if (!widget) return;
     widget->BeginFrame();
@@ -226,12 +233,14 @@ void C_TRendererDisplay::Draw()
 
 void C_TRendererDisplay::InvalidateSprites()
 {
+    TASSERT_GUI_THREAD();
     for (C_TScene* scene : m_scenes)
         if (C_TSceneDrawList* list = scene->GetDrawList()) list->MarkAllDirty();
 }
 
 void C_TRendererDisplay::AddScene(C_TScene* scene)
 {
+    TASSERT_GUI_THREAD();
     if (!scene) return;
     m_scenes.append(scene);
     scene->SetDisplay(this);
@@ -244,6 +253,7 @@ C_TScene* C_TRendererDisplay::GetScene(int index) const
 
 void C_TRendererDisplay::RemoveScene(C_TScene* scene)
 {
+    TASSERT_GUI_THREAD();
     if (scene && !m_scenesToRemove.contains(scene)) m_scenesToRemove.append(scene);
 }
 
@@ -252,6 +262,7 @@ void C_TRendererDisplay::RemoveScene(C_TScene* scene)
 C_TItem* C_TRendererDisplay::FindObjectAt(int x, int y, int flagIndex, C_TSceneObject* excluded, int zLimit,
                                           int tolerance)
 {
+    TASSERT_GUI_THREAD();
     for (int i = m_scenes.size() - 1; i >= 0; --i) {
         C_TScene* scene = m_scenes.at(i);
         if (!scene->GetActive()) continue;
@@ -263,6 +274,7 @@ C_TItem* C_TRendererDisplay::FindObjectAt(int x, int y, int flagIndex, C_TSceneO
 QList<C_TItem*> C_TRendererDisplay::FindNObjectsAt(int maxCount, int x, int y, int flagIndex,
                                                    C_TSceneObject* excluded, int zLimit, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     QList<C_TItem*> found;
     for (int i = m_scenes.size() - 1; i >= 0 && found.size() < maxCount; --i) {
         C_TScene* scene = m_scenes.at(i);
@@ -276,6 +288,7 @@ QList<C_TItem*> C_TRendererDisplay::FindNObjectsAt(int maxCount, int x, int y, i
 
 void C_TRendererDisplay::SetDeleteLinkMode(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_deleteLinkMode = on;
     if (on) return;
     for (int i = 0; i < m_deleteLinkObjects.size(); ++i)
@@ -286,12 +299,14 @@ void C_TRendererDisplay::SetDeleteLinkMode(bool on)
 
 void C_TRendererDisplay::SetDeleteOnClick(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_deleteOnClick = on;
     EndClickToolIfOff();
 }
 
 void C_TRendererDisplay::SetAcquireOnClick(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_acquireOnClick = on;
     EndClickToolIfOff();
 }
@@ -305,6 +320,7 @@ void C_TRendererDisplay::EndClickToolIfOff()
 
 void C_TRendererDisplay::ForgetObject(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     if (!object) return;
     if (m_hoverObject == object) m_hoverObject = nullptr;
     if (m_highlightedObject == object) m_highlightedObject = nullptr;
@@ -322,6 +338,7 @@ void C_TRendererDisplay::RestoreDeleteLinkColor(C_TSceneObject* object, const QC
 
 void C_TRendererDisplay::UpdatePointerTools()
 {
+    TASSERT_GUI_THREAD();
     C_TInput* input = C_TInput::GetInstance();
     const S_TPointerSlot* pointer = input ? input->GetPointer(0) : nullptr;
     if (!pointer) return;
@@ -342,6 +359,7 @@ void C_TRendererDisplay::UpdatePointerTools()
 
 C_TSceneObject* C_TRendererDisplay::FindHoverObject(int x, int y)
 {
+    TASSERT_GUI_THREAD();
     for (int i = m_scenes.size() - 1; i >= 0; --i) {
         C_TScene* scene = m_scenes.at(i);
         if (!scene->GetActive() || scene->IsDragScrolling()) continue;
@@ -431,6 +449,7 @@ void C_TRendererDisplay::LimitExportSize(int& width, int& height)
 
 QPixmap C_TRendererDisplay::RenderSceneToPixmap(int width, int height, int zone, bool tableTile)
 {
+    TASSERT_GUI_THREAD();
     C_TScene* table = GetScene(kDisplayTableScene);
     if (!table) return QPixmap();
     int x1 = 0;
@@ -455,6 +474,7 @@ QPixmap C_TRendererDisplay::RenderSceneToPixmap(int width, int height, int zone,
 
 QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, float height)
 {
+    TASSERT_GUI_THREAD();
     C_TScene* table = GetScene(kDisplayTableScene);
     if (!table || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return QPixmap();
     // Bounded before the conversion: a zone from a script may be of any size.
@@ -472,6 +492,7 @@ QPixmap C_TRendererDisplay::RenderZoneToPixmap(float x, float y, float width, fl
 
 QPixmap C_TRendererDisplay::RenderSceneObject(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     // Traced for the item exports' tests.
     TTRACE(QStringLiteral("C_TRendererDisplay::RenderSceneObject(%1)").arg(object ? object->GetItemID() : 0));
     if (!object) return QPixmap(0, 0);

@@ -16,6 +16,7 @@
 #include "i_tadmingui.h"
 #include "i_tproperty.h"
 #include "tfileutils.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tpropertyids.h"
 #include "tsystemutils.h"
@@ -78,6 +79,7 @@ bool RendererViewLeavesAlone(C_TItem* item)
 // Writes the whole file or leaves the old one.
 bool WriteWhole(const QString& folder, const QString& name, const QByteArray& bytes)
 {
+    TASSERT_GUI_THREAD();
     QSaveFile file(folder + name);
     if (!file.open(QIODevice::WriteOnly)) {
         TLOG_WARNING(QStringLiteral("C_TRendererView2DM::SaveView() cannot write ") + folder + name);
@@ -126,6 +128,7 @@ C_TScene* C_TRendererView2DM::GetScene(int index) const
 
 bool C_TRendererView2DM::Init()
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRendererView2DM::Init"));
     // A second Init without Shutdown would leak the first scenes.
     if (m_display) Shutdown();
@@ -157,18 +160,21 @@ bool C_TRendererView2DM::Init()
 
 bool C_TRendererView2DM::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_display) m_display->Update(elapsedMs);
     return true;
 }
 
 bool C_TRendererView2DM::Draw()
 {
+    TASSERT_GUI_THREAD();
     if (m_display) m_display->Draw();
     return true;
 }
 
 bool C_TRendererView2DM::Shutdown()
 {
+    TASSERT_GUI_THREAD();
     if (m_display) {
         m_display->ClearScenes();
         delete m_display;
@@ -180,6 +186,7 @@ bool C_TRendererView2DM::Shutdown()
 
 bool C_TRendererView2DM::AddSceneObject(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     C_TSceneObject* object = item ? item->GetSceneObject() : nullptr;
     if (!object) return false;
     C_TScene* scene = object->GetScene();
@@ -207,6 +214,7 @@ bool C_TRendererView2DM::RemoveSceneObject(C_TItem* item)
 
 bool C_TRendererView2DM::SetSize(int& width, int& height)
 {
+    TASSERT_GUI_THREAD();
     if (m_fullScreen) return true;
     if (C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance()) widget->setGeometry(0, 0, width, height);
     return true;
@@ -214,6 +222,7 @@ bool C_TRendererView2DM::SetSize(int& width, int& height)
 
 void C_TRendererView2DM::GetSize(int& width, int& height)
 {
+    TASSERT_GUI_THREAD();
     const C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     C_TMain* main = C_TMain::Get();
     I_TAdminGUI* gui = main ? main->GetGUI() : nullptr;
@@ -230,6 +239,7 @@ void C_TRendererView2DM::GetSize(int& width, int& height)
 
 void C_TRendererView2DM::SetCameraSynch(C_TItem* item)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRendererView2DM::SetCameraSynch(%1)").arg(item ? item->GetID() : 0));
     C_TScene* table = GetScene(kTableScene);
     C_TCamera* camera = table ? table->GetCamera() : nullptr;
@@ -242,6 +252,7 @@ void C_TRendererView2DM::SetCameraSynch(C_TItem* item)
 
 bool C_TRendererView2DM::IsCameraSynch()
 {
+    TASSERT_GUI_THREAD();
     C_TScene* table = GetScene(kTableScene);
     C_TCamera* camera = table ? table->GetCamera() : nullptr;
     return camera && camera->IsFollowing();
@@ -251,6 +262,7 @@ bool C_TRendererView2DM::IsCameraSynch()
 
 void C_TRendererView2DM::SaveView(const QString& folder)
 {
+    TASSERT_GUI_THREAD();
     CreatePath(folder);
     QByteArray bytes = kViewVersion;
     for (int i = 0; i < kSceneCount; ++i) {
@@ -287,6 +299,7 @@ void C_TRendererView2DM::SaveView(const QString& folder)
 
 void C_TRendererView2DM::LoadView(const QString& folder)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TRendererView2DM::LoadView(%1)").arg(folder));
     QFile file(folder + kViewFile);
     if (!file.open(QIODevice::ReadOnly)) return;

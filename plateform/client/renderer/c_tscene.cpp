@@ -15,6 +15,7 @@
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectlinkline.h"
 #include "i_tadmingui.h"
+#include "tguithread.h"
 
 #include <QHash>
 #include <QPainter>
@@ -53,6 +54,7 @@ C_TScene::~C_TScene()
 
 bool C_TScene::Init()
 {
+    TASSERT_GUI_THREAD();
     m_hitTestZLimit = kHitTestZLimit;
     delete m_drawList;
     m_drawList = new C_TSceneDrawList;
@@ -63,6 +65,7 @@ bool C_TScene::Init()
 
 void C_TScene::AddObject(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     if (!object) return;
     m_objects.append(object);
     object->SetScene(this);
@@ -80,6 +83,7 @@ void C_TScene::QueueRemoval(C_TSceneObject* object)
 
 void C_TScene::RemoveObject(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     if (!object) return;
     RemoveChildren(object);
     QueueRemoval(object);
@@ -87,6 +91,7 @@ void C_TScene::RemoveObject(C_TSceneObject* object)
 
 void C_TScene::RemoveChildren(C_TSceneObject* parent)
 {
+    TASSERT_GUI_THREAD();
     if (!parent) return;
     // Who hangs from whom, built once: the children of each object and the link lines that
     // aim at it. A walk with its own stack, each object once, so a long or looping chain
@@ -115,6 +120,7 @@ void C_TScene::RemoveChildren(C_TSceneObject* parent)
 
 void C_TScene::DeletePendingObjects()
 {
+    TASSERT_GUI_THREAD();
     if (m_pending.isEmpty()) return;
     QSet<C_TSceneObject*> pending(m_pending.cbegin(), m_pending.cend());
     m_pending.clear();
@@ -134,6 +140,7 @@ void C_TScene::DeletePendingObjects()
 
 void C_TScene::DeleteAllObjects()
 {
+    TASSERT_GUI_THREAD();
     const QList<C_TSceneObject*> objects = m_objects;
     m_objects.clear();
     m_pending.clear();
@@ -142,6 +149,7 @@ void C_TScene::DeleteAllObjects()
 
 void C_TScene::ClearSizeChangedFlags()
 {
+    TASSERT_GUI_THREAD();
     for (C_TSceneObject* object : qAsConst(m_objects)) object->ClearSizeChanged();
     m_layoutChanged = false;
 }
@@ -167,6 +175,7 @@ void C_TScene::RecomputeTransforms()
 
 void C_TScene::ApplyLayout(int width, int height, double angle, int scaleMode, int originMode)
 {
+    TASSERT_GUI_THREAD();
     const QSize screen = CurrentScreenSize();
     m_screenWidth = screen.width();
     m_screenHeight = screen.height();
@@ -213,12 +222,14 @@ void C_TScene::ApplyLayout(int width, int height, double angle, int scaleMode, i
 
 void C_TScene::RefreshLayout()
 {
+    TASSERT_GUI_THREAD();
     ApplyLayout(m_screenWidth, m_screenHeight, 0, m_scaleMode, m_originMode);
     m_layoutChanged = true;
 }
 
 void C_TScene::UpdateTransform()
 {
+    TASSERT_GUI_THREAD();
     if (!m_camera || !m_camera->IsTransformDirty()) return;
     RecomputeTransforms();
     m_camera->ClearTransformDirty();
@@ -226,6 +237,7 @@ void C_TScene::UpdateTransform()
 
 void C_TScene::UpdateScrollArea()
 {
+    TASSERT_GUI_THREAD();
     const qint64 w = m_clipping.width(), h = m_clipping.height();
     qint64 x1 = m_screenWidth / 2 - w / 2;
     qint64 y1 = m_screenHeight / 2 - h / 2;
@@ -264,6 +276,7 @@ void C_TScene::UpdateScrollArea()
 
 void C_TScene::SetDockedArea(int dock, int width, int height)
 {
+    TASSERT_GUI_THREAD();
     m_dock = dock;
     m_clipping.setRight(SceneClampedInt(qint64(m_clipping.left()) + width - 1));
     m_clipping.setBottom(SceneClampedInt(qint64(m_clipping.top()) + height - 1));
@@ -272,6 +285,7 @@ void C_TScene::SetDockedArea(int dock, int width, int height)
 
 void C_TScene::SetMargins(int left, int top, int right, int bottom)
 {
+    TASSERT_GUI_THREAD();
     m_marginLeft = left;
     m_marginTop = top;
     m_marginRight = right;
@@ -280,6 +294,7 @@ void C_TScene::SetMargins(int left, int top, int right, int bottom)
 
 void C_TScene::SetWorldSize(int width, int height)
 {
+    TASSERT_GUI_THREAD();
     m_worldWidth = width;
     m_worldHeight = height;
 }
@@ -295,6 +310,7 @@ bool C_TScene::IsAllowed(double x, double y) const
 
 bool C_TScene::IsViewOutside()
 {
+    TASSERT_GUI_THREAD();
     if (!m_camera) return false;
     const int l = C_TItemSprite::ClampToInt(m_camera->GetLeftMargin());
     const int t = C_TItemSprite::ClampToInt(m_camera->GetTopMargin());
@@ -311,6 +327,7 @@ bool C_TScene::IsViewOutside()
 
 void C_TScene::FitConstraintArea(bool animate)
 {
+    TASSERT_GUI_THREAD();
     if (!m_camera || m_camera->IsFollowing()) return;
     const qint64 cw = qint64(m_constraint.right()) - m_constraint.left() + 1;
     const qint64 ch = qint64(m_constraint.bottom()) - m_constraint.top() + 1;
@@ -381,6 +398,7 @@ void C_TScene::DragScroll(int elapsedMs)
 
 bool C_TScene::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (!(m_active && m_visible)) {
         m_dragScrolling = false;
         if (m_camera) m_camera->SetDragScrolled(false);
@@ -424,6 +442,7 @@ bool C_TScene::Update(int elapsedMs)
 
 void C_TScene::Draw()
 {
+    TASSERT_GUI_THREAD();
     if (!m_visible || !m_drawList) return;
     const QRect clip = m_drawList->GetClipRect();
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
@@ -438,6 +457,7 @@ void C_TScene::Draw()
 
 void C_TScene::UpdateTextObjects()
 {
+    TASSERT_GUI_THREAD();
     for (C_TSceneObject* object : qAsConst(m_objects)) {
         if (object->GetItemType() != C_TItem::TypeText) continue;
         C_TItemSprite* sprite = object->GetSprite();
@@ -449,6 +469,7 @@ void C_TScene::UpdateTextObjects()
 
 void C_TScene::DrawTo(C_TExportPainter* painter)
 {
+    TASSERT_GUI_THREAD();
     UpdateTextObjects();
     if (m_drawList) m_drawList->DrawTo(painter);
 }
@@ -462,6 +483,7 @@ bool C_TScene::IsScrolling() const
 
 void C_TScene::SetCamera(C_TCamera* camera)
 {
+    TASSERT_GUI_THREAD();
     // A camera belongs to the scene it was made for: taking another scene's would leave two
     // owners, and nothing stands in for no camera.
     if (!camera || camera == m_camera || camera->GetScene() != this) return;
@@ -483,6 +505,7 @@ QPoint C_TScene::SceneToScreen(float x, float y) const
 
 void C_TScene::SetVisible(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_visible) return;
     m_visible = on;
     if (!on) m_redrawAfterHide = true;
@@ -491,11 +514,13 @@ void C_TScene::SetVisible(bool on)
 
 void C_TScene::SetContraintAreaRect(int x, int y, int width, int height)
 {
+    TASSERT_GUI_THREAD();
     m_constraint = QRect(QPoint(x, y), QPoint(SceneClampedInt(qint64(x) + width - 1), SceneClampedInt(qint64(y) + height - 1)));
 }
 
 void C_TScene::SetContraintAreaActivatedFlag(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_constraintOn = on;
     if (on && IsViewOutside()) FitConstraintArea(false);
 }

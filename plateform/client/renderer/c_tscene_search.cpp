@@ -11,6 +11,7 @@
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
 #include "c_tsceneobject.h"
+#include "tguithread.h"
 
 #include <QSet>
 #include <QtMath>
@@ -102,6 +103,7 @@ bool C_TScene::IsRelated(const C_TSceneObject* a, const C_TSceneObject* b)
 
 C_TItem* C_TScene::FindObjectAt(int x, int y, int flagIndex, C_TSceneObject* excluded, int zLimit, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     const int limit = ZLimit(zLimit);
     C_TSceneObject* result = nullptr;
     for (C_TSceneObject* object : qAsConst(m_objects)) {
@@ -117,6 +119,7 @@ C_TItem* C_TScene::FindObjectAt(int x, int y, int flagIndex, C_TSceneObject* exc
 QList<C_TItem*> C_TScene::FindObjectsAt(int maxCount, int x, int y, int flagIndex, C_TSceneObject* excluded, int zLimit,
                                         int tolerance, bool shownOnly)
 {
+    TASSERT_GUI_THREAD();
     const int limit = ZLimit(zLimit);
     int threshold = -1;
     QList<C_TSceneObject*> found;
@@ -143,6 +146,7 @@ QList<C_TItem*> C_TScene::FindObjectsAt(int maxCount, int x, int y, int flagInde
 C_TSceneObject* C_TScene::FindSceneObjectAt(int x, int y, bool focusOnly, bool containersOnly, C_TSceneObject* excluded,
                                             int zLimit)
 {
+    TASSERT_GUI_THREAD();
     const int limit = ZLimit(zLimit);
     C_TSceneObject* result = nullptr;
     for (C_TSceneObject* object : qAsConst(m_objects)) {
@@ -161,6 +165,7 @@ C_TSceneObject* C_TScene::FindSceneObjectAt(int x, int y, bool focusOnly, bool c
 C_OLKSynchObjectHybrid* C_TScene::FindObject(int x, int y, bool focusOnly, bool containersOnly, C_OLKSynchObjectHybrid* excluded,
                                              int zLimit)
 {
+    TASSERT_GUI_THREAD();
     C_TSceneObject* skip = nullptr;
     if (excluded)
         if (C_TItem* item = excluded->GetItem()) skip = item->GetSceneObject();
@@ -171,6 +176,7 @@ C_OLKSynchObjectHybrid* C_TScene::FindObject(int x, int y, bool focusOnly, bool 
 
 C_TSceneObject* C_TScene::FindContainerAt(int x, int y, int width, int height, C_TSceneObject* excluded)
 {
+    TASSERT_GUI_THREAD();
     C_TSceneObject* result = nullptr;
     for (C_TSceneObject* object : qAsConst(m_objects)) {
         if (!object->IsVisible() || !object->IsContainer()) continue;
@@ -185,26 +191,31 @@ C_TSceneObject* C_TScene::FindContainerAt(int x, int y, int width, int height, C
 
 C_TSceneObject* C_TScene::FindSiblingBelow(int x, int y, C_TSceneObject* reference, C_TSceneObject* parent)
 {
+    TASSERT_GUI_THREAD();
     return FindSibling(m_objects, x, y, reference, parent, m_hitTestZLimit, true);
 }
 
 C_TSceneObject* C_TScene::FindSiblingAbove(int x, int y, C_TSceneObject* reference, C_TSceneObject* parent)
 {
+    TASSERT_GUI_THREAD();
     return FindSibling(m_objects, x, y, reference, parent, m_hitTestZLimit, false);
 }
 
 C_TSceneObject* C_TScene::FindClosestObject(int x, int y, int itemType)
 {
+    TASSERT_GUI_THREAD();
     return FindByDistance(m_objects, x, y, itemType, 100000000.0f, [](float d, float best) { return d < best; });
 }
 
 C_TSceneObject* C_TScene::FindFurthestObject(int x, int y, int itemType)
 {
+    TASSERT_GUI_THREAD();
     return FindByDistance(m_objects, x, y, itemType, -100000000.0f, [](float d, float best) { return d > best; });
 }
 
 C_TSceneObject* C_TScene::FindOverlappingObject(C_TSceneObject* object, int itemType, C_TSceneObject* excluded, int zLimit)
 {
+    TASSERT_GUI_THREAD();
     if (!object || !object->HasShownSprite() || IsLocalItem(object)) return nullptr;
     const int limit = ZLimit(zLimit);
     C_TSceneObject* result = nullptr;
@@ -221,6 +232,7 @@ C_TSceneObject* C_TScene::FindOverlappingObject(C_TSceneObject* object, int item
 
 C_TSceneObject* C_TScene::FindDropTarget(C_TSceneObject* object, int itemType, C_TSceneObject* excluded)
 {
+    TASSERT_GUI_THREAD();
     if (!object || !object->HasShownSprite()) return nullptr;
     C_TSceneObject* result = FindOverlappingObject(object, itemType, excluded, m_hitTestZLimit);
     C_TItem* item = object->GetItem();
@@ -239,6 +251,7 @@ C_TSceneObject* C_TScene::FindDropTarget(C_TSceneObject* object, int itemType, C
 
 C_TSceneObject* C_TScene::FindBlockingObject(C_TSceneObject* probe)
 {
+    TASSERT_GUI_THREAD();
     if (!probe || !probe->GetSprite()) return nullptr;
     for (C_TSceneObject* object : qAsConst(m_objects)) {
         if (IsLocalItem(object)) continue;
@@ -253,6 +266,7 @@ C_TSceneObject* C_TScene::FindBlockingObject(C_TSceneObject* probe)
 
 QPointF C_TScene::FindNotOverlappingArea(float x, float y, double width, double height)
 {
+    TASSERT_GUI_THREAD();
     float x0 = x, y0 = y;
     if (m_constraintOn) {
         x0 = float(m_constraint.left() + (qint64(m_constraint.right()) - m_constraint.left() + 1) / 2);
@@ -321,6 +335,7 @@ QPointF C_TScene::FindNotOverlappingArea(float x, float y, double width, double 
 
 void C_TScene::ComputeObjectsBounds(int zone, int margin, int& x1, int& x2, int& y1, int& y2)
 {
+    TASSERT_GUI_THREAD();
     bool first = true;
     qint64 bx1 = x1, bx2 = x2, by1 = y1, by2 = y2;
     for (C_TSceneObject* object : qAsConst(m_objects)) {
@@ -376,6 +391,7 @@ void C_TScene::ComputeObjectsBounds(int zone, int margin, int& x1, int& x2, int&
 
 void C_TScene::AutoZoomAllObjects()
 {
+    TASSERT_GUI_THREAD();
     if (!m_camera) return;
     if (m_constraintOn) {
         FitConstraintArea(true);

@@ -15,6 +15,7 @@
 #include "c_tsynchcommonmanager.h"
 #include "c_tcalltrace.h"
 #include "i_tproperty.h"
+#include "tguithread.h"
 #include "tinstancecounters.h"
 #include "tlinegeometry.h"
 #include "tlog.h"
@@ -105,6 +106,7 @@ C_TSceneObject::~C_TSceneObject()
 
 bool C_TSceneObject::Init()
 {
+    TASSERT_GUI_THREAD();
     OnInit();
     return true;
 }
@@ -171,6 +173,7 @@ void C_TSceneObject::SetArrowSize(int) {}
 
 void C_TSceneObject::ResetTransform()
 {
+    TASSERT_GUI_THREAD();
     m_itemType = 0;
     m_w = m_h = 0;
     m_sizeChanged = false;
@@ -209,6 +212,7 @@ void C_TSceneObject::ResetTransform()
 
 bool C_TSceneObject::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_dockCode != DK_None && ((m_parent && m_parent->m_sizeChanged) || (m_scene && m_scene->IsLayoutChanged())))
         Redock();
     // Hidden by itself, not by its fade: a faded-out object must go on fading, or a
@@ -222,6 +226,7 @@ bool C_TSceneObject::Update(int elapsedMs)
 
 bool C_TSceneObject::UpdateFade(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_fadeSpeed != 0 && elapsedMs > 0) {
         m_fadeLevel += elapsedMs * m_fadeSpeed / 1000;
         if (m_fadeLevel <= 0) {
@@ -273,17 +278,20 @@ void GlideStep(T& value, const T& start, const T& target, qint64& elapsed, qint6
 
 void C_TSceneObject::UpdateMoves(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     GlideStep(m_position, m_moveStart, m_moveTarget, m_moveElapsed, m_moveDuration, elapsedMs);
     GlideStep(m_rotation, m_rotationStart, m_rotationTarget, m_rotationElapsed, m_rotationDuration, elapsedMs);
 }
 
 void C_TSceneObject::Invalidate()
 {
+    TASSERT_GUI_THREAD();
     if (m_sprite) m_sprite->MarkMoved();
 }
 
 bool C_TSceneObject::UpdateVisibility()
 {
+    TASSERT_GUI_THREAD();
     if (!m_sprite) return false;
     if (!IsShownInScene()) {
         m_sprite->SetVisible(false);
@@ -324,11 +332,13 @@ double C_TSceneObject::SpriteAngle() const
 
 C_TSceneObject* C_TSceneObject::HitTest(int x, int y, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     return m_sprite && m_sprite->IsShown() && m_sprite->HitTest(x, y, tolerance) ? this : nullptr;
 }
 
 bool C_TSceneObject::IsFarFrom(int, int, double)
 {
+    TASSERT_GUI_THREAD();
     return false;
 }
 
@@ -338,6 +348,7 @@ bool C_TSceneObject::IsFarFrom(int, int, double)
 
 void C_TSceneObject::DeleteChildren()
 {
+    TASSERT_GUI_THREAD();
     while (!m_anchored.isEmpty()) m_anchored.takeFirst()->SetAnchor(nullptr, 0, 0, DK_Center, false, false);
     // Its own anchor too: a target deleted later must not reach this object.
     if (m_anchorTarget) SetAnchor(nullptr, 0, 0, DK_Center, false, false);
@@ -349,6 +360,7 @@ void C_TSceneObject::DeleteChildren()
 
 void C_TSceneObject::MarkForDeletion()
 {
+    TASSERT_GUI_THREAD();
     if (m_scene) {
         m_scene->RemoveObject(this);
         return;
@@ -359,6 +371,7 @@ void C_TSceneObject::MarkForDeletion()
 
 void C_TSceneObject::RemoveSprite()
 {
+    TASSERT_GUI_THREAD();
     C_TItemSprite* sprite = m_sprite;
     if (!sprite) return;
     m_sprite = nullptr;
@@ -456,6 +469,7 @@ void C_TSceneObject::StorePosition(const QPointF& p)
 
 void C_TSceneObject::SetPos(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     if (!CanWriteItem()) return;
     StorePosition(QPointF(x, y));
     if (m_item && m_sprite) {
@@ -466,6 +480,7 @@ void C_TSceneObject::SetPos(double x, double y)
 
 void C_TSceneObject::MoveTo(double x, double y)
 {
+    TASSERT_GUI_THREAD();
     QPointF p(x, y);
     if (IsMagnetOn()) p = SnapToMagnetGrid(p, m_magnetStepX, m_magnetStepY);
     StorePosition(p);
@@ -473,6 +488,7 @@ void C_TSceneObject::MoveTo(double x, double y)
 
 void C_TSceneObject::SetZ(int z)
 {
+    TASSERT_GUI_THREAD();
     if (m_privateZoneFlag) z = PRIVATE_ZONE_Z;
     if (z == m_zOrder) return;
     if (!CanWriteItem()) return;
@@ -482,6 +498,7 @@ void C_TSceneObject::SetZ(int z)
 
 void C_TSceneObject::SetAngle(double angle)
 {
+    TASSERT_GUI_THREAD();
     if (!CanWriteItem()) return;
     SetAngleValue(angle);
     WritePosition(3, angle);
@@ -489,6 +506,7 @@ void C_TSceneObject::SetAngle(double angle)
 
 void C_TSceneObject::SetSize(double w, double h)
 {
+    TASSERT_GUI_THREAD();
     if (w == m_w && h == m_h) return;
     m_w = w;
     m_h = h;
@@ -500,18 +518,21 @@ void C_TSceneObject::SetSize(double w, double h)
 
 void C_TSceneObject::SetSourceSize(double w, double h)
 {
+    TASSERT_GUI_THREAD();
     m_sourceW = w;
     m_sourceH = h;
 }
 
 void C_TSceneObject::SetMarginRect(int left, int right, int top, int bottom)
 {
+    TASSERT_GUI_THREAD();
     m_marginRect = QRectF(left, top, double(right) - left, double(bottom) - top);
     Redock();
 }
 
 void C_TSceneObject::SetColor(const QColor& colour)
 {
+    TASSERT_GUI_THREAD();
     m_tint = colour.isValid() ? colour : QColor(255, 255, 255, 255);
     m_baseAlpha = m_tint.alpha();
     if (m_sprite) m_sprite->SetColor(m_tint, false);
@@ -519,16 +540,19 @@ void C_TSceneObject::SetColor(const QColor& colour)
 
 void C_TSceneObject::SetColorRGBA(int r, int g, int b, int a)
 {
+    TASSERT_GUI_THREAD();
     SetColor(QColor::fromRgba(qRgba(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF)));
 }
 
 void C_TSceneObject::SetSecondColor(const QColor& colour)
 {
+    TASSERT_GUI_THREAD();
     m_secondColor = colour;
 }
 
 void C_TSceneObject::StartMoveTo(double x, double y, int durationMs)
 {
+    TASSERT_GUI_THREAD();
     if (m_dockCode != DK_None || QPointF(x, y) == m_position) return;
     m_moveStart = m_position;
     m_moveTarget = QPointF(x, y);
@@ -538,6 +562,7 @@ void C_TSceneObject::StartMoveTo(double x, double y, int durationMs)
 
 void C_TSceneObject::StartRotateTo(double angle)
 {
+    TASSERT_GUI_THREAD();
     if (angle == m_rotation) return;
     m_rotationStart = m_rotation;
     m_rotationTarget = angle;
@@ -547,6 +572,7 @@ void C_TSceneObject::StartRotateTo(double angle)
 
 void C_TSceneObject::FinishMoves()
 {
+    TASSERT_GUI_THREAD();
     if (m_moveDuration > 0) {
         StorePosition(m_moveTarget);
         m_moveDuration = 0;
@@ -559,6 +585,7 @@ void C_TSceneObject::FinishMoves()
 
 void C_TSceneObject::SetFading(double level, double speedPerSecond, bool stopAtZero)
 {
+    TASSERT_GUI_THREAD();
     m_fadeLevel = level;
     m_fadeSpeed = speedPerSecond;
     m_fadeStopAtZero = stopAtZero;
@@ -567,6 +594,7 @@ void C_TSceneObject::SetFading(double level, double speedPerSecond, bool stopAtZ
 
 void C_TSceneObject::SetMagnetSteps(int x, int y)
 {
+    TASSERT_GUI_THREAD();
     m_magnetStepX = x;
     m_magnetStepY = y;
 }
@@ -575,6 +603,7 @@ void C_TSceneObject::SetMagnetSteps(int x, int y)
 
 void C_TSceneObject::SetDock(int code)
 {
+    TASSERT_GUI_THREAD();
     if (!m_sprite) {
         m_dockCode = code;
         return;
@@ -585,6 +614,7 @@ void C_TSceneObject::SetDock(int code)
 
 void C_TSceneObject::SetDockCode(int code, int w, int h)
 {
+    TASSERT_GUI_THREAD();
     if (!m_scene) return;
     if (code >= DK_Top && code <= DK_Center) {
         if (m_parent)
@@ -679,6 +709,7 @@ bool C_TSceneObject::FitsInsideScreen(int margin) const
 
 void C_TSceneObject::SetVisible(bool visible)
 {
+    TASSERT_GUI_THREAD();
     if (m_sprite && visible != IsVisible()) {
         if (!visible) m_sprite->SetVisible(false);
         m_sprite->MarkMoved();
@@ -693,6 +724,7 @@ bool C_TSceneObject::IsVisible() const
 
 void C_TSceneObject::SetNoScaleRender(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (on == m_screenFixed) return;
     m_screenFixed = on;
     Redock();
@@ -700,18 +732,21 @@ void C_TSceneObject::SetNoScaleRender(bool on)
 
 void C_TSceneObject::SetShadow(bool on)
 {
+    TASSERT_GUI_THREAD();
     if (m_privateZoneFlag || !m_sprite) return;
     m_sprite->SetShadow(on);
 }
 
 void C_TSceneObject::Set3DIso(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_is3DIso = on;
     if (m_sprite && m_sprite->IsOrderByScreenY() != on) m_sprite->SetOrderByScreenY(on);
 }
 
 void C_TSceneObject::SetHandLayout(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_isHandLayout = on;
     if (m_sprite && m_hidingOwner != 0 && m_sprite->IsOrderByPosition() != on) m_sprite->SetOrderByPosition(on);
 }
@@ -720,6 +755,7 @@ void C_TSceneObject::SetHandLayout(bool on)
 
 void C_TSceneObject::CreateDummySprite(int w, int h)
 {
+    TASSERT_GUI_THREAD();
     C_TItemDummySprite* sprite = new C_TItemDummySprite();
     AdoptSprite(sprite);
     sprite->SetSize(w, h);
@@ -739,6 +775,7 @@ void C_TSceneObject::AdoptSprite(C_TItemSprite* sprite)
 
 void C_TSceneObject::SetScene(C_TScene* scene)
 {
+    TASSERT_GUI_THREAD();
     m_scene = scene;
     C_TSceneDrawList* list = DrawListOf(m_scene);
     if (m_sprite && list && m_sprite->GetDrawList() != list) list->AddSprite(m_sprite);
@@ -746,6 +783,7 @@ void C_TSceneObject::SetScene(C_TScene* scene)
 
 void C_TSceneObject::SetParent(C_TSceneObject* parent)
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) {
         SetParentObject(parent, false);
         return;
@@ -766,6 +804,7 @@ bool C_TSceneObject::IsOutsideView() const
 
 void C_TSceneObject::ClearSpriteItemId()
 {
+    TASSERT_GUI_THREAD();
     if (m_sprite) m_sprite->SetOrderId(0);
 }
 
@@ -788,6 +827,7 @@ bool C_TSceneObject::HasShownSprite() const
 
 void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finishMoves)
 {
+    TASSERT_GUI_THREAD();
     if (!child) return;
     if (finishMoves) {
         child->FinishMoves();
@@ -819,6 +859,7 @@ void C_TSceneObject::LinkChanged(C_TSceneObject* child, bool removed, bool finis
 
 void C_TSceneObject::SetParentObject(C_TSceneObject* parent, bool finishMoves)
 {
+    TASSERT_GUI_THREAD();
     // A parent inside this object's own subtree would close a cycle that every walk up the
     // chain would follow for ever.
     if (parent && !m_children.isEmpty() && IsAncestorOf(parent)) {
@@ -891,6 +932,7 @@ void C_TSceneObject::AskAcquireWithChildren()
 // of any depth, and their child lists may even meet again.
 void C_TSceneObject::SetHidingZone(quint64 owner)
 {
+    TASSERT_GUI_THREAD();
     QList<C_TSceneObject*> pending{this};
     QSet<const C_TSceneObject*> seen;
     while (!pending.isEmpty()) {
@@ -912,6 +954,7 @@ void C_TSceneObject::SetHidingZone(quint64 owner)
 
 void C_TSceneObject::SetZone(bool privateFace)
 {
+    TASSERT_GUI_THREAD();
     QList<C_TSceneObject*> pending{this};
     QSet<const C_TSceneObject*> seen;
     while (!pending.isEmpty()) {
@@ -934,6 +977,7 @@ void C_TSceneObject::StoreZone(bool privateFace)
 
 void C_TSceneObject::SetPrivateZone(bool on)
 {
+    TASSERT_GUI_THREAD();
     m_privateZoneFlag = on;
     RefreshPrivateZoneMark();
     if (!on || !m_item) return;
@@ -952,6 +996,7 @@ void C_TSceneObject::SetPrivateZone(bool on)
 void C_TSceneObject::SetAnchor(C_TSceneObject* target, double dx, double dy, int side, bool followRotation,
                                bool followVisiblePart)
 {
+    TASSERT_GUI_THREAD();
     // A new target replaces the old one in the lists too, so that no list keeps this object.
     if (m_anchorTarget && m_anchorTarget != target) m_anchorTarget->RemoveLinked(this);
     m_anchorFollowsRotation = followRotation;
@@ -968,16 +1013,19 @@ void C_TSceneObject::SetAnchor(C_TSceneObject* target, double dx, double dy, int
 
 void C_TSceneObject::AddLinked(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     if (object && !m_anchored.contains(object)) m_anchored.append(object);
 }
 
 void C_TSceneObject::RemoveLinked(C_TSceneObject* object)
 {
+    TASSERT_GUI_THREAD();
     m_anchored.removeAll(object);
 }
 
 void C_TSceneObject::PlaceOnAnchor()
 {
+    TASSERT_GUI_THREAD();
     C_TSceneObject* target = m_anchorTarget;
     if (!target || !m_sprite) return;
     C_TScene* targetScene = target->m_scene;

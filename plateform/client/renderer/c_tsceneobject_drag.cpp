@@ -17,6 +17,7 @@
 #include "c_tsynchcommonmanager.h"
 #include "i_tproperty.h"
 #include "tevent.h"
+#include "tguithread.h"
 #include "tlinegeometry.h"
 #include "tlog.h"
 #include "tmagnetgrid.h"
@@ -90,6 +91,7 @@ private:
 
 bool C_TSceneObject::Grab(int pointer, int x, int y)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TSceneObject::Grab(%1,%2,%3)").arg(pointer).arg(x).arg(y));
     if ((m_scene && m_scene->IsDragScrolling()) || m_grabbingPointer >= 0 || !m_move) return false;
     m_grabbingPointer = pointer;
@@ -142,6 +144,7 @@ C_TSceneObject* C_TSceneObject::FindReleaseCandidate(const QPoint& q, bool conta
 
 bool C_TSceneObject::Release(bool releaseItem)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TSceneObject::Release(%1)").arg(C_TCallTrace::Bool(releaseItem)));
     m_dragging = false;
     m_grabbingPointer = -1;
@@ -264,6 +267,7 @@ bool C_TSceneObject::Release(bool releaseItem)
 
 void C_TSceneObject::ArrangeInHand()
 {
+    TASSERT_GUI_THREAD();
     // Hand cards all lie at z 1, so two of them can compare equal and each be the card above
     // the other: the cards arranged in this arrangement are not arranged again.
     QSet<const C_TSceneObject*> arranged;

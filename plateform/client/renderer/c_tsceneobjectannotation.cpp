@@ -11,6 +11,7 @@
 #include "c_tscene.h"
 #include "c_tsynchcommonmanager.h"
 #include "i_tproperty.h"
+#include "tguithread.h"
 #include "tlinegeometry.h"
 #include "tlog.h"
 #include "tpropertyids.h"
@@ -64,6 +65,7 @@ bool C_TSceneObjectAnnotation::CheckSlot(int pointer, const char* operation)
 
 bool C_TSceneObjectAnnotation::Init(float originScaleX, float originScaleY, bool straight, bool eraser)
 {
+    TASSERT_GUI_THREAD();
     m_leftParent = false;
     m_newStrokePending = false;
     m_originScaleX = std::isfinite(originScaleX) ? originScaleX : 0;
@@ -81,6 +83,7 @@ bool C_TSceneObjectAnnotation::Init(float originScaleX, float originScaleY, bool
 
 void C_TSceneObjectAnnotation::UpdateScale()
 {
+    TASSERT_GUI_THREAD();
     if (!m_parent) return;
     if (m_originScaleX == 0) m_originScaleX = 1;
     if (m_originScaleY == 0) m_originScaleY = 1;
@@ -99,6 +102,7 @@ void C_TSceneObjectAnnotation::UpdateScale()
 
 void C_TSceneObjectAnnotation::SetParentObject(C_TSceneObject* parent, bool finishMoves)
 {
+    TASSERT_GUI_THREAD();
     C_TSceneObject* old = m_parent;
     const double w0 = old ? old->GetWidth() : 0;
     const double h0 = old ? old->GetHeight() : 0;
@@ -136,6 +140,7 @@ void C_TSceneObjectAnnotation::SetParentObject(C_TSceneObject* parent, bool fini
 
 bool C_TSceneObjectAnnotation::Update(int elapsedMs)
 {
+    TASSERT_GUI_THREAD();
     if (!C_TSceneObject::Update(elapsedMs)) return false;
     if (m_parent && m_parent->IsSizeChanged()) UpdateScale();
     for (int i = 0; i < kPointerSlots; ++i) FeedPointer(elapsedMs, false, i);
@@ -146,18 +151,21 @@ bool C_TSceneObjectAnnotation::Update(int elapsedMs)
 
 void C_TSceneObjectAnnotation::SetPenWidth(float width)
 {
+    TASSERT_GUI_THREAD();
     m_penWidth = width;
     if (C_TItemAnnotationSprite* sprite = GetAnnotationSprite()) sprite->SetPenWidth(width);
 }
 
 void C_TSceneObjectAnnotation::SetStraightMode(bool on)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TSceneObjectAnnotation::SetStraightMode(%1)").arg(C_TCallTrace::Bool(on)));
     m_straightMode = on;
 }
 
 void C_TSceneObjectAnnotation::SetEraserMode(bool on)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TSceneObjectAnnotation::SetEraserMode(%1)").arg(C_TCallTrace::Bool(on)));
     m_eraserMode = on;
 }
@@ -169,6 +177,7 @@ bool C_TSceneObjectAnnotation::IsPointerPressed(int pointer) const
 
 void C_TSceneObjectAnnotation::SetPointerPressed(int pointer, bool pressed)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TSceneObjectAnnotation::SetPointerPressed(%1,%2)").arg(pointer).arg(C_TCallTrace::Bool(pressed)));
     if (!CheckSlot(pointer, "SetPointerPressed")) return;
     m_pointerPressed[size_t(pointer)] = pressed;
@@ -176,6 +185,7 @@ void C_TSceneObjectAnnotation::SetPointerPressed(int pointer, bool pressed)
 
 void C_TSceneObjectAnnotation::FreezeStrokes()
 {
+    TASSERT_GUI_THREAD();
     if (C_TItemAnnotationSprite* sprite = GetAnnotationSprite()) {
         sprite->SetLive(false);
         sprite->SetChanging(true);
@@ -202,6 +212,7 @@ QPointF C_TSceneObjectAnnotation::ToLocal(int x, int y) const
 
 void C_TSceneObjectAnnotation::FeedPointer(int /*elapsedMs*/, bool force, int pointer)
 {
+    TASSERT_GUI_THREAD();
     if (!CheckSlot(pointer, "FeedPointer")) return;
     if ((!m_pointerPressed[size_t(pointer)] && !force) || !m_parent) return;
     C_TInput* input = C_TInput::GetInstance();
@@ -271,6 +282,7 @@ void C_TSceneObjectAnnotation::WriteStrokeCount()
 
 void C_TSceneObjectAnnotation::NewPoint(float x, float y)
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) {
         TLOG_ERROR(QStringLiteral("C_TSceneObjectAnnotation::NewPoint() No item !"));
         return;
@@ -328,6 +340,7 @@ void C_TSceneObjectAnnotation::NewPoint(float x, float y)
 
 void C_TSceneObjectAnnotation::EraseAt(int x, int y)
 {
+    TASSERT_GUI_THREAD();
     if (!m_scene) return;
     const double zoom = Zoom();
     const int tolerance = TLineGeometry::ClampTrunc(double(m_penWidth) / (zoom != 0 ? zoom : 1.0));
@@ -350,6 +363,7 @@ void C_TSceneObjectAnnotation::EraseAt(int x, int y)
 
 void C_TSceneObjectAnnotation::SetPointerDown(bool down, int pointer)
 {
+    TASSERT_GUI_THREAD();
     if (!CheckSlot(pointer, "SetPointerDown")) return;
     if (m_pointerPressed[size_t(pointer)] == down) return;
     m_pointerPressed[size_t(pointer)] = down;
@@ -381,6 +395,7 @@ int C_TSceneObjectAnnotation::PointCountOf(const C_TProperty* stroke)
 
 void C_TSceneObjectAnnotation::SplinesAdded()
 {
+    TASSERT_GUI_THREAD();
     if (!m_item) {
         TLOG_ERROR(QStringLiteral("C_TSceneObjectAnnotation::SplinesAdded() No Item !"));
         return;
@@ -405,6 +420,7 @@ void C_TSceneObjectAnnotation::SplinesAdded()
 
 void C_TSceneObjectAnnotation::AddSpline(int k)
 {
+    TASSERT_GUI_THREAD();
     const C_TProperty* stroke = m_item && k >= 1 && k <= kMaxStrokes ? m_item->FindProperty(StrokeProperty(k)) : nullptr;
     if (!stroke) {
         TLOG_ERROR(QStringLiteral("C_TSceneObjectAnnotation::AddSpline() No property for spline ") + QString::number(k));
@@ -428,6 +444,7 @@ void C_TSceneObjectAnnotation::AddSpline(int k)
 
 void C_TSceneObjectAnnotation::UpdateSpline(int k)
 {
+    TASSERT_GUI_THREAD();
     if (m_strokeIndex == -1 && k == 1) m_strokeIndex = 1;
     if (k == m_strokeIndex) {
         const C_TProperty* stroke = m_item && k >= 1 && k <= kMaxStrokes ? m_item->FindProperty(StrokeProperty(k)) : nullptr;
@@ -464,6 +481,7 @@ void C_TSceneObjectAnnotation::UpdateSpline(int k)
 
 C_TSceneObject* C_TSceneObjectAnnotation::HitTest(int x, int y, int tolerance)
 {
+    TASSERT_GUI_THREAD();
     C_TItemAnnotationSprite* sprite = GetAnnotationSprite();
     if (!sprite || !sprite->HitTest(x, y, tolerance)) return nullptr;
     const QPointF local = ToLocal(x, y);

@@ -2,6 +2,7 @@
 
 #include "c_tresourceatlaspage.h"
 #include "c_tresourceatlastexture.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QFileInfo>
@@ -25,6 +26,7 @@ C_TResourceAtlasPage* C_TResourceAtlas::AppendPage(bool levels)
 C_TResourceAtlasTexture* C_TResourceAtlas::GetAtlasTexture(const QString& path, bool levels, bool mask, int roundness,
                                                            bool& alreadyThere)
 {
+    TASSERT_GUI_THREAD();
     alreadyThere = false;
     if (path.isEmpty() || !QFileInfo(path).isFile()) return nullptr;
     if (C_TResourceAtlasTexture* known = FindTexture(path))
@@ -70,6 +72,7 @@ C_TResourceAtlasTexture* C_TResourceAtlas::FindTexture(const QString& name) cons
 
 void C_TResourceAtlas::Clear()
 {
+    TASSERT_GUI_THREAD();
     qDeleteAll(m_pages);
     m_pages.clear();
     m_nextPageNumber = 0;

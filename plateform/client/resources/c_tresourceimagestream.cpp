@@ -1,13 +1,11 @@
 #include "c_tresourceimagestream.h"
 
-#include <QMutexLocker>
-
 C_TResourceImageStream::C_TResourceImageStream(C_TResourceManager* manager) : C_TResourceStream(manager, TImageStream) {}
 
 void C_TResourceImageStream::AddParts(const QList<QRect>& parts)
 {
     if (parts.isEmpty()) return;
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     m_parts += parts;
     if (m_parts.size() <= kMaxParts) return;
     // Too many waiting: their bounding rectangle repaints the same area in bounded memory.
@@ -18,7 +16,7 @@ void C_TResourceImageStream::AddParts(const QList<QRect>& parts)
 
 QList<QRect> C_TResourceImageStream::TakeParts()
 {
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     QList<QRect> taken;
     taken.swap(m_parts);
     return taken;

@@ -22,5 +22,5 @@ public:
     QList<QRect> TakeParts();
 
 private:
-    QList<QRect> m_parts;  // guarded by the stream's lock
+    QList<QRect> m_parts TGUARDED_BY(m_lock);
 };

@@ -165,6 +165,7 @@ I_TSynchItem* C_TResourceManager::GetItem(quint32 id)
 
 void C_TResourceManager::ProcessPendingItems(bool flush)
 {
+    TASSERT_GUI_THREAD();
     // The package and the connections are checked to call this in their order.
     TTRACE(QStringLiteral("C_TResourceManager::ProcessPendingItems(%1)").arg(C_TCallTrace::Bool(flush)));
     C_TSynchCommonManager::ProcessPendingItems(flush);
@@ -184,7 +185,7 @@ void C_TResourceManager::Clear()
     {
         // Deleted here, under the mutex, never through DeleteResource: the mutex is not
         // recursive.
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         while (!m_resources.isEmpty()) {
             auto first = m_resources.begin();
             const quint32 id = first.key();
@@ -240,6 +241,7 @@ bool C_TResourceManager::Reset()
 
 void C_TResourceManager::CheckMemory()
 {
+    TASSERT_GUI_THREAD();
     if (m_imageProvider) m_imageProvider->CheckMemory();
     if (m_imageStreamProvider) m_imageStreamProvider->CheckMemory();
     if (m_videoStreamProvider) m_videoStreamProvider->CheckMemory();
@@ -290,7 +292,7 @@ quint32 C_TResourceManager::GetMigratedLocalID(quint16 oldChecksum) const
 
 void C_TResourceManager::Insert(quint32 id, C_TResource* resource)
 {
-    QMutexLocker lock(&m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     C_TResource* replaced = m_resources.value(id, nullptr);
     m_resources.insert(id, resource);
     // A placeholder made again replaces the one before.
@@ -392,6 +394,7 @@ qint32 C_TResourceManager::GetLocation(quint32 id) const
 
 void C_TResourceManager::SetPackagePath(const QString& path)
 {
+    TASSERT_GUI_THREAD();
     m_packagePath = path;
 }
 
@@ -442,6 +445,7 @@ void C_TResourceManager::Unlock()
 quint32 C_TResourceManager::CreateResource(qint32 kind, qint32 location, const QString& path, const QString& name,
                                            bool a, bool b, qint32 c, qint32 d)
 {
+    TASSERT_GUI_THREAD();
     C_TResource* resource = nullptr;
     switch (kind) {
     case I_TResource::TBitmap: {
@@ -513,6 +517,7 @@ quint32 C_TResourceManager::CreateResource(qint32 kind, qint32 location, const Q
 
 bool C_TResourceManager::DeleteResource(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     Lock();
     const auto found = m_resources.find(id);
     if (found == m_resources.end()) {
@@ -542,6 +547,7 @@ bool C_TResourceManager::SessionInTable()
 
 quint32 C_TResourceManager::PublishResource(C_TResource* resource, C_TResource* parent, bool give)
 {
+    TASSERT_GUI_THREAD();
     Q_UNUSED(give);  // the pictures' data is handed over with the image provider
     if (!resource) return 0;
     const quint64 me = GetLocalUserID();
@@ -641,7 +647,7 @@ void C_TResourceManager::OnRemoveItem(I_TSynchItem* item)
     // Deleted here, under the mutex, never through DeleteResource.
     C_TResource* resource = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         resource = m_resources.take(id);
         if (resource) {
             m_userPictureStamps.remove(id);
@@ -659,6 +665,7 @@ void C_TResourceManager::RequestResource(quint32 id)
 
 bool C_TResourceManager::RequestFullResolution()
 {
+    TASSERT_GUI_THREAD();
     // Asking may change the map (a picture loaded from the provider): walk a copy of the ids.
     for (quint32 id : m_resources.keys()) {
         C_TResource* resource = m_resources.value(id, nullptr);
@@ -674,6 +681,7 @@ bool C_TResourceManager::RequestFullResolution()
 
 bool C_TResourceManager::InitSystemResources()
 {
+    TASSERT_GUI_THREAD();
     // The package load is checked to come after this entry.
     TTRACE(QStringLiteral("C_TResourceManager::InitSystemResources"));
     if (m_atlas) m_atlas->Clear();
@@ -722,6 +730,7 @@ void C_TResourceManager::RegisterFontFiles()
 
 void C_TResourceManager::UpdateUserPicture(const C_OLKUser* user)
 {
+    TASSERT_GUI_THREAD();
     if (!user) return;
     const int slot = user->GetSlot();
     // Ids 10 + slot and 200 + slot are told apart only for real slots.
@@ -745,7 +754,7 @@ void C_TResourceManager::UpdateUserPicture(const C_OLKUser* user)
         const QFileInfo info(path);
         const S_TFileStamp stamp{info.size(), info.lastModified()};
 
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         C_TResource* current = m_resources.value(picture.id, nullptr);
         if (auto* file = dynamic_cast<C_TResourceLocalFile*>(current)) {
             // The cache keeps one file per key: a rewritten file is a new picture.
@@ -769,6 +778,7 @@ void C_TResourceManager::UpdateUserPicture(const C_OLKUser* user)
 
 quint32 C_TResourceManager::CreateLocalResourceFromImage(const QImage& image, const QString& name)
 {
+    TASSERT_GUI_THREAD();
     if (C_TResource* existing = GetResourceByName(name)) {
         if (C_TResourceImage* picture = AsImage(existing)) {
             picture->SetImage(image);
@@ -794,6 +804,7 @@ quint32 C_TResourceManager::CreateSubResource(C_TResource* resource, int x, int 
                                               const QString& name, int border1, int border2, int border3,
                                               int border4)
 {
+    TASSERT_GUI_THREAD();
     C_TResourceImage* source = AsImage(resource);
     if (!source) {
         TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSubResource() > invalid ressource type to create sub ressource"));
@@ -830,6 +841,7 @@ quint32 C_TResourceManager::CreateSubResource(C_TResource* resource, int x, int 
 quint32 C_TResourceManager::CreateColoredResource(C_TResource* resource, const QString& name, const QColor& color,
                                                   bool overlay)
 {
+    TASSERT_GUI_THREAD();
     C_TResourceImage* source = AsImage(resource);
     if (!source) {
         TLOG_ERROR(QStringLiteral(
@@ -855,6 +867,7 @@ quint32 C_TResourceManager::CreateColoredResource(C_TResource* resource, const Q
 
 quint32 C_TResourceManager::CreateQRCodeResource(const QString& text, int size)
 {
+    TASSERT_GUI_THREAD();
     // The library's settings: version 0 (the smallest that fits), 8-bit mode, no proportion,
     // case-sensitive, level L; white around black modules with a margin of one module.
     const QtQrCode code(text.toUtf8(), 0, QtQrCode::EncodeMode8Bit, 0, true, QtQrCode::ErrorCorrectionLevelL);

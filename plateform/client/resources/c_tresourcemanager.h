@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "c_tsynchcommonmanager.h"
 #include "i_tresourcemanager.h"
 
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 
 class C_OLKUser;
@@ -96,8 +96,8 @@ public:
     void SetPackagePath(const QString& path) override;
     void Dump(quint32 id, QString& text) const override;
     I_ResourceContentProvider* GetProvider(int kind) const override;
-    void Lock() override;
-    void Unlock() override;
+    void Lock() override TACQUIRE(m_mutex);
+    void Unlock() override TRELEASE(m_mutex);
     QString GetPackagePath() const override;
     QString GetLibrariesPath() const override;
     QString GetThemePath() const override;
@@ -181,5 +181,5 @@ private:
     bool m_clone = false;
     // Not recursive: what holds it (Clear, OnRemoveItem, UpdateUserPicture) deletes directly
     // and never calls DeleteResource or Lock.
-    QMutex m_mutex;
+    C_TMutex m_mutex;
 };

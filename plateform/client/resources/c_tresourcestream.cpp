@@ -81,7 +81,7 @@ C_TTexture* C_TResourceStream::GetTexture()
     TASSERT_GUI_THREAD();
     QImage latest;
     {
-        QMutexLocker lock(&m_lock);
+        C_TMutexLocker lock(&m_lock);
         // The buffer last written is the one opposite the write side.
         QImage& written = m_writeSide == 1 ? m_bufferA : m_bufferB;
         if (written.isNull()) return m_texture;
@@ -90,7 +90,7 @@ C_TTexture* C_TResourceStream::GetTexture()
     // The pixmap is made outside the lock: a producer never waits for the conversion.
     QPixmap picture = QPixmap::fromImage(std::move(latest));
     {
-        QMutexLocker lock(&m_lock);
+        C_TMutexLocker lock(&m_lock);
         if (!m_texture) {
             m_texture = new C_TTexture(true);
             m_texture->AddRef();
@@ -105,7 +105,7 @@ void C_TResourceStream::SetFrame(const QImage& image)
 {
     QImage replaced = image;
     {
-        QMutexLocker lock(&m_lock);
+        C_TMutexLocker lock(&m_lock);
         (m_writeSide == 0 ? m_bufferA : m_bufferB).swap(replaced);
         m_writeSide = m_writeSide == 0 ? 1 : 0;
         // After the picture is stored: the GUI thread that takes the flag finds this picture.
@@ -122,7 +122,7 @@ void C_TResourceStream::SetFrame(const QPixmap& pixmap)
 
 QImage C_TResourceStream::TakeSnapshot()
 {
-    QMutexLocker lock(&m_lock);
+    C_TMutexLocker lock(&m_lock);
     if (!m_texture) return QImage();
     QImage copy = m_texture->toImage();
     // toImage may share the pixmap's own buffer: detach so the copy stays as it is.

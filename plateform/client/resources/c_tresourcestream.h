@@ -1,8 +1,8 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "c_tresource.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QPixmap>
 #include <QtGlobal>
 
@@ -56,13 +56,13 @@ public:
 
 protected:
     C_TTexture* m_texture = nullptr;  // counted, one reference held here
-    QImage m_bufferA;
-    QImage m_bufferB;
+    QImage m_bufferA TGUARDED_BY(m_lock);
+    QImage m_bufferB TGUARDED_BY(m_lock);
     quint64 m_owner = 0;
     quint8 m_format = 0;
     quint16 m_width = kUnset;
     quint16 m_height = kUnset;
-    quint8 m_writeSide = 0;
-    // Guards both buffers, the write side and the texture's picture.
-    QMutex m_lock;
+    quint8 m_writeSide TGUARDED_BY(m_lock) = 0;
+    // Also guards the texture's picture.
+    C_TMutex m_lock;
 };

@@ -33,6 +33,7 @@
 #include "s_tretupdateitem.h"
 #include "tchannels.h"
 #include "tendreasons.h"
+#include "tguithread.h"
 #include "titemrecord.h"
 #include "tlog.h"
 #include "tprotocolfields.h"
@@ -174,6 +175,7 @@ bool C_TClientSynchItem::BeforeReleaseStops(C_TItem* item)
 
 bool C_TClientSynchItem::SendEndInitTable(int channel)
 {
+    TASSERT_GUI_THREAD();
     if (channel != TChannel::kLogical && channel != TChannel::kFile) return true;
     I_TSequencerClient* client = Channel(channel);
     if (!client) return false;
@@ -183,12 +185,14 @@ bool C_TClientSynchItem::SendEndInitTable(int channel)
 
 bool C_TClientSynchItem::AskAcquire(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TClientSynchItem::AskAcquire(%1)").arg(id));
     return AskAcquireList(QList<quint32>{id});
 }
 
 bool C_TClientSynchItem::AskAcquireList(const QList<quint32>& ids)
 {
+    TASSERT_GUI_THREAD();
     if (C_TCallTrace::Get()) {
         QStringList texts;
         for (quint32 id : ids) texts << QString::number(id);
@@ -213,6 +217,7 @@ bool C_TClientSynchItem::AskAcquireList(const QList<quint32>& ids)
 
 bool C_TClientSynchItem::ForceAcquire(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client) return false;
     C_TItem* item = TableItem(id);
@@ -229,6 +234,7 @@ bool C_TClientSynchItem::ForceAcquire(quint32 id)
 
 bool C_TClientSynchItem::Release(I_TSynchItem* synchItem)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client || !synchItem || synchItem->GetFlag(C_TItem::FLAG_KEEP_OWNERSHIP)) return false;
     C_TItem* item = dynamic_cast<C_TItem*>(synchItem);
@@ -288,6 +294,7 @@ bool C_TClientSynchItem::AskReleaseOne(I_TSynchItem* item, I_TSequencerClient* c
 
 bool C_TClientSynchItem::AskRelease(I_TSynchItem* item)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client || !item) return false;
     if (item->GetFlag(C_TItem::FLAG_KEEP_OWNERSHIP) || item->GetID() < C_TItem::ItemUserDefined) return false;
@@ -321,6 +328,7 @@ bool C_TClientSynchItem::AskRelease(I_TSynchItem* item)
 
 bool C_TClientSynchItem::AskLock(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client) return false;
     S_TAskLock ask;
@@ -330,6 +338,7 @@ bool C_TClientSynchItem::AskLock(quint32 id)
 
 bool C_TClientSynchItem::AskUnlock(quint32 id)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client) return false;
     S_TAskUnlock ask;
@@ -339,6 +348,7 @@ bool C_TClientSynchItem::AskUnlock(quint32 id)
 
 bool C_TClientSynchItem::AskAddItem(I_TSynchItem* item, bool isResource)
 {
+    TASSERT_GUI_THREAD();
     I_TSequencerClient* client = Channel(TChannel::kLogical);
     if (!client || !item) return false;
     S_TAskAddItem ask(isResource ? S_TAskAddItem::kResourceType : S_TAskAddItem::kType);
@@ -361,6 +371,7 @@ bool C_TClientSynchItem::AskRemoveItem(quint32 id, bool isResource)
 
 bool C_TClientSynchItem::AskTryChange(I_TSynchItem* snapshot)
 {
+    TASSERT_GUI_THREAD();
     if (!snapshot) return false;
     const quint64 user = C_TSynchCommonManager::GetLocalUserID();
     const quint32 id = snapshot->GetID();
@@ -398,6 +409,7 @@ bool C_TClientSynchItem::AskTryChange(I_TSynchItem* snapshot)
 
 void C_TClientSynchItem::ReceiveMessage(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     const quint16 type = message->GetType();
     switch (type) {

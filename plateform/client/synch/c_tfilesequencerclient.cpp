@@ -11,6 +11,7 @@
 #include "s_tsessioncreate.h"
 #include "s_tsessiondescription.h"
 #include "s_tsessiondisconnect.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 C_TFileSequencerClient::C_TFileSequencerClient(I_TNetworkServer* network)
@@ -22,6 +23,7 @@ C_TFileSequencerClient::~C_TFileSequencerClient() = default;
 
 void C_TFileSequencerClient::ReceiveMessage(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     TLOG3(QStringLiteral("C_TFileSequencerClient::ReceiveMessage() > Receive ") + message->ToString());
 }
@@ -41,6 +43,7 @@ quint64 C_TFileSequencerClient::GetFrameTime(bool)
 
 void C_TFileSequencerClient::StartFrameClock()
 {
+    TASSERT_GUI_THREAD();
     m_frameArrival = C_TClock::MonotonicMs();
     m_clockStarted = true;
 }
@@ -54,6 +57,7 @@ bool C_TFileSequencerClient::TSendMessage(S_TMessage* message)
 
 void C_TFileSequencerClient::SendRtt()
 {
+    TASSERT_GUI_THREAD();
     I_TNetworkServer* network = m_network.load();
     C_TMain* main = C_TMain::Get();
     if (!network || !main || !main->IsTableRunning()) return;
@@ -62,6 +66,7 @@ void C_TFileSequencerClient::SendRtt()
 
 bool C_TFileSequencerClient::UpdateFrame(bool)
 {
+    TASSERT_GUI_THREAD();
     I_TNetworkServer* network = m_network.load();
     if (!network) return false;
     const auto handle = [this](S_TMessage* message) {

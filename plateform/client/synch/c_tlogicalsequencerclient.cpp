@@ -38,6 +38,7 @@
 #include "tchannels.h"
 #include "tconnectionstatus.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <memory>
@@ -59,6 +60,7 @@ C_TLogicalSequencerClient::~C_TLogicalSequencerClient() = default;
 
 void C_TLogicalSequencerClient::ReceiveMessage(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     TLOG3(QStringLiteral("C_TLogicalSequencerClient::ReceiveMessage() > Receive ") + message->ToString());
 }
@@ -78,6 +80,7 @@ quint64 C_TLogicalSequencerClient::GetFrameTime(bool)
 
 void C_TLogicalSequencerClient::StartFrameClock()
 {
+    TASSERT_GUI_THREAD();
     m_frameArrival = C_TClock::MonotonicMs();
     m_clockStarted = true;
 }
@@ -91,6 +94,7 @@ bool C_TLogicalSequencerClient::TSendMessage(S_TMessage* message)
 
 void C_TLogicalSequencerClient::AskInitTable()
 {
+    TASSERT_GUI_THREAD();
     // A creator builds its table itself when the description arrives.
     if (m_sessionCreator) return;
     S_TAskInitTable ask;
@@ -99,6 +103,7 @@ void C_TLogicalSequencerClient::AskInitTable()
 
 void C_TLogicalSequencerClient::SendRtt()
 {
+    TASSERT_GUI_THREAD();
     I_TNetworkServer* network = m_network.load();
     C_TMain* main = C_TMain::Get();
     if (!network || !main || !main->IsTableRunning()) return;
@@ -107,6 +112,7 @@ void C_TLogicalSequencerClient::SendRtt()
 
 bool C_TLogicalSequencerClient::UpdateFrame(bool)
 {
+    TASSERT_GUI_THREAD();
     I_TNetworkServer* network = m_network.load();
     if (!network) return false;
     network->ReadTcpData(m_receiveBuffer);
@@ -123,6 +129,7 @@ bool C_TLogicalSequencerClient::UpdateFrame(bool)
 
 bool C_TLogicalSequencerClient::ProcessMessageList(QByteArray& buffer, bool& frameDelivered)
 {
+    TASSERT_GUI_THREAD();
     frameDelivered = false;
     std::shared_ptr<std::atomic<bool>> alive = AliveToken();
     int offset = 0;

@@ -21,6 +21,7 @@
 #include "tconnectionstatus.h"
 #include "tendreasons.h"
 #include "tguimessagecodes.h"
+#include "tguithread.h"
 #include "tlog.h"
 #include "tresulttext.h"
 
@@ -58,6 +59,7 @@ C_TSequencerClientConnect::~C_TSequencerClientConnect()
 
 void C_TSequencerClientConnect::ClearCreator()
 {
+    TASSERT_GUI_THREAD();
     // Only the logical client keeps the creator mark for the table build.
     if (m_logical) m_sessionCreator = false;
 }
@@ -71,6 +73,7 @@ void C_TSequencerClientConnect::AskInitTable() {}
 
 void C_TSequencerClientConnect::CheckQuit()
 {
+    TASSERT_GUI_THREAD();
     // A check that found a channel not yet in the table is repeated; none asked, none made.
     C_TMain* main = C_TMain::Get();
     if (main && main->IsSessionReadyRequested()) main->SetSessionReady();
@@ -168,6 +171,7 @@ C_TSequencerClientConnect::ReadEnd C_TSequencerClientConnect::ReadMessages(
 
 void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
 {
+    TASSERT_GUI_THREAD();
     I_TNetworkServer* network = m_network.load();
     if (!network || !message) return;
     C_TMain* main = C_TMain::Get();
@@ -221,6 +225,7 @@ void C_TSequencerClientConnect::ServerConnect(S_TServerConnect* message)
 
 void C_TSequencerClientConnect::SessionCreate(S_TSessionCreate* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     const QString name = GetClassName();
     if (message->session_id == 0) {
@@ -242,6 +247,7 @@ void C_TSequencerClientConnect::SessionCreate(S_TSessionCreate* message)
 
 void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     const QString name = GetClassName();
     I_TNetworkServer* network = m_network.load();
@@ -292,6 +298,7 @@ void C_TSequencerClientConnect::SessionConnect(S_TSessionConnect* message)
 
 void C_TSequencerClientConnect::SessionDisconnect(S_TSessionDisconnect* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return;
     if (m_logical) TLOG_SIGNIFICANT(QStringLiteral("Session logical disconnect"));
     m_sessionCreator = false;
@@ -309,6 +316,7 @@ void C_TSequencerClientConnect::SessionDisconnect(S_TSessionDisconnect* message)
 
 bool C_TSequencerClientConnect::HandleHandshake(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     if (!message) return false;
     switch (message->GetType()) {
     case S_TServerConnect::kType: ServerConnect(static_cast<S_TServerConnect*>(message)); return true;

@@ -90,15 +90,25 @@ namespace Sse2 {
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// Clang leaves GCC's target pragma aside: its own form gives the block the same target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
 #define QELLAN_SWEEP_AVX2
 namespace Avx2 {
 #include "c_tcryptoxor32_sweep.inc"
 }  // namespace Avx2
 #undef QELLAN_SWEEP_AVX2
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#endif
 #define QELLAN_SWEEP_AVX2
 #define QELLAN_SWEEP_AVX512
 namespace Avx512 {
@@ -106,10 +116,16 @@ namespace Avx512 {
 }  // namespace Avx512
 #undef QELLAN_SWEEP_AVX512
 #undef QELLAN_SWEEP_AVX2
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,gfni")
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,gfni"))), apply_to = function)
+#endif
 #define QELLAN_SWEEP_AVX2
 #define QELLAN_SWEEP_AVX512
 #define QELLAN_SWEEP_GFNI
@@ -119,6 +135,9 @@ namespace Avx512Gfni {
 #undef QELLAN_SWEEP_GFNI
 #undef QELLAN_SWEEP_AVX512
 #undef QELLAN_SWEEP_AVX2
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 
 // Chosen once, when the library loads.

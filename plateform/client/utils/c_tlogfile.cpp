@@ -110,7 +110,7 @@ void C_TLogFile::DeleteInstance()
     if (g_shutDown.exchange(true)) return;
     C_TLogFile* log = g_log.load();
     if (!log) return;
-    std::lock_guard<std::mutex> lock(log->m_mutex);
+    C_TMutexLocker lock(&log->m_mutex);
     log->m_shutDown = true;
     log->m_file.close();
     CountInstanceDeleted(QStringLiteral("C_TLogFile"));
@@ -140,7 +140,7 @@ void C_TLogFile::SetEngineThreadEndedObserver(T_EngineThreadEnded observer)
 bool C_TLogFile::Open(const QString& folder)
 {
     std::lock_guard<std::mutex> packLock(m_packMutex);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     if (m_shutDown) return false;
     if (s_appendWithoutRotation.load()) {
         // Another instance owns these files: rotating would rename its open log away.
@@ -186,19 +186,19 @@ C_TLogFile::T_Moved C_TLogFile::RotateLocked(const QString& folder)
 
 void C_TLogFile::SetSessionNumber(int number)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_sessionNumber = number;
 }
 
 int C_TLogFile::GetSessionNumber() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_sessionNumber;
 }
 
 QString C_TLogFile::GetLogFolder() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     return m_logFolder;
 }
 
@@ -257,7 +257,7 @@ void C_TLogFile::WriteLines(const QStringList& lines)
     encoded.reserve(lines.size());
     for (const QString& line : lines) encoded << line.toUtf8();
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     if (m_shutDown) return;
     for (const QString& line : lines) m_pendingLines << line;
     while (m_pendingLines.size() > kMaxPendingLines) m_pendingLines.removeFirst();
@@ -279,7 +279,7 @@ bool C_TLogFile::Log1(const QString& message, const QString& site)
     if (!m_enabled.load(std::memory_order_relaxed) || m_shutDown) return true;
     int count = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         const qint64 now = C_TClock::WallMs();
         if (now - m_lastCounterReset > kLog1PeriodMs) {
             m_lastCounterReset = now;
@@ -336,7 +336,7 @@ bool C_TLogFile::LogError(const QString& message, const QString&)
     bool copy = false;
     int skipped = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         const qint64 now = C_TClock::WallMs();
         const qint64 gap = now - m_lastErrorTime;
         if (gap > kErrorQuietMs) {
@@ -443,7 +443,7 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
     // Log-0.txt while the closed files are compressed from their new names.
     T_Moved moved;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         if (m_shutDown) {
             gzclose(gz);
             QFile::remove(archivePath);
@@ -475,13 +475,13 @@ bool C_TLogFile::Pack(const QString& archivePath, const QString& userInformation
 
 void C_TLogFile::SetAlwaysFlush(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     m_alwaysFlush = on;
 }
 
 void C_TLogFile::FlushOnce()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     if (m_alwaysFlush) return;
     m_alwaysFlush = true;
     m_flushOnce = true;
@@ -489,7 +489,7 @@ void C_TLogFile::FlushOnce()
 
 QStringList C_TLogFile::TakePendingLines()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    C_TMutexLocker lock(&m_mutex);
     QStringList lines;
     lines.swap(m_pendingLines);
     return lines;

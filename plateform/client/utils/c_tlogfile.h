@@ -1,4 +1,5 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "i_tlog.h"
 #include "i_tloghost.h"
 
@@ -75,31 +76,29 @@ private:
     // group of lines (the skipped-errors line and its error) stays together.
     void WriteLines(const QStringList& lines);
     // Closes the file, rotates Log-0..Log-9 in the folder and opens a fresh Log-0.txt.
-    // Caller holds m_mutex.
-    T_Moved RotateLocked(const QString& folder);
+    T_Moved RotateLocked(const QString& folder) TREQUIRES(m_mutex);
 
-    QString m_logFolder;                       // guarded by m_mutex
-    QString m_filePath;                        // guarded by m_mutex
+    QString m_logFolder TGUARDED_BY(m_mutex);
+    QString m_filePath TGUARDED_BY(m_mutex);
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_log2{true};
     std::atomic<bool> m_log3{false};
     const bool m_significantAndWarning = true;
-    int m_errorsCopied = 0;                    // guarded by m_mutex
-    int m_errorBurstCount = 0;                 // guarded by m_mutex
-    int m_errorBudget = 10;                    // guarded by m_mutex
-    qint64 m_lastErrorTime = 0;                // guarded by m_mutex
-    int m_skippedErrors = 0;                   // guarded by m_mutex
+    int m_errorsCopied TGUARDED_BY(m_mutex) = 0;
+    int m_errorBurstCount TGUARDED_BY(m_mutex) = 0;
+    int m_errorBudget TGUARDED_BY(m_mutex) = 10;
+    qint64 m_lastErrorTime TGUARDED_BY(m_mutex) = 0;
+    int m_skippedErrors TGUARDED_BY(m_mutex) = 0;
     std::atomic<int> m_webrtcLines{0};
-    QHash<QString, int> m_siteCounters;        // guarded by m_mutex
-    qint64 m_lastCounterReset = 0;             // guarded by m_mutex
-    // std::mutex rather than QMutex: thread checkers see its ordering.
-    mutable std::mutex m_mutex;                // guards the file, the pending lines, the counters, the error throttle
+    QHash<QString, int> m_siteCounters TGUARDED_BY(m_mutex);
+    qint64 m_lastCounterReset TGUARDED_BY(m_mutex) = 0;
+    mutable C_TMutex m_mutex;                  // guards the file, the pending lines, the counters, the error throttle
     std::mutex m_packMutex;                    // serialises Open and Pack; taken before m_mutex, never by loggers
-    QStringList m_pendingLines;                // guarded by m_mutex
-    QFile m_file;                              // guarded by m_mutex
-    bool m_alwaysFlush = true;                 // guarded by m_mutex
-    bool m_flushOnce = false;                  // guarded by m_mutex
-    int m_sessionNumber = 0;                   // guarded by m_mutex
+    QStringList m_pendingLines TGUARDED_BY(m_mutex);
+    QFile m_file TGUARDED_BY(m_mutex);
+    bool m_alwaysFlush TGUARDED_BY(m_mutex) = true;
+    bool m_flushOnce TGUARDED_BY(m_mutex) = false;
+    int m_sessionNumber TGUARDED_BY(m_mutex) = 0;
     std::atomic<bool> m_shutDown{false};
     static std::atomic<bool> s_appendWithoutRotation;
     static std::atomic<I_TLogHost*> s_host;

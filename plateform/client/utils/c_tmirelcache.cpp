@@ -1,6 +1,7 @@
 #include "c_tmirelcache.h"
 
 #include "c_tpathmanager.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@ QString C_TMirelCache::GetCacheFolder()
 
 void C_TMirelCache::Init()
 {
+    TASSERT_GUI_THREAD();
     m_index.SetPath(GetCacheFolder() + kIndexName);
     // A missing index is an empty cache; a damaged one adds nothing and is kept aside as ".bad".
     if (QFileInfo(m_index.GetPath()).isFile()) m_index.Load();
@@ -42,11 +44,13 @@ QString C_TMirelCache::KeyToFileName(const QString& key)
 
 QString C_TMirelCache::GetFileName(const QString& key)
 {
+    TASSERT_GUI_THREAD();
     return m_index.Contains(key) ? KeyToFileName(key) : QString();
 }
 
 QString C_TMirelCache::GetVersion(const QString& key)
 {
+    TASSERT_GUI_THREAD();
     if (!m_index.Contains(key)) return QString();
     const QString folder = GetCacheFolder();
     // A data file that is gone (or is no file) leaves the key to be fetched again.
@@ -56,6 +60,7 @@ QString C_TMirelCache::GetVersion(const QString& key)
 
 bool C_TMirelCache::Store(const QString& key, const QByteArray& data, const QString& stamp)
 {
+    TASSERT_GUI_THREAD();
     const QString folder = GetCacheFolder();
     const QString path = folder + KeyToFileName(key);
     // Written aside and renamed over the old file: a failed or short write never leaves a
@@ -105,60 +110,72 @@ QString C_TMirelCache::WebcamKey(quint64 userId)
 
 QString C_TMirelCache::GetRoomVersion(const QString& roomId)
 {
+    TASSERT_GUI_THREAD();
     return GetVersion(RoomKey(roomId));
 }
 
 bool C_TMirelCache::StoreRoom(const QString& roomId, const QByteArray& data, const QString& stamp)
 {
+    TASSERT_GUI_THREAD();
     return StoreImage(RoomKey(roomId), data, stamp);
 }
 
 QString C_TMirelCache::GetRoomFile(const QString& roomId)
 {
+    TASSERT_GUI_THREAD();
     return GetFileName(RoomKey(roomId));
 }
 
 QString C_TMirelCache::GetRoomPDFVersion(const QString& roomId)
 {
+    TASSERT_GUI_THREAD();
     return GetVersion(RoomPDFKey(roomId));
 }
 
 bool C_TMirelCache::StoreRoomPDF(const QString& roomId, const QByteArray& data, const QString& stamp)
 {
+    TASSERT_GUI_THREAD();
     return StoreImage(RoomPDFKey(roomId), data, stamp);
 }
 
 QString C_TMirelCache::GetRoomPDFFile(const QString& roomId)
 {
+    TASSERT_GUI_THREAD();
     return GetFileName(RoomPDFKey(roomId));
 }
 
 QString C_TMirelCache::GetUserVersion(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     return GetVersion(UserKey(userId));
 }
 
 bool C_TMirelCache::StoreUser(quint64 userId, const QByteArray& data, const QString& stamp)
 {
+    TASSERT_GUI_THREAD();
     return StoreImage(UserKey(userId), data, stamp);
 }
 
 QString C_TMirelCache::GetUserFile(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     return GetFileName(UserKey(userId));
 }
 
 QString C_TMirelCache::GetWebcamVersion(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     return GetVersion(WebcamKey(userId));
 }
 
 bool C_TMirelCache::StoreWebcam(quint64 userId, const QByteArray& data, const QString& stamp)
 {
+    TASSERT_GUI_THREAD();
     return StoreImage(WebcamKey(userId), data, stamp);
 }
 
 QString C_TMirelCache::GetWebcamFile(quint64 userId)
 {
+    TASSERT_GUI_THREAD();
     return GetFileName(WebcamKey(userId));
 }

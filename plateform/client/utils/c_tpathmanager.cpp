@@ -77,7 +77,7 @@ void C_TPathManager::Init()
 
     QDir().mkpath(GetDocumentsLocation() + QStringLiteral("Qellan"));
     {
-        QMutexLocker lock(&m_openFilePathMutex);
+        C_TMutexLocker lock(&m_openFilePathMutex);
         m_openFilePath = GetPicturesLocation();
     }
 
@@ -208,7 +208,7 @@ QString C_TPathManager::GetCurrentThemeFolder() const
 
 QString C_TPathManager::GetOpenFilePath() const
 {
-    QMutexLocker lock(&m_openFilePathMutex);
+    C_TMutexLocker lock(&m_openFilePathMutex);
     return m_openFilePath;
 }
 
@@ -224,7 +224,7 @@ void C_TPathManager::SetOpenFilePath(const QString& path)
 {
     if (path.isEmpty()) return;
     {
-        QMutexLocker lock(&m_openFilePathMutex);
+        C_TMutexLocker lock(&m_openFilePathMutex);
         m_openFilePath = path;
     }
     if (I_TPathOptions* options = m_options.load()) options->StoreOpenFilePath(path);

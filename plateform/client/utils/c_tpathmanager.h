@@ -1,7 +1,7 @@
 #pragma once
+#include "c_tmutexlocker.h"
 #include "i_tpathoptions.h"
 
-#include <QMutex>
 #include <QString>
 #include <atomic>
 
@@ -67,8 +67,8 @@ private:
 
     QString m_appFolder;
     QString m_userFolderOverride;
-    mutable QMutex m_openFilePathMutex;  // guards m_openFilePath
-    QString m_openFilePath;
+    mutable C_TMutex m_openFilePathMutex;
+    QString m_openFilePath TGUARDED_BY(m_openFilePathMutex);
     std::atomic<quint32> m_generatedCount{0};
     std::atomic<I_TPathOptions*> m_options{nullptr};
 };

@@ -2,21 +2,13 @@
 
 #include "tlog.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "c_tmutexlocker.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-// Constructors and destructors run on every thread: the table of names and the threads'
-// blocks are guarded by one mutex, the counts are atomics. Never freed, like the table: a
-// thread that ends after the program's statics are gone still hands its block back.
-QMutex& CountersMutex()
-{
-    static auto* mutex = new QMutex;
-    return *mutex;
-}
+using TInstanceCounters::CountersMutex;
 // Never freed, and reachable to the end: callers keep references to the counts, and
 // destructors that run at exit still count.
 QHash<QString, S_TInstanceCount*>& Counts()
@@ -30,7 +22,7 @@ std::vector<TInstanceCounters::S_TThreadCounts*>& Blocks()
     static auto* blocks = new std::vector<TInstanceCounters::S_TThreadCounts*>;
     return *blocks;
 }
-int g_slotsGiven = 0;  // guarded by the counters' mutex
+int g_slotsGiven TGUARDED_BY(CountersMutex()) = 0;
 
 constinit thread_local bool t_ended = false;
 
@@ -39,7 +31,7 @@ struct S_TThreadRelease
 {
     ~S_TThreadRelease()
     {
-        QMutexLocker lock(&CountersMutex());
+        C_TMutexLocker lock(&CountersMutex());
         if (TInstanceCounters::t_counts) TInstanceCounters::t_counts->inUse = false;
         TInstanceCounters::t_counts = nullptr;
         t_ended = true;
@@ -65,6 +57,15 @@ int Sum(const S_TInstanceCount& count, int which)
 }  // namespace
 
 namespace TInstanceCounters {
+// Constructors and destructors run on every thread: the table of names and the threads'
+// blocks are guarded by one mutex, the counts are atomics. Never freed, like the table: a
+// thread that ends after the program's statics are gone still hands its block back.
+C_TMutex& CountersMutex()
+{
+    static auto* mutex = new C_TMutex;
+    return *mutex;
+}
+
 constinit thread_local S_TThreadCounts* t_counts [[gnu::tls_model("initial-exec")]] = nullptr;
 
 S_TThreadCounts* Attach()
@@ -72,9 +73,10 @@ S_TThreadCounts* Attach()
     if (t_ended) return nullptr;
     thread_local S_TThreadRelease release;
     (void)release;
-    QMutexLocker lock(&CountersMutex());
+    C_TMutexLocker lock(&CountersMutex());
     std::vector<S_TThreadCounts*>& blocks = Blocks();
-    auto it = std::find_if(blocks.begin(), blocks.end(), [](const S_TThreadCounts* b) { return !b->inUse; });
+    auto it = blocks.begin();
+    while (it != blocks.end() && (*it)->inUse) ++it;
     S_TThreadCounts* block = it != blocks.end() ? *it : blocks.emplace_back(new S_TThreadCounts);
     block->inUse = true;
     t_counts = block;
@@ -84,7 +86,7 @@ S_TThreadCounts* Attach()
 
 S_TInstanceCount& InstanceCount(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
+    C_TMutexLocker lock(&CountersMutex());
     S_TInstanceCount& count = Lookup(className);
     if (count.slot < 0 && g_slotsGiven < S_TInstanceCount::kThreadSlots) count.slot = g_slotsGiven++;
     return count;
@@ -92,26 +94,26 @@ S_TInstanceCount& InstanceCount(const QString& className)
 
 void CountInstanceCreated(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
+    C_TMutexLocker lock(&CountersMutex());
     Lookup(className).created.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CountInstanceDeleted(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
+    C_TMutexLocker lock(&CountersMutex());
     Lookup(className).deleted.fetch_add(1, std::memory_order_relaxed);
 }
 
 int GetInstanceCreatedCount(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
+    C_TMutexLocker lock(&CountersMutex());
     const S_TInstanceCount* count = Counts().value(className, nullptr);
     return count ? Sum(*count, 0) : 0;
 }
 
 int GetInstanceDeletedCount(const QString& className)
 {
-    QMutexLocker lock(&CountersMutex());
+    C_TMutexLocker lock(&CountersMutex());
     const S_TInstanceCount* count = Counts().value(className, nullptr);
     return count ? Sum(*count, 1) : 0;
 }
@@ -120,7 +122,7 @@ void LogInstanceCounters()
 {
     QStringList lines;
     {
-        QMutexLocker lock(&CountersMutex());
+        C_TMutexLocker lock(&CountersMutex());
         const QHash<QString, S_TInstanceCount*>& counts = Counts();
         for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
             const int made = Sum(*it.value(), 0);

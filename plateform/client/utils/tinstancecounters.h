@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tmutex.h"
+
 #include <QHash>
 #include <QString>
 
@@ -34,13 +36,15 @@ private:
 S_TInstanceCount& InstanceCount(const QString& className);
 
 namespace TInstanceCounters {
+// Guards the table of names and the threads' blocks; never freed.
+C_TMutex& CountersMutex();
 // One thread's counts per slot (created, deleted). Only that thread writes them, with a load
 // and a store; a thread that ends leaves them to the next thread that needs a block. A cache
 // line of its own, so that two threads' blocks never share one.
 struct alignas(64) S_TThreadCounts
 {
     std::atomic<int> counts[S_TInstanceCount::kThreadSlots][2] = {};
-    bool inUse = false;  // guarded by the counters' mutex
+    bool inUse TGUARDED_BY(CountersMutex()) = false;
 };
 // The calling thread's block; null until its first count, and again once it has ended.
 extern constinit thread_local S_TThreadCounts* t_counts [[gnu::tls_model("initial-exec")]];

@@ -1,5 +1,5 @@
 #pragma once
-#include <QMutex>
+#include "c_tmutexlocker.h"
 
 #include <utility>
 
@@ -11,16 +11,16 @@ class TProcessMaker
 public:
     Maker Get() const
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         return m_maker;
     }
     void Set(Maker maker)
     {
-        QMutexLocker lock(&m_mutex);
+        C_TMutexLocker lock(&m_mutex);
         m_maker = std::move(maker);
     }
 
 private:
-    mutable QMutex m_mutex;
-    Maker m_maker;  // guarded by m_mutex
+    mutable C_TMutex m_mutex;
+    Maker m_maker TGUARDED_BY(m_mutex);
 };
