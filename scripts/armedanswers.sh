@@ -11,8 +11,8 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root"
 
 found="$(
-    grep -rl --include='*.cpp' --include='*.h' 'C_TArmedAnswers' plateform 2>/dev/null |
-        grep -v -E '/c_tarmedanswers\.h$' |
+    { grep -rl --include='*.cpp' --include='*.h' 'C_TArmedAnswers' plateform 2>/dev/null || true; } |
+        { grep -v -E '/c_tarmedanswers\.h$' || true; } |
         sort |
         while read -r file; do
             awk -v file="$file" '

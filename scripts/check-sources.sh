@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fails when the sources under plateform/ hold a number where a name belongs, or reach past an
-# interface to the class behind it. Reads the sources only; nothing is built.
+# Fails when the sources under plateform/ hold a number where a name belongs. Reads the
+# sources only; nothing is built. (The casts past interfaces are held by the program test
+# tests/program/test_interfacecasts.cpp, which also reads casts written over two lines.)
 #
-#   check-sources.sh [group...]    groups: literals, numbering, casts (default: all three)
+#   check-sources.sh [group...]    groups: literals, numbering (default: both)
 #
 # literals  connection statuses written as numbers (SetStatus(<digit>)), and "case <number>:"
 #           outside the codec and format files listed below
@@ -11,8 +12,6 @@
 #           (manager/c_tmain_conf.cpp), a flag bit, property id or event type at a call, or a
 #           number in a script constant row of a numbering with its own list (flags,
 #           properties, options, events)
-# casts     dynamic_cast to C_TProcotolServerManager, and casts to the concrete item and
-#           resource managers
 set -euo pipefail
 
 # QELLAN_CHECK_ROOT names another tree to check (the check's own test plants faults in one).
@@ -27,24 +26,17 @@ allowed_cases=(
 )
 option_store=plateform/client/manager/c_tmain_conf.cpp
 
-# Lines of the sources under plateform/ that match the extended regex, outside the paths given
-# after it (as git pathspecs).
+# Lines of the sources under plateform/ that match the extended regex, outside the files given
+# after it.
 find_lines() {
     local pattern="$1"
     shift
-    local excludes=()
-    for path in "$@"; do excludes+=(":(exclude)$path"); done
-    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
-        git grep -nE "$pattern" -- plateform "${excludes[@]}" || true
-        return
-    fi
-    # Not a git checkout: every source file.
+    # Every source file, tracked or not yet.
     local lines
     lines="$(grep -rnE --include='*.cpp' --include='*.h' "$pattern" plateform || true)"
     for path in "$@"; do lines="$(echo "$lines" | grep -vF "$path:" || true)"; done
-    echo "$lines"
+    echo "$lines" | sed '/^$/d'
 }
-
 failed=0
 # One rule: its description, then the lines found; a rule with lines fails the check.
 rule() {
@@ -88,22 +80,14 @@ check_numbering() {
     rule "a number where its numbering has a name (TConfOption, C_TItem's flags, the property ids, TScriptEvent)" \
         "$(echo "$found" | sed '/^$/d')"
 }
-check_casts() {
-    rule "a cast past I_TServersManager to C_TProcotolServerManager" \
-        "$(find_lines 'dynamic_cast<C_TProcotolServerManager')"
-    rule "a cast to the concrete item or resource manager (use their interfaces)" \
-        "$(find_lines '_cast<(const )?C_T(Item|Resource)Manager([^A-Za-z0-9_]|$)')"
-}
-
 groups=("$@")
-[ ${#groups[@]} -eq 0 ] && groups=(literals numbering casts)
+[ ${#groups[@]} -eq 0 ] && groups=(literals numbering)
 for group in "${groups[@]}"; do
     case "$group" in
     literals) check_literals ;;
     numbering) check_numbering ;;
-    casts) check_casts ;;
     *)
-        echo "unknown group: $group (literals, numbering, casts)" >&2
+        echo "unknown group: $group (literals, numbering)" >&2
         exit 2
         ;;
     esac

@@ -20,6 +20,7 @@ set -m
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELLAN_BUILD_DIR:-$root/build}"
 run="${QELLAN_DEMO_DIR:-$build/demo-run}"
+run="${run%/}"  # its lock sits beside it, never inside
 python=/usr/bin/python3
 account="demo@example.test"
 password="Demo1234"
@@ -204,7 +205,11 @@ else
 fi
 echo "  account:  $account"
 echo "  password: $password"
-echo "Ctrl-C ends the demo."
+if [ "$guest" -eq 1 ]; then
+  echo "Ctrl-C ends the guest client."
+else
+  echo "Ctrl-C ends the demo."
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   QT_QPA_PLATFORM=xcb "$build/Qellan" >"$work/client.out" 2>&1 &
@@ -253,7 +258,7 @@ if [ "$tour_status" -ne 0 ]; then
   exit 1
 fi
 for picture in login login-typed password rooms table; do
-  echo "$prefix$picture.png: $shots/$prefix$picture.png"
+  if [ -f "$shots/$prefix$picture.png" ]; then echo "$prefix$picture.png: $shots/$prefix$picture.png"; fi
 done
 if [ "$client_status" -ne 0 ]; then
   echo "demo: the client ended with status $client_status" >&2

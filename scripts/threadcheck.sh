@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELLAN_TSA_BUILD_DIR:-$root/build-tsa}"
-jobs="${QELLAN_TSA_JOBS:-$(nproc)}"
+jobs="${QELLAN_TSA_JOBS:-${QELLAN_JOBS:-$(nproc)}}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 log="$build/threadcheck.log"
@@ -18,7 +18,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DQELLAN_BUILD_TESTS=OFF -DQELLAN_BUILD_BENCH=OFF >"$log" 2>&1 || { cat "$log"; exit 1; }
 # The client's two object sets: their objects, not the library they make.
 if ! cmake --build "$build" --parallel "$jobs" --target qellan_core_base qellan_core_checked -- -k 0 >>"$log" 2>&1; then
-  grep -E 'error:|note:' "$log" | head -200
+  { grep -E 'error:|note:' "$log" | head -200; } || true
   echo "threadcheck: the lock rules do not hold (full output in $log)"
   exit 1
 fi

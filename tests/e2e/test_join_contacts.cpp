@@ -265,9 +265,9 @@ TEST_F(JoinContactsStrangers, AFriendshipRequestSettlesWithBothBooks)
             adds = now;
             return settled || now == -1;  // a lost mark: the assertion below says so
         },
-        kJoinMs));
+        kJoinMs))
+        << "the clients never both had nothing left to send";
     ASSERT_NE(adds, -1) << "a chat line of a round did not arrive" << Tail(a.ReadLog()).toStdString();
-    ASSERT_GE(adds, 0) << "a client still has frames to send";
     EXPECT_EQ(countAfterARound(), adds) << "ADD_CONTACT keeps going";
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);

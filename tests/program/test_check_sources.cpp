@@ -76,13 +76,8 @@ TEST(SourceCheck, EachRuleFindsItsFaultInItsGroupOnly)
         {"plateform/client/items/a.cpp", "    item->SetFlag(C_TItem::FLAG_LOCKED, true);", nullptr},
         {"plateform/client/olk/c_tluabridge_constants.cpp", "    {\"FLAG_LOCKED\", 4},", "numbering"},
         {"plateform/client/olk/c_tluabridge_constants.cpp", "    {\"FLAG_LOCKED\", C_TItem::FLAG_LOCKED},", nullptr},
-        {"plateform/client/audio/a.cpp", "    auto* s = dynamic_cast<C_TProcotolServerManager*>(I_TServersManager::Get());",
-         "casts"},
-        {"plateform/client/items/a.cpp", "    auto* i = dynamic_cast<C_TItemManager*>(main->GetItemManager());", "casts"},
-        {"plateform/client/items/a.cpp", "    auto* r = static_cast<const C_TResourceManager *>(m_resources);", "casts"},
-        {"plateform/client/items/a.cpp", "    auto* p = static_cast<C_TItemManagerProbe*>(x);", nullptr},
     };
-    const QStringList groups = {"literals", "numbering", "casts"};
+    const QStringList groups = {"literals", "numbering"};
     for (const S_TCase& c : cases) {
         SCOPED_TRACE(c.line);
         QTemporaryDir tree;

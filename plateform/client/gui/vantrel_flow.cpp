@@ -249,15 +249,15 @@ void Vantrel::JoinRoom(const QString& text, const QString& link, const QString& 
     m_roomName = m_roomText;
     m_joinLink = link;
     m_pendingJoin.clear();
-    m_requestedPage = 5;
+    m_requestedPage = TCentralPage::LOADING;
     const int before = ui.stackedWidgetTable->currentIndex();
     if (IsNetworkReady() && !m_maintenance) {
         m_pageAfterNetwork = -1;
         if (m_started) ui.stackedWidgetTable->setCurrentIndex(TCentralPage::LOADING);
-        m_pageAfterNetwork = 5;
+        m_pageAfterNetwork = TCentralPage::LOADING;
     } else {
-        m_pageAfterNetwork = 5;
-        ui.stackedWidgetTable->setCurrentIndex(m_maintenance ? 4 : 3);
+        m_pageAfterNetwork = TCentralPage::LOADING;
+        ui.stackedWidgetTable->setCurrentIndex(m_maintenance ? TCentralPage::MAINTENANCE : TCentralPage::OFFLINE);
     }
     if (before != TCentralPage::LOADING && ui.stackedWidgetTable->currentIndex() == TCentralPage::LOADING)
         ResetLoadingProgress();

@@ -16,6 +16,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tcontrollerloghost.h"
+#include "c_tlogfile.h"
 #include "c_tcontrollerpathoptions.h"
 #include "c_tcustoresmgr.h"
 #include "c_tdataholder.h"
@@ -145,6 +146,8 @@ C_TMain::C_TMain()
 // The managers are deleted by DeleteComponents, never here.
 C_TMain::~C_TMain()
 {
+    // Without a controller the log copies no error and numbers no session, as before one.
+    C_TLogFile::SetHost(nullptr);
     // The connectors are the controller's own; one still inside its join is left to it.
     for (C_TRoomConnector* connector : qAsConst(m_retiredConnectors))
         if (connector != m_roomConnector && !m_runningJoins.contains(connector)) delete connector;

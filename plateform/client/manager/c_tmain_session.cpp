@@ -70,9 +70,6 @@ constexpr quint32 kPrivateMeetingDuration = 1073741824;
 
 constexpr int kContactModeOutsideTable = 1;
 constexpr int kContactModeInTable = 3;
-constexpr int kResultVersionDiffers = 205;
-constexpr int kResultNoRoomServer = 203;
-constexpr int kResultMaintenance = 503;
 
 // The reason's text in EndTable's log line and in the END_TABLE entry.
 QString EndText(int reason)
@@ -670,10 +667,10 @@ void C_TMain::JoinMyContactServer(bool retry)
     // A first failure is tried once more at once.
     if (!retry && TryJoinMyContactServer(result)) return;
 
-    if (result == kResultVersionDiffers) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::VERSION_DIFFERS, QString());
+    if (result == TJoinResult::VERSION_DIFFERS_2) SendToGUI(TGuiMessage::CORE_CONTACT_SERVER, TContactServerState::VERSION_DIFFERS, QString());
     ++m_contactFailedAttempts;
     TLOG_ERROR(QStringLiteral("C_TMain::JoinMyContactServer() Cannot join self contact room ") + m_ownContactRoomId);
-    m_contactRetryCountdown += result == kResultNoRoomServer || result == kResultMaintenance
+    m_contactRetryCountdown += result == TJoinResult::NO_SERVER || result == TJoinResult::MAINTENANCE
                                    ? kConfig.m_contactLongBackOff
                                    : kConfig.m_contactBackOff;
     m_contactTimerMs = C_TClock::MonotonicMs();

@@ -96,11 +96,11 @@ bool C_TRoomConnector::JoinTheRoom(const QString& password)
 {
     TTRACE(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
     // The tests' seam: an armed answer (and the code a test runs inside the call) in place of
-    // the steps; -1 for none.
-    const int armed = C_TArmedAnswers::Answer<int>("C_TRoomConnector::JoinTheRoom", -1);
-    if (armed >= 0) {
+    // the steps.
+    const QVariant armed = C_TArmedAnswers::Answer<QVariant>("C_TRoomConnector::JoinTheRoom", QVariant());
+    if (armed.isValid()) {
         m_password = password;
-        return armed != 0;
+        return armed.toBool();
     }
 
     C_TMain* main = C_TMain::Get();

@@ -120,7 +120,7 @@ constexpr bool Ascending()
 }
 static_assert(Ascending(), "one row per number, in order");
 
-// The start-up log names options 1 to 52 but 19, as it always has.
+// The start-up log names options 1 to 52 but 19.
 constexpr bool LogNamesCoverTheFirst52()
 {
     for (int n = 1; n <= 52; ++n)

@@ -12,7 +12,7 @@
 // Field kinds: Text (as it is), Key (a text the core takes from its configuration under that
 // key; otherwise a Text), Option (a numbered option the core takes from its configuration;
 // otherwise an Int), Int (decimal; read as QString::toInt, so a number outside the
-// i32 range reads 0, as the window has always read it), Int64 (decimal; read as toLongLong),
+// i32 range reads 0, as the window reads it), Int64 (decimal; read as toLongLong),
 // Ratio (QString::number(value, 'g', 6); read as toFloat) and Rest (every field left, last in
 // a list; it counts for no field). Int and Int64 hold a qint64 so that the core's unsigned
 // option values are written as they are.

@@ -58,14 +58,14 @@ public:
     // ---- channels -----------------------------------------------------------------------
     // Channels 0 to 4: host as IPv4 text (0 when it does not parse) and ports; an open
     // channel's connection is reconfigured at once.
-    void SetServerConfig(int channel, const QString& host, const QList<quint16>& ports);
+    void SetServerConfig(int channel, const QString& host, const QList<quint16>& ports) override;
     // The session key (hexadecimal text) the back end gave for the session; empty for a
     // session without AES.
-    void SetSessionKey(const QByteArray& hexKey) { m_sessionKey = hexKey; }
+    void SetSessionKey(const QByteArray& hexKey) override { m_sessionKey = hexKey; }
     QByteArray GetSessionKey() const { return m_sessionKey; }
-    bool ConnectAll(bool unplugged);
-    bool Authenticate(const QString& token);
-    bool DisconnectAll();
+    bool ConnectAll(bool unplugged) override;
+    bool Authenticate(const QString& token) override;
+    bool DisconnectAll() override;
     bool DestroySession();
     void Reset();
     bool OnSessionLost();
@@ -103,20 +103,20 @@ public:
     static constexpr qint32 kSlotOccupied = 3;
     static constexpr int kSlotCount = 120;
     // The room key; with a room item also property 30 (and 45).
-    void SetRoomKey(const QString& key);
+    void SetRoomKey(const QString& key) override;
     QString GetRoomKey() const { return m_roomKey; }
     // The description's user count, at most 120. Any thread: the media senders ask it.
-    qint32 GetConnectedUsers() const { return m_connectedUsers.load(std::memory_order_relaxed); }
+    qint32 GetConnectedUsers() const override { return m_connectedUsers.load(std::memory_order_relaxed); }
     // The number of occupied slots the last description listed.
     qint32 GetDescriptionListLength() const { return m_session.m_occupiedListLength; }
     void SetSessionToken(const QString& token) override { m_sessionToken = token; }
     QString GetSessionToken() const { return m_sessionToken; }
     void SetTimeOver() override { m_endCode = kEndCodeTimeOver; }
     quint32 GetEndCode() const { return m_endCode; }
-    qint64 GetRoomOwnerID() const { return m_ownerId; }
+    qint64 GetRoomOwnerID() const override { return m_ownerId; }
     // With a room item, property 35 = the owner's display name.
     void SetRoomOwnerID(qint64 id);
-    qint32 GetMaxUser() const { return m_maxUser; }
+    qint32 GetMaxUser() const override { return m_maxUser; }
     // With a room item, 31 = the value, 38 = (value > 2), 45.
     void SetMaxUser(quint32 maxUser);
     qint32 GetDuration() const { return m_duration; }
@@ -147,11 +147,11 @@ public:
     void UpdateRemainingTime(bool sendStep);
     // The room item 20 and the user items 100 to 219 with their properties, made in the item
     // manager under the root item 1; the item manager owns them, this manager keeps pointers.
-    void CreateSessionItems();
+    void CreateSessionItems() override;
     // Forgets the room and user items (the item manager owns them) and frees every slot.
-    void ResetSessionItems();
+    void ResetSessionItems() override;
     // Null until CreateSessionItems and after ResetSessionItems; slots 0 to 119.
-    C_TItem* GetRoomItem() const { return m_roomItem; }
+    C_TItem* GetRoomItem() const override { return m_roomItem; }
     C_TItem* GetUserItem(int slot) const { return slot >= 0 && slot < m_userItems.size() ? m_userItems.at(slot) : nullptr; }
     // SESSION_DESCRIPTION and NEW_USER_DESCRIPTION; other types are ignored.
     void ReceiveMessage(S_TMessage* message) override;

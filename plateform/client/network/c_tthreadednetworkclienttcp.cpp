@@ -340,7 +340,7 @@ void C_TThreadedNetworkClientTCP::Init()
 qint32 C_TThreadedNetworkClientTCP::GetStatus()
 {
     if (Host()->IsUnpluggedMode()) return GetStatusValue();
-    if (m_tcpState.load() != QAbstractSocket::ConnectedState) return 2;
+    if (m_tcpState.load() != QAbstractSocket::ConnectedState) return TConnectionStatus::kDisconnected;
     return GetStatusValue();
 }
 

@@ -563,7 +563,6 @@ void C_TEventManager::ReleaseDraggedItem(int slotIndex)
 
 void C_TEventManager::ContinuePendingDrag(quint32 itemId)
 {
-    TASSERT_GUI_THREAD();
     // OnAcquire is posted on the GUI thread only: the slots are read without a lock.
     TASSERT_GUI_THREAD();
     if (!itemId) return;

@@ -119,7 +119,7 @@ void C_TSceneObjectImage::SetPrivateSrcRect(int x, int y, int w, int h)
 void C_TSceneObjectImage::SetIndexedImage(C_TTexture* texture, C_TBitMask* mask, double x, double y, double width,
                                           double height, int index)
 {
-    GetBitmapSprite()->SetIndexedImage(texture, mask, x, y, width, height, index);
+    if (C_TItemBitmapSprite* sprite = GetBitmapSprite()) sprite->SetIndexedImage(texture, mask, x, y, width, height, index);
 }
 
 void C_TSceneObjectImage::SetHighlighted(bool on)

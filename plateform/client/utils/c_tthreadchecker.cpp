@@ -18,11 +18,3 @@ void C_TThreadChecker::Detach()
 {
     m_thread.store(nullptr, std::memory_order_release);
 }
-
-void ReportOffItsThread(std::atomic<bool>& reported, const QString& site, const char* function)
-{
-    // Before the log exists (or after it is shut) the site stays unreported.
-    I_TLog* log = C_TLogFile::GetInstance();
-    if (!log || reported.exchange(true)) return;
-    log->LogError(QString::fromLatin1(function) + QStringLiteral(" called off its thread"), site);
-}

@@ -3,6 +3,7 @@
 // and TASSERT_ON_THREAD(checker) opens an operation that only that thread may call. Reached
 // from another thread, it fails Q_ASSERT in a debug build; a release build writes one ERROR
 // line per call site and goes on, as TASSERT_GUI_THREAD does for the GUI thread.
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QtGlobal>
@@ -28,14 +29,11 @@ private:
     mutable std::atomic<Qt::HANDLE> m_thread;
 };
 
-// The ERROR line "<function> called off its thread" at site, written the first time only.
-void ReportOffItsThread(std::atomic<bool>& reported, const QString& site, const char* function);
-
 #define TASSERT_ON_THREAD(checker)                                             \
     do {                                                                       \
         if (!(checker).IsCurrent()) {                                          \
             static std::atomic<bool> tthreadReported_{false};                  \
-            ReportOffItsThread(tthreadReported_, TLOG_SITE, Q_FUNC_INFO);      \
+            ReportOffThread(tthreadReported_, TLOG_SITE, Q_FUNC_INFO, "its thread"); \
             Q_ASSERT_X(false, Q_FUNC_INFO, "called off its thread");           \
         }                                                                      \
     } while (0)

@@ -16,10 +16,10 @@ void PostToGuiThread(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-void ReportOffGuiThread(std::atomic<bool>& reported, const QString& site, const char* function)
+void ReportOffThread(std::atomic<bool>& reported, const QString& site, const char* function, const char* thread)
 {
     // Before the log exists (or after it is shut) the site stays unreported.
     I_TLog* log = C_TLogFile::GetInstance();
     if (!log || reported.exchange(true)) return;
-    log->LogError(QString::fromLatin1(function) + QStringLiteral(" called off the GUI thread"), site);
+    log->LogError(QString::fromLatin1(function) + QStringLiteral(" called off ") + QString::fromLatin1(thread), site);
 }

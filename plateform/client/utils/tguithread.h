@@ -14,14 +14,15 @@
 bool IsGuiThread();
 // Runs fn on the GUI thread later, without waiting; dropped while no application object exists.
 void PostToGuiThread(std::function<void()> fn);
-// The ERROR line "<function> called off the GUI thread" at site, written the first time only.
-void ReportOffGuiThread(std::atomic<bool>& reported, const QString& site, const char* function);
+// The ERROR line "<function> called off <thread>" at site, written the first time only; the
+// GUI-thread rule and the per-object thread checkers both report through it.
+void ReportOffThread(std::atomic<bool>& reported, const QString& site, const char* function, const char* thread);
 
 #define TASSERT_GUI_THREAD()                                                   \
     do {                                                                       \
         if (!IsGuiThread()) {                                                  \
             static std::atomic<bool> tguiReported_{false};                     \
-            ReportOffGuiThread(tguiReported_, TLOG_SITE, Q_FUNC_INFO);         \
+            ReportOffThread(tguiReported_, TLOG_SITE, Q_FUNC_INFO, "the GUI thread"); \
             Q_ASSERT_X(false, Q_FUNC_INFO, "called off the GUI thread");       \
         }                                                                      \
     } while (0)
