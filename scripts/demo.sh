@@ -119,6 +119,7 @@ pids="$work/pids"
 : >"$pids"
 
 client_pid=""
+probe_socket=""
 launcher_pid=""
 xvfb_pid=""
 tour_pid=""
@@ -155,6 +156,7 @@ cleanup() {
   exec 9>&-
   end_pid "$launcher_pid"
   end_pid "$xvfb_pid"
+  [ -z "$probe_socket" ] || rm -f "$probe_socket"
 }
 
 on_signal() {
@@ -235,12 +237,24 @@ if [ -z "$display" ]; then
   echo "demo: Xvfb gave no display (see $work/xvfb.err)" >&2
   exit 1
 fi
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=C "$build/Qellan" >"$work/client.out" 2>&1 &
+# The layout probe (a test library the demo target builds) lets the tour read the window's
+# widget tree beside each picture; a build without the tests has none, and the tour then
+# checks the pictures alone.
+probe_lib="$build/testlib/layoutprobe.so"
+probe=()
+preload=()
+if [ -f "$probe_lib" ]; then
+  # A socket's path is short (108 bytes at most): in the temporary folder, not the demo's.
+  probe_socket="$(mktemp -u "${TMPDIR:-/tmp}/qellan-layout.XXXXXX")"
+  probe=(--probe "$probe_socket")
+  preload=(LD_PRELOAD="$probe_lib" QELLAN_LAYOUT_PROBE="$probe_socket")
+fi
+env DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=C "${preload[@]}" "$build/Qellan" >"$work/client.out" 2>&1 &
 client_pid=$!
 echo "client $client_pid" >>"$pids"
 echo "Showing the window on a private display (:$display): the tour signs in and joins the room."
 "$python" "$root/tests/peers/demo/tour.py" --display ":$display" --log "$data/Log/Log-0.txt" --demo "$demo_json" \
-  --out "$shots" --pid "$client_pid" --email "$account" --password "$password" --prefix "$prefix" &
+  --out "$shots" --pid "$client_pid" --email "$account" --password "$password" --prefix "$prefix" "${probe[@]}" &
 tour_pid=$!
 tour_status=0
 wait "$tour_pid" || tour_status=$?
@@ -257,7 +271,7 @@ if [ "$tour_status" -ne 0 ]; then
   echo "demo: the tour failed; the client's log: $data/Log/Log-0.txt" >&2
   exit 1
 fi
-for picture in login login-typed password rooms table; do
+for picture in login login-typed password wrong-password empty-address account rooms table; do
   if [ -f "$shots/$prefix$picture.png" ]; then echo "$prefix$picture.png: $shots/$prefix$picture.png"; fi
 done
 if [ "$client_status" -ne 0 ]; then

@@ -133,13 +133,15 @@ TEST_F(DemoScript, HeadlessRunTakesTheTourPrintsThePicturesAndLeavesNoProcess)
     EXPECT_TRUE(Output().contains(QStringLiteral("Ctrl-C"))) << said;
 
     QMap<QString, QString> pictures;
-    static const QRegularExpression line(QStringLiteral("^(login|login-typed|password|rooms|table)\\.png: (\\S.*)$"),
+    static const QRegularExpression line(QStringLiteral("^(login|login-typed|password|wrong-password|empty-address|account|rooms|table)\\.png: (\\S.*)$"),
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(Output()); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         pictures.insert(m.captured(1), m.captured(2).trimmed());
     }
-    ASSERT_EQ(pictures.keys().join(QLatin1Char(' ')).toStdString(), "login login-typed password rooms table") << said;
+    ASSERT_EQ(pictures.keys().join(QLatin1Char(' ')).toStdString(),
+              "account empty-address login login-typed password rooms table wrong-password")
+        << said;
     for (const QString& path : pictures) {
         EXPECT_TRUE(path.startsWith(qEnvironmentVariable("QELLAN_BINARY_DIR"))) << path.toStdString();
         EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();

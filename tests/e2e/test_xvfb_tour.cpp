@@ -67,6 +67,12 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
     runner.SetEnvironment(QStringLiteral("DISPLAY"), display.Display());
     runner.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     runner.SetEnvironment(QStringLiteral("QELLAN_DEPLOYMENT_JSON"), world.DeploymentPath());
+    // The layout probe in the client: the tour checks the widget tree against each picture.
+    const QString probe = folder.filePath(QStringLiteral("layout.sock"));
+    const QString probeLibrary = qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/testlib/layoutprobe.so");
+    ASSERT_TRUE(QFile::exists(probeLibrary)) << probeLibrary.toStdString();
+    runner.SetEnvironment(QStringLiteral("LD_PRELOAD"), probeLibrary);
+    runner.SetEnvironment(QStringLiteral("QELLAN_LAYOUT_PROBE"), probe);
     const int client = runner.Start();
     ASSERT_GT(runner.ProcessId(client), 0);
 
@@ -75,7 +81,8 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
     tour.start(QStringLiteral("/usr/bin/python3"),
                {TPeerProcess::SourceDir() + QStringLiteral("/tests/peers/demo/tour.py"), QStringLiteral("--display"),
                 display.Display(), QStringLiteral("--log"), runner.LogFile(), QStringLiteral("--demo"), demoJson,
-                QStringLiteral("--out"), out, QStringLiteral("--pid"), QString::number(runner.ProcessId(client))});
+                QStringLiteral("--out"), out, QStringLiteral("--pid"), QString::number(runner.ProcessId(client)),
+                QStringLiteral("--probe"), probe});
     ASSERT_TRUE(tour.waitForStarted(30000));
     const bool ended = tour.waitForFinished(kTourMs);
     const std::string said = QString::fromUtf8(tour.readAll()).toStdString();
@@ -94,7 +101,11 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
     const qsizetype join = endpoints.indexOf(QStringLiteral("rooms/sessioncodejoin"));
     EXPECT_TRUE(exists >= 0 && exists < login && login < join) << endpoints.join(QStringLiteral(", ")).toStdString();
 
-    for (const char* name : {"login.png", "login-typed.png", "rooms.png", "table.png"})
+    // The error paths asked the back end too: the wrong password, then the unknown address.
+    EXPECT_EQ(endpoints.count(QStringLiteral("users/login")), 2) << endpoints.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(endpoints.count(QStringLiteral("users/exists")), 3) << endpoints.join(QStringLiteral(", ")).toStdString();
+    for (const char* name : {"login.png", "login-typed.png", "password.png", "wrong-password.png", "empty-address.png",
+                             "account.png", "rooms.png", "table.png"})
         EXPECT_TRUE(QFile::exists(out + QLatin1Char('/') + QLatin1String(name))) << name;
     // The table once more, read by Qt rather than by the driver.
     const std::optional<QSize> size = TDemoScreens::LastScreenSize(runner.ReadLog());

@@ -261,6 +261,25 @@ TEST(CreateAccountPanel, CaptionsFollowTheParentsHeight)
     }
 }
 
+TEST(CreateAccountPanel, ItFitsTheWindowItIsCentredInWithoutItsCaptions)
+{
+    // The form is 855 px high with its captions; a window of 640 takes it without them.
+    QWidget window;
+    window.resize(1024, 640);
+    C_TCreateAccountPanel panel(&window, nullptr);
+    panel.SetDock(C_TWidgetLua::DK_Center);
+    window.show();
+    panel.show();
+    panel.Reposition(window.width(), window.height());
+    EXPECT_LE(panel.height(), window.height());
+    EXPECT_TRUE(window.rect().contains(panel.geometry())) << panel.geometry().y() << " " << panel.height();
+    // A tall window gives the captions and the form's full height back.
+    window.resize(1024, 1000);
+    panel.Reposition(window.width(), window.height());
+    EXPECT_EQ(panel.height(), 855);
+    EXPECT_TRUE(window.rect().contains(panel.geometry()));
+}
+
 TEST(CreateAccountPanel, FocusAndPasswordEcho)
 {
     QWidget window;

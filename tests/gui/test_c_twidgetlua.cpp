@@ -155,6 +155,28 @@ TEST(WidgetLuaPlacement, WithoutAParentValuesAreStoredAndNothingMoves)
     EXPECT_EQ(panel.GetX(), 9);
 }
 
+TEST(WidgetLuaPlacement, APanelShownAfterItsParentResizedTakesItsDocksPlace)
+{
+    // Shown by anyone (not only by a setter that repositions), a floating panel appears where
+    // its dock puts it in the parent's size of the moment; a fixed one stays put.
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    for (const bool floating : {true, false}) {
+        SCOPED_TRACE(floating);
+        C_TWidgetLua panel(&parent, nullptr);
+        panel.resize(200, 100);
+        panel.SetDock(C_TWidgetLua::DK_Center);
+        panel.SetFloating(floating);
+        panel.move(5, 5);
+        parent.resize(800, 600);
+        panel.show();
+        EXPECT_EQ(panel.pos(), floating ? QPoint(301, 251) : QPoint(5, 5));
+        panel.hide();
+        parent.resize(400, 300);
+    }
+}
+
 TEST(WidgetLuaPlacement, ANonFloatingPanelGoesToTheOriginAndStaysThere)
 {
     QWidget parent;

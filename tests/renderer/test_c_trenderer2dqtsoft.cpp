@@ -265,4 +265,30 @@ TEST_F(C_TRendererWidgetTest, EachPaintCountsAFrameUnlessStopping)
     EXPECT_DOUBLE_EQ(frames->GetFrameRate(), after);
 }
 
+TEST_F(C_TRendererWidgetTest, WithNoSceneToDrawTheWidgetPaintsItsIdleBackground)
+{
+    // The widget is opaque: whatever Qt asks it to paint, it paints, or a panel above that
+    // moved or hid would leave its pixels on it.
+    m_widget->setGeometry(0, 0, 120, 80);
+    struct S_TCase
+    {
+        const char* what;
+        QPixmap picture;
+        QColor expected;
+    };
+    QPixmap red(40, 20);
+    red.fill(Qt::red);
+    for (const S_TCase& c : {S_TCase{"no picture: the palette's window colour", QPixmap(),
+                                     m_widget->palette().color(QPalette::Window)},
+                             S_TCase{"a picture, scaled to cover the widget", red, QColor(Qt::red)}}) {
+        SCOPED_TRACE(c.what);
+        m_widget->SetIdleBackground(c.picture);
+        QImage shot(m_widget->size(), QImage::Format_RGB32);
+        shot.fill(Qt::green);  // what lay there before
+        m_widget->render(&shot);
+        for (const QPoint& p : {QPoint(0, 0), QPoint(60, 40), QPoint(119, 79)})
+            EXPECT_EQ(shot.pixelColor(p), c.expected) << p.x() << "," << p.y();
+    }
+}
+
 }  // namespace renderer_widget_test

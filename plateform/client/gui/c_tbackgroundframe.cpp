@@ -36,6 +36,9 @@ void C_TBackgroundFrame::paintEvent(QPaintEvent*)
     const int w = width();
     const int h = height();
     QPainter painter(this);
+    // A frame that promises to paint all of itself must, even without its picture: what lay
+    // there before would show through otherwise.
+    if (m_background.isNull() && testAttribute(Qt::WA_OpaquePaintEvent)) painter.fillRect(rect(), palette().window());
     if (!m_background.isNull()) {
         const QPixmap scaled =
             m_background.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);

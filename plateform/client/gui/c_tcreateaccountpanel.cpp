@@ -1,5 +1,7 @@
 #include "c_tcreateaccountpanel.h"
 
+#include <QLayout>
+
 #include "c_tcustoresmgr.h"
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
@@ -24,6 +26,7 @@ QString AccountThemePath(const QString& name)
 C_TCreateAccountPanel::C_TCreateAccountPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetLua(parent, gui)
 {
     m_ui.setupUi(this);
+    m_formHeight = height();
     for (QLineEdit* edit : {m_ui.m_email, m_ui.m_pseudo, m_ui.m_firstname, m_ui.m_lastname, m_ui.m_company,
                             m_ui.m_phone, m_ui.m_mdp, m_ui.m_confirm})
         edit->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -102,6 +105,14 @@ void C_TCreateAccountPanel::Reposition(int parentWidth, int parentHeight)
     m_ui.labelCreatePseudo->setVisible(captions);
     m_ui.labelCreateMdp->setVisible(captions);
     m_ui.labelCreateCMdp->setVisible(captions);
+    // The form's height holds the captions; without them the panel takes its layout's height,
+    // at most the window's less the placement's one-pixel inset at each end, so that it fits
+    // the smaller window it is centred in.
+    if (QLayout* form = layout()) {
+        form->activate();
+        const int hint = sizeHint().height();
+        resize(width(), captions ? qMax(m_formHeight, hint) : qMin(hint, parentHeight - 2));
+    }
     C_TWidgetLua::Reposition(parentWidth, parentHeight);
 }
 

@@ -43,4 +43,5 @@ public slots:
 
 private:
     Ui_CreateAccountPanel m_ui;
+    int m_formHeight = 0;  // the form's own height, captions shown
 };

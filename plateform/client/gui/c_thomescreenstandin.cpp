@@ -50,6 +50,12 @@ C_THomeScreenStandIn::C_THomeScreenStandIn(I_TAdminGUI* gui, QWidget* parent, QO
     m_roomPanel->SetY(0);
     m_roomPanel->SetMarginLeft(kRoomListMargin);
     m_roomPanel->hide();
+    // The home panels sit at the centre whichever path shows them (the login panel shows the
+    // account panel itself when an address is unknown): the dock is theirs from the start.
+    if (gui)
+        for (C_TWidgetLua* panel : std::initializer_list<C_TWidgetLua*>{gui->GetLoginPanel(), gui->GetJoinPanel(),
+                                                                        gui->GetCreateAccountPanel()})
+            if (panel) panel->SetDock(C_TWidgetLua::DK_Center);
     if (roomSlotOwner)
         connect(m_rooms, SIGNAL(itemActivated(QListWidgetItem*)), roomSlotOwner, SLOT(itemDoubleClicked(QListWidgetItem*)));
 

@@ -126,6 +126,9 @@ void C_TWidgetLua::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_floating) return;
+    // Placed as its dock says each time it appears, whoever showed it: a parent resized while
+    // the panel was hidden would otherwise leave it where the old size put it.
+    RepositionInParent();
     if (C_TMain* main = C_TMain::Get()) main->ForceNewRender();
 }
 

@@ -137,10 +137,11 @@ void Ui_VantrelClass::setupUi(QMainWindow* window)
 
     // 0 page_empty_r
     page_empty_r = VcPage(stackedWidgetTable, "page_empty_r", "verticalLayout_161");
-    m_frameEmpty = VcNamed(new QFrame(page_empty_r), "m_frameEmpty");
+    // The page under the home screen's panels is marked opaque by the window, so it must paint
+    // every pixel itself: it shows the loading page's picture, and the panels on it leave
+    // nothing behind when they move or hide, on whichever path the user came.
+    m_frameEmpty = VcBackground(page_empty_r, "m_frameEmpty", "waiting.jpg");
     m_frameEmpty->setAutoFillBackground(false);
-    m_frameEmpty->setFrameShape(QFrame::StyledPanel);
-    m_frameEmpty->setFrameShadow(QFrame::Raised);
     {
         auto* grid = VcNamed(new QGridLayout(m_frameEmpty), "gridLayout_9");
         grid->setSpacing(6);
@@ -149,7 +150,6 @@ void Ui_VantrelClass::setupUi(QMainWindow* window)
         grid->addItem(VcVSpacer(20, 40), 0, 1);
         grid->addItem(VcVSpacer(20, 40), 2, 1);
     }
-    page_empty_r->layout()->addWidget(m_frameEmpty);
 
     // 1 page_Start
     page_Start = VcPage(stackedWidgetTable, "page_Start", "verticalLayout");

@@ -41,7 +41,7 @@ public:
 
     // 0 empty
     QWidget* page_empty_r = nullptr;
-    QFrame* m_frameEmpty = nullptr;
+    C_TBackgroundFrame* m_frameEmpty = nullptr;
     // 1 application upgrade
     QWidget* page_Start = nullptr;
     C_TBackgroundFrame* frameUpgrade = nullptr;

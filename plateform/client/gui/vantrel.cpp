@@ -443,8 +443,12 @@ void Vantrel::Start()
     m_videoPollTimer.setInterval(2000);
     C_TMain* main = C_TMain::Get();
     if (main) main->Start();
-    if (QWidget* renderer = C_TRenderer2DQtSoft::GetInstance()) {
+    if (C_TRenderer2DQtSoft* renderer = C_TRenderer2DQtSoft::GetInstance()) {
         ui.verticalLayout_14->addWidget(renderer);
+        // The home screen's panels sit on the table page before any package draws there: it
+        // shows the loading page's picture meanwhile, so every page behind them looks alike.
+        ui.m_frameLoading->LoadBackground();
+        renderer->SetIdleBackground(ui.m_frameLoading->GetBackground());
         renderer->show();
     }
     m_settingsPanel->SetVisible(false);

@@ -478,21 +478,49 @@ void C_TRenderer2DQtSoft::focusInEvent(QFocusEvent*) {}
 
 void C_TRenderer2DQtSoft::focusOutEvent(QFocusEvent*) {}
 
-void C_TRenderer2DQtSoft::paintEvent(QPaintEvent*)
+void C_TRenderer2DQtSoft::paintEvent(QPaintEvent* event)
 {
     C_TMain* main = C_TMain::Get();
     if (main && main->IsStopped()) return;
+    // The widget is opaque: all Qt asks for is painted, the background first. Qt also asks for
+    // areas the scene did not mark (a panel above moved or hid): the sprites over them are
+    // drawn too, or those areas would keep the panel's pixels.
+    PaintIdleBackground(event->region());
     if (main && main->IsPackageLoaded()) {
+        m_dirtyRegion += event->region();
         if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Draw();
         if (C_TDevTools* tools = main->GetDevTools()) tools->update();
     }
     if (C_TDataHolder* frames = C_TDataHolder::GetInstance()) frames->AddFrame();
 }
 
+void C_TRenderer2DQtSoft::SetIdleBackground(const QPixmap& picture)
+{
+    TASSERT_GUI_THREAD();
+    m_idleBackground = picture;
+    m_idleScaled = QPixmap();
+    update();
+}
+
+void C_TRenderer2DQtSoft::PaintIdleBackground(const QRegion& region)
+{
+    QPainter painter(this);
+    painter.setClipRegion(region);
+    if (m_idleBackground.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    if (m_idleScaled.isNull())
+        m_idleScaled = m_idleBackground.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
+    // Centred as the window's background frames place theirs, so the pages match.
+    painter.drawPixmap((width() - m_idleScaled.width()) / 2, (height() - m_idleScaled.height()) / 2, m_idleScaled);
+}
+
 void C_TRenderer2DQtSoft::moveEvent(QMoveEvent*) {}
 
 void C_TRenderer2DQtSoft::resizeEvent(QResizeEvent*)
 {
+    m_idleScaled = QPixmap();
     m_fullRepaintRequested = true;
     m_fullRepaintFrames = 0;
 }

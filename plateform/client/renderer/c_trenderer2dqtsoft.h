@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRect>
 #include <QRegion>
 #include <QTransform>
@@ -51,6 +52,10 @@ public:
     void RequestFullRender() { m_fullRepaintRequested = true; }
     void ResetPartialRenderCount() { m_fullRepaintFrames = 0; }
     bool IsWholeAreaRepaint() const { return m_fullRepaint; }
+    // What the widget shows while no package draws on it (before sign-in, on the home screen,
+    // between tables): the picture scaled to cover the widget, else the palette's window
+    // colour. The widget is opaque, so it paints that itself.
+    void SetIdleBackground(const QPixmap& picture);
 
     // ---- paint primitives, between BeginFrame and EndFrame
     // The pixmap to draw the texture with at that transform and scale: a reduced copy, or the
@@ -88,6 +93,8 @@ public:
     bool m_fullRepaintRequested = true;
     int m_fullRepaintFrames = 0;
     bool m_smooth = false;
+    QPixmap m_idleBackground;
+    QPixmap m_idleScaled;  // the picture at the widget's size, made again on a resize
     QRegion m_dirtyRegion;
     QRect m_viewport;
 
@@ -112,6 +119,8 @@ protected:
 
 private:
     friend class C_TSingleton<C_TRenderer2DQtSoft>;
+
+    void PaintIdleBackground(const QRegion& region);
 
     C_TRenderer2DQtSoft();
     ~C_TRenderer2DQtSoft() override;

@@ -4,20 +4,27 @@ would, from the login to the table, and checks each step on the window's own pix
 title, the client's log and the fake back end's record.
 
     python3 tour.py --display :N --log <Log-0.txt> --demo <demo.json> --out <folder> [--pid P]
-                    [--email E --password P] [--prefix guest-]
+                    [--email E --password P] [--prefix guest-] [--probe <socket>]
 
 The client runs already, on that display, signed out, against the demo world whose
 demo.json the launcher wrote (the back end's control port is read from it). The pictures
 login.png, login-typed.png, password.png, rooms.png and table.png, each after the prefix, are
 left in the output folder. The demo account signs in unless another is given. With
 --pid, a client that ends during the tour ends it at once. Ending the client is its
-starter's work, which also sees its exit code.
+starter's work, which also sees its exit code. With --probe (the layout probe's socket, the
+client started with tests/support/layoutprobe preloaded), the window layout check of
+tests/support/layoutcheck.py runs on every picture, and the tour also walks the login's
+error paths on the way, keeping their pictures: wrong-password.png, empty-address.png and
+account.png.
 
 Steps:
  1. the visible window "Qellan" and the home screen's login line; login.png;
  2. the address typed: login-typed.png differs from login.png inside the centred login
     panel and nowhere else; Return: the back end is asked whether the account exists;
- 3. the password and Return: the sign-in with those credentials, the room-list line;
+ 3. (with the probe: a wrong password, the error shown; back to the address step and
+    Return on an empty address, the error shown; an unknown address, the account-creation
+    panel; its link back to the login, the address and Return again;)
+    the password and Return: the sign-in with those credentials, the room-list line;
     rooms.png shows the title "Qellan" and the room's logo colour in the room list docked
     left, which login.png lacks;
  4. a double click on the list's first row: the code join of "demo_room", the title
@@ -41,7 +48,12 @@ import time
 import urllib.request
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import layoutcheck  # noqa: E402  (tests/support)
+
 TITLE = "Qellan"
+WRONG_PASSWORD = "Wrong-0000"
+UNKNOWN_EMAIL = "nobody@example.test"
 EMAIL = "demo@example.test"
 PASSWORD = "Demo1234"
 ROOM_CODE = "demo_room"
@@ -314,10 +326,118 @@ def holds(body, fields):
 
 
 class Tour:
-    def __init__(self, display, client, backend, out, say=print, email=EMAIL, password=PASSWORD, prefix=""):
+    def __init__(self, display, client, backend, out, say=print, email=EMAIL, password=PASSWORD, prefix="",
+                 probe=None):
         self.display, self.client, self.backend, self.out, self.say = display, client, backend, out, say
-        self.email, self.password, self.prefix = email, password, prefix
+        self.email, self.password, self.prefix, self.probe = email, password, prefix, probe
         self.window = None
+
+    # The window's widgets, through the layout probe.
+
+    def widgets(self):
+        window = layoutcheck.window_of(layoutcheck.describe(self.probe), TITLE)
+        return window["widgets"] if window else []
+
+    def widget(self, name, panel=None):
+        """The visible widget of that object name (inside the visible widget named panel)."""
+        widgets = self.widgets()
+        ancestors = layoutcheck._ancestors(widgets)
+        inside = None
+        if panel is not None:
+            found = [w["id"] for w in widgets if w["name"] == panel]
+            if not found:
+                return None
+            inside = found[0]
+        for w in widgets:
+            if w["name"] == name and (inside is None or inside in ancestors[w["id"]]):
+                return w
+        return None
+
+    def wait_widget(self, name, panel=None, shown=True, text=None):
+        def check():
+            w = self.widget(name, panel)
+            if not shown:
+                return w is None
+            return w is not None and (text is None or text(w["text"]))
+        what = "%s %s%s" % (name, "shown" if shown else "hidden", " in " + panel if panel else "")
+        self.poll(what, check, STEP_MS)
+
+    def click_widget(self, name, panel):
+        w = self.widget(name, panel)
+        if w is None:
+            raise TourError("no visible %s to click in %s" % (name, panel))
+        r = w["rect"]
+        self.display.run("xdotool", "mousemove", "--window", self.window, str(r["x"] + r["w"] // 2),
+                         str(r["y"] + r["h"] // 2))
+        self.display.run("xdotool", "click", "1")
+
+    def click_link(self, name, panel):
+        """Clicks the link label: its text sits at the label's aligned side."""
+        w = self.widget(name, panel)
+        if w is None:
+            raise TourError("no visible %s to click in %s" % (name, panel))
+        r = w["rect"]
+        align = w.get("align", 0)
+        if align & 0x2:      # right
+            x = r["x"] + r["w"] - 20
+        elif align & 0x4:    # horizontal centre
+            x = r["x"] + r["w"] // 2
+        else:
+            x = r["x"] + 20
+        y = r["y"] + r["h"] // 2
+        self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        self.display.run("xdotool", "click", "1")
+
+    def check_layout(self, name, picture):
+        if not self.probe:
+            return
+        faults = layoutcheck.check(self.probe, picture, TITLE, keep=self.path(name[:-len(".png")] + ".layout.json"))
+        if faults:
+            raise TourError("the window's layout is wrong in %s: %s" % (self.path(name), "; ".join(faults)))
+
+    def page(self, name, what, accept=None, steady_rect=None, timeout_ms=STEP_MS):
+        """A settled picture of a page, then the layout check on it."""
+        picture = self.settled(name, what, accept, steady_rect, timeout_ms)
+        self.check_layout(name, picture)
+        return picture
+
+    def error_paths(self, rect):
+        """From the password step: a wrong password, an empty address and an unknown one, each
+        page checked; ends at the address step, the field empty."""
+        self.display.run("xdotool", "type", "--delay", "30", WRONG_PASSWORD)
+        self.display.run("xdotool", "key", "Return")
+        self.poll("users/login with the wrong password",
+                  lambda: self.backend.has("users/login", user={"email": self.email, "password": WRONG_PASSWORD}),
+                  STEP_MS)
+        self.wait_widget("m_errorLogin", "LoginPanel")
+        self.page("wrong-password.png", "wrong-password page", steady_rect=self.login_rect)
+        self.say("tour: wrong password refused: " + self.path("wrong-password.png"))
+
+        self.click_link("labelChangeAccount", "LoginPanel")
+        self.wait_widget("m_mdp", "LoginPanel", shown=False)
+        self.display.run("xdotool", "key", "Return")
+        self.wait_widget("m_errorLogin", "LoginPanel")
+        self.page("empty-address.png", "empty-address page", steady_rect=self.login_rect)
+        self.say("tour: empty address refused: " + self.path("empty-address.png"))
+
+        self.click_widget("m_email", "LoginPanel")
+        self.display.run("xdotool", "type", "--delay", "30", UNKNOWN_EMAIL)
+        self.display.run("xdotool", "key", "Return")
+        self.poll("users/exists for " + UNKNOWN_EMAIL, lambda: self.backend.has("users/exists", email=UNKNOWN_EMAIL),
+                  STEP_MS)
+        self.wait_widget("labelBackLogin", "CreateAccountPanel")
+        self.page("account.png", "account-creation page", steady_rect=self.login_rect)
+        self.say("tour: unknown address, account creation offered: " + self.path("account.png"))
+
+        self.click_link("labelBackLogin", "CreateAccountPanel")
+        self.wait_widget("m_email", "LoginPanel", text=lambda t: t in ("", "Email"))
+        self.click_widget("m_email", "LoginPanel")
+        self.display.run("xdotool", "type", "--delay", "30", self.email)
+        self.display.run("xdotool", "key", "Return")
+        self.wait_widget("m_mdp", "LoginPanel")
+        # The password field keeps what was typed before: emptied, as a person would.
+        self.click_widget("m_mdp", "LoginPanel")
+        self.display.run("xdotool", "key", "ctrl+a", "BackSpace")
 
     def path(self, name):
         """Where a picture of the tour goes: its name after the tour's prefix."""
@@ -379,7 +499,7 @@ class Tour:
         self.window = self.poll('visible window "%s"' % TITLE, lambda: self.display.find_window(TITLE), WINDOW_MS)
         self.poll('"%s" in the log' % LOGIN_LINE, lambda: self.log_has(LOGIN_LINE), STEP_MS)
         self.display.run("xdotool", "windowfocus", "--sync", self.window)
-        login = self.settled("login.png", "steady login picture", steady_rect=self.login_rect)
+        login = self.page("login.png", "steady login picture", steady_rect=self.login_rect)
         self.say("tour: login panel shown: " + self.path("login.png"))
 
         # 2. The address typed into the panel, and nothing else changed.
@@ -393,6 +513,7 @@ class Tour:
         count, outside = differences(login, typed, grown(rect, SLACK))
         if outside:
             raise TourError("typing changed the window outside the login panel %s at %s" % (rect, outside))
+        self.check_layout("login-typed.png", typed)
         self.display.run("xdotool", "key", "Return")
         self.poll("users/exists for " + self.email, lambda: self.backend.has("users/exists", email=self.email), STEP_MS)
         self.say("tour: address typed (%d pixels changed in the panel), account looked up" % count)
@@ -401,15 +522,17 @@ class Tour:
         def shows_password_step(picture):
             return differences(typed, picture, rect)[0] > CURSOR_PIXELS
 
-        self.settled("password.png", "password step of the login panel", shows_password_step, self.login_rect)
+        self.page("password.png", "password step of the login panel", shows_password_step, self.login_rect)
+        if self.probe:
+            self.error_paths(rect)
         signed_out_log = len(self.client.log())
         self.display.run("xdotool", "type", "--delay", "30", self.password)
         self.display.run("xdotool", "key", "Return")
         self.poll("users/login with the demo credentials",
                   lambda: self.backend.has("users/login", user={"email": self.email, "password": self.password}), STEP_MS)
         list_rect = self.room_list_rect(login)
-        self.settled("rooms.png", "room list with the room's logo",
-                     lambda p: find_block(p, grown(list_rect, SLACK), LOGO) is not None)
+        self.page("rooms.png", "room list with the room's logo",
+                  lambda p: find_block(p, grown(list_rect, SLACK), LOGO) is not None)
         title = self.display.window_name(self.window)
         if title != TITLE:
             raise TourError('the signed-in window is named "%s", not "%s"' % (title, TITLE))
@@ -442,7 +565,7 @@ class Tour:
             return not seen["failures"]
 
         try:
-            self.settled("table.png", "demo table", shows_table, timeout_ms=JOIN_MS)
+            self.page("table.png", "demo table", shows_table, timeout_ms=JOIN_MS)
         except TourError as e:
             raise TourError("%s: %s" % (e, "; ".join(seen["failures"])))
         self.say("tour: table shown: " + self.path("table.png"))
@@ -458,13 +581,14 @@ def main(argv=None):
     parser.add_argument("--email", default=EMAIL, help="the account signed in")
     parser.add_argument("--password", default=PASSWORD, help="its password")
     parser.add_argument("--prefix", default="", help="put before each picture's name")
+    parser.add_argument("--probe", default=None, help="the layout probe's socket in the client")
     args = parser.parse_args(argv)
     try:
         with open(args.demo) as f:
             demo = json.load(f)
         backend = Backend(int(demo["backend"]["control_port"]))
         Tour(Display(args.display), Client(args.log, args.pid), backend, args.out, email=args.email,
-             password=args.password, prefix=args.prefix).run()
+             password=args.password, prefix=args.prefix, probe=args.probe).run()
     except (TourError, OSError, ValueError, KeyError, subprocess.SubprocessError) as e:
         print("tour failed: %s" % e, file=sys.stderr)
         return 1
