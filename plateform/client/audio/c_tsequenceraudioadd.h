@@ -1,4 +1,5 @@
 #pragma once
+#include "tslot.h"
 #include "i_trtpdatarenderer.h"
 
 #include "c_tmutexlocker.h"
@@ -22,7 +23,7 @@ class I_TJitterBuffer;
 class C_TSequencerAudioAdd : public I_TRtpDataRenderer
 {
 public:
-    static constexpr int kMaxClients = 120;
+    static constexpr int kMaxClients = TSlot::kCount;
     // Samples of one mixed frame: 10 ms at 48 kHz, mono.
     static constexpr int kFrameSamples = 480;
 

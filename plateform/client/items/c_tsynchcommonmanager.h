@@ -1,4 +1,5 @@
 #pragma once
+#include "tslot.h"
 #include "i_tsynchitemmanager.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ class C_TSynchCommonManager : public I_TSynchItemManager
 {
 public:
     static constexpr quint32 kItemUserDefined = 3355443;  // first shared id, block size
-    static constexpr quint32 kMaxClient = 120;
+    static constexpr quint32 kMaxClient = TSlot::kCount;
     static constexpr quint32 kItemReferencer = 1024;
     static constexpr quint32 kFirstLocalID = 406008603;
     static constexpr quint32 kNoSlotBlock = 256;  // the block number used without a slot

@@ -1,4 +1,5 @@
 #pragma once
+#include "tslot.h"
 #include "c_olkroomitem.h"
 #include "s_troominfo.h"
 
@@ -41,13 +42,13 @@ class C_TRoom : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kSlotCount = 120;
+    static constexpr int kSlotCount = TSlot::kCount;
     static constexpr quint8 kNoSlot = 255;
     // Slot status values.
-    static constexpr qint32 kSlotUndescribed = 0;
-    static constexpr qint32 kSlotFree = 1;
-    static constexpr qint32 kSlotReserved = 2;
-    static constexpr qint32 kSlotOccupied = 3;
+    static constexpr qint32 kSlotUndescribed = TSlot::UNDESCRIBED;
+    static constexpr qint32 kSlotFree = TSlot::FREE;
+    static constexpr qint32 kSlotReserved = TSlot::RESERVED;
+    static constexpr qint32 kSlotOccupied = TSlot::OCCUPIED;
     // Zones: outside any table, and the scripts' "every zone".
     static constexpr quint8 kZoneDefault = 1;
     static constexpr quint8 kZoneAll = 255;

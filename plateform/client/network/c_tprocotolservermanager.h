@@ -1,4 +1,5 @@
 #pragma once
+#include "tslot.h"
 #include "c_tmutexlocker.h"
 #include "i_tmessagereceiver.h"
 #include "i_tnetworkserver.h"
@@ -98,10 +99,10 @@ public:
 
     // ---- session half -------------------------------------------------------------------
     // Slot status values of the slot-status list and of the user items' property 36.
-    static constexpr qint32 kSlotFree = 1;
-    static constexpr qint32 kSlotReserved = 2;
-    static constexpr qint32 kSlotOccupied = 3;
-    static constexpr int kSlotCount = 120;
+    static constexpr qint32 kSlotFree = TSlot::FREE;
+    static constexpr qint32 kSlotReserved = TSlot::RESERVED;
+    static constexpr qint32 kSlotOccupied = TSlot::OCCUPIED;
+    static constexpr int kSlotCount = TSlot::kCount;
     // The room key; with a room item also property 30 (and 45).
     void SetRoomKey(const QString& key) override;
     QString GetRoomKey() const { return m_roomKey; }

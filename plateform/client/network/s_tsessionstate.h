@@ -1,4 +1,5 @@
 #pragma once
+#include "tslot.h"
 #include "s_tsessiondescription.h"
 
 #include <QSet>
@@ -9,7 +10,7 @@
 struct S_TSessionState
 {
     // User counts are capped to the slots there are.
-    static constexpr quint32 kSlotCount = 120;
+    static constexpr quint32 kSlotCount = TSlot::kCount;
 
     static S_TSessionState FromDescription(const S_TSessionDescription& description)
     {

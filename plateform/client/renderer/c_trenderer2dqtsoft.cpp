@@ -13,6 +13,7 @@
 #include "tevent.h"
 #include "tguimessagecodes.h"
 #include "tguithread.h"
+#include "tscriptdialogbox.h"
 #include "tscripteventtypes.h"
 
 #include <QGestureEvent>
@@ -368,13 +369,13 @@ int ScriptButtonCode(int button)
 {
     switch (button) {
     case QMessageBox::Ok:
-        return 1;
+        return TScriptDialogBox::OK;
     case QMessageBox::Cancel:
-        return 2;
+        return TScriptDialogBox::CANCEL;
     case QMessageBox::Yes:
-        return 4;
+        return TScriptDialogBox::YES;
     case QMessageBox::No:
-        return 8;
+        return TScriptDialogBox::NO;
     default:
         return button;
     }
