@@ -33,15 +33,7 @@ found="$(
 # Real bodies that still answer through the hook, by file: each goes behind a typed seam, and
 # the list only shrinks (a file listed here that no longer asks fails the check too).
 pending="
-plateform/client/items/c_titemmanager.cpp
-plateform/client/manager/c_troomconnector.cpp
-plateform/client/manager/c_tsavemanager.cpp
-plateform/client/network/c_tloginmanager.cpp
-plateform/client/network/c_tnetworkmanager.cpp
-plateform/client/network/c_tnolube.cpp
 plateform/client/network/c_tnolube_account.cpp
-plateform/client/network/c_tprocotolservermanager.cpp
-plateform/client/resources/c_tresourceimageprovider.cpp
 "
 [ "${2:-}" = "--no-pending" ] && pending=""
 
