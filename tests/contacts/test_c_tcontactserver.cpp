@@ -25,6 +25,7 @@
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
 #include "tscripteventtypes.h"
+#include "c_ttestseams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,7 +62,7 @@ protected:
     C_TContactServer* Join()
     {
         m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+        TestSupport::Seams().SetFullAccess(true);
         m_main->JoinMyContactServer(false);
         C_TContactServer* server = C_TContactServer::GetInstance();
         if (server && !Pump([server] { return server->GetStatus() == 6; })) return nullptr;

@@ -14,6 +14,7 @@
 #include "tformcheck.h"
 #include "ttestthemes.h"
 #include "ui_loginpanel.h"
+#include "c_ttestseams.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -458,7 +459,7 @@ TEST_F(LoginPanelCheck, EveryOtherAnswerLeadsToTheAccountPanelWithTheAddressAsTy
         const char* name;
         QString address;
         QJsonArray script;  // users/exists steps; empty: the world's answer
-        bool armed666;
+        bool offline;       // no full network access: nothing is sent
         QString nickname;
         int requests;  // -1: at least one
     };
@@ -468,7 +469,9 @@ TEST_F(LoginPanelCheck, EveryOtherAnswerLeadsToTheAccountPanelWithTheAddressAsTy
          C_TBackendPeer::Steps({{{"status", 500}, {"json", QJsonObject()}}}), false, QStringLiteral("Ann"), 1},
         {"dropped connection", QStringLiteral("ann@example.test"),
          C_TBackendPeer::Steps({{{"drop", true}, {"repeat", 10}}}), false, QStringLiteral("Ann"), -1},
-        {"no network access (666)", QStringLiteral("x.y@z.io"), {}, true, QStringLiteral("X Y"), 0},
+        {"no network access", QStringLiteral("x.y@z.io"), {}, true, QStringLiteral("X Y"), 0},
+        {"an answer without JSON (666)", QStringLiteral("x.y@z.io"),
+         C_TBackendPeer::Steps({{{"status", 200}, {"text", "not json"}}}), false, QStringLiteral("X Y"), 1},
         {"not an address at all", QStringLiteral("nox"), {}, false, QString(), 1},
     };
     for (const S_TCase& c : cases) {
@@ -482,7 +485,8 @@ TEST_F(LoginPanelCheck, EveryOtherAnswerLeadsToTheAccountPanelWithTheAddressAsTy
         account->hide();
         m_login->show();
         if (!c.script.isEmpty()) { ASSERT_TRUE(m_peer.Script(QStringLiteral("users/exists"), c.script)); }
-        if (c.armed666) TestSupport::Arm(QStringLiteral("C_TNoluBE::UserExists"), 666, 1);
+        if (c.offline) TestSupport::Seams().SetFullAccess(false);
+        else TestSupport::Seams().ReleaseFullAccess();
 
         EnterAddress(c.address);
         if (c.requests >= 0)

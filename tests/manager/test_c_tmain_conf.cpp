@@ -4,6 +4,7 @@
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_ttestanswers.h"
+#include "c_tbackendpeer.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tbandwitdthmanagerprobe.h"
 #include "c_teventmanager.h"
@@ -17,6 +18,7 @@
 #include "tconftesthelpers.h"
 #include "tguimessagecodes.h"
 #include "tscripteventtypes.h"
+#include "c_ttestseams.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -365,20 +367,25 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     EXPECT_TRUE(TestSupport::Trace().isEmpty()) << "not online yet";
 
     // The online start's requests find no back end: the network check keeps its answer.
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     main->StartOnline();
     TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("en"));
     EXPECT_EQ(TestSupport::Trace(), QStringList{notify.arg("en")}) << "nobody logged in: no account update";
 
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     // The account update is the back end's own business; here only that it is asked.
-    TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
+    C_TBackendPeer backEnd;
+    ASSERT_TRUE(backEnd.StartAsApiHost()) << backEnd.ErrorText().toStdString();
+    ASSERT_TRUE(backEnd.Script(QStringLiteral("users"), C_TBackendPeer::Steps({{{"status", 200}, {"json", QJsonObject()}}}),
+                               QStringLiteral("PUT")));
     TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("de"));
     main->SetConfString(QStringLiteral("Login"), QStringLiteral("a@b"));
     EXPECT_EQ(TestSupport::Trace(), QStringList({update.arg("de"), notify.arg("de")}));
     EXPECT_EQ(main->GetConfString(QStringLiteral("Language")), QStringLiteral("de"));
+    EXPECT_EQ(backEnd.Requests(QStringLiteral("users"), QStringLiteral("PUT")).size(), 1);
+    C_TBackendPeer::RestoreDeployment();
 }
 
 TEST(OptionStore, SettingsMessageListsItsFieldsInOrder)

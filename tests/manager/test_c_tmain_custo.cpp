@@ -12,6 +12,7 @@
 #include "tconfoptions.h"
 #include "tguimessagecodes.h"
 #include "tsystemutils.h"
+#include "c_ttestseams.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,7 +137,7 @@ TEST_F(C_TMainCustoExtract, OutsideDeveloperModeItOnlyLogs)
 {
     SetOption(TConfOption::THEME_CUSTOM, true);
     SetOption(TConfOption::PACKAGE_CUSTOM, true);
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     m_main->SetConfString("CurrentPackagECustom", "Fix");
 
     m_main->ExtractCusto(false);
@@ -199,7 +200,7 @@ TEST_F(C_TMainCustoExtract, TheEditedPackageIsExtractedOnceWithABackup)
     ASSERT_TRUE(m_peer.StoreBundle("Fix", "1.2.0", TestSupport::MakeBundleBytes(fix, "/QRCPackage/Fix")));
     SetOption(TConfOption::DEV_MODE, true);
     SetOption(TConfOption::PACKAGE_CUSTOM, true);
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     m_main->SetConfString("CurrentPackagECustom", "Fix");
 
     m_main->ExtractCusto(true);
@@ -243,7 +244,7 @@ TEST_F(C_TMainCustoExtract, AKeyWithSeparatorsWritesNothing)
 {
     SetOption(TConfOption::DEV_MODE, true);
     SetOption(TConfOption::PACKAGE_CUSTOM, true);
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     for (const QString& key : {QString("../../x"), QString(".."), QString("a/b"), QString()}) {
         SCOPED_TRACE(key.toStdString());
         m_main->SetConfString("CurrentPackagECustom", key);
@@ -261,7 +262,7 @@ TEST_F(C_TMainCustoExtract, TheEditedPackageIsFetchedFromTheBackEnd)
     ASSERT_TRUE(m_peer.StoreBundle("Fix", "1.2.0", TestSupport::MakeBundleBytes(fix, "/QRCPackage/Fix")));
     SetOption(TConfOption::DEV_MODE, true);
     SetOption(TConfOption::PACKAGE_CUSTOM, true);
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     m_main->SetConfString("CurrentPackagECustom", "Fix");
 
     m_main->ExtractCusto(false);

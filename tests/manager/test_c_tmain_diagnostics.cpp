@@ -19,6 +19,7 @@
 #include "tfileutils.h"
 #include "tguimessagecodes.h"
 #include "tsystemutils.h"
+#include "c_ttestseams.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -228,7 +229,7 @@ TEST_F(DiagnosticsTest, LogUploadFailuresAndSkipsKeepOrDropTheArchiveAsAsked)
         m_desktop.m_urls.clear();
         m_main->SetConfOption(18, c.developerPackage ? 1 : 0);
         m_main->SetConfOption(34, c.developerPackage ? 1 : 0);
-        if (!c.fullAccess) TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+        if (!c.fullAccess) TestSupport::Seams().SetFullAccess(false);
         if (c.status != 0) {
             ASSERT_TRUE(m_peer.Script(QStringLiteral("sendlog/"),
                                       C_TBackendPeer::Steps({{{"status", c.status}, {"json", QJsonObject{}}}})));
@@ -249,7 +250,7 @@ TEST_F(DiagnosticsTest, LogUploadFailuresAndSkipsKeepOrDropTheArchiveAsAsked)
         EXPECT_EQ(m_desktop.m_urls, c.folderShown ? QList<QUrl>{QUrl::fromLocalFile(SendlogFolder())} : QList<QUrl>{});
         // A skipped upload does not even announce itself.
         EXPECT_EQ(DiagContains(TakeLog(), QStringLiteral("Sending log...")), c.uploads != 0);
-        TestSupport::Disarm(QStringLiteral("C_TNetworkManager::HasFullAccess"));
+        TestSupport::Seams().ReleaseFullAccess();
     }
 }
 

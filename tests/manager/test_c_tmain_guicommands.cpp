@@ -1,6 +1,7 @@
 // ctest: one process per case
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
+#include "c_tbackendpeer.h"
 #include "c_tcapturewindows.h"
 #include "c_thelperlibrary.h"
 #include "c_ttestanswers.h"
@@ -31,6 +32,7 @@
 #include "tscriptbundles.h"
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
+#include "c_ttestseams.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -377,11 +379,14 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
 {
     C_TEventManager* events = m_main->GetEventManager();
     ASSERT_NE(events, nullptr);
+    // 103: the client refuses the short password itself; 0: the back end creates the account.
+    C_TBackendPeer backEnd;
+    ASSERT_TRUE(backEnd.StartAsApiHost()) << backEnd.ErrorText().toStdString();
     for (int result : {103, 0}) {
         ClearRecords();
-        TestSupport::Arm("C_TNoluBE::CreateAccount", result, 1);
+        const char* password = result ? "pw" : "Secret12";
         Run({C_TCommand(GUI_CREATE_ACCOUNT).Text("e@x").Text("nick").Text("f").Text("l")
-                 .Text("s").Text("ph").Text("pw").Text("pw")});
+                 .Text("s").Text("").Text(password).Text(password)});
 
         EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::CreateAccount(e@x)"), 1);
         const int posted = TestSupport::TraceIndex("C_TEventManager::PostEvent(66,5)");
@@ -397,6 +402,8 @@ TEST_F(GuiCommands, Command6PostsTheFailureEventBeforeAnsweringTheResult)
     ASSERT_FALSE(events->GetPosted().isEmpty());
     EXPECT_EQ(events->GetPosted().first().m_type, TScriptEvent::OnLoginStatusChanged);
     EXPECT_EQ(events->GetPosted().first().m_value, 5);
+    EXPECT_EQ(backEnd.Requests(QStringLiteral("users"), QStringLiteral("POST")).size(), 1);
+    C_TBackendPeer::RestoreDeployment();
 }
 
 TEST_F(GuiCommands, Commands19And90AnswerTheRoomEntryOnlyWithARoomServerManager)
@@ -529,7 +536,13 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
     {
         QByteArray command;
         QStringList trace;
+        bool online = false;  // its request reaches the back end, which accepts it
     };
+    // The one request sent, answered as accepted: the account update's.
+    C_TBackendPeer backEnd;
+    ASSERT_TRUE(backEnd.StartAsApiHost()) << backEnd.ErrorText().toStdString();
+    ASSERT_TRUE(backEnd.Script(QStringLiteral("users"), C_TBackendPeer::Steps({{{"status", 200}, {"json", QJsonObject()}}}),
+                               QStringLiteral("PUT")));
     const Case cases[] = {
         {C_TCommand(GUI_EXIT), {"GUI::MessageFromCore(0,0)"}},
         {C_TCommand(GUI_SEND_CONF), {"GUI::MessageFromCore(1,0)"}},
@@ -554,8 +567,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         {C_TCommand(GUI_ACCEPT_INVITATION).Text("k@c"),
          {"C_TContactManager::AcceptInvitation(k@c)", "C_TContactManager::RemoveInvite(k@c)"}},
         {C_TCommand(GUI_ACCEPT_INVITATION).Text(""), {}},
-        {C_TCommand(GUI_UPDATE_ACCOUNT).Text("nick").Text("f").Text("l").Text("s").Text("ph"),
-         {"C_TNoluBE::UpdateAccount(,,nick,f,l,s,ph)", "GUI::MessageFromCore(35,0)"}},
+        {C_TCommand(GUI_UPDATE_ACCOUNT).Text("nick").Text("f").Text("l").Text("s").Text("06 12 34 56 78"),
+         {"C_TNoluBE::UpdateAccount(,,nick,f,l,s,06 12 34 56 78)", "GUI::MessageFromCore(35,0)"}, true},
         {C_TCommand(GUI_REMOVE_CONTACT).Text("a@b"),
          {"C_TContactManager::RemoveContact(a@b)", "C_TContactManager::RemoveInvite(a@b)",
           "C_TNoluBE::DeleteFriendship(a@b)", "GUI::MessageFromCore(36,0)"}},
@@ -571,15 +584,13 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
     };
     for (const Case& c : cases) {
         ClearRecords();
-        // The requests' own answers are the back end's business; here only that they are asked.
-        TestSupport::Arm("C_TNoluBE::ResendConfirmation", 0, 1);
-        TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
-        // No request leaves the machine.
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+        // No other request leaves the machine: the requests' own answers are the back end's
+        // business, here only that they are asked.
+        TestSupport::Seams().SetFullAccess(c.online);
         Run({c.command});
         // The audio engine answers on its own thread: what the command asked of it is in.
         TestSupport::SyncAudioEngine();
-        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
+        TestSupport::Seams().ReleaseFullAccess();
         // What the package's own start-up does is followed by the package's tests (its system
         // items post OnChildAdd for the root).
         static const QRegularExpression startUp(
@@ -591,6 +602,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
                     trace.end());
         EXPECT_EQ(trace, c.trace) << c.command.toHex().toStdString();
     }
+    EXPECT_EQ(backEnd.Record().size(), 1);
+    C_TBackendPeer::RestoreDeployment();
 }
 
 // Closing the virtual keyboard tells the window through its forced asynchronous message
@@ -706,9 +719,9 @@ TEST_F(GuiCommands, Command61AnswersTheCrashQuestion)
             file.write("dump");
         }
         ClearRecords();
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+        TestSupport::Seams().SetFullAccess(false);
         Run({C_TCommand(GUI_CRASH_ANSWER).Byte(send ? 1 : 0)});
-        TestSupport::Disarm("C_TNetworkManager::HasFullAccess");
+        TestSupport::Seams().ReleaseFullAccess();
         EXPECT_EQ(QFileInfo::exists(dump), send);
         EXPECT_EQ(TestSupport::AnyLineContains(TestSupport::TakeLogLines(),
                                                QStringLiteral("C_TMain::TestCrash() find a crash ") + dump),
@@ -740,7 +753,7 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
 {
     ASSERT_NO_FATAL_FAILURE(WatchAudioAndSaveWorker());
     // Command 22 would upload the log: no request leaves the machine.
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
 
     // A handler that ran leaves a trace entry unless a check says otherwise.
     const std::function<void()> none = [] {};
@@ -845,16 +858,20 @@ TEST_F(GuiCommands, CutTextsReadEmptyAndSoDoTheFieldsAfterThem)
     QByteArray forged = C_TCommand(GUI_UPDATE_ACCOUNT).Text("n");
     forged.append("\xff\x00", 2);        // first name: 255 bytes announced
     forged.append("\x02\x00" "ab", 4);   // would read as a last name "ab"
+    C_TBackendPeer backEnd;
+    ASSERT_TRUE(backEnd.StartAsApiHost()) << backEnd.ErrorText().toStdString();
+    ASSERT_TRUE(backEnd.Script(QStringLiteral("users"), C_TBackendPeer::Steps({{{"status", 200}, {"json", QJsonObject()}}}),
+                               QStringLiteral("PUT")));
     ClearRecords();
-    TestSupport::Arm("C_TNoluBE::UpdateAccount", 0, 1);
     Run({forged});
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TNoluBE::UpdateAccount(,,n,,,,)", "GUI::MessageFromCore(35,0)"}));
+    C_TBackendPeer::RestoreDeployment();
 }
 
 TEST_F(GuiCommands, RandomCommandsNeverCrashAndTheQueueEndsEmpty)
 {
     // Command 22 would upload the log: no request leaves the machine.
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     std::mt19937 random(20240611u);
     const quint16 handled[] = {0, 1, 5, 6, 10, 13, 19, 22, 24, 25, 26, 27, 28, 29, 30,
                                33, 35, 36, 39, 51, 53, 56, 61, 64, 65, 72, 76, 78, 79, 90};

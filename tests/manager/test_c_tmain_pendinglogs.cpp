@@ -1,6 +1,7 @@
 // ctest: one process per case
 #include "c_theldpendinglogmap.h"
 #include "c_ttestanswers.h"
+#include "c_ttracetap.h"
 #include "tbackendlog.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -34,16 +35,17 @@ TEST(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
     // A send that reaches a writer on the same thread (as a failing request logging an
     // error would): the entry must be kept for the next flush, not lost.
     bool reentered = false;
-    TestSupport::OnCall("C_TNoluBE::LogInfo", [&] {
-        if (reentered) return;
-        reentered = true;
-        main->SetPendingLog("END_OFFLINE", "during flush");
-    });
-    main->FlushPendingLogs();
-    EXPECT_EQ(Sent(), QStringList({"ERROR_LOG=second", "NB_CONNECTED_USER=3"}));
-    EXPECT_EQ(main->GetPendingLogs().value("END_OFFLINE"), "during flush");
+    {
+        C_TTraceTap writer(QStringLiteral("C_TNoluBE::LogInfo("), [&] {
+            if (reentered) return;
+            reentered = true;
+            main->SetPendingLog("END_OFFLINE", "during flush");
+        }, C_TTraceTap::E_Match::kPrefix);
+        main->FlushPendingLogs();
+        EXPECT_EQ(Sent(), QStringList({"ERROR_LOG=second", "NB_CONNECTED_USER=3"}));
+        EXPECT_EQ(main->GetPendingLogs().value("END_OFFLINE"), "during flush");
+    }
 
-    TestSupport::Disarm("C_TNoluBE::LogInfo");
     main->FlushPendingLogs();
     EXPECT_EQ(Sent().last(), "END_OFFLINE=during flush");
     EXPECT_TRUE(main->GetPendingLogs().isEmpty());

@@ -18,6 +18,7 @@
 #include "c_tsavemanager.h"
 #include "c_tsavemanagerprobe.h"
 #include "tguimessagecodes.h"
+#include "c_ttestseams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ protected:
         // The start asks the back end (versions, upgrade) and there is none: the case keeps
         // the access the network check would take away after the first failed request (cases
         // about the network arm their own answer).
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+        TestSupport::Seams().SetFullAccess(true);
         Attach();
         Start();
         m_main->SetUnpluggedMode(true);

@@ -42,6 +42,7 @@
 #include "tlocalports.h"
 #include "tversion.h"
 #include "tconcretemanagers.h"
+#include "c_ttestseams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -78,23 +79,21 @@ protected:
         // The start asks the back end (versions, upgrade) and there is none: the case keeps
         // the access the network check would take away after the first failed request (cases
         // about the network arm their own answer).
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+        TestSupport::Seams().SetFullAccess(true);
         Attach();
         Start();
         // Every back-end request answers 0 at once and nothing is sent.
         m_main->SetUnpluggedMode(true);
         // The connector answers "nothing joined" without running its steps; the cases that
         // need another answer arm their own.
-        TestSupport::Arm(kJoin, false);
+        TestSupport::Seams().SetJoinAnswer(false);
         TestSupport::TraceClear();
         m_gui.m_calls.clear();
         TakeLog();
     }
 
     // Code run inside every join, as the real join runs the event loop while its requests wait.
-    static void OnJoin(std::function<void()> call) { TestSupport::OnCall(kJoin, std::move(call)); }
-
-    static inline const QString kJoin = QStringLiteral("C_TRoomConnector::JoinTheRoom");
+    static void OnJoin(std::function<void()> call) { TestSupport::Seams().OnJoin(std::move(call)); }
 
     static C_TProcotolServerManager* Servers() { return ConcreteServersManager(); }
     static C_TPackageManager* Packages() { return ConcretePackageManager(); }
@@ -309,7 +308,7 @@ TEST_F(C_TMainSessionTest, EndTableByReason)
         {6, false, "Max_Time_Reached ask false", {}, false, 0, 1, 1},
         {10, false, "error ask false", {}, false, 0, 1, 1},
     };
-    TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S1"));
+    TestSupport::Seams().SetSessionText(QStringLiteral("S1"));
     C_TAudioManager* audio = m_main->GetAudioManager();
     TestSupport::SetAudioEngine(true);
     QList<bool> micro;
@@ -743,7 +742,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
     EXPECT_TRUE(m_main->GetPendingLink().isEmpty());
 
     // Through the update step of a signed-in user: the next step joins it.
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     hooks = 0;
     OnJoin([&] {
         if (++hooks == 1) m_main->SetLinkToJoin(QStringLiteral("https://link/5"), QStringLiteral("pw5"));
@@ -762,7 +761,7 @@ TEST_F(C_TMainSessionTest, ALinkSetDuringAJoinIsJoinedNext)
 // the next step.
 TEST_F(C_TMainSessionTest, ACodeSetDuringAJoinIsJoinedInTheSameOrTheNextStep)
 {
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     const struct
     {
         const char* name;
@@ -886,8 +885,8 @@ TEST_F(C_TMainSessionTest, RejoinRoom)
         connector->m_reconnecting = false;
         connector->m_password = QStringLiteral("pw-stored");
         m_main->SetInTable(c.inTable);
-        TestSupport::Arm(kJoin, c.answer);
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.network);
+        TestSupport::Seams().SetJoinAnswer(c.answer);
+        TestSupport::Seams().SetFullAccess(c.network);
         TestSupport::TraceClear();
         m_main->RejoinRoom(QString::fromLatin1(c.reference));
         EXPECT_EQ(Count("C_TRoomConnector::JoinTheRoom"), c.joins);
@@ -942,7 +941,6 @@ TEST_F(C_TMainSessionTest, LoginOKAppliesTheDeveloperRight)
         m_main->SetConfOption(34, c.packageCustom);
         m_main->SetPendingEndReason(3);
         m_main->SetOwnContactRoomId(QString());
-        TestSupport::Arm("C_TNoluBE::ReadAccount", 0, 1);
         backEnd->SetDevMode(c.right);
         // A dump of an earlier run, crash reports not authorised: the sign-in asks about it.
         const QString dump = C_TPathManager::GetInstance()->GetUserDataFolder() + QStringLiteral("Crash/Qellan-1.dmp");
@@ -1074,7 +1072,7 @@ TEST_F(C_TMainSessionTest, StartOnlineSignsInAndReportsTheCoreOnline)
     } cases[] = {{true, 4, 0}, {false, 5, 777}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.network);
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.network);
+        TestSupport::Seams().SetFullAccess(c.network);
         m_gui.m_calls.clear();
         m_main->StartOnline();
         EXPECT_EQ(Values(c.loginMessage), QList<qint64>{c.loginValue});

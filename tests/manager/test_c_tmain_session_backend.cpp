@@ -21,6 +21,7 @@
 #include "c_troomserverpeer.h"
 #include "tcontactworld.h"
 #include "tlocalports.h"
+#include "c_ttestseams.h"
 
 #include <QThread>
 
@@ -93,7 +94,7 @@ protected:
 // loss, asking the user.
 TEST_F(C_TMainSessionBackendTest, ALostTableEndsAfterTheGraceOfItsFirstLoss)
 {
-    TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S1"));
+    TestSupport::Seams().SetSessionText(QStringLiteral("S1"));
     EnterTable();
     ASSERT_TRUE(m_main->IsEndPending());
 
@@ -235,7 +236,7 @@ TEST_F(C_TMainSessionBackendTest, CreateAMeetingTakesTheFirstRoomTheUserOwns)
     // A meeting request of the command line becomes that join in the next pass.
     m_main->SetRoomToJoin(s_TRoomInfo(), QString(), QString());
     m_main->SetPrivatePackage(QStringLiteral("P9"));
-    TestSupport::Arm("C_TRoomConnector::JoinTheRoom", false);  // the join itself is not this case's
+    TestSupport::Seams().SetJoinAnswer(false);  // the join itself is not this case's
     m_main->ProcessPendingJoins();
     EXPECT_TRUE(m_main->GetMeetingRequestPackage().isEmpty());
     EXPECT_EQ(Count("C_TRoomConnector::C_TRoomConnector(7,P9,)"), 1);
@@ -355,7 +356,7 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
 
     // The update step's watch: the connection is lost.
     ASSERT_NE(C_TContactServer::GetInstance(), nullptr);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     // The peer can close the connection once it has taken it: its login is the sign.
     ASSERT_EQ(m_contactPeer.WaitForFrames(1, 42, 5).size(), 1);
     ASSERT_TRUE(m_contactPeer.Ok("close", {{"channel", 5}}));
@@ -381,13 +382,13 @@ TEST_F(C_TMainSessionBackendTest, ContactJoinAfterALossWaitsFirst)
 TEST_F(C_TMainSessionBackendTest, ContactJoinInUnpluggedModeOrWithoutNetwork)
 {
     m_main->SetOwnContactRoomId(QStringLiteral("CR-ann"));
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     m_main->JoinMyContactServer(false);
     EXPECT_TRUE(Values(TGuiMessage::CORE_CONTACT_SERVER).isEmpty());
     EXPECT_FALSE(m_main->IsContactServerJoined());
 
     m_main->SetUnpluggedMode(true);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     m_main->JoinMyContactServer(false);
     EXPECT_EQ(Values(TGuiMessage::CORE_CONTACT_SERVER), QList<qint64>{0});
     EXPECT_TRUE(m_main->IsContactServerJoined());

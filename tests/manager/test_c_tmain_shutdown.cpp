@@ -17,6 +17,7 @@
 #include "i_tserversmanager.h"
 #include "tconffiles.h"
 #include "tguimessagecodes.h"
+#include "c_ttestseams.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -280,7 +281,7 @@ TEST_F(C_TMainShutdownTest, StopReportsTheUptime)
         SCOPED_TRACE(c.uptimeS);
         m_clock->Advance(c.uptimeS * 1000 - GetUptimeMs());
         ASSERT_EQ(GetUptimeMs(), c.uptimeS * 1000);
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.access);
+        TestSupport::Seams().SetFullAccess(c.access);
         if (m_main->IsInMaintenance() != c.maintenance) m_main->SetMaintenanceMode(c.maintenance);
         const int before = TestSupport::Trace().filter("C_TNoluBE::LogInfo(STOP,").size();
         m_main->Stop();

@@ -36,6 +36,7 @@
 #include "c_troomprobe.h"
 #include "s_tsessiondescription.h"
 #include "tapihostpool.h"
+#include "c_ttestseams.h"
 
 #include <QImage>
 #include <QWidget>
@@ -49,7 +50,7 @@ protected:
         CreateAndInit();
         // The steps' back-end requests have no back end to reach: the case keeps the access
         // that the network check would otherwise take away after the first of them.
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+        TestSupport::Seams().SetFullAccess(true);
         Attach(showMainWindow, false, true, splash);
         const qint64 before = m_clock->WallMs();
         Start();
@@ -151,7 +152,7 @@ TEST_F(C_TMainUpdateTest, ShowingTheWindowWithHide)
 TEST_F(C_TMainUpdateTest, ShowingTheWindowWithoutNetwork)
 {
     CreateAndInit();
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     Attach(true, true, true);
     Start();  // its own step is the first
     ASSERT_EQ(Calls("AskShowFocusUI"), 1);
@@ -222,7 +223,7 @@ TEST_F(C_TMainUpdateTest, UpgradeChecksEvery900SecondsOutsideATable)
     EXPECT_EQ(Count("C_TMain::UpdateCustoPackage"), 2);
     EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 0);  // nobody logged in
 
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     StepFor(900000, 1000);
     EXPECT_EQ(Count("C_TMain::TestUpgradeApplication"), 3);
     EXPECT_EQ(Count("C_TNoluBE::ReadAccount"), 1);
@@ -238,7 +239,7 @@ TEST_F(C_TMainUpdateTest, LoggedInJoinsTheContactRoomAndProcessesPendingJoins)
     StartOnline();
     Step(30);
     EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 0);
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     Step(30);
     EXPECT_EQ(Count("C_TMain::ProcessPendingJoins"), 1);
     EXPECT_EQ(Count("C_TMain::JoinMyContactServer(false)"), 0);  // no contact room yet
@@ -333,7 +334,7 @@ TEST_F(C_TMainUpdateTest, HeldMainMutex)
             // The offline step's hourly re-check then wakes no thread.
             Network()->Stop();
         }
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", online);
+        TestSupport::Seams().SetFullAccess(online);
         m_main->SetRendererReady(true);
         Step(30);
         TakeLog();
@@ -385,7 +386,7 @@ TEST_F(C_TMainUpdateTest, OnlineMeansFullAccessOrUnpluggedAndNoMaintenance)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.access << c.unplugged << c.maintenance);
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", c.access);
+        TestSupport::Seams().SetFullAccess(c.access);
         m_main->SetUnpluggedMode(c.unplugged);
         // The retry countdown drawn here is at least 0; a 0 could end maintenance in the step.
         if (c.maintenance != m_main->IsInMaintenance()) m_main->SetMaintenanceMode(c.maintenance);
@@ -417,7 +418,7 @@ TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
     // re-checks are counted as asked for: the network thread's own checks also report every
     // flag "0" to the window now and then, when one overlaps a re-check.
     ASSERT_TRUE(SetApiHosts({QStringLiteral("127.0.0.1:1")}));
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     Attach();
     Start();
     const int before = Count(QStringLiteral("C_TNetworkManager::ReCheckNow"));
@@ -433,10 +434,10 @@ TEST_F(C_TMainUpdateTest, OfflineRechecksOncePerHour)
     // Back online, the offline time starts again from zero (the first online step only runs
     // the online start). Its requests reach a back end: a failed one would re-check.
     ServeTheStart();
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     Step(1000);
     Step(1000);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     ASSERT_TRUE(SetApiHosts({QStringLiteral("127.0.0.1:1")}));
     StepFor(3590 * 1000, 1000);
     EXPECT_EQ(rechecks(), 2);
@@ -448,12 +449,12 @@ TEST_F(C_TMainUpdateTest, OfflineInATableStopsTheVideoOnce)
 {
     StartOnline();
     m_main->SetInTable(true);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     StepFor(3000, 30);
     EXPECT_EQ(Count("C_TVideoManager::StopAll"), 1);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     Step(30);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     Step(30);
     EXPECT_EQ(Count("C_TVideoManager::StopAll"), 2);
 }
@@ -464,7 +465,7 @@ TEST_F(C_TMainUpdateTest, MaintenanceRetry)
         SCOPED_TRACE(loggedIn ? "logged in" : "nobody logged in");
         if (!m_main) StartOnline();
         ASSERT_TRUE(m_main->IsOnlineStarted());
-        TestSupport::Arm("C_TLoginManager::IsLoggedIn", loggedIn);
+        TestSupport::Seams().SetLoggedIn(loggedIn);
         m_main->SetMaintenanceMode(true);
         const int before = Count("C_TNoluBE::ReLogin");
         const int messages = m_gui.Messages(TGuiMessage::CORE_MAINTENANCE).size();
@@ -496,7 +497,7 @@ TEST_F(C_TMainUpdateTest, SessionStartsOnceWhenTheItemsAreAcquired)
     StartOnline();
     auto* autoSave = new C_TAutoSave();
     m_main->SetAutoSave(autoSave);
-    TestSupport::Arm("C_TProcotolServerManager::GetSessionText", QStringLiteral("S-1"));
+    TestSupport::Seams().SetSessionText(QStringLiteral("S-1"));
     C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance();
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->isVisible());
@@ -819,7 +820,7 @@ TEST_F(C_TMainUpdateTest, StartSequence)
 TEST_F(C_TMainUpdateTest, StartWithoutNetworkChecksAtOnceAndAStopRequestStopsIt)
 {
     CreateAndInit();
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     Attach();
     TakeLog();
     Start();

@@ -8,6 +8,7 @@
 #include "c_tfilestoredouble.h"
 #include "c_tpromptrecorder.h"
 #include "c_ttestanswers.h"
+#include "c_ttracetap.h"
 
 #include "c_thttp.h"
 #include "c_tmain.h"
@@ -20,6 +21,7 @@
 #include "tguimessagecodes.h"
 #include "tsystemutils.h"
 #include "tversion.h"
+#include "c_ttestseams.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -123,7 +125,7 @@ protected:
         CreateAndInit();
         ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
         // The network check would judge the peer on its own schedule; the cases fix its answer.
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+        TestSupport::Seams().SetFullAccess(true);
         BeforeStart();
         Attach();
         Start();
@@ -200,7 +202,7 @@ protected:
 
 TEST_F(C_TMainUpgradeTest, CustomisationBundleIsAskedAtZeroAndInstalledWhenNewer)
 {
-    TestSupport::Arm("C_TLoginManager::IsLoggedIn", true);
+    TestSupport::Seams().SetLoggedIn(true);
     const QString installed = m_user + QStringLiteral("nlolk.dat");
     UnregisterResourceFile(installed);
     ASSERT_TRUE(QFile::remove(installed));
@@ -686,9 +688,12 @@ TEST_F(C_TMainUpgradeTest, StartOnlineReportsChecksAndSignsInInOrder)
         m_gui.m_calls.clear();
         // What the window had heard when each event was reported.
         QList<int> noLoginSeen;
-        TestSupport::OnCall("C_TNoluBE::LogInfo", [&] { noLoginSeen << m_gui.Messages(TGuiMessage::CORE_NO_AUTOLOGIN).size(); });
-        m_main->StartOnline();
-        TestSupport::OnCall("C_TNoluBE::LogInfo", nullptr);
+        {
+            C_TTraceTap seen(QStringLiteral("C_TNoluBE::LogInfo("),
+                             [&] { noLoginSeen << m_gui.Messages(TGuiMessage::CORE_NO_AUTOLOGIN).size(); },
+                             C_TTraceTap::E_Match::kPrefix);
+            m_main->StartOnline();
+        }
 
         QStringList expected{QStringLiteral("C_TNoluBE::LogInfo(VERSION,Qellan1.6.8.5679,0)"),
                              QStringLiteral("C_TNoluBE::LogInfo(OS,") + GetOSName().replace(' ', '_') + QStringLiteral(",1)"),

@@ -44,7 +44,6 @@
 namespace {
 const QString kCryptKey = QStringLiteral("00112233445566778899aabbccddeeff");
 const QString kPackage = QStringLiteral("Fixture");
-const QString kJoinHook = QStringLiteral("C_TRoomConnector::JoinTheRoom");
 
 QJsonObject Body(const QJsonObject& record)
 {

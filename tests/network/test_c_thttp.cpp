@@ -16,6 +16,7 @@
 #include "tguimessagecodes.h"
 #include "tlocalports.h"
 #include "tloglevellines.h"
+#include "c_ttestseams.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,14 +236,14 @@ TEST_F(C_THttpTest, VerificationStaysOnWithoutTheExtraCa)
 TEST_F(C_THttpTest, NoFullNetworkAccessSendsNothingAndLogsNothing)
 {
     SpendFirstReply();
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     const Result result = Post(QStringLiteral("x"));
     EXPECT_EQ(result->GetCode(), 2);
     EXPECT_TRUE(Logged().isEmpty());
     EXPECT_FALSE(IsApiHostFailed(0));
     EXPECT_EQ(ReChecks(), 0);
     EXPECT_EQ(m_http->DownloadFile(m_peer.Url("/assets/ping.txt"), TestSupport::HomeDir() + "/ping", false, 5000), 0);
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     EXPECT_EQ(m_peer.Requests("x").size(), 0);
 }
 
@@ -536,8 +537,8 @@ TEST_F(C_THttpTest, TheFirstRequestWithoutStatusMarksItsHostWhateverTheNetworkSa
     // The network check turns the access off while the request waits, so only the
     // first-reply rule can mark the host.
     const auto dropWithAccessLost = [&] {
-        TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
-        QTimer::singleShot(0, [&] { TestSupport::Arm("C_TNetworkManager::HasFullAccess", false); });
+        TestSupport::Seams().SetFullAccess(true);
+        QTimer::singleShot(0, [&] { TestSupport::Seams().SetFullAccess(false); });
         return Post(QStringLiteral("x"))->GetCode();
     };
     ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 20}}})));
@@ -555,8 +556,8 @@ TEST_F(C_THttpTest, AFirstRequestWithAStatusSpendsTheFirstReplyRule)
     ASSERT_EQ(Post(QStringLiteral("x"))->GetCode(), 404);
     EXPECT_FALSE(IsApiHostFailed(0));
     ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
-    QTimer::singleShot(0, [&] { TestSupport::Arm("C_TNetworkManager::HasFullAccess", false); });
+    TestSupport::Seams().SetFullAccess(true);
+    QTimer::singleShot(0, [&] { TestSupport::Seams().SetFullAccess(false); });
     EXPECT_EQ(Post(QStringLiteral("x"), "{}", 300)->GetCode(), 2);
     EXPECT_FALSE(IsApiHostFailed(0));
 }

@@ -5,6 +5,7 @@
 // made by the test, so that the cached bytes can be compared.
 #include "c_tbackendpeer.h"
 #include "c_ttestanswers.h"
+#include "c_ttracetap.h"
 #include "../manager/c_tcontrollertest.h"
 #include "c_teventmanager.h"
 #include "c_tloginmanager.h"
@@ -19,6 +20,7 @@
 #include "tprotocolfields.h"
 #include "tscripteventtypes.h"
 #include "tsigninworld.h"
+#include "c_ttestseams.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -394,7 +396,7 @@ TEST_F(C_TLoginManagerTest, LaterStepsRetryAndAFailureAfterTheAccountEndsWith2)
 TEST_F(C_TLoginManagerTest, AutoLoginWithoutNetworkOrCredentialsRequestsNothing)
 {
     // No full network access: message 5 with 777 through the manager itself.
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     m_main->SetConfString("Login", kEmail);
     m_main->SetConfString("Pswd", kPassword);
     Login()->AutoLogin();
@@ -405,7 +407,7 @@ TEST_F(C_TLoginManagerTest, AutoLoginWithoutNetworkOrCredentialsRequestsNothing)
     EXPECT_EQ(Posted(), QList<int>({0}));
 
     // Nothing stored: message 4 and status 2.
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     m_main->SetConfString("Login", "");
     m_main->SetConfString("Pswd", "");
     m_gui.m_calls.clear();
@@ -614,12 +616,11 @@ TEST_F(C_TLoginManagerTest, AManagerDeletedInsideItsSignInStopsTheSequence)
 {
     FirstAutoLogin();
     // The manager deleted from code that runs inside a request.
-    TestSupport::OnCall("C_TNoluBE::LogInfo", [] {
+    C_TTraceTap deleter(QStringLiteral("C_TNoluBE::LogInfo("), [] {
         if (C_TLoginManager::GetInstance()) C_TLoginManager::Delete();
-    });
+    }, C_TTraceTap::E_Match::kPrefix);
     SignIn();
     EXPECT_EQ(C_TLoginManager::GetInstance(), nullptr);
     EXPECT_EQ(Asked("rooms/list"), 0);
     EXPECT_TRUE(m_gui.Messages(CORE_LOGIN_RESULT).isEmpty());
-    TestSupport::Disarm("C_TNoluBE::LogInfo");
 }

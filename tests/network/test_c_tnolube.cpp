@@ -21,6 +21,7 @@
 #include "testsupport.h"
 #include "tguimessagecodes.h"
 #include "tloglevellines.h"
+#include "c_ttestseams.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -365,10 +366,10 @@ TEST_F(C_TNoluBETest, UnpluggedModeAnswers0AndSendsNothing)
 
 TEST_F(C_TNoluBETest, WithoutNetworkAccessNothingReachesThePeer)
 {
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", false);
+    TestSupport::Seams().SetFullAccess(false);
     EXPECT_EQ(m_be->ListRooms(), 2);
     EXPECT_EQ(m_be->GetMeetingInfo("1"), 666);  // kind 9
-    TestSupport::Arm("C_TNetworkManager::HasFullAccess", true);
+    TestSupport::Seams().SetFullAccess(true);
     EXPECT_TRUE(m_peer.Record().isEmpty());
 }
 

@@ -503,11 +503,12 @@ TEST_F(C_TNoluBEAccountTest, TokenConfirmationAndExistenceRequests)
     EXPECT_EQ(m_be->UserExists("nobody@example.test", nickname, id), 404);
     EXPECT_EQ(Api("users/exists").last().value("json").toObject(), QJsonObject({{"email", "nobody@example.test"}}));
 
-    // The callers' tests arm an answer: it comes without a request.
+    // The callers' tests script the back end's answer: a refused token reads as 106, after
+    // one request, traced once.
     const int before = m_peer.Record().size();
-    TestSupport::Arm("C_TNoluBE::ReadAccount", 106, 1);
+    ASSERT_TRUE(m_peer.Script("users/readaccount", QJsonArray{Step(401, QJsonObject{})}));
     EXPECT_EQ(m_be->ReadAccount(), 106);
-    EXPECT_EQ(m_peer.Record().size(), before);
+    EXPECT_EQ(m_peer.Record().size(), before + 1);
     EXPECT_EQ(TestSupport::TraceCount("C_TNoluBE::ReadAccount"), 1);
     ExpectStringBodies();
 }

@@ -20,6 +20,7 @@
 #include "c_ttexture.h"
 #include "c_ttracetap.h"
 #include "tinstancecounters.h"
+#include "c_ttestseams.h"
 
 #include <QDir>
 #include <QFile>
@@ -321,7 +322,7 @@ TEST_F(PackageTest, InitNeedsALoadedPackageAndThePackageManagerItem)
     EXPECT_EQ(Lines(TakeLog(), "ERROR "), QStringList{"ERROR C_TPackage::Init() > package not loaded"});
     EXPECT_EQ(Count("C_TItemManager::InitSystemItems"), 0);
 
-    TestSupport::LeaveOutPackageManagerItem();
+    TestSupport::Seams().LeaveOutPackageItem();
     ASSERT_TRUE(package->Load());
     TakeLog();
     TestSupport::TraceClear();

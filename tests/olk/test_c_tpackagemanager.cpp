@@ -16,6 +16,7 @@
 #include "tconcretemanagers.h"
 #include "tinstancecounters.h"
 #include "testsupport.h"
+#include "c_ttestseams.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,7 @@ protected:
 // update steps must not reach a state that was never opened.
 TEST_F(PackageManagerTest, APackageWhoseStartFailsStillRuns)
 {
-    TestSupport::LeaveOutPackageManagerItem();
+    TestSupport::Seams().LeaveOutPackageItem();
     EXPECT_FALSE(m_manager->Load(QStringLiteral("Main")));
     EXPECT_TRUE(m_manager->IsPackageRunning());
     C_TPackage* package = m_manager->GetCurrentPackage();

@@ -2,6 +2,7 @@
 // What is done to a picture once it exists: tints, saving into a save folder, unloading,
 // asking for its full data, sharing its texture with a copy, and the in-use marks.
 #include "c_tbitmask.h"
+#include "c_tresourcemanagerprobe.h"
 #include "c_tresourcemodelworld.h"
 #include "c_ttestanswers.h"
 #include "c_ttestwatchdog.h"
@@ -272,7 +273,7 @@ TEST_F(ResourceImageEdit, LivePreviewAsksForItsDataOnce)
 
     // The provider holds the complete data: loaded at once, every time it is asked.
     TestSupport::TraceClear();
-    TestSupport::Arm("C_TResourceImageProvider::CanGiveResource(full)", true);
+    C_TResourceImageProviderProbe::SetHoldsComplete(*m_resources->GetImageProvider(), true);
     sub->RequestData();
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceImageProvider::LoadFullTexture(3355443)"}));
 }

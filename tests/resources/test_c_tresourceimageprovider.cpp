@@ -53,15 +53,15 @@ TEST(ImageProviderStandIn, RequestsAreRecordedAndSendNothing)
     EXPECT_EQ(provider.GetDownloadFolder(), QStringLiteral("/tmp/session/"));
 }
 
-TEST(ImageProviderStandIn, CanGiveResourceOnlyWhenATestArmsIt)
+TEST(ImageProviderStandIn, CanGiveResourceOnlyTheCompleteDataItHolds)
 {
     C_TResourceImageProvider provider;
     EXPECT_FALSE(provider.CanGiveResource(nullptr, true));
     EXPECT_FALSE(provider.CanGiveResource(nullptr, false));
-    TestSupport::Arm(QStringLiteral("C_TResourceImageProvider::CanGiveResource(full)"), true);
+    C_TResourceImageProviderProbe::SetHoldsComplete(provider, true);
     EXPECT_TRUE(provider.CanGiveResource(nullptr, true));
     EXPECT_FALSE(provider.CanGiveResource(nullptr, false));
-    TestSupport::Disarm(QStringLiteral("C_TResourceImageProvider::CanGiveResource(full)"));
+    C_TResourceImageProviderProbe::SetHoldsComplete(provider, false);
     EXPECT_FALSE(provider.CanGiveResource(nullptr, true));
 }
 

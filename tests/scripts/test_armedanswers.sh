@@ -14,7 +14,7 @@ bool C_TGood::Ask() const
     return C_TArmedAnswers::Answer<bool>("C_TGood::Ask", false);
 }
 CPP
-bash "$check" "$tree" --no-pending >/dev/null || { echo "a stand-in body was refused"; exit 1; }
+bash "$check" "$tree" >/dev/null || { echo "a stand-in body was refused"; exit 1; }
 
 cat > "$tree/plateform/client/c_tbad.cpp" <<'CPP'
 bool C_TBad::Ask() const
@@ -32,7 +32,7 @@ CPP
 cat > "$tree/plateform/client/c_tbad.h" <<'CPP'
 inline bool Ask() { return C_TArmedAnswers::Answer<bool>("Ask", false); }
 CPP
-if out="$(bash "$check" "$tree" --no-pending)"; then
+if out="$(bash "$check" "$tree")"; then
     echo "a real body that asks the hook passed"
     exit 1
 fi

@@ -1,6 +1,5 @@
 #pragma once
 #include "c_tpackage.h"
-#include "c_ttestanswers.h"
 
 // What tests reach of a package and of the stand-ins around it beyond their operations.
 class C_TPackageProbe
@@ -12,12 +11,3 @@ public:
     static QList<quint32> ItemsForAll(const C_TPackage& package) { return package.m_itemsForAll; }
     static bool IsWaitingForItems(const C_TPackage& package) { return package.m_waitingForItems; }
 };
-
-namespace TestSupport {
-// The item manager's system items leave out item 23 (the package manager's item) until
-// the end of the test.
-inline void LeaveOutPackageManagerItem()
-{
-    Arm(QStringLiteral("C_TItemManager::InitSystemItems(23)"), false);
-}
-}  // namespace TestSupport

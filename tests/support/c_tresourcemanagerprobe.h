@@ -33,4 +33,7 @@ public:
         provider.m_previews.insert(id, preview);
     }
     static QByteArray Preview(const C_TResourceImageProvider& provider, quint32 id) { return provider.m_previews.value(id); }
+    // The complete data of the pictures arrived (or went): CanGiveResource answers it for the
+    // full resolution.
+    static void SetHoldsComplete(C_TResourceImageProvider& provider, bool held) { provider.m_holdsComplete = held; }
 };

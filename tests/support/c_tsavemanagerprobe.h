@@ -3,7 +3,7 @@
 #include "c_tsavemanager.h"
 
 // What tests set of the save manager's stand-in: the saves it knows, as the scans at its
-// creation would find them.
+// creation would find them, and the current save, as a read of one would make it.
 class C_TSaveManagerProbe
 {
 public:
@@ -16,4 +16,12 @@ public:
         save.m_project = project;
         return &save;
     }
+    // The save GetCurrentSave answers (not owned); the one it answered before.
+    static C_TSave* SetCurrent(C_TSaveManager& saves, C_TSave* save)
+    {
+        C_TSave* before = saves.m_current;
+        saves.m_current = save;
+        return before;
+    }
+    static C_TSave* Current(const C_TSaveManager& saves) { return saves.m_current; }
 };

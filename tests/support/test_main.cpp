@@ -5,6 +5,7 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tfilestoredouble.h"
 #include "c_ttestanswers.h"
+#include "c_ttestseams.h"
 #include "tchildcase.h"
 #include "testsupport.h"
 #include "ttestthemes.h"
@@ -42,6 +43,12 @@ bool TestSupport::IsAskedOperation(const QString& operation)
     return asked.contains(operation);
 }
 
+C_TTestSeams& TestSupport::Seams()
+{
+    static C_TTestSeams* seams = new C_TTestSeams();
+    return *seams;
+}
+
 C_TFileStoreDouble& TestSupport::FileStore()
 {
     static C_TFileStoreDouble* store = new C_TFileStoreDouble(C_TFileStore::Get());
@@ -56,6 +63,7 @@ class C_TDisarmAfterEachTest final : public ::testing::EmptyTestEventListener
     {
         TestSupport::TestAnswers().Clear();
         TestSupport::FileStore().Clear();
+        TestSupport::Seams().Clear();
     }
 };
 }  // namespace
@@ -93,6 +101,7 @@ int main(int argc, char** argv)
     C_TCallTrace::Set(&TestSupport::TraceRecorder());
     C_TArmedAnswers::Set(&TestSupport::TestAnswers());
     C_TFileStore::Set(&TestSupport::FileStore());
+    TestSupport::Seams().Install();
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qellan-test-XXXXXX"));
     if (!home.isValid()) return 2;
     g_home = home.path();

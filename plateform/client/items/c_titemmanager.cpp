@@ -2,7 +2,6 @@
 
 #include "c_tcalltrace.h"
 #include "tconnectionstatus.h"
-#include "c_tarmedanswers.h"
 #include "c_tclientsynchitem.h"
 #include "c_tdropfile.h"
 #include "c_teventmanager.h"
@@ -17,6 +16,7 @@
 #include "i_tnetworkserver.h"
 #include "i_tpackagemanager.h"
 #include "i_tsequencerclient.h"
+#include "i_tsystemitems.h"
 #include "i_tserversmanager.h"
 #include "s_taskupdateitem.h"
 #include "tchannels.h"
@@ -28,9 +28,13 @@
 #include <QSet>
 #include <QSize>
 
+#include <atomic>
 #include <vector>
 
 namespace {
+
+// The seam of the tests that leave the package manager's item out; null in the program.
+std::atomic<I_TSystemItems*> g_systemItems{nullptr};
 
 // Channel 0's status, and the controller's session status, while the session is in the table.
 
@@ -221,6 +225,11 @@ bool C_TItemManager::Reset()
 
 // ---- system items -----------------------------------------------------------------------
 
+void C_TItemManager::SetSystemItems(I_TSystemItems* items)
+{
+    g_systemItems.store(items, std::memory_order_release);
+}
+
 C_TItem* C_TItemManager::PutSystemItem(quint32 id, quint32 parentId)
 {
     // Replaced, not freed at once: whoever still points to the old one sees it until the
@@ -255,8 +264,8 @@ bool C_TItemManager::InitSystemItems()
 
     PutSystemItem(C_TItem::ItemRootID, 0);
     // The package refuses to start without its item; a test may leave it out to see that.
-    if (C_TArmedAnswers::Answer<bool>("C_TItemManager::InitSystemItems(23)", true))
-        PutSystemItem(kPackageManagerItem, 0);
+    I_TSystemItems* seam = g_systemItems.load(std::memory_order_acquire);
+    if (!seam || seam->MakesPackageItem()) PutSystemItem(kPackageManagerItem, 0);
 
     if (auto* servers = I_TServersManager::Get()) servers->CreateSessionItems();
 

@@ -15,6 +15,7 @@ class C_TItemHistory;
 class C_TProperty;
 class C_TResourceManager;
 class I_TPDFExporter;
+class I_TSystemItems;
 class QImage;
 
 // The single owner of the table's items: the system items, the room and user items and
@@ -74,6 +75,8 @@ public:
     // Makes the history, then the system items; true, also when a missing service stops it
     // (error line, no item made). Traces "C_TItemManager::InitSystemItems".
     bool InitSystemItems();
+    // Installs the seam InitSystemItems asks (not owned); null: every system item is made.
+    static void SetSystemItems(I_TSystemItems* items);
     bool AreSystemItemsInitialised() const { return m_systemItemsReady; }
     // A new item under an existing parent, owned by the local user, in the parent's zone,
     // waiting in the publish list: id 0 takes the next local (local) or shared id. Null when

@@ -4,7 +4,6 @@
 #include "tcontactpresence.h"
 
 #include "c_tappinterface.h"
-#include "c_tarmedanswers.h"
 #include "c_taudiomanager.h"
 #include "c_tautosave.h"
 #include "c_tbandwidthstatusmanager.h"

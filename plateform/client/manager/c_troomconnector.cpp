@@ -1,6 +1,5 @@
 #include "c_troomconnector.h"
 
-#include "c_tarmedanswers.h"
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tcalltrace.h"
@@ -19,6 +18,7 @@
 #include "c_tsavemanager.h"
 #include "c_tsequenceraudioadd.h"
 #include "i_tadmingui.h"
+#include "i_tjoinsteps.h"
 #include "i_tserversmanager.h"
 #include "s_tbeconf.h"
 #include "tchannels.h"
@@ -32,8 +32,12 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 
 namespace {
+// Null in the program.
+std::atomic<I_TJoinSteps*> g_joinSteps{nullptr};
+
 constexpr int kConnectorProgressStep1 = 10;
 constexpr int kConnectorProgressStep2 = 20;
 constexpr int kConnectorProgressStep4 = 30;
@@ -92,15 +96,19 @@ bool C_TRoomConnector::IsPlainFolderName(const QString& name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+void C_TRoomConnector::SetJoinSteps(I_TJoinSteps* steps)
+{
+    g_joinSteps.store(steps, std::memory_order_release);
+}
+
 bool C_TRoomConnector::JoinTheRoom(const QString& password)
 {
     TTRACE(QStringLiteral("C_TRoomConnector::JoinTheRoom"));
-    // The tests' seam: an armed answer (and the code a test runs inside the call) in place of
-    // the steps.
-    const QVariant armed = C_TArmedAnswers::Answer<QVariant>("C_TRoomConnector::JoinTheRoom", QVariant());
-    if (armed.isValid()) {
-        m_password = password;
-        return armed.toBool();
+    if (I_TJoinSteps* steps = g_joinSteps.load(std::memory_order_acquire)) {
+        if (const std::optional<bool> joined = steps->JoinTheRoom()) {
+            m_password = password;
+            return *joined;
+        }
     }
 
     C_TMain* main = C_TMain::Get();

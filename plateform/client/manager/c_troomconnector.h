@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class I_TJoinSteps;
+
 // One attempt to join a room, from the user's request to an authenticated connection with
 // the room servers: the room and a session from the back end (by room, meeting code or room
 // link, asking for the password when needed), the package brought up to date, the core, the
@@ -39,6 +41,8 @@ public:
     // failure restarted the attempt, whatever the restart gave). A failure has been reported
     // to the GUI by then.
     bool JoinTheRoom(const QString& password);
+    // Installs what JoinTheRoom asks before its steps (not owned); null: the steps run.
+    static void SetJoinSteps(I_TJoinSteps* steps);
 
     // The steps; each answers false at once while an error is set.
     bool Step1_UpdateRoomInfo();

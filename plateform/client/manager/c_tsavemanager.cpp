@@ -17,7 +17,7 @@ C_TSaveManager::~C_TSaveManager()
 
 C_TSave* C_TSaveManager::GetCurrentSave() const
 {
-    return C_TArmedAnswers::Answer<C_TSave*>("C_TSaveManager::GetCurrentSave", m_current);
+    return m_current;
 }
 
 void C_TSaveManager::CreateNewSave(const QString& name)

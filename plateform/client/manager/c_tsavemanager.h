@@ -48,7 +48,8 @@ public:
     void UpdateHashFile(const QString& path);
 
 private:
-    // Tests give the stand-in the saves its folder scans would find; the scans are not built yet.
+    // Tests give the stand-in the saves its folder scans and its reader would find, and the
+    // current save a read would make; neither is built yet.
     friend class C_TSaveManagerProbe;
 
     // The entry under the key, made when there is none (GUI thread).

@@ -5,9 +5,9 @@
 #include "c_tmirelcache.h"
 #include "c_tnetworkmanager.h"
 #include "c_tnolube.h"
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tthemesmanager.h"
+#include "i_tloginstate.h"
 #include "s_tguiloginresult.h"
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
@@ -19,7 +19,12 @@
 #include <QImage>
 #include <QStringList>
 
+#include <atomic>
+
 namespace {
+// Null in the program.
+std::atomic<I_TLoginState*> g_loginState{nullptr};
+
 const QString kFreeCatalog = QStringLiteral("NoluFree");
 
 TEvent LoginEvent(int status)
@@ -78,7 +83,13 @@ bool C_TLoginManager::Progress(int value)
 
 bool C_TLoginManager::IsLoggedIn() const
 {
-    return C_TArmedAnswers::Answer<bool>("C_TLoginManager::IsLoggedIn", m_loggedIn);
+    I_TLoginState* state = g_loginState.load(std::memory_order_acquire);
+    return state ? state->IsLoggedIn(m_loggedIn) : m_loggedIn;
+}
+
+void C_TLoginManager::SetLoginState(I_TLoginState* state)
+{
+    g_loginState.store(state, std::memory_order_release);
 }
 
 void C_TLoginManager::Announce()

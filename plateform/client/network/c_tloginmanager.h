@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class I_TLoginState;
+
 // The sign-in of the user and whether the user is signed in. A sign-in is one fixed
 // sequence on the GUI thread (account, room list, room logos into the disk cache, the free
 // catalogue, the themes, then the controller's post-login work), followed by a progress bar
@@ -33,6 +35,8 @@ public:
     // Whether the last sign-in held.
     bool IsLogged() const { return IsLoggedIn(); }
     bool IsLoggedIn() const;
+    // Installs the state IsLoggedIn answers through (not owned); null: the sign-in's own.
+    static void SetLoginState(I_TLoginState* state);
     // The result code of the last failed step of the last sign-in, 0 after a success.
     int GetLastResult() const { return m_lastResult; }
     I_TLoginCallBack* GetCallBack() const { return m_callBack; }

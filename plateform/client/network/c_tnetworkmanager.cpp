@@ -1,6 +1,5 @@
 #include "c_tnetworkmanager.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tclock.h"
 #include "c_tdeploymentsettings.h"
@@ -12,6 +11,7 @@
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "c_tproxymanager.h"
+#include "i_taccesscheck.h"
 #include "tapihostpool.h"
 #include "tconfoptions.h"
 #include "tevent.h"
@@ -30,6 +30,9 @@
 #include <QSettings>
 
 namespace {
+// Null in the program.
+std::atomic<I_TAccessCheck*> g_accessCheck{nullptr};
+
 // One helper-program run at a time, with the hand-over keys it reads.
 QMutex g_helperMutex;
 
@@ -240,7 +243,13 @@ void C_TNetworkManager::updateComplete()
 
 bool C_TNetworkManager::HasFullAccess() const
 {
-    return C_TArmedAnswers::Answer<bool>("C_TNetworkManager::HasFullAccess", FlagsComplete());
+    I_TAccessCheck* check = g_accessCheck.load(std::memory_order_acquire);
+    return check ? check->HasFullAccess(FlagsComplete()) : FlagsComplete();
+}
+
+void C_TNetworkManager::SetAccessCheck(I_TAccessCheck* check)
+{
+    g_accessCheck.store(check, std::memory_order_release);
 }
 
 bool C_TNetworkManager::FlagsComplete() const

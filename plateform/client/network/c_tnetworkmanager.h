@@ -10,6 +10,7 @@
 #include <atomic>
 
 class C_THttp;
+class I_TAccessCheck;
 
 // The client's view of its own network access, re-checked in a thread of its own. It starts
 // sure of its access and checks nothing; a failure report (ReCheckNow) clears the access
@@ -61,6 +62,8 @@ public:
 
     // The four access flags all true. Any thread.
     bool HasFullAccess() const;
+    // Installs the check HasFullAccess answers through (not owned); null: the flags alone.
+    static void SetAccessCheck(I_TAccessCheck* check);
     bool IsOnline() const { return HasFullAccess(); }
 
     // The room-server ports that failed while HTTPS worked, across runs. Any thread.

@@ -5,7 +5,6 @@
 #include "c_tmain.h"
 #include "c_tmirelcache.h"
 #include "c_tclock.h"
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
@@ -300,8 +299,7 @@ int C_TNoluBE::LogInfo(const QString& key, const QString& value, bool async)
             },
             Qt::QueuedConnection);
     }
-    // Where tests re-enter the caller from inside the call.
-    return C_TArmedAnswers::Answer<int>("C_TNoluBE::LogInfo", result);
+    return result;
 }
 
 QStringList C_TNoluBE::StringMembers(const cJSON* array)

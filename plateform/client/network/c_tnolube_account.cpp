@@ -6,7 +6,6 @@
 #include "c_tcontactserver.h"
 #include "c_tmain.h"
 #include "tconfoptions.h"
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
@@ -83,13 +82,6 @@ bool IsPhoneRefused(const QString& phone)
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[0-9. ()+,-]{9,30}\\z"));
     return !phone.isEmpty() && !pattern.match(phone).hasMatch();
-}
-
-// Traces the request; -1: send it (an answer installed in its place replaces the send).
-int ArmedAnswer(const char* operation, const QString& entry)
-{
-    TTRACE(entry);
-    return C_TArmedAnswers::Answer<int>(operation, -1);
 }
 
 // The user id as the picture requests name it: 16 lower-case hexadecimal digits.
@@ -174,8 +166,7 @@ int C_TNoluBE::ReadLoginAnswer(const cJSON* answer)
 int C_TNoluBE::Login(const QString& email, const QString& password)
 {
     m_loginRefused = false;
-    const int armed = ArmedAnswer("C_TNoluBE::Login", Entry("Login", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("Login", email));
     if (CharacterCount(password) < 6) {
         m_loginRefused = true;
         return 103;
@@ -221,8 +212,7 @@ int C_TNoluBE::Login(const QString& email, const QString& password)
 
 int C_TNoluBE::ReLogin()
 {
-    const int armed = ArmedAnswer("C_TNoluBE::ReLogin", Entry("ReLogin"));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("ReLogin"));
     if (!GetHttp()) return 666;
 
     std::unique_ptr<s_THttpResult> answer;
@@ -246,8 +236,7 @@ int C_TNoluBE::CreateAccount(const QString& email, const QString& nickname, cons
                              const QString& lastName, const QString& society, const QString& phone,
                              const QString& password, const QString& confirmation)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::CreateAccount", Entry("CreateAccount", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("CreateAccount", email));
     const int nicknameLength = CharacterCount(nickname);
     if (nicknameLength < 2 || nicknameLength > 16) return 102;
     static const QRegularExpression digit(QStringLiteral("\\d"));
@@ -303,8 +292,7 @@ void C_TNoluBE::ReadAccountAnswer(const cJSON* answer)
 
 int C_TNoluBE::ReadAccount()
 {
-    const int armed = ArmedAnswer("C_TNoluBE::ReadAccount", Entry("ReadAccount"));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("ReadAccount"));
     if (!GetHttp()) return 666;
     std::unique_ptr<s_THttpResult> answer;
     const int code = Execute(s_THttpRequest::kGet, QStringLiteral("users/readaccount"), FlatHash(), TokenQuery(),
@@ -319,8 +307,7 @@ int C_TNoluBE::UpdateAccount(const QString& email, const QString& language, cons
                              const QString& phone)
 {
     const QStringList args{email, language, nickname, firstName, lastName, society, phone};
-    const int armed = ArmedAnswer("C_TNoluBE::UpdateAccount", Entry("UpdateAccount", args.join(QLatin1Char(','))));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("UpdateAccount", args.join(QLatin1Char(','))));
     if (IsPhoneRefused(phone)) return 107;
     if (!GetHttp()) return 666;
 
@@ -349,8 +336,7 @@ int C_TNoluBE::UpdateAccount(const QString& email, const QString& language, cons
 
 int C_TNoluBE::ResetPassword(const QString& email)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::ResetPassword", Entry("ResetPassword", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("ResetPassword", email));
     if (!GetHttp()) return 666;
     FlatHash body;
     body.insert(QStringLiteral("user"), QStringLiteral("{}"));
@@ -363,8 +349,7 @@ int C_TNoluBE::ResetPassword(const QString& email)
 
 int C_TNoluBE::ResendConfirmation()
 {
-    const int armed = ArmedAnswer("C_TNoluBE::ResendConfirmation", Entry("ResendConfirmation"));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("ResendConfirmation"));
     if (!GetHttp()) return 666;
     FlatHash body;
     body.insert(QStringLiteral("auth_token"), m_authToken);
@@ -374,8 +359,7 @@ int C_TNoluBE::ResendConfirmation()
 
 int C_TNoluBE::GetTempToken(QString& token)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::GetTempToken", Entry("GetTempToken"));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("GetTempToken"));
     if (!GetHttp()) return 666;
     FlatHash body;
     body.insert(QStringLiteral("auth_token"), m_authToken);
@@ -390,8 +374,7 @@ int C_TNoluBE::GetTempToken(QString& token)
 
 int C_TNoluBE::UserExists(const QString& email, QString& nickname, QString& id)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::UserExists", Entry("UserExists", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("UserExists", email));
     if (!GetHttp()) return 666;
     FlatHash body;
     body.insert(QStringLiteral("email"), email);
@@ -413,9 +396,7 @@ int C_TNoluBE::UserExists(const QString& email, QString& nickname, QString& id)
 int C_TNoluBE::GetUserAvatar(quint64 userId, const QString& roomId, QByteArray& bytes)
 {
     bytes.clear();
-    const int armed = ArmedAnswer("C_TNoluBE::GetUserAvatar",
-                                  Entry("GetUserAvatar", QString::number(userId, 16) + QLatin1Char(',') + roomId));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("GetUserAvatar", QString::number(userId, 16) + QLatin1Char(',') + roomId));
     const QString idText = UserIdText(userId);
     FlatHash body;
     AddCredential(body);
@@ -429,9 +410,7 @@ int C_TNoluBE::GetUserAvatar(quint64 userId, const QString& roomId, QByteArray& 
 int C_TNoluBE::GetUserWebcamPicture(quint64 userId, QByteArray& bytes)
 {
     bytes.clear();
-    const int armed =
-        ArmedAnswer("C_TNoluBE::GetUserWebcamPicture", Entry("GetUserWebcamPicture", QString::number(userId, 16)));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("GetUserWebcamPicture", QString::number(userId, 16)));
     FlatHash body;
     AddCredential(body);
     return RequestRaw(QStringLiteral("users/webcam/") + UserIdText(userId), body, bytes);
@@ -441,8 +420,7 @@ int C_TNoluBE::GetUserWebcamPicture(quint64 userId, QByteArray& bytes)
 
 int C_TNoluBE::JoinContact()
 {
-    const int armed = ArmedAnswer("C_TNoluBE::JoinContact", Entry("JoinContact"));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("JoinContact"));
     m_contactServerPorts.clear();
     if (IsUnplugged()) return 0;
     if (!GetHttp()) return 666;
@@ -523,9 +501,7 @@ int C_TNoluBE::PostFriendship(const QString& action, const QString& email, const
 
 int C_TNoluBE::AddFriendship(const QString& email, const QString& message)
 {
-    const int armed =
-        ArmedAnswer("C_TNoluBE::AddFriendship", Entry("AddFriendship", email + QLatin1Char(',') + message));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("AddFriendship", email + QLatin1Char(',') + message));
     if (!GetHttp()) return 666;
     FlatHash fields;
     fields.insert(QStringLiteral("message"), message);
@@ -535,8 +511,7 @@ int C_TNoluBE::AddFriendship(const QString& email, const QString& message)
 
 int C_TNoluBE::AddFriendshipConfirmed(const QString& email, bool autoconfirm, QString& nickname, QString& id)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::AddFriendshipConfirmed", Entry("AddFriendshipConfirmed", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("AddFriendshipConfirmed", email));
     if (!GetHttp()) return 666;
     const int exists = UserExists(email, nickname, id);
     if (exists != 0) return exists;
@@ -547,8 +522,7 @@ int C_TNoluBE::AddFriendshipConfirmed(const QString& email, bool autoconfirm, QS
 
 int C_TNoluBE::ConfirmFriendship(const QString& email, QString& nickname, QString& id)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::ConfirmFriendship", Entry("ConfirmFriendship", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("ConfirmFriendship", email));
     if (!GetHttp()) return 666;
     const int exists = UserExists(email, nickname, id);
     if (exists != 0) return exists;
@@ -557,8 +531,7 @@ int C_TNoluBE::ConfirmFriendship(const QString& email, QString& nickname, QStrin
 
 int C_TNoluBE::DeleteFriendship(const QString& email)
 {
-    const int armed = ArmedAnswer("C_TNoluBE::DeleteFriendship", Entry("DeleteFriendship", email));
-    if (armed >= 0) return armed;
+    TTRACE(Entry("DeleteFriendship", email));
     if (!GetHttp()) return 666;
     return PostFriendship(QStringLiteral("delete"), email);
 }

@@ -16,7 +16,6 @@
 #include "c_titemmanager.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_troom.h"
 #include "c_trtpsequencerclient.h"
@@ -31,6 +30,7 @@
 #include "tguithread.h"
 #include "s_tsoundbuffer.h"
 #include "s_tvideobuffer.h"
+#include "i_tsessiontext.h"
 #include "tchannels.h"
 #include "tinstancecounters.h"
 #include "tlog.h"
@@ -39,6 +39,9 @@
 #include <QMutexLocker>
 
 namespace {
+// Null in the program.
+std::atomic<I_TSessionText*> g_sessionText{nullptr};
+
 constexpr qint32 kFileBlockSize = 8192;
 constexpr qint32 kIdleLimitMs = 60000;
 constexpr unsigned long kReconnectWaitMs = 100;
@@ -464,8 +467,14 @@ bool C_TProcotolServerManager::HasLostConnection() const
 
 QString C_TProcotolServerManager::GetSessionText() const
 {
-    return C_TArmedAnswers::Answer<QString>("C_TProcotolServerManager::GetSessionText",
-                                            QString::number(GetSessionID(), 16));
+    const QString own = QString::number(GetSessionID(), 16);
+    I_TSessionText* text = g_sessionText.load(std::memory_order_acquire);
+    return text ? text->SessionText(own) : own;
+}
+
+void C_TProcotolServerManager::SetSessionText(I_TSessionText* text)
+{
+    g_sessionText.store(text, std::memory_order_release);
 }
 
 quint64 C_TProcotolServerManager::GetSessionConnectedClientID()

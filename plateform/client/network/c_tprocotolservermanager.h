@@ -17,6 +17,7 @@
 
 class C_TItem;
 class I_TSequencerClient;
+class I_TSessionText;
 class S_TMessage;
 class S_TNewUserDescription;
 class S_TSessionDescription;
@@ -91,6 +92,8 @@ public:
 
     // The session id of channel 0 in lower-case hexadecimal ("0" without one).
     QString GetSessionText() const;
+    // Installs the text GetSessionText answers through (not owned); null: the id's own.
+    static void SetSessionText(I_TSessionText* text);
 
     // ---- unused slots of the interface ----------------------------------------------------
     quint64 GetSessionConnectedClientID();

@@ -1,6 +1,5 @@
 #include "c_trendererdisplay.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tclientsynchitem.h"
 #include "c_tcustoresmgr.h"

@@ -1,6 +1,5 @@
 #include "c_tresourceimageprovider.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 #include "c_tresource.h"
 #include "tlog.h"
@@ -53,8 +52,8 @@ bool C_TResourceImageProvider::GiveResource(quint32 id, bool fullResolution)
 
 bool C_TResourceImageProvider::CanGiveResource(const C_TResource*, bool fullResolution) const
 {
-    if (fullResolution) return C_TArmedAnswers::Answer<bool>("C_TResourceImageProvider::CanGiveResource(full)", false);
-    return C_TArmedAnswers::Answer<bool>("C_TResourceImageProvider::CanGiveResource(preview)", false);
+    // Previews are given by their owner only, which the stand-in never is.
+    return fullResolution && m_holdsComplete;
 }
 
 void C_TResourceImageProvider::LoadFullTexture(quint32 id)

@@ -14,8 +14,8 @@ class C_TResource;
 // and GetResourceCount read. AskResource and GiveResource record their call and answer
 // false (nothing was sent); LoadFullTexture, LoadPreviewTexture and RemoveImageData record
 // theirs; RemoveResource records its call and drops the preview. CanGiveResource answers
-// false unless a test arms "C_TResourceImageProvider::CanGiveResource(full)" or
-// "(preview)". GenerateTextureFromfiles records its call, reports the file's size read from
+// whether the provider holds the pictures' complete data to give, false for previews: false
+// unless a test put the data there as its arrival would. GenerateTextureFromfiles records its call, reports the file's size read from
 // its header (nothing is decoded) and keeps an empty preview for the id, so that the
 // owner's own picture resolves to itself; a missing file is its ERROR line and false.
 // SetDownloadFolder keeps the folder; CheckMemory, CleanCacheFolder and Update do nothing.
@@ -63,5 +63,6 @@ private:
     // Tests set a picture's preview as its arrival would; the stand-in provider has no arrival yet.
     friend class C_TResourceImageProviderProbe;
     QMap<quint32, QByteArray> m_previews;  // id -> preview bytes
+    bool m_holdsComplete = false;          // the pictures' complete data arrived
     QString m_downloadFolder;
 };
