@@ -156,6 +156,30 @@ TEST_F(ConfFileTest, EntriesRoundTripInOrder)
     EXPECT_EQ(SaveAndReload(entries), entries);
 }
 
+TEST_F(ConfFileTest, LineBreaksInAValueAreNotStoredAndTheFileStaysWhole)
+{
+    // A value with a line break would be cut into two lines, and every later start would find
+    // the file torn and copy it aside.
+    TestSupport::TakeLogLines();
+    C_TConfFile conf;
+    conf.SetPath(Path());
+    conf.Value(QStringLiteral("Pseudo")) = QStringLiteral("first\nsecond\r\n\x01" "end\tx");
+    conf.Value(QStringLiteral("Login")) = QStringLiteral("ann@example.test");
+    ASSERT_TRUE(conf.Save());
+    const QStringList warnings = TestSupport::TakeLogLines().filter(QStringLiteral("WARNING"));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("Pseudo")));
+    EXPECT_FALSE(warnings.first().contains(QStringLiteral("second"))) << "the value is not logged";
+
+    C_TConfFile back;
+    back.SetPath(Path());
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(EntriesOf(back), (Entries{{QStringLiteral("Pseudo"), QStringLiteral("firstsecond\rend\tx")},
+                                        {QStringLiteral("Login"), QStringLiteral("ann@example.test")}}));
+    EXPECT_FALSE(back.GetLastLoadInfo().torn);
+    EXPECT_FALSE(QFile::exists(Path() + QStringLiteral(".bad")));
+}
+
 TEST_F(ConfFileTest, TwoSavesDifferButLoadEqual)
 {
     C_TConfFile conf;
@@ -214,30 +238,42 @@ TEST_F(ConfFileTest, SavedFileFollowsTheDocumentedLayout)
 
 TEST_F(ConfFileTest, LinesAreCutAsTheReaderDefines)
 {
+    // Saved entries: a key holding ":=" is cut at it, an empty key is skipped, a line break
+    // in a value is not stored (it would start a line, and a key, of its own).
     struct Case { const char* name; Entries saved; Entries loaded; };
     const std::vector<Case> cases = {
         {"key containing := is cut at it",
          {{QStringLiteral("a:=b"), QStringLiteral("c")}},
          {{QStringLiteral("a"), QStringLiteral("b:=c")}}},
-        {"line feed in a value starts a line of its own",
+        {"line feed in a value adds no key",
          {{QStringLiteral("k"), QStringLiteral("x\ny:=z")}, {QStringLiteral("n"), QStringLiteral("1")}},
-         {{QStringLiteral("k"), QStringLiteral("x")}, {QStringLiteral("y"), QStringLiteral("z")}, {QStringLiteral("n"), QStringLiteral("1")}}},
-        {"line feed without := is dropped",
-         {{QStringLiteral("k"), QStringLiteral("x\nnothing")}},
-         {{QStringLiteral("k"), QStringLiteral("x")}}},
+         {{QStringLiteral("k"), QStringLiteral("xy:=z")}, {QStringLiteral("n"), QStringLiteral("1")}}},
         {"empty key is skipped",
          {{QString(), QStringLiteral("v")}, {QStringLiteral("after"), QStringLiteral("2")}},
          {{QStringLiteral("after"), QStringLiteral("2")}}},
         {"duplicate key in a file: the last wins",
          {{QStringLiteral("a:=1"), QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("y")}},
          {{QStringLiteral("a"), QStringLiteral("y")}}},
-        {"from an empty line on the rest is one line, which holds line feeds and is not taken",
-         {{QStringLiteral("k"), QStringLiteral("x\n\nz:=1")}, {QStringLiteral("after"), QStringLiteral("2")}},
-         {{QStringLiteral("k"), QStringLiteral("x")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SaveAndReload(c.saved), c.loaded);
+    }
+
+    // Files made elsewhere: a line without ":=" is not taken, and from an empty line on the
+    // rest is one line, which holds line feeds and is not taken either.
+    const quint64 key = C_TCryptoXOR32::KeyFromSelector(5);
+    struct Text { const char* name; QByteArray text; Entries loaded; };
+    for (const Text& c : {Text{"a line without :=", "k:=x\nnothing\nn:=1\n",
+                               {{QStringLiteral("k"), QStringLiteral("x")}, {QStringLiteral("n"), QStringLiteral("1")}}},
+                          Text{"an empty line", "k:=x\n\nz:=1\nafter:=2\n", {{QStringLiteral("k"), QStringLiteral("x")}}}}) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path(), HandMadeFile(2, key, 5, c.text));
+        C_TConfFile conf;
+        conf.SetPath(Path());
+        conf.SetKeepTorn(false);
+        ASSERT_TRUE(conf.Load());
+        EXPECT_EQ(EntriesOf(conf), c.loaded);
     }
 }
 

@@ -246,7 +246,12 @@ bool C_TProcotolServerManager::ConnectAll(bool unplugged)
         // A channel whose ports all fail stays open, unconnected: Authenticate reports it.
         ConnectWithFailover(tcp);
 
-        if (!m_sequencers[c]) m_sequencers[c] = MakeSequencerClient(c);
+        if (!m_sequencers[c]) {
+            // Made outside the lock; stored under it, as the media threads' sends read it there.
+            I_TSequencerClient* made = MakeSequencerClient(c);
+            C_TMutexLocker lock(&m_channelMutex);
+            m_sequencers[c] = made;
+        }
         if (unplugged && m_sequencers[c]) m_sequencers[c]->StartFrameClock();
     }
 

@@ -1,5 +1,7 @@
 #include "c_tconffile.h"
 
+#include <algorithm>
+
 #include "c_tcrypto.h"
 #include "tlog.h"
 
@@ -99,6 +101,11 @@ bool C_TConfFile::Load()
     return true;
 }
 
+bool C_TConfFile::IsUnstorable(QChar c)
+{
+    return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r');
+}
+
 bool C_TConfFile::ParseLine(const QByteArray& bytes)
 {
     // A line of another file's junk: not UTF-8, or holding control characters (the zeros
@@ -107,7 +114,7 @@ bool C_TConfFile::ParseLine(const QByteArray& bytes)
     const QString line = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars != 0 || state.remainingChars != 0) return false;
     for (const QChar c : line)
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r')) return false;
+        if (IsUnstorable(c)) return false;
     const int at = line.indexOf(kKeyValueSeparator);
     if (at <= 0) return false;
     Value(line.left(at)) = line.mid(at + kKeyValueSeparator.size());
@@ -145,13 +152,29 @@ bool C_TConfFile::KeepCopy(const QByteArray& stored, const QString& badPath)
     return OpenOwnerOnly(bad, badPath) && WriteAll(bad, stored);
 }
 
+// A line holds one value: a line break in it would cut it in two, and the reader would take
+// the file as torn at every start. Such characters are dropped (the value itself is not
+// logged: it may be a password).
+QString C_TConfFile::Storable(int index) const
+{
+    const QString& value = m_values[index];
+    if (std::none_of(value.begin(), value.end(), IsUnstorable)) return value;
+    QString kept;
+    kept.reserve(value.size());
+    for (const QChar c : value)
+        if (!IsUnstorable(c)) kept += c;
+    TLOG_WARNING(QStringLiteral("C_TConfFile ") + m_path + QStringLiteral(" value of ") + m_keys[index] +
+                 QStringLiteral(" holds line breaks or control characters, stored without them"));
+    return kept;
+}
+
 bool C_TConfFile::Save()
 {
     QDir().mkdir(QFileInfo(m_path).absolutePath());  // last level only
 
     QString text;
     for (int i = 0; i < m_keys.size(); ++i)
-        text += m_keys[i] + kKeyValueSeparator + m_values[i] + QLatin1Char('\n');
+        text += m_keys[i] + kKeyValueSeparator + Storable(i) + QLatin1Char('\n');
 
     // Built before the file is truncated, so a failure here leaves the old file whole.
     const QByteArray envelope = C_TCrypto::Crypt(text.toUtf8());

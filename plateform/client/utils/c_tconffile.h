@@ -47,6 +47,10 @@ public:
 private:
     // True when the line gave an entry.
     bool ParseLine(const QByteArray& bytes);
+    // Characters a line cannot hold: controls but the tab and the carriage return.
+    static bool IsUnstorable(QChar c);
+    // The value at that index as it can be written, a WARNING when something had to go.
+    QString Storable(int index) const;
     void KeepDamaged(const QByteArray& stored);
     void KeepTorn(const QByteArray& stored);
     static bool KeepCopy(const QByteArray& stored, const QString& badPath);
