@@ -379,8 +379,12 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
         }
         Log();
 
+        // A build nests the builds of the targets up to 64 deep before it defers the rest: 170 KiB
+        // under the sanitizers, so this stack is four times the others, and still holds no
+        // recursion that follows the whole chain.
         bool built = false;
-        ASSERT_TRUE(C_TSmallStack::Run([&] { built = links.first()->CreateSceneObject(false, false); }));
+        ASSERT_TRUE(C_TSmallStack::Run([&] { built = links.first()->CreateSceneObject(false, false); },
+                                       4 * C_TSmallStack::kStackBytes));
         ASSERT_TRUE(built);
         int wrong = 0;
         for (int i = 0; i < kLinks; ++i) {

@@ -267,7 +267,8 @@ TEST_F(ItemFile, SaveIntoAMissingFolderAnswersFalse)
 }
 
 // A cycle sent by peers and a chain too long for a small stack to walk by recursion: Save
-// returns and writes each record once.
+// returns and writes each record once. The chain's ids fall from its top down, so that the
+// walks, which follow the ids, meet its deepest item first and go up the whole chain.
 TEST_F(ItemFile, CyclesAndLongChainsAreWrittenOnceEach)
 {
     C_TItem* a = Saved(kBlock, 50);
@@ -282,7 +283,7 @@ TEST_F(ItemFile, CyclesAndLongChainsAreWrittenOnceEach)
 
     constexpr quint32 kChain = C_TSmallStack::kDeepChain;
     quint32 parent = 51;
-    for (quint32 i = 0; i < kChain; ++i) {
+    for (quint32 i = kChain; i-- > 0;) {
         Saved(kBlock + 10 + i, parent);
         parent = kBlock + 10 + i;
     }
@@ -296,7 +297,8 @@ TEST_F(ItemFile, CyclesAndLongChainsAreWrittenOnceEach)
     EXPECT_FALSE(ids.contains(kBlock));
     EXPECT_FALSE(ids.contains(kBlock + 1));
     ASSERT_EQ(ids.size(), int(kChain));
-    for (quint32 i = 0; i < kChain; ++i) ASSERT_EQ(ids[int(i)], kBlock + 10 + i);
+    // From the top down.
+    for (quint32 i = 0; i < kChain; ++i) ASSERT_EQ(ids[int(i)], kBlock + 10 + kChain - 1 - i);
 }
 
 // ---- load -------------------------------------------------------------------------------------

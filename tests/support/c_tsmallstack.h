@@ -9,10 +9,12 @@
 class C_TSmallStack
 {
 public:
-    // Enough for the walks themselves, Qt's raster painting and the test's own checks.
-    static constexpr std::size_t kStackBytes = 256 * 1024;
-    // A chain this deep overflows kStackBytes under any recursion of more than about 52 bytes a
-    // level: a return address, saved registers and a local or two.
+    // The walks of the deep-chain tests, with a frame's painting and the test's own checks, took
+    // at most 35 KiB of it, plain and under the sanitizers.
+    static constexpr std::size_t kStackBytes = 64 * 1024;
+    // A chain this deep overflows kStackBytes under any recursion of more than 13 bytes a level,
+    // so under every one: a call alone takes 16 (its return address, the stack kept aligned).
+    // The recursive walks put back for a trial took 32 to 830 bytes a level.
     static constexpr int kDeepChain = 5000;
 
     // Runs fn to its end over a stack of bytes, below which lies a page that faults. False, with

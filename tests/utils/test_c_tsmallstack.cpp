@@ -29,11 +29,11 @@ TEST(SmallStack, AShallowWalkRunsToItsEndOnTheCallersThread)
     ASSERT_TRUE(C_TSmallStack::Run([&] {
         seen = QThread::currentThread();
         gui = IsGuiThread();
-        result = Down(500);
+        result = Down(200);
     }));
     EXPECT_EQ(seen, caller);
     EXPECT_TRUE(gui);
-    EXPECT_EQ(result, 501);
+    EXPECT_EQ(result, 201);
     // Run again: each call makes its stack afresh.
     ASSERT_TRUE(C_TSmallStack::Run([&] { result = Down(10); }));
     EXPECT_EQ(result, 11);
