@@ -11,4 +11,9 @@ bash "$root/scripts/build.sh"
 bash "$root/scripts/threadcheck.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "${QELLAN_JOBS:-$(nproc)}" "$@"
+# One entry per core (nproc counts the cores this process may use, so taskset holds), the
+# entries with the highest COST first; the JUnit file gives test-times.sh the wall time.
+status=0
+ctest --output-on-failure --parallel "${QELLAN_JOBS:-$(nproc)}" --output-junit Testing/Temporary/LastTestJUnit.xml "$@" || status=$?
+bash "$root/scripts/test-times.sh" "$build" || true
+exit "$status"

@@ -13,6 +13,19 @@
 class C_TJoinAudioTest : public C_TJoinWorldTest
 {
 protected:
+    // What a microphone plays: the checks measure the loudest 2 s heard (100 sound buffers of
+    // 20 ms), and 1 s more of bursts covers the stream's start; half a second of silence on
+    // each side.
+    static constexpr int kSilenceMs = 500;
+    static constexpr int kBurstsMs = 3000;
+    static std::vector<qint16> JoinBursts(double hz) { return PulseTestAudio::Bursts(hz, kSilenceMs, kBurstsMs); }
+    // 2 s of the played bursts, whole periods, the reference of the level checks.
+    static std::vector<qint16> ReferenceBursts(double hz)
+    {
+        const std::vector<qint16> bursts = JoinBursts(hz);
+        const auto from = bursts.begin() + 48 * (kSilenceMs + 500);
+        return std::vector<qint16>(from, from + 2 * 48000);
+    }
     // The bursts of hz played into one server's microphone, as another's speakers played them.
     static std::vector<qint16> HeardBursts(C_TPulseServer& speakers, C_TPulseServer& microphone, double hz)
     {
@@ -53,7 +66,7 @@ protected:
     static void PlayBursts(C_TPulseServer& server, double hz, const QString& recording)
     {
         const QString file = server.Folder() + QStringLiteral("/bursts-%1.wav").arg(hz);
-        ASSERT_TRUE(PulseTestAudio::WriteWav(file, PulseTestAudio::Bursts(hz)));
+        ASSERT_TRUE(PulseTestAudio::WriteWav(file, JoinBursts(hz)));
         ASSERT_TRUE(server.Run(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("mic"), file}, 30000));
         const qint64 after = QFileInfo(recording).size();
         ASSERT_TRUE(Eventually([&] { return QFileInfo(recording).size() >= after + 96000; }, kMediaMs));
@@ -80,9 +93,7 @@ protected:
         ASSERT_EQ(heard.size(), size_t(96000));
         EXPECT_NEAR(PeakBetween(heard, 100, 2000), hz, 2);
         EXPECT_GE(ShareBetween(heard, hz - 40, hz + 40), 0.95);
-        const std::vector<qint16> bursts = Bursts(hz);
-        const std::vector<qint16> fileBursts(bursts.begin() + 3 * 48000, bursts.begin() + 5 * 48000);
-        const double level = Db(BlockPowerAt(heard, hz) / BlockPowerAt(fileBursts, hz));
+        const double level = Db(BlockPowerAt(heard, hz) / BlockPowerAt(ReferenceBursts(hz), hz));
         EXPECT_GE(level, -4.0) << BlockLevels(recording);
         EXPECT_LE(level, 1.0);
     }

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 14
 // Two real programs at the demo table, each on a display server of its own (xcb, no window
 // manager): the demo user drags the blue "DragBox" 250 pixels to the right with the mouse
 // (xdotool), the guest sees it travel and land, and the room-server peer records the

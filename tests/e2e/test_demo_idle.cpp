@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 14
 // The real program at the demo table on a display of its own (xcb, no window manager), left
 // without input: it works only when something is due, so over a quiet stretch its CPU time
 // stays a small share of the wall time, at the table and after the table has ended. CPU time

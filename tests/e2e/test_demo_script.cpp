@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 12
 // The demo script (scripts/demo.sh) without a display, as the run command calls it on such a
 // machine, against the built tree: it takes the tour on a private Xvfb and prints the
 // screenshots' paths, and it leaves none of its processes behind, neither after the tour nor

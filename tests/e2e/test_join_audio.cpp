@@ -66,7 +66,7 @@ TEST_F(JoinAudio, ATonePlayedIntoOneMicrophoneIsHeardOnTheOthersSpeakers)
     ASSERT_NO_FATAL_FAILURE(StartRecording(serverB, parec, heardPath));
     EXPECT_TRUE(FramesOf(kAnn, 170).isEmpty()) << "sound buffers before the microphone played";
 
-    const std::vector<qint16> bursts = PulseTestAudio::Bursts(440);
+    const std::vector<qint16> bursts = JoinBursts(440);
     const QString file = serverA.Folder() + QStringLiteral("/bursts.wav");
     ASSERT_TRUE(PulseTestAudio::WriteWav(file, bursts));
     QProcess paplay;
@@ -174,14 +174,12 @@ TEST_F(JoinAudioThree, TwoMicrophonesAreHeardMixedAndAMutedOneStops)
     using namespace PulseTestAudio;
     const QString low = serverA.Folder() + QStringLiteral("/bursts-440.wav");
     const QString high = serverC.Folder() + QStringLiteral("/bursts-1000.wav");
-    ASSERT_TRUE(WriteWav(low, Bursts(440)));
-    ASSERT_TRUE(WriteWav(high, Bursts(1000)));
+    ASSERT_TRUE(WriteWav(low, JoinBursts(440)));
+    ASSERT_TRUE(WriteWav(high, JoinBursts(1000)));
     std::vector<qint16> mixed, atA;
     const auto levelsHold = [&] {
         for (double hz : {440.0, 1000.0}) {
-            const std::vector<qint16> bursts = Bursts(hz);
-            const std::vector<qint16> fileBursts(bursts.begin() + 3 * 48000, bursts.begin() + 5 * 48000);
-            const double level = Db(BlockPowerAt(mixed, hz) / BlockPowerAt(fileBursts, hz));
+            const double level = Db(BlockPowerAt(mixed, hz) / BlockPowerAt(ReferenceBursts(hz), hz));
             if (level < -4.0 || level > 1.0) return false;
         }
         return ShareBetween(mixed, 400, 480) + ShareBetween(mixed, 960, 1040) >= 0.95;
@@ -209,9 +207,7 @@ TEST_F(JoinAudioThree, TwoMicrophonesAreHeardMixedAndAMutedOneStops)
         if (levelsHold()) break;
     }
     for (double hz : {440.0, 1000.0}) {
-        const std::vector<qint16> bursts = Bursts(hz);
-        const std::vector<qint16> fileBursts(bursts.begin() + 3 * 48000, bursts.begin() + 5 * 48000);
-        const double level = Db(BlockPowerAt(mixed, hz) / BlockPowerAt(fileBursts, hz));
+        const double level = Db(BlockPowerAt(mixed, hz) / BlockPowerAt(ReferenceBursts(hz), hz));
         EXPECT_GE(level, -4.0) << hz << " Hz " << BlockLevels(mixed);
         EXPECT_LE(level, 1.0) << hz << " Hz";
     }

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 13
 // The real program signs in as ann and joins room 7 by its meeting code: the back end's
 // code join and room record, the four channels logged into the room-server peer, the table
 // started, the master's confidential room sent back, the media channels' keep-alives

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 10
 // Two join drivers, ann and bob, mutual contacts, with the room-server peer's contact mode as
 // their contact server: both log in to it with their contact tokens, ann's private line
 // reaches bob alone through it, and each keeps the line in its month file.

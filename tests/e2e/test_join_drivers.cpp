@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 11
 // Two join drivers in one room: A is ann, who creates the session by code; B is bob, who
 // joins it by link. Each sees both users in the room and in the session items, both read the
 // room's user list, a zone change and a speaker reach the other, and a user who leaves keeps

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 21
 // Bob's program joins ann's running session by the room's link: the back end's link join,
 // bob's channels in slot 1, his keep-alives left unanswered so that his media channel stays
 // on the TCP fallback, media to him by TCP reported on, and the ends: bob only leaves, ann

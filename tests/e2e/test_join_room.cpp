@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 9
 // The real program, in a fresh HOME and a fresh session, asked for a private package: the
 // controller's meeting picks ann's own room 7, which she joins as a room with that package.
 #include "c_tjoinworldtest.h"

@@ -1,3 +1,4 @@
+// ctest: cost 9
 // The real program signs in from its stored credentials against the fake back end: a HOME of
 // its own, the back end's address in network.conf, the peer's test CA in the deployment
 // settings. Every wait is a bounded poll of the peer's record or of the program's end.

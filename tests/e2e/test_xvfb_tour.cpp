@@ -1,3 +1,4 @@
+// ctest: cost 14
 // The real program on a private X display, driven by key and mouse through the demo tour
 // (tests/peers/demo/tour.py, the driver the demo run uses too): a fresh demo HOME with no
 // stored login, the C locale, the xcb platform and no window manager. The login, the typed

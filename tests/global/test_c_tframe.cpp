@@ -8,6 +8,7 @@
 #include "s_tlogicalframeserver.h"
 #include "s_tretupdateitem.h"
 #include "s_taskupdateitem.h"
+#include "c_tsmallstack.h"
 #include "testsupport.h"
 #include "tprotocol_testing.h"
 
@@ -360,10 +361,11 @@ TEST(S_TLogicalFrameServer, NestingWithinTheBoundReadsWhole)
     EXPECT_EQ(depthRead(read.message.get()), 4);
 }
 
-TEST(S_TLogicalFrameServer, TenThousandNestedEnvelopesReadWithoutCrash)
+TEST(S_TLogicalFrameServer, NestedEnvelopesPastASmallStackReadWithoutCrash)
 {
-    // Built from the inside out as bytes, each level a frame holding one envelope.
-    constexpr int kLevels = 10000;
+    // Built from the inside out as bytes, each level a frame holding one envelope; more levels
+    // than a reader that followed them all could enter on a small stack.
+    constexpr int kLevels = C_TSmallStack::kDeepChain;
     QByteArray frame = FrameHeader(kLevels + 1, 0, 0);
     QByteArray wire;
     for (int level = kLevels; level >= 1; --level) {
@@ -372,12 +374,13 @@ TEST(S_TLogicalFrameServer, TenThousandNestedEnvelopesReadWithoutCrash)
         ASSERT_FALSE(wire.isEmpty());
         if (level > 1) frame = FrameHeader(quint32(level), 0, 1) + wire;
     }
-    EXPECT_GT(wire.size(), 400 * 1024);
-    EXPECT_LT(wire.size(), 440 * 1024);
+    EXPECT_GT(wire.size(), 40 * kLevels);
+    EXPECT_LT(wire.size(), 45 * kLevels);
 
     TestSupport::TakeLogLines();
     QByteArray buffer = wire;
-    ReadOutcome read = Read(buffer);
+    ReadOutcome read;
+    ASSERT_TRUE(C_TSmallStack::Run([&] { read = Read(buffer); }));
     ASSERT_EQ(read.result, 0);
     EXPECT_TRUE(buffer.isEmpty());
     auto* level = dynamic_cast<S_TLogicalFrameServer*>(read.message.get());

@@ -10,6 +10,7 @@
 #include "c_tresourceimage.h"
 #include "c_tresourcestream.h"
 #include "c_tsceneobject.h"
+#include "c_tsmallstack.h"
 #include "c_tsynchitem.h"
 #include "titemrecordsamples.h"
 #include "tinstancecounters.h"
@@ -197,8 +198,9 @@ TEST_F(Item, ParentCyclesEndEveryWalk)
 
 namespace {
 // Records can chain items to any length: each item a child of the one before, the last
-// closing the loop back to the first. Long enough to exhaust the stack of a recursive walk.
-constexpr int kLongChain = 200000;
+// closing the loop back to the first. Long enough to exhaust a small stack under a recursive
+// walk.
+constexpr int kLongChain = C_TSmallStack::kDeepChain;
 }  // namespace
 
 TEST_F(Item, ALongChainOfChildrenTakesTheZone)
@@ -214,7 +216,9 @@ TEST_F(Item, ALongChainOfChildrenTakesTheZone)
     chain[kLongChain / 2]->AddMember(member);
     for (C_TItem* item : qAsConst(chain)) item->SetModified(false);
 
-    EXPECT_TRUE(chain.first()->SetZone(6));
+    bool zoned = false;
+    ASSERT_TRUE(C_TSmallStack::Run([&] { zoned = chain.first()->SetZone(6); }));
+    EXPECT_TRUE(zoned);
     int wrong = 0;
     for (C_TItem* item : qAsConst(chain))
         if (item->GetZone() != 6 || !item->IsModified()) ++wrong;
@@ -232,7 +236,7 @@ TEST_F(Item, ALongChainOfChildrenIsDiscarded)
     }
     chain.last()->AddChild(kCard);
 
-    chain[1]->MarkDiscarded();
+    ASSERT_TRUE(C_TSmallStack::Run([&] { chain[1]->MarkDiscarded(); }));
     int kept = 0;
     for (C_TItem* item : qAsConst(chain))
         if (!item->IsDiscarded()) ++kept;

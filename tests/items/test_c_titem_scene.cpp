@@ -19,6 +19,7 @@
 #include "c_tsceneobjectimage.h"
 #include "c_tsceneobjectlinkline.h"
 #include "c_tsceneobjecttext.h"
+#include "c_tsmallstack.h"
 #include "titemrecordsamples.h"
 #include "tpropertyids.h"
 
@@ -363,10 +364,10 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
 {
     // Each link line targets the next one, and the last closes the loop on the first; records
     // can make such a chain as long as they like, past what builds nested in their targets'
-    // could hold. A second chain ends on a card.
+    // could hold on a small stack. A second chain ends on a card.
     for (const bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "closed loop" : "ends on a card");
-        constexpr int kLinks = 20000;
+        constexpr int kLinks = C_TSmallStack::kDeepChain;
         const quint32 base = closed ? kSceneCard : kSceneCard + 2 * kLinks;
         C_TItem* card = closed ? nullptr : Placed(base + kLinks, 1);
         QList<C_TItem*> links;
@@ -378,7 +379,13 @@ TEST_F(ItemScene, ALongChainOfLinksIsBuiltAndLinkedWhole)
         }
         Log();
 
-        ASSERT_TRUE(links.first()->CreateSceneObject(false, false));
+        // A build nests the builds of the targets up to 64 deep before it defers the rest: 170 KiB
+        // under the sanitizers, so this stack is four times the others, and still holds no
+        // recursion that follows the whole chain.
+        bool built = false;
+        ASSERT_TRUE(C_TSmallStack::Run([&] { built = links.first()->CreateSceneObject(false, false); },
+                                       4 * C_TSmallStack::kStackBytes));
+        ASSERT_TRUE(built);
         int wrong = 0;
         for (int i = 0; i < kLinks; ++i) {
             auto* line = dynamic_cast<C_TSceneObjectLinkLine*>(links[i]->GetSceneObject());
@@ -427,13 +434,15 @@ TEST_F(ItemScene, ParentCyclesBuildNothingAndAttachNothingUnderItself)
 TEST_F(ItemScene, ALongParentChainIsBuiltFromTheTop)
 {
     // Records can chain layers to any length, each under the one before; long enough to
-    // exhaust the stack of a recursive build.
-    constexpr int kLength = 50000;
+    // exhaust a small stack under a recursive build.
+    constexpr int kLength = C_TSmallStack::kDeepChain;
     QList<C_TItem*> chain;
     for (int i = 0; i < kLength; ++i) chain.append(Placed(kSceneCard + quint32(i), 10, i == 0 ? 50 : kSceneCard + quint32(i) - 1));
     Log();
 
-    ASSERT_TRUE(chain.last()->CreateSceneObject(true, false));
+    bool built = false;
+    ASSERT_TRUE(C_TSmallStack::Run([&] { built = chain.last()->CreateSceneObject(true, false); }));
+    ASSERT_TRUE(built);
     EXPECT_TRUE(Log().isEmpty());
     ASSERT_NE(chain.first()->GetSceneObject(), nullptr);
     EXPECT_EQ(chain.first()->GetSceneObject()->GetParentObject(), nullptr);

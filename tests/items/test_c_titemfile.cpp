@@ -7,6 +7,7 @@
 #include "c_tcontactserver.h"
 #include "c_tcurrentsave.h"
 #include "c_titemfileprobe.h"
+#include "c_tsmallstack.h"
 #include "c_tresourceimage.h"
 #include "c_titemworld.h"
 #include "c_tluabridge.h"
@@ -265,7 +266,9 @@ TEST_F(ItemFile, SaveIntoAMissingFolderAnswersFalse)
     EXPECT_FALSE(QFile::exists(m_folder + "missing"));
 }
 
-// A cycle sent by peers and a chain of 20000 items: Save returns and writes each record once.
+// A cycle sent by peers and a chain too long for a small stack to walk by recursion: Save
+// returns and writes each record once. The chain's ids fall from its top down, so that the
+// walks, which follow the ids, meet its deepest item first and go up the whole chain.
 TEST_F(ItemFile, CyclesAndLongChainsAreWrittenOnceEach)
 {
     C_TItem* a = Saved(kBlock, 50);
@@ -278,13 +281,15 @@ TEST_F(ItemFile, CyclesAndLongChainsAreWrittenOnceEach)
     ASSERT_EQ(a->GetParentID(), kBlock + 1);
     ASSERT_EQ(b->GetParentID(), kBlock);
 
-    constexpr quint32 kChain = 20000;
+    constexpr quint32 kChain = C_TSmallStack::kDeepChain;
     quint32 parent = 51;
-    for (quint32 i = 0; i < kChain; ++i) {
+    for (quint32 i = kChain; i-- > 0;) {
         Saved(kBlock + 10 + i, parent);
         parent = kBlock + 10 + i;
     }
-    EXPECT_TRUE(m_manager->Save(m_folder));
+    bool saved = false;
+    ASSERT_TRUE(C_TSmallStack::Run([&] { saved = m_manager->Save(m_folder); }));
+    EXPECT_TRUE(saved);
     const QList<QByteArray> records = FileRecords(ItemFileBytes());
     QList<quint32> ids;
     for (const QByteArray& record : records) ids << RecordId(record);
@@ -292,7 +297,8 @@ TEST_F(ItemFile, CyclesAndLongChainsAreWrittenOnceEach)
     EXPECT_FALSE(ids.contains(kBlock));
     EXPECT_FALSE(ids.contains(kBlock + 1));
     ASSERT_EQ(ids.size(), int(kChain));
-    for (quint32 i = 0; i < kChain; ++i) ASSERT_EQ(ids[int(i)], kBlock + 10 + i);
+    // From the top down.
+    for (quint32 i = 0; i < kChain; ++i) ASSERT_EQ(ids[int(i)], kBlock + 10 + kChain - 1 - i);
 }
 
 // ---- load -------------------------------------------------------------------------------------

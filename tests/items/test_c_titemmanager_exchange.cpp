@@ -12,6 +12,7 @@
 #include "c_tresourceimage.h"
 #include "c_tresourcestream.h"
 #include "c_tserversmanagerprobe.h"
+#include "c_tsmallstack.h"
 #include "s_taskadditem.h"
 #include "s_taskremoveitem.h"
 #include "s_taskupdateitem.h"
@@ -299,14 +300,14 @@ TEST_F(ItemManagerExchange, DeletingATreeGoesChildrenFirst)
     EXPECT_TRUE(m_manager->DeleteItem(kExchangeCard + 999)) << "a missing item is done";
 }
 
-// Two items that are each other's parent, and a chain of 20000: every walk ends and each
-// item goes once.
+// Two items that are each other's parent, and a chain too long for a small stack to delete by
+// recursion: every walk ends and each item goes once.
 TEST_F(ItemManagerExchange, CyclesAndLongChainsEnd)
 {
     C_TItem* a = Under(kExchangeCard, 50);
     C_TItem* b = Under(kExchangeCard + 1, kExchangeCard);
     ASSERT_TRUE(a->SetParentID(kExchangeCard + 1));
-    constexpr quint32 kChain = 20000;
+    constexpr quint32 kChain = C_TSmallStack::kDeepChain;
     const quint32 first = kExchangeCard + 100;
     Under(first, 50);
     for (quint32 i = 1; i < kChain; ++i) Under(first + i, first + i - 1);
@@ -319,7 +320,9 @@ TEST_F(ItemManagerExchange, CyclesAndLongChainsEnd)
     EXPECT_EQ(SentIds(S_TAskRemoveItem::kType), (QList<quint32>{kExchangeCard + 1, kExchangeCard}));
     (void)b;
 
-    EXPECT_TRUE(m_manager->DeleteItem(first));
+    bool deletedChain = false;
+    ASSERT_TRUE(C_TSmallStack::Run([&] { deletedChain = m_manager->DeleteItem(first); }));
+    EXPECT_TRUE(deletedChain);
     const QList<quint32> deleted = Dispatched(TScriptEvent::OnDelete);
     EXPECT_EQ(deleted.size(), int(kChain) + 2);
     EXPECT_EQ(QSet<quint32>(deleted.begin(), deleted.end()).size(), deleted.size()) << "each once";

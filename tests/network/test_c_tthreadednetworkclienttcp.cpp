@@ -1,4 +1,5 @@
 // ctest: one process per case
+// ctest: cost 17
 // The threaded server connection against the room-server test peer: connecting, port
 // failover, the connect time-out and the idle check on the test clock, socket errors,
 // sending and receiving, the session operations, the probe's estimate and the shutdown.

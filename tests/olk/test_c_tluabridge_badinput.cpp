@@ -198,8 +198,9 @@ TEST_F(BridgeBadInput, MisbehavingEntryFunctionsTakeTheirFailurePaths)
     EXPECT_TRUE(m_bridge->FrameUpdate());
 }
 
-// 100 000 names of dots, parentheses, commas, digits and letters, some very long: no crash,
-// the stack as found, and exactly one line per refusal.
+// 20 000 names of dots, parentheses, commas, digits and letters, some very long: no crash,
+// the stack as found, and exactly one line per refusal. Bounded for the suite: a second or two
+// under the sanitizers.
 TEST_F(BridgeBadInput, FuzzedFunctionNamesNeverCorruptTheStack)
 {
     ASSERT_TRUE(InitWith("function TInitLocal() end M = {} function M.f() end a = {b = function() end}"));
@@ -211,7 +212,8 @@ TEST_F(BridgeBadInput, FuzzedFunctionNamesNeverCorruptTheStack)
     int accepted = 0;
     int lines = 0;
     lua_pushliteral(L, "sentinel");
-    for (int round = 0; round < 100000; ++round) {
+    constexpr int kRounds = 20000;
+    for (int round = 0; round < kRounds; ++round) {
         int length = int(random.bounded(12));
         if (round % 1000 == 0) length = int(random.bounded(20000));
         QString name;
@@ -238,7 +240,8 @@ TEST_F(BridgeBadInput, FuzzedFunctionNamesNeverCorruptTheStack)
     }
     lines += TakeBridgeLog().size();
     EXPECT_EQ(lines, refused);
-    EXPECT_GT(accepted, 1000);
-    EXPECT_GT(refused, 50000);
+    // More than 1 % of the names name a function, more than half do not.
+    EXPECT_GT(accepted, kRounds / 100);
+    EXPECT_GT(refused, kRounds / 2);
     EXPECT_EQ(QString::fromUtf8(lua_tostring(L, 1)), QStringLiteral("sentinel"));
 }

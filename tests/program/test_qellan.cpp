@@ -1,3 +1,4 @@
+// ctest: cost 11
 // The client program as a user starts it: start-up, shutdown by signal, and the hand-over of
 // a second start to the running instance. Each case has a HOME and a runtime folder of its own.
 #include "c_tprogramrunner.h"

@@ -2,11 +2,10 @@
 #include "c_titemdummysprite.h"
 #include "c_titemsprite.h"
 #include "c_tscenedrawlist.h"
+#include "c_tsmallstack.h"
 #include "tinstancecounters.h"
 
 #include <gtest/gtest.h>
-
-#include <QThread>
 
 #include <climits>
 #include <cmath>
@@ -363,10 +362,10 @@ TEST(C_TItemSpriteChildren, InstancesCountUnderOneName)
 }
 
 // Peer data can nest items to any depth: the walks down a sprite tree hold no stack frame per
-// level. Run on a thread with a small stack, so that a walk that recursed would crash.
+// level. Run on a small stack, so that a walk that recursed would crash.
 TEST(C_TItemSpriteChildren, DeepChainUpdatesWithoutRecursion)
 {
-    constexpr int kDepth = 20000;
+    constexpr int kDepth = C_TSmallStack::kDeepChain;
     std::vector<std::unique_ptr<C_TItemDummySprite>> chain;
     chain.reserve(kDepth);
     for (int i = 0; i < kDepth; ++i) {
@@ -377,16 +376,13 @@ TEST(C_TItemSpriteChildren, DeepChainUpdatesWithoutRecursion)
     }
     bool updated = false;
     bool geometry = false;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    ASSERT_TRUE(C_TSmallStack::Run([&] {
         updated = chain.front()->Update();
         geometry = chain.front()->UpdateGeometry();
     }));
-    thread->setStackSize(256 * 1024);
-    thread->start();
-    ASSERT_TRUE(thread->wait(60000));
     EXPECT_TRUE(updated);
     EXPECT_TRUE(geometry);
-    // Each level adds one unit: the last child's origin is at x = 20000.
+    // Each level adds one unit: the last child's origin is at x = kDepth.
     EXPECT_NEAR(chain.back()->MapFromLocal(0, 0).x(), kDepth, 1e-6);
     EXPECT_FALSE(C_TItemSprite::IsEmptyRect(chain.back()->GetScreenRect()));
     // Children before their parents go: no child is left pointing at a deleted one.

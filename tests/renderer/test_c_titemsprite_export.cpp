@@ -4,6 +4,7 @@
 #include "c_titembitmapstreamsprite.h"
 #include "c_titemdummysprite.h"
 #include "c_titemtextsprite.h"
+#include "c_tsmallstack.h"
 #include "c_ttexture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -206,11 +206,10 @@ TEST_F(C_TItemSpriteExportTest, ExportOrderIsDepthFirst)
     for (auto it = probes.rbegin(); it != probes.rend(); ++it) it->reset();
 }
 
-// As the update walk: no stack frame per level. The painter here has no picture, so the
-// thread with the small stack touches no pixmap.
+// As the update walk: no stack frame per level, run on a stack too small for one.
 TEST_F(C_TItemSpriteExportTest, DeepChainExportsWithoutRecursion)
 {
-    constexpr int kDepth = 20000;
+    constexpr int kDepth = C_TSmallStack::kDeepChain;
     std::vector<const C_TItemSprite*> order;
     std::vector<std::unique_ptr<C_TItemSprite>> chain;
     chain.reserve(kDepth);
@@ -222,10 +221,7 @@ TEST_F(C_TItemSpriteExportTest, DeepChainExportsWithoutRecursion)
         if (i > 0) chain.back()->SetParentSprite(chain[i - 1].get());
     }
     C_TExportPainter idle;
-    std::unique_ptr<QThread> thread(QThread::create([&] { chain.front()->DrawForExport(idle); }));
-    thread->setStackSize(256 * 1024);
-    thread->start();
-    ASSERT_TRUE(thread->wait(60000));
+    ASSERT_TRUE(C_TSmallStack::Run([&] { chain.front()->DrawForExport(idle); }));
     ASSERT_EQ(order.size(), size_t(kDepth / 2));
     EXPECT_EQ(order.front(), chain[1].get());
     EXPECT_EQ(order.back(), chain.back().get());

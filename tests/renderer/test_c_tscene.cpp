@@ -6,6 +6,7 @@
 #include "c_tinput.h"
 #include "c_tinputprobe.h"
 #include "c_tsceneobjectlinkline.h"
+#include "c_tsmallstack.h"
 #include "c_tscenedrawlist.h"
 
 #include <QSet>
@@ -273,11 +274,11 @@ TEST_F(SceneTest, RemovingAnObjectTakesItsTreeAndTheLinksToItOnce)
 }
 
 // A peer can nest items to any depth: the removal walks a long chain without a call per
-// level.
+// level, on a stack too small for one.
 TEST_F(SceneTest, ADeepChainIsRemovedWithoutRecursion)
 {
     const int alive = Alive(QStringLiteral("C_TSceneObject"));
-    constexpr int kDepth = 20000;
+    constexpr int kDepth = C_TSmallStack::kDeepChain;
     auto* root = new C_TSceneObject(m_scene, nullptr);
     C_TSceneObject* last = root;
     for (int i = 0; i < kDepth; ++i) {
@@ -285,10 +286,13 @@ TEST_F(SceneTest, ADeepChainIsRemovedWithoutRecursion)
         child->SetParentObject(last, false);
         last = child;
     }
-    EXPECT_FALSE(C_TScene::IsRelated(last, Box(0, 300, 0, 1)));
-    EXPECT_TRUE(C_TScene::IsRelated(last, root));
-    m_scene->RemoveObject(root);
-    EXPECT_EQ(m_scene->GetPendingObjects().size(), kDepth + 1);
-    Frame();
+    C_TSceneObject* box = Box(0, 300, 0, 1);
+    ASSERT_TRUE(C_TSmallStack::Run([&] {
+        EXPECT_FALSE(C_TScene::IsRelated(last, box));
+        EXPECT_TRUE(C_TScene::IsRelated(last, root));
+        m_scene->RemoveObject(root);
+        EXPECT_EQ(m_scene->GetPendingObjects().size(), kDepth + 1);
+        Frame();
+    }));
     EXPECT_EQ(Alive(QStringLiteral("C_TSceneObject")), alive + 1);
 }

@@ -7,6 +7,7 @@
 #include "c_tlogfile.h"
 #include "c_tscene.h"
 #include "c_tscenedrawlist.h"
+#include "c_tsmallstack.h"
 #include "i_tproperty.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
@@ -213,48 +214,51 @@ TEST(SceneObjectChain, AChangeOfParentKeepsThePlaceOnTheTable)
     log->EnableLog3(log3);
 }
 
-// A peer's chain of any length is walked without recursion, and no walk can loop.
+// A peer's chain of any length is walked without recursion, and no walk can loop: built,
+// walked and freed on a stack too small for a frame per level.
 TEST(SceneObjectChain, LongChainsAreWalkedAndCyclesRefused)
 {
-    constexpr int kDepth = 20000;
-    std::vector<std::unique_ptr<Object>> chain;
-    for (int i = 0; i < kDepth; ++i) {
-        chain.push_back(std::make_unique<Object>(nullptr, nullptr));
-        chain.back()->MoveTo(1, 0);
-        chain.back()->SetZ(INT_MAX);
-        if (i > 0) chain.back()->SetParentObject(chain[i - 1].get(), true);
-    }
-    chain.front()->SetPrivateZone(true);
-    const Object& leaf = *chain.back();
-    QPointF p;
-    double a = 0;
-    leaf.GetGlobalTransform(p, a);
-    EXPECT_EQ(p, QPointF(kDepth, 0));
-    EXPECT_EQ(leaf.GetGlobalZ(), INT_MAX) << "the sum is clamped";
-    EXPECT_TRUE(leaf.IsInPrivateZone());
-    chain.front()->SetPrivateZone(false);
-    EXPECT_FALSE(leaf.IsInPrivateZone());
-    chain[kDepth / 2]->SetPrivateZone(true);
-    EXPECT_TRUE(leaf.IsInPrivateZone());
-    EXPECT_FALSE(chain[kDepth / 2 - 1]->IsInPrivateZone());
-    // The lower half moved to the top: out of the zone above it, still in its own.
-    chain[kDepth / 2 + 1]->SetParentObject(nullptr, true);
-    EXPECT_FALSE(leaf.IsInPrivateZone());
-    chain[kDepth / 2 + 1]->SetParentObject(chain[kDepth / 2].get(), true);
-    EXPECT_TRUE(leaf.IsInPrivateZone());
-    chain[kDepth / 2]->SetPrivateZone(false);
-    chain.front()->SetPrivateZone(true);
+    ASSERT_TRUE(C_TSmallStack::Run([] {
+        constexpr int kDepth = C_TSmallStack::kDeepChain;
+        std::vector<std::unique_ptr<Object>> chain;
+        for (int i = 0; i < kDepth; ++i) {
+            chain.push_back(std::make_unique<Object>(nullptr, nullptr));
+            chain.back()->MoveTo(1, 0);
+            chain.back()->SetZ(INT_MAX);
+            if (i > 0) chain.back()->SetParentObject(chain[i - 1].get(), true);
+        }
+        chain.front()->SetPrivateZone(true);
+        const Object& leaf = *chain.back();
+        QPointF p;
+        double a = 0;
+        leaf.GetGlobalTransform(p, a);
+        EXPECT_EQ(p, QPointF(kDepth, 0));
+        EXPECT_EQ(leaf.GetGlobalZ(), INT_MAX) << "the sum is clamped";
+        EXPECT_TRUE(leaf.IsInPrivateZone());
+        chain.front()->SetPrivateZone(false);
+        EXPECT_FALSE(leaf.IsInPrivateZone());
+        chain[kDepth / 2]->SetPrivateZone(true);
+        EXPECT_TRUE(leaf.IsInPrivateZone());
+        EXPECT_FALSE(chain[kDepth / 2 - 1]->IsInPrivateZone());
+        // The lower half moved to the top: out of the zone above it, still in its own.
+        chain[kDepth / 2 + 1]->SetParentObject(nullptr, true);
+        EXPECT_FALSE(leaf.IsInPrivateZone());
+        chain[kDepth / 2 + 1]->SetParentObject(chain[kDepth / 2].get(), true);
+        EXPECT_TRUE(leaf.IsInPrivateZone());
+        chain[kDepth / 2]->SetPrivateZone(false);
+        chain.front()->SetPrivateZone(true);
 
-    TestLogLines::TakeLevelAndText();
-    chain.front()->SetParentObject(chain.back().get(), false);
-    EXPECT_EQ(chain.front()->GetParentObject(), nullptr);
-    EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains(
-        QStringLiteral("WARNING C_TSceneObject::SetParentObject() parent cycle refused for item 0")));
-    chain.front()->SetParentObject(chain.front().get(), false);
-    EXPECT_EQ(chain.front()->GetParentObject(), nullptr);
-    // Freed root first: the children forget it.
-    chain.front().reset();
-    EXPECT_EQ(chain[1]->GetParentObject(), nullptr);
+        TestLogLines::TakeLevelAndText();
+        chain.front()->SetParentObject(chain.back().get(), false);
+        EXPECT_EQ(chain.front()->GetParentObject(), nullptr);
+        EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains(
+            QStringLiteral("WARNING C_TSceneObject::SetParentObject() parent cycle refused for item 0")));
+        chain.front()->SetParentObject(chain.front().get(), false);
+        EXPECT_EQ(chain.front()->GetParentObject(), nullptr);
+        // Freed root first: the children forget it.
+        chain.front().reset();
+        EXPECT_EQ(chain[1]->GetParentObject(), nullptr);
+    }));
 }
 
 // ---- writes to the item

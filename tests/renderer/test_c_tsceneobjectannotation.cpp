@@ -546,7 +546,9 @@ TEST_F(AnnotationWorld, BadOriginScalesAndPenWidthsDrawAndHitTest)
 TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
 {
     std::mt19937 random(24113);
-    constexpr int kChanges = 2000;
+    // Bounded for the suite: a few seconds under the sanitizers.
+    constexpr int kChanges = 200;
+    constexpr int kRebuildEvery = 100;
     const float specials[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 0, -1, 24, 25, 26, 1e9f};
     // Mostly values a stroke may hold, sometimes values no stroke should (painting strokes
     // that reach 1e30 is slow, so those stay rare).
@@ -581,7 +583,7 @@ TEST_F(AnnotationWorld, FuzzedSplinePropertiesStayBounded)
             if (!values.isEmpty() && random() % 2) values[0] = float(random() % 27);
             PeerWrite(item, quint16(kSpline + k), I_TProperty::TDouble, values);
         }
-        if (change % 400 == 399) {
+        if (change % kRebuildEvery == kRebuildEvery - 1) {
             // Rebuilt from what the properties hold now.
             item->DeleteSceneObject();
             Step();

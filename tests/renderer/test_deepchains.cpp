@@ -1,8 +1,10 @@
 // ctest: one process per case
 // Chains of scene objects that peers' records can make through the item layer: a parent chain
-// far deeper than a recursion could follow, and two items put under each other. Every walk up
-// or down them ends, through a whole frame: update, paint, hit test, overlap and export.
+// deeper than a recursion could follow on a small stack, and two items put under each other.
+// Every walk up or down them ends, through a whole frame: update, paint, hit test, overlap and
+// export.
 #include "c_trendererworld.h"
+#include "c_tsmallstack.h"
 
 #include "c_texportpainter.h"
 #include "c_titemsprite.h"
@@ -62,6 +64,8 @@ protected:
         painter.EndPainter();
         return painted;
     }
+    // The chain built, zoned, stepped, painted, hit, exported and removed.
+    void WholeFrames(const QList<C_TItem*>& chain, int objectsBefore);
     // The walks up the parent chain from the object, and the hit tests at a widget pixel.
     void WalkUpAndHit(C_TSceneObject* object, const QPoint& pixel)
     {
@@ -76,18 +80,24 @@ protected:
     }
 };
 
-// 20000 nested sprites, each under the one before: built from the deepest, laid over each
-// other at the scene's centre, updated and painted (the first frames lay the scene out), hit,
-// exported and removed in one go.
-TEST_F(DeepChains, TwentyThousandNestedItemsLiveThroughWholeFrames)
+// Nested sprites, each under the one before, on a small stack: built from the deepest, laid
+// over each other at the scene's centre, updated and painted (the first frames lay the scene
+// out), hit, exported and removed in one go.
+TEST_F(DeepChains, NestedItemsPastASmallStackLiveThroughWholeFrames)
 {
-    constexpr int kDepth = 20000;
+    constexpr int kDepth = C_TSmallStack::kDeepChain;
     const quint32 red = Picture(Solid(8, 8, QColor(255, 0, 0)));
     const int objectsBefore = Scene()->GetObjects().size();
     QList<C_TItem*> chain;
     for (int i = 0; i < kDepth; ++i)
         chain.append(Sprite(kFirstItem + quint32(i), i == 0 ? kTestSceneItem : kFirstItem + quint32(i) - 1, red));
 
+    ASSERT_TRUE(C_TSmallStack::Run([&] { WholeFrames(chain, objectsBefore); }));
+}
+
+void DeepChains::WholeFrames(const QList<C_TItem*>& chain, int objectsBefore)
+{
+    const int kDepth = chain.size();
     ASSERT_TRUE(chain.last()->CreateSceneObject(true, false));
     C_TSceneObject* top = chain.first()->GetSceneObject();
     C_TSceneObject* deepest = chain.last()->GetSceneObject();

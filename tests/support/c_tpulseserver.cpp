@@ -198,12 +198,14 @@ std::vector<qint16> ReadRaw(const QString& path)
     return out;
 }
 
-std::vector<qint16> Bursts(double hz)
+std::vector<qint16> Bursts(double hz, int leadMs, int burstMs)
 {
     const int rate = 48000;
-    std::vector<qint16> out(size_t(rate * 8), 0);
-    for (int i = rate; i < rate * 7; ++i) {
-        const int inPeriod = (i - rate) % (rate / 2);
+    const int lead = rate / 1000 * leadMs;
+    const int end = lead + rate / 1000 * burstMs;
+    std::vector<qint16> out(size_t(end + lead), 0);
+    for (int i = lead; i < end; ++i) {
+        const int inPeriod = (i - lead) % (rate / 2);
         if (inPeriod < rate * 3 / 10)
             out[size_t(i)] = qint16(std::lround(8000 * std::sin(2 * kPi * hz * double(i) / rate)));
     }

@@ -55,8 +55,9 @@ std::vector<qint16> ReadWav(const QString& path);
 std::vector<qint16> Speech(const QString& sentence, const QString& folder);
 // Reads raw 16-bit little-endian mono samples (what parec writes).
 std::vector<qint16> ReadRaw(const QString& path);
-// 1 s of silence, 6 s of bursts of hz (300 ms of every 500 ms, amplitude 8000), 1 s of silence.
-std::vector<qint16> Bursts(double hz);
+// leadMs of silence, burstMs of bursts of hz (300 ms of every 500 ms, amplitude 8000), leadMs
+// of silence.
+std::vector<qint16> Bursts(double hz, int leadMs = 1000, int burstMs = 6000);
 // The power of the samples at one frequency (Goertzel, whole span), per sample.
 double PowerAt(const std::vector<qint16>& samples, double hz, int rate = 48000);
 // The same taken over blocks of 100 ms and averaged: a tone whose phase jumps between bursts

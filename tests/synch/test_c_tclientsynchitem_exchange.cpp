@@ -6,6 +6,7 @@
 #include "c_tframe.h"
 #include "c_tcalltracerecorder.h"
 #include "c_teventmanagerprobe.h"
+#include "c_tsmallstack.h"
 #include "s_taskacquire.h"
 #include "s_taskadditem.h"
 #include "s_tasklock.h"
@@ -291,8 +292,9 @@ TEST_F(Exchange, TheRecursiveReleaseWalksTheChildrenOnceAndRefusesSystemItems)
     EXPECT_TRUE(Posted({TScriptEvent::OnReleased}).isEmpty()) << "the recursive release raises no event";
 }
 
-// A peer can make two items each other's parent, or send a chain far deeper than a stack.
-TEST_F(Exchange, TheRecursiveReleaseEndsOnACycleAndOnAChainOf20000)
+// A peer can make two items each other's parent, or send a chain deeper than a small stack
+// could release by recursion.
+TEST_F(Exchange, TheRecursiveReleaseEndsOnACycleAndOnADeepChain)
 {
     C_TItem* a = Card(kCard, kLocal);
     C_TItem* b = Card(kCard + 1, kLocal);
@@ -311,7 +313,7 @@ TEST_F(Exchange, TheRecursiveReleaseEndsOnACycleAndOnAChainOf20000)
     EXPECT_TRUE(m_synch->AskRelease(a));
     EXPECT_EQ(Sent(S_TAskRelease::kType).size(), 2);
 
-    constexpr int kChain = 20000;
+    constexpr int kChain = C_TSmallStack::kDeepChain;
     const quint32 first = kCard + 100;
     Make(first, 0, kLocal);
     for (int i = 1; i < kChain; ++i) {
@@ -319,7 +321,9 @@ TEST_F(Exchange, TheRecursiveReleaseEndsOnACycleAndOnAChainOf20000)
         link->SetParentID(first + quint32(i) - 1);
     }
     ClearSent();
-    EXPECT_TRUE(m_synch->AskRelease(m_manager->GetTableItem(first)));
+    bool asked = false;
+    ASSERT_TRUE(C_TSmallStack::Run([&] { asked = m_synch->AskRelease(m_manager->GetTableItem(first)); }));
+    EXPECT_TRUE(asked);
     EXPECT_EQ(Sent(S_TAskRelease::kType).size(), kChain);
 }
 

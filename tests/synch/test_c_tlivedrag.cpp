@@ -1,3 +1,4 @@
+// ctest: cost 10
 // Two real clients (tests/synch/driver) running the "DragFixture" package at one table of the
 // room-server peer: a drag that a script starts waits for the peer's grant, carries the item
 // into its container, and the other client's scripts hear the acquisition, the update, the

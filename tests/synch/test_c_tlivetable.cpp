@@ -1,3 +1,4 @@
+// ctest: cost 28
 // Two and three real client processes (tests/synch/driver) at one table of the room-server
 // peer: the table reaches a joiner whole, ownership, locks, changes, undo and deletions reach
 // every client through the peer's answers, chat lines reach the others once, and in the end

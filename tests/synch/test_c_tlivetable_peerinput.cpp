@@ -1,3 +1,4 @@
+// ctest: cost 12
 // Bad peer data injected by the room-server peer into a live two-client table: each client
 // reads the same bytes, neither fails, and both still hold the same table and go on working.
 #include "driver/c_tlivetablefixture.h"

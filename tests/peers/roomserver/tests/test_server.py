@@ -1,3 +1,4 @@
+# ctest: cost 18
 """The room-server test peer as a process: its start line, login, session, frames,
 probes, faults and record, seen through plain sockets and the peer codec."""
 

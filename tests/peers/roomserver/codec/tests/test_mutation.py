@@ -1,3 +1,4 @@
+# ctest: cost 14
 """Seeded mutation of every case frame: the codec rejects with CodecError only."""
 
 import random
