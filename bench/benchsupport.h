@@ -19,12 +19,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 
 namespace BenchSupport {
 using Clock = std::chrono::steady_clock;
 
-// The debug output goes nowhere: the figures are the code's own cost, not the console's.
-inline void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+// The debug output goes nowhere: the figures are the code's own cost, not the console's. A
+// fatal message still says why the program aborts.
+inline void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
 
 // Silences the debug output, points HOME, the XDG folders and the machine-wide folder into
 // `home`, unsets the proxy variables, names the application as the program does and makes the application object, which
