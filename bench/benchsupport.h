@@ -61,6 +61,25 @@ Application* StartApplication(const QString& home)
     return new Application(argc, argv);
 }
 
+// A smoke run (scripts/bench-smoke.sh sets QELLAN_BENCH_SMOKE) checks that every benchmark runs
+// to its end, not its figures: the sizes and fixed round counts that make a program take
+// seconds take their smoke value there.
+inline bool Smoke()
+{
+    static const bool smoke = qEnvironmentVariableIsSet("QELLAN_BENCH_SMOKE");
+    return smoke;
+}
+template <typename T>
+T SmokeOr(T full, T smoke)
+{
+    return Smoke() ? smoke : full;
+}
+// A fixed count of rounds, one in a smoke run.
+inline int Rounds(int full)
+{
+    return SmokeOr(full, 1);
+}
+
 // The time of the work and that of its reference, summed over the rounds.
 struct S_TTimes
 {
