@@ -32,7 +32,8 @@ namespace {
 constexpr int kStretchMs = 1000;
 // Generous bounds for a loaded machine, never waited out on a quiet one.
 constexpr int kStartMs = 90000;
-constexpr int kJoinMs = 180000;
+// A smoke run on a loaded machine still joins well within its bound; a failure says so there.
+const int kJoinMs = BenchSupport::SmokeOr(180000, 45000);
 constexpr int kEndMs = 10000;
 // A change reaching the screen.
 constexpr int kShowMs = 20000;
@@ -256,7 +257,7 @@ private:
         // -displayfd: the server takes a free display and writes its number once it listens.
         m_display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                                 QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+                                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QByteArray out;
         WaitFor(
             [&] {
@@ -269,6 +270,7 @@ private:
         const int number = out.trimmed().toInt(&ok);
         if (!ok) return Fail(QStringLiteral("Xvfb gave no display number"));
         m_displayName = QStringLiteral(":%1").arg(number);
+        if (!Xdotool({QStringLiteral("getdisplaygeometry")})) return Fail(QStringLiteral("Xvfb on ") + m_displayName + QStringLiteral(" takes no client"));
         return true;
     }
 
@@ -320,7 +322,7 @@ private:
                 return !m_window.isEmpty();
             },
             kJoinMs);
-        if (!named || m_window.isEmpty()) return Fail(QStringLiteral("the client did not reach the demo table; see ") + m_data + QStringLiteral("Log"));
+        if (!named || m_window.isEmpty()) return Fail(QStringLiteral("the client did not reach the demo table") + LogTail());
         S_TBlob last;
         const bool shown = WaitFor(
             [&] {
@@ -331,9 +333,18 @@ private:
                 return settled;
             },
             kJoinMs);
-        if (!shown) return Fail(QStringLiteral("the demo table shows no blue box"));
+        if (!shown) return Fail(QStringLiteral("the demo table shows no settled blue box (%1 pixels)").arg(last.count) + LogTail());
         m_box = last.centre;
         return true;
+    }
+
+    // The end of the client's log, for a failure's reason (the folder goes with the process).
+    QString LogTail() const
+    {
+        QFile log(m_data + QStringLiteral("Log/Log-0.txt"));
+        if (!log.open(QIODevice::ReadOnly)) return QStringLiteral("; no client log");
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return QStringLiteral("; the client's log ends: ") + lines.mid(qMax(0, lines.size() - 5)).join(QStringLiteral(" | "));
     }
 
     QTemporaryDir m_dir;

@@ -9,6 +9,8 @@
 set -euo pipefail
 bench="${1:?usage: bench-smoke.sh <build>/bench}"
 jobs="${QELLAN_JOBS:-2}"
+# Seconds one program may take (a smoke run takes a few).
+limit="${QELLAN_BENCH_SMOKE_LIMIT:-60}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen QELLAN_BENCH_SMOKE=1
@@ -31,7 +33,7 @@ for e in errors:
     print("    " + e)
 sys.exit(1 if errors or not runs else 0)
 '
-export check_errors
+export check_errors limit
 
 # One program: its run, then its errors as the JSON output reports them (a benchmark that
 # skips with an error still exits 0). Prints one line; exits 1 on a failure.
@@ -39,7 +41,14 @@ smoke_one() {
   local b="$1" out="$2" name status=0 start
   name="$(basename "$b")"
   start=$SECONDS
-  "$b" --benchmark_min_time=0 --benchmark_out="$out/$name.json" --benchmark_out_format=json >"$out/$name.log" 2>&1 || status=$?
+  # A program that hangs fails with its name, inside the suite entry's own limit.
+  timeout -k 5 "$limit" "$b" --benchmark_min_time=0 --benchmark_out="$out/$name.json" --benchmark_out_format=json \
+    >"$out/$name.log" 2>&1 || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "FAIL $name: did not end within $limit s"
+    tail -n 30 "$out/$name.log" | sed 's/^/    /'
+    return 1
+  fi
   if [ "$status" -ne 0 ]; then
     echo "FAIL $name: exit status $status"
     tail -n 30 "$out/$name.log" | sed 's/^/    /'
