@@ -212,7 +212,7 @@ void BM_RtpDataContention(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_CapturePath)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_CapturePath)->UseManualTime()->Iterations(BenchSupport::Rounds(2000));
 BENCHMARK(BM_RtpDataContention)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv)

@@ -27,7 +27,7 @@ void BM_PresenceBurst(benchmark::State& state)
         state.SkipWithError("the controller is not signed in and online");
         return;
     }
-    constexpr int kStatuses = 500;
+    const int kStatuses = BenchSupport::SmokeOr(500, 5);
     constexpr int kInvitations = 3;
     C_TContactManager* book = setup.main->GetContactManager();
     setup.main->SetConfString(QStringLiteral("NB_INVITE"), QString::number(kInvitations));

@@ -155,7 +155,7 @@ void BM_InstallersUpToDate(benchmark::State& state)
             [&] { setup.CopyAll(); });
     times.SetRatio(state, "installers/copies");
 }
-BENCHMARK(BM_InstallersUpToDate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InstallersUpToDate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(20));
 
 void BM_ReplaceBundle(benchmark::State& state)
 {
@@ -189,7 +189,7 @@ void BM_ReplaceBundle(benchmark::State& state)
     UnregisterResourceFile(target);
     DeleteDirectory(folder, false);
 }
-BENCHMARK(BM_ReplaceBundle)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplaceBundle)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
 
 void BM_ReadResourceVersion(benchmark::State& state)
 {
@@ -225,7 +225,7 @@ void BM_ReadResourceVersion(benchmark::State& state)
             kCalls);
     times.SetRatio(state, "version/readAll");
 }
-BENCHMARK(BM_ReadResourceVersion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_ReadResourceVersion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(BenchSupport::Rounds(50));
 
 }  // namespace
 

@@ -48,13 +48,18 @@ struct S_Setup
         // "Main" runs from the test script bundle, so each step runs its script.
         if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
             qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
-        TestSupport::InstallTestScriptBundle();
+        if (!TestSupport::InstallTestScriptBundle())
+            qFatal("no test script bundle in %s", qPrintable(TestSupport::TestBundleDir()));
 
         main = C_TMain::Create();
         main->Init();
         main->AttachGUI(nullptr, nullptr, true, false, true);
         clock.Advance(100);
         main->Start();  // loads "Main" and does the online start
+        // No back end here, so the start's requests fail and the network check takes the
+        // access away: unplugged, every back-end request answers at once and the controller
+        // counts as online, as a real client with full access does.
+        main->SetUnpluggedMode(true);
         // Past the window's countdown, as in a running program.
         for (int i = 0; i < 10; ++i) Step();
     }
@@ -66,7 +71,8 @@ struct S_Setup
     }
 
     QTemporaryDir dir;
-    C_TBenchClock clock;
+    // Never deleted: what runs at the process's exit still reads the clock.
+    C_TBenchClock& clock = *new C_TBenchClock();
     QApplication* app = nullptr;
     C_TMain* main = nullptr;
 };

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int kIndexEntries = 1000;
+const int kIndexEntries = BenchSupport::SmokeOr(1000, 20);
 constexpr int kPictureBytes = 20000;
 
 struct S_Setup

@@ -74,6 +74,6 @@ void BM_CheckAll(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_CheckAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CheckAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(10));
 
 BENCHMARK_MAIN();

@@ -102,7 +102,7 @@ void BM_PackageLoadAgainstCopy(benchmark::State& state)
     state.counters["load_ms"] = times.WorkPerOperation<std::milli>(state, 1);
     state.counters["copy_ms"] = times.ReferencePerOperation<std::milli>(state, 1);
 }
-BENCHMARK(BM_PackageLoadAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PackageLoadAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(20));
 }  // namespace
 
 BENCHMARK_MAIN();

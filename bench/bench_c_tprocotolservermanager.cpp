@@ -58,7 +58,8 @@ struct S_Setup
         // "Main" runs from the test script bundle, as a built client runs its home package.
         if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
             qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
-        TestSupport::InstallTestScriptBundle();
+        if (!TestSupport::InstallTestScriptBundle())
+            qFatal("no test script bundle in %s", qPrintable(TestSupport::TestBundleDir()));
         main = C_TMain::Create();
         main->Init();
         I_TPackageManager::Get()->Load(QStringLiteral("Main"));

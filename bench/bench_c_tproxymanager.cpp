@@ -78,6 +78,6 @@ void BM_ApplyProxy(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_ApplyProxy)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ApplyProxy)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
 
 BENCHMARK_MAIN();

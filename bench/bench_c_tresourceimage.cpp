@@ -105,7 +105,7 @@ void BM_LoadRessourceShares(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_LoadRessource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadRessourceShares)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadRessource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
+BENCHMARK(BM_LoadRessourceShares)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
 
 BENCHMARK_MAIN();

@@ -14,7 +14,7 @@
 #include <random>
 
 namespace {
-constexpr qint64 kFileBytes = 50 * 1000 * 1000;
+const qint64 kFileBytes = BenchSupport::SmokeOr<qint64>(50 * 1000 * 1000, 1000 * 1000);
 constexpr double kTopPacketsPerSecond = 16777.0 * 125.0 / 1400.0;  // ~1,498
 
 struct S_Setup
@@ -78,6 +78,6 @@ void BM_PacketizeFile(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_PacketizeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PacketizeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
 
 BENCHMARK_MAIN();

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace {
-constexpr qint64 kDataBytes = 50 * 1000 * 1000;
+const qint64 kDataBytes = BenchSupport::SmokeOr<qint64>(50 * 1000 * 1000, 1000 * 1000);
 
 struct S_Setup
 {
@@ -145,7 +145,7 @@ BENCHMARK(BM_UnpacketizeFiftyMegabytes)
     ->Args({1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(BenchSupport::Rounds(3));
 BENCHMARK(BM_MissingPacketsRemove)->ArgName("order")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -295,9 +295,9 @@ void BM_AesDecrypt(benchmark::State& state)
 
 // variant 1 (one base pass), variant 14 (the four-pass composite); 20 B, 1400 B, 64 KiB.
 // A quarter second of work per case keeps the ratios steady (they sum over thousands of rounds).
-BENCHMARK(BM_Scramble)->ArgNames({"variant", "bytes"})->ArgsProduct({{1, 14}, {20, 1400, 65536}})->UseManualTime()->MinTime(0.25);
-BENCHMARK(BM_Unscramble)->ArgNames({"variant", "bytes"})->ArgsProduct({{1, 14}, {20, 1400, 65536}})->UseManualTime()->MinTime(0.25);
-BENCHMARK(BM_AesEncrypt)->ArgName("bytes")->Arg(100)->Arg(1400)->Arg(65536)->UseManualTime()->MinTime(0.25);
-BENCHMARK(BM_AesDecrypt)->ArgName("bytes")->Arg(100)->Arg(1400)->Arg(65536)->UseManualTime()->MinTime(0.25);
+BENCHMARK(BM_Scramble)->ArgNames({"variant", "bytes"})->ArgsProduct({{1, 14}, {20, 1400, 65536}})->UseManualTime()->MinTime(BenchSupport::SmokeOr(0.25, 1e-6));
+BENCHMARK(BM_Unscramble)->ArgNames({"variant", "bytes"})->ArgsProduct({{1, 14}, {20, 1400, 65536}})->UseManualTime()->MinTime(BenchSupport::SmokeOr(0.25, 1e-6));
+BENCHMARK(BM_AesEncrypt)->ArgName("bytes")->Arg(100)->Arg(1400)->Arg(65536)->UseManualTime()->MinTime(BenchSupport::SmokeOr(0.25, 1e-6));
+BENCHMARK(BM_AesDecrypt)->ArgName("bytes")->Arg(100)->Arg(1400)->Arg(65536)->UseManualTime()->MinTime(BenchSupport::SmokeOr(0.25, 1e-6));
 
 BENCHMARK_MAIN();

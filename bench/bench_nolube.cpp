@@ -17,7 +17,7 @@
 #include <cjson/cJSON.h>
 
 namespace {
-constexpr int kRooms = 200;
+const int kRooms = BenchSupport::SmokeOr(200, 5);
 constexpr int kUsersPerRoom = 10;
 
 QByteArray Png()

@@ -129,7 +129,18 @@ void BM_UpdatePackageVersion(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_SendLogFile)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_UpdatePackageVersion)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+namespace {
+// 10 and 50 MB; a smoke run uploads one.
+void UploadSizes(benchmark::internal::Benchmark* b)
+{
+    if (BenchSupport::Smoke())
+        b->Arg(1);
+    else
+        b->Arg(10)->Arg(50);
+}
+}  // namespace
+
+BENCHMARK(BM_SendLogFile)->Apply(UploadSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UpdatePackageVersion)->Apply(UploadSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

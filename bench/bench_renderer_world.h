@@ -37,7 +37,8 @@ struct S_TWorld
         // loaded.
         if (qEnvironmentVariableIsEmpty("QELLAN_BINARY_DIR"))
             qputenv("QELLAN_BINARY_DIR", (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
-        TestSupport::InstallTestScriptBundle();
+        if (!TestSupport::InstallTestScriptBundle())
+            qFatal("no test script bundle in %s", qPrintable(TestSupport::TestBundleDir()));
         main = C_TMain::Create();
         main->Init();
         main->AttachGUI(nullptr, nullptr, false, false, true);

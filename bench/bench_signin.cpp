@@ -256,28 +256,40 @@ void BM_ParseRoomList(benchmark::State& state)
 
 // rooms, users, warm. A synchronous request costs some 75 ms here (three 25 ms polls), so
 // the cold sign-ins with many pictures get few rounds: 20 x 5 makes some 125 requests,
-// 50 x 10 some 555.
+// 50 x 10 some 555. A smoke run signs in to two rooms of two users, cold and warm.
+void WarmAndSmallSignIns(benchmark::internal::Benchmark* b)
+{
+    if (BenchSupport::Smoke()) {
+        b->Args({1, 1, 0})->Args({2, 2, 1});
+        return;
+    }
+    b->Args({1, 1, 0})->Args({1, 1, 1})->Args({20, 5, 1})->Args({50, 10, 1});
+}
+void ColdSignIns(int rooms, int users, benchmark::internal::Benchmark* b)
+{
+    if (BenchSupport::Smoke())
+        b->Args({2, 2, 0});
+    else
+        b->Args({rooms, users, 0});
+}
 BENCHMARK(BM_RequestLogin)
     ->ArgNames({"rooms", "users", "warm"})
-    ->Args({1, 1, 0})
-    ->Args({1, 1, 1})
-    ->Args({20, 5, 1})
-    ->Args({50, 10, 1})
+    ->Apply(WarmAndSmallSignIns)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(BenchSupport::Rounds(3));
 BENCHMARK(BM_RequestLogin)
     ->ArgNames({"rooms", "users", "warm"})
-    ->Args({20, 5, 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { ColdSignIns(20, 5, b); })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(BenchSupport::Rounds(2));
 BENCHMARK(BM_RequestLogin)
     ->ArgNames({"rooms", "users", "warm"})
-    ->Args({50, 10, 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { ColdSignIns(50, 10, b); })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_ParseRoomList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ParseRoomList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(20));
 
 BENCHMARK_MAIN();

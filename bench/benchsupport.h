@@ -19,12 +19,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 
 namespace BenchSupport {
 using Clock = std::chrono::steady_clock;
 
-// The debug output goes nowhere: the figures are the code's own cost, not the console's.
-inline void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+// The debug output goes nowhere: the figures are the code's own cost, not the console's. A
+// fatal message still says why the program aborts.
+inline void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
 
 // Silences the debug output, points HOME, the XDG folders and the machine-wide folder into
 // `home`, unsets the proxy variables, names the application as the program does and makes the application object, which
@@ -54,6 +59,25 @@ Application* StartApplication(const QString& home)
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
     return new Application(argc, argv);
+}
+
+// A smoke run (scripts/bench-smoke.sh sets QELLAN_BENCH_SMOKE) checks that every benchmark runs
+// to its end, not its figures: the sizes and fixed round counts that make a program take
+// seconds take their smoke value there.
+inline bool Smoke()
+{
+    static const bool smoke = qEnvironmentVariableIsSet("QELLAN_BENCH_SMOKE");
+    return smoke;
+}
+template <typename T>
+T SmokeOr(T full, T smoke)
+{
+    return Smoke() ? smoke : full;
+}
+// A fixed count of rounds, one in a smoke run.
+inline int Rounds(int full)
+{
+    return SmokeOr(full, 1);
 }
 
 // The time of the work and that of its reference, summed over the rounds.

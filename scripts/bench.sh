@@ -11,7 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 results="$build/results"
 mkdir -p "$results"
 for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  # Programs only: the build leaves a folder named after the first program beside them.
+  [ -f "$b" ] && [ -x "$b" ] || continue
   name="$(basename "$b")"
   echo "== $name"
   "$b" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"

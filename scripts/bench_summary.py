@@ -31,6 +31,7 @@ ROWS = [
     ("bench_olk_calls", r"BM_BoundConstMethodFloor/", "x_floor", "bound const method / userdata method floor", 2.0, True),
     ("bench_olk_calls", r"BM_BoundConstMethodChecked/", "x_checked", "bound const method / checked hand-bound method", 2.0, True),
     ("bench_olk_calls", r"BM_PropertyRead/", "x_method", "bound property read / method call", 1.5, True),
+    ("bench_demo_idle", r"BM_IdleAtDemoTable/", "cpu_share", "idle client at the demo table, share of a core", 0.01, True),
 ]
 
 

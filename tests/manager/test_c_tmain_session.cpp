@@ -60,6 +60,42 @@ QList<qint64> Range(qint64 from, qint64 to)
     return values;
 }
 
+// The recorded GUI calls, for a failure's message.
+std::string CallsText(const QList<C_TRecordingAdminGUI::S_TCall>& calls)
+{
+    QStringList lines;
+    for (const C_TRecordingAdminGUI::S_TCall& call : calls)
+        lines << QStringLiteral("%1(%2, %3, \"%4\")%5")
+                     .arg(call.operation)
+                     .arg(call.code)
+                     .arg(call.value)
+                     .arg(call.text, call.onGuiThread ? QString() : QStringLiteral(" off the GUI thread"));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The network check runs on its own thread whenever it is due (the start's, a re-check) and
+// reports to the GUI through posted calls that any later event processing delivers: a check
+// of what one action sent to the GUI leaves those reports out.
+bool FromTheNetworkCheck(const C_TRecordingAdminGUI::S_TCall& call)
+{
+    if (!call.operation.startsWith(QLatin1String("MessageFromCore"))) return false;
+    switch (call.code) {
+    case TGuiMessage::CORE_NETWORK_STATE:
+    case TGuiMessage::CORE_PROXY_DETECTED:
+    case TGuiMessage::CORE_PROXY_CREDENTIALS:
+    case TGuiMessage::CORE_RESTART_NEEDED: return true;
+    default: return false;
+    }
+}
+
+QList<C_TRecordingAdminGUI::S_TCall> BesideTheNetworkCheck(const QList<C_TRecordingAdminGUI::S_TCall>& calls)
+{
+    QList<C_TRecordingAdminGUI::S_TCall> own;
+    for (const C_TRecordingAdminGUI::S_TCall& call : calls)
+        if (!FromTheNetworkCheck(call)) own << call;
+    return own;
+}
+
 s_TRoomInfo Room(const QString& id, const QString& name, qint32 kind = 0)
 {
     s_TRoomInfo room;
@@ -620,7 +656,7 @@ TEST_F(C_TMainSessionTest, LoadMainPackage)
     m_main->RequestStop();
     m_gui.m_calls.clear();
     m_main->LoadMainPackage();
-    EXPECT_TRUE(m_gui.m_calls.isEmpty());
+    EXPECT_TRUE(BesideTheNetworkCheck(m_gui.m_calls).isEmpty()) << CallsText(m_gui.m_calls);
     EXPECT_EQ(Count("C_TPackageManager::Load(Main)"), 0);
 }
 
@@ -1056,7 +1092,7 @@ TEST_F(C_TMainSessionTest, LogoutKeepingTheCredentials)
     EXPECT_TRUE(contacts->GetInvitations().isEmpty());
     EXPECT_TRUE(contacts->GetContacts().isEmpty());
     EXPECT_FALSE(contacts->IsEnabled());
-    EXPECT_TRUE(m_gui.m_calls.isEmpty());
+    EXPECT_TRUE(BesideTheNetworkCheck(m_gui.m_calls).isEmpty()) << CallsText(m_gui.m_calls);
     EXPECT_EQ(m_main->GetConfString("Login"), "ann@example.test");
 }
 

@@ -9,6 +9,7 @@
 namespace {
 constexpr int kStartMs = 20000;
 constexpr int kStopMs = 10000;
+constexpr int kStartAttempts = 3;
 }  // namespace
 
 C_TXvfb::C_TXvfb(QSize screen, const QString& frameBufferFolder) : m_screen(screen), m_frameBufferFolder(frameBufferFolder) {}
@@ -28,10 +29,29 @@ QStringList C_TXvfb::MissingTools()
 
 bool C_TXvfb::Start(QString& error)
 {
-    // -displayfd 1: the server picks a free display and writes its number on standard output.
+    // A server that gave its number but takes no client is ended and another started: under
+    // load a display can be handed out that a client then cannot reach.
+    for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+        if (!StartServer(error)) return false;
+        int code = -1;
+        Xdotool({QStringLiteral("getdisplaygeometry")}, &code);
+        if (code == 0) return true;
+        error = QStringLiteral("Xvfb on %1 takes no client (attempt %2)").arg(m_display).arg(attempt);
+        qWarning("%s", qPrintable(error));
+        Stop();
+        m_display.clear();
+    }
+    return false;
+}
+
+bool C_TXvfb::StartServer(QString& error)
+{
+    // -displayfd 1: the server picks a free display and writes its number on standard output
+    // once it listens. -noreset: the last client's end (a probe, a screenshot) does not reset
+    // the server under a program about to connect.
     QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                           QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
     if (!m_frameBufferFolder.isEmpty()) arguments << QStringLiteral("-fbdir") << m_frameBufferFolder;
     m_server.start(QStringLiteral("Xvfb"), arguments);
     if (!m_server.waitForStarted(kStartMs)) {

@@ -19,7 +19,8 @@ public:
     // The programs a display test needs that are not on PATH ("Xvfb", "xdotool", "import").
     static QStringList MissingTools();
 
-    // Starts the server and reads its display number; false with the reason in error.
+    // Starts the server, reads its display number and connects once; false with the reason in
+    // error.
     bool Start(QString& error);
     // ":N" once started.
     QString Display() const { return m_display; }
@@ -38,6 +39,8 @@ public:
     bool Import(const QString& windowId, const QString& path) const;
 
 private:
+    bool StartServer(QString& error);
+
     QSize m_screen;
     QString m_frameBufferFolder;
     QProcess m_server;

@@ -344,6 +344,17 @@ constexpr bool OptionConstantsAreNamedAsTheLog()
 }
 static_assert(OptionConstantsAreNamedAsTheLog(), "TCONF_ constants carry their options' log names");
 
+// Qt's own default, which the style hints give when the platform names none.
+constexpr int kDefaultDoubleClickIntervalMs = 400;
+
+// Without a GUI application (a headless tool, a benchmark) the style hints would read a
+// platform integration that does not exist and crash, so the default holds there.
+int PlatformDoubleClickInterval()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return kDefaultDoubleClickIntervalMs;
+    return QApplication::doubleClickInterval();
+}
+
 bool ScriptConstantsTouchSeen()
 {
     const C_TInput* input = C_TInput::GetInstance();
@@ -355,7 +366,7 @@ lua_Integer ScriptConstantValue(const S_TScriptConstant& constant, bool touch)
     switch (constant.m_kind) {
     case E_TScriptConstantKind::kFixed: return constant.m_value;
     case E_TScriptConstantKind::kDoubleClickInterval: {
-        const int interval = QApplication::doubleClickInterval();
+        const int interval = PlatformDoubleClickInterval();
         if (!touch) return interval;
         // A single-precision product, truncated: 400 ms gives 460 (in double precision 459).
         const float scaled = float(interval) * 1.15f;
