@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tcapturewindows.h"
@@ -31,6 +30,7 @@
 #include "tscriptbundles.h"
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
+#include "tcontrollerreset.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -121,8 +121,10 @@ QStringList Warnings(const QStringList& lines)
 class GuiCommands : public ::testing::Test
 {
 protected:
+    ~GuiCommands() override { TestSupport::EndController(); }
     void SetUp() override
     {
+        TestSupport::MarkHome();
         // "Main" starts for real from the test script bundle.
         TestSupport::InstallTestScriptBundle();
         m_main = C_TMain::Create();
