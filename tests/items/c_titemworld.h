@@ -46,7 +46,7 @@ protected:
     ~C_TItemWorld() override
     {
         m_identity.reset();
-        TestSupport::EndController();
+        if (m_endController) TestSupport::EndController();
     }
 
     void SetUp() override
@@ -221,5 +221,8 @@ protected:
     C_TItemManager* m_manager = nullptr;
     C_TResourceManager* m_resources = nullptr;
     std::unique_ptr<C_TLocalIdentity> m_identity;
+    // False for a file that still runs one process per case and leaves its controller to the
+    // process's end.
+    bool m_endController = true;
     int m_eventBase = 0;
 };

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The package manager over real packages: the controller's managers, bundles made at test
 // time, the test clock for the extraction's pauses.
 #include "../manager/c_tcontrollertest.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Bound classes, their instances and bound calls as scripts see them.
 #include "c_tkittestnatives.h"
 #include "c_tscriptharness.h"
