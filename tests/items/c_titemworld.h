@@ -24,6 +24,7 @@
 #include "c_ttestanswers.h"
 #include "i_tpackagemanager.h"
 #include "testsupport.h"
+#include "tcontrollerreset.h"
 #include "tscriptbundles.h"
 #include "tpeerprocess.h"
 #include "tloglevellines.h"
@@ -41,8 +42,16 @@
 class C_TItemWorld : public ::testing::Test
 {
 protected:
+    // After the derived fixtures' members, which may hold the controller's objects, are gone.
+    ~C_TItemWorld() override
+    {
+        m_identity.reset();
+        if (m_endController) TestSupport::EndController();
+    }
+
     void SetUp() override
     {
+        TestSupport::MarkHome();
         // A case run in a process of its own may miss the environment of its program.
         if (qEnvironmentVariableIsEmpty("QELLAN_SOURCE_DIR"))
             qputenv("QELLAN_SOURCE_DIR", TPeerProcess::SourceDir().toUtf8());
@@ -212,5 +221,8 @@ protected:
     C_TItemManager* m_manager = nullptr;
     C_TResourceManager* m_resources = nullptr;
     std::unique_ptr<C_TLocalIdentity> m_identity;
+    // False for a file that still runs one process per case and leaves its controller to the
+    // process's end.
+    bool m_endController = true;
     int m_eventBase = 0;
 };

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The table item's model: who may write it, its identity, members and children, flags, its
 // place in the scene, saving, the script events it posts, copies, the resources it shows,
 // discarding and destruction.

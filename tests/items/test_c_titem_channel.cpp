@@ -1,4 +1,3 @@
-// ctest: one process per case
 // An item over the real logical channel: the Card item leaves as ASK_ADD_ITEM, the room-server
 // peer reads it with its own codec, and its RET_ADD_ITEM, taken from the message emitter,
 // reads into a fresh item whose full record is the one sent.

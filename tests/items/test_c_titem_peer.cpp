@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item records against the peers' own codec (tests/peers/item_records.py), both ways:
 // what the client writes decodes there to the same fields and is written back byte for
 // byte; what the peer writes (versions 0 to 3, members two deep) reads into the table item

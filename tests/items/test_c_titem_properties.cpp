@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The table item's properties: creation, lookup and deletion, the value forms, the change
 // marks of the next change record, what a local change and a remote replacement do to the
 // scene object, the scene camera and the local client's identity, and the dump.

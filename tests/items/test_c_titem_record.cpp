@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The table item's records: the full and the change record byte for byte, the readers of
 // versions 3, 2, 1 and 0, data in and out, members read from records (and the member ids
 // that must be refused), entries too long for their length field, and bad input.

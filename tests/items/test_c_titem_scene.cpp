@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The table item's scene object: which items get one and in which scene, its position and
 // resource, the properties applied when it is built, hidden items and parents, parent
 // cycles, and the reload of its image.

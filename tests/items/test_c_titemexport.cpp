@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The export of a zone's items: which items are exported, the routine of each class with its
 // titles, numbers, pages, notes and files, the PDF of a document, the watermark of a secret
 // room, the isolation of the rendered item, and the table left as it was.
@@ -494,6 +493,11 @@ TEST_F(ItemExport, NotebookTwoReadsItsEditText)
     m_exporter.m_notes.clear();
     EXPECT_TRUE(Export(m_folder));
     EXPECT_TRUE(m_exporter.m_notes.isEmpty());
+    // A removed member is nobody's: the manager takes it back, so that it is deleted with the
+    // other items.
+    m_manager->RemoveDetachedItem(edit->GetID());
+    EXPECT_TRUE(edit->SetMemberOf(nullptr));
+    EXPECT_TRUE(m_manager->AddItem(edit));
 }
 
 // A shape with more than two elements is a JPEG, written only with a folder; nothing goes to

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item file: the write order and bytes of "item.nolu", its progress messages, the safe
 // replacement of the old file, and the load with its checks, rejects and migrations.
 #include "c_tcalltracerecorder.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item history's two-entry ring over a fake channel 0: what undo and redo send as
 // try-changes, what the scripts and the GUI are told, and how deletions under the hidden
 // parent become final.

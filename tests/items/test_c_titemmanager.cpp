@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item manager on its own (no controller): the warning lookup, item creation, the
 // property operations, the dump, the copy, the system items without their services, and
 // the traced reset and pending pass.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item manager against a fake channel 0 in the table: publication, the checking pass,
 // deletion of trees, handlers that change the table during a walk, cycles and long chains,
 // and copies used from another thread.

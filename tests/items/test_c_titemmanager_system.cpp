@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The system items a package's start makes, in the controller's item manager.
 #include "c_titemworld.h"
 #include "c_tprocotolservermanager.h"

@@ -1,7 +1,6 @@
 // The manager base of synchronised items: live, detached, pending and removed items, the
 // id counters against the local user's slot, and the item list it writes and merges (also
 // against the peers' own codec).
-// ctest: one process per case
 #include "c_titem.h"
 #include "c_titemmanager.h"
 #include "c_titemrecordspeer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A controller driven in-process: fake clock, recording GUI, call trace, the test script
-// bundle. Each case runs in a process of its own, so every case starts with a fresh
-// controller.
+// bundle. Every case starts with a fresh controller: the fixture ends the one the case made
+// (TestSupport::EndController), so a file's cases can share a process.
 #include "taudioengine.h"
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
@@ -11,6 +11,7 @@
 #include "c_trecordingadmingui.h"
 #include "c_ttestanswers.h"
 #include "c_ttestclock.h"
+#include "tcontrollerreset.h"
 #include "testsupport.h"
 #include "tscriptbundles.h"
 
@@ -24,7 +25,13 @@ class C_TControllerTest : public ::testing::Test
 {
 protected:
     // "Main" starts for real from the test script bundle in the test HOME.
-    C_TControllerTest() { TestSupport::InstallTestScriptBundle(); }
+    C_TControllerTest()
+    {
+        TestSupport::MarkHome();
+        TestSupport::InstallTestScriptBundle();
+    }
+    // After the derived fixtures' members, which may hold the controller's objects, are gone.
+    ~C_TControllerTest() override { TestSupport::EndController(); }
 
     // "LEVEL text" for each log line, e.g. "LOG2 C_TMain::Init() > new C_TDropfile()". WebRTC's
     // own messages are left out: the audio engine's threads write them at their own pace.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The custom resources: the current theme's files by bare name, from the registered theme
 // bundle or from the developer folder on disk; names met twice, dot-folders, link loops and
 // large folders while listing; unknown names, logged and posted to a running package.

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (A case run after the others in one process crashes; the state it trips on is not traced yet.)
 // The controller's bundle operations: the package and libraries version texts with their
 // message and back-end reports, the package-in-development rule, and the install of a shipped
 // bundle into the user data folder.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The developer's customisation against the fake back end: the interface and the edited
 // package extracted into the developer folder, and the build that packs, backs up and
 // uploads them, with the window's messages and the back end's event log.

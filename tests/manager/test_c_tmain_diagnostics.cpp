@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (The crash writer and its setting outlive the controller: a later case finds them on.)
 // The controller's diagnostics and device settings against the fake back end: the log upload
 // and its skips, the crash check with its upload, the crash-dump key of the machine's hive
 // and the crash writer it leads to, the device credentials of the user's hive, and the

@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tbackendpeer.h"
@@ -33,6 +32,7 @@
 #include "tscripteventtypes.h"
 #include "tconcretemanagers.h"
 #include "c_ttestseams.h"
+#include "tcontrollerreset.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -123,8 +123,10 @@ QStringList Warnings(const QStringList& lines)
 class GuiCommands : public ::testing::Test
 {
 protected:
+    ~GuiCommands() override { TestSupport::EndController(); }
     void SetUp() override
     {
+        TestSupport::MarkHome();
         // "Main" starts for real from the test script bundle.
         TestSupport::InstallTestScriptBundle();
         m_main = C_TMain::Create();

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (The uptime clock starts with the process's first controller, which these cases check.)
 // Controller construction, Init, SetupMainWindow and AttachGUI.
 #include "taudioenginelines.h"
 #include "c_tcontrollertest.h"

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (Init's bundle lines would list the bundles an earlier case installed.)
 // The installers of the program entry: a shipped bundle against its installed copy by
 // version, the bundle version table, the package, theme and translation folders, the
 // common-folder override, and damaged or odd bundles on either side. Registrations are

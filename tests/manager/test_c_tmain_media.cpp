@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The controller's media controls against the media stand-ins: the render registry with the
 // cached webcam pictures, the snapshot, the audio mutes, the webcam and screen-share
 // switches and the video-conference mode.

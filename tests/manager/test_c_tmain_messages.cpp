@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Messages to the window: progress, maintenance, the asynchronous path and the link hand-over
 // during and outside a table, each on a fresh controller.
 #include "c_tmain.h"
@@ -7,14 +6,17 @@
 #include "c_ttestclock.h"
 #include "testsupport.h"
 #include "tguimessagecodes.h"
+#include "tcontrollerreset.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 struct Fixture : ::testing::Test
 {
+    ~Fixture() override { TestSupport::EndController(); }
     void SetUp() override
     {
+        TestSupport::MarkHome();
         m_main = C_TMain::Create();
         m_main->AttachGUI(&m_gui);
         m_gui.m_calls.clear();

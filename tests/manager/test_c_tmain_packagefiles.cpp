@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (The cache clearing case needs the Default theme the support main installed, which an earlier case deletes.)
 // The installed package files between tables: their release and deletion when a table's
 // session starts and when "Main" comes back, package development keeping them, and the
 // cache clearing that removes every installed bundle before a restart.

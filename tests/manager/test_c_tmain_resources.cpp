@@ -1,4 +1,3 @@
-// ctest: one process per case
 // What the controller asks of the resource manager: the save check is the full-resolution
 // request, and the save workers get a copy of the manager with the live resources' ids.
 #include "c_tcontrollertest.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The controller's save and load facade against the save stand-ins, the real item manager
 // and the real view: the table written into the save folder, its export, project loads with
 // their backups, the save handed over through "toLoad.lock" and the autosave worker.

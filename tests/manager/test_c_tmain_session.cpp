@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The controller's session lifecycle in-process: the two halves of a table's start, the end
 // by reason, the reset with its reconnection counter and rating state, logout, the pending
 // joins and the connector's lifetime. Back-end requests answer at once without being sent

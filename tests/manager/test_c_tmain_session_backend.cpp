@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The controller's session lifecycle where it talks to the back end: the disconnect report
 // and the end of a lost table, the banishment, the private meeting and the join of the
 // user's own contact server, each against the fake back end with the test clock.

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (DeleteComponents shuts the process's log for good: a later case would log nothing.)
 // Quit request, Stop, DeleteComponents and the end of the process.
 #include "taudioengine.h"
 #include "c_tcontrollertest.h"

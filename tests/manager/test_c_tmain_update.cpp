@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (Shuffled in one process, a case's heap is corrupted after an earlier case's save workers: not traced yet.)
 // The update step: start, online and offline branches, countdowns, the main mutex, repaint
 // and the daily report, driven by the fake clock.
 #include "taudioengine.h"

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (A damaged download is taken after an earlier case's update; the state it reads is not traced yet.)
 // The controller's upgrades against the fake back end: the script-library, package and
 // description bundles it fetches and installs (or refuses), the application's version check,
 // the first online start and the two progress messages.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The room model and its users, against the real controller, the recording GUI, the
 // session items of the real item manager and in-process channels in place of the room
 // servers: capacity, departures, the follow check, the master's and owner's settings and
@@ -52,23 +51,23 @@ protected:
         ASSERT_NE(m_room, nullptr);
         C_TRoomProbe::SkipRoomInfo(*m_room);
         m_channels = std::make_unique<C_TRoomTestChannels>(m_servers, kAnn, 0);
-        QObject::connect(m_room, &C_TRoom::userChanged, [this](ulong64 id) { m_signals << QStringLiteral("userChanged(%1)").arg(id, 0, 16); });
-        QObject::connect(m_room, &C_TRoom::slotChanged, [this](uint8 slot) { m_signals << QStringLiteral("slotChanged(%1)").arg(slot); });
-        QObject::connect(m_room, &C_TRoom::meChanged, [this] { m_signals << QStringLiteral("meChanged"); });
-        QObject::connect(m_room, &C_TRoom::zoneChanged, [this](uchar zone) { m_signals << QStringLiteral("zoneChanged(%1)").arg(zone); });
-        QObject::connect(m_room, &C_TRoom::roomStarted, [this] { m_signals << QStringLiteral("roomStarted"); });
-        QObject::connect(m_room, &C_TRoom::roomEnded, [this] { m_signals << QStringLiteral("roomEnded"); });
-        QObject::connect(m_room, &C_TRoom::roomDoorChanged, [this](bool on) { m_signals << QStringLiteral("roomDoorChanged(%1)").arg(on); });
-        QObject::connect(m_room, &C_TRoom::roomPwdChanged, [this](bool on) { m_signals << QStringLiteral("roomPwdChanged(%1)").arg(on); });
-        QObject::connect(m_room, &C_TRoom::confidentialChanged, [this](bool on) { m_signals << QStringLiteral("confidentialChanged(%1)").arg(on); });
-        QObject::connect(m_room, &C_TRoom::secrecyChanged, [this](signed char l) { m_signals << QStringLiteral("secrecyChanged(%1)").arg(int(l)); });
-        QObject::connect(m_room, &C_TRoom::forceFollowChanged, [this](ulong64 v, ulong64 m) {
+        QObject::connect(m_room, &C_TRoom::userChanged, &m_signalScope, [this](ulong64 id) { m_signals << QStringLiteral("userChanged(%1)").arg(id, 0, 16); });
+        QObject::connect(m_room, &C_TRoom::slotChanged, &m_signalScope, [this](uint8 slot) { m_signals << QStringLiteral("slotChanged(%1)").arg(slot); });
+        QObject::connect(m_room, &C_TRoom::meChanged, &m_signalScope, [this] { m_signals << QStringLiteral("meChanged"); });
+        QObject::connect(m_room, &C_TRoom::zoneChanged, &m_signalScope, [this](uchar zone) { m_signals << QStringLiteral("zoneChanged(%1)").arg(zone); });
+        QObject::connect(m_room, &C_TRoom::roomStarted, &m_signalScope, [this] { m_signals << QStringLiteral("roomStarted"); });
+        QObject::connect(m_room, &C_TRoom::roomEnded, &m_signalScope, [this] { m_signals << QStringLiteral("roomEnded"); });
+        QObject::connect(m_room, &C_TRoom::roomDoorChanged, &m_signalScope, [this](bool on) { m_signals << QStringLiteral("roomDoorChanged(%1)").arg(on); });
+        QObject::connect(m_room, &C_TRoom::roomPwdChanged, &m_signalScope, [this](bool on) { m_signals << QStringLiteral("roomPwdChanged(%1)").arg(on); });
+        QObject::connect(m_room, &C_TRoom::confidentialChanged, &m_signalScope, [this](bool on) { m_signals << QStringLiteral("confidentialChanged(%1)").arg(on); });
+        QObject::connect(m_room, &C_TRoom::secrecyChanged, &m_signalScope, [this](signed char l) { m_signals << QStringLiteral("secrecyChanged(%1)").arg(int(l)); });
+        QObject::connect(m_room, &C_TRoom::forceFollowChanged, &m_signalScope, [this](ulong64 v, ulong64 m) {
             m_signals << QStringLiteral("forceFollowChanged(%1,%2)").arg(v, 0, 16).arg(m, 0, 16);
         });
-        QObject::connect(m_room, &C_TRoom::magnetChanged, [this](bool on) { m_signals << QStringLiteral("magnetChanged(%1)").arg(on); });
-        QObject::connect(m_room, &C_TRoom::newDocument, [this](uint32 r) { m_signals << QStringLiteral("newDocument(%1)").arg(r); });
-        QObject::connect(m_room, &C_TRoom::UserNumberChanged, [this] { m_signals << QStringLiteral("UserNumberChanged"); });
-        QObject::connect(m_room, &C_TRoom::ZoneNameChange, [this](uint8 z, QString n) { m_signals << QStringLiteral("ZoneNameChange(%1,%2)").arg(z).arg(n); });
+        QObject::connect(m_room, &C_TRoom::magnetChanged, &m_signalScope, [this](bool on) { m_signals << QStringLiteral("magnetChanged(%1)").arg(on); });
+        QObject::connect(m_room, &C_TRoom::newDocument, &m_signalScope, [this](uint32 r) { m_signals << QStringLiteral("newDocument(%1)").arg(r); });
+        QObject::connect(m_room, &C_TRoom::UserNumberChanged, &m_signalScope, [this] { m_signals << QStringLiteral("UserNumberChanged"); });
+        QObject::connect(m_room, &C_TRoom::ZoneNameChange, &m_signalScope, [this](uint8 z, QString n) { m_signals << QStringLiteral("ZoneNameChange(%1,%2)").arg(z).arg(n); });
     }
 
     void TearDown() override { m_channels.reset(); }
@@ -156,6 +155,8 @@ protected:
     std::unique_ptr<C_TRoomTestChannels> m_channels;
     QStringList m_signals;
     int m_postedBase = 0;
+    // The recording connections end with the fixture, before the controller deletes the room.
+    QObject m_signalScope;
 };
 
 TEST_F(RoomModel, Capacity)
@@ -195,8 +196,10 @@ TEST_F(RoomModel, ADepartedUserKeepsItsObject)
     Clear();
     int newMessages = 0;
     int memberChanges = 0;
-    QObject::connect(chat, &C_TChatInstance::NewMessage, [&] { ++newMessages; });
-    QObject::connect(chat, &C_TChatInstance::MemberChanged, [&] { ++memberChanges; });
+    // The counting connections end with the case; the chat lives on to the controller's end.
+    QObject scope;
+    QObject::connect(chat, &C_TChatInstance::NewMessage, &scope, [&] { ++newMessages; });
+    QObject::connect(chat, &C_TChatInstance::MemberChanged, &scope, [&] { ++memberChanges; });
 
     Describe(10, {0});
     EXPECT_EQ(m_room->GetSlotStatus(2), 1);

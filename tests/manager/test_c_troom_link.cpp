@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The room's links against the fake back end: the creation request and the link text.
 #include "c_tbackendpeer.h"
 #include "c_tcontrollertest.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The room's user objects: the values of a new one, the setters' marks and their side
 // effects (the back end's usage log, the zone log line, the local user's audio and webcam
 // rights), with the real controller.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Joining a room in-process: the real controller, the fake back end as the API host and the
 // room-server peer as the room's servers. Each case joins room 7 of world W1 by room, code or
 // link and reads the back end's record, the peer's record, the GUI messages and the log.

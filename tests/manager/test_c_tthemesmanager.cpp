@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (The path manager's current theme is the process's and outlives the controller.)
 // The themes manager: the installed themes and the configured choice at start, a change of
 // theme with the reload of the interface in its order (and none during a table), and the
 // themes fetched from the back end after a sign-in, with keys that would name files outside

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "EventReceiver": the receiver list it keeps in the event manager, the call
 // each global event makes of a receiver (method, argument types and the record fields they
 // come from), results and raising methods, and a receiver that the manager's Reset deleted

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Global events through the event manager's route to the receivers: creation order, only the
 // receivers whose class defines the method, the wheel's first receiver, a raising receiver
 // followed by the next, and a receiver made during the walk.

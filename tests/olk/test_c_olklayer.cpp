@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Layer": a new layer's item, its plain scene object after its OnCreate,
 // no acquisition when it enters a zone of the local user, and OnMigrate of a layer.
 #include "c_tshapesworld.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Linkline": a new line's properties and answers, the arrow length and the
 // anchor as its scene object takes them, the anchor's object made on demand, and the release
 // that deletes an unanchored line this participant may write.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The placement of script objects: position, size, dock and margins in their properties, the
 // stubs, parent and scene, drags through the event manager's slots, the drop and the cameras.
 #include "c_tsynchobjectworld.h"

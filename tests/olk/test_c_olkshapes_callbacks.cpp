@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Calls into the script subclasses of the seven shape classes: each receives its events with
 // the object as a value of its own class, the acquire tag, the locking user, a gesture with
 // too few values calls nothing, and an answer of 0 counts as handled.

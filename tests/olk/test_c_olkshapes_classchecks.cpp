@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The class checks of the script shape classes: a value of one class never reaches another
 // class's operations or hybrid part, the pair of the object's own class runs its events, and
 // the wrappers that items name are used only when they are of the class wanted.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The seven script shape classes as scripts see them: the names each binds, the names it
 // leaves out, the constructors' argument checks, values that delete nothing, the classes of
 // the objects made for arriving items, and the drag of a shape.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Sharedfile" as the shared-file events use it: the object a script builds
 // on a file resource becomes that resource's script object (a later one takes over), each
 // file event calls its method with its arguments, and a method that is not there, or a

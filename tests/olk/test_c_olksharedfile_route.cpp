@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Shared-file events through the event manager's route: posted with the file's resource id,
 // delivered at the next step to the file's script object; a picture resource, a file without
 // script object and a class without the method take nothing.

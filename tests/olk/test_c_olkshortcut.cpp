@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The shortcut list of the event manager never holds an object that is gone: each test
 // "Shortcut" joins it once, leaves it when the script's collector deletes it, and one that
 // native code deleted is not deleted again by the collector.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Spline": a new spline's colour and pen width, an item without them, the
 // point operations that hold nothing, and the pen width the annotation takes when built.
 #include "c_tshapesworld.h"

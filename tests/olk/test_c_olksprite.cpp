@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Sprite": the defaults of a new sprite, its bitmap list, size fallback,
 // current index, alpha, flags and magnet steps in the item, the three error lines, and a
 // sprite this participant may not write.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "SpriteStream": binding a Stream writes the item's type and its kind, id and
 // size, a later Stream changes only the id, refused Streams log their lines, the size falls
 // back to the Stream's, the Stream may go away, and the alpha whitens.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Stabiline": a new line's properties and answers, its ends applied to the
 // scene object at once, single-precision ends, and the pen width.
 #include "c_tshapesworld.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script objects of items: made by the scripts' own constructor of the item's class, a
 // class name that is not a plain name refused before anything runs, the method gate, the
 // acquire tag and the acquisition of local items.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "SynchObject": its methods in order, call errors and conversions, field
 // access, values that outlive their object, the hooks and argument lists of the calls into
 // scripts, the generated constructor lines of sprites and files, objects presented under

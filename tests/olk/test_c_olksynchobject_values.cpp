@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The named values, references and members of script objects: the name lists and their
 // value ids, the views and their conversions, members and references by name, the id list,
 // and what another user's item refuses.
@@ -205,6 +204,13 @@ TEST_F(SynchObjectValues, MembersByName)
     ASSERT_EQ(Run("c:GetMemberObjects().m_edit = nil"), QString());
     EXPECT_EQ(container->GetMemberByName("m_edit"), nullptr);
     EXPECT_TRUE(m_manager->ItemExists(kShared + 2));
+    // The item whose membership ended is nobody's: the manager takes it back, so that it is
+    // deleted with the other items.
+    if (C_TItem* left = m_manager->GetItem(qint32(kShared + 2))) {
+        m_manager->RemoveDetachedItem(kShared + 2);
+        EXPECT_TRUE(left->SetMemberOf(nullptr));
+        EXPECT_TRUE(m_manager->AddItem(left));
+    }
 
     // On a container another user owns.
     Make(kShared + 3, 0, kOther);

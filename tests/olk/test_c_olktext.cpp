@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script class "Text": a new text's answers, the alignment codes both ways, the line
 // window counted from 1 and what the scene object shows of it, the text's limits, the font
 // and the colours, and the pointer methods that call the object's own handlers.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Item events reach the item's script object by its script class: which method is called,
 // with which arguments, what the answer means, and that nothing is touched after a handler
 // deleted its own item.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Pointer input to script events: the mouse in slot 0 (press, move, click, drag by moving or
 // holding, double click, hover), the frames positions arrive in, the copies to registered
 // items, touch points, gestures and the input that should be refused quietly. The last cases

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Drags that scripts start: a writable item is carried at once, a shared one waits for the
 // room server's grant on the fake channel 0 and is carried or given back, the container is
 // kept by id, and the release of the pointer ends it. The package counts as started, so a

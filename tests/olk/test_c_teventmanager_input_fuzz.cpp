@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Seeded random pointer input, drags, grants and refusals, deletions of the items the slots
 // name, registrations changed from handlers, and resets. Nothing may crash (the sanitizer
 // twin runs it too), no event may name an item that is gone when it is delivered, and every

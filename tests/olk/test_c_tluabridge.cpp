@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Start-up of a script host: the libraries with and without developer mode, the order in
 // which the library and package scripts see each other, the folder globals, the results of
 // Init, the global mode and the end of the state.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // A script host against faults and hostile input: entry points without a state, guarded
 // globals and modules whose lookups raise, long argument lists in function names, scripts
 // that misbehave, and a fixed-seed fuzz of function names.

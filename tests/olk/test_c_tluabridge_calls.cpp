@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Calls into a started script host: every entry point with its arguments, results, failure
 // values and error lines; the calls by name and their lookup; the platform callback's guard;
 // TCallFunction; the stack and status texts.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The global functions' registry and their shared frame, in a plain state made for them:
 // the rows and their functions, the count test, the debug call line, and the item and text
 // arguments as a body reads them.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item globals as a package's scripts call them: numbers of new items by mode, the
 // item tree and zones, owners, deletion, the system item names, the items made once per
 // user and found again, the user key, the forced repaint and the plug-in messages.

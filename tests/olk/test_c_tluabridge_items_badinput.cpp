@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item, property and flag globals against hostile arguments: every global, with every
 // position (and one past the last) given each of a list of bad values, must answer normally
 // with at most one result, raise nothing into the script and keep the table usable. The

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The lock, move and draw globals as a running package's scripts call them: the requests
 // they hand to a fake channel 0, the scene-object operations they call (the drags trace
 // theirs, the draw stand-ins record them) and what they answer, with bad arguments of every

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (Its cases read state an earlier case leaves behind in the process: not traced yet.)
 // The script package between its bundles, the item and resource managers and the room
 // server: extraction, start-up, the table steps and the stop. Bundles are made by the cases
 // with Qt's resource compiler; the bridge's own behaviour is tested with the bridge.

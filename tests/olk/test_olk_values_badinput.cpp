@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Script values of every kind given to the value classes: the kit's errors or Lua's
 // conversions, never a crash, and nothing left behind after a full collection.
 #include "c_tvaluestestnatives.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script colour: construction with exactly four components, QColor's accessors, property
 // access, and colours taken by natives.
 #include "c_tvaluestestnatives.h"

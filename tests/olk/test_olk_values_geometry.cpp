@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Points and rectangles: Qt's own members, with Qt's rules for the edges of QRect.
 #include "c_tvaluestestnatives.h"
 

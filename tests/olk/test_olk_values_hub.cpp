@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
 #include "c_tvaluestestnatives.h"

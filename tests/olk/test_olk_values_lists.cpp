@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The four script lists: index syntax from 1, members from 0, conversions and copies.
 #include "c_tvaluestestnatives.h"
 

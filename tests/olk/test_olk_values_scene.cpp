@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The script classes "Camera" and "Scene" as scripts see the view's own scenes and cameras:
 // no constructors, the bound members and their property forms, the searches that answer
 // script objects, a scene that takes no other scene's camera, references kept past the

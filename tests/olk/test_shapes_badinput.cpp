@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Script arguments that packages may pass the shape classes' own methods, through the real
 // Lua library: nil, booleans, numeric and other texts, invalid UTF-8, NaN, infinities, 2^53 + 1,
 // 1e300, tables, objects of every other class and class tables, at the right count, one more

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // ctest: cost 13
 // Shape items as other participants and saved tables hand them over: RET_ADD_ITEM and
 // RET_UPDATE_ITEM records of every shape type, with properties of any value type and length

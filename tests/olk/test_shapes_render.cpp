@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The shape classes drawn: the "ShapesFixture" package's MakeShapes builds a scene of every
 // shape class from four test pictures under scene 15 of the 800 x 600 renderer widget, and
 // the pixels read back from the screen show each shape where its properties put it.

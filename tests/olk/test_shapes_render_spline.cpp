@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The spline of the shapes' render check: its stroke, written by the script as the item's
 // stroke properties, drawn with the pen width the script set.
 #include "c_tshapesrenderworld.h"

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (Its cases read state an earlier case leaves in the kit's process-wide tables: not traced yet.)
 // The kit's core: type identity, kit objects and their representations, name tables, the
 // Manager's conversions and names, the "OLK" table, the call-stack text and the error
 // handler.

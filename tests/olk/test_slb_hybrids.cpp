@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Hybrids: script subclasses and methods of native classes, and native calls into them.
 #include "c_tkittestnatives.h"
 #include "c_tscriptharness.h"

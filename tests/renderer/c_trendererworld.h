@@ -5,7 +5,8 @@
 // Init, and the view with its scenes. Frames are driven as the controller's step drives them,
 // and the widget's pixels are read back from the screen's copy of its backing store, so pixels
 // outside a partial repaint keep their old values (QWidget::grab would repaint everything).
-// Singletons are involved: a test file using it runs one process per case.
+// The controller and the view are process singletons: each case makes them and ends them
+// (TestSupport::EndController), so a file's cases share one process.
 #include "c_tinput.h"
 #include "c_titem.h"
 #include "c_titemmanager.h"
@@ -23,6 +24,7 @@
 #include "c_ttexture.h"
 #include "i_tpackagemanager.h"
 #include "testsupport.h"
+#include "tcontrollerreset.h"
 #include "tinstancecounters.h"
 #include "tpeerprocess.h"
 #include "tscriptbundles.h"
@@ -49,6 +51,7 @@ protected:
 
     void SetUp() override
     {
+        TestSupport::MarkHome();
         // A case run in a process of its own may miss the environment of its program.
         if (qEnvironmentVariableIsEmpty("QELLAN_SOURCE_DIR"))
             qputenv("QELLAN_SOURCE_DIR", TPeerProcess::SourceDir().toUtf8());
@@ -82,6 +85,9 @@ protected:
         ASSERT_NE(View(), nullptr);
         View()->Init();
     }
+
+    // After the derived fixtures' members, which may hold the controller's objects, are gone.
+    ~C_TRendererWorld() override { TestSupport::EndController(); }
 
     // The widget draws the view only while the controller has a package loaded: tests that
     // read pixels make sure one is.

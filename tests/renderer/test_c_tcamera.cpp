@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The camera of a scene in the renderer world (800 x 600 widget): immediate and smooth moves,
 // damping, zoom limits, margins and what they publish, following another view, and values
 // from outside that must not break it.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The input object behind the real renderer widget: Qt events sent to the widget become
 // pointer slots, copies for the event manager's queue and script events.
 #include "c_trendererworld.h"

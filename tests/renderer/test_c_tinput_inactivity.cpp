@@ -1,4 +1,3 @@
-// ctest: one process per case
 // How long no input came: the idle levels the running package hears through
 // TPlateformCallBack, and the room's limit that ends the table, under the test clock.
 #include "c_trendererworld.h"
@@ -106,6 +105,21 @@ TEST_F(C_TInactivityLevelsTest, NothingBeforeMarkActivity)
     EXPECT_EQ(CheckUntil(60000), QStringList());
     Input()->MarkActivity();
     EXPECT_EQ(C_TInputProbe::LastInputTime(), m_clock->MonotonicMs());
+}
+
+// The levels told are the input object's: one made after another told a level (a later
+// controller's) has told none, so its first active check says nothing.
+TEST_F(C_TInactivityLevelsTest, ANewInputObjectStartsWithNoLevelTold)
+{
+    EXPECT_EQ(CheckUntil(10001, 250), QStringList{"INACTIVITY 1"});
+    C_TInput::Delete();
+    C_TInput::Create();
+    ASSERT_NE(Input(), nullptr);
+    Input()->Init();
+    Input()->MarkActivity();
+    m_start = m_clock->MonotonicMs();
+    EXPECT_EQ(CheckUntil(1), QStringList());
+    EXPECT_EQ(CheckUntil(10001), QStringList{"INACTIVITY 1"});
 }
 
 // The room's limit, against the fake back end, which hears the "Timeout" report.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The input object under whole streams of Qt events through the widget: a click reaching a
 // script through the real event manager, and a seeded random stream of mouse, wheel, key
 // and touch events with the slot rules checked after every frame.

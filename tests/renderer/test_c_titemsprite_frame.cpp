@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "c_titembitmapsprite.h"
 #include "c_titembitmapstreamsprite.h"
 #include "c_trendererworld.h"

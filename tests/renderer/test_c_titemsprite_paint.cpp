@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "c_tbitmask.h"
 #include "c_titembitmapsprite.h"
 #include "c_titembitmapsprite9.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The renderer widget's frame bookkeeping, dirty region and the routing of its events, with
 // the controller that owns the input object, the event queue and the GUI.
 #include "c_tdataholder.h"
@@ -10,6 +9,7 @@
 #include "c_trenderer2dqtsoft.h"
 #include "c_ttestclock.h"
 #include "c_tcalltracerecorder.h"
+#include "tcontrollerreset.h"
 #include "testsupport.h"
 #include "tguimessagecodes.h"
 #include "tscripteventtypes.h"
@@ -30,8 +30,10 @@ namespace renderer_widget_test {
 class C_TRendererWidgetTest : public ::testing::Test
 {
 protected:
+    ~C_TRendererWidgetTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
+        TestSupport::MarkHome();
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui, nullptr, false);

@@ -1,6 +1,5 @@
 // The widget's paint primitives, drawn through its painter bound to an in-memory picture: a
 // painter on the widget itself only begins inside a paint event.
-// ctest: one process per case
 #include "c_trenderer2dqtsoft.h"
 #include "c_ttexture.h"
 

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The renderer display: screen size, hit tests across scenes, the pointer tools and the
 // renders to pixmaps, through the real view, scenes, objects and sprites.
 #include "c_trendererworld.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The renderer view: its scenes and cameras, the removal of scene objects, camera
 // synchronisation, and the view file and preview of a saved table.
 #include "c_trendererworld.h"

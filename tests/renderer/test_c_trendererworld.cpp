@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "c_trendererworld.h"
 
 #include <QPainter>

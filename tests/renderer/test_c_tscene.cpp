@@ -1,4 +1,3 @@
-// ctest: one process per case
 // A scene in the renderer world (800 x 600 widget, identity camera): its transforms and
 // layout, hiding, the constraint area, the camera it takes, and values from outside.
 #include "c_tscenetestworld.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The scene's hit tests and searches over objects of the test's scene (identity camera:
 // scene (x, y) is widget pixel (400 + x, 300 + y)).
 #include "c_tscenetestworld.h"

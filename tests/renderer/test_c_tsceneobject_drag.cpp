@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Drag and drop of scene objects in the real view: the grab that lifts an object to the scene
 // root, the release into a container, on top of the object below or clamped into the scene,
 // the events and the drop's line, zones, hands of cards, and the drops of DropIt and of a

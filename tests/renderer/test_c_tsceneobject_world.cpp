@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Scene objects in the real view: placed, anchored, drawn and fed bad item values.
 #include "c_trendererworld.h"
 

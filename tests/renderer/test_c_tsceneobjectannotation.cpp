@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Free-hand annotations in the real view: strokes drawn with pointer slot 0 over a 400 x 400
 // picture and stored in the item's spline properties, another user's strokes rebuilt from
 // theirs, the eraser, and the peer values and script pointers that must change nothing.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Image objects in the real view: the 3-D iso face turned to the camera, the private face,
 // and the full picture that a hidden object gives back and loads again.
 #include "c_trendererworld.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Link lines fed by their items between two pictures of the test scene: the clipped line, the
 // layer above both ends, the width kept on screen, hiding and overlapping ends, the target
 // property, a target in another scene, and peer values.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Stabilines drawn with a pointer over a picture through the draw globals: the segment and
 // its straightening, the points stored and the item given back, the scale that follows the
 // picture, the hit test under zoom, pointer slots outside the nine, and peer values.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Text objects in the real view: the window of lines, the BEL rule, the box and font switch
 // of Init, the size test of the visibility, and the text properties through the item.
 #include "c_trendererworld.h"

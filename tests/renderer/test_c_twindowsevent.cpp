@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The native filter of the input object: pen and eraser contact through a stand-in of the
 // helper library compiled for the test, which answers from the bytes of the message it gets.
 #include "c_teventmanager.h"
@@ -9,6 +8,7 @@
 #include "c_ttestanswers.h"
 #include "c_ttestclock.h"
 #include "c_twindowsevent.h"
+#include "tcontrollerreset.h"
 #include "testsupport.h"
 #include "thelperlibrarystandin.h"
 #include "tscripteventtypes.h"
@@ -43,13 +43,17 @@ int GetPointerInfos(void* m, unsigned* code, unsigned* type, unsigned* pen, int*
 class C_TWindowsEventTest : public ::testing::Test
 {
 protected:
+    ~C_TWindowsEventTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
+        TestSupport::MarkHome();
         m_main = C_TMain::Create();
         m_main->Init();
         ASSERT_NE(C_TInput::GetInstance(), nullptr);
         m_folder = TestSupport::HomeDir() + QStringLiteral("/pen-helper");
         C_THelperLibrary::SetLibraryName(m_folder + QStringLiteral("/NoluW10"));
+        // The filter's answer lasts the process: each case starts as the process's first.
+        C_TInputProbe::ForgetHelperLibraryAnswer();
     }
     void TearDown() override
     {

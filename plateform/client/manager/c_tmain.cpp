@@ -760,6 +760,24 @@ void C_TMain::DeleteComponents()
     SetConfString(MakeConfKey(TConfOption::CLOSE_PROPERLY), QStringLiteral("1"), true);
     TLOG_SIGNIFICANT(QStringLiteral("C_TMain::Shut() > Shut"));
 
+    DeleteManagers();
+    // Kept to the process end: the network manager, the audio manager, the bandwidth-status
+    // manager and the disk cache.
+
+    FreeHelperLibrary();
+    TLOG1(QString(59, QLatin1Char('-')) + QStringLiteral("<<"));
+    TLOG1(QString());
+    LogInstanceCounters();
+    C_TLogFile::DeleteInstance();
+
+    // The new process must find the hand-over socket free.
+    if (g_beforeRestartHook) g_beforeRestartHook();
+    if (m_restartAfterExit)
+        C_TDesktop::Get()->StartDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("/restart")});
+}
+
+void C_TMain::DeleteManagers()
+{
     if (m_appInterface) {
         m_appInterface->ClearCallbacks();
         delete m_appInterface;
@@ -819,19 +837,22 @@ void C_TMain::DeleteComponents()
     }
     delete m_custoManager;
     m_custoManager = nullptr;
-    // Kept to the process end: the network manager, the audio manager, the bandwidth-status
-    // manager and the disk cache.
+}
 
-    FreeHelperLibrary();
-    TLOG1(QString(59, QLatin1Char('-')) + QStringLiteral("<<"));
-    TLOG1(QString());
-    LogInstanceCounters();
-    C_TLogFile::DeleteInstance();
-
-    // The new process must find the hand-over socket free.
-    if (g_beforeRestartHook) g_beforeRestartHook();
-    if (m_restartAfterExit)
-        C_TDesktop::Get()->StartDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("/restart")});
+void C_TMain::Destroy()
+{
+    C_TMain* main = Get();
+    if (!main) return;
+    // A controller never started (or already shut) holds only what Init made: the same
+    // deletion serves, every pointer being checked.
+    main->DeleteManagers();
+    delete main->m_networkManager;  // stops and waits for its check
+    main->m_networkManager = nullptr;
+    delete main->m_bandwidthStatusManager;
+    main->m_bandwidthStatusManager = nullptr;
+    delete main->m_audioManager;
+    main->m_audioManager = nullptr;
+    C_TSingleton<C_TMain>::Destroy();
 }
 
 void C_TMain::Exit()

@@ -78,6 +78,11 @@ public:
 
     static C_TMain* Create();
     static C_TMain* Get();
+    // Ends the controller without ending the process: its managers go as DeleteComponents
+    // deletes them, with those the program keeps to its end, but the process's log stays open,
+    // nothing is saved and nothing restarts. The next Create makes a fresh one. GUI thread,
+    // with no join running.
+    static void Destroy();
 
     virtual ~C_TMain();
     // Closes every room-server channel; always true.
@@ -495,6 +500,8 @@ private:
     void ReplaceRoomConnector(C_TRoomConnector* connector);
     bool RunJoin(C_TRoomConnector* connector, const QString& argument);
     void DeleteRetiredConnectors();
+    // The managers' deletion, in DeleteComponents' order.
+    void DeleteManagers();
 
     // Option store internals (the store's own file).
     void ApplyOptionEffects(int& n, int value);

@@ -50,11 +50,6 @@ constexpr int kWheelForwardSlot = 3;
 constexpr int kWheelBackwardSlot = 4;
 constexpr int kFirstFingerSlot = 1;
 
-// Which idle levels the scripts were told of, for the process. GUI thread only.
-bool g_level1Sent = false;
-bool g_level2Sent = false;
-bool g_level3Sent = false;
-
 C_TEventManager* Events()
 {
     C_TMain* main = C_TMain::Get();
@@ -216,15 +211,15 @@ void C_TInput::CheckInactivity()
         bridge->PlateformCallBack(QStringLiteral("INACTIVITY"), QVariantList{QVariant(level)});
     };
     if (elapsed > kLevel3Ms) {
-        report(g_level3Sent, 3);
+        report(m_level3Sent, 3);
     } else if (elapsed > kLevel2Ms) {
-        report(g_level2Sent, 2);
+        report(m_level2Sent, 2);
     } else if (elapsed > kLevel1Ms) {
-        report(g_level1Sent, 1);
+        report(m_level1Sent, 1);
     } else {
-        if ((g_level1Sent || g_level2Sent || g_level3Sent) && bridge)
+        if ((m_level1Sent || m_level2Sent || m_level3Sent) && bridge)
             bridge->PlateformCallBack(QStringLiteral("INACTIVITY"), QVariantList{QVariant(0)});
-        g_level1Sent = g_level2Sent = g_level3Sent = false;
+        m_level1Sent = m_level2Sent = m_level3Sent = false;
     }
 }
 

@@ -125,6 +125,11 @@ private:
     // Written by the screen share's thread too, hence atomic.
     std::atomic<qint64> m_lastInputTime{0};
     bool m_inactivityCheck = false;
+    // Which idle levels the scripts were told of (GUI thread): the input object's, so that a
+    // new one starts with none told.
+    bool m_level1Sent = false;
+    bool m_level2Sent = false;
+    bool m_level3Sent = false;
     bool m_tapSet = false;       // m_lastTapTime holds a tap (a clock may start at 0)
     qint64 m_lastTapTime = 0;
     QPointF m_lastTapPos;
