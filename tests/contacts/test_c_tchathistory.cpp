@@ -282,6 +282,7 @@ TEST_F(ChatHistoryFiles, TornEmptyAndHugeMonthFiles)
     rows.append({"only the bracket", "[", 0});
     rows.append({"a whole line of 1 MB, then a torn one", "[\n" + huge + "\n,\n{\"ti", 1});
     rows.append({"a torn line of 1 MB", first + "\n,\n" + huge.left(huge.size() - 40), 2});
+    rows.append({"torn right after a bracket in a message", first + "\n,\n{\n\t\"msg\":\t\"see [1]", 2});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
         QFile::remove(path + ".bad");
@@ -293,8 +294,8 @@ TEST_F(ChatHistoryFiles, TornEmptyAndHugeMonthFiles)
         if (!row.content.isEmpty()) {
             ASSERT_TRUE(cut.endsWith("]")) << cut.right(40).toStdString();
             // What the cut left out is in ".bad", or was only a separator.
-            const QByteArray kept = cut.endsWith("\n]") && !row.content.endsWith("]") ? cut.chopped(2) : cut;
-            ASSERT_TRUE(row.content.startsWith(kept) || row.content == cut) << cut.right(40).toStdString();
+            const QByteArray kept = cut == row.content ? cut : cut.chopped(2);
+            ASSERT_TRUE(row.content.startsWith(kept)) << cut.right(40).toStdString();
             const QByteArray rest = row.content.mid(kept.size());
             if (!bad.isEmpty()) EXPECT_EQ(rest, bad);
             else EXPECT_TRUE(QByteArray(rest).replace(',', "").replace(']', "").trimmed().isEmpty()) << rest.toStdString();

@@ -157,15 +157,17 @@ bool C_TChatHistory::LoadMonth(int year, int month, quint64 contactId)
     if (!QFileInfo::exists(path)) return true;
     // A month file is only ever appended to: a crash tears at most its last line, and the
     // lines before it are still the user's history.
-    if (QFileInfo(path).isFile()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite)) {
-            // Made and not yet written (a crash between the two): no lines.
-            if (file.size() == 0) return true;
-            CutTornFile(file);
-        }
-    }
-    return LoadFile(path, nullptr);
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadWrite)) return LoadFile(path, nullptr);
+    // Made and not yet written (a crash between the two): no lines.
+    if (file.size() == 0) return true;
+    // A whole file ends with its "]": it is parsed once, by the load.
+    QByteArray end = file.seek(qMax<qint64>(0, file.size() - 64)) ? file.read(64) : QByteArray();
+    while (!end.isEmpty() && IsJsonSpace(end.back())) end.chop(1);
+    if (!end.endsWith(']')) CutTornFile(file);
+    if (LoadFile(path, nullptr)) return true;
+    // Torn right after a "]" inside a message.
+    return CutTornFile(file) && LoadFile(path, nullptr);
 }
 
 qint64 C_TChatHistory::LastWholeElementEnd(const QByteArray& text)
