@@ -198,7 +198,7 @@ TEST_F(ChatHistoryFiles, ADamagedMonthFileIsCutBackAndItsTailKeptAsBad)
     EXPECT_EQ(Read(path + ".bad"), "\n,\n{\"time\"");
     EXPECT_EQ(Read(path), whole + "\n]");
     const QStringList log = TestLogLines::TakeLevelAndText();
-    ASSERT_EQ(log.filter("WARNING C_TChatHistory::LoadMonth() > " + path + " was torn after its last whole line: cut "
+    ASSERT_EQ(log.filter("WARNING C_TChatHistory::CutTornFile() > " + path + " was torn after its last whole line: cut "
                          "back to it, the torn tail kept in " + path + ".bad")
                   .size(),
               1)

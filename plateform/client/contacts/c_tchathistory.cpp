@@ -227,17 +227,17 @@ bool C_TChatHistory::CutTornFile(QFile& file)
         // Added to what an earlier cut kept, before the file is cut: nothing is lost.
         QFile kept(bad);
         if (!kept.open(QIODevice::WriteOnly | QIODevice::Append) || kept.write(tail) != tail.size() || !kept.flush()) {
-            TLOG_ERROR(QStringLiteral("C_TChatHistory::LoadMonth() > ") + path +
+            TLOG_ERROR(QStringLiteral("C_TChatHistory::CutTornFile() > ") + path +
                        QStringLiteral(" is torn after its last whole line, and its tail cannot be kept in ") + bad);
             return false;
         }
     }
     const QByteArray closing("\n]");
     if (!file.resize(cut) || !file.seek(cut) || file.write(closing) != closing.size() || !file.flush()) {
-        TLOG_ERROR(QStringLiteral("C_TChatHistory::LoadMonth() > cannot cut ") + path);
+        TLOG_ERROR(QStringLiteral("C_TChatHistory::CutTornFile() > cannot cut ") + path);
         return false;
     }
-    TLOG_WARNING(QStringLiteral("C_TChatHistory::LoadMonth() > ") + path +
+    TLOG_WARNING(QStringLiteral("C_TChatHistory::CutTornFile() > ") + path +
                  QStringLiteral(" was torn after its last whole line: cut back to it") +
                  (torn ? QStringLiteral(", the torn tail kept in ") + bad : QString()));
     return true;
