@@ -185,28 +185,149 @@ TEST_F(ChatHistoryFiles, AFolderInPlaceOfTheFileKeepsTheLineInMemory)
     EXPECT_TRUE(QFileInfo(MonthFile(2026, 12, kHistoryContact)).isDir());
 }
 
-// A file cut short (a crash, an edit) is kept aside whole, never overwritten in its middle.
-TEST_F(ChatHistoryFiles, ADamagedMonthFileIsKeptAsBad)
+// A file torn in its last line (a crash, an edit) is cut back to its whole lines when the
+// chat opens; the torn tail is kept aside in ".bad", and the next line follows the whole ones.
+TEST_F(ChatHistoryFiles, ADamagedMonthFileIsCutBackAndItsTailKeptAsBad)
 {
     const QString path = MonthFile(2026, 12, kHistoryContact);
-    const QByteArray damaged = "[\n" + Object("2026.12.16 09:00:00", "a", "1f") + "\n,\n{\"time\"";
+    const QByteArray whole = "[\n" + Object("2026.12.16 09:00:00", "a", "1f");
+    const QByteArray damaged = whole + "\n,\n{\"time\"";
     ASSERT_TRUE(Write(path, damaged));
     auto chat = PrivateChat();
-    EXPECT_TRUE(Texts(*chat).isEmpty());
-    TestLogLines::TakeLevelAndText();
+    EXPECT_EQ(Texts(*chat), QStringList({"a"}));
+    EXPECT_EQ(Read(path + ".bad"), "\n,\n{\"time\"");
+    EXPECT_EQ(Read(path), whole + "\n]");
+    const QStringList log = TestLogLines::TakeLevelAndText();
+    ASSERT_EQ(log.filter("WARNING C_TChatHistory::CutTornFile() > " + path + " was torn after its last whole line: cut "
+                         "back to it, the torn tail kept in " + path + ".bad")
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
 
     chat->ReceiveMessage(kHistoryContact, "hi", Utc(2026, 12, 16, 4, 30, 0), 255);
-    EXPECT_EQ(Read(path + ".bad"), damaged);
-    EXPECT_EQ(Read(path), "[\n" + Object("2026.12.16 10:00:00", "hi", "1f") + "\n]");
-    const QStringList log = TestLogLines::TakeLevelAndText();
-    ASSERT_EQ(log.filter("ERROR C_TChatHistory::WriteLine() > " + path).size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(Read(path), whole + "\n,\n" + Object("2026.12.16 10:00:00", "hi", "1f") + "\n]");
+    EXPECT_TRUE(TestLogLines::TakeLevelAndText().filter(path).isEmpty());
 
-    // An older ".bad" is replaced; trailing white space after "]" is no damage.
+    // Trailing white space after "]" is no damage; a tear found at the next append is cut
+    // there, and an older ".bad" keeps what it held.
     ASSERT_TRUE(Write(path, "[\n" + Object("2026.12.16 09:00:00", "b", "1f") + "\n]\n\n"));
     chat->ReceiveMessage(kHistoryContact, "yo", Utc(2026, 12, 16, 4, 31, 0), 255);
     EXPECT_EQ(Read(path), "[\n" + Object("2026.12.16 09:00:00", "b", "1f") + "\n,\n" +
                               Object("2026.12.16 10:01:00", "yo", "1f") + "\n]");
-    EXPECT_EQ(Read(path + ".bad"), damaged);
+    ASSERT_TRUE(Write(path, "[\n" + Object("2026.12.16 09:00:00", "c", "1f") + ",\n{\"msg\":\"to"));
+    chat->ReceiveMessage(kHistoryContact, "ok", Utc(2026, 12, 16, 4, 32, 0), 255);
+    EXPECT_EQ(Read(path), "[\n" + Object("2026.12.16 09:00:00", "c", "1f") + "\n,\n" +
+                              Object("2026.12.16 10:02:00", "ok", "1f") + "\n]");
+    EXPECT_EQ(Read(path + ".bad"), "\n,\n{\"time\",\n{\"msg\":\"to");
+
+    // A file that starts no array is still kept aside whole, after the older tails, and a
+    // new one started.
+    ASSERT_TRUE(Write(path, "{\"msg\":"));
+    TestLogLines::TakeLevelAndText();
+    chat->ReceiveMessage(kHistoryContact, "new", Utc(2026, 12, 16, 4, 33, 0), 255);
+    EXPECT_EQ(Read(path + ".bad"), "\n,\n{\"time\",\n{\"msg\":\"to{\"msg\":");
+    EXPECT_EQ(Read(path), "[\n" + Object("2026.12.16 10:03:00", "new", "1f") + "\n]");
+    EXPECT_EQ(TestLogLines::TakeLevelAndText().filter("ERROR C_TChatHistory::WriteLine() > " + path).size(), 1);
+}
+
+// A hundred lines and half of the 101st, as a crash during an append leaves them.
+TEST_F(ChatHistoryFiles, AMonthTornInItsLastLineShowsItsWholeLinesAndGoesOn)
+{
+    const QString path = MonthFile(2026, 12, kHistoryContact);
+    QByteArray content = "[";
+    QStringList newestFirst;
+    for (int i = 0; i < 100; ++i) {
+        content += (i ? "\n,\n" : "\n") + Object("2026.12.16 09:00:00", QString("l%1").arg(i), "1f");
+        newestFirst.prepend(QString("l%1").arg(i));
+    }
+    const QByteArray next = Object("2026.12.16 09:30:00", "l100", "1f");
+    const QByteArray tail = "\n,\n" + next.left(next.size() / 2);
+    ASSERT_TRUE(Write(path, content + tail));
+
+    auto chat = PrivateChat();
+    EXPECT_EQ(Texts(*chat), newestFirst);
+    EXPECT_EQ(Read(path + ".bad"), tail);
+    chat->ReceiveMessage(kHistoryContact, "the 101st", Utc(2026, 12, 16, 4, 30, 0), 255);
+    QJsonParseError error{};
+    const QJsonArray lines = QJsonDocument::fromJson(Read(path), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.at(99).toObject().value("msg").toString(), "l99");
+    EXPECT_EQ(lines.at(100).toObject().value("msg").toString(), "the 101st");
+    chat.reset();
+    EXPECT_EQ(Texts(*PrivateChat()).size(), 101);
+}
+
+// Month files torn anywhere: the whole lines before the tear are shown, the cut file and its
+// ".bad" copy together hold every byte that meant something, and the next line appends.
+TEST_F(ChatHistoryFiles, TornEmptyAndHugeMonthFiles)
+{
+    const QString path = MonthFile(2026, 12, kHistoryContact);
+    const QByteArray first = "[\n" + Object("2026.12.16 09:00:00", "a", "1f") + "\n,\n" +
+                             Object("2026.12.16 09:00:01", "b \\\" } ] {", "1f");
+    const QByteArray append = "\n,\n" + Object("2026.12.16 09:00:02", "c", "1f") + "\n]";
+    const QByteArray huge = Object("2026.12.16 09:00:03", QString(1 << 20, QLatin1Char('}')), "1f");
+    struct Row
+    {
+        QString name;
+        QByteArray content;
+        int lines;
+    };
+    QList<Row> rows;
+    // "c" counts once its closing brace is in the file.
+    for (int k = 0; k < append.size(); ++k)
+        rows.append({QString("torn at byte %1 of the last line").arg(k), first + append.left(k), k >= append.size() - 2 ? 3 : 2});
+    rows.append({"empty", "", 0});
+    rows.append({"one unterminated line", "[\n" + Object("2026.12.16 09:00:00", "a", "1f").left(30), 0});
+    rows.append({"only the bracket", "[", 0});
+    rows.append({"a whole line of 1 MB, then a torn one", "[\n" + huge + "\n,\n{\"ti", 1});
+    rows.append({"a torn line of 1 MB", first + "\n,\n" + huge.left(huge.size() - 40), 2});
+    rows.append({"torn right after a bracket in a message", first + "\n,\n{\n\t\"msg\":\t\"see [1]", 2});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        QFile::remove(path + ".bad");
+        ASSERT_TRUE(Write(path, row.content));
+        auto chat = PrivateChat();
+        EXPECT_EQ(chat->GetHistory()->GetCount(), row.lines);
+        const QByteArray cut = Read(path);
+        const QByteArray bad = QFileInfo::exists(path + ".bad") ? Read(path + ".bad") : QByteArray();
+        if (!row.content.isEmpty()) {
+            ASSERT_TRUE(cut.endsWith("]")) << cut.right(40).toStdString();
+            // What the cut left out is in ".bad", or was only a separator.
+            const QByteArray kept = cut == row.content ? cut : cut.chopped(2);
+            ASSERT_TRUE(row.content.startsWith(kept)) << cut.right(40).toStdString();
+            const QByteArray rest = row.content.mid(kept.size());
+            if (!bad.isEmpty()) EXPECT_EQ(rest, bad);
+            else EXPECT_TRUE(QByteArray(rest).replace(',', "").replace(']', "").trimmed().isEmpty()) << rest.toStdString();
+        }
+        chat->ReceiveMessage(kHistoryContact, "next", Utc(2026, 12, 16, 4, 30, 0), 255);
+        QJsonParseError error{};
+        const QJsonArray lines = QJsonDocument::fromJson(Read(path), &error).array();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        ASSERT_EQ(lines.size(), row.lines + 1);
+        EXPECT_EQ(lines.last().toObject().value("msg").toString(), "next");
+    }
+}
+
+// The test clock across a month's end in local time (Kolkata, UTC+5:30): each line goes to
+// the file of its own month, also while the chat stays open, and a late line to its month.
+TEST_F(ChatHistoryFiles, LinesLandInTheirOwnMonthsFilesAcrossAMonthsEnd)
+{
+    m_clock->SetWallMs(UtcMs(2026, 12, 31, 18, 29, 0));
+    auto chat = PrivateChat();
+    chat->ReceiveMessage(kHistoryContact, "december", Utc(2026, 12, 31, 18, 29, 0), 255);
+    m_clock->Advance(120000);
+    chat->ReceiveMessage(kHistoryContact, "january", Utc(2026, 12, 31, 18, 31, 0), 255);
+    chat->ReceiveMessage(kHistoryContact, "late", Utc(2026, 12, 31, 18, 29, 30), 255);
+    chat->ReceiveMessage(kHistoryContact, "january 2", Utc(2026, 12, 31, 18, 32, 0), 255);
+    EXPECT_EQ(Read(MonthFile(2026, 12, kHistoryContact)), "[\n" + Object("2026.12.31 23:59:00", "december", "1f") +
+                                                              "\n,\n" + Object("2026.12.31 23:59:30", "late", "1f") +
+                                                              "\n]");
+    EXPECT_EQ(Read(MonthFile(2027, 1, kHistoryContact)), "[\n" + Object("2027.01.01 00:01:00", "january", "1f") +
+                                                             "\n,\n" + Object("2027.01.01 00:02:00", "january 2", "1f") +
+                                                             "\n]");
+    chat.reset();
+    EXPECT_EQ(Texts(*PrivateChat()), QStringList({"january 2", "january", "late", "december"}));
 }
 
 // Chats of more than two people share contact id 0 and so one file: each line goes to the

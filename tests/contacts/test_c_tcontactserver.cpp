@@ -521,6 +521,41 @@ TEST_F(ContactServer, AnAcceptedRequestIsAnnouncedWithAddContact)
     EXPECT_EQ(m_peer.Records().last().value("event").toString().isEmpty(), false);
 }
 
+// An announcement for an address outside the book goes out with a default record and adds
+// none: asked directly, or after the record the back end's answer filled left the book.
+TEST_F(ContactServer, AnAnnouncementOutsideTheBookAddsNoRecord)
+{
+    ASSERT_NE(Join(), nullptr);
+    C_TContactManager* book = m_main->GetContactManager();
+    book->RemoveFromBook("CR-bob");
+    const int contacts = book->GetContacts().size();
+    book->SendAddContact("CR-zoe");
+    EXPECT_FALSE(book->IsContact("CR-zoe"));
+    EXPECT_EQ(book->GetContacts().size(), contacts);
+
+    book->AddContact("CR-bob");
+    m_clock->Advance(30);
+    book->Update();
+    ASSERT_TRUE(book->IsContact("CR-bob")) << "filled from the back end's answer";
+    EXPECT_EQ(book->GetContact("CR-bob"), kBob);
+    book->RemoveFromBook("CR-bob");
+    m_clock->Advance(30);
+    book->Update();
+    EXPECT_FALSE(book->IsContact("CR-bob"));
+    EXPECT_EQ(book->GetContacts().size(), contacts);
+
+    const QList<QJsonObject> adds = PeerFrames(11, 2);
+    ASSERT_EQ(adds.size(), 2);
+    const C_TContactManager::S_TContact none;
+    for (const QJsonObject& add : adds) {
+        const QJsonObject fields = add.value("fields").toObject();
+        EXPECT_EQ(fields.value("contact_id").toString(), "0");
+        EXPECT_EQ(fields.value("text").toString(), "CR-ann");
+        EXPECT_EQ(fields.value("pending").toBool(), none.m_pending);
+        EXPECT_EQ(fields.value("blocked").toBool(), none.m_blocked);
+    }
+}
+
 // Peer data the connection must survive: each row is injected, and a valid line after it is
 // still read.
 TEST_F(ContactServer, BadFramesAndOddMessages)

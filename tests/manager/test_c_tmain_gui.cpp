@@ -88,3 +88,27 @@ TEST(ControllerToGUI, MessagesProgressMaintenanceAndHandOverSetters)
 
     main->AttachGUI(nullptr);
 }
+
+// The controller holds the window without owning it: a window that goes leaves it with none,
+// so a later message (a second case in this process, a line logged after main deleted the
+// window) reaches no freed memory. A window never attached changes nothing.
+TEST(ControllerToGUI, AWindowThatGoesLeavesTheControllerWithoutOne)
+{
+    C_TMain* main = C_TMain::Create();
+    C_TRecordingAdminGUI kept;
+    {
+        C_TRecordingAdminGUI gone;
+        main->AttachGUI(&gone);
+        ASSERT_EQ(main->GetGUI(), &gone);
+    }
+    EXPECT_EQ(main->GetGUI(), nullptr);
+    main->SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, 1, QString());
+
+    main->AttachGUI(&kept);
+    { C_TRecordingAdminGUI other; }
+    ASSERT_EQ(main->GetGUI(), &kept);
+    kept.m_calls.clear();
+    main->SendToGUI(TGuiMessage::CORE_LOGIN_RESULT, 2, QString());
+    ASSERT_EQ(kept.m_calls.size(), 1);
+    EXPECT_EQ(kept.m_calls[0].value, 2);
+}

@@ -7,10 +7,15 @@
 #include "tinitlog.h"
 #include "tversion.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 namespace {
 constexpr char kStartEnd[] = "--------------C_TMain::Start() End ------------------------";
@@ -105,6 +110,65 @@ TEST_F(Qellan, SigintEndsItLikeSigterm)
     ASSERT_EQ(m_runner->Signal(a, SIGINT), 0);
     EXPECT_EQ(m_runner->ReadLog().count("C_TMain::DeleteComponents() Called"), 1);
     EXPECT_EQ(TestSupport::StoredValue(ClientConf(), "#9#"), "1");
+}
+
+// SIGTERM within 50 ms, 50 times: half of the starts take it that early after the process
+// began (before the relay is in place its own action ends them), the other half that early
+// after the start ended, while the controller's first requests to the back end (the version
+// reports among them) may still be looking up their host. Each ends within 5 s, the later
+// half by the usual shutdown.
+TEST_F(Qellan, FiftyStartsSignalledWithin50MsEachEndWithinFiveSeconds)
+{
+    constexpr int kStarts = 50;
+    constexpr int kAtOnce = 5;
+    constexpr qint64 kEndMs = 5000;
+    for (int first = 0; first < kStarts; first += kAtOnce) {
+        struct S_TStart
+        {
+            std::unique_ptr<C_TProgramRunner> runner;
+            QElapsedTimer signalled;
+            int delayMs = 0;
+            bool afterTheStart = false;
+        };
+        std::vector<S_TStart> starts(kAtOnce);
+        auto signal = [](S_TStart& start) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < start.delayMs) QThread::msleep(1);
+            ::kill(static_cast<pid_t>(start.runner->ProcessId(0)), SIGTERM);
+            start.signalled.start();
+        };
+        for (int i = 0; i < kAtOnce; ++i) {
+            S_TStart& start = starts[i];
+            const QString root = m_root + QStringLiteral("/start%1").arg(first + i);
+            ASSERT_TRUE(QDir().mkpath(root));
+            start.runner = std::make_unique<C_TProgramRunner>(root);
+            start.delayMs = ((first + i) * 7) % 50;
+            start.afterTheStart = (first + i) % 2 == 1;
+            start.runner->Start();
+            ASSERT_GT(start.runner->ProcessId(0), 0);
+            if (!start.afterTheStart) signal(start);
+        }
+        for (S_TStart& start : starts) {
+            if (!start.afterTheStart) continue;
+            ASSERT_TRUE(start.runner->WaitForLaunchLine(1, kStartEnd)) << start.runner->ReadLog().toStdString();
+            signal(start);
+        }
+        for (S_TStart& start : starts) {
+            SCOPED_TRACE(testing::Message() << "signalled " << start.delayMs << " ms after the "
+                                            << (start.afterTheStart ? "start's end" : "process began"));
+            const int code = start.runner->WaitForExit(0, int(std::max<qint64>(0, kEndMs - start.signalled.elapsed())));
+            ASSERT_NE(code, -1) << "still running 5 s after the signal\n" << start.runner->ReadLog().toStdString();
+            if (code != 0) {
+                EXPECT_FALSE(start.afterTheStart) << "exit code " << code;
+                EXPECT_EQ(start.runner->ExitSignal(0), SIGTERM) << "exit code " << code;
+                continue;
+            }
+            const QString log = start.runner->ReadLog();
+            EXPECT_EQ(log.count("C_TMain::DeleteComponents() Called"), 1) << log.toStdString();
+            EXPECT_TRUE(log.contains(QString(59, '-') + "<<")) << log.toStdString();
+        }
+    }
 }
 
 TEST_F(Qellan, ThreeStartsCountTheLaunchAndKeepTheEarlierLogs)

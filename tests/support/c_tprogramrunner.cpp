@@ -90,6 +90,14 @@ int C_TProgramRunner::WaitForExit(int index, int timeoutMs)
     return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -2;
 }
 
+int C_TProgramRunner::ExitSignal(int index) const
+{
+    const QProcess* process = m_processes.at(index).get();
+    // Qt keeps the signal's number as the exit code of a crashed process.
+    if (process->state() != QProcess::NotRunning || process->exitStatus() != QProcess::CrashExit) return 0;
+    return process->exitCode();
+}
+
 bool C_TProgramRunner::IsRunning(int index) const
 {
     return m_processes.at(index)->state() != QProcess::NotRunning;

@@ -31,6 +31,8 @@ public:
     // Sends the signal and waits for the end; the exit code, -1 on a timeout, -2 on a crash.
     int Signal(int index, int signalNumber, int timeoutMs = 60000);
     int WaitForExit(int index, int timeoutMs = 60000);
+    // The signal that ended the process, 0 when it exited by itself or still runs.
+    int ExitSignal(int index) const;
     bool IsRunning(int index) const;
     // The operating system's id of the process, 0 once it has ended.
     qint64 ProcessId(int index) const;

@@ -155,7 +155,92 @@ bool C_TChatHistory::LoadMonth(int year, int month, quint64 contactId)
     m_writeEnabled = true;
     const QString path = MonthFolder(year, month) + FileName(contactId);
     if (!QFileInfo::exists(path)) return true;
-    return LoadFile(path, nullptr);
+    // A month file is only ever appended to: a crash tears at most its last line, and the
+    // lines before it are still the user's history.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadWrite)) return LoadFile(path, nullptr);
+    // Made and not yet written (a crash between the two): no lines.
+    if (file.size() == 0) return true;
+    // A whole file ends with its "]": it is parsed once, by the load.
+    QByteArray end = file.seek(qMax<qint64>(0, file.size() - 64)) ? file.read(64) : QByteArray();
+    while (!end.isEmpty() && IsJsonSpace(end.back())) end.chop(1);
+    if (!end.endsWith(']')) CutTornFile(file);
+    if (LoadFile(path, nullptr)) return true;
+    // Torn right after a "]" inside a message.
+    return CutTornFile(file) && LoadFile(path, nullptr);
+}
+
+qint64 C_TChatHistory::LastWholeElementEnd(const QByteArray& text)
+{
+    const qint64 size = text.size();
+    qint64 at = 0;
+    while (at < size && IsJsonSpace(text.at(at))) ++at;
+    if (at >= size || text.at(at) != '[') return -1;
+    qint64 end = ++at;
+    int depth = 1;
+    bool inString = false;
+    bool escaped = false;
+    // One pass with a counter, no recursion: a 1 MB line or deep nesting costs only time.
+    for (; at < size; ++at) {
+        const char c = text.at(at);
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') {
+                inString = false;
+                if (depth == 1) end = at + 1;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 1) end = at + 1;
+            if (depth == 0) break;
+        }
+    }
+    return end;
+}
+
+bool C_TChatHistory::CutTornFile(QFile& file)
+{
+    const QString path = file.fileName();
+    if (!file.seek(0)) return false;
+    const QByteArray content = file.readAll();
+    auto isArray = [](const QByteArray& bytes) {
+        cJSON* root = cJSON_ParseWithLength(bytes.constData(), static_cast<size_t>(bytes.size()));
+        const bool array = root && cJSON_IsArray(root);
+        cJSON_Delete(root);
+        return array;
+    };
+    if (content.isEmpty() || isArray(content)) return false;
+    const qint64 cut = LastWholeElementEnd(content);
+    if (cut < 0 || !isArray(content.left(cut) + "\n]")) return false;
+    const QByteArray tail = content.mid(cut);
+    // The bytes past the last whole line, unless they are only the separator and white space.
+    bool torn = false;
+    for (const char c : tail) torn = torn || !(IsJsonSpace(c) || c == ',' || c == ']');
+    const QString bad = path + QStringLiteral(".bad");
+    if (torn) {
+        // Added to what an earlier cut kept, before the file is cut: nothing is lost.
+        QFile kept(bad);
+        if (!kept.open(QIODevice::WriteOnly | QIODevice::Append) || kept.write(tail) != tail.size() || !kept.flush()) {
+            TLOG_ERROR(QStringLiteral("C_TChatHistory::CutTornFile() > ") + path +
+                       QStringLiteral(" is torn after its last whole line, and its tail cannot be kept in ") + bad);
+            return false;
+        }
+    }
+    const QByteArray closing("\n]");
+    if (!file.resize(cut) || !file.seek(cut) || file.write(closing) != closing.size() || !file.flush()) {
+        TLOG_ERROR(QStringLiteral("C_TChatHistory::CutTornFile() > cannot cut ") + path);
+        return false;
+    }
+    TLOG_WARNING(QStringLiteral("C_TChatHistory::CutTornFile() > ") + path +
+                 QStringLiteral(" was torn after its last whole line: cut back to it") +
+                 (torn ? QStringLiteral(", the torn tail kept in ") + bad : QString()));
+    return true;
 }
 
 bool C_TChatHistory::HasOlderHistory(int year, int month, quint64 contactId)
@@ -191,10 +276,9 @@ void C_TChatHistory::CloseFile()
     m_file.reset();
 }
 
-bool C_TChatHistory::OpenFile(quint64 contactId)
+bool C_TChatHistory::OpenFile(quint64 contactId, int year, int month)
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs());
-    const QString folder = MonthFolder(now.date().year(), now.date().month());
+    const QString folder = MonthFolder(year, month);
     if (!CreatePath(folder)) {
         TLOG_ERROR(QStringLiteral("C_TChatHistory::WriteLine() > cannot create ") + folder);
         return false;
@@ -207,6 +291,8 @@ bool C_TChatHistory::OpenFile(quint64 contactId)
         return false;
     }
     m_file = std::move(file);
+    m_fileYear = year;
+    m_fileMonth = month;
     return true;
 }
 
@@ -219,24 +305,32 @@ qint64 C_TChatHistory::LastNonSpace(qint64 from, char& c)
     return -1;
 }
 
-bool C_TChatHistory::SetAsideDamagedFile(quint64 contactId)
+bool C_TChatHistory::SetAsideDamagedFile()
 {
     const QString path = m_file->fileName();
     const QString bad = path + QStringLiteral(".bad");
-    CloseFile();
-    QFile::remove(bad);
-    const bool kept = QFile::rename(path, bad);
+    const QByteArray content = m_file->seek(0) ? m_file->readAll() : QByteArray();
+    // Added to what earlier cuts kept there, then the file starts anew: nothing is lost.
+    QFile kept(bad);
+    const bool saved = kept.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                       kept.write(content) == content.size() && kept.flush();
+    const bool emptied = saved && m_file->resize(0);
     TLOG_ERROR(QStringLiteral("C_TChatHistory::WriteLine() > ") + path + QStringLiteral(" does not end its JSON array, ") +
-               (kept ? QStringLiteral("kept as ") + bad : QStringLiteral("cannot be kept as ") + bad) +
-               QStringLiteral(", a new file is started"));
-    if (!kept) return false;
-    return OpenFile(contactId);
+               (saved ? QStringLiteral("kept in ") + bad : QStringLiteral("cannot be kept in ") + bad) +
+               (emptied ? QStringLiteral(", a new file is started") : QString()));
+    if (!emptied) CloseFile();
+    return emptied;
 }
 
-void C_TChatHistory::WriteLine(const QByteArray& objectText, quint64 contactId)
+void C_TChatHistory::WriteLine(const QByteArray& objectText, quint64 contactId, const QDateTime& localTime)
 {
     if (!m_writeEnabled) return;
-    if (!m_file && !OpenFile(contactId)) return;
+    // The line's own month, not the one the file was opened in: a chat open across a
+    // month's end starts the new month's file with the new month's first line.
+    const QDate date =
+        localTime.isValid() ? localTime.date() : QDateTime::fromMSecsSinceEpoch(C_TClock::WallMs()).date();
+    if (m_file && (m_fileYear != date.year() || m_fileMonth != date.month())) CloseFile();
+    if (!m_file && !OpenFile(contactId, date.year(), date.month())) return;
     // Where the new text goes: at the start of an empty file, over the "[" of an empty array,
     // else over the closing "]", checked before each line: a file cut short or edited, or
     // written by another chat, would otherwise be overwritten in its middle.
@@ -244,16 +338,18 @@ void C_TChatHistory::WriteLine(const QByteArray& objectText, quint64 contactId)
     bool first = true;
     if (m_file->size() > 0) {
         char c = 0;
-        const qint64 closing = LastNonSpace(m_file->size() - 1, c);
+        qint64 closing = LastNonSpace(m_file->size() - 1, c);
+        // Torn in its last line since it was read: cut back to the whole lines.
+        if ((closing < 0 || c != ']') && CutTornFile(*m_file)) closing = LastNonSpace(m_file->size() - 1, c);
         if (closing < 0 || c != ']') {
-            if (!SetAsideDamagedFile(contactId)) return;
+            if (!SetAsideDamagedFile()) return;
         } else {
             const qint64 before = LastNonSpace(closing - 1, c);
             if (before >= 0 && c == '[') at = before;
             else if (before >= 0) {
                 at = closing;
                 first = false;
-            } else if (!SetAsideDamagedFile(contactId)) {
+            } else if (!SetAsideDamagedFile()) {
                 return;
             }
         }

@@ -42,8 +42,9 @@ public:
     static bool HasOlderHistory(int year, int month, quint64 contactId);
     // Deletes the contact's history files of every month.
     static void DeleteFiles(quint64 contactId);
-    // Appends a line's JSON text to the current month's file of the contact.
-    void WriteLine(const QByteArray& objectText, quint64 contactId);
+    // Appends a line's JSON text to the contact's file of the line's own month (the clock's
+    // month for a line without a valid time).
+    void WriteLine(const QByteArray& objectText, quint64 contactId, const QDateTime& localTime = QDateTime());
     void CloseFile();
 
     // "chat_<hex>.txt"; the month folder of (year, month) under the saves folder.
@@ -55,17 +56,29 @@ public:
     QList<C_TChatLine> GetLines() const;
     int GetCount() const;
 
+    // The end of the last whole element of a JSON array cut short: the offset just after
+    // that element, or just after the "[" when none is whole; -1 when the text starts no
+    // array. String contents are skipped, so a brace in a message is no element's end.
+    static qint64 LastWholeElementEnd(const QByteArray& text);
+
 private:
-    // Opens the month file of the contact at the end; false when it cannot be opened.
-    bool OpenFile(quint64 contactId);
+    // Opens the contact's file of the month at the end; false when it cannot be opened.
+    bool OpenFile(quint64 contactId, int year, int month);
+    // A file torn in the middle of a line (a crash during an append) is cut back to its last
+    // whole line and closed again; the torn tail is appended to "<name>.bad". False when the
+    // file needs no cut or cannot be read as an array cut short.
+    static bool CutTornFile(QFile& file);
     // The offset of the open file's last byte at or before from that is no JSON white space,
     // with that byte; -1 when there is none.
     qint64 LastNonSpace(qint64 from, char& c);
-    // Keeps a damaged file as "<name>.bad" and starts a new one.
-    bool SetAsideDamagedFile(quint64 contactId);
+    // Adds a damaged file's bytes to "<name>.bad" and empties it; false, with the file
+    // closed, when they cannot be kept.
+    bool SetAsideDamagedFile();
 
     QList<C_TChatLine*> m_lines TGUARDED_BY(m_mutex);  // owned; index 0 the newest
     std::unique_ptr<QFile> m_file;
+    int m_fileYear = 0;  // the month of m_file
+    int m_fileMonth = 0;
     bool m_writeEnabled = false;
     mutable C_TMutex m_mutex;
 };

@@ -223,10 +223,11 @@ void C_TChatInstance::ReceiveMessage(quint64 senderId, const QString& text, cons
     TASSERT_GUI_THREAD();
     QDateTime utc = time;
     if (utc.timeSpec() != Qt::UTC) utc = utc.toUTC();
-    auto* line = new C_TChatLine(C_TChatLine::kMessage, senderId, text, utc.toLocalTime(), zone);
+    const QDateTime local = utc.toLocalTime();
+    auto* line = new C_TChatLine(C_TChatLine::kMessage, senderId, text, local, zone);
     const QByteArray json = m_history.IsWriteEnabled() ? line->ToJsonText() : QByteArray();
     m_history.Prepend(line);
-    m_history.WriteLine(json, m_contactId);
+    m_history.WriteLine(json, m_contactId, local);
     if (zone == C_TChatLine::kNoZone || zone == LocalActionZone()) {
         NotifyScript();
         emit NewMessage();

@@ -430,8 +430,10 @@ void C_TContactManager::SendAddContact(const QString& address)
     TASSERT_GUI_THREAD();
     C_TContactServer* server = BookLoggedServer();
     if (!server) return;
-    if (!m_contacts.contains(address)) m_contacts.insert(address, S_TContact());
-    const S_TContact& contact = m_contacts[address];
+    // An address outside the book (removed while its announcement waited) goes out with a
+    // default record and stays outside.
+    const auto found = m_contacts.constFind(address);
+    const S_TContact contact = found != m_contacts.cend() ? *found : S_TContact();
     auto* message = new S_TAddContact();
     message->m_contactId = contact.m_id;
     message->m_address = server->GetOwnAddress();

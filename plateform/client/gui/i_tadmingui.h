@@ -25,7 +25,8 @@ class C_TRatingPanel;
 class I_TAdminGUI
 {
 public:
-    virtual ~I_TAdminGUI() = default;
+    // Leaves the controller, which holds the window without owning it, with no window.
+    virtual ~I_TAdminGUI();
     virtual void ShutGUI() = 0;
     virtual void CancelExitRequest() = 0;
     virtual void RestartApp() = 0;

@@ -348,6 +348,13 @@ void C_TMain::AttachGUI(I_TAdminGUI* gui, QWidget* splash, bool showMainWindow, 
     SendConfToGUI();
 }
 
+void C_TMain::DetachGUI(const I_TAdminGUI* gui)
+{
+    if (!gui || gui != m_gui) return;
+    m_gui = nullptr;
+    m_splash = nullptr;
+}
+
 // ---- start and the update step -----------------------------------------------------------
 
 void C_TMain::Start()

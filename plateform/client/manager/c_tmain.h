@@ -96,6 +96,9 @@ public:
     void AttachGUI(I_TAdminGUI* gui, QWidget* splash = nullptr, bool showMainWindow = true,
                    bool maximise = false, bool notRestarted = true);
     I_TAdminGUI* GetGUI() const { return m_gui; }
+    // The window going: the controller forgets it (and the splash handed over with it), so
+    // nothing later reaches freed memory. Another window than the attached one changes nothing.
+    void DetachGUI(const I_TAdminGUI* gui);
     void Start();
     void Update();
     void Stop();

@@ -529,47 +529,51 @@ qint32 SessionItemInt(C_TItem* item, quint16 id)
 void C_TProcotolServerManager::SetRoomKey(const QString& key)
 {
     m_roomKey = key;
-    SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_KEY, key);
+    SessionItemWrite(GetRoomItem(), I_TProperty::PROPERTY_ROOM_KEY, key);
 }
 
 void C_TProcotolServerManager::SetMaxUser(quint32 maxUser)
 {
     m_maxUser = static_cast<qint32>(maxUser);
-    if (!m_roomItem) return;
-    m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_ROOM_MAX_USER, 0, m_maxUser);
-    m_roomItem->SetPropertyValue(TPropertyId::PROPERTY_ROOM_PREMIUM, 0, maxUser > 2);
-    m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_HAS_CHANGED, 0, true);
+    C_TItem* room = GetRoomItem();
+    if (!room) return;
+    room->SetPropertyValue(I_TProperty::PROPERTY_ROOM_MAX_USER, 0, m_maxUser);
+    room->SetPropertyValue(TPropertyId::PROPERTY_ROOM_PREMIUM, 0, maxUser > 2);
+    room->SetPropertyValue(I_TProperty::PROPERTY_HAS_CHANGED, 0, true);
 }
 
 void C_TProcotolServerManager::SetRoomOwnerID(qint64 id)
 {
     m_ownerId = id;
-    if (!m_roomItem) return;
+    C_TItem* room = GetRoomItem();
+    if (!room) return;
     C_TMain* main = C_TMain::Get();
     C_TContactManager* contacts = main ? main->GetContactManager() : nullptr;
     const QString name = contacts ? contacts->GetNickById(static_cast<quint64>(id)) : QString();
-    m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_ROOM_NAME, 0, name);
+    room->SetPropertyValue(I_TProperty::PROPERTY_ROOM_NAME, 0, name);
 }
 
 void C_TProcotolServerManager::SetDuration(qint32 seconds)
 {
     m_duration = seconds;
     I_TSequencerClient* logical = m_sequencers[TChannel::kLogical];
-    if (!m_roomItem || !logical) return;
+    C_TItem* room = GetRoomItem();
+    if (!room || !logical) return;
     const qint64 remaining = qint64(seconds) - qint64(logical->GetFrameTime(false) / 1000);
-    SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_REMAINING_TIME, static_cast<qint32>(remaining));
+    SessionItemWrite(room, I_TProperty::PROPERTY_ROOM_REMAINING_TIME, static_cast<qint32>(remaining));
 }
 
 void C_TProcotolServerManager::UpdateRemainingTime(bool sendStep)
 {
     I_TSequencerClient* logical = m_sequencers[TChannel::kLogical];
-    if (!m_roomItem || !logical) return;
+    C_TItem* room = GetRoomItem();
+    if (!room || !logical) return;
     const qint64 remaining = qint64(m_duration) - qint64(logical->GetFrameTime(sendStep) / 1000);
     const qint32 value = static_cast<qint32>(qBound<qint64>(INT_MIN, remaining, INT_MAX));
     qint32 stored = 0;
     // Written only on a change: the tick runs every 30 ms and each write notifies.
-    if (!m_roomItem->GetPropertyValue(I_TProperty::PROPERTY_ROOM_REMAINING_TIME, 0, stored) || stored != value)
-        m_roomItem->SetPropertyValue(I_TProperty::PROPERTY_ROOM_REMAINING_TIME, 0, value);
+    if (!room->GetPropertyValue(I_TProperty::PROPERTY_ROOM_REMAINING_TIME, 0, stored) || stored != value)
+        room->SetPropertyValue(I_TProperty::PROPERTY_ROOM_REMAINING_TIME, 0, value);
     if (value < 1) m_endCode = kEndCodeTimeOver;
     if (C_TRoom* room = Room()) room->SetRemainingSec(value);
 }
@@ -585,7 +589,7 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
     m_connectedUsers = static_cast<qint32>(m_session.m_userCount);
     const qint32 connectedUsers = m_connectedUsers;
     m_names.clear();
-    if (m_roomItem) SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_NB_USER, connectedUsers);
+    SessionItemWrite(GetRoomItem(), I_TProperty::PROPERTY_ROOM_NB_USER, connectedUsers);
 
     // Slot numbers of 120 and above name no slot: the walk stops below.
     const QSet<int>& occupied = m_session.m_occupiedSlots;
@@ -593,7 +597,7 @@ void C_TProcotolServerManager::OnSessionDescription(S_TSessionDescription* descr
     const int slotCount = qMin<int>(m_session.m_maxUsers, kSlotCount);
     QString text;
     for (int slot = 0; slot < slotCount; ++slot) {
-        C_TItem* item = m_userItems.value(slot);
+        C_TItem* item = GetUserItem(slot);
         if (occupied.contains(slot)) {
             QString name;
             if (item) item->GetPropertyValue(I_TProperty::PROPERTY_USER_NAME, 0, name);
@@ -627,7 +631,7 @@ void C_TProcotolServerManager::OnNewUserDescription(S_TNewUserDescription* descr
     m_slots.insert(id, description->slot);
     const int slot = description->slot;
     if (slot < kSlotCount) {
-        if (C_TItem* item = m_userItems.value(slot)) {
+        if (C_TItem* item = GetUserItem(slot)) {
             const bool owner = m_ownerId == static_cast<qint64>(id);
             item->SetPropertyValue(I_TProperty::PROPERTY_USER_ID, 0, QString::number(id, 16));
             item->SetPropertyValue(I_TProperty::PROPERTY_USER_NAME, 0, description->name);
@@ -645,7 +649,7 @@ void C_TProcotolServerManager::OnUserInformations(S_TUserInformations* informati
 {
     if (!informations) return;
     const int slot = informations->slot;
-    C_TItem* item = slot < kSlotCount ? m_userItems.value(slot) : nullptr;
+    C_TItem* item = slot < kSlotCount ? GetUserItem(slot) : nullptr;
     if (item) {
         SessionItemWrite(item, I_TProperty::PROPERTY_SLOT_STATUS, kSlotOccupied);
         const bool local = slot == GetUserSlot();
@@ -680,8 +684,8 @@ void C_TProcotolServerManager::CreateSessionItems()
         return items->AddItem(item) ? item : nullptr;
     };
     using P = I_TProperty;
-    m_roomItem = make(C_TItem::ItemRoomID);
-    if (m_roomItem) {
+    m_sessionItemsMade = true;
+    if (make(C_TItem::ItemRoomID)) {
         const quint32 id = C_TItem::ItemRoomID;
         items->AddItemProperty(id, P::PROPERTY_ROOM_KEY, QStringList{m_roomKey}, false, true);
         items->AddItemProperty(id, P::PROPERTY_ROOM_NAME, QStringList{QString()}, false, true);
@@ -693,7 +697,6 @@ void C_TProcotolServerManager::CreateSessionItems()
         items->AddItemProperty(id, TPropertyId::PROPERTY_ROOM_PREMIUM, QList<bool>{false}, false, true);
         items->AddItemProperty(id, P::PROPERTY_HAS_CHANGED, QList<bool>{true}, false, true);
     }
-    m_userItems.clear();
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const quint32 id = C_TItem::ItemGuestID + quint32(slot);
         C_TItem* item = make(id);
@@ -711,25 +714,38 @@ void C_TProcotolServerManager::CreateSessionItems()
             items->AddItemProperty(id, P::PROPERTY_USER_HANDUP, QList<bool>{false}, false, false);
             item->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
         }
-        m_userItems.append(item);
     }
     if (main->IsUnpluggedMode()) {
         SetUserSlot(0);
         SetRoomOwnerID(1);
-        if (C_TItem* first = m_userItems.value(0)) first->SetPropertyValue(P::PROPERTY_USER_ID, 0, QStringLiteral("1"));
+        if (C_TItem* first = GetUserItem(0)) first->SetPropertyValue(P::PROPERTY_USER_ID, 0, QStringLiteral("1"));
     }
-    if (m_roomItem) m_roomItem->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
+    if (C_TItem* room = GetRoomItem()) room->SetFlag(C_TItem::FLAG_NOT_SAVEABLE, true);
 }
 
 void C_TProcotolServerManager::ResetSessionItems()
 {
-    m_roomItem = nullptr;
-    m_userItems.clear();
+    m_sessionItemsMade = false;
     m_slotStatus.clear();
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        m_userItems.append(nullptr);
-        m_slotStatus.append(kSlotFree);
-    }
+    for (int slot = 0; slot < kSlotCount; ++slot) m_slotStatus.append(kSlotFree);
+}
+
+C_TItem* C_TProcotolServerManager::GetRoomItem() const
+{
+    return SessionItem(C_TItem::ItemRoomID);
+}
+
+C_TItem* C_TProcotolServerManager::GetUserItem(int slot) const
+{
+    return slot >= 0 && slot < kSlotCount ? SessionItem(C_TItem::ItemGuestID + quint32(slot)) : nullptr;
+}
+
+C_TItem* C_TProcotolServerManager::SessionItem(quint32 id) const
+{
+    if (!m_sessionItemsMade) return nullptr;
+    C_TMain* main = C_TMain::Get();
+    C_TItemManager* items = main ? main->GetItemManager() : nullptr;
+    return items ? dynamic_cast<C_TItem*>(items->GetItem(id)) : nullptr;
 }
 
 void C_TProcotolServerManager::ReceiveMessage(S_TMessage* message)
@@ -826,7 +842,7 @@ void C_TProcotolServerManager::SetUserSlot(quint8 slot)
 {
     // Reaches no connection: the room item carries the local slot, as slot + 100 with the
     // slot read as a signed byte (255, no slot, gives 99).
-    SessionItemWrite(m_roomItem, I_TProperty::PROPERTY_ROOM_CURRENT_USER_ID,
+    SessionItemWrite(GetRoomItem(), I_TProperty::PROPERTY_ROOM_CURRENT_USER_ID,
                      qint32(static_cast<qint8>(slot)) + kSessionNoSlotItem + 1);
 }
 

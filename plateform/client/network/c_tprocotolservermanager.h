@@ -155,8 +155,8 @@ public:
     // Forgets the room and user items (the item manager owns them) and frees every slot.
     void ResetSessionItems() override;
     // Null until CreateSessionItems and after ResetSessionItems; slots 0 to 119.
-    C_TItem* GetRoomItem() const override { return m_roomItem; }
-    C_TItem* GetUserItem(int slot) const { return slot >= 0 && slot < m_userItems.size() ? m_userItems.at(slot) : nullptr; }
+    C_TItem* GetRoomItem() const override;
+    C_TItem* GetUserItem(int slot) const;
     // SESSION_DESCRIPTION and NEW_USER_DESCRIPTION; other types are ignored.
     void ReceiveMessage(S_TMessage* message) override;
 
@@ -282,8 +282,10 @@ private:
     QMap<quint64, QString> m_names;
     QMap<quint64, quint8> m_slots;
     bool m_firstDescription = true;
-    C_TItem* m_roomItem = nullptr;  // not owned
-    QList<C_TItem*> m_userItems;    // not owned; index = slot
+    // The session items are looked up by id at each use, never held: a peer's REMOVE_ITEM or
+    // a table reset deletes them without telling this manager.
+    C_TItem* SessionItem(quint32 id) const;
+    bool m_sessionItemsMade = false;
     QList<qint32> m_slotStatus;     // index = slot
     QByteArray m_spareBytes;
     QByteArray m_secondSpareBytes;
