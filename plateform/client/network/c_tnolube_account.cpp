@@ -4,6 +4,7 @@
 #include "c_tclock.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
+#include "c_thttp.h"
 #include "c_tmain.h"
 #include "tconfoptions.h"
 #include "c_tarmedanswers.h"
@@ -14,6 +15,7 @@
 #include "tlog.h"
 #include "tversion.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
@@ -399,13 +401,41 @@ int C_TNoluBE::UserExists(const QString& email, QString& nickname, QString& id)
     std::unique_ptr<s_THttpResult> answer;
     const int code =
         Execute(s_THttpRequest::kPost, QStringLiteral("users/exists"), body, QByteArray(), kTimeoutMs, false, &answer);
-    if (LacksJSON(code, answer.get())) return 666;
+    return ReadUserExists(code, answer.get(), nickname, id);
+}
+
+int C_TNoluBE::ReadUserExists(int code, const s_THttpResult* answer, QString& nickname, QString& id)
+{
+    if (LacksJSON(code, answer)) return 666;
     if (code == 0 && answer && answer->GetJSON()) {
         const FlatHash hash = JSONToHash(answer->GetJSON());
         nickname = hash.value(QStringLiteral("_meeting_owner_nickname"));
         id = hash.value(QStringLiteral("_meeting_owner_id"));
     }
     return code;
+}
+
+void C_TNoluBE::UserExistsThen(const QString& email, std::function<void(int, const QString&, const QString&)> done)
+{
+    const int armed = ArmedAnswer("C_TNoluBE::UserExists", Entry("UserExists", email));
+    C_THttp* http = armed >= 0 ? nullptr : GetHttp();
+    if (!http) {
+        const int code = armed >= 0 ? armed : 666;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done, code] { done(code, QString(), QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    FlatHash body;
+    body.insert(QStringLiteral("email"), email);
+    if (!m_authToken.isEmpty()) body.insert(QStringLiteral("auth_token"), m_authToken);
+    s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("users/exists"), HashToJSON(body, QString()));
+    http->ExecRequestThen(request, kTimeoutMs, [done](s_THttpResult* result) {
+        const std::unique_ptr<s_THttpResult> answer(result);
+        QString nickname;
+        QString id;
+        const int code = ReadUserExists(answer ? answer->GetCode() : 666, answer.get(), nickname, id);
+        done(code, nickname, id);
+    });
 }
 
 // ---- pictures --------------------------------------------------------------------------------
