@@ -2,7 +2,7 @@
 // (tests/peers/backend.py, started here) against a plain QNetworkAccessManager request to the
 // same endpoint awaited with a QEventLoop; counter "x_qnam" (about 40 while the wait polled
 // with a 25 ms sleep per pass).
-// BM_Upload: a 50 MB synchronous POST with upload progress to the peer's log upload against
+// BM_Upload: a 50 MB synchronous POST to the peer's log upload, as SendLogFile makes it, against
 // the same POST by a plain QNetworkAccessManager; counter "x_qnam" is the time ratio and
 // "throughput_of_qnam" its inverse (goal at least 0.8; about 0.4 MB/s through the polling wait).
 #include "benchreply.h"
@@ -92,7 +92,7 @@ void BM_Upload(benchmark::State& state)
             [&] {
                 s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("sendlog/"), nullptr);
                 request.SetRawBody(body);
-                s_THttpResult* result = s.http->ExecRequest(request, false, 7000000, false, true);
+                s_THttpResult* result = s.http->ExecRequest(request, false, 7000000);
                 failures += result->GetCode() != 0;
                 delete result;
             },
