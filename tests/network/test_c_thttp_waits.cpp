@@ -254,3 +254,26 @@ TEST_F(C_THttpWaits, TheCallingThreadKeepsTickingThroughASlowAnswer)
     EXPECT_GT(gaps.Ticks(), 20);
     EXPECT_LE(gaps.Longest(), 100);
 }
+
+// A request given up at its time-out leaves no answer behind for the next one: released late,
+// the peer's answer to it must not be read as the answer of the request that follows.
+TEST_F(C_THttpWaits, ALateAnswerOfATimedOutRequestIsNobodysAnswer)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{
+                                           {"stall", true}, {"status", 200}, {"json", QJsonObject{{"from", "x"}}}}})));
+        ASSERT_TRUE(m_peer.Script("y", C_TBackendPeer::Steps({QJsonObject{
+                                           {"delay_ms", 300}, {"status", 200}, {"json", QJsonObject{{"from", "y"}}}}})));
+        EXPECT_EQ(Post(*m_http, QStringLiteral("x"), 300)->GetCode(), 2);
+        // The time-out marked the host and the access: both back, as a re-check would.
+        ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
+        if (C_TNetworkManager* network = m_main->GetNetworkManager()) network->ResetOK();
+        ASSERT_TRUE(m_peer.Release());
+        const Result next = Post(*m_http, QStringLiteral("y"), 10000);
+        ASSERT_EQ(next->GetCode(), 0);
+        ASSERT_NE(next->GetJSON(), nullptr);
+        EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(next->GetJSON(), "from")), "y");
+        ASSERT_TRUE(m_peer.Reset());
+    }
+}

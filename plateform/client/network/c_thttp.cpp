@@ -352,6 +352,9 @@ s_THttpResult* C_THttp::TimedOut(QNetworkReply* reply, const QString& url, int t
 {
     reply->abort();
     reply->deleteLater();
+    // Qt frees the aborted request's connection without closing it: a late answer would be
+    // read there as the next request's. The next request takes a new connection.
+    clearConnectionCache();
     TLOG1(QStringLiteral("<ERROR> C_THttp::ExecRequest() ") + url + QStringLiteral(" > http timeout(")
           + QString::number(timeoutMs) + QLatin1Char(')'));
     ApplyFirstReplyRule(true);
