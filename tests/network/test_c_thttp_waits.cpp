@@ -108,8 +108,8 @@ protected:
     std::unique_ptr<C_THttp> m_http;
 };
 
-// The program asked to stop ends a wait that nothing else would end for ten minutes; the
-// object is cancelled for good, and a new one (the stop's own report) works as before.
+// The program asked to stop ends the waits that nothing else would end for ten minutes; the
+// objects stay usable: the stop's own report still goes out and gets its answer.
 TEST_F(C_THttpWaits, AStopRequestEndsEveryRunningWaitAtOnce)
 {
     ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}, {"repeat", 3}}})));
@@ -140,7 +140,7 @@ TEST_F(C_THttpWaits, AStopRequestEndsEveryRunningWaitAtOnce)
     ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return *pendingResult != nullptr; }));
     EXPECT_EQ((*pendingResult)->GetCode(), 666);
     for (C_THttp* http : {m_http.get(), &downloader, &pending}) {
-        EXPECT_TRUE(http->IsCancelled());
+        EXPECT_FALSE(http->IsCancelled());
         EXPECT_EQ(http->GetRunningCalls(), 0);
     }
     const QStringList lines = TestLogLines::TakeLevelAndText();
@@ -149,8 +149,13 @@ TEST_F(C_THttpWaits, AStopRequestEndsEveryRunningWaitAtOnce)
     EXPECT_FALSE(IsApiHostFailed(0));
 
     ASSERT_TRUE(m_peer.Release());
-    C_THttp fresh;
-    EXPECT_EQ(Post(fresh, QStringLiteral("users/exists"), 10000)->GetCode(), 0);
+    EXPECT_EQ(Post(*m_http, QStringLiteral("users/exists"), 10000)->GetCode(), 0);
+
+    // While the stop runs, the waits end 1.5 s after its request at the latest, as given up.
+    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
+    TestLogLines::TakeLevelAndText();
+    EXPECT_EQ(Post(*m_http, QStringLiteral("x"), kLongTimeoutMs)->GetCode(), 666);
+    EXPECT_FALSE(TestSupport::AnyLineContains(TestLogLines::TakeLevelAndText(), "http timeout"));
 }
 
 // A cancel from another thread wakes the wait at once: the deadline is ten minutes away.

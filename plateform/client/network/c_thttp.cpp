@@ -19,6 +19,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -43,10 +44,29 @@ void ApplyFirstReplyRule(bool endedWithoutStatus)
 // events (a context that goes first takes the posted wake with it).
 struct S_TWaiter
 {
-    QObject* m_context;
-    C_THttp* m_owner;
+    QObject* m_context = nullptr;
+    C_THttp* m_owner = nullptr;
     std::function<void()> m_wake;
+    std::atomic<bool> m_stopped{false};  // the program's stop ended this wait
 };
+
+// The waits that start once the program is asked to stop (the stop's own report) end at the
+// latest this long after the request: enough for a back end that answers, well short of the
+// 5 s a stop may take.
+constexpr qint64 kStoppingWaitMs = 1500;
+std::atomic<qint64> g_stopRequestMs{0};  // SteadyMs of the last stop request
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsStopRequested()
+{
+    C_TMain* main = C_TMain::Get();
+    return main && main->IsStopRequested();
+}
 
 QMutex g_waitersMutex;
 QList<S_TWaiter*> g_waiters;  // guarded by g_waitersMutex
@@ -149,7 +169,7 @@ struct C_THttp::S_TPending
     bool m_raw = false;
     bool m_ended = false;
     std::function<void(s_THttpResult*)> m_done;
-    S_TWaiter m_waiter{nullptr, nullptr, {}};
+    S_TWaiter m_waiter;
 };
 
 C_THttp::~C_THttp()
@@ -176,10 +196,10 @@ void C_THttp::Cancel()
 
 void C_THttp::CancelWaiting()
 {
+    g_stopRequestMs = SteadyMs();
     QMutexLocker lock(&g_waitersMutex);
-    for (const S_TWaiter* waiter : qAsConst(g_waiters)) {
-        // The owner outlives its entries: its destructor removes them under this lock.
-        waiter->m_owner->m_cancelled = true;
+    for (S_TWaiter* waiter : qAsConst(g_waiters)) {
+        waiter->m_stopped = true;
         PostWake(waiter);
     }
 }
@@ -189,8 +209,17 @@ C_THttp::E_WaitEnd C_THttp::WaitFor(QNetworkReply* reply, qint64 deadline, const
     const QPointer<QNetworkReply> waited(reply);
     QEventLoop loop;
     // Any event ends the sleep below: the wake only has to arrive.
-    S_TWaiter waiter{&loop, this, [] {}};
+    S_TWaiter waiter;
+    waiter.m_context = &loop;
+    waiter.m_owner = this;
+    waiter.m_wake = [] {};
     AddWaiter(&waiter);
+    bool cutByStop = false;
+    if (IsStopRequested()) {
+        const qint64 stopEnd = m_clock.elapsed() + (g_stopRequestMs + kStoppingWaitMs - SteadyMs());
+        cutByStop = stopEnd < deadline;
+        if (cutByStop) deadline = stopEnd;
+    }
     struct S_TRemove
     {
         S_TWaiter* m_waiter;
@@ -209,9 +238,10 @@ C_THttp::E_WaitEnd C_THttp::WaitFor(QNetworkReply* reply, qint64 deadline, const
     for (;;) {
         if (!waited) return kWaitGone;
         if (reply->isFinished() || reply->error() != QNetworkReply::NoError) return kWaitReply;
-        if (m_cancelled) return kWaitCancelled;
+        if (m_cancelled || waiter.m_stopped) return kWaitCancelled;
         const qint64 left = deadline - m_clock.elapsed();
-        if (left < 0) return kWaitTimedOut;
+        // Cut short by the stop: given up as a cancel, not timed out.
+        if (left < 0) return cutByStop ? kWaitCancelled : kWaitTimedOut;
         if (!deadlineTimer.isActive())
             deadlineTimer.start(int(qMin<qint64>(left + 1, std::numeric_limits<int>::max())));
         // The same events as the poll ran, deferred deletions included, but no sleep: the
@@ -450,9 +480,11 @@ void C_THttp::ExecRequestThen(s_THttpRequest& request, int timeoutMs, std::funct
     pending->m_reply = reply;
     pending->m_ts = m_clock.elapsed();
     const std::weak_ptr<S_TPending> weak = pending;
-    pending->m_waiter = S_TWaiter{reply, this, [this, weak] {
-                                      if (const std::shared_ptr<S_TPending> p = weak.lock()) EndPending(p, kWaitCancelled);
-                                  }};
+    pending->m_waiter.m_context = reply;
+    pending->m_waiter.m_owner = this;
+    pending->m_waiter.m_wake = [this, weak] {
+        if (const std::shared_ptr<S_TPending> p = weak.lock()) EndPending(p, kWaitCancelled);
+    };
     AddWaiter(&pending->m_waiter);
     connect(reply, &QNetworkReply::finished, this, [this, pending] { EndPending(pending, kWaitReply); });
     connect(reply, &QNetworkReply::errorOccurred, this, [this, pending] { EndPending(pending, kWaitReply); });

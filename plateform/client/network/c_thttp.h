@@ -67,9 +67,9 @@ public:
     // The trust of every request the client makes: the system's CAs plus the deployment's extra
     // CA file, verification on.
     static void ApplyTls(QNetworkRequest& request);
-    // The program is asked to stop: every object with a wait running is cancelled, so each
-    // of those waits ends at once with 666. Objects without one are left as they are (the
-    // stop's own report still goes out). Any thread.
+    // The program is asked to stop: every wait running now ends at once with 666, as a
+    // cancel, and the objects stay usable; the waits that start afterwards (the stop's own
+    // report) end 1.5 s after the request at the latest. Any thread.
     static void CancelWaiting();
 
 public slots:
