@@ -2,7 +2,11 @@
 // many dead override entries (proxies on closed ports of 127.0.0.1) and the direct way to the
 // fake back end (started here) working: each entry costs a helper-program run through it and
 // one without it. The reference is one helper-program run without proxy; counter "x_program_run".
-// This is how long the window stays frozen before the start's first step.
+// This is how long the window stays frozen before the start's first step when the checks run
+// on the window's thread.
+// BM_FirstFrame/entries: from the start's proxy application (which checks the entries on a
+// thread of its own) to the first frame a shown widget draws, with that many dead entries,
+// against the same with none; counter "x_none" (goal at most 1.1).
 #include "benchsupport.h"
 #include "c_tmain.h"
 #include "c_tnetworkhelper.h"
@@ -11,6 +15,9 @@
 #include "tapihostpool.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QWidget>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -76,8 +83,72 @@ void BM_ApplyProxy(benchmark::State& state)
     state.counters["failures"] = failures;
     times.SetRatio(state, "x_program_run");
 }
+
+// A window that notes when it drew its first frame since the last Arm.
+class FrameWidget : public QWidget
+{
+public:
+    void Arm()
+    {
+        m_drawn = false;
+        m_clock.start();
+        update();
+    }
+    bool Drawn() const { return m_drawn; }
+    qint64 FirstFrameNs() const { return m_firstNs; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_drawn) return;
+        m_drawn = true;
+        m_firstNs = m_clock.nsecsElapsed();
+    }
+
+private:
+    QElapsedTimer m_clock;
+    bool m_drawn = true;
+    qint64 m_firstNs = 0;
+};
+
+void BM_FirstFrame(benchmark::State& state)
+{
+    S_Setup& s = Setup();
+    C_TProxyManager dead;
+    for (int i = 0; i < state.range(0); ++i) {
+        S_TProxyEntry entry;
+        entry.m_host = QStringLiteral("127.0.0.1");
+        entry.m_port = ClosedPort();
+        dead.AddProxy(entry);
+    }
+    C_TProxyManager none;
+    FrameWidget window;
+    window.resize(200, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    // The start's step: the proxies applied, then the events of the step (the first frame
+    // among them) run.
+    const auto firstFrame = [&](C_TProxyManager& proxies) {
+        window.Arm();
+        proxies.ApplyProxyWhileRunningEvents();
+        while (!window.Drawn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return window.FirstFrameNs();
+    };
+    qint64 work = 0;
+    qint64 reference = 0;
+    for (auto _ : state) {
+        const qint64 withDead = firstFrame(dead);
+        const qint64 withNone = firstFrame(none);
+        state.SetIterationTime(double(withDead) / 1e9);
+        work += withDead;
+        reference += withNone;
+    }
+    state.counters["x_none"] = reference > 0 ? double(work) / double(reference) : 0.0;
+    (void)s;
+}
 }  // namespace
 
+BENCHMARK(BM_FirstFrame)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
 BENCHMARK(BM_ApplyProxy)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::Rounds(5));
 
 BENCHMARK_MAIN();

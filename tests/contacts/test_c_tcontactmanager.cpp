@@ -4,6 +4,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tcontactmanager.h"
+#include "c_thttp.h"
 #include "c_teventmanager.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
@@ -66,6 +67,11 @@ protected:
         QList<QJsonObject> out;
         for (const QJsonObject& request : m_peer.Requests(endpoint)) out << request.value("json").toObject();
         return out;
+    }
+    // The invitation look-ups answer through the events.
+    bool LookUpsEnd()
+    {
+        return C_TBackendPeer::WaitUntil([&] { return m_book->GetPendingLookups() == 0; });
     }
     QString Conf(const QString& key) { return m_main->HasConf(key) ? m_main->GetConfString(key) : "<absent>"; }
     void Tick(qint64 ms = 30)
@@ -203,6 +209,7 @@ TEST_F(ContactBook, AnInvitedUserWhoAcceptedBecomesAContact)
     m_book->ContactsLoaded();
     m_gui.m_calls.clear();
     m_book->SetContactStatus(0x2c3d, 1);
+    ASSERT_TRUE(LookUpsEnd());
     ASSERT_TRUE(m_book->IsContact("CR-bob")) << "users/exists names bob 2c3d";
     EXPECT_FALSE(m_book->GetContactRecord("CR-bob").m_pending);
     EXPECT_EQ(m_book->GetContactRecord("CR-bob").m_status, 1);
@@ -213,8 +220,66 @@ TEST_F(ContactBook, AnInvitedUserWhoAcceptedBecomesAContact)
     m_book->Invite("CR-zed", "hi");
     m_peer.Reset();
     m_book->SetContactStatus(0x9999, 1);
+    ASSERT_TRUE(LookUpsEnd());
     EXPECT_EQ(Bodies("users/exists").size(), 1);
     EXPECT_FALSE(m_book->IsContact("CR-zed"));
+}
+
+// Statuses of ids that are no contact return at once; the invitations are asked once per id,
+// an address the back end named a user is not asked again, and the answer applies the
+// latest status the id received.
+TEST_F(ContactBook, UnknownIdsAreLookedUpOnceEachWithoutWaiting)
+{
+    SignIn();
+    m_main->SetConfString("NB_INVITE", "2");
+    m_main->SetConfString("INVITE_1", "CR-bob");
+    m_main->SetConfString("INVITE_2", "CR-zed");
+    m_book->ContactsLoaded();
+    m_gui.m_calls.clear();
+    ASSERT_TRUE(m_peer.SetAnswerDelay(300));
+    for (int i = 0; i < 3; ++i) m_book->SetContactStatus(0x9999, 1);
+    m_book->SetContactStatus(0x2c3d, 1);
+    m_book->SetContactStatus(0x2c3d, 3);
+    EXPECT_EQ(m_book->GetPendingLookups(), 2);
+    EXPECT_FALSE(m_book->IsContact("CR-bob")) << "no answer can be in yet";
+    ASSERT_TRUE(LookUpsEnd());
+    ASSERT_TRUE(m_peer.SetAnswerDelay(0));
+
+    QStringList asked;
+    for (const QJsonObject& body : Bodies("users/exists")) asked << body.value("email").toString();
+    EXPECT_EQ(asked, QStringList({"CR-bob", "CR-zed", "CR-zed"})) << "bob's answer was kept, zed's 404 was not";
+    ASSERT_TRUE(m_book->IsContact("CR-bob"));
+    EXPECT_EQ(m_book->GetContactRecord("CR-bob").m_status, 3);
+    EXPECT_EQ(m_book->GetInvitations(), QStringList({"CR-zed"}));
+    EXPECT_EQ(Messages({41}), QStringList({"41 0 CR-bob" + kSep + "bob"}));
+
+    // A status once the contact is in goes the ordinary way: no question.
+    ASSERT_TRUE(m_peer.Reset());
+    m_book->SetContactStatus(0x2c3d, 1);
+    EXPECT_EQ(m_book->GetPendingLookups(), 0);
+    EXPECT_EQ(m_book->GetContactRecord("CR-bob").m_status, 1);
+    EXPECT_TRUE(m_peer.Requests("users/exists").isEmpty());
+}
+
+// A logout while a question is on the way: its answer adds nothing to the next book.
+TEST_F(ContactBook, ALogoutDropsTheLookUpsOnTheirWay)
+{
+    SignIn();
+    m_main->SetConfString("NB_INVITE", "1");
+    m_main->SetConfString("INVITE_1", "CR-bob");
+    m_book->ContactsLoaded();
+    ASSERT_TRUE(m_peer.Script("users/exists", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
+    m_book->SetContactStatus(0x2c3d, 1);
+    ASSERT_EQ(m_peer.WaitForRequests("users/exists", 1).size(), 1);
+    m_book->Clear();
+    EXPECT_EQ(m_book->GetPendingLookups(), 0);
+    m_book->SetEnabled(true);
+    ASSERT_TRUE(m_peer.Release());
+    C_THttp* http = C_TNoluBE::Get()->GetHttp();
+    ASSERT_NE(http, nullptr);
+    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return http->GetRunningCalls() == 0; }));
+    EXPECT_FALSE(m_book->IsContact("CR-bob"));
+    EXPECT_TRUE(m_book->GetContacts().isEmpty());
 }
 
 TEST_F(ContactBook, AddContactRequestsOnTheNextTick)

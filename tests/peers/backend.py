@@ -56,6 +56,8 @@ Control (plain HTTP on 127.0.0.1, JSON bodies and answers):
   POST /script            {"endpoint": pattern, "method": optional, "steps": [...]}
   POST /release           releases every stalled request
   GET  /stalled           -> {"stalled": number of requests held now}
+  POST /delay             {"ms": n}: every answer after it waits n ms first (scripted
+                          steps add their own "delay_ms"); 0 ends it; /reset keeps it
 An endpoint is the path below "/api/" as it arrived ("users/login",
 "meetings/1%2Fx/prepare"), or the whole path for others ("/assets/ping.txt"); the
 pattern may use "*" and "?". Steps are answered in order, before the default answer
@@ -775,6 +777,7 @@ class Peer:
         self.tls_errors = []
         self.scripts = []  # [{"pattern", "method", "steps": [...]}]
         self.stalls = []   # events of the requests held now
+        self.delay_ms = 0  # before every answer (POST /delay)
         self.stopping = threading.Event()
 
     def take_step(self, method, endpoint):
@@ -931,6 +934,13 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
             record["seq"] = len(peer.records)
             peer.records.append(record)
 
+        with peer.lock:
+            delay_ms = peer.delay_ms
+        # Waited in steps, so that the peer's end is not held up by a long delay.
+        end = time.monotonic() + delay_ms / 1000.0
+        while time.monotonic() < end:
+            if peer.stopping.wait(min(0.05, max(0.0, end - time.monotonic()))):
+                return self.drop()
         if step is not None:
             if step.get("delay_ms"):
                 time.sleep(int(step["delay_ms"]) / 1000.0)
@@ -1077,6 +1087,12 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                                      "steps": [dict(s) for s in steps]})
         elif self.path == "/release":
             peer.release()
+        elif self.path == "/delay":
+            ms = value.get("ms") if isinstance(value, dict) else None
+            if not isinstance(ms, int) or isinstance(ms, bool) or ms < 0:
+                return self.reply({"ok": False, "error": "ms, a whole number of 0 or more, is needed"}, 400)
+            with peer.lock:
+                peer.delay_ms = ms
         else:
             return self.reply({"ok": False, "error": "unknown"}, 404)
         return self.reply({"ok": True})

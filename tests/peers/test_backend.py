@@ -236,6 +236,21 @@ class BackendTest(unittest.TestCase):
         with self.assertRaises((socket.timeout, TimeoutError)):
             self.backend.api("POST", "/api/x", {}, timeout=0.2)
 
+    def test_the_answer_delay_holds_every_answer_until_it_is_ended(self):
+        for bad in ({"ms": -1}, {"ms": "5"}, {"ms": True}, {}):
+            self.assertEqual(self.backend.control("POST", "/delay", bad)["ok"], False)
+        self.assertEqual(self.backend.control("POST", "/delay", {"ms": 1500})["ok"], True)
+        try:
+            # Default answers and scripted ones alike; a reset keeps the delay.
+            self.backend.control("POST", "/reset")
+            self.backend.control("POST", "/script", {"endpoint": "x", "steps": [{"status": 204}]})
+            for path in ("/assets/ping.txt", "/api/x"):
+                with self.assertRaises((socket.timeout, TimeoutError)):
+                    self.backend.api("POST" if path == "/api/x" else "GET", path, {}, timeout=0.2)
+        finally:
+            self.assertEqual(self.backend.control("POST", "/delay", {"ms": 0})["ok"], True)
+        self.assertEqual(self.backend.api("GET", "/assets/ping.txt")[0], 200)
+
     def test_a_drop_closes_without_a_status(self):
         self.backend.control("POST", "/script", {"endpoint": "x", "steps": [{"drop": True}]})
         with self.assertRaises((http.client.RemoteDisconnected, ConnectionError, ssl.SSLError)):

@@ -236,6 +236,13 @@ bool C_TBackendPeer::Release()
     return Control("POST", QStringLiteral("/release")).value(QStringLiteral("ok")).toBool();
 }
 
+bool C_TBackendPeer::SetAnswerDelay(int ms)
+{
+    return Control("POST", QStringLiteral("/delay"), QJsonObject{{QStringLiteral("ms"), ms}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
 int C_TBackendPeer::Stalled()
 {
     return Control("GET", QStringLiteral("/stalled")).value(QStringLiteral("stalled")).toInt(-1);

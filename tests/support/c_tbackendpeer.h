@@ -90,6 +90,8 @@ public:
     static QJsonObject Servers(const QList<QPair<QString, quint16>>& ports);
     bool Release();
     int Stalled();
+    // Every answer from now on waits ms first (0: none); a reset keeps it.
+    bool SetAnswerDelay(int ms);
 
     // Every request recorded so far, in arrival order.
     QList<QJsonObject> Record();

@@ -233,6 +233,11 @@ void C_TContactManager::Clear()
     m_announceQueue.clear();
     m_removalQueue.clear();
     m_userNicks.clear();
+    m_lookupOrder.clear();
+    m_lookupStatus.clear();
+    m_invitedUsers.clear();
+    m_lookupRunning = false;
+    ++m_lookupGeneration;
     m_enabled = false;
     m_loaded = false;
 }
@@ -251,27 +256,79 @@ void C_TContactManager::SetContactStatus(quint64 id, qint32 status)
             chats->UserLeaveMeeting(id, old == TContactPresence::IN_TABLE && status == TContactPresence::ONLINE);
     }
     if (found) return;
-    // An invited user may have accepted: the back end names each invitation's user.
-    const QStringList invitations = m_invitations;
-    for (const QString& address : invitations) {
-        C_TNoluBE* backEnd = C_TNoluBE::Get();
-        if (!backEnd || !m_enabled) return;
-        QString nick;
-        QString idText;
-        if (backEnd->UserExists(address, nick, idText) != 0 || BookHexId(idText) != id) continue;
-        if (!m_enabled) return;  // signed out meanwhile
-        if (!m_contacts.contains(address)) {
-            S_TContact contact;
-            contact.m_id = id;
-            contact.m_nick = nick;
-            contact.m_status = status;
-            contact.m_pending = false;
-            m_contacts.insert(address, contact);
-            RemoveInvite(address);
+    // An invited user may have accepted: the back end names each invitation's user. The
+    // questions take a round trip each: they go out one after the other, and this returns.
+    if (!m_enabled || m_invitations.isEmpty()) return;
+    if (!m_lookupStatus.contains(id)) m_lookupOrder.append(id);
+    m_lookupStatus.insert(id, status);
+    if (m_lookupRunning) return;
+    m_lookupRunning = true;
+    LookUpInvitations(m_invitations, 0);
+}
+
+void C_TContactManager::LookUpInvitations(QStringList addresses, int index)
+{
+    // A loop, not a chain of calls: answers known already and ids that need no question
+    // must not deepen the stack, however many arrive.
+    for (;;) {
+        if (m_lookupOrder.isEmpty() || !m_enabled) {
+            m_lookupRunning = false;
+            return;
         }
-        if (C_TContactServer::GetInstance()) SendAddContact(address);
-        BookToGui(TGuiMessage::CORE_CONTACT_ADDED, 0, S_TGuiContactPseudo(address, nick).ToText());
+        const quint64 id = m_lookupOrder.first();
+        C_TNoluBE* backEnd = C_TNoluBE::Get();
+        if (index >= addresses.size() || !backEnd) {
+            m_lookupStatus.remove(m_lookupOrder.takeFirst());
+            // An id that became a contact while it waited: its status goes the ordinary way.
+            while (!m_lookupOrder.isEmpty() && !GetEmail(m_lookupOrder.first()).isEmpty()) {
+                const quint64 placed = m_lookupOrder.takeFirst();
+                SetContactStatus(placed, m_lookupStatus.take(placed));
+            }
+            addresses = m_invitations;
+            index = 0;
+            continue;
+        }
+        const QString address = addresses.at(index);
+        const auto known = m_invitedUsers.constFind(address);
+        if (known != m_invitedUsers.constEnd()) {
+            ApplyInvitationAnswer(id, address, known->first, known->second);
+            ++index;
+            continue;
+        }
+        const std::weak_ptr<int> alive = m_alive;
+        const quint64 generation = m_lookupGeneration;
+        backEnd->UserExistsThen(address, [this, alive, generation, addresses, index, id, address](
+                                             int result, const QString& nick, const QString& idText) {
+            if (alive.expired() || generation != m_lookupGeneration) return;
+            TASSERT_GUI_THREAD();
+            // A back-end failure just skips the invitation; it is asked again next time.
+            if (result == 0) {
+                m_invitedUsers.insert(address, qMakePair(nick, idText));
+                if (m_enabled) ApplyInvitationAnswer(id, address, nick, idText);
+            }
+            LookUpInvitations(addresses, index + 1);
+        });
+        return;
     }
+}
+
+void C_TContactManager::ApplyInvitationAnswer(quint64 id, const QString& address, const QString& nick,
+                                              const QString& idText)
+{
+    if (BookHexId(idText) != id) return;
+    if (!m_contacts.contains(address)) {
+        S_TContact contact;
+        contact.m_id = id;
+        contact.m_nick = nick;
+        contact.m_status = m_lookupStatus.value(id);
+        contact.m_pending = false;
+        m_contacts.insert(address, contact);
+        RemoveInvite(address);
+    }
+    if (C_TContactServer::GetInstance()) SendAddContact(address);
+    BookToGui(TGuiMessage::CORE_CONTACT_ADDED, 0, S_TGuiContactPseudo(address, nick).ToText());
+    // What the contact server tells the window after a status it could place.
+    if (C_TContactServer::GetInstance()) BookToGui(TGuiMessage::CORE_CONTACT_STATUS, GetContactStatus(id), GetEmail(id));
 }
 
 void C_TContactManager::SetContactId(const QString& address, quint64 id)

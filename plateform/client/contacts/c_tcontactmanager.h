@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
+
 // The signed-in user's contact book (contacts by address, the addresses invited, the nicks
 // of room users) and its friendship requests: every change is queued and carried out one step
 // per queue and per core tick by Update; a request the back end could not carry out is
@@ -69,7 +71,11 @@ public:
     QMap<quint64, QString> GetUserNicks() const { return m_userNicks; }
     S_TQueueSizes GetQueueSizes() const;
 
+    // A status for an id that is no contact starts a look-up of the invitations, once per
+    // id, without waiting: the answers apply the latest status the id received meanwhile.
     void SetContactStatus(quint64 id, qint32 status);
+    // Ids whose invitation look-up runs or waits its turn.
+    int GetPendingLookups() const { return int(m_lookupOrder.size()); }
     void SetContactId(const QString& address, quint64 id);
     // The connection was lost: every contact neither pending nor offline goes offline.
     void SetAllContactsOffline();
@@ -101,6 +107,11 @@ private:
     void OnFriendshipAnswer(int result, const QString& address, bool pending, bool blocked, const QString& nick,
                             const QString& idText);
     static S_TContact QueueEntry(const QString& address, bool pending, bool blocked);
+    // The invitation look-ups, from the index-th address of the first queued id's copy of
+    // the invitations: one id at a time, one question in flight.
+    void LookUpInvitations(QStringList addresses, int index);
+    // The back end named the invited address a user: a contact when it is the id.
+    void ApplyInvitationAnswer(quint64 id, const QString& address, const QString& nick, const QString& idText);
     QString ConfiguredNick(const QString& address, const QString& nick) const;
 
     QHash<QString, S_TContact> m_contacts;  // by address, as received
@@ -113,6 +124,16 @@ private:
     QStringList m_announceQueue;
     QStringList m_removalQueue;
     QMap<quint64, QString> m_userNicks;
+    // The invitation look-ups: ids in arrival order, the latest status of each, and the
+    // invited addresses the back end named as users (address: nick, id text), which a later
+    // look-up does not ask again. A logout drops them all and the answers still on the way.
+    QList<quint64> m_lookupOrder;
+    QHash<quint64, qint32> m_lookupStatus;
+    QHash<QString, QPair<QString, QString>> m_invitedUsers;
+    bool m_lookupRunning = false;
+    quint64 m_lookupGeneration = 0;
+    // Answers that arrive after the book went find no token.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     bool m_enabled = true;
     bool m_loaded = false;
     quint32 m_lastRetrySeconds = 0;  // seconds since the epoch; 0 before the first Update

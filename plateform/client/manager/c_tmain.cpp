@@ -1,4 +1,5 @@
 #include "c_tmain.h"
+
 #include "tconfoptions.h"
 #include "tconnectionstatus.h"
 #include "tcontactpresence.h"
@@ -15,6 +16,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
 #include "c_tcontrollerloghost.h"
+#include "c_thttp.h"
 #include "c_tlogfile.h"
 #include "c_tcontrollerpathoptions.h"
 #include "c_tcustoresmgr.h"
@@ -371,7 +373,8 @@ void C_TMain::Start()
 
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Init();
     if (C_TInput* input = C_TInput::GetInstance()) input->MarkActivity();
-    if (m_proxyManager) m_proxyManager->ApplyProxy();
+    // Five dead override entries take seconds to check: the window keeps drawing meanwhile.
+    if (m_proxyManager) m_proxyManager->ApplyProxyWhileRunningEvents();
 
     if (m_networkManager) m_networkManager->Start();
 
@@ -387,6 +390,14 @@ void C_TMain::Start()
     TLOG1(QString());
     SendToGUI(TGuiMessage::CORE_STARTED, m_notRestarted ? 0 : 1, QString());
     if (C_TLogFile* log = C_TLogFile::GetInstance()) log->SetAlwaysFlush(false);
+}
+
+void C_TMain::RequestStop()
+{
+    m_stopRequested = true;
+    // A request that never answers (a proxy that accepts and stays silent) would hold the
+    // stop for the whole of its time-out.
+    C_THttp::CancelWaiting();
 }
 
 bool C_TMain::IsOnline() const

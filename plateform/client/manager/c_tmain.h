@@ -107,8 +107,8 @@ public:
     // (main closes the hand-over server there). Null removes it.
     static void SetBeforeRestartHook(std::function<void()> hook);
     void Exit();
-    // The next update step stops the controller.
-    void RequestStop() { m_stopRequested = true; }
+    // The next update step stops the controller; an HTTP wait running now ends at once.
+    void RequestStop();
     bool IsStopRequested() const { return m_stopRequested; }
     bool IsStopped() const { return m_stopped; }
     bool AreComponentsDeleted() const { return m_componentsDeleted; }

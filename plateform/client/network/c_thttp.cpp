@@ -13,15 +13,18 @@
 #include "tversion.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMutexLocker>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QThread>
+#include <QTimer>
 
+#include <chrono>
 #include <limits>
 
 namespace {
 constexpr const char* kProtocolVersion = TVersion::kProtocol;
+// How often a download on the window's thread keeps the contact-server connection alive.
 constexpr int kPollMs = 25;
 constexpr qint64 kProgressMinimumTotal = 10000;
 
@@ -34,6 +37,56 @@ std::atomic<bool> g_firstReply{true};
 void ApplyFirstReplyRule(bool endedWithoutStatus)
 {
     if (g_firstReply.exchange(false) && endedWithoutStatus) MarkCurrentHostFailed();
+}
+
+// A wait in progress, reachable from any thread for a cancel or the program's stop. The
+// entry lives exactly as long as its wait; wake runs on the context's thread, through its
+// events (a context that goes first takes the posted wake with it).
+struct S_TWaiter
+{
+    QObject* m_context = nullptr;
+    C_THttp* m_owner = nullptr;
+    std::function<void()> m_wake;
+    std::atomic<bool> m_stopped{false};  // the program's stop ended this wait
+};
+
+// The waits that start once the program is asked to stop (the stop's own report) end at the
+// latest this long after the request: enough for a back end that answers, well short of the
+// 5 s a stop may take.
+constexpr qint64 kStoppingWaitMs = 1500;
+std::atomic<qint64> g_stopRequestMs{0};  // SteadyMs of the last stop request
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsStopRequested()
+{
+    C_TMain* main = C_TMain::Get();
+    return main && main->IsStopRequested();
+}
+
+QMutex g_waitersMutex;
+QList<S_TWaiter*> g_waiters;  // guarded by g_waitersMutex
+
+void AddWaiter(S_TWaiter* waiter)
+{
+    QMutexLocker lock(&g_waitersMutex);
+    g_waiters.append(waiter);
+}
+
+void RemoveWaiter(S_TWaiter* waiter)
+{
+    QMutexLocker lock(&g_waitersMutex);
+    g_waiters.removeOne(waiter);
+}
+
+// Under g_waitersMutex.
+void PostWake(const S_TWaiter* waiter)
+{
+    QMetaObject::invokeMethod(waiter->m_context, waiter->m_wake, Qt::QueuedConnection);
 }
 
 // The system's CAs plus the extra ones, built once per extra list: the system store is read
@@ -104,9 +157,101 @@ C_THttp::C_THttp(QObject* parent)
     m_defaultHeaders.insert("X-Forwarded-For", "5.5.5.5");
 }
 
+// ExecRequestThen's request between its issue and its ending (GUI-free: any thread that runs
+// its events).
+struct C_THttp::S_TPending
+{
+    QPointer<QNetworkReply> m_reply;
+    QString m_url;
+    qint64 m_bodySize = 0;
+    qint64 m_ts = 0;
+    int m_timeoutMs = 0;
+    bool m_raw = false;
+    bool m_ended = false;
+    std::function<void(s_THttpResult*)> m_done;
+    S_TWaiter m_waiter;
+};
+
 C_THttp::~C_THttp()
 {
+    {
+        // Pending requests end with their replies, which the base class deletes.
+        QMutexLocker lock(&g_waitersMutex);
+        for (int i = g_waiters.size() - 1; i >= 0; --i)
+            if (g_waiters.at(i)->m_owner == this) g_waiters.removeAt(i);
+    }
+    // The base class deletes the replies before this object is gone: their endings must not
+    // reach the half-destroyed object (a pending request's done is then not called).
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     delete m_downloadFile;
+}
+
+void C_THttp::Cancel()
+{
+    m_cancelled = true;
+    QMutexLocker lock(&g_waitersMutex);
+    for (const S_TWaiter* waiter : qAsConst(g_waiters))
+        if (waiter->m_owner == this) PostWake(waiter);
+}
+
+void C_THttp::CancelWaiting()
+{
+    g_stopRequestMs = SteadyMs();
+    QMutexLocker lock(&g_waitersMutex);
+    for (S_TWaiter* waiter : qAsConst(g_waiters)) {
+        waiter->m_stopped = true;
+        PostWake(waiter);
+    }
+}
+
+C_THttp::E_WaitEnd C_THttp::WaitFor(QNetworkReply* reply, qint64 deadline, const std::function<void()>& pump)
+{
+    const QPointer<QNetworkReply> waited(reply);
+    QEventLoop loop;
+    // Any event ends the sleep below: the wake only has to arrive.
+    S_TWaiter waiter;
+    waiter.m_context = &loop;
+    waiter.m_owner = this;
+    waiter.m_wake = [] {};
+    AddWaiter(&waiter);
+    bool cutByStop = false;
+    if (IsStopRequested()) {
+        const qint64 stopEnd = m_clock.elapsed() + (g_stopRequestMs + kStoppingWaitMs - SteadyMs());
+        cutByStop = stopEnd < deadline;
+        if (cutByStop) deadline = stopEnd;
+    }
+    struct S_TRemove
+    {
+        S_TWaiter* m_waiter;
+        ~S_TRemove() { RemoveWaiter(m_waiter); }
+    } remove{&waiter};
+
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
+    bool pumpDue = false;
+    QTimer pumpTimer;
+    if (pump) {
+        QObject::connect(&pumpTimer, &QTimer::timeout, [&pumpDue] { pumpDue = true; });
+        pumpTimer.start(kPollMs);
+    }
+    for (;;) {
+        if (!waited) return kWaitGone;
+        if (reply->isFinished() || reply->error() != QNetworkReply::NoError) return kWaitReply;
+        if (m_cancelled || waiter.m_stopped) return kWaitCancelled;
+        const qint64 left = deadline - m_clock.elapsed();
+        // Cut short by the stop: given up as a cancel, not timed out.
+        if (left < 0) return cutByStop ? kWaitCancelled : kWaitTimedOut;
+        if (!deadlineTimer.isActive())
+            deadlineTimer.start(int(qMin<qint64>(left + 1, std::numeric_limits<int>::max())));
+        // The same events as the poll ran, deferred deletions included, but no sleep: the
+        // thread wakes for the reply's own signals, the deadline or a wake.
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+        if (pumpDue && waited) {
+            pumpDue = false;
+            pump();
+        }
+    }
 }
 
 QByteArray C_THttp::UserAgent()
@@ -175,16 +320,25 @@ void C_THttp::ReportReceived(qint64 size, qint64 durationMs)
         observer->AddDataDown(Clamp32(EstimateTraffic(size)), 1, Clamp32(durationMs));
 }
 
-s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, int timeoutMs, bool rawResult,
-                                    bool uploadProgress, bool downloadProgress)
+QNetworkReply* C_THttp::Issue(s_THttpRequest& request, bool asynchronous, bool uploadProgress, bool downloadProgress,
+                             QString& url, qint64& bodySize, s_THttpResult*& early)
 {
-    C_TCallGuard running(m_runningCalls);
+    early = nullptr;
     // Without full access nothing is sent and nothing is logged.
-    if (!HasFullNetworkAccess()) return new s_THttpResult(2, QString());
-    if (m_cancelled) return new s_THttpResult(666, QString());
-    if (IsUnplugged()) return new s_THttpResult(200, QString());
+    if (!HasFullNetworkAccess()) {
+        early = new s_THttpResult(2, QString());
+        return nullptr;
+    }
+    if (m_cancelled) {
+        early = new s_THttpResult(666, QString());
+        return nullptr;
+    }
+    if (IsUnplugged()) {
+        early = new s_THttpResult(200, QString());
+        return nullptr;
+    }
 
-    const QString url = s_THttpRequest::WithoutQuery(request.BuildUrl());
+    url = s_THttpRequest::WithoutQuery(request.BuildUrl());
     TLOG1(QStringLiteral("C_THttp::ExecRequest() ") + url
           + (asynchronous ? QStringLiteral(" start asynchronous") : QStringLiteral(" start synchronous")));
 
@@ -194,6 +348,7 @@ s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, 
     ApplyTls(networkRequest);
     const qint64 t0 = m_clock.elapsed();
     const QByteArray body = request.GetBodyBytes();
+    bodySize = body.size();
     QNetworkReply* reply = nullptr;
     switch (request.GetMethod()) {
     case s_THttpRequest::kPost: reply = post(networkRequest, body); break;
@@ -204,7 +359,8 @@ s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, 
     }
     if (!reply) {
         TLOG_ERROR(QStringLiteral("C_THttp::ExecRequest() Critical Error : QNetworkReply is NULL"));
-        return new s_THttpResult(666, QString());
+        early = new s_THttpResult(666, QString());
+        return nullptr;
     }
 
     if (uploadProgress) {
@@ -219,35 +375,24 @@ s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, 
         connect(reply, &QNetworkReply::downloadProgress, this, &C_THttp::downloadProgress);
     }
     ReportSent(HeaderNamesSize(networkRequest.rawHeaderList()), m_clock.elapsed() - t0);
+    return reply;
+}
 
-    if (asynchronous) {
-        // Fire and forget: the answer is never read, the reply goes when it finishes.
-        connect(reply, &QNetworkReply::finished, this, &C_THttp::deleteReply);
-        return new s_THttpResult(200, QString());
-    }
+s_THttpResult* C_THttp::TimedOut(QNetworkReply* reply, const QString& url, int timeoutMs)
+{
+    reply->abort();
+    reply->deleteLater();
+    // Qt frees the aborted request's connection without closing it: a late answer would be
+    // read there as the next request's. The next request takes a new connection.
+    clearConnectionCache();
+    TLOG1(QStringLiteral("<ERROR> C_THttp::ExecRequest() ") + url + QStringLiteral(" > http timeout(")
+          + QString::number(timeoutMs) + QLatin1Char(')'));
+    ApplyFirstReplyRule(true);
+    return new s_THttpResult(2, QString());
+}
 
-    const qint64 ts = m_clock.elapsed();
-    QPointer<QNetworkReply> waited(reply);
-    while (!reply->isFinished()) {
-        if (reply->error() != QNetworkReply::NoError) break;
-        if (m_cancelled) {
-            reply->abort();
-            reply->deleteLater();
-            return new s_THttpResult(666, QString());
-        }
-        QCoreApplication::processEvents();
-        if (!waited) return new s_THttpResult(666, QString());
-        // The poll of the request's own transfer: real time, whatever clock the program uses.
-        QThread::msleep(kPollMs);
-        if (m_clock.elapsed() > ts + timeoutMs) {
-            reply->abort();
-            reply->deleteLater();
-            TLOG1(QStringLiteral("<ERROR> C_THttp::ExecRequest() ") + url + QStringLiteral(" > http timeout(")
-                  + QString::number(timeoutMs) + QLatin1Char(')'));
-            ApplyFirstReplyRule(true);
-            return new s_THttpResult(2, QString());
-        }
-    }
+s_THttpResult* C_THttp::Finish(QNetworkReply* reply, const QString& url, qint64 bodySize, qint64 ts, bool rawResult)
+{
     if (m_cancelled) {
         reply->abort();
         reply->deleteLater();
@@ -269,7 +414,7 @@ s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, 
 
     const QByteArray answer = reply->readAll();
     const qint64 elapsed = m_clock.elapsed() - ts;
-    ReportSent(body.size(), elapsed);
+    ReportSent(bodySize, elapsed);
     ReportReceived(HeaderNamesSize(reply->rawHeaderList()) + answer.size(), elapsed);
     TLOG1(QStringLiteral("C_THttp::ExecRequest() ") + url + QStringLiteral(" > http result : ")
           + HttpResultToString(status));
@@ -278,6 +423,112 @@ s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, 
 
     if (rawResult) return new s_THttpResult(status, answer);
     return new s_THttpResult(status, QString::fromUtf8(answer));
+}
+
+s_THttpResult* C_THttp::ExecRequest(s_THttpRequest& request, bool asynchronous, int timeoutMs, bool rawResult,
+                                    bool uploadProgress, bool downloadProgress)
+{
+    C_TCallGuard running(m_runningCalls);
+    QString url;
+    qint64 bodySize = 0;
+    s_THttpResult* early = nullptr;
+    QNetworkReply* reply = Issue(request, asynchronous, uploadProgress, downloadProgress, url, bodySize, early);
+    if (!reply) return early;
+
+    if (asynchronous) {
+        // Fire and forget: the answer is never read, the reply goes when it finishes.
+        connect(reply, &QNetworkReply::finished, this, &C_THttp::deleteReply);
+        return new s_THttpResult(200, QString());
+    }
+
+    const qint64 ts = m_clock.elapsed();
+    switch (WaitFor(reply, ts + timeoutMs)) {
+    case kWaitGone: return new s_THttpResult(666, QString());
+    case kWaitCancelled:
+        reply->abort();
+        reply->deleteLater();
+        return new s_THttpResult(666, QString());
+    case kWaitTimedOut: return TimedOut(reply, url, timeoutMs);
+    case kWaitReply: break;
+    }
+    return Finish(reply, url, bodySize, ts, rawResult);
+}
+
+void C_THttp::ExecRequestThen(s_THttpRequest& request, int timeoutMs, std::function<void(s_THttpResult*)> done,
+                              bool rawResult)
+{
+    auto pending = std::make_shared<S_TPending>();
+    pending->m_timeoutMs = timeoutMs;
+    pending->m_raw = rawResult;
+    pending->m_done = std::move(done);
+    s_THttpResult* early = nullptr;
+    QNetworkReply* reply = Issue(request, false, false, false, pending->m_url, pending->m_bodySize, early);
+    ++m_runningCalls;
+    if (!reply) {
+        // Through the events as the others: the caller never hears of its request inside it.
+        auto result = std::make_shared<std::unique_ptr<s_THttpResult>>(early);
+        QMetaObject::invokeMethod(
+            this,
+            [this, pending, result] {
+                --m_runningCalls;
+                const std::function<void(s_THttpResult*)> done = std::move(pending->m_done);
+                done(result->release());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    pending->m_reply = reply;
+    pending->m_ts = m_clock.elapsed();
+    const std::weak_ptr<S_TPending> weak = pending;
+    pending->m_waiter.m_context = reply;
+    pending->m_waiter.m_owner = this;
+    pending->m_waiter.m_wake = [this, weak] {
+        if (const std::shared_ptr<S_TPending> p = weak.lock()) EndPending(p, kWaitCancelled);
+    };
+    AddWaiter(&pending->m_waiter);
+    connect(reply, &QNetworkReply::finished, this, [this, pending] { EndPending(pending, kWaitReply); });
+    connect(reply, &QNetworkReply::errorOccurred, this, [this, pending] { EndPending(pending, kWaitReply); });
+    connect(reply, &QObject::destroyed, this, [this, pending] { EndPending(pending, kWaitGone); });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+    connect(deadline, &QTimer::timeout, this, [this, pending, deadline] {
+        const qint64 left = pending->m_ts + pending->m_timeoutMs - m_clock.elapsed();
+        if (left < 0) {
+            EndPending(pending, kWaitTimedOut);
+            return;
+        }
+        deadline->start(int(qMin<qint64>(left + 1, std::numeric_limits<int>::max())));
+    });
+    deadline->start(int(qBound<qint64>(0, qint64(timeoutMs) + 1, std::numeric_limits<int>::max())));
+    if (m_cancelled) EndPending(pending, kWaitCancelled);
+}
+
+void C_THttp::EndPending(const std::shared_ptr<S_TPending>& pending, E_WaitEnd how)
+{
+    if (pending->m_ended) return;
+    QNetworkReply* reply = pending->m_reply;
+    if (!reply) how = kWaitGone;
+    // A reply that ended first is the answer, as in the synchronous wait.
+    if (how == kWaitCancelled && (reply->isFinished() || reply->error() != QNetworkReply::NoError)) how = kWaitReply;
+    pending->m_ended = true;
+    RemoveWaiter(&pending->m_waiter);
+    if (reply) reply->disconnect(this);
+    s_THttpResult* result = nullptr;
+    switch (how) {
+    case kWaitGone: result = new s_THttpResult(666, QString()); break;
+    case kWaitCancelled:
+        reply->abort();
+        reply->deleteLater();
+        result = new s_THttpResult(666, QString());
+        break;
+    case kWaitTimedOut: result = TimedOut(reply, pending->m_url, pending->m_timeoutMs); break;
+    case kWaitReply: result = Finish(reply, pending->m_url, pending->m_bodySize, pending->m_ts, pending->m_raw); break;
+    }
+    --m_runningCalls;
+    // Last: the caller may delete this object from there.
+    const std::function<void(s_THttpResult*)> done = std::move(pending->m_done);
+    done(result);
 }
 
 int C_THttp::EndDownload(int result)
@@ -326,7 +577,6 @@ int C_THttp::DownloadFile(const QString& url, const QString& filePath, bool prog
     ApplyTls(networkRequest);
     // One budget for the HEAD and the GET together.
     const qint64 t0 = m_clock.elapsed();
-    const auto timedOut = [&] { return m_clock.elapsed() > t0 + timeoutMs; };
 
     QPointer<QNetworkReply> head = QNetworkAccessManager::head(networkRequest);
     if (!head) {
@@ -334,24 +584,20 @@ int C_THttp::DownloadFile(const QString& url, const QString& filePath, bool prog
                    + QStringLiteral(" Critical Error : QNetworkReply header is NULL"));
         return EndDownload(666);
     }
-    while (!head->isFinished()) {
-        if (head->error() != QNetworkReply::NoError) break;
-        if (m_cancelled) {
-            head->abort();
-            head->deleteLater();
-            TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral(" cancel"));
-            return EndDownload(666);
-        }
-        QCoreApplication::processEvents();
-        if (!head) return EndDownload(666);
-        QThread::msleep(kPollMs);
-        if (timedOut()) {
-            head->abort();
-            head->deleteLater();
-            MarkCurrentHostFailed();
-            TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral(" timeout error"));
-            return EndDownload(2);
-        }
+    switch (WaitFor(head, t0 + timeoutMs)) {
+    case kWaitGone: return EndDownload(666);
+    case kWaitCancelled:
+        head->abort();
+        head->deleteLater();
+        TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral(" cancel"));
+        return EndDownload(666);
+    case kWaitTimedOut:
+        head->abort();
+        head->deleteLater();
+        MarkCurrentHostFailed();
+        TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral(" timeout error"));
+        return EndDownload(2);
+    case kWaitReply: break;
     }
     // Whatever the HEAD answered, the GET follows.
     const qint64 afterHead = m_clock.elapsed();
@@ -375,31 +621,29 @@ int C_THttp::DownloadFile(const QString& url, const QString& filePath, bool prog
         SetDownloadProgress(0, 0);
         connect(reply, &QNetworkReply::downloadProgress, this, &C_THttp::downloadProgress);
     }
-    while (!m_downloadReply->isFinished()) {
-        if (m_downloadReply->error() != QNetworkReply::NoError) break;
-        if (m_cancelled) {
-            reply->abort();
-            reply->deleteLater();
-            TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral(" cancel"));
-            return EndDownload(666);
-        }
-        QCoreApplication::processEvents();
-        if (!m_downloadReply) return EndDownload(666);
-        // Keeps the contact-server connection alive through long downloads; that connection
-        // is GUI-thread code, so a download on another thread (the network check's probe)
-        // leaves it alone.
-        if (C_TContactServer* contact = IsGuiThread() ? C_TContactServer::GetInstance() : nullptr) {
+    // Keeps the contact-server connection alive through long downloads; that connection is
+    // GUI-thread code, so a download on another thread (the network check's probe) leaves it
+    // alone.
+    const auto keepContactAlive = [] {
+        if (C_TContactServer* contact = C_TContactServer::GetInstance()) {
             contact->Update();
             if ((contact = C_TContactServer::GetInstance())) contact->SendPendingMessages();
         }
-        QThread::msleep(kPollMs);
-        if (timedOut()) {
-            reply->abort();
-            reply->deleteLater();
-            MarkCurrentHostFailed();
-            TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral("HTTP_ERROR_TIMEOUT"));
-            return EndDownload(2);
-        }
+    };
+    switch (WaitFor(reply, t0 + timeoutMs, IsGuiThread() ? std::function<void()>(keepContactAlive) : nullptr)) {
+    case kWaitGone: return EndDownload(666);
+    case kWaitCancelled:
+        reply->abort();
+        reply->deleteLater();
+        TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral(" cancel"));
+        return EndDownload(666);
+    case kWaitTimedOut:
+        reply->abort();
+        reply->deleteLater();
+        MarkCurrentHostFailed();
+        TLOG_ERROR(QStringLiteral("C_THttp::DownloadFile() ") + name + QStringLiteral("HTTP_ERROR_TIMEOUT"));
+        return EndDownload(2);
+    case kWaitReply: break;
     }
     // Bytes that arrived with the end of the transfer.
     readyRead();

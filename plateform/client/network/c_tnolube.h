@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct cJSON;
@@ -301,6 +302,10 @@ public:
     int GetTempToken(QString& token);
     // The HTTP layer's code (404: nobody with that address); the user's nickname and id.
     int UserExists(const QString& email, QString& nickname, QString& id);
+    // UserExists without the wait: done gets its code, nickname and id on this thread once
+    // the answer is in (through the events also when no request goes out). done is not
+    // called when the back end's HTTP object goes first.
+    void UserExistsThen(const QString& email, std::function<void(int, const QString&, const QString&)> done);
     // The avatar in a room (outside a table) or of the user (in a table), raw bytes; the
     // HTTP layer's code, 404 for an empty body.
     int GetUserAvatar(quint64 userId, const QString& roomId, QByteArray& bytes);
@@ -336,6 +341,8 @@ private:
     // A 0 of the HTTP layer without a JSON answer, where the request needs one (it then
     // gives 666). Never in unplugged mode, where nothing was sent and nothing is read.
     static bool LacksJSON(int code, const s_THttpResult* answer);
+    // UserExists' reading of the HTTP layer's answer: its result, and the out texts.
+    static int ReadUserExists(int code, const s_THttpResult* answer, QString& nickname, QString& id);
     // Days left to confirm the account from "_user_confirmed_at" and "_user_confirmation_sent_at".
     static qint32 DaysToConfirm(const QHash<QString, QString>& hash);
     void ReadUpdaters(const QHash<QString, QString>& hash);

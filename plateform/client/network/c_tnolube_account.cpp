@@ -4,6 +4,7 @@
 #include "c_tclock.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactserver.h"
+#include "c_thttp.h"
 #include "c_tmain.h"
 #include "tconfoptions.h"
 #include "c_tcalltrace.h"
@@ -13,6 +14,7 @@
 #include "tlog.h"
 #include "tversion.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
@@ -382,13 +384,40 @@ int C_TNoluBE::UserExists(const QString& email, QString& nickname, QString& id)
     std::unique_ptr<s_THttpResult> answer;
     const int code =
         Execute(s_THttpRequest::kPost, QStringLiteral("users/exists"), body, QByteArray(), kTimeoutMs, false, &answer);
-    if (LacksJSON(code, answer.get())) return 666;
+    return ReadUserExists(code, answer.get(), nickname, id);
+}
+
+int C_TNoluBE::ReadUserExists(int code, const s_THttpResult* answer, QString& nickname, QString& id)
+{
+    if (LacksJSON(code, answer)) return 666;
     if (code == 0 && answer && answer->GetJSON()) {
         const FlatHash hash = JSONToHash(answer->GetJSON());
         nickname = hash.value(QStringLiteral("_meeting_owner_nickname"));
         id = hash.value(QStringLiteral("_meeting_owner_id"));
     }
     return code;
+}
+
+void C_TNoluBE::UserExistsThen(const QString& email, std::function<void(int, const QString&, const QString&)> done)
+{
+    TTRACE(Entry("UserExists", email));
+    C_THttp* http = GetHttp();
+    if (!http) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done] { done(666, QString(), QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    FlatHash body;
+    body.insert(QStringLiteral("email"), email);
+    if (!m_authToken.isEmpty()) body.insert(QStringLiteral("auth_token"), m_authToken);
+    s_THttpRequest request(s_THttpRequest::kPost, QStringLiteral("users/exists"), HashToJSON(body, QString()));
+    http->ExecRequestThen(request, kTimeoutMs, [done](s_THttpResult* result) {
+        const std::unique_ptr<s_THttpResult> answer(result);
+        QString nickname;
+        QString id;
+        const int code = ReadUserExists(answer ? answer->GetCode() : 666, answer.get(), nickname, id);
+        done(code, nickname, id);
+    });
 }
 
 // ---- pictures --------------------------------------------------------------------------------

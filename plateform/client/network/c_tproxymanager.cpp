@@ -12,14 +12,18 @@
 #include "tguimessagecodes.h"
 #include "tlog.h"
 
+#include <QEventLoop>
 #include <QMutexLocker>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <limits>
+#include <memory>
 
 namespace {
 QString ProxyAddress(const QString& host, quint16 port)
@@ -127,6 +131,20 @@ bool C_TProxyManager::ApplyProxy()
     entry.m_port = port <= std::numeric_limits<quint16>::max() ? quint16(port) : 0;
     const bool enabled = main->GetConfOption(TConfOption::PROXY_ENABLE) == 1;
     return ManageProxy(enabled, entry);
+}
+
+bool C_TProxyManager::ApplyProxyWhileRunningEvents()
+{
+    std::atomic<bool> result{false};
+    bool finished = false;
+    const std::unique_ptr<QThread> worker(QThread::create([this, &result] { result = ApplyProxy(); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, [&finished] { finished = true; });
+    worker->start();
+    // Messages the checks send to the window arrive here, before the thread's end, in order.
+    while (!finished) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    worker->wait();
+    return result;
 }
 
 bool C_TProxyManager::ManageProxy(bool enabled, S_TProxyEntry& entry)

@@ -15,8 +15,8 @@ class QNetworkProxy;
 // A proxy is kept only when the HTTPS check passes through it, or when the direct way fails
 // too. The choice is the process-wide application proxy.
 //
-// Threads: the GUI thread (start, the proxy command) and the network-state thread (each full
-// check) both call it. The entry list is filled at start and guarded by its own mutex; the
+// Threads: the GUI thread (the proxy command), a thread of the start's own and the
+// network-state thread (each full check) call it. The entry list is filled at start and guarded by its own mutex; the
 // application proxy is guarded by Qt itself.
 class C_TProxyManager
 {
@@ -38,6 +38,10 @@ public:
     // The override entries in random order, then the user's settings through ManageProxy.
     // True when a proxy is in use and works.
     bool ApplyProxy();
+    // ApplyProxy on a thread of its own while the calling thread runs its events, so that
+    // the window keeps drawing through the checks (each one may take seconds); the same
+    // result, order and lines.
+    bool ApplyProxyWhileRunningEvents();
     // One proxy choice: discovery for type 10 (the entry then becomes type 0 with the host and
     // port found), the check for 0 and 1. The ask-credentials flag is always cleared. Sends
     // message 58 with the host and port. False means no proxy in use.
