@@ -567,11 +567,15 @@ void C_TWRTCAudioImpl::PostMicLevel(int level)
 
 void C_TWRTCAudioImpl::PostNotRecording()
 {
-    TEvent event(TScriptEvent::NotRecording);
-    event.m_flag = false;
-    if (C_TMain* main = C_TMain::Get()) {
-        if (C_TEventManager* events = main->GetEventManager()) events->PostEvent(event);
-    }
+    // The event manager is the GUI thread's, which may end or replace it while this thread
+    // runs: the event is posted from there, on the controller of that moment.
+    PostToGuiThread([] {
+        TEvent event(TScriptEvent::NotRecording);
+        event.m_flag = false;
+        if (C_TMain* main = C_TMain::Get()) {
+            if (C_TEventManager* events = main->GetEventManager()) events->PostEvent(event);
+        }
+    });
 }
 
 int32_t C_TWRTCAudioImpl::RecordedDataIsAvailable(const void* samples, size_t n, size_t, size_t channels,
