@@ -590,8 +590,10 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
         // business, here only that they are asked.
         TestSupport::Seams().SetFullAccess(c.online);
         Run({c.command});
-        // The audio engine answers on its own thread: what the command asked of it is in.
+        // The audio engine answers on its own thread: what the command asked of it is in, and
+        // what it posted back to the GUI thread (its script events) is delivered.
         TestSupport::SyncAudioEngine();
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         TestSupport::Seams().ReleaseFullAccess();
         // What the package's own start-up does is followed by the package's tests (its system
         // items post OnChildAdd for the root).
