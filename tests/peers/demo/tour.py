@@ -22,7 +22,7 @@ Steps:
  2. the address typed: login-typed.png differs from login.png inside the centred login
     panel and nowhere else; Return: the back end is asked whether the account exists;
  3. (with the probe: a wrong password, the error shown; back to the address step and
-    Return on an empty address, the error shown; an unknown address, the account-creation
+    CONNEXION on an empty address, its own error shown; an unknown address, the account-creation
     panel; its link back to the login, the address and Return again;)
     the password and Return: the sign-in with those credentials, the room-list line;
     rooms.png shows the title "Qellan" and the room's logo colour in the room list docked
@@ -54,6 +54,7 @@ import layoutcheck  # noqa: E402  (tests/support)
 TITLE = "Qellan"
 WRONG_PASSWORD = "Wrong-0000"
 UNKNOWN_EMAIL = "nobody@example.test"
+INVALID_EMAIL = "email est invalide"  # the login error for an address that is no address
 EMAIL = "demo@example.test"
 PASSWORD = "Demo1234"
 ROOM_CODE = "demo_room"
@@ -415,8 +416,9 @@ class Tour:
 
         self.click_link("labelChangeAccount", "LoginPanel")
         self.wait_widget("m_mdp", "LoginPanel", shown=False)
-        self.display.run("xdotool", "key", "Return")
-        self.wait_widget("m_errorLogin", "LoginPanel")
+        # CONNEXION with the address field empty: refused in the window, with its own error.
+        self.click_widget("m_accountLogin", "LoginPanel")
+        self.wait_widget("m_errorLogin", "LoginPanel", text=lambda t: INVALID_EMAIL in t)
         self.page("empty-address.png", "empty-address page", steady_rect=self.login_rect)
         self.say("tour: empty address refused: " + self.path("empty-address.png"))
 
