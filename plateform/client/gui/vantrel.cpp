@@ -70,6 +70,10 @@ const QString kAppVersion = QString::fromLatin1(TVersion::kText);
 const QString kProtocolVersion = QString::fromLatin1(TVersion::kProtocol);
 const char* const kGeometryKey = "geometry_admin_v2";
 const char* const kMaximizeKey = "geometry_admin_v2_maximize";
+// Home pictures below this lightness (0-255) take light panel texts and links.
+constexpr int kDarkPictureLightness = 128;
+const QColor kLightText(232, 237, 245);
+const QColor kLightLink(120, 176, 255);
 constexpr int kSaveStateDelayMs = 250;
 constexpr int kScreenShareSettleMs = 500;
 constexpr int kRecordOnNoticeMs = 5000;
@@ -451,9 +455,33 @@ void Vantrel::Start()
         renderer->SetIdleBackground(ui.m_frameLoading->GetBackground());
         renderer->show();
     }
+    ApplyHomeContrast(ui.m_frameLoading->GetBackground());
     m_settingsPanel->SetVisible(false);
     m_updateTimer.setInterval(30);
     m_updateTimer.start();
+}
+
+void Vantrel::ApplyHomeContrast(const QPixmap& home)
+{
+    // Until the theme's style sheet gives the home panels their colours, their texts and links
+    // keep Qt's defaults, dark, which a dark home picture swallows: light ones are taken there.
+    if (home.isNull()) return;
+    const QColor mean = home.toImage().scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+    if (mean.lightness() >= kDarkPictureLightness) return;
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_loginPanel, m_createAccountPanel, m_joinPanel,
+                                                           ui.stackedWidgetTable}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kLightText);
+        palette.setColor(QPalette::Link, kLightLink);  // links whose text names no colour
+        widget->setPalette(palette);
+    }
+    // The panels write the link colour into their rich texts, from the application's palette.
+    QPalette application = QApplication::palette();
+    application.setColor(QPalette::Link, kLightLink);
+    QApplication::setPalette(application);
+    m_loginPanel->RefreshTexts();
+    m_createAccountPanel->RefreshTexts();
+    m_joinPanel->RefreshTexts();
 }
 
 void Vantrel::Update()

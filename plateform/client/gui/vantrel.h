@@ -208,6 +208,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // Light texts and links for the home panels when the home picture behind them is dark.
+    void ApplyHomeContrast(const QPixmap& home);
     // Tests reach the window's page state and forms, which only its own slots change.
     friend class C_TVantrelProbe;
 
