@@ -7,6 +7,7 @@
 #include "c_tmain.h"
 #include "c_tnetworkmanager.h"
 #include "c_trecordingadmingui.h"
+#include "c_ttickgaps.h"
 #include "s_thttprequest.h"
 #include "s_thttpresult.h"
 #include "tapihostpool.h"
@@ -28,32 +29,6 @@ using Result = std::unique_ptr<s_THttpResult>;
 // Waits that would hold a case far past its ctest limit unless something else ends them.
 constexpr int kLongTimeoutMs = 600000;
 
-// The longest gap between two ticks of a 10 ms timer on this thread, while it lives.
-class TickGaps
-{
-public:
-    TickGaps()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-            ++m_ticks;
-        });
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.start(10);
-    }
-    qint64 Longest() const { return m_longest; }
-    int Ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    int m_ticks = 0;
-};
 }  // namespace
 
 class C_THttpWaits : public ::testing::Test
@@ -250,7 +225,7 @@ TEST_F(C_THttpWaits, ARequestThenOfAnObjectThatGoesFirstIsNeverAnswered)
 TEST_F(C_THttpWaits, TheCallingThreadKeepsTickingThroughASlowAnswer)
 {
     ASSERT_TRUE(m_peer.SetAnswerDelay(500));
-    TickGaps gaps;
+    C_TTickGaps gaps;
     EXPECT_EQ(Post(*m_http, QStringLiteral("users/exists"), 10000)->GetCode(), 0);
     s_THttpRequest upload(s_THttpRequest::kPost, QStringLiteral("sendlog/"), nullptr);
     upload.SetRawBody(QByteArray(2 * 1024 * 1024, 'a'));

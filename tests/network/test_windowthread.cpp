@@ -7,6 +7,7 @@
 #include "c_tcontactmanager.h"
 #include "c_tnetworkhelper.h"
 #include "c_tproxymanager.h"
+#include "c_ttickgaps.h"
 #include "tcontactworld.h"
 #include "tlocalports.h"
 #include "tloglevellines.h"
@@ -17,30 +18,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-namespace {
-class TickGaps
-{
-public:
-    TickGaps()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.start(10);
-    }
-    qint64 Longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-}  // namespace
 
 class WindowThread : public C_TBackEndClientFixture
 {
@@ -93,7 +70,7 @@ protected:
 TEST_F(WindowThread, ASlowBackEndLeavesNoGapOver100Milliseconds)
 {
     ASSERT_TRUE(m_peer.SetAnswerDelay(500));
-    TickGaps gaps;
+    C_TTickGaps gaps;
     RunThePaths(0);
     EXPECT_LE(gaps.Longest(), 100);
 
@@ -111,7 +88,7 @@ TEST_F(WindowThread, ResetConnectionsLeaveNoGapOver100Milliseconds)
 {
     ASSERT_TRUE(m_peer.Script("users/exists", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 1000}}})));
     ASSERT_TRUE(m_peer.Script("users/login", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 1000}}})));
-    TickGaps gaps;
+    C_TTickGaps gaps;
     RunThePaths(m_be->Login(QStringLiteral("ann@example.test"), QStringLiteral("Secret12")));
     EXPECT_LE(gaps.Longest(), 100);
     EXPECT_TRUE(TestSupport::AnyLineContains(TestLogLines::TakeLevelAndText(),
