@@ -203,6 +203,39 @@ TEST_F(PulseAudioDevice, AServerThatGoesAwayEndsTheStreamsAndShutStillReturns)
     Stop();  // returns
 }
 
+// The indices of the server's clients that this test program made: a client's index is new
+// at every connection, so an unchanged list means no connection was made again.
+QStringList QellanClients(C_TPulseServer& server)
+{
+    const QString binary = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).fileName();
+    QStringList out;
+    for (const QString& line : server.Pactl({"list", "short", "clients"}).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() >= 3 && fields.at(2) == binary) out << fields.at(0);
+    }
+    return out;
+}
+
+TEST_F(PulseAudioDevice, TheDeviceListsComeFromOneConnection)
+{
+    rtc::scoped_refptr<webrtc::AudioDeviceModule> module = C_TPulseAudioDevice::Create();
+    ASSERT_NE(module, nullptr);
+    const QStringList atStart = QellanClients(m_server);
+    ASSERT_EQ(atStart.size(), 1) << m_server.Pactl({"list", "short", "clients"}).toStdString();
+    ASSERT_EQ(module->Init(), 0);
+    char name[webrtc::kAdmMaxDeviceNameSize];
+    char guid[webrtc::kAdmMaxGuidSize];
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(module->PlayoutDevices(), 2);
+        EXPECT_EQ(module->RecordingDevices(), 2);
+        EXPECT_EQ(module->PlayoutDeviceName(0, name, guid), 0);
+        EXPECT_STREQ(name, "Speakers");
+    }
+    EXPECT_EQ(QellanClients(m_server), atStart);
+    module->Terminate();
+    EXPECT_TRUE(QellanClients(m_server).isEmpty());
+}
+
 TEST(PulseAudioDeviceWithoutServer, NoModuleIsMade)
 {
     const QByteArray saved = qgetenv("PULSE_SERVER");

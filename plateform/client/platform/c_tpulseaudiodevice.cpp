@@ -242,9 +242,11 @@ private:
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> C_TPulseAudioDevice::Create()
 {
-    S_TDevices devices;
-    if (!Query(devices)) return nullptr;
-    return rtc::make_ref_counted<C_TPulseAudioDevice>();
+    // The probe for a server is the module's own first listing, so the start makes one
+    // connection, which the later listings reuse.
+    rtc::scoped_refptr<C_TPulseAudioDevice> device = rtc::make_ref_counted<C_TPulseAudioDevice>();
+    if (!device->Refresh()) return nullptr;
+    return device;
 }
 
 C_TPulseAudioDevice::C_TPulseAudioDevice() = default;
@@ -254,22 +256,53 @@ C_TPulseAudioDevice::~C_TPulseAudioDevice()
     Terminate();
 }
 
+bool C_TPulseAudioDevice::ConnectListing()
+{
+    if (m_listContext && pa_context_get_state(m_listContext) == PA_CONTEXT_READY) return true;
+    if (m_listContext) {
+        pa_context_disconnect(m_listContext);
+        pa_context_unref(m_listContext);
+        m_listContext = nullptr;
+    }
+    if (!m_listLoop) m_listLoop = pa_mainloop_new();
+    if (!m_listLoop) return false;
+    m_listContext = pa_context_new(pa_mainloop_get_api(m_listLoop), "Qellan");
+    if (!m_listContext) return false;
+    if (pa_context_connect(m_listContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    pa_context* context = m_listContext;
+    const bool settled = RunUntil(
+        m_listLoop,
+        [context] {
+            const pa_context_state_t state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        },
+        Clock::now() + std::chrono::milliseconds(kConnectMs));
+    return settled && pa_context_get_state(m_listContext) == PA_CONTEXT_READY;
+}
+
+void C_TPulseAudioDevice::DisconnectListing()
+{
+    C_TMutexLocker lock(&m_queryLock);
+    if (m_listContext) {
+        pa_context_disconnect(m_listContext);
+        pa_context_unref(m_listContext);
+        m_listContext = nullptr;
+    }
+    if (m_listLoop) {
+        pa_mainloop_free(m_listLoop);
+        m_listLoop = nullptr;
+    }
+}
+
 bool C_TPulseAudioDevice::Query(S_TDevices& out)
 {
-    pa_mainloop* loop = pa_mainloop_new();
-    if (!loop) return false;
-    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Qellan");
+    C_TMutexLocker lock(&m_queryLock);
     bool ok = false;
-    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    if (ConnectListing()) {
+        pa_mainloop* loop = m_listLoop;
+        pa_context* context = m_listContext;
         const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectMs);
-        const bool settled = RunUntil(
-            loop,
-            [context] {
-                const pa_context_state_t state = pa_context_get_state(context);
-                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-            },
-            deadline);
-        if (settled && pa_context_get_state(context) == PA_CONTEXT_READY) {
+        {
             struct S_TAnswers
             {
                 S_TDevices* m_out;
@@ -319,10 +352,7 @@ bool C_TPulseAudioDevice::Query(S_TDevices& out)
                 pa_operation_unref(operation);
             }
         }
-        pa_context_disconnect(context);
     }
-    if (context) pa_context_unref(context);
-    pa_mainloop_free(loop);
     return ok;
 }
 
@@ -356,6 +386,7 @@ int32_t C_TPulseAudioDevice::Terminate()
 {
     StopRecording();
     StopPlayout();
+    DisconnectListing();
     m_initialized = false;
     return 0;
 }

@@ -20,8 +20,11 @@
 // total delay reported is the record plus the playback latency. Volumes are the program's own,
 // on 0..65535, applied linearly to the samples, so that a percentage is an amplitude factor.
 //
+// The device lists come from one connection to the server, made at the first listing and kept
+// until Terminate: each count the engine asks for is a query on it, not a new connection.
+//
 // Threads: the configuration calls on the engine's thread; the device lists also on the GUI
-// thread, under m_listLock; each stream thread alone with its stream. The callbacks never run
+// thread, under m_listLock (the listing connection under m_queryLock, taken first); each stream thread alone with its stream. The callbacks never run
 // with a lock of this layer held. StopRecording and StopPlayout return once their thread ended.
 class C_TPulseAudioDevice : public webrtc::webrtc_impl::AudioDeviceModuleDefault<webrtc::AudioDeviceModule>
 {
@@ -97,14 +100,21 @@ private:
         QString m_defaultSource, m_defaultSink;
     };
 
-    // Reads the server's sources, sinks and defaults; false when no server answered.
-    static bool Query(S_TDevices& out);
+    // Reads the server's sources, sinks and defaults on the listing connection, connecting it
+    // when it is not (or no longer) ready; false when no server answered.
+    bool Query(S_TDevices& out);
+    bool ConnectListing() TREQUIRES(m_queryLock);
+    void DisconnectListing();
     bool Refresh();
     // The chosen device of one direction as it is now (the default when none is chosen).
     S_TDevice Chosen(bool recording) const;
     int32_t DeviceName(bool recording, uint16_t index, char* name, char* guid);
     void RecordLoop(S_TDevice device);
     void PlayLoop(S_TDevice device);
+
+    C_TMutex m_queryLock;
+    struct pa_mainloop* m_listLoop TGUARDED_BY(m_queryLock) = nullptr;
+    struct pa_context* m_listContext TGUARDED_BY(m_queryLock) = nullptr;
 
     mutable C_TMutex m_listLock;
     S_TDevices m_devices TGUARDED_BY(m_listLock);
