@@ -3,12 +3,14 @@
 //   objects of 1,000 items, against 1,000 lua_pcall from C of the Lua function that the method
 //   of the second case is (counter "x_pcall"). Arg 0: the items' class defines no method (the
 //   gate alone); arg 1: the method returns true (the route, both gates and the kit's call).
-//   "step_share" is the Update's part of the 30 ms step.
+//   "step_share" is the Update's part of the 30 ms step; "allocs_per_event" the heap
+//   allocations of one delivery (an untimed round after the timed ones).
 // - BM_PostFromFourThreads: 40,000 PostEvent calls from four threads at once, against the same
 //   number from one thread (counter "x_one_thread": the cost of contention on the queue's
 //   mutex); "ns_per_event" is one post of the four threads. Each round's posts are dropped
 //   untimed.
 #include "bench_renderer_world.h"
+#include "benchallocations.h"
 #include "c_teventmanager.h"
 #include "tevent.h"
 #include "tscripteventtypes.h"
@@ -106,6 +108,12 @@ void BM_UpdateItemEvents(benchmark::State& state)
     state.counters["method_calls"] =
         double(setup.Calls() - callsBefore - int64_t(state.iterations()) * kItems) / double(state.iterations());
     state.counters["events"] = kItems;
+    for (int i = 0; i < kItems; ++i) {
+        TEvent event(TScriptEvent::OnUpdate);
+        event.m_itemId = first + quint32(i);
+        events->PostEvent(event);
+    }
+    state.counters["allocs_per_event"] = double(BenchAllocations::Count([&] { events->Update(); })) / kItems;
     times.SetRatio(state, "x_pcall");
     state.counters["ns_per_event"] = times.WorkPerOperation<std::nano>(state, kItems);
     state.counters["step_share"] = times.WorkPerOperation<std::milli>(state, 1) / kStepMs;

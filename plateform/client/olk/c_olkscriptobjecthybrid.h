@@ -23,10 +23,11 @@ public:
     OLK::HybridBase* GetHybridBase() override { return this; }
     // An object that scripts made for an id naming no item belongs to their state instead.
     bool IsOwned() const { return this->GetItem() != nullptr; }
-    QString GetNativeClass() const override
+    QLatin1String GetNativeClass() const override
     {
+        // The class record keeps its name for the life of the state: no copy per event.
         const OLK::ClassInfo* classInfo = this->getClassInfo();
-        return classInfo ? QString::fromUtf8(classInfo->getName().c_str()) : QString();
+        return classInfo ? QLatin1String(classInfo->getName().c_str(), int(classInfo->getName().size())) : QLatin1String();
     }
 
     bool OnCreate() override { return this->CallScriptEvent("OnCreate"); }

@@ -292,7 +292,7 @@ public:
     virtual OLK::HybridBase* GetHybridBase() = 0;
     // The script class the object really is ("SynchObject", "Sprite" ...), whatever its item's
     // type name says; empty before the class is registered.
-    virtual QString GetNativeClass() const = 0;
+    virtual QLatin1String GetNativeClass() const = 0;
     // Pushes the object under the class `presented`, keeping its own class for every
     // conversion: a method of a class it does not have then finds no object. False with the
     // kit's error message on the stack.

@@ -154,7 +154,7 @@ bool C_TEventManager::DispatchItemEvent(const TEvent& event)
     bool result = false;
     if (object && StillCarries(id, object)) {
         // The class the object really is: a plain object on a sprite item is no sprite.
-        const QString cppClass = object->GetNativeClass();
+        const QLatin1String cppClass = object->GetNativeClass();
         if (cppClass == QLatin1String("SynchObject")) result = DispatchPair<C_OLKSynchObjectHybrid>(event, object);
         else if (cppClass == QLatin1String("Sprite")) result = DispatchPair<C_OLKSpriteHybrid>(event, object);
         else if (cppClass == QLatin1String("Spline")) result = DispatchPair<C_OLKSplineHybrid>(event, object);

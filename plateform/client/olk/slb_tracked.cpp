@@ -2,11 +2,7 @@
 
 #include "slb_memory.h"
 
-OLK::Tracked::Tracked() : m_token(New<S_Token>(S_Token{1, true}))
-{
-}
-
-OLK::Tracked::Tracked(const Tracked&) : Tracked()
+OLK::Tracked::Tracked(const Tracked&)
 {
 }
 
@@ -19,7 +15,9 @@ OLK::Tracked::~Tracked()
 
 OLK::Tracked::S_Token* OLK::Tracked::retainToken() const
 {
-    if (m_token) ++m_token->references;
+    // The object's own reference is the first one, given back by its destructor.
+    if (!m_token) m_token = New<S_Token>(S_Token{1, true});
+    ++m_token->references;
     return m_token;
 }
 

@@ -5,7 +5,8 @@ namespace OLK {
 // hybrid whose item went away, a camera replaced by its scene). Its instance records hold
 // its liveness token and answer null once it is gone: a call on such a value raises
 // "Invalid object for this method" instead of reaching freed memory. A bound class opts in
-// by deriving from it; every hybrid does through OLK::HybridBase.
+// by deriving from it; every hybrid does through OLK::HybridBase. The token is made when a
+// record first asks for it: most tracked objects (an item's views, say) never reach a script.
 class Tracked
 {
 public:
@@ -16,16 +17,17 @@ public:
     };
 
     // A copy is another object: it gets a token of its own.
-    Tracked();
+    Tracked() = default;
     Tracked(const Tracked&);
     Tracked& operator=(const Tracked&) { return *this; }
     ~Tracked();
 
-    // A counted reference to this object's token; give it back with ReleaseToken.
+    // A counted reference to this object's token (made at the first call); give it back with
+    // ReleaseToken.
     S_Token* retainToken() const;
     static void ReleaseToken(S_Token* token);
 
 private:
-    S_Token* m_token;
+    mutable S_Token* m_token = nullptr;
 };
 }  // namespace OLK
