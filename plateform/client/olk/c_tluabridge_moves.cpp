@@ -11,8 +11,6 @@
 #include "c_tluabridge.h"
 #include "c_tmain.h"
 #include "c_tsceneobject.h"
-#include "c_tsceneobjectannotation.h"
-#include "c_tsceneobjectstabiline.h"
 #include "c_titemsprite.h"
 #include "c_tsynchcommonmanager.h"
 #include "i_tproperty.h"
@@ -174,13 +172,6 @@ void DropSceneObject(C_TItem* item)
 // The annotation's part of TStartDraw: straight mode off, the eraser flag, and the slot
 // pressed with its first point fed (forced, unless erasing). The object refuses a slot
 // outside 0-8.
-void StartAnnotation(C_TSceneObjectAnnotation* annotation, bool eraser, int slot)
-{
-    annotation->SetStraightMode(false);
-    annotation->SetEraserMode(eraser);
-    annotation->SetPointerPressed(slot, true);
-    annotation->FeedPointer(0, !eraser, slot);
-}
 }  // namespace MovesGlobals
 
 // The helpers are named with their namespace: the file is compiled in a batch with others.
@@ -387,10 +378,7 @@ int C_TLUABridge::TStartDraw(lua_State* L)
     C_TSceneObject* object = item ? item->GetSceneObject() : nullptr;
     if (!object) return 1;
     object->SetZ(MovesGlobals::kStrokeZ);
-    if (auto* line = dynamic_cast<C_TSceneObjectStabiline*>(object))
-        line->SetEndDrawing(true, slot);
-    else if (auto* annotation = dynamic_cast<C_TSceneObjectAnnotation*>(object))
-        MovesGlobals::StartAnnotation(annotation, eraser, slot);
+    object->StartScriptStroke(eraser, slot);
     return 1;
 }
 
@@ -403,18 +391,10 @@ int C_TLUABridge::TEndDraw(lua_State* L)
     C_TSceneObject* object = item->GetSceneObject();
     if (!object) return 0;
     const quint32 id = item->GetID();
-    auto* annotation = item->GetType() == C_TItem::TypeSpline ? dynamic_cast<C_TSceneObjectAnnotation*>(object) : nullptr;
-    auto* line = item->GetType() == C_TItem::TypeStabiline ? dynamic_cast<C_TSceneObjectStabiline*>(object) : nullptr;
-    if (annotation) {
-        const bool eraser = annotation->IsEraserMode();
-        annotation->SetPointerDown(false, slot);
-        // An eraser leaves nothing to undo.
-        if (eraser) return 0;
-    } else if (line) {
-        line->SetEndDrawing(false, slot);
-    } else {
-        return 0;
-    }
+    // Only the stroke items draw a stroke; an eraser's leaves nothing to undo.
+    if (item->GetType() != C_TItem::TypeSpline && item->GetType() != C_TItem::TypeStabiline) return 0;
+    bool undoable = false;
+    if (!object->EndScriptStroke(slot, undoable) || !undoable) return 0;
     // Ending the stroke releases the item, which may run script code: look it up again.
     item = MovesGlobals::ItemAgain(id);
     C_TItemManager* items = MovesGlobals::Items();

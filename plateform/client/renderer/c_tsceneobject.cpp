@@ -171,6 +171,16 @@ void C_TSceneObject::SetStartArrow(bool) {}
 void C_TSceneObject::SetEndArrow(bool) {}
 void C_TSceneObject::SetArrowSize(int) {}
 
+bool C_TSceneObject::StartScriptStroke(bool, int)
+{
+    return false;
+}
+
+bool C_TSceneObject::EndScriptStroke(int, bool&)
+{
+    return false;
+}
+
 void C_TSceneObject::ResetTransform()
 {
     TASSERT_GUI_THREAD();

@@ -161,6 +161,11 @@ public:
     virtual void SetStartArrow(bool on);
     virtual void SetEndArrow(bool on);
     virtual void SetArrowSize(int size);
+    // A stroke that a script draws with a pointer slot (an annotation's pen or eraser, a
+    // stabiline's end): false on the other kinds, which draw none.
+    virtual bool StartScriptStroke(bool eraser, int slot);
+    // Ends it; undoable is false when the stroke leaves nothing to undo (an eraser's).
+    virtual bool EndScriptStroke(int slot, bool& undoable);
 
     // ---- placing ("written": also stored in the item's position property)
     // Refused when the item may not be written; written when the item has the property.

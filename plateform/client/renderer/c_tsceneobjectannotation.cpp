@@ -488,3 +488,19 @@ C_TSceneObject* C_TSceneObjectAnnotation::HitTest(int x, int y, int tolerance)
     const float reach = float(Zoom()) * m_penWidth + float(tolerance);
     return sprite->HitStrokes(x, y, tolerance, float(local.x()), float(local.y()), reach) ? this : nullptr;
 }
+
+bool C_TSceneObjectAnnotation::StartScriptStroke(bool eraser, int slot)
+{
+    SetStraightMode(false);
+    SetEraserMode(eraser);
+    SetPointerPressed(slot, true);
+    FeedPointer(0, !eraser, slot);
+    return true;
+}
+
+bool C_TSceneObjectAnnotation::EndScriptStroke(int slot, bool& undoable)
+{
+    undoable = !IsEraserMode();
+    SetPointerDown(false, slot);
+    return true;
+}

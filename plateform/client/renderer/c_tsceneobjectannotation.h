@@ -49,6 +49,9 @@ public:
     // A pointer slot (0-8) goes down or up for this object; up also releases the item, and an
     // eraser then deletes its own item.
     void SetPointerDown(bool down, int pointer);
+    // A script's stroke: free-hand, pen or eraser, from the pointer's present point.
+    bool StartScriptStroke(bool eraser, int slot) override;
+    bool EndScriptStroke(int slot, bool& undoable) override;
     // Stores one point (local units) into the current stroke's property and the sprite.
     void NewPoint(float x, float y);
     // Deletes, through the history, the drawn annotations under the screen point.

@@ -187,3 +187,16 @@ C_TSceneObject* C_TSceneObjectStabiline::HitTest(int x, int y, int tolerance)
     return sprite->HitTestShape(x, y, TLineGeometry::SegmentTolerance(zoom, sprite->GetWidth(), tolerance)) ? this
                                                                                                            : nullptr;
 }
+
+bool C_TSceneObjectStabiline::StartScriptStroke(bool, int slot)
+{
+    SetEndDrawing(true, slot);
+    return true;
+}
+
+bool C_TSceneObjectStabiline::EndScriptStroke(int slot, bool& undoable)
+{
+    SetEndDrawing(false, slot);
+    undoable = true;
+    return true;
+}

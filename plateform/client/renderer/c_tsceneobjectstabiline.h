@@ -50,6 +50,9 @@ public:
     // end is fixed, property 90 is written and the item is given back. Nothing when the
     // slot's state already is `on`; a slot outside 0-8 changes nothing and logs a warning.
     void SetEndDrawing(bool on, int slot);
+    // A script's stroke drags the line's end.
+    bool StartScriptStroke(bool eraser, int slot) override;
+    bool EndScriptStroke(int slot, bool& undoable) override;
 
     double GetOriginScaleX() const { return m_originScaleX; }
     double GetOriginScaleY() const { return m_originScaleY; }
