@@ -4,6 +4,7 @@
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tfilestoredouble.h"
+#include "c_tlogfileprobe.h"
 #include "c_ttestanswers.h"
 #include "c_ttestseams.h"
 #include "tchildcase.h"
@@ -56,9 +57,11 @@ C_TFileStoreDouble& TestSupport::FileStore()
 }
 
 namespace {
-// What one test armed never reaches the next one in the same process.
+// What one test armed never reaches the next one in the same process, nor does the log's
+// error throttle that an earlier case's burst of errors set.
 class C_TDisarmAfterEachTest final : public ::testing::EmptyTestEventListener
 {
+    void OnTestStart(const ::testing::TestInfo&) override { C_TLogFileProbe::ResetErrorThrottle(); }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         TestSupport::TestAnswers().Clear();

@@ -64,6 +64,9 @@ public:
     static constexpr int kMaxPendingLines = 10000;
 
 private:
+    // The shared test main gives every case a full error budget: cases sharing one process
+    // would otherwise find their expected error lines throttled by an earlier case's burst.
+    friend class C_TLogFileProbe;
     C_TLogFile();
     ~C_TLogFile() override;
 

@@ -1,0 +1,20 @@
+#pragma once
+#include "c_tlogfile.h"
+#include "c_tmutexlocker.h"
+
+// Restores the log's error throttle to what a fresh process starts with, so that a case run
+// after a burst of errors in the same process still sees its own error lines.
+class C_TLogFileProbe
+{
+public:
+    static void ResetErrorThrottle()
+    {
+        C_TLogFile* log = C_TLogFile::GetInstance();
+        if (!log) return;
+        C_TMutexLocker lock(&log->m_mutex);
+        // No error since the epoch: the next one finds a long quiet and the full budget.
+        log->m_errorBurstCount = 0;
+        log->m_lastErrorTime = 0;
+        log->m_skippedErrors = 0;
+    }
+};
