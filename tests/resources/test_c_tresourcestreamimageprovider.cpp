@@ -13,9 +13,11 @@
 #include "s_tsplittedtexturebuffer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -449,6 +451,72 @@ TEST_F(ImageStreams, BadSplittedTextureBuffers)
     EXPECT_FALSE(Streams()->HasResource(999999));
 }
 
+// Valid pictures of a producer, mutated (sizes, split, formats, indices, bytes cut or flipped,
+// parts repeated, messages reordered) and fed to a receiver. Bounded in count and time.
+TEST_F(ImageStreams, MutatedPicturesNeverBreakTheReceiver)
+{
+    QImage picture = ResourceTestFiles::Noise(200, 150, 7);
+    Push(picture);
+    for (int k = 0; k < 6; ++k) {
+        Grant();
+        picture = Paint(picture, Tile(k % 6, 200, 150), QColor(k * 40, 255 - k * 40, 90));
+        Push(picture);
+    }
+    QList<S_TSplittedTextureBuffer> valid;
+    for (const S_TSplittedTextureBuffer* sent : Pictures()) {
+        valid.append(S_TSplittedTextureBuffer());
+        sent->CopyTo(&valid.last());
+    }
+    ASSERT_GE(valid.size(), 4);
+
+    constexpr int kRounds = 1500;
+    constexpr qint64 kBudgetMs = 15000;
+    const quint32 seed = 20261228;
+    std::mt19937 random(seed);
+    C_TLogFile::GetInstance()->SetEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+    const quint16 sizes[] = {0, 1, 63, 64, 150, 200, 4097, 65535};
+    int rounds = 0;
+    for (; rounds < kRounds && clock.elapsed() < kBudgetMs; ++rounds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << rounds);
+        S_TSplittedTextureBuffer m;
+        valid[int(random() % valid.size())].CopyTo(&m);
+        m.m_resID = m_remote;
+        const int mutations = 1 + int(random() % 3);
+        for (int i = 0; i < mutations; ++i) {
+            S_TPart* part = m.m_parts.isEmpty() ? nullptr : &m.m_parts[int(random() % m.m_parts.size())];
+            switch (random() % 9) {
+            case 0: m.m_width = sizes[random() % 8]; break;
+            case 1: m.m_height = sizes[random() % 8]; break;
+            case 2: m.m_splitSize = (random() % 2) ? sizes[random() % 8] : m.m_width; break;
+            case 3: if (part) part->m_format = quint8(random() % 4); break;
+            case 4: if (part) part->m_index = quint16((random() % 2) ? random() % 40 : 0xFFFF); break;
+            case 5: if (part) part->m_data.chop(int(random() % (part->m_data.size() + 1))); break;
+            case 6:
+                if (part && !part->m_data.isEmpty())
+                    part->m_data.data()[random() % part->m_data.size()] ^= char(1 << (random() % 8));
+                break;
+            case 7: if (part) m.m_parts.append(*part); break;
+            case 8: if (!m.m_parts.isEmpty()) m.m_parts.removeAt(int(random() % m.m_parts.size())); break;
+            }
+        }
+        Streams()->ReceiveMessage(&m);
+        const QImage shown = Shown(m_remote);
+        if (!shown.isNull()) {
+            ASSERT_LE(shown.width(), 4096);
+            ASSERT_LE(shown.height(), 4096);
+        }
+        Stream(m_remote)->TakeParts();
+    }
+    C_TLogFile::GetInstance()->SetEnabled(true);
+    EXPECT_GT(rounds, 100);
+    // Still a receiver: a valid whole picture and its tiles are taken again.
+    for (const S_TSplittedTextureBuffer& m : valid) Feed(m, m_remote);
+    ASSERT_EQ(Shown(m_remote).size(), QSize(200, 150));
+    EXPECT_EQ(Shown(m_remote).copy(Tile(5, 200, 150)), Argb(picture).copy(Tile(5, 200, 150)));
+}
+
 TEST_F(ImageStreams, DispatchKindThreeNotifiesTheRemoteControl)
 {
     struct Row
@@ -457,7 +525,7 @@ TEST_F(ImageStreams, DispatchKindThreeNotifiesTheRemoteControl)
         QByteArray buffer;
         int notified;
     };
-    const Row rows[] = {{3, "0", 1}, {3, "12", 0}, {1, "0", 0}, {3, "abc", 0}, {3, "", 0}};
+    const Row rows[] = {{3, "0", 1}, {3, QByteArray("0\0", 2), 1}, {3, "12", 0}, {1, "0", 0}, {3, "abc", 0}, {3, "", 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.buffer.toStdString() + " kind " + std::to_string(r.kind));
         TestSupport::TraceClear();

@@ -152,8 +152,12 @@ void C_TResourceStreamImageProvider::ReceiveMessage(S_TMessage* message)
     case S_TDispatchMessage::kType: {
         const auto* dispatch = dynamic_cast<const S_TDispatchMessage*>(message);
         if (!dispatch || dispatch->m_messageID != kDispatchRemoteControl) return;
+        // Senders may end the number with the C string's terminator.
+        QByteArray text = dispatch->m_buff;
+        const int end = text.indexOf('\0');
+        if (end >= 0) text.truncate(end);
         bool number = false;
-        const qint32 id = QString::fromLatin1(dispatch->m_buff).trimmed().toInt(&number);
+        const qint32 id = QString::fromLatin1(text).trimmed().toInt(&number);
         if (!number) {
             TLOG_WARNING(QStringLiteral("C_TResourceStreamImageProvider::ReceiveMessage() > not a remote control id : ")
                          + QString::fromLatin1(dispatch->m_buff.left(32).toHex()));
