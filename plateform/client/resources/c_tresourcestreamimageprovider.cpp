@@ -37,7 +37,6 @@ struct S_TTileConfig
     int m_lowColourFullCount = 9;  // ... with more full pictures than this
 };
 constexpr S_TTileConfig kConfig{};
-constexpr int kTypeImageStream = 7;
 const QString kRet = QStringLiteral("C_TResourceStreamImageProvider::Ret_TextureBuffer() > ");
 
 // The comparison's sampling phases, (x parity, y parity): four calls cover every pixel.
@@ -92,7 +91,7 @@ C_TResource* ProducedStream(quint32 id)
 {
     C_TResourceManager* manager = Manager();
     C_TResource* resource = manager ? manager->GetMappedResource(id) : nullptr;
-    if (!resource || resource->GetType() != kTypeImageStream || !resource->IsInUse()) return nullptr;
+    if (!resource || resource->GetType() != I_TResource::TImageStream || !resource->IsInUse()) return nullptr;
     return resource;
 }
 }  // namespace
@@ -216,7 +215,7 @@ bool C_TResourceStreamImageProvider::PushFrame(quint32 id, const QImage& picture
         manager->Unlock();
         return false;
     }
-    if (resource->GetType() == kTypeImageStream) resource->SetInUse(true);
+    if (resource->GetType() == I_TResource::TImageStream) resource->SetInUse(true);
     manager->Unlock();
 
     const int side = kConfig.m_maxSide;
@@ -524,7 +523,7 @@ void C_TResourceStreamImageProvider::Ret_TextureBuffer(const S_TSplittedTextureB
     const quint32 id = message.m_resID;
     C_TResourceManager* manager = Manager();
     auto* stream = dynamic_cast<C_TResourceStream*>(manager ? manager->GetMappedResource(id) : nullptr);
-    if (!stream || stream->GetType() != kTypeImageStream) return;
+    if (!stream || stream->GetType() != I_TResource::TImageStream) return;
     const QString resId = QStringLiteral(" resId : ") + QString::number(id);
     const int width = message.m_width;
     const int height = message.m_height;
