@@ -50,6 +50,7 @@ void C_TFileSequencerClient::StartFrameClock()
 
 bool C_TFileSequencerClient::TSendMessage(S_TMessage* message)
 {
+    TASSERT_GUI_THREAD();
     I_TNetworkServer* network = m_network.load();
     if (!network || !message) return false;
     return network->TSendMessage(message);
