@@ -132,11 +132,15 @@ TEST_F(VideoStreamThreads, FramesFromFourThreadsLandOnceAndNeverAfterTheirStream
         EXPECT_EQ(Stream(ids[i])->GetWidth(), sizes[i].width()) << i;
     }
 
-    // The manager's reset frees the provider, its decoders and the streams.
-    for (int i = 0; i < kStreams; ++i) m_main->RemoveVideoRender(&renders[i]);
+    // The streams go and the provider with them while frames are still on their way: the
+    // frames find no stream, and the provider's end waits for the decoders' threads.
+    for (int n = 0; n < 20; ++n)
+        for (int i : {1, 3}) Probe::Hand(*decoders[i], Probe::Frame(64, 48, 200, 128, 128));
     for (quint32 id : ids) EXPECT_TRUE(m_resources->DeleteResource(id));
     EXPECT_EQ(Alive("C_TResource"), aliveBefore);
     m_resources->Reset();
+    EXPECT_EQ(m_resources->GetVideoStreamProvider(), nullptr);
+    for (int i = 0; i < kStreams; ++i) m_main->RemoveVideoRender(&renders[i]);
 }
 
 }  // namespace
