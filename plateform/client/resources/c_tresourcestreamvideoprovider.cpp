@@ -43,18 +43,13 @@ qint32 DecoderKind(qint32 codec)
     }
 }
 
+// The library numbers its rotations in degrees, as the media header does; any other value is none.
 webrtc::VideoRotation Rotation(qint32 degrees)
 {
-    switch (degrees) {
-    case 90:
-        return webrtc::kVideoRotation_90;
-    case 180:
-        return webrtc::kVideoRotation_180;
-    case 270:
-        return webrtc::kVideoRotation_270;
-    default:
-        return webrtc::kVideoRotation_0;
-    }
+    for (webrtc::VideoRotation rotation :
+         {webrtc::kVideoRotation_90, webrtc::kVideoRotation_180, webrtc::kVideoRotation_270})
+        if (degrees == static_cast<qint32>(rotation)) return rotation;
+    return webrtc::kVideoRotation_0;
 }
 
 }  // namespace
