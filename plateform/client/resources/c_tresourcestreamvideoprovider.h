@@ -24,8 +24,8 @@ class VideoFrame;
 // and pushed to the two render targets it came with. It also keeps the streams this client
 // captures itself (id -> capture kind).
 //
-// Threads: RtpData, NewVideoStream, OnVideoStreamMessage, RemoveResource, UpdateRenders and
-// the destructor on the GUI thread (the first four check it); OnDecodedFrame on decoder and
+// Threads: RtpData, NewVideoStream, OnVideoStreamMessage, RemoveResource and UpdateRenders
+// on the GUI thread (each checks it), and the destructor; OnDecodedFrame on decoder and
 // capture threads; the local-stream table from any thread. Locks: the resource manager's,
 // then a stream's (OnDecodedFrame); the provider's own lock is never held with the manager's.
 class C_TResourceStreamVideoProvider : public I_ResourceContentProvider, public I_TRtpDataRenderer

@@ -18,9 +18,10 @@ class I_TVideoRender;
 // decoding is built: it decodes nothing. Init starts a thread that waits; InsertPacket queues
 // the packet (the latest kMaxQueuedPackets are kept, all are counted) and answers -1, as a
 // decoder without a coding module does; UpdateRender binds the two render targets of the
-// user whose webcam id is the stream's; Stop resets and detaches them and ends the thread.
-// Frames reach the video-stream provider's OnDecodedFrame from the thread only when a test
-// hands them over (tests/support/c_twrtcvideodecoderprobe.h). The operations are traced.
+// user whose webcam id is the stream's (the maker calls it after construction); Stop tells
+// them the stream stopped, detaches them and ends the thread. Frames reach the resource
+// manager's video-stream provider (OnDecodedFrame) from the thread only when a test hands
+// them over (tests/support/c_twrtcvideodecoderprobe.h). The operations are traced.
 //
 // Threads: everything on the GUI thread except the thread's own loop. Stop and UpdateRender
 // wait for a frame being handed over (which takes the resource manager's lock): never call
