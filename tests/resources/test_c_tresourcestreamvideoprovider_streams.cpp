@@ -141,6 +141,21 @@ TEST_F(VideoStreams, TheFiftyFirstPacketWithoutDecoderMakesOneAndLaterPacketsRea
     EXPECT_EQ(decoder->GetInsertedCount(), 3);
 }
 
+// A stream that is never decoded keeps a bounded queue: the latest packets, all of them counted.
+TEST_F(VideoStreams, TheStandInDecoderKeepsTheLatestPacketsAndCountsAll)
+{
+    const quint32 id = 7350;
+    C_TWRTCVideoDecoder* decoder = Start(id);
+    ASSERT_NE(decoder, nullptr);
+    const int sent = C_TWRTCVideoDecoder::kMaxQueuedPackets + 100;
+    for (int i = 0; i < sent; ++i) Packet(Header(id, S_TVideoStream::kCodecVP8, quint16(i)));
+    EXPECT_EQ(decoder->GetInsertedCount(), sent);
+    const auto packets = Probe::Packets(*decoder);
+    ASSERT_EQ(int(packets.size()), C_TWRTCVideoDecoder::kMaxQueuedPackets);
+    EXPECT_EQ(packets.front().m_header.m_sequenceNumber, 100);
+    EXPECT_EQ(packets.back().m_header.m_sequenceNumber, sent - 1);
+}
+
 // The media header's fields hold over the payload's; SSRC 0, and sizes of 0 or above the
 // largest frame, pass as they are (the frame sizes are checked when frames come).
 TEST_F(VideoStreams, AParsedPacketReachesTheDecoderWithTheMediaHeadersFields)
