@@ -44,9 +44,15 @@ TEST(VideoStreamProviderThreads, OnTheGuiThreadNothingIsReported)
     start.m_start = false;
     provider.OnVideoStreamMessage(start);
     EXPECT_TRUE(OffGuiLines().isEmpty());
+    // The stream's decoder is bound, started and stopped; the packet of stream 9, which has
+    // none, only counts.
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceStreamVideoProvider::NewVideoStream(2,5,640,480)",
+                                                 "C_TWRTCVideoDecoder::UpdateRender(5)",
+                                                 "C_TWRTCVideoDecoder::Init(0,640,480)",
                                                  "C_TResourceStreamVideoProvider::RtpData(4,9,3)",
-                                                 "C_TResourceStreamVideoProvider::RemoveResource(5)"}));
+                                                 "C_TResourceStreamVideoProvider::RemoveResource(5)",
+                                                 "C_TWRTCVideoDecoder::Stop(5)",
+                                                 "C_TWRTCVideoDecoder::UpdateRender(5)"}));
 }
 
 TEST(VideoStreamProviderThreads, EachEntryReachedFromAnotherThreadWritesItsErrorLine)
@@ -71,7 +77,7 @@ TEST(VideoStreamProviderThreads, EachEntryReachedFromAnotherThreadWritesItsError
 
 namespace {
 
-TEST(VideoStreamProviderStandIn, KnowsNoStreamAndRecordsWhatTheManagerAsks)
+TEST(VideoStreamProviderManagerCalls, KnowsNoStreamAndRecordsWhatTheManagerAsks)
 {
     C_TResourceStreamVideoProvider provider;
     EXPECT_EQ(provider.GetKind(), 5);
@@ -83,6 +89,40 @@ TEST(VideoStreamProviderStandIn, KnowsNoStreamAndRecordsWhatTheManagerAsks)
     provider.CleanCacheFolder();
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceStreamVideoProvider::CheckMemory",
                                                  "C_TResourceStreamVideoProvider::RemoveResource(5)"}));
+}
+
+// Only a local stream with a capture kind is a resource of the provider; every local stream
+// counts, and ending one forgets it with its LOG1 line. The destructor ends the others.
+TEST(VideoStreamProviderLocalStreams, HasResourceOnlyForACapturingLocalStream)
+{
+    TestSupport::TakeLogLines();
+    {
+        C_TResourceStreamVideoProvider provider;
+        std::thread capture([&] {
+            provider.SetLocalStream(5, 10);
+            provider.SetLocalStream(6, C_TResourceStreamVideoProvider::kNoCapture);
+            provider.SetLocalStream(7, 0);
+        });
+        capture.join();
+        EXPECT_TRUE(provider.HasResource(5));
+        EXPECT_FALSE(provider.HasResource(6));
+        EXPECT_TRUE(provider.HasResource(7)) << "kind 0 is a capture kind";
+        EXPECT_FALSE(provider.HasResource(8));
+        EXPECT_EQ(provider.GetLocalStream(5), 10);
+        EXPECT_EQ(provider.GetLocalStream(8), C_TResourceStreamVideoProvider::kNoCapture);
+        EXPECT_EQ(provider.GetResourceCount(), 3);
+        TestLogLines::TakeLevelAndText();
+        provider.RemoveResource(5);
+        EXPECT_FALSE(provider.HasResource(5));
+        EXPECT_EQ(provider.GetResourceCount(), 2);
+        EXPECT_EQ(TestLogLines::TakeLevelAndText(),
+                  QStringList({"LOG1 C_TResourceStreamVideoProvider() > End video Stream 5"}));
+        provider.RemoveResource(5);
+        EXPECT_TRUE(TestLogLines::TakeLevelAndText().isEmpty()) << "ended once";
+    }
+    EXPECT_EQ(TestLogLines::TakeLevelAndText(),
+              QStringList({"LOG1 C_TResourceStreamVideoProvider() > End video Stream 6",
+                           "LOG1 C_TResourceStreamVideoProvider() > End video Stream 7"}));
 }
 
 }  // namespace
