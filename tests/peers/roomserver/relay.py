@@ -195,11 +195,13 @@ class FileRelay:
                 entry.announced_to.add(user_id)
 
     def handle(self, conn, msg):
+        """A message of the file channel's own codes; the others (the table start and end
+        every channel sends) are no business of the relay."""
         handler = self.HANDLERS.get(msg.code)
-        if handler is None:
+        if handler is not None:
+            handler(self, conn, msg)
+        elif TEXTURE_BUFFER <= msg.code <= UPDATE_TRANSFERT_RESOURCE_STATUS:
             self.note("dropped", msg, conn, reason="not relayed on the file channel")
-            return
-        handler(self, conn, msg)
 
     # -- the owner's side ------------------------------------------------------------
     def owned_by_sender(self, conn, msg):
