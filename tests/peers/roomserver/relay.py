@@ -71,8 +71,9 @@ class Resource:
         self.claimed = False        # owner taken from a channel-4 message, not the table
         self.size = None            # data size of the last NEW_RESOURCE_DATA
         self.data_type = None       # its type
+        self.md5 = None             # and its MD5
         self.announcement = None    # the kept NEW_RESOURCE_DATA of a shared file
-        self.announced_to = set()   # users that have the file's announcement
+        self.announced_to = set()   # file-channel client ids that have the announcement
         self.preview_askers = []    # user ids, in asking order
         self.full_askers = []       # user ids still waiting for packets
         self.ever_full_asked = False
@@ -106,7 +107,7 @@ class FileRelay:
         self.peer = peer
         self.session = session
         self.resources = {}         # res id -> Resource
-        self.tables_sent = set()    # users whose ALL_TABLE went out
+        self.tables_sent = set()    # logical-channel client ids whose ALL_TABLE went out
 
     # -- helpers -------------------------------------------------------------------
     def resource(self, res_id, make=True):
@@ -174,25 +175,31 @@ class FileRelay:
     def resource_removed(self, res_id):
         self.resources.pop(res_id, None)
 
-    def table_sent(self, user):
-        """The user's ALL_TABLE went out: the kept file announcements follow."""
-        self.tables_sent.add(user.user_id)
-        self.announce_kept(user.user_id)
+    def table_sent(self, conn):
+        """ALL_TABLE went out on the user's logical connection: the kept file announcements
+        follow on its file channel."""
+        self.tables_sent.add(conn.client_id)
+        self.announce_kept(conn.user.user_id)
 
     def entered(self, user):
-        """A file channel of the user entered the session."""
-        if user.user_id in self.tables_sent:
+        """A file channel of the user entered the session: the announcements follow once
+        the table of the user's present logical connection went out."""
+        logical = user.conns.get(0)
+        if logical is not None and logical.client_id in self.tables_sent:
             self.announce_kept(user.user_id)
 
     def announce_kept(self, user_id):
-        if self.conn_of(user_id) is None:
+        """Each kept announcement, once per file-channel connection (a client that comes
+        back gets them again)."""
+        target = self.conn_of(user_id)
+        if target is None:
             return
         for entry in self.resources.values():
             if (entry.announcement is None or user_id == entry.owner
-                    or user_id in entry.announced_to):
+                    or target.client_id in entry.announced_to):
                 continue
             if self.send(entry.announcement, entry.owner, user_id, "announced"):
-                entry.announced_to.add(user_id)
+                entry.announced_to.add(target.client_id)
 
     def handle(self, conn, msg):
         """A message of the file channel's own codes; the others (the table start and end
@@ -232,17 +239,20 @@ class FileRelay:
         if entry is None:
             return
         sender = conn.user.user_id
-        entry.size = int(msg.m_dataSize)
-        entry.data_type = int(msg.m_type)
-        entry.delivered = {}
-        entry.part_ends = set()
+        described = (int(msg.m_dataSize), int(msg.m_type), bytes(msg.m_md5))
+        if described != (entry.size, entry.data_type, entry.md5):
+            # Other data: what was delivered of the old is no part of it. The same
+            # announcement again (an answer to a later preview ask) keeps the passes going.
+            entry.delivered = {}
+            entry.part_ends = set()
+        entry.size, entry.data_type, entry.md5 = described
         if entry.is_file():
             entry.announcement = msg.clone()
             entry.downloaders = {}
             entry.announced_to = set()
             for user_id in self.others(sender):
                 if self.send(msg, sender, user_id, "relayed", conn):
-                    entry.announced_to.add(user_id)
+                    entry.announced_to.add(self.conn_of(user_id).client_id)
             return
         for user_id in list(entry.preview_askers) or self.others(sender):
             self.send(msg, sender, user_id, "relayed", conn)

@@ -1479,7 +1479,7 @@ class Peer:
                 else:
                     conn.send(one)
             if msg is None and conn.user is not None:
-                session.files.table_sent(conn.user)
+                session.files.table_sent(conn)
         return session.frame_id
 
     async def frame_clock(self):

@@ -156,6 +156,25 @@ class PictureTest(RelayTestCase):
         self.send(self.a, data_packet(PICTURE, 1))
         self.assertEqual(self.relays("dropped", type=163)[-1]["reason"], "no full asker lacks it")
 
+    def test_an_answer_to_a_later_preview_ask_keeps_a_pass_going_and_new_data_restarts_it(self):
+        B, C = self.b.user_id, self.c.user_id
+        self.send(self.a, announcement(PICTURE, 2800, 0))  # two packets
+        self.send(self.b, message(155, m_resID=PICTURE, m_fullRes=True))
+        self.send(self.a, data_packet(PICTURE, 0))
+        self.send(self.c, message(155, m_resID=PICTURE, m_fullRes=False))
+        self.send(self.a, announcement(PICTURE, 2800, 0), message(154, m_resID=PICTURE, data=b"p"))
+        self.send(self.a, data_packet(PICTURE, 0), data_packet(PICTURE, 1))
+        self.assertEqual([(int(r["to_user"]), r["index"]) for r in self.relays("relayed", type=163)],
+                         [(B, 0), (B, 1)])
+        self.assertEqual(self.relays("asked"), [])
+        self.assertEqual(self.to_users(160, PICTURE)[-1], C)
+        # Another size is other data: B is served it again when it asks.
+        self.send(self.a, message(160, m_resID=PICTURE, m_dataSize=1400, m_type=0, m_md5=bytes(range(16))))
+        self.send(self.b, message(155, m_resID=PICTURE, m_fullRes=True))
+        self.send(self.a, data_packet(PICTURE, 0))
+        self.assertEqual([(int(r["to_user"]), r["index"]) for r in self.relays("relayed", type=163)][-1], (B, 0))
+        self.assertEqual(self.report(PICTURE)["packets"], 1)
+
     def test_unasked_data_goes_to_every_other_user_and_remove_forgets_the_id(self):
         B, C = self.b.user_id, self.c.user_id
         self.send(self.a, announcement(PICTURE, 1400, 0), data_packet(PICTURE, 0))
@@ -254,6 +273,22 @@ class SharedFileTest(RelayTestCase):
         self.send(self.b, message(165, m_resID=FILE, m_status=2))
         self.assertEqual(self.relays("dropped", type=165)[-1]["reason"], "not a downloader")
         self.assertEqual(self.to_users(162, FILE), [B, c.user_id])
+
+    def test_a_client_that_comes_back_gets_the_announcement_again(self):
+        self.a.logical.send(ask(119))
+        self.peer.wait_records(1, event="frame", channel=0, type=119)
+        for round_ in (1, 2):
+            c = User(self, "C")
+            c.logical.send(ask(116))
+            self.peer.wait_records(round_, event="frame", channel=0, type=116)
+            self.peer.cmd(cmd="frame")
+            c.logical.receive(117)
+            self.assertEqual(self.receive(c, 160).m_resID, FILE)
+            self.assertEqual(len(self.relays("announced")), round_)
+            if round_ == 1:
+                c.logical.close()
+                c.files.close()
+                self.peer.wait_records(2, event="close")
 
 
 class StreamTest(RelayTestCase):
