@@ -65,12 +65,16 @@ public:
         QStringList ports;
         for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
             ports << QString::number(c) + QLatin1Char(':') + QString::number(peer.Port(c));
-        m_process.setStandardErrorFile(LogPath(), QIODevice::Append);
+        m_process.setStandardErrorFile(LogPath());
         QStringList arguments{QStringLiteral("--ports"), ports.join(QLatin1Char(',')), QStringLiteral("--token"), token};
         if (!home.isEmpty()) arguments << QStringLiteral("--home") << home;
+        if (!m_key.isEmpty()) arguments << QStringLiteral("--key") << m_key;
         m_process.start(Program(), arguments);
         return m_process.waitForStarted(C_TRoomServerPeer::kTimeoutMs);
     }
+
+    // The session's AES key (hex) for the drivers started from now on; empty: none.
+    void SetKey(const QString& key) { m_key = key; }
 
     QString LogPath() const { return TestSupport::HomeDir() + QStringLiteral("/driver-") + m_name + QStringLiteral(".log"); }
     QString Name() const { return m_name; }
@@ -230,4 +234,5 @@ public:
 
 private:
     QString m_name;
+    QString m_key;
 };

@@ -191,7 +191,7 @@ bool C_TTableDriver::MakePicture()
     return true;
 }
 
-bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
+bool C_TTableDriver::Start(const QStringList& ports, const QString& token, const QByteArray& key)
 {
     m_main = C_TMain::Create();
     m_main->Init();
@@ -242,6 +242,7 @@ bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
         }
         m_servers->SetServerConfig(channel, QStringLiteral("127.0.0.1"), {port});
     }
+    if (!key.isEmpty()) m_servers->SetSessionKey(key);
     if (!m_servers->ConnectAll(false) || !m_servers->Authenticate(token)) {
         std::fprintf(stderr, "table driver: the channels did not connect\n");
         return false;

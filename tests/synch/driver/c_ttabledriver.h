@@ -166,8 +166,8 @@ public:
 
     // Starts the controller, the renderer and "DragFixture", points the channels at the
     // server ("<channel>:<port>" entries) and connects and authenticates; false with an error
-    // line on stderr.
-    bool Start(const QStringList& ports, const QString& token);
+    // line on stderr. A key (hex) is the session's AES key, as a join would set it.
+    bool Start(const QStringList& ports, const QString& token, const QByteArray& key = QByteArray());
 
     // DISPATCH_MESSAGE as the logical channel delivers it.
     void ReceiveMessage(S_TMessage* message) override;
