@@ -120,6 +120,15 @@ protected:
     {
         return C_TRoomServerPeer::WaitUntil([&] { return Relays(type, action, toUser).size() >= count; }, timeoutMs);
     }
+    // The full-data asks of that user the peer forwarded to the owner.
+    int FullAsks(quint64 asker)
+    {
+        int n = 0;
+        for (const QJsonObject& r : Relays(S_TAskTexture::kType, QStringLiteral("forwarded")))
+            if (r.value(QStringLiteral("full_res")).toBool() && C_TRoomServerPeer::RecordU64(r.value(QStringLiteral("from_user"))) == asker)
+                ++n;
+        return n;
+    }
     QJsonObject Report(quint32 id)
     {
         return m_peer.Command(QStringLiteral("resource_report"), {{QStringLiteral("res_id"), qint64(id)}})
@@ -291,11 +300,9 @@ TEST_F(LiveSharing, DISABLED_APictureArrivesAsAPreviewThenWholeOnRequestAndFromT
     EXPECT_EQ(atB.value("preview"), "1");
 
     // B asks for the data: the peer forwards ASK_TEXTURE (id, 1) to A, and the packets reach B.
-    const int asked = m_peer.Frames(S_TAskTexture::kType, TChannel::kFile).size();
-    ASSERT_TRUE(Request(m_b, QStringLiteral("resrequest %1").arg(id), S_TAskTexture::kType).m_ok);
-    const QJsonObject ask = m_peer.Frames(S_TAskTexture::kType, TChannel::kFile).value(asked);
-    EXPECT_EQ(ask.value(QStringLiteral("fields")).toObject().value(QStringLiteral("m_fullRes")).toBool(), true);
-    ASSERT_EQ(Relays(S_TAskTexture::kType, QStringLiteral("forwarded"), m_userA).size(), 1);
+    EXPECT_EQ(FullAsks(m_userB), 0);
+    ASSERT_TRUE(m_b.Command(QStringLiteral("resrequest %1").arg(id)).m_ok);
+    ASSERT_TRUE(C_TRoomServerPeer::WaitUntil([&] { return FullAsks(m_userB) == 1; }, kTransferMs));
     ASSERT_TRUE(WaitRelays(Packets(data.size()), S_TResourceData::kType, QStringLiteral("relayed"), m_userB));
     ASSERT_TRUE(WaitLog(m_b, QStringLiteral("res %1 download complete.").arg(id)));
     EXPECT_EQ(FileBytes(CacheFile(m_b, id, data)), data);
@@ -322,7 +329,14 @@ TEST_F(LiveSharing, DISABLED_ALateClientAsksOnArrivalAndARequestInThePassLeavesB
     quint64 userC = 0;
     ASSERT_TRUE(Join(m_c, QStringLiteral("c"), QStringLiteral("token-of-c"), userC));
     ASSERT_TRUE(SetRate(m_c));
-    ASSERT_TRUE(WaitRelays(1, S_TAskTexture::kType, QStringLiteral("forwarded"), m_userA));
+    ASSERT_TRUE(C_TRoomServerPeer::WaitUntil(
+        [&] {
+            for (const QJsonObject& r : Relays(S_TAskTexture::kType, QStringLiteral("forwarded"), m_userA))
+                if (!r.value(QStringLiteral("full_res")).toBool() && C_TRoomServerPeer::RecordU64(r.value(QStringLiteral("from_user"))) == userC)
+                    return true;
+            return false;
+        },
+        kTransferMs));
     ASSERT_TRUE(WaitRelays(1, S_TTextureBuffer::kType, QStringLiteral("relayed"), userC));
     ASSERT_TRUE(Sync());
     EXPECT_EQ(Relays(S_TTextureBuffer::kType, QStringLiteral("relayed"), m_userB).size(), toB);

@@ -40,7 +40,8 @@ noted.
 
 Record entries, one per decision: {"event": "relay", "action", "type", "name", "res_id",
 "from" (client), "from_user", and "to" (client) and "to_user" for what went out, "index"
-for RESOURCE_DATA, "reason" for a drop, "fields" for what the peer made itself}. Actions:
+for RESOURCE_DATA, "full_res" for a forwarded ASK_TEXTURE, "reason" for a drop, "fields"
+for what the peer made itself}. Actions:
 "relayed" (a copy to one user), "forwarded" (an ask to the owner), "dropped", "asked" (an
 ASK_TEXTURE or an ASK_UPLOAD_RESOURCE_DATA_PART the peer sent), "granted" (a
 RECEIVE_TEXTURE the peer sent), "held" (a grant kept back), "announced" (a kept file
@@ -402,7 +403,7 @@ class FileRelay:
             askers.append(asker)
         if msg.m_fullRes:
             entry.ever_full_asked = True
-        self.send(msg, asker, entry.owner, "forwarded", conn)
+        self.send(msg, asker, entry.owner, "forwarded", conn, full_res=bool(msg.m_fullRes))
 
     def ask_resource_data(self, conn, msg):
         entry = self.resource(msg.m_resID)

@@ -107,6 +107,8 @@ class PictureTest(RelayTestCase):
         self.assertEqual((forwarded.sender_id, forwarded.m_resID, forwarded.m_fullRes),
                          (B, PICTURE, False))
         self.assertEqual(self.report(PICTURE)["preview_askers"], [str(B)])
+        self.assertEqual([(r["full_res"], r["to_user"]) for r in self.relays("forwarded")],
+                         [(False, str(A))])
         self.send(self.a, announcement(PICTURE, 3000, 0), message(154, m_resID=PICTURE, data=b"jpg2"))
         self.assertEqual(bytes(self.receive(self.b, 154).data), b"jpg2")
         self.assertEqual(self.to_users(160, PICTURE), [B, C, B])
