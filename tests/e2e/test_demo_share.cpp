@@ -36,7 +36,6 @@ constexpr int kShowMs = 20000;
 const QColor kOrange(255, 128, 0);
 constexpr int kSpriteSide = 200;
 constexpr quint32 kSprite = 3355500;
-constexpr quint32 kScene = 15;
 
 bool Eventually(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -171,11 +170,22 @@ TEST_F(DemoShare, DISABLED_TheProgramShowsThePictureTheGuestShares)
     ASSERT_TRUE(made.m_ok) << made.m_line.toStdString();
     const quint32 id = made.Word(0).toUInt();
 
-    // ---- the peer puts a Sprite showing it on the scene.
+    // ---- once the peer's table holds the picture (a sprite that comes before it is dropped
+    // as invalid), the peer puts a Sprite showing it on the table's scene, where the
+    // world's own are.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (const QJsonObject& r : m_world.Rooms().Records())
+                if (r.value(QStringLiteral("event")).toString() == QLatin1String("resource") &&
+                    r.value(QStringLiteral("resource")).toObject().value(QStringLiteral("id")).toVariant().toUInt() == id)
+                    return true;
+            return false;
+        },
+        kShowMs));
     const QJsonObject sprite{{QStringLiteral("id"), qint64(kSprite)}, {QStringLiteral("x"), 150},
                              {QStringLiteral("y"), 150},              {QStringLiteral("z"), 20},
                              {QStringLiteral("w"), kSpriteSide},      {QStringLiteral("h"), kSpriteSide},
-                             {QStringLiteral("resource"), qint64(id)}, {QStringLiteral("parent"), qint64(kScene)}};
+                             {QStringLiteral("resource"), qint64(id)}};
     ASSERT_TRUE(m_world.Rooms().Ok(QStringLiteral("sprites"), {{QStringLiteral("items"), QJsonArray{sprite}}}));
 
     // ---- within 20 s the program's window holds an orange blob of about the sprite's size.
