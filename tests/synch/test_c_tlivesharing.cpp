@@ -236,6 +236,13 @@ protected:
             timeoutMs);
     }
 
+    // A field of B's "video" answer for the peer's stream, read after B's next frames.
+    QString VideoField(const QString& name)
+    {
+        Sync();
+        return Fields(m_b.Command(QStringLiteral("video %1").arg(kVideoId))).value(name);
+    }
+
     // A file of `size` bytes of noise named `name` in the test's HOME.
     QString MakeFile(const QString& name, int size, quint32 seed)
     {
@@ -282,7 +289,7 @@ TEST_F(LiveSharing, TheOwnersRemovalOnTheFileChannelEndsTheIdAtThePeer)
     }
 }
 
-TEST_F(LiveSharing, DISABLED_APictureArrivesAsAPreviewThenWholeOnRequestAndFromTheCacheAfterARestart)
+TEST_F(LiveSharing, DISABLED_APictureArrivesAsAPreviewThenWholeOnRequest)
 {
     const QString path = TestSupport::HomeDir() + QStringLiteral("/shared.png");
     ASSERT_TRUE(Picture(640, 480, 7).save(path));
@@ -531,8 +538,7 @@ TEST_F(LiveSharing, DISABLED_APeersVideoStreamReachesTheDecoderOfB)
          {QStringLiteral("height"), 480}, {QStringLiteral("first"), true}});
     ASSERT_EQ(sent.value(QStringLiteral("sent")).toInt(), 10) << QJsonDocument(sent).toJson().toStdString();
     ASSERT_TRUE(C_TRoomServerPeer::WaitUntil(
-        [&] { return Fields(m_b.Command(QStringLiteral("video %1").arg(kVideoId))).value("packets") == "10" || (Sync() && false); },
-        kTransferMs));
+        [&] { return VideoField(QStringLiteral("packets")) == QLatin1String("10"); }, kTransferMs));
     const QMap<QString, QString> video = Fields(m_b.Command(QStringLiteral("video %1").arg(kVideoId)));
     EXPECT_EQ(video.value("decoder"), "1");
     EXPECT_EQ(video.value("kind"), "0");
@@ -540,6 +546,5 @@ TEST_F(LiveSharing, DISABLED_APeersVideoStreamReachesTheDecoderOfB)
 
     ASSERT_TRUE(m_peer.SendVideoStream(m_userB, TChannel::kVideo, kVideoId, 640, 480, S_TVideoStream::kCodecVP8, false, false));
     ASSERT_TRUE(C_TRoomServerPeer::WaitUntil(
-        [&] { return Fields(m_b.Command(QStringLiteral("video %1").arg(kVideoId))).value("decoder") == "0" || (Sync() && false); },
-        kTransferMs));
+        [&] { return VideoField(QStringLiteral("decoder")) == QLatin1String("0"); }, kTransferMs));
 }
