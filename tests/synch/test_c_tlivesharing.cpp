@@ -515,6 +515,9 @@ TEST_F(LiveSharing, DISABLED_AnImageStreamReachesBAsTilesOnePictureForEachGrant)
     ASSERT_TRUE(Sync());
     EXPECT_EQ(Relays(S_TSplittedTextureBuffer::kType, QStringLiteral("relayed"), m_userB).size(), 3);
     ASSERT_TRUE(m_peer.Ok(QStringLiteral("grant"), {{QStringLiteral("res_id"), qint64(id)}}));
+    // Whether the producer sends its waiting picture at the grant or at its next push, the
+    // one grant lets one picture through.
+    ASSERT_TRUE(m_a.Command(QStringLiteral("pushframe %1 %2").arg(id).arg(Encoded(secondPath))).m_ok);
     ASSERT_TRUE(WaitRelays(4, S_TSplittedTextureBuffer::kType, QStringLiteral("relayed"), m_userB));
     ASSERT_TRUE(Sync());
     EXPECT_EQ(Relays(S_TSplittedTextureBuffer::kType, QStringLiteral("relayed"), m_userB).size(), 4);
@@ -524,9 +527,10 @@ TEST_F(LiveSharing, DISABLED_APeersVideoStreamReachesTheDecoderOfB)
 {
     ASSERT_TRUE(m_peer.SendVideoStream(m_userB, TChannel::kVideo, kVideoId, 640, 480, S_TVideoStream::kCodecVP8, true, false));
     ASSERT_TRUE(Sync());
-    // A minimal VP8 payload: the payload descriptor (start of a partition), then a key frame's
-    // first bytes.
-    const QString payload = QStringLiteral("10009d012a8002e001");
+    // A minimal VP8 payload: the payload descriptor (start of partition 0), then a key frame's
+    // header: the frame tag (key frame, shown, first partition size 0), the start code and
+    // the size 640 x 480.
+    const QString payload = QStringLiteral("10") + QStringLiteral("100000") + QStringLiteral("9d012a") + QStringLiteral("8002e001");
     QJsonArray seqs;
     for (int i = 1; i <= 10; ++i) seqs << i;
     const QJsonObject sent = m_peer.Command(
