@@ -92,12 +92,22 @@ class Resource:
     def is_file(self):
         return self.data_type == TYPE_FILE
 
-    def missing(self, client_id):
+    # Only indices inside the announced count are kept as delivered, so these stay cheap
+    # whatever size a client announces.
+    def lacks(self, client_id):
         count = self.count
-        if count is None:
-            return []
+        return count is not None and len(self.delivered.get(client_id, ())) < count
+
+    def first_missing_range(self, client_id):
+        """(first index, count) of the client's first run of missing packets, or None."""
+        if not self.lacks(client_id):
+            return None
         got = self.delivered.get(client_id, set())
-        return [i for i in range(count) if i not in got]
+        first = 0
+        while first in got:
+            first += 1
+        after = [i for i in got if i > first]
+        return first, (min(after) if after else self.count) - first
 
 
 class FileRelay:
@@ -288,7 +298,8 @@ class FileRelay:
                 self.note("dropped", msg, conn, reason="dropped on command", index=index,
                           to_user=str(user_id))
                 continue
-            if self.send(msg, sender, user_id, "relayed", conn, index=index):
+            if self.send(msg, sender, user_id, "relayed", conn, index=index) and (
+                    entry.count is None or index < entry.count):
                 got.add(index)
         if not entry.is_file():
             self.finish_full_askers(entry, conn, index)
@@ -304,7 +315,7 @@ class FileRelay:
         waiting = []
         for user_id in entry.full_askers:
             target = self.conn_of(user_id)
-            if target is None or entry.missing(target.client_id):
+            if target is None or entry.lacks(target.client_id):
                 waiting.append(user_id)
         entry.full_askers = waiting
         if index != count - 1:
@@ -332,15 +343,10 @@ class FileRelay:
         target = self.conn_of(user_id)
         if target is None:
             return
-        missing = entry.missing(target.client_id)
-        if not missing:
+        missing = entry.first_missing_range(target.client_id)
+        if missing is None:
             return
-        # Missing indices ascend: the run ends where the next one is not first + run.
-        first, run = missing[0], 1
-        for i in missing[1:]:
-            if i != first + run:
-                break
-            run += 1
+        first, run = missing
         ask = self.made(ASK_UPLOAD_RESOURCE_DATA_PART, m_resID=entry.res_id, m_offset=first,
                         m_nbPacket=run)
         if self.send(ask, user_id, entry.owner, "asked", fields=self.fields_of(ask),

@@ -230,6 +230,16 @@ class SharedFileTest(RelayTestCase):
         self.assertEqual([self.receive(self.b, 163).packet_index for _ in range(5)], [0, 1, 3, 4, 2])
         self.assertEqual(list(self.report(FILE)["delivered"].values()), [5])
 
+    def test_the_largest_announced_size_is_relayed_and_asked_for_by_its_indices(self):
+        last = (0xFFFFFFFF + 1399) // 1400 - 1
+        self.send(self.a, announcement(FILE, 0xFFFFFFFF, 1))
+        self.download()
+        self.pass_of(0, 2, last)
+        self.assertEqual(self.parts(), [(1, 1, self.b.user_id)])
+        self.pass_of(1)
+        self.assertEqual(self.parts(), [(1, 1, self.b.user_id), (3, last - 3, self.b.user_id)])
+        self.assertEqual(self.report(FILE)["packets"], last + 1)
+
     def test_pause_stops_and_resume_asks_for_the_first_missing_range(self):
         B = self.b.user_id
         self.download()
