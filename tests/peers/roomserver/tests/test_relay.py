@@ -1,7 +1,8 @@
-# ctest: cost 8
+# ctest: cost 12
 """The peer's file-channel relay, message by message: bare clients on channels 0 and 4
 share a picture, a file and a stream, and the record says where each message went."""
 
+import random
 import struct
 import time
 import unittest
@@ -325,6 +326,54 @@ class StreamTest(RelayTestCase):
         self.assertEqual(len(self.relays("held")), 2)
         self.assertEqual(self.to_users(157, STREAM), [B, B, B])
         self.assertFalse(self.peer.cmd(cmd="grant", res_id=OTHER)["ok"])
+
+
+class MixedInputTest(RelayTestCase):
+    """Seeded mixes of every file-channel message, from every user, for owned, claimed and
+    unknown ids, with the controls in between: the relay never fails and keeps answering."""
+
+    IDS = (PICTURE, FILE, STREAM, OTHER)
+
+    def random_message(self, rng):
+        res_id = rng.choice(self.IDS)
+        code = rng.choice((154, 155, 156, 157, 160, 161, 162, 163, 164, 165, 142))
+        if code == 154:
+            return message(154, m_resID=res_id, data=bytes(rng.randrange(40)), m_fullRes=rng.random() < 0.2)
+        if code == 155:
+            return message(155, m_resID=res_id, m_fullRes=rng.random() < 0.5)
+        if code in (156, 161):
+            return message(code, m_resID=res_id)
+        if code == 157:
+            return message(157, m_resID=res_id, width=rng.choice((0, 64, 300)), height=64, splitSize=64, parts=[])
+        if code == 160:
+            return message(160, m_resID=res_id, m_dataSize=rng.choice((0, 1, 1400, 7000, 0xFFFFFFFF)),
+                           m_type=rng.choice((0, 1, 2, 255)), m_md5=bytes(rng.choice((0, 15, 16, 17))))
+        if code == 162:
+            return message(162, m_resID=res_id, m_cause=rng.choice((0, 1, 2, 255)))
+        if code == 163:
+            return data_packet(res_id, rng.choice((0, 1, 2, 4, 5, 0xFFFFFFFF)), bytes(rng.randrange(30)))
+        if code == 164:
+            return message(164, m_resID=res_id, m_offset=rng.randrange(8), m_nbPacket=rng.randrange(8))
+        if code == 165:
+            return message(165, m_resID=res_id, m_status=rng.choice((0, 1, 2, 3)))
+        return message(142, m_itemID=res_id)
+
+    def test_seeded_mixes_leave_no_error_and_every_report_readable(self):
+        users = [self.a, self.b, User(self, "C")]
+        for seed in range(3):
+            rng = random.Random(seed)
+            self.own(users[seed], PICTURE + seed)
+            for step in range(120):
+                if step % 40 == 20:
+                    self.peer.cmd(cmd="set", hold_grants=rng.random() < 0.5)
+                    self.peer.cmd(cmd="grant", res_id=rng.choice(self.IDS))
+                    self.peer.cmd(cmd="drop_data", res_id=rng.choice(self.IDS),
+                                  user=str(rng.choice(users).user_id), **{"from": rng.randrange(4)})
+                self.send(rng.choice(users), self.random_message(rng))
+        self.assertEqual(self.peer.records(event="error"), [])
+        reports = self.peer.cmd(cmd="resource_report")
+        self.assertTrue(reports["ok"], reports)
+        self.assertTrue(self.peer.cmd(cmd="ping")["ok"])
 
 
 class MediaFieldsTest(RelayTestCase):
