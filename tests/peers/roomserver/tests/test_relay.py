@@ -81,8 +81,7 @@ class RelayTestCase(PeerTestCase):
         return [int(r["to_user"]) for r in self.relays(action, type=code, res_id=res_id)]
 
     def receive(self, user, code):
-        msg = user.files.receive(code)
-        return msg
+        return user.files.receive(code)
 
     def report(self, res_id):
         reply = self.peer.cmd(cmd="resource_report", res_id=res_id)
@@ -272,8 +271,7 @@ class SharedFileTest(RelayTestCase):
         kept = self.receive(c, 160)
         self.assertEqual((kept.sender_id, kept.m_resID, kept.m_dataSize, kept.m_type),
                          (A, FILE, self.SIZE, 1))
-        self.assertEqual(self.relays("announced"), [dict(self.relays("announced")[0],
-                                                         to_user=str(c.user_id))])
+        self.assertEqual([r["to_user"] for r in self.relays("announced")], [str(c.user_id)])
         self.send(self.a, message(162, m_resID=FILE, m_cause=0))
         for user in (self.b, c):
             self.assertEqual(self.receive(user, 162).m_cause, 0)
