@@ -128,7 +128,8 @@ on the user's TCP connection of that channel ("tcp"). SOUND_BUFFER (170) and VID
 (180), by either path, are recorded with "path" ("udp" or "tcp"), "counter", "session_id",
 "header_length", "payload_length", "clear_length" and "clear" (the payload decrypted with
 the key, its first 64 bytes in hex), "decrypted", and "seq" and "ssrc" read from a media
-header long enough (audio: u16 at 6, u32 at 8; video: u16 at 4, u32 at 6). With relay on
+header long enough (audio: u16 at 6, u32 at 8; video: u16 at 4, u32 at 6, and "width",
+"height" and "first" at 14, 16 and 18). With relay on
 they go on as they came (sender and counter kept) to the other users of the session on the
 same channel: by datagram to the source of the last keep-alive of a user in "udp" mode,
 else on that user's TCP connection.
@@ -170,9 +171,12 @@ others, and the session ends (the next login creates one).
   media        target, type 170 | 180, sender, ssrc (default the sender's low 32 bits),
                seqs [..] (or seq and count), counters [..] (or counter, the first),
                payload_size (default 100), header_size (default 16 or 20), payload_type,
-               rotation, session_id, udp bool -> {"sent": n, "clients": [...]}: one
-               buffer per sequence number, payload bytes (seq + k) & 255, encrypted under
-               the key.
+               rotation, session_id, udp bool, payload (hex: the clear bytes of every
+               buffer), width, height, first (bool: the first buffer's first-packet flag,
+               or one bool per buffer) -> {"sent": n, "clients": [...]}: one
+               buffer per sequence number, payload bytes (seq + k) & 255 unless "payload"
+               gives them, encrypted under the key; a video header carries width and
+               height (u16 at 14 and 16) and the first-packet flag (u8 at 18).
 
 Resource data on the file channel (packets.py):
 
@@ -185,6 +189,21 @@ Resource data on the file channel (packets.py):
                (default 4) -> {"packets", "indices", "expected_packets", "missing",
                "repeated", "outside", "size", "md5", "equal", "announcements",
                "announced": {"size", "md5", "type"} or null}: what arrived for that id
+
+The file channel (4) in a session is relayed by relay.py's policy (its docstring gives
+owners, askers, downloaders, grants and the "relay" records). Its controls:
+
+  set          also hold_grants bool (RECEIVE_TEXTURE grants kept back; false sends one
+               per id that had one held), silent_ask_texture bool (ASK_TEXTURE dropped)
+  grant        res_id: one RECEIVE_TEXTURE for the id to its stream's sender now
+               -> {"granted": bool}
+  drop_data    res_id, a target (a user or client), from (an index, or null to stop): the
+               id's RESOURCE_DATA to that user dropped from that index until the user's
+               next UPDATE_TRANSFERT_RESOURCE_STATUS -> {"users": [...]}
+  resource_report [res_id] -> {"report": {"res_id", "owner", "claimed", "size", "type",
+               "packets", "preview_askers", "full_askers", "downloaders" {user: active},
+               "delivered" {client: count}, "drops", "announced_to", "grants_held"}}, or
+               {"reports": [...]} for every id
 
 Sent records: {"event": "sent", "channel", "type", "name", "sender", "user" (the receiving
 user), "fields", and "client" (TCP) or "udp": true, "port", "to"} for every SERVER_CONNECT,
@@ -213,6 +232,7 @@ from .codec.constants import END_MARKER, PROTOCOL_CONSTANT
 from .audioheader import read_audio_header
 from .table import Table
 from . import packets
+from .relay import FileRelay
 from .contact import CONTACT_CHANNEL, ContactRouter
 from .. import item_records
 
@@ -325,6 +345,7 @@ class Session:
         self.held_init = []      # ASK_INIT_TABLE connections waiting for it
         self.created_time = int(time.time())
         self.chat = []           # the room chat: (sender, ms since the epoch, zone, text bytes)
+        self.files = None        # the file channel's relay state (relay.py)
 
 
 class Conn(asyncio.Protocol):
@@ -577,6 +598,8 @@ class Peer:
         self.relay = False
         self.description_fields = {}  # SESSION_DESCRIPTION fields set by a test or by 81
         self.table_sprites = []  # `sprites` items added to each session at its END_INIT_TABLE
+        self.hold_grants = False  # RECEIVE_TEXTURE grants kept back (relay.py)
+        self.silent_ask_texture = False  # ASK_TEXTURE answered by nothing (relay.py)
         self._client_ids = 0
         self._user_ids = 0
         self.start_time = time.monotonic()
@@ -752,6 +775,8 @@ class Peer:
             out.update(audio)
         elif msg.code == VIDEO_BUFFER and len(header) >= 20:
             out["seq"], out["ssrc"] = struct.unpack_from("<HI", header, 4)
+            out["width"], out["height"], first = struct.unpack_from("<HHB", header, 14)
+            out["first"] = first != 0
         return out
 
     def read_datagram(self, endpoint, data, addr):
@@ -877,6 +902,9 @@ class Peer:
         elif (conn.channel == LOGICAL_CHANNEL and conn.in_session and self.session is not None
               and conn.user is not None):
             self.handle_logical(conn, msg)
+        elif (conn.channel == packets.FILE_CHANNEL and conn.in_session and self.session is not None
+              and conn.user is not None and self.session.files is not None):
+            self.session.files.handle(conn, msg)
 
     def handle_logical(self, conn, msg):
         code = msg.code
@@ -1004,6 +1032,7 @@ class Peer:
             if reason is not None:
                 self.drop(conn, msg, reason, item_records.record_id(record) if record else None)
                 return
+            self.session.files.resource_added(rid, conn.user.user_id)
             self.queue(self.answer(RET_ADD_RESOURCE, conn, data=record))
             return
         entry = {"event": "item", "type": ASK_ADD_ITEM, "channel": conn.channel, "client": conn.client_id}
@@ -1101,6 +1130,7 @@ class Peer:
         table = self.session.table
         if msg.code == REMOVE_RES:
             table.resources.pop(msg.m_itemID, None)
+            self.session.files.resource_removed(msg.m_itemID)
             code = RET_REMOVE_RES
         else:
             table.remove(msg.m_itemID)
@@ -1285,6 +1315,7 @@ class Peer:
     def enter_session(self, conn, user):
         if self.session is None:
             self.session = Session(random.getrandbits(63) | 1, user)
+            self.session.files = FileRelay(self, self.session)
             self.last_session = self.session
         session = self.session
         error = 0
@@ -1315,6 +1346,8 @@ class Peer:
         conn.in_session = True
         if user in session.left:
             session.left.remove(user)
+        if conn.channel == packets.FILE_CHANNEL:
+            session.files.entered(user)
         if joined:
             # A user's first channel in the session: every channel of every user learns it.
             self.broadcast_description()
@@ -1445,6 +1478,8 @@ class Peer:
                     conn.frames_held.append(one)
                 else:
                     conn.send(one)
+            if msg is None and conn.user is not None:
+                session.files.table_sent(conn)
         return session.frame_id
 
     async def frame_clock(self):
@@ -1568,6 +1603,17 @@ class Peer:
         header_size = int(command.get("header_size", 16 if code == SOUND_BUFFER else 20))
         payload_type = int(command.get("payload_type", 111 if code == SOUND_BUFFER else 100)) & 0xFF
         rotation = int(command.get("rotation", 0)) & 0xFF
+        payload = command.get("payload")
+        payload = bytes.fromhex(payload) if payload is not None else None
+        width = int(command.get("width", 0)) & 0xFFFF
+        height = int(command.get("height", 0)) & 0xFFFF
+        first = command.get("first", False)
+        if isinstance(first, list):
+            if len(first) != len(seqs):
+                raise ValueError("first needs one value per sequence number")
+            firsts = [bool(f) for f in first]
+        else:
+            firsts = [bool(first) and i == 0 for i in range(len(seqs))]
         session_id = self.session.session_id if self.session is not None else 0
         session_id = _u64(command.get("session_id", session_id), "session_id")
         conns = self.targets(command)
@@ -1580,13 +1626,15 @@ class Peer:
                 struct.pack_into("<HII", header, 6, int(seq) & 0xFFFF, ssrc, (960 * i) & 0xFFFFFFFF)
             else:
                 struct.pack_into("<HII", header, 4, int(seq) & 0xFFFF, ssrc, (3000 * i) & 0xFFFFFFFF)
+                struct.pack_into("<HHB", header, 14, width, height, 1 if firsts[i] else 0)
                 header[19] = rotation
             msg = create_message(code)
             msg.sender_id = sender
             msg.m_sessionId = session_id
             msg.m_counter = int(counter) & 0xFFFFFFFF
             msg.media_header = bytes(header[:header_size])
-            msg.clear_payload = bytes((int(seq) + k) & 0xFF for k in range(size))
+            msg.clear_payload = (payload if payload is not None
+                                 else bytes((int(seq) + k) & 0xFF for k in range(size)))
             data = self.message_bytes(msg)
             for conn in conns:
                 if udp:
@@ -1796,6 +1844,39 @@ class Peer:
         since = max(0, int(command.get("since", 0)))
         return {"records": self.records[since:], "next": len(self.records)}
 
+    def files(self):
+        session = self.session
+        if session is None or session.files is None:
+            raise KeyError("no session")
+        return session.files
+
+    def ctl_grant(self, command):
+        """One RECEIVE_TEXTURE for the id to its stream's sender, grants held or not."""
+        res_id = int(command["res_id"]) & 0xFFFFFFFF
+        entry = self.files().resource(res_id, make=False)
+        if entry is None:
+            raise KeyError("no file-channel state for id %d" % res_id)
+        entry.grants_held = max(0, entry.grants_held - 1)
+        return {"granted": self.files().grant(entry)}
+
+    def ctl_drop_data(self, command):
+        res_id = int(command["res_id"]) & 0xFFFFFFFF
+        first = command.get("from")
+        users = {c.user.user_id for c in self.targets(dict(command, channel=packets.FILE_CHANNEL))
+                 if c.user is not None}
+        for user_id in users:
+            self.files().drop_data(res_id, user_id, None if first is None else int(first))
+        return {"users": sorted(str(u) for u in users)}
+
+    def ctl_resource_report(self, command):
+        relay = self.files()
+        if "res_id" in command:
+            report = relay.report(int(command["res_id"]) & 0xFFFFFFFF)
+            if report is None:
+                raise KeyError("no file-channel state for id %s" % command["res_id"])
+            return {"report": report}
+        return {"reports": [relay.report(i) for i in sorted(relay.resources)]}
+
     def ctl_quit(self, command):
         self.loop.call_soon(self.stop)
         return {}
@@ -1803,7 +1884,8 @@ class Peer:
     SETTINGS = frozenset(("cmd", "login_status", "session_connect", "auto_session", "frames",
                           "frame_ms", "rtt_ms", "room_name", "owner_id", "refuse_acquire",
                           "drop_type", "dispatch_echo", "users", "keepalive", "relay",
-                          "description", "table_sprites", "contacts"))
+                          "description", "table_sprites", "contacts", "hold_grants",
+                          "silent_ask_texture"))
     DESCRIPTION_FIELDS = frozenset(n for n, _, _ in CLASSES[60].FIELDS) - {"session_id"}
     RIGHTS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_RIGHTS].FIELDS) - {"slot"}
     INFOS_FIELDS = frozenset(n for n, _, _ in CLASSES[USER_SELF_INFOS].FIELDS) - {"slot"}
@@ -1934,6 +2016,12 @@ class Peer:
             if self.contact is None:
                 raise ValueError("contacts is a contact-mode setting")
             self.contact.set_contacts(command["contacts"])
+        if "silent_ask_texture" in command:
+            self.silent_ask_texture = bool(command["silent_ask_texture"])
+        if "hold_grants" in command:
+            self.hold_grants = bool(command["hold_grants"])
+            if not self.hold_grants and self.session is not None and self.session.files is not None:
+                self.session.files.release_held_grants()
         if "table_sprites" in command:
             items = command["table_sprites"]
             if not isinstance(items, list) or not all(isinstance(i, dict) for i in items):
@@ -1959,6 +2047,9 @@ CONTROL_ROUTES = {
     "media": Peer.send_media,
     "send_file": Peer.send_file,
     "file_report": Peer.ctl_file_report,
+    "grant": Peer.ctl_grant,
+    "drop_data": Peer.ctl_drop_data,
+    "resource_report": Peer.ctl_resource_report,
     "describe": Peer.ctl_describe,
     "frame": Peer.ctl_frame,
     "rtt": Peer.ctl_rtt,

@@ -31,7 +31,9 @@ public:
     {
         int m_type = 0;
         quint32 m_item = 0;
-        quint64 m_value = 0;
+        quint64 m_value = 0;  // the event's user id
+        quint32 m_fileId = 0;
+        qint32 m_value2 = 0;
     };
     struct S_TItem
     {
@@ -54,17 +56,25 @@ public:
         return qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/tests/table_driver");
     }
 
-    // Its standard error (the client's log) goes to <test HOME>/driver-<name>.log.
-    bool Start(C_TRoomServerPeer& peer, const QString& name, const QString& token)
+    // Its standard error (the client's log) goes to <test HOME>/driver-<name>.log. With a
+    // home folder the driver keeps its settings, logs and caches there (a restart with the
+    // same home finds them again); without, it makes a temporary one.
+    bool Start(C_TRoomServerPeer& peer, const QString& name, const QString& token, const QString& home = QString())
     {
         m_name = name;
         QStringList ports;
         for (int c : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
             ports << QString::number(c) + QLatin1Char(':') + QString::number(peer.Port(c));
         m_process.setStandardErrorFile(LogPath());
-        m_process.start(Program(), {QStringLiteral("--ports"), ports.join(QLatin1Char(',')), QStringLiteral("--token"), token});
+        QStringList arguments{QStringLiteral("--ports"), ports.join(QLatin1Char(',')), QStringLiteral("--token"), token};
+        if (!home.isEmpty()) arguments << QStringLiteral("--home") << home;
+        if (!m_key.isEmpty()) arguments << QStringLiteral("--key") << m_key;
+        m_process.start(Program(), arguments);
         return m_process.waitForStarted(C_TRoomServerPeer::kTimeoutMs);
     }
+
+    // The session's AES key (hex) for the drivers started from now on; empty: none.
+    void SetKey(const QString& key) { m_key = key; }
 
     QString LogPath() const { return TestSupport::HomeDir() + QStringLiteral("/driver-") + m_name + QStringLiteral(".log"); }
     QString Name() const { return m_name; }
@@ -195,7 +205,8 @@ public:
         const S_TAnswer a = Command(QStringLiteral("%1 %2").arg(posted ? "posted" : "dispatched").arg(from));
         for (int i = 1; i < a.m_words.size(); ++i) {
             const QStringList parts = a.m_words[i].split(QLatin1Char(':'));
-            out << S_TEvent{parts.value(0).toInt(), parts.value(1).toUInt(), parts.value(2).toULongLong(nullptr, 16)};
+            out << S_TEvent{parts.value(0).toInt(), parts.value(1).toUInt(), parts.value(2).toULongLong(nullptr, 16),
+                            parts.value(3).toUInt(), parts.value(4).toInt()};
         }
         return out;
     }
@@ -203,6 +214,14 @@ public:
     {
         const S_TAnswer a = Command(QStringLiteral("%1 %2").arg(posted ? "posted" : "dispatched").arg(1 << 30));
         return a.m_ok ? a.Word(0).toInt() : -1;
+    }
+    // The client's log lines from that index on ("log").
+    QStringList LogLines(int from = 0)
+    {
+        QStringList out;
+        const S_TAnswer a = Command(QStringLiteral("log %1").arg(from));
+        for (int i = 1; i < a.m_words.size(); ++i) out << QUrl::fromPercentEncoding(a.m_words[i].toLatin1());
+        return out;
     }
     // Each entry split at ':' ("chatlines", "dispatches").
     QList<QStringList> Entries(const QString& command)
@@ -215,4 +234,5 @@ public:
 
 private:
     QString m_name;
+    QString m_key;
 };

@@ -35,10 +35,12 @@ protected:
         m_peer.Stop();
     }
 
-    // Starts a driver and waits until its session is ready; its user id.
-    bool Join(C_TDriverProcess& driver, const QString& name, const QString& token, quint64& user)
+    // Starts a driver (in that home folder, or one of its own) and waits until its session is
+    // ready; its user id.
+    bool Join(C_TDriverProcess& driver, const QString& name, const QString& token, quint64& user,
+              const QString& home = QString())
     {
-        if (!driver.Start(m_peer, name, token)) {
+        if (!driver.Start(m_peer, name, token, home)) {
             ADD_FAILURE() << name.toStdString() << " did not start";
             return false;
         }

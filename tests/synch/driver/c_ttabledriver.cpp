@@ -27,6 +27,13 @@
 #include "c_tsceneobject.h"
 #include "c_tsceneobjectannotation.h"
 #include "c_ttablechatmanager.h"
+#include "c_ttexture.h"
+#include "c_tbandwitdthmanager.h"
+#include "c_tlogfile.h"
+#include "c_tnetworkobserver.h"
+#include "c_tpathmanager.h"
+#include "c_tresourceimageprovider.h"
+#include "tfileutils.h"
 #include "i_tmessageemitter.h"
 #include "i_tpackagemanager.h"
 #include "i_tproperty.h"
@@ -42,6 +49,8 @@
 #include "tsystemutils.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QHash>
 #include <QMouseEvent>
 #include <QTouchEvent>
@@ -75,6 +84,17 @@ bool TableDriverNumber(const QString& word, quint32& out)
     bool ok = false;
     out = word.toUInt(&ok);
     return ok;
+}
+
+// The MD5 of a picture's pixels as RGBA8888, row by row without padding; "-" for none.
+QString TableDriverPixelsMd5(const QImage& image)
+{
+    if (image.isNull()) return QStringLiteral("-");
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (int y = 0; y < rgba.height(); ++y)
+        hash.addData(reinterpret_cast<const char*>(rgba.constScanLine(y)), rgba.width() * 4);
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 constexpr int kTableDriverWidth = 800;
@@ -171,7 +191,7 @@ bool C_TTableDriver::MakePicture()
     return true;
 }
 
-bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
+bool C_TTableDriver::Start(const QStringList& ports, const QString& token, const QByteArray& key)
 {
     m_main = C_TMain::Create();
     m_main->Init();
@@ -197,6 +217,13 @@ bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
         return false;
     }
     if (!MakePicture()) return false;
+    // As the session set-up does: the session's cache folder, after the package load made
+    // the providers again.
+    const QString cache = C_TPathManager::GetInstance()->GetSessionsFolder() + QStringLiteral("driver/");
+    if (!SetCacheFolder(cache)) {
+        std::fprintf(stderr, "table driver: no cache folder %s\n", qPrintable(cache));
+        return false;
+    }
     m_servers = ConcreteServersManager();
     m_items = dynamic_cast<C_TItemManager*>(m_main->GetItemManager());
     if (!m_servers || !m_items) {
@@ -215,6 +242,7 @@ bool C_TTableDriver::Start(const QStringList& ports, const QString& token)
         }
         m_servers->SetServerConfig(channel, QStringLiteral("127.0.0.1"), {port});
     }
+    if (!key.isEmpty()) m_servers->SetSessionKey(key);
     if (!m_servers->ConnectAll(false) || !m_servers->Authenticate(token)) {
         std::fprintf(stderr, "table driver: the channels did not connect\n");
         return false;
@@ -242,11 +270,14 @@ void C_TTableDriver::Step()
     if (m_finished) return;
     m_servers->Update(true);
     m_servers->UpdateSequencers(true);
+    // The period's own rate update would replace the rate a test set.
+    if (m_fileRate >= 0) SetFileRate(quint32(m_fileRate));
     // The package's order: the resources' pass before the items'.
     m_resources->ProcessPendingItems(true);
     m_items->ProcessPendingItems(true);
     if (C_TEventManager* events = m_main->GetEventManager()) events->Update();
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->Update(kTickMs);
+    if (C_TLogFile* log = C_TLogFile::GetInstance()) m_log << log->TakePendingLines();
     RunQueued();
 }
 
@@ -520,6 +551,7 @@ bool C_TTableDriver::Run(const QString& line)
         Answer(true, ChatLines());
     } else if (command == QLatin1String("dispatches")) {
         Answer(true, Dispatches());
+    } else if (RunSharing(command, words)) {
     } else if (command.startsWith(QLatin1String("res")) || command == QLatin1String("counters")) {
         if (!RunResource(command, words)) Answer(false, QStringLiteral("unknown command ") + command);
     } else if (RunInput(command, words)) {
@@ -640,7 +672,12 @@ QString C_TTableDriver::Events(bool posted, const QStringList& words) const
     const int from = qBound(0, words.value(1).toInt(), all.size());
     QStringList out{QString::number(all.size())};
     for (int i = from; i < all.size(); ++i)
-        out << QStringLiteral("%1:%2:%3").arg(all[i].m_type).arg(all[i].m_itemId).arg(TableDriverHex(all[i].m_userId));
+        out << QStringLiteral("%1:%2:%3:%4:%5")
+                   .arg(all[i].m_type)
+                   .arg(all[i].m_itemId)
+                   .arg(TableDriverHex(all[i].m_userId))
+                   .arg(all[i].m_fileId)
+                   .arg(all[i].m_value2);
     return out.join(QLatin1Char(' '));
 }
 
@@ -849,10 +886,113 @@ QString C_TTableDriver::ResourceText(C_TResource* resource) const
                       .arg(image->GetBorder3())
                       .arg(image->GetBorder4());
     }
+    QString preview = none, live = none, texture = none;
+    if (auto* image = dynamic_cast<C_TResourceImage*>(resource)) {
+        preview = QString::number(image->IsPreview() ? 1 : 0);
+        live = QString::number(image->IsLive() ? 1 : 0);
+        // What the picture holds now: the lookup would load it.
+        if (const C_TTexture* held = image->GetTexture()) texture = TableDriverPixelsMd5(held->toImage());
+    }
     return QStringLiteral("kind %1 location %2 path %3 owner %4 parent %5 x %6 y %7 width %8 height %9 borders %10")
-        .arg(resource->GetType())
-        .arg(resource->GetLocation())
-        .arg(path, owner, parent, x, y, width, height, borders);
+               .arg(resource->GetType())
+               .arg(resource->GetLocation())
+               .arg(path, owner, parent, x, y, width, height, borders)
+           + QStringLiteral(" preview %1 live %2 texture %3").arg(preview, live, texture);
+}
+
+bool C_TTableDriver::SetCacheFolder(const QString& folder)
+{
+    C_TResourceImageProvider* provider = m_resources->GetImageProvider();
+    if (!provider || folder.isEmpty() || !CreatePath(folder)) return false;
+    provider->SetDownloadFolder(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    return true;
+}
+
+void C_TTableDriver::SetFileRate(quint32 bytesPerSecond)
+{
+    C_TBandwitdthManager* bandwidth = C_TBandwitdthManager::GetInstance();
+    C_TNetworkObserver* observer = bandwidth ? bandwidth->GetObserver(C_TBandwitdthManager::kFile) : nullptr;
+    if (observer) observer->SetBitrate(bytesPerSecond);
+}
+
+bool C_TTableDriver::RunSharing(const QString& command, const QStringList& words)
+{
+    const auto text = [&](int index) { return TableDriverDecoded(words.value(index)); };
+    quint32 id = 0;
+    if (command == QLatin1String("cache")) {
+        if (words.size() == 2 && !SetCacheFolder(text(1))) {
+            Answer(false, QStringLiteral("no folder ") + words.value(1));
+            return true;
+        }
+        C_TResourceImageProvider* provider = m_resources->GetImageProvider();
+        Answer(provider != nullptr, provider ? TableDriverText(provider->GetDownloadFolder()) : QStringLiteral("no provider"));
+    } else if (command == QLatin1String("filerate")) {
+        bool ok = false;
+        const quint32 rate = words.value(1).toUInt(&ok);
+        if (!ok) {
+            Answer(false, QStringLiteral("filerate <bytes per second>"));
+            return true;
+        }
+        m_fileRate = rate;
+        SetFileRate(rate);
+        Answer(true, QString::number(rate));
+    } else if (command == QLatin1String("shareimage")) {
+        const QImage image(text(1));
+        if (words.size() != 3 || image.isNull()) {
+            Answer(false, QStringLiteral("shareimage <readable picture> <flag>"));
+            return true;
+        }
+        const quint32 made = m_resources->CreateSharedImageFromImage(image, words.value(2) != QLatin1String("0"));
+        Answer(made != 0, QString::number(made));
+    } else if (command == QLatin1String("sharefile")) {
+        if (words.size() != 2) {
+            Answer(false, QStringLiteral("sharefile <path>"));
+            return true;
+        }
+        const quint32 made = m_resources->CreateSharedFile(text(1));
+        Answer(made != 0, QString::number(made));
+    } else if (command == QLatin1String("resrequest")) {
+        C_TResource* resource = TableDriverNumber(words.value(1), id) ? m_resources->GetMappedResource(id) : nullptr;
+        if (resource) resource->RequestData();
+        Answer(resource != nullptr, resource ? QString() : QStringLiteral("none"));
+    } else if (command == QLatin1String("provider")) {
+        C_TResourceImageProvider* provider = m_resources->GetImageProvider();
+        if (!provider) {
+            Answer(false, QStringLiteral("no provider"));
+            return true;
+        }
+        QStringList previews;
+        for (quint32 held : m_resources->GetResourceIDs())
+            if (provider->HasPreview(held)) previews << QString::number(held);
+        Answer(true, QStringLiteral("previews ") + (previews.isEmpty() ? QStringLiteral("-") : previews.join(QLatin1Char(','))));
+    } else if (command == QLatin1String("ressave") || command == QLatin1String("resload")) {
+        if (words.size() != 2) {
+            Answer(false, command + QStringLiteral(" <folder>"));
+            return true;
+        }
+        const bool saved = command == QLatin1String("ressave") ? m_resources->Save(text(1)) : m_resources->Load(text(1));
+        Answer(saved, QString());
+    } else if (command == QLatin1String("stream")) {
+        auto* stream = TableDriverNumber(words.value(1), id) ? dynamic_cast<C_TResourceStream*>(m_resources->GetMappedResource(id))
+                                                             : nullptr;
+        if (!stream) {
+            Answer(false, QStringLiteral("none"));
+            return true;
+        }
+        const C_TTexture* texture = stream->GetTexture();
+        Answer(true, QStringLiteral("width %1 height %2 texture %3")
+                         .arg(stream->GetWidth())
+                         .arg(stream->GetHeight())
+                         .arg(texture ? TableDriverPixelsMd5(texture->toImage()) : QStringLiteral("-")));
+    } else if (command == QLatin1String("log")) {
+        const int from = qBound(0, words.value(1).toInt(), int(m_log.size()));
+        QStringList out{QString::number(m_log.size())};
+        for (int i = from; i < m_log.size(); ++i) out << TableDriverText(m_log[i]);
+        Answer(true, out.join(QLatin1Char(' ')));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 QString C_TTableDriver::ResourceForms() const

@@ -75,8 +75,9 @@ class C_TResourceManager;
 //   ids                            @OK <every id of the item manager, ascending>
 //   dump                           @OK <the item manager's item list (Serialize) in hex>
 //   posted [from] | dispatched [from]
-//                                  @OK <count> then <type>:<item>:<value hex> for each event
-//                                  from that index (0 by default)
+//                                  @OK <count> then <type>:<item>:<user id hex>:<file
+//                                  id>:<m_value2> for each event from that index (0 by
+//                                  default)
 //   chatlines                      @OK <count> then <sender hex>:<zone>:<text> per line of
 //                                  the room chat
 //   dispatches                     @OK <count> then <sender hex>:<kind>:<zone> for every
@@ -94,8 +95,25 @@ class C_TResourceManager;
 //   res <id>                       the fields of the resource the map holds (no placeholder):
 //                                  @OK kind <k> location <l> path <p|-> owner <hex> parent
 //                                  <id> x <x> y <y> width <w> height <h> borders <b1,b2,b3,b4>
-//                                  (path, owner and picture fields "-" where the kind has
-//                                  none), or @ERR none
+//                                  preview <0|1> live <0|1> texture <MD5 of the held
+//                                  texture's pixels as RGBA8888, or -> (path, owner and
+//                                  picture fields "-" where the kind has none), or @ERR none
+//   resrequest <id>                the resource's RequestData: @OK, or @ERR none
+//   cache [folder]                 the image provider's SetDownloadFolder (made when
+//                                  missing; at start "<cache folder>Sessions/driver/"):
+//                                  @OK <the folder, encoded>
+//   filerate <bytes per second>    the file channel's allowed rate, set again at every step
+//   shareimage <path> <flag>       CreateSharedImageFromImage of the file read as a QImage:
+//                                  @OK <id>, or @ERR 0
+//   sharefile <path>               CreateSharedFile: @OK <id>, or @ERR 0
+//   provider                       the image provider: @OK previews <ids of the resource
+//                                  map it holds a preview of, comma-separated, or ->
+//   ressave <folder> | resload <folder>
+//                                  the resource manager's Save or Load: @OK or @ERR
+//   stream <id>                    @OK width <w> height <h> texture <MD5 as for res | ->
+//                                  of the stream the map holds, or @ERR none
+//   log [from]                     @OK <count> then every log line from that index on,
+//                                  encoded
 //   resget <id>                    GetResource: @OK <id of the resource it answers>, or @ERR
 //                                  null
 //   resids                         @OK <the ids of the resource map, ascending>
@@ -148,8 +166,8 @@ public:
 
     // Starts the controller, the renderer and "DragFixture", points the channels at the
     // server ("<channel>:<port>" entries) and connects and authenticates; false with an error
-    // line on stderr.
-    bool Start(const QStringList& ports, const QString& token);
+    // line on stderr. A key (hex) is the session's AES key, as a join would set it.
+    bool Start(const QStringList& ports, const QString& token, const QByteArray& key = QByteArray());
 
     // DISPATCH_MESSAGE as the logical channel delivers it.
     void ReceiveMessage(S_TMessage* message) override;
@@ -195,6 +213,13 @@ private:
     QString PropertyText(C_TItem* item, quint16 id) const;
     // The resource commands; false when the words are not the command's.
     bool RunResource(const QString& command, const QStringList& words);
+    // The sharing commands (cache, rates, shared pictures and files, saves, streams, the
+    // log); false when the words are not theirs.
+    bool RunSharing(const QString& command, const QStringList& words);
+    // The image provider's download folder, made when missing; false without a provider.
+    bool SetCacheFolder(const QString& folder);
+    // The file channel's allowed rate on its observer.
+    void SetFileRate(quint32 bytesPerSecond);
     QString ResourceText(C_TResource* resource) const;
     QString ResourceForms() const;
     // The renderer widget and the view's scenes; false with an error line on stderr.
@@ -221,6 +246,8 @@ private:
     QElapsedTimer m_clock;
     QList<S_TDispatch> m_dispatches;
     QStringList m_notes;
+    QStringList m_log;       // every log line since the start, taken at each step
+    qint64 m_fileRate = -1;  // the file channel's rate a test set, -1: the manager's own
     quint32 m_picture = 0;
     bool m_inputClosed = false;
     bool m_finished = false;

@@ -1,6 +1,9 @@
 // The table driver: one headless table client driven by line commands (c_ttabledriver.h).
 //
 //   table_driver --ports 0:<port>,1:<port>,2:<port>,4:<port> --token <text> [--home <folder>]
+//                [--key <hex>]
+//
+// --key: the session's AES key, as a join hands it over, for a room server that has one.
 //
 // Without --home the program makes a temporary HOME of its own, so that two drivers never
 // share settings, logs or caches. The test script bundles are read from QELLAN_BINARY_DIR.
@@ -32,13 +35,14 @@ void TableDriverUseHome(const QString& home)
 
 int main(int argc, char** argv)
 {
-    QString ports, token, home;
+    QString ports, token, home, key;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString name = QString::fromLocal8Bit(argv[i]);
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
         if (name == QLatin1String("--ports")) ports = value;
         else if (name == QLatin1String("--token")) token = value;
         else if (name == QLatin1String("--home")) home = value;
+        else if (name == QLatin1String("--key")) key = value;
         else {
             std::fprintf(stderr, "table driver: unknown argument %s\n", argv[i]);
             return 2;
@@ -66,6 +70,6 @@ int main(int argc, char** argv)
     // The event manager keeps the events that "posted" and "dispatched" read only under a hook.
     C_TQuietTrace trace;
     C_TTableDriver driver;
-    if (!driver.Start(ports.split(QLatin1Char(','), Qt::SkipEmptyParts), token)) return 1;
+    if (!driver.Start(ports.split(QLatin1Char(','), Qt::SkipEmptyParts), token, key.toLatin1())) return 1;
     return app.exec();
 }
