@@ -412,6 +412,8 @@ TEST_F(ResourceFile, APictureIsTakenOnlyFromInsideTheSaveFolder)
         {"5.2", "sub/../../out.png", false},
         {"5.2", "sub\\..\\..\\out.png", false},
         {"5.2", "link.png", false},
+        // Refused before any lookup, even where it would stay inside.
+        {"5.2", "sub/../in.png", false},
         {"0.11", outside, false},
         {"0.11", m_folder + "sub/../../out.png", false},
         {"0.11", inside, true},
