@@ -363,34 +363,60 @@ TEST_F(ResourceFile, ASecondLoadMakesNothing)
     EXPECT_TRUE(Sent(TChannel::kLogical, S_TAskAddItem::kResourceType).isEmpty());
 }
 
-// A sub-picture is saved as a picture of its own: no parent, its own copy of the root's
-// file, its rectangle; it loads showing the same pixels.
+// A sub-picture is saved as a picture of its own: no parent, its own part of the root as a
+// file, its size; it loads showing the same pixels, whether the root is a file or is held in
+// memory (and saved from a clone).
 TEST_F(ResourceFile, ASavedSubPictureLoadsAsAPictureOfItsOwn)
 {
     QImage quarters(8, 8, QImage::Format_RGB32);
     quarters.fill(Qt::red);
     for (int y = 4; y < 8; ++y)
         for (int x = 4; x < 8; ++x) quarters.setPixel(x, y, qRgb(0, 0, 255));
+    quarters.setPixel(5, 6, qRgb(0, 255, 0));
     const QString root = File(QStringLiteral("root.png"));
     ASSERT_TRUE(ResourceTestFiles::Save(quarters, root, "PNG"));
-    ASSERT_EQ(m_resources->CreateResource(1, 4, root, QString(), true, false, 1, 0), kShared);
-    const quint32 sub = m_resources->CreateSubResource(Image(kShared), 4, 4, 4, 4, QString(), 0xFFFF, 0, 0, 0);
-    ASSERT_EQ(sub, kShared + 1);
-    ASSERT_TRUE(m_resources->Save(m_folder));
-    const QList<QByteArray> records = FileRecords(FileBytes(m_folder + "res.nolu"));
-    ASSERT_EQ(records.size(), 2);
-    C_TSynchResource form(I_TResource::TBitmap, I_TResource::TPackage);
-    ASSERT_TRUE(form.Deserialize(records[1]));
-    EXPECT_EQ(form.GetParentID(), 0u);
+    for (const bool fromClone : {false, true}) {
+        SCOPED_TRACE(fromClone);
+        Empty();
+        const quint32 rootId = m_resources->CreateResource(1, 4, root, QString(), true, false, 1, 0);
+        ASSERT_NE(rootId, 0u);
+        if (fromClone) {
+            // The root held only in memory.
+            ASSERT_NE(Image(rootId)->GetPixmap(), nullptr);
+            Image(rootId)->SetPath(File(QStringLiteral("gone.png")));
+        }
+        const quint32 sub = m_resources->CreateSubResource(Image(rootId), 4, 4, 4, 4, QString(), 0xFFFF, 0, 0, 0);
+        ASSERT_EQ(sub, rootId + 1);
+        const QString folder = File(QStringLiteral("sub%1/").arg(fromClone));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (fromClone) {
+            std::unique_ptr<C_TResourceManager> clone(m_resources->Clone());
+            bool saved = false;
+            std::unique_ptr<QThread> worker(QThread::create([&] { saved = clone->Save(folder); }));
+            worker->start();
+            ASSERT_TRUE(worker->wait(30000));
+            ASSERT_TRUE(saved);
+        } else {
+            ASSERT_TRUE(m_resources->Save(folder));
+        }
+        EXPECT_EQ(QImage(folder + QString::number(sub) + ".PNG").convertToFormat(QImage::Format_RGB32),
+                  quarters.copy(4, 4, 4, 4));
+        const QList<QByteArray> records = FileRecords(FileBytes(folder + "res.nolu"));
+        ASSERT_EQ(records.size(), 2);
+        C_TSynchResource form(I_TResource::TBitmap, I_TResource::TPackage);
+        ASSERT_TRUE(form.Deserialize(records[1]));
+        EXPECT_EQ(form.GetParentID(), 0u);
 
-    Empty();
-    ASSERT_TRUE(m_resources->Load(m_folder));
-    C_TResourceImage* loaded = Image(sub);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->GetParent(), nullptr);
-    EXPECT_EQ(QRect(loaded->GetX(), loaded->GetY(), loaded->GetWidth(), loaded->GetHeight()), QRect(4, 4, 4, 4));
-    const QImage shown = QImage(loaded->GetPath()).copy(loaded->GetX(), loaded->GetY(), 4, 4);
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), quarters.copy(4, 4, 4, 4));
+        Empty();
+        ASSERT_TRUE(m_resources->Load(folder));
+        C_TResourceImage* loaded = Image(sub);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetParent(), nullptr);
+        EXPECT_EQ(QRect(loaded->GetX(), loaded->GetY(), loaded->GetWidth(), loaded->GetHeight()), QRect(0, 0, 4, 4));
+        C_TTexture* shown = loaded->GetPixmap();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->toImage().convertToFormat(QImage::Format_RGB32), quarters.copy(4, 4, 4, 4));
+    }
 }
 
 // ---- paths that leave the save folder -------------------------------------------------------

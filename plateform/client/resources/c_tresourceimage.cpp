@@ -432,7 +432,7 @@ bool C_TResourceImage::Save(const QString& folder)
     const QString fullPath = m_foreignPath ? QString() : GetFullPath();
     QString name;
     QString destination;
-    if (!fullPath.isEmpty() && QFileInfo(fullPath).isFile()) {
+    if (!m_parent && !fullPath.isEmpty() && QFileInfo(fullPath).isFile()) {
         const QString extension = GetFileExtension(fullPath);
         name = id + extension;
         destination = folder + (m_preview ? id + QStringLiteral("_low_res") + extension : name);
@@ -448,14 +448,16 @@ bool C_TResourceImage::Save(const QString& folder)
     } else {
         // A clone made for a save off the GUI thread carries its picture as a QImage; a
         // QPixmap is read on the GUI thread only.
-        QImage picture = Root()->m_image;
-        if (picture.isNull()) {
+        QImage picture = m_parent ? PartOfRoot() : m_image;
+        if (picture.isNull() && !m_parent) {
             if (!IsGuiThread()) return false;
             C_TTexture* texture = GetPixmap();
             if (!texture || texture->isNull()) return false;
             picture = texture->toImage();
         }
-        const bool alpha = picture.hasAlphaChannel();
+        if (picture.isNull()) return false;
+        // A part keeps the root's pixels exactly.
+        const bool alpha = m_parent || picture.hasAlphaChannel();
         const QString format = alpha ? QStringLiteral("PNG") : QStringLiteral("JPG");
         int quality = -1;
         if (!alpha) {
@@ -463,7 +465,7 @@ bool C_TResourceImage::Save(const QString& folder)
             quality = bandwidth ? bandwidth->GetImageCompression() : kImageDefaultQuality;
         }
         name = id + QStringLiteral(".") + format;
-        destination = folder + (m_preview ? id + QStringLiteral("_low_res.") + format : name);
+        destination = folder + (Root()->m_preview ? id + QStringLiteral("_low_res.") + format : name);
         // Written aside and renamed over the destination: a failed write leaves the old file.
         QSaveFile file(destination);
         const bool written = file.open(QIODevice::WriteOnly)
@@ -478,6 +480,29 @@ bool C_TResourceImage::Save(const QString& folder)
     C_TMain* main = C_TMain::Get();
     if (C_TSaveManager* saves = main ? main->GetSaveManager() : nullptr) saves->UpdateHashFile(destination);
     return true;
+}
+
+QImage C_TResourceImage::PartOfRoot()
+{
+    C_TResourceImage* root = m_parent;
+    if (!root) return QImage();
+    QImage whole = root->m_image;
+    if (whole.isNull() && IsGuiThread()) {
+        C_TTexture* texture = root->GetPixmap();
+        if (texture && !texture->isNull()) whole = texture->toImage();
+    }
+    if (whole.isNull() && !root->m_foreignPath) {
+        const QString path = root->GetFullPath();
+        QImageReader reader(path);
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !ImageTooBig(reader.size())) whole = reader.read();
+    }
+    if (whole.isNull()) return QImage();
+    // A preview holds a quarter of the picture's size; the rectangle is in the picture's.
+    const int scale = root->m_preview ? 4 : 1;
+    const int width = m_width == kUnset ? whole.width() * scale - m_x : m_width;
+    const int height = m_height == kUnset ? whole.height() * scale - m_y : m_height;
+    const QRect rect = QRect(m_x / scale, m_y / scale, width / scale, height / scale).intersected(whole.rect());
+    return rect.isEmpty() ? QImage() : whole.copy(rect);
 }
 
 bool C_TResourceImage::UnloadTexture()

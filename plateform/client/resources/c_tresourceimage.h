@@ -59,7 +59,8 @@ public:
     void SetColor(const QColor& color, bool overlay);
     // Writes the picture into a save folder and renames the path; false when nothing is saved.
     // Copies its file, or writes the picture from memory when there is no file or the path is
-    // foreign. Off the GUI thread only a clone's image is written.
+    // foreign. Off the GUI thread only a clone's image or a file is read. A sub-picture writes
+    // its own part of the root as a PNG, so that it can come back as a picture of its own.
     bool Save(const QString& folder);
     // Frees the root's texture when nobody else needs it.
     bool UnloadTexture();
@@ -103,6 +104,9 @@ protected:
     void BuildReducedTextures();
     // Gives texture and mask back (through the manager's ReleaseTexture) and clears both.
     void ReleasePicture();
+    // A sub-picture's rectangle of its root's picture (a clone's image, the texture on the
+    // GUI thread, else the root's file); null when there is none.
+    QImage PartOfRoot();
     // The image itself, or its parent.
     C_TResourceImage* Root();
     const C_TResourceImage* Root() const;

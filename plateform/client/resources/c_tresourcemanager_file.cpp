@@ -138,8 +138,15 @@ bool C_TResourceManager::Save(const QString& folder)
             C_TSynchResource* item = picture->ToSynchItem(owner);
             picture->SetPath(path);
             if (foreign) picture->MarkForeignPath();
-            // A sub-picture is written as a picture of its own, with its own copy of the file.
-            if (item->GetParentID() != 0) item->SetParentID(0);
+            // A sub-picture is written as a picture of its own: its copy holds its part alone.
+            if (item->GetParentID() != 0) {
+                item->SetParentID(0);
+                QByteArray rect = item->GetData(C_TSynchResource::kEntryImage);
+                if (rect.size() >= 4) {
+                    rect.replace(0, 4, QByteArray(4, '\0'));
+                    item->SetEntry(C_TSynchResource::kEntryImage, rect);
+                }
+            }
             item->Release();
             const QByteArray record = item->Serialize();
             delete item;
