@@ -191,9 +191,12 @@ void BM_LoadTable(benchmark::State& state)
                 manager.InitSystemResources();
                 ClearFolder(copied);
             },
-            [&] { ok = manager.Load(table.source) && ok; }, [&] { CopyFiles(table, copied); });
+            [&] {
+                ok = manager.Load(table.source) && manager.GetResourceCount() >= table.files.size() && ok;
+            },
+            [&] { CopyFiles(table, copied); });
     }
-    if (!ok || manager.GetResourceCount() < table.files.size()) state.SkipWithError("Load failed");
+    if (!ok) state.SkipWithError("Load failed");
     times.SetRatio(state, "x_copy");
     state.counters["ms_per_table"] = times.WorkPerOperation<std::milli>(state, 1.0);
     state.counters["pictures"] = double(table.files.size());
