@@ -72,16 +72,18 @@ TEST_F(C_TMainSaveTest, SaveTableWritesEveryPartIntoTheSaveFolder)
     C_TCurrentSave save(folder);
     save->m_id = 0x2A;
 
-    // The resources are not written yet, so no table saves whole.
-    EXPECT_FALSE(m_main->SaveTable());
+    EXPECT_TRUE(m_main->SaveTable());
 
     EXPECT_EQ(TestSupport::BackEndLogTexts(), QStringList{"SAVE_TABLE=2a"});
-    // The total comes first; the item file reports its own progress after it.
+    // The total comes first; the item file reports its own progress after it, then the
+    // resource file its own (no picture: one message).
     const auto progress = m_gui.Messages(TGuiMessage::CORE_PROGRESS);
-    ASSERT_FALSE(progress.isEmpty());
+    ASSERT_GE(progress.size(), 2);
     EXPECT_EQ(progress[0].value, 1);
     EXPECT_EQ(progress[0].text, "-1#|:|~0");
-    for (int i = 1; i < progress.size(); ++i) EXPECT_EQ(progress[i].value, 0) << i;
+    for (int i = 1; i + 1 < progress.size(); ++i) EXPECT_EQ(progress[i].value, 0) << i;
+    EXPECT_EQ(progress.last().value, 1);
+    EXPECT_EQ(progress.last().text, "0#|:|~0");
     const QStringList log = TakeLog();
     QStringList steps;
     for (const QString& line : log)
@@ -90,13 +92,13 @@ TEST_F(C_TMainSaveTest, SaveTableWritesEveryPartIntoTheSaveFolder)
                                   "LOG1 C_TMain::SaveTable() Saving Resources...",
                                   "LOG1 C_TMain::SaveTable() Saving view...",
                                   "LOG1 C_TMain::SaveTable() Saving chat..."}));
-    for (const char* file : {"item.nolu", "view.nolu", "preview.jpg"})
+    for (const char* file : {"item.nolu", "res.nolu", "view.nolu", "preview.jpg"})
         EXPECT_TRUE(QFileInfo(folder + QLatin1String(file)).isFile()) << file;
     EXPECT_EQ(Count(QStringLiteral("C_TResourceManager::Save(") + folder + QLatin1Char(')')), 1);
 }
 
 // The id reported, and which part is written whatever the others gave: the view's result does
-// not count, and the resources, not written yet, fail every save.
+// not count.
 TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
 {
     enum E_Chat { kNoChat, kChatSaved, kChatFails };
@@ -110,11 +112,11 @@ TEST_F(C_TMainSaveTest, SaveTableResultFollowsItemsResourcesAndChat)
         const char* reportedId;
         bool result;
     } cases[] = {
-        {"everything else written", 0, false, false, kNoChat, "2a", false},
-        {"a copy reports its origin", 0x10, false, false, kNoChat, "10", false},
+        {"everything written", 0, false, false, kNoChat, "2a", true},
+        {"a copy reports its origin", 0x10, false, false, kNoChat, "10", true},
         {"the item file fails", 0, true, false, kNoChat, "2a", false},
-        {"the view fails", 0, false, true, kNoChat, "2a", false},
-        {"the room chat is written", 0, false, false, kChatSaved, "2a", false},
+        {"the view fails", 0, false, true, kNoChat, "2a", true},
+        {"the room chat is written", 0, false, false, kChatSaved, "2a", true},
         {"the room chat fails", 0, false, false, kChatFails, "2a", false},
     };
     int n = 0;

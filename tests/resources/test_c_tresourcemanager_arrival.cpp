@@ -258,12 +258,13 @@ TEST_F(ResourceManagerArrival, SaveAndLoadAreRecorded)
 {
     const QString folder = File(QStringLiteral("save/"));
     QDir().mkpath(folder);
-    // Neither writes nor reads a file yet, so neither claims to have done it.
-    EXPECT_FALSE(m_resources->Save(folder));
-    EXPECT_FALSE(m_resources->Load(folder));
-    EXPECT_EQ(TestSupport::Trace(), QStringList({QStringLiteral("C_TResourceManager::Save(%1)").arg(folder),
-                                                 QStringLiteral("C_TResourceManager::Load(%1)").arg(folder)}));
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    // A table without shared pictures: the resource file alone, read back.
+    EXPECT_TRUE(m_resources->Save(folder));
+    EXPECT_TRUE(m_resources->Load(folder));
+    EXPECT_EQ(TestSupport::Trace().filter(QStringLiteral("C_TResourceManager::")),
+              QStringList({QStringLiteral("C_TResourceManager::Save(%1)").arg(folder),
+                           QStringLiteral("C_TResourceManager::Load(%1)").arg(folder)}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("res.nolu")});
 }
 
 // ---- bad input ------------------------------------------------------------------------------

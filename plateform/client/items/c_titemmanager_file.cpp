@@ -6,7 +6,6 @@
 
 #include "c_olksynchobject.h"
 #include "c_tfilestore.h"
-#include "c_tcontactserver.h"
 #include "c_teventmanager.h"
 #include "c_titem.h"
 #include "c_titemhistory.h"
@@ -20,6 +19,7 @@
 #include "i_tpackagemanager.h"
 #include "i_tserversmanager.h"
 #include "s_tguiprogress.h"
+#include "tcontactservertick.h"
 #include "tguimessagecodes.h"
 #include "tlog.h"
 #include "tpropertyids.h"
@@ -82,13 +82,6 @@ void ItemFileUpdateHash(const QString& path)
 bool ItemFileWrite(QSaveFile& file, const QByteArray& bytes)
 {
     return C_TFileStore::Get()->Write(file, bytes);
-}
-
-void ItemFileRunContactServer()
-{
-    if (C_TContactServer* server = C_TContactServer::GetInstance()) server->Update();
-    // Its update may have ended the connection.
-    if (C_TContactServer* server = C_TContactServer::GetInstance()) server->SendPendingMessages();
 }
 
 C_TLUABridge* ItemFileScriptBridge()
@@ -304,7 +297,7 @@ bool C_TItemManager::Load(const QString& folder)
     // The unplugged open of a saved table is checked to read the resources first.
     TTRACE(QStringLiteral("C_TItemManager::Load(%1)").arg(folder));
     // 1, 2.
-    ItemFileRunContactServer();
+    RunContactServerTick();
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->LoadView(folder);
 
     // 3, 4.
@@ -421,7 +414,7 @@ bool C_TItemManager::Load(const QString& folder)
 
     // 8, 9.
     for (quint32 id : qAsConst(dropped)) RemoveItem(id);
-    ItemFileRunContactServer();
+    RunContactServerTick();
     return !failed;
 }
 

@@ -9,6 +9,7 @@
 #include "c_tsynchresource.h"
 #include "c_ttexture.h"
 #include "tfileutils.h"
+#include "tguithread.h"
 #include "tlog.h"
 
 #include <QBitmap>
@@ -93,6 +94,8 @@ C_TResourceImage::C_TResourceImage(C_TResourceManager* manager, const C_TResourc
     m_inUse = source->m_inUse;
     m_color = source->m_color;
     m_seen = source->m_seen;
+    // Its path is the source's, foreign or not.
+    m_foreignPath = source->m_foreignPath;
 }
 
 C_TResourceImage::~C_TResourceImage()
@@ -216,6 +219,19 @@ void C_TResourceImage::CopyTextureTo(C_TResource* other) const
     image->m_bitMask = m_bitMask;
 }
 
+C_TResource* C_TResourceImage::Clone(C_TResourceManager* target) const
+{
+    C_TResource* clone = C_TResourceLocalFile::Clone(target);
+    auto* image = clone && clone->GetType() == TBitmap ? dynamic_cast<C_TResourceImage*>(clone) : nullptr;
+    if (!image) return clone;
+    image->m_preview = m_preview;
+    if (!m_parent && m_texture && !m_texture->isNull()) {
+        const QString fullPath = m_foreignPath ? QString() : GetFullPath();
+        if (fullPath.isEmpty() || !QFileInfo(fullPath).isFile()) image->m_image = m_texture->toImage();
+    }
+    return clone;
+}
+
 // ---- pictures
 
 C_TTexture* C_TResourceImage::GetPixmap()
@@ -254,7 +270,8 @@ void C_TResourceImage::LoadRessource()
         m_parent->LoadRessource();
         return;
     }
-    if (m_texture || m_loadFailed || m_live) return;
+    // Another user's path is never opened.
+    if (m_texture || m_loadFailed || m_live || m_foreignPath) return;
     const QString fullPath = GetFullPath();
     if (fullPath.isEmpty()) return;
     TLOG3(QStringLiteral("C_TResourceImage::LoadRessource() Loading img ") + fullPath);
@@ -411,10 +428,11 @@ void C_TResourceImage::SetColor(const QColor& color, bool overlay)
 bool C_TResourceImage::Save(const QString& folder)
 {
     const QString id = QString::number(m_id);
-    const QString fullPath = GetFullPath();
+    // A foreign path is never opened: such a picture is written from memory.
+    const QString fullPath = m_foreignPath ? QString() : GetFullPath();
     QString name;
     QString destination;
-    if (!fullPath.isEmpty() && QFileInfo(fullPath).isFile()) {
+    if (!m_parent && !fullPath.isEmpty() && QFileInfo(fullPath).isFile()) {
         const QString extension = GetFileExtension(fullPath);
         name = id + extension;
         destination = folder + (m_preview ? id + QStringLiteral("_low_res") + extension : name);
@@ -428,9 +446,18 @@ bool C_TResourceImage::Save(const QString& folder)
         TLOG1(QStringLiteral("C_TResourceImage::Save() Res ") + id + QStringLiteral(" saved from ") + fullPath
               + QStringLiteral(" to ") + destination);
     } else {
-        C_TTexture* picture = GetPixmap();
-        if (!picture || picture->isNull()) return false;
-        const bool alpha = picture->hasAlphaChannel();
+        // A clone made for a save off the GUI thread carries its picture as a QImage; a
+        // QPixmap is read on the GUI thread only.
+        QImage picture = m_parent ? PartOfRoot() : m_image;
+        if (picture.isNull() && !m_parent) {
+            if (!IsGuiThread()) return false;
+            C_TTexture* texture = GetPixmap();
+            if (!texture || texture->isNull()) return false;
+            picture = texture->toImage();
+        }
+        if (picture.isNull()) return false;
+        // A part keeps the root's pixels exactly.
+        const bool alpha = m_parent || picture.hasAlphaChannel();
         const QString format = alpha ? QStringLiteral("PNG") : QStringLiteral("JPG");
         int quality = -1;
         if (!alpha) {
@@ -438,11 +465,11 @@ bool C_TResourceImage::Save(const QString& folder)
             quality = bandwidth ? bandwidth->GetImageCompression() : kImageDefaultQuality;
         }
         name = id + QStringLiteral(".") + format;
-        destination = folder + (m_preview ? id + QStringLiteral("_low_res.") + format : name);
+        destination = folder + (Root()->m_preview ? id + QStringLiteral("_low_res.") + format : name);
         // Written aside and renamed over the destination: a failed write leaves the old file.
         QSaveFile file(destination);
         const bool written = file.open(QIODevice::WriteOnly)
-                             && picture->save(&file, format.toLatin1().constData(), quality) && file.commit();
+                             && picture.save(&file, format.toLatin1().constData(), quality) && file.commit();
         if (!written || !QFileInfo(destination).isFile()) {
             TLOG_ERROR(QStringLiteral("C_TResourceImage::Save() Res ") + id + QStringLiteral(" cannot be saved to ")
                        + destination);
@@ -453,6 +480,29 @@ bool C_TResourceImage::Save(const QString& folder)
     C_TMain* main = C_TMain::Get();
     if (C_TSaveManager* saves = main ? main->GetSaveManager() : nullptr) saves->UpdateHashFile(destination);
     return true;
+}
+
+QImage C_TResourceImage::PartOfRoot()
+{
+    C_TResourceImage* root = m_parent;
+    if (!root) return QImage();
+    QImage whole = root->m_image;
+    if (whole.isNull() && IsGuiThread()) {
+        C_TTexture* texture = root->GetPixmap();
+        if (texture && !texture->isNull()) whole = texture->toImage();
+    }
+    if (whole.isNull() && !root->m_foreignPath) {
+        const QString path = root->GetFullPath();
+        QImageReader reader(path);
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !ImageTooBig(reader.size())) whole = reader.read();
+    }
+    if (whole.isNull()) return QImage();
+    // A preview holds a quarter of the picture's size; the rectangle is in the picture's.
+    const int scale = root->m_preview ? 4 : 1;
+    const int width = m_width == kUnset ? whole.width() * scale - m_x : m_width;
+    const int height = m_height == kUnset ? whole.height() * scale - m_y : m_height;
+    const QRect rect = QRect(m_x / scale, m_y / scale, width / scale, height / scale).intersected(whole.rect());
+    return rect.isEmpty() ? QImage() : whole.copy(rect);
 }
 
 bool C_TResourceImage::UnloadTexture()

@@ -37,6 +37,10 @@ public:
     bool FromSynchItem(const C_TSynchResource* form) override;
     void RequestData() override;
     void CopyTextureTo(C_TResource* other) const override;
+    // A copy for a save off the GUI thread: it shares the texture, keeps the preview flag and
+    // the foreign-path mark, and a picture held only in memory also gets the QImage of its
+    // texture, so that Save there touches no QPixmap. Runs on the GUI thread.
+    C_TResource* Clone(C_TResourceManager* target) const override;
 
     // ---- pictures
     // The root's texture after loading it; null when there is none.
@@ -54,6 +58,9 @@ public:
     // Turns a sub-image into a tinted root of its own.
     void SetColor(const QColor& color, bool overlay);
     // Writes the picture into a save folder and renames the path; false when nothing is saved.
+    // Copies its file, or writes the picture from memory when there is no file or the path is
+    // foreign. Off the GUI thread only a clone's image or a file is read. A sub-picture writes
+    // its own part of the root as a PNG, so that it can come back as a picture of its own.
     bool Save(const QString& folder);
     // Frees the root's texture when nobody else needs it.
     bool UnloadTexture();
@@ -97,6 +104,9 @@ protected:
     void BuildReducedTextures();
     // Gives texture and mask back (through the manager's ReleaseTexture) and clears both.
     void ReleasePicture();
+    // A sub-picture's rectangle of its root's picture (a clone's image, the texture on the
+    // GUI thread, else the root's file); null when there is none.
+    QImage PartOfRoot();
     // The image itself, or its parent.
     C_TResourceImage* Root();
     const C_TResourceImage* Root() const;
@@ -120,4 +130,6 @@ protected:
     quint8 m_noMask = 0;
     quint8 m_seen = 0;
     QColor m_color;
+    // A clone's copy of a picture held only in memory, for Save off the GUI thread.
+    QImage m_image;
 };

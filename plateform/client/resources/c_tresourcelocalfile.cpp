@@ -53,9 +53,27 @@ void C_TResourceLocalFile::Dump(QString& text) const
     text += QStringLiteral(" path=") + m_path;
 }
 
+C_TResource* C_TResourceLocalFile::Clone(C_TResourceManager* target) const
+{
+    C_TResource* clone = C_TResource::Clone(target);
+    if (m_foreignPath && clone && clone->IsFile()) static_cast<C_TResourceLocalFile*>(clone)->m_foreignPath = true;
+    return clone;
+}
+
 void C_TResourceLocalFile::SetPath(const QString& path)
 {
     m_path = path;
+    m_foreignPath = false;
+}
+
+void C_TResourceLocalFile::MarkForeignPath()
+{
+    if (!IsJoinedLocation(m_location)) m_foreignPath = true;
+}
+
+bool C_TResourceLocalFile::IsJoinedLocation(qint32 location)
+{
+    return location == TPackage || location == TLibraries || location == TThemes || location == TCache;
 }
 
 namespace {
@@ -70,8 +88,7 @@ bool LeavesItsFolder(const QString& path)
 
 QString C_TResourceLocalFile::GetFullPath() const
 {
-    const bool joined = m_location == TPackage || m_location == TLibraries || m_location == TThemes || m_location == TCache;
-    if (joined && LeavesItsFolder(m_path)) return QString();
+    if (IsJoinedLocation(m_location) && LeavesItsFolder(m_path)) return QString();
     switch (m_location) {
     case TPackage:
         return (m_manager ? m_manager->GetPackagePath() : QString()) + m_path;

@@ -84,8 +84,6 @@ const char* const kFontFiles[] = {"LiberationMono-Regular.ttf", "segoeui.ttf"};
 const QString kEmptyPath = QStringLiteral("#empty#");
 // The owner a form holds while an entry is written into it without a local user.
 constexpr quint64 kPassingOwner = 666;
-// Each saved picture counts this much in the save progress.
-constexpr int kSaveProgressPerPicture = 20;
 
 quint32 Crc24Of(const QString& name)
 {
@@ -585,6 +583,8 @@ void C_TResourceManager::OnNewItem(I_TSynchItem* item)
     C_TResource* resource = C_TResource::CreateFromSynchItem(this, form);
     if (!resource) return;
     KeepPathInside(resource);
+    // Whatever owner the form names, its path came from the room: never opened here.
+    if (resource->IsFile()) static_cast<C_TResourceLocalFile*>(resource)->MarkForeignPath();
     Insert(id, resource);
 
     if (IsSharedLocalImage(id, resource)) {
@@ -921,21 +921,6 @@ void C_TResourceManager::SendSaveProgressTotal()
     // Done -1: the message only announces the total.
     main->SendToGUI(TGuiMessage::CORE_PROGRESS, 1,
                     S_TGuiProgress(-1, kSaveProgressPerPicture * CountSavedPictures()).ToText());
-}
-
-// ---- saved tables ---------------------------------------------------------------------------
-
-bool C_TResourceManager::Save(const QString& folder)
-{
-    TSTANDIN(QStringLiteral("C_TResourceManager::Save(%1)").arg(folder));
-    // Nothing is written yet: a table saved now would reopen without its resources.
-    return false;
-}
-
-bool C_TResourceManager::Load(const QString& folder)
-{
-    TSTANDIN(QStringLiteral("C_TResourceManager::Load(%1)").arg(folder));
-    return false;
 }
 
 // ---- dump -----------------------------------------------------------------------------------

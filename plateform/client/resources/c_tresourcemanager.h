@@ -26,8 +26,7 @@ class I_ResourceContentProvider;
 // deletes them, keeps the three content providers, publishes its resources to the room and
 // turns the arriving synchronised forms into resource objects.
 //
-// Some operations are stand-ins until resource data travels between users: Save records its folder
-// and answers true without writing, Load records its folder and answers false, and
+// Some operations are stand-ins until resource data travels between users:
 // CreateSharedFile, CreateSharedImageFromFiles and CreateSharedImageFromImage record their
 // call, log their ERROR line and answer 0. An arriving picture of another user is kept live
 // (its path names a file on that user's machine) and its preview is asked for.
@@ -44,6 +43,7 @@ public:
     static constexpr quint32 kFirstSharedID = 1024;
     static constexpr quint32 kAvatarBase = 10;      // + user slot
     static constexpr quint32 kWebcamBase = 200;     // + user slot
+    static constexpr int kSaveProgressPerPicture = 20;  // each saved picture's share of the save progress
 
     C_TResourceManager();
     // Reset, then the members.
@@ -59,6 +59,11 @@ public:
     // A new empty synchronised form (kind 1, location 1), owned by the caller.
     I_TSynchItem* NewItem() override;
     void Clear() override;
+    // The resource file "res.nolu" of a save folder (a folder string ends with a separator):
+    // the shared pictures from files, each beside its copy in the folder. Save answers false,
+    // leaving the old file whole, when the file cannot be written; it also runs on a clone off
+    // the GUI thread. Load answers false when the file cannot be read; it takes a picture only
+    // from a file inside the folder, copies it to a generated name, registers and publishes it.
     bool Save(const QString& folder) override;
     bool Load(const QString& folder) override;
     // The providers' memory checks.
