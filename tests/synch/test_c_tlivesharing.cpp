@@ -523,7 +523,7 @@ TEST_F(LiveSharing, DISABLED_AnImageStreamReachesBAsTilesOnePictureForEachGrant)
     EXPECT_EQ(Relays(S_TSplittedTextureBuffer::kType, QStringLiteral("relayed"), m_userB).size(), 4);
 }
 
-TEST_F(LiveSharing, DISABLED_APeersVideoStreamReachesTheDecoderOfB)
+TEST_F(LiveSharing, APeersVideoStreamReachesTheDecoderOfB)
 {
     ASSERT_TRUE(m_peer.SendVideoStream(m_userB, TChannel::kVideo, kVideoId, 640, 480, S_TVideoStream::kCodecVP8, true, false));
     ASSERT_TRUE(Sync());

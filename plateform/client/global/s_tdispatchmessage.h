@@ -7,6 +7,13 @@ class S_TDispatchMessage : public S_TFieldMessage<S_TDispatchMessage, S_TBuffMes
 {
 public:
     static constexpr quint16 kType = 100;
+    // The kinds (m_messageID).
+    enum Kind : quint8 {
+        kChatLine = 1,
+        kSystemMessage = 2,
+        kRemoteControl = 3,
+        kClearChat = 4,
+    };
 
     S_TDispatchMessage();
 

@@ -150,7 +150,7 @@ void C_TResourceStreamImageProvider::ReceiveMessage(S_TMessage* message)
         return;
     case S_TDispatchMessage::kType: {
         const auto* dispatch = dynamic_cast<const S_TDispatchMessage*>(message);
-        if (!dispatch || dispatch->m_messageID != kDispatchRemoteControl) return;
+        if (!dispatch || dispatch->m_messageID != S_TDispatchMessage::kRemoteControl) return;
         // Senders may end the number with the C string's terminator.
         QByteArray text = dispatch->m_buff;
         const int end = text.indexOf('\0');

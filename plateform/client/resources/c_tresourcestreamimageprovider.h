@@ -42,8 +42,6 @@ public:
         kFormatJpg = 1,
         kFormatPng = 2,
     };
-    // The DISPATCH_MESSAGE kind that notifies the remote control.
-    static constexpr quint8 kDispatchRemoteControl = 3;
 
     Q_DISABLE_COPY(C_TResourceStreamImageProvider)
     // Subscribes to 156, 157, 155 and 100, in that order. Made on the GUI thread.

@@ -1,4 +1,5 @@
 #pragma once
+#include "s_tdispatchmessage.h"
 #include "i_tmessagereceiver.h"
 
 #include <QString>
@@ -14,11 +15,10 @@ class C_TTableChatManager : public I_TMessageReceiver
 {
 public:
     // The dispatch kinds the table chat handles.
-    enum Kind : quint8 {
-        kChatLine = 1,
-        kSystemMessage = 2,
-        kClearChat = 4,
-    };
+    using Kind = S_TDispatchMessage::Kind;
+    static constexpr Kind kChatLine = S_TDispatchMessage::kChatLine;
+    static constexpr Kind kSystemMessage = S_TDispatchMessage::kSystemMessage;
+    static constexpr Kind kClearChat = S_TDispatchMessage::kClearChat;
 
     Q_DISABLE_COPY(C_TTableChatManager)
     C_TTableChatManager();

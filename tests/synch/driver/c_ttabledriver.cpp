@@ -33,6 +33,10 @@
 #include "c_tnetworkobserver.h"
 #include "c_tpathmanager.h"
 #include "c_tresourceimageprovider.h"
+#include "c_tresourcestreamimageprovider.h"
+#include "c_tresourcestreamvideoprovider.h"
+#include "c_tresourcestreamvideoproviderprobe.h"
+#include "c_twrtcvideodecoder.h"
 #include "tfileutils.h"
 #include "i_tmessageemitter.h"
 #include "i_tpackagemanager.h"
@@ -58,6 +62,7 @@
 #include <lua.hpp>
 
 #include <cerrno>
+#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -984,6 +989,32 @@ bool C_TTableDriver::RunSharing(const QString& command, const QStringList& words
                          .arg(stream->GetWidth())
                          .arg(stream->GetHeight())
                          .arg(texture ? TableDriverPixelsMd5(texture->toImage()) : QStringLiteral("-")));
+    } else if (command == QLatin1String("pushframe")) {
+        // From a thread of its own, as a capture thread pushes.
+        C_TResourceStreamImageProvider* streams = m_resources->GetImageStreamProvider();
+        const QImage picture(text(2));
+        if (!streams || !TableDriverNumber(words.value(1), id) || picture.isNull() || words.size() > 4) {
+            Answer(false, QStringLiteral("pushframe <id> <picture path> [force]"));
+            return true;
+        }
+        const bool force = words.value(3) == QLatin1String("force");
+        bool pushed = false;
+        int width = 0;
+        int height = 0;
+        std::thread producer([&] { pushed = streams->PushFrame(id, picture, width, height, force); });
+        producer.join();
+        Answer(pushed, QStringLiteral("%1 %2").arg(width).arg(height));
+    } else if (command == QLatin1String("video")) {
+        C_TResourceStreamVideoProvider* videos = m_resources->GetVideoStreamProvider();
+        if (!videos || !TableDriverNumber(words.value(1), id)) {
+            Answer(false, QStringLiteral("video <id>"));
+            return true;
+        }
+        C_TWRTCVideoDecoder* decoder = C_TResourceStreamVideoProviderProbe::Decoder(*videos, id);
+        Answer(true, QStringLiteral("decoder %1 kind %2 packets %3")
+                         .arg(decoder ? 1 : 0)
+                         .arg(decoder ? QString::number(decoder->GetKind()) : QStringLiteral("-"))
+                         .arg(decoder ? decoder->GetInsertedCount() : 0));
     } else if (command == QLatin1String("log")) {
         const int from = qBound(0, words.value(1).toInt(), int(m_log.size()));
         QStringList out{QString::number(m_log.size())};
