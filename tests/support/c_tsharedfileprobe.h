@@ -37,6 +37,8 @@ public:
     }
     // Lists a sender at the end of the uploads, as a request does.
     static void List(C_TResourceImageProvider& provider, C_TResourcePacketizer* sender) { provider.m_uploads.append(sender); }
+    // Forgets the listed senders (not deleted: a test's own senders go with the test).
+    static void ClearUploads(C_TResourceImageProvider& provider) { provider.m_uploads.clear(); }
     static QList<C_TResourcePacketizer*> Uploads(const C_TResourceImageProvider& provider) { return provider.m_uploads; }
     static QList<C_TResourcePacketizer*> Parts(const C_TResourceImageProvider& provider) { return provider.m_parts; }
     static void UpdateUpload(C_TResourceImageProvider& provider) { provider.UpdateUpload(); }

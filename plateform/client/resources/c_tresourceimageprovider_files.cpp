@@ -56,9 +56,12 @@ void CopyName(C_TResource* resource, quint32 id, QString& base, QString& extensi
     const QString name = GetFileName(fullPath);
     base = GetFileBaseName(name);
     extension = GetFileExtension(name);
-    if (name.isEmpty() || base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral("..")
-        || name == QStringLiteral(".") || name == QStringLiteral(".."))
+    if (name == QStringLiteral(".") || name == QStringLiteral("..")) {
         base = Id(id);
+        extension.clear();
+    } else if (base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral("..")) {
+        base = Id(id);
+    }
 }
 }  // namespace SharedFiles
 

@@ -28,8 +28,9 @@ class I_ResourceContentProvider;
 //
 // Some operations are stand-ins until resource data travels between users: Save records its folder
 // and answers true without writing, Load records its folder and answers false, and
-// CreateSharedFile, CreateSharedImageFromFiles and CreateSharedImageFromImage record their
-// call, log their ERROR line and answer 0. An arriving picture of another user is kept live
+// CreateSharedImageFromFiles and CreateSharedImageFromImage record their
+// call, log their ERROR line and answer 0. CreateSharedFile is real: the image provider
+// shares the file, and a file it refuses leaves no resource. An arriving picture of another user is kept live
 // (its path names a file on that user's machine) and its preview is asked for.
 //
 // Threads: GUI thread, except Lock/GetResource/Unlock from media threads around stream
