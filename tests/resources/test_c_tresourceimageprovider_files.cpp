@@ -278,8 +278,15 @@ TEST_F(SharedFiles, RemoveAndChangeAtTheOwner)
     EXPECT_EQ(C_TSharedFileProbe::Uploads(*Images()).size(), 1);
     EXPECT_TRUE(TakeEvents(id).isEmpty());
 
+    // A range asked again goes with the file.
+    S_TAskUploadResourceData part;
+    part.m_resID = id;
+    part.m_nbPacket = 1;
+    Feed(part);
+    ASSERT_EQ(C_TSharedFileProbe::Parts(*Images()).size(), 1);
     Images()->RemoveFile(id);
     EXPECT_EQ(Log(), QStringList{QStringLiteral("LOG1 C_TResourceImageProvider::RemoveFile() Remove by user %1").arg(id)});
+    EXPECT_TRUE(C_TSharedFileProbe::Parts(*Images()).isEmpty());
     ASSERT_EQ(m_file.Channel().SentTypes(), QList<quint16>{S_TDeleteResourceData::kType});
     EXPECT_EQ(Last<S_TDeleteResourceData>()->m_resID, id);
     EXPECT_EQ(Last<S_TDeleteResourceData>()->m_cause, 0);

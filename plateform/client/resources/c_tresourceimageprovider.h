@@ -112,7 +112,8 @@ private:
     void OnSharedFileComplete(quint32 id, I_TPacketizer* entry, C_TResource* resource);
     // The common check of the three download operations; name is the operation's.
     bool CanDownloadFile(quint32 id, const QString& name);
-    // Takes the object out of m_uploads (every occurrence) and deletes it.
+    // Takes the object out of m_uploads (every occurrence) and deletes it; a sender's ranges
+    // in m_parts go with it.
     void DropTransfer(I_TPacketizer* entry);
     // NEW_RESOURCE_DATA of a shared file (type 1) with the description.
     static bool AnnounceSharedFile(const s_TPacketDescription& description);

@@ -103,7 +103,20 @@ qint32 C_TResourceImageProvider::EventBytes(qint64 bytes, quint32 dataSize)
 void C_TResourceImageProvider::DropTransfer(I_TPacketizer* entry)
 {
     if (!entry) return;
-    if (entry->GetKind() == I_TPacketizer::kPacketizer) m_uploads.removeAll(static_cast<C_TResourcePacketizer*>(entry));
+    if (entry->GetKind() == I_TPacketizer::kPacketizer) {
+        m_uploads.removeAll(static_cast<C_TResourcePacketizer*>(entry));
+        // The ranges asked of that file would go on reading a file that is no longer shared.
+        const quint32 id = entry->GetDescription().m_resID;
+        for (auto it = m_parts.begin(); it != m_parts.end();) {
+            if ((*it)->GetDescription().m_resID != id) {
+                ++it;
+                continue;
+            }
+            m_uploads.removeAll(*it);
+            delete *it;
+            it = m_parts.erase(it);
+        }
+    }
     delete entry;
 }
 

@@ -85,10 +85,8 @@ void C_TResourceImageProvider::UpdateUpload()
                     if (file) {
                         m_files.remove(id);
                         m_savedFiles.remove(id);
+                        // Deleted after the pass, with its ranges.
                         dropped << file;
-                        // The ranges of a file that is gone go with it.
-                        for (C_TResourcePacketizer* part : qAsConst(m_parts))
-                            if (part->GetDescription().m_resID == id && !finished.contains(part)) finished << part;
                     }
                     if (!finished.contains(p)) finished << p;
                 }
