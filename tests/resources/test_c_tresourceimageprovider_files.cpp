@@ -297,6 +297,57 @@ TEST_F(SharedFiles, RemoveAndChangeAtTheOwner)
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
+TEST_F(SharedFiles, APartRequestOfAChangedOrMissingFileAnswersForTheWholeFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool remove;  // else the file grows
+    };
+    const Case cases[] = {{"grown", false}, {"removed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WriteFile(QStringLiteral("part-%1.bin").arg(c.what), Data(5 * 1400));
+        const quint32 id = m_resources->CreateSharedFile(path);
+        ASSERT_NE(id, 0u);
+        S_TAskResourceData ask;
+        ask.m_resID = id;
+        Feed(ask);
+        ClearSent();
+        Log();
+        if (c.remove) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("more");
+        }
+        S_TAskUploadResourceData part;
+        part.m_resID = id;
+        part.m_offset = 1;
+        part.m_nbPacket = 2;
+        Feed(part);
+        EXPECT_TRUE(C_TSharedFileProbe::Parts(*Images()).isEmpty());
+        EXPECT_TRUE(C_TSharedFileProbe::Uploads(*Images()).isEmpty());
+        ASSERT_FALSE(Sent(TChannel::kFile, S_TDeleteResourceData::kType).isEmpty());
+        EXPECT_EQ(Last<S_TDeleteResourceData>()->m_resID, id);
+        if (c.remove) {
+            EXPECT_EQ(m_file.Channel().SentTypes(), QList<quint16>{S_TDeleteResourceData::kType});
+            EXPECT_EQ(Last<S_TDeleteResourceData>()->m_cause, 0);
+            EXPECT_EQ(Log(), QStringList{"ERROR C_TResourcePacketizer::C_TResourcePacketizer() Cannot read file " + path});
+            EXPECT_FALSE(C_TSharedFileProbe::HoldsFile(*Images(), id));
+            EXPECT_EQ(TakeEvents(id), (QList<QList<qint32>>{{E::OnRemoved, 0, 0}}));
+        } else {
+            EXPECT_EQ(m_file.Channel().SentTypes(), (QList<quint16>{S_TDeleteResourceData::kType, S_TNewResourceData::kType}));
+            EXPECT_EQ(Last<S_TDeleteResourceData>()->m_cause, 1);
+            EXPECT_EQ(Last<S_TNewResourceData>()->m_dataSize, quint32(5 * 1400 + 4));
+            EXPECT_TRUE(Images()->HaveFile(id));
+            EXPECT_TRUE(TakeEvents(id).isEmpty());
+        }
+        ClearSent();
+    }
+}
+
 // ---- at a receiver --------------------------------------------------------------------------
 
 TEST_F(SharedFiles, AReceiverDownloadsPausesResumesAndSavesTheFile)
@@ -466,7 +517,10 @@ TEST_F(SharedFiles, EventsOfFilesFrom2GiBCarryKiB)
     EXPECT_EQ(TakeEvents(id), (QList<QList<qint32>>{{E::OnDownload, 0, 2929687}, {E::OnDownload, 1, 2929687}}));
     Announce(id, 0x80000000u, QByteArray(16, 'n'));
     Announce(id, 0x7FFFFFFFu, QByteArray(16, 'o'));
-    EXPECT_EQ(TakeEvents(id), (QList<QList<qint32>>{{E::OnReset, 2097152, 0}, {E::OnReset, 0x7FFFFFFF, 0}}));
+    Announce(id, 0xFFFFFFFFu, QByteArray(16, 'p'));
+    EXPECT_EQ(TakeEvents(id), (QList<QList<qint32>>{{E::OnReset, 2097152, 0}, {E::OnReset, 0x7FFFFFFF, 0},
+                                                   {E::OnReset, 4194303, 0}}));
+    EXPECT_EQ(Images()->GetResourceSize(id), 0xFFFFFFFFu);
 }
 
 TEST_F(SharedFiles, RemovalReachesReceiversAndUnknownIds)
