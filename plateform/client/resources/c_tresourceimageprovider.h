@@ -97,10 +97,10 @@ public:
 private:
     // Tests set a picture's preview as its arrival would; the stand-in provider has no arrival yet.
     friend class C_TResourceImageProviderProbe;
-    // Tests hold transfers made from descriptions and read the scheduler's lists.
-    friend class C_TSharedFileProbe;
 
     // ---- shared files
+    // Tests hold transfers made from descriptions and read the scheduler's lists.
+    friend class C_TSharedFileProbe;
     void Ret_AskFile(const S_TAskResourceData& m);
     void Ret_DeleteResourceData(const S_TDeleteResourceData& m);
     void Ret_AskUploadResourceData(const S_TAskUploadResourceData& m);
