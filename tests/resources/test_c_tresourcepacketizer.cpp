@@ -177,6 +177,39 @@ TEST_F(ResourcePacketizer, CreatePacketsForCutsARangeOfEitherSource)
     EXPECT_TRUE(TakeLines().isEmpty());
 }
 
+TEST_F(ResourcePacketizer, ARangeOfAFileReadsEachPacketAsItIsHandedOut)
+{
+    const QByteArray bytes = Data(6 * 1400);
+    ASSERT_TRUE(WriteFile(Path("range"), bytes));
+    C_TResourcePacketizer sender(3, 1, Path("range"));
+    std::unique_ptr<C_TResourcePacketizer> range = sender.CreatePacketsFor(2, 3);
+    ASSERT_NE(range, nullptr);
+    EXPECT_FALSE(range->IsValid());  // a part of the data, never the whole
+    s_TResourcePacket packet;
+    ASSERT_TRUE(range->GetNextPacket(packet));
+    EXPECT_EQ(packet.m_data, bytes.mid(2 * 1400, 1400));
+    EXPECT_EQ(range->GetProgressBytes(), 1400);
+    // Bytes rewritten in place after the range was made are what it sends.
+    const QByteArray later(1400, 'L');
+    {
+        QFile file(Path("range"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(3 * 1400));
+        ASSERT_EQ(file.write(later), 1400);
+    }
+    ASSERT_TRUE(range->GetNextPacket(packet));
+    EXPECT_EQ(packet.m_index, 3u);
+    EXPECT_EQ(packet.m_data, later);
+    // Reset starts the range again without reading the file whole.
+    range->Reset();
+    EXPECT_EQ(Drain(*range).size(), 3);
+    // A range of a file that can no longer be opened is none, and the sender says why.
+    ASSERT_TRUE(QFile::remove(Path("range")));
+    EXPECT_EQ(sender.CreatePacketsFor(0, 1), nullptr);
+    EXPECT_EQ(sender.GetState(), 2);
+    EXPECT_EQ(TakeLines(), QStringList{"ERROR C_TResourcePacketizer::C_TResourcePacketizer() Cannot read file " + Path("range")});
+}
+
 TEST_F(ResourcePacketizer, AFileThatGrowsStopsAtTheNextHundredthPacket)
 {
     const QByteArray bytes = Data(150 * 1400);
@@ -238,6 +271,9 @@ TEST_F(ResourcePacketizer, AnUnreadableFileGivesStateTwo)
     for (C_TResourcePacketizer* sender : {&fromPath, &fromDescription}) {
         EXPECT_EQ(sender->GetState(), 2);
         EXPECT_FALSE(sender->IsValid());
+        // Nothing to hand out, whatever count the description gives.
+        s_TResourcePacket packet;
+        EXPECT_FALSE(sender->GetNextPacket(packet));
         EXPECT_TRUE(sender->IsInMemory());
         EXPECT_TRUE(sender->GetFileName().isEmpty());
         EXPECT_EQ(sender->CreatePacketsFor(0, 1), nullptr);

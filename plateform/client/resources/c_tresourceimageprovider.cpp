@@ -1,7 +1,17 @@
 #include "c_tresourceimageprovider.h"
 
 #include "c_tcalltrace.h"
+#include "c_tmain.h"
+#include "c_tmutexlocker.h"
 #include "c_tresource.h"
+#include "c_tresourcemanager.h"
+#include "c_tresourcepacketizer.h"
+#include "i_tunpacketizer.h"
+#include "s_taskresourcedata.h"
+#include "s_taskuploadresourcedata.h"
+#include "s_tdeleteresourcedata.h"
+#include "s_tnewresourcedata.h"
+#include "s_tresourcedata.h"
 #include "tlog.h"
 
 #include <QFileInfo>
@@ -9,9 +19,69 @@
 
 C_TResourceImageProvider::C_TResourceImageProvider() = default;
 
-C_TResourceImageProvider::~C_TResourceImageProvider() = default;
+C_TResourceImageProvider::~C_TResourceImageProvider()
+{
+    m_uploads.clear();
+    qDeleteAll(m_parts);
+    C_TMutexLocker images(&m_imageMutex);
+    qDeleteAll(m_imageData);
+    C_TMutexLocker files(&m_fileMutex);
+    qDeleteAll(m_files);
+}
 
-void C_TResourceImageProvider::ReceiveMessage(S_TMessage*) {}
+// Only the shared files' messages: the pictures' arrive with their transfer.
+void C_TResourceImageProvider::ReceiveMessage(S_TMessage* message)
+{
+    if (!message) return;
+    switch (message->GetType()) {
+    case S_TNewResourceData::kType:
+        if (auto* m = dynamic_cast<S_TNewResourceData*>(message); m && m->m_type == 1) Ret_NewSharedFileData(*m);
+        break;
+    case S_TAskResourceData::kType:
+        if (auto* m = dynamic_cast<S_TAskResourceData*>(message)) Ret_AskFile(*m);
+        break;
+    case S_TDeleteResourceData::kType:
+        if (auto* m = dynamic_cast<S_TDeleteResourceData*>(message)) Ret_DeleteResourceData(*m);
+        break;
+    case S_TAskUploadResourceData::kType:
+        if (auto* m = dynamic_cast<S_TAskUploadResourceData*>(message)) Ret_AskUploadResourceData(*m);
+        break;
+    case S_TResourceData::kType: {
+        auto* m = dynamic_cast<S_TResourceData*>(message);
+        if (!m) break;
+        const quint32 id = m->m_resID;
+        I_TPacketizer* entry = nullptr;
+        {
+            C_TMutexLocker lock(&m_fileMutex);
+            if (!m_files.contains(id)) {
+                TLOG_ERROR(QStringLiteral("C_TResourceImageProvider::Ret_ResourceData() Unknown res ") + QString::number(id));
+                break;
+            }
+            entry = m_files.value(id);
+        }
+        if (!entry || entry->GetKind() != I_TPacketizer::kUnPacketizer) {
+            TLOG_WARNING(QStringLiteral("C_TResourceImageProvider::Ret_ResourceData() already owner of res ") + QString::number(id));
+            break;
+        }
+        static_cast<I_TUnPacketizer*>(entry)->AddPacket(m);
+        OnSharedFilePacket(id, entry);
+        if (!entry->IsValid()) break;
+        TLOG1(QStringLiteral("C_TResourceImageProvider::Ret_ResourceData() res ") + QString::number(id)
+              + QStringLiteral(" download complete."));
+        C_TMain* main = C_TMain::Get();
+        C_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
+        C_TResource* resource = resources ? resources->GetMappedResource(id) : nullptr;
+        if (!resource) {
+            TLOG_ERROR(QStringLiteral("C_TResourceImageProvider::Ret_ResourceData() resource NULL"));
+            break;
+        }
+        if (resource->GetType() == I_TResource::TFile) OnSharedFileComplete(id, entry, resource);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 void C_TResourceImageProvider::CheckMemory() {}
 
@@ -20,7 +90,10 @@ void C_TResourceImageProvider::CleanCacheFolder()
     TSTANDIN(QStringLiteral("C_TResourceImageProvider::CleanCacheFolder"));
 }
 
-void C_TResourceImageProvider::Update() {}
+void C_TResourceImageProvider::Update()
+{
+    UpdateUpload();
+}
 
 bool C_TResourceImageProvider::HasResource(quint32 id) const
 {

@@ -878,11 +878,23 @@ quint32 C_TResourceManager::CreateQRCodeResource(const QString& text, int size)
 }
 
 // The three below need the image provider's transfers; nothing calls them yet.
-quint32 C_TResourceManager::CreateSharedFile(const QString&)
+quint32 C_TResourceManager::CreateSharedFile(const QString& path)
 {
-    TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedFile"));
-    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedFile() > not available: shared data does not travel yet"));
-    return 0;
+    TASSERT_GUI_THREAD();
+    auto* file = new C_TResourceLocalFile(this, I_TResource::TLocal);
+    file->SetPath(path);
+    const quint32 id = NewItemID();
+    file->SetID(id);
+    Insert(id, file);
+    if (m_imageProvider && !m_imageProvider->ShareFile(id, path)) {
+        Lock();
+        m_resources.remove(id);
+        DeleteHeld(file);
+        Unlock();
+        return 0;
+    }
+    PublishResource(file, nullptr, false);
+    return id;
 }
 
 quint32 C_TResourceManager::CreateSharedImageFromFiles(const QString&, qint32, bool)

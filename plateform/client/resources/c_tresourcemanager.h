@@ -27,8 +27,9 @@ class I_ResourceContentProvider;
 // turns the arriving synchronised forms into resource objects.
 //
 // Some operations are stand-ins until resource data travels between users:
-// CreateSharedFile, CreateSharedImageFromFiles and CreateSharedImageFromImage record their
-// call, log their ERROR line and answer 0. An arriving picture of another user is kept live
+// CreateSharedImageFromFiles and CreateSharedImageFromImage record their call, log their
+// ERROR line and answer 0. CreateSharedFile is real: the image provider shares the file, and
+// a file it refuses leaves no resource. An arriving picture of another user is kept live
 // (its path names a file on that user's machine) and its preview is asked for.
 //
 // Threads: GUI thread, except Lock/GetResource/Unlock from media threads around stream

@@ -64,7 +64,7 @@ void C_TResourcePacketizer::OpenFile(const QString& path)
     if (!OpenForReading(path)) return;
     // A file beyond 4 GiB cannot be described: its size is kept as the u32 it reads as, and
     // the size check of the first packet then stops the transfer.
-    m_dataSize = quint32(m_file->size());
+    m_dataSize = quint32(SourceSize());
     m_packetCount = s_TResourcePacket::CountFor(m_dataSize);
     QCryptographicHash digest(QCryptographicHash::Md5);
     QByteArray chunk;
@@ -76,15 +76,22 @@ void C_TResourcePacketizer::OpenFile(const QString& path)
     m_md5 = digest.result();
 }
 
+qint64 C_TResourcePacketizer::SourceSize() const
+{
+    return m_file ? m_file->size() : 0;
+}
+
 bool C_TResourcePacketizer::SourceChanged() const
 {
-    return m_file->size() != qint64(m_dataSize);
+    return SourceSize() != qint64(m_dataSize);
 }
 
 bool C_TResourcePacketizer::GetNextPacket(s_TResourcePacket& packet)
 {
-    if (m_current >= m_packetCount) return false;
-    const quint32 index = quint32(m_current);
+    // A source that failed hands nothing out: after a failed open there is no file, and the
+    // count may still be the described one.
+    if (m_state != kReady || m_current >= m_packetCount) return false;
+    const quint32 index = m_first + quint32(m_current);
     if (m_file) {
         if (m_current % kSenderSizeCheckPeriod == 0 && SourceChanged()) {
             m_state = kCorrupt;
@@ -103,8 +110,10 @@ bool C_TResourcePacketizer::GetNextPacket(s_TResourcePacket& packet)
     } else if (!m_bytes.isEmpty()) {
         packet.m_index = index;
         packet.m_data = m_bytes.mid(int(s_TResourcePacket::OffsetOf(index)), int(s_TResourcePacket::kPayloadSize));
-    } else {
+    } else if (!m_isRange) {
         packet = m_packets.at(m_current);
+    } else {
+        return false;
     }
     ++m_current;
     return true;
@@ -118,38 +127,27 @@ std::unique_ptr<C_TResourcePacketizer> C_TResourcePacketizer::CreatePacketsFor(q
                    + QStringLiteral(" + ") + QString::number(count) + QStringLiteral(" outside file size"));
         return nullptr;
     }
-    QList<s_TResourcePacket> packets;
-    packets.reserve(int(count));
+    if (m_file && SourceChanged()) {
+        m_state = kCorrupt;
+        return nullptr;
+    }
+    auto range = std::make_unique<C_TResourcePacketizer>(m_resID, m_type, QList<s_TResourcePacket>());
+    range->m_isRange = true;
+    range->m_first = first;
+    range->m_packetCount = int(count);
+    range->m_md5 = m_md5;
+    range->m_dataSize = m_dataSize;
     if (m_file) {
-        if (SourceChanged()) {
-            m_state = kCorrupt;
+        range->m_path = m_path;
+        // Its own handle: the range and the whole file are read at their own offsets.
+        if (!range->OpenForReading(m_path)) {
+            m_state = kUnreadableSource;
             return nullptr;
-        }
-        if (count > 0 && !m_file->seek(s_TResourcePacket::OffsetOf(first))) {
-            m_state = kCorrupt;
-            return nullptr;
-        }
-        for (quint32 i = 0; i < count; ++i) {
-            s_TResourcePacket packet;
-            packet.m_index = first + i;
-            const qint64 length = s_TResourcePacket::LengthOf(packet.m_index, m_dataSize);
-            packet.m_data = m_file->read(length);
-            if (packet.m_data.size() != length) {
-                m_state = kCorrupt;
-                return nullptr;
-            }
-            packets << packet;
         }
     } else {
-        for (quint32 i = 0; i < count; ++i) {
-            s_TResourcePacket packet;
-            packet.m_index = first + i;
-            packet.m_data = m_bytes.mid(int(s_TResourcePacket::OffsetOf(packet.m_index)),
-                                        int(s_TResourcePacket::kPayloadSize));
-            packets << packet;
-        }
+        range->m_bytes = m_bytes;  // shared, not copied
     }
-    return std::make_unique<C_TResourcePacketizer>(m_resID, m_type, packets);
+    return range;
 }
 
 s_TPacketDescription C_TResourcePacketizer::GetDescription() const
@@ -164,6 +162,10 @@ s_TPacketDescription C_TResourcePacketizer::GetDescription() const
 
 qint64 C_TResourcePacketizer::GetProgressBytes() const
 {
+    if (m_isRange) {
+        const qint64 start = s_TResourcePacket::OffsetOf(m_first);
+        return qMin<qint64>(s_TResourcePacket::OffsetOf(m_first + quint32(m_current)), m_dataSize) - start;
+    }
     if (m_current < m_packetCount) return s_TResourcePacket::OffsetOf(quint32(m_current));
     return qint64(m_dataSize);
 }
@@ -187,13 +189,22 @@ QString C_TResourcePacketizer::GetFileName() const
 
 bool C_TResourcePacketizer::IsValid()
 {
-    return m_file || !m_bytes.isEmpty();
+    // A range is part of the data, never the whole of it.
+    return !m_isRange && (m_file || !m_bytes.isEmpty());
 }
 
 void C_TResourcePacketizer::Reset()
 {
     m_current = 0;
     m_state = kReady;
+    if (m_isRange) {
+        // Its size and digest are the whole data's: the file is opened again, not read.
+        if (!m_path.isEmpty()) {
+            m_file.reset();
+            OpenForReading(m_path);
+        }
+        return;
+    }
     if (m_file || !m_path.isEmpty()) {
         m_file.reset();
         OpenFile(m_path);

@@ -19,7 +19,7 @@ public:
     C_TResourcePacketizer(quint32 resID, quint32 type, const QString& path);
     // From bytes held in memory: type 0.
     C_TResourcePacketizer(quint32 resID, const QByteArray& bytes);
-    // From prepared packets (the result of CreatePacketsFor): size 0, no MD5.
+    // From prepared packets: size 0, no MD5.
     C_TResourcePacketizer(quint32 resID, quint32 type, const QList<s_TResourcePacket>& packets);
     // From a description and its file: nothing is read here; state 2 when it cannot be opened.
     C_TResourcePacketizer(const s_TPacketDescription& description, const QString& path);
@@ -28,9 +28,10 @@ public:
     // The packet at the current index, which then advances; false when every packet has been
     // handed out or the source file changed (state 3).
     bool GetNextPacket(s_TResourcePacket& packet);
-    // Packets first .. first + count - 1 as prepared packets, to send a receiver's missing
-    // range again; null when this one holds no data, the range passes the end or the file
-    // changed.
+    // Packets first .. first + count - 1, to send a receiver's missing range again; null when
+    // this one holds no data, the range passes the end or the file changed. The range reads
+    // each packet from the same source as it is handed out (a file through its own handle),
+    // so a range of a whole large file costs no memory.
     std::unique_ptr<C_TResourcePacketizer> CreatePacketsFor(quint32 first, quint32 count);
 
     int GetKind() const override { return kPacketizer; }
@@ -43,6 +44,11 @@ public:
     bool IsValid() override;
     void Reset() override;
     int GetState() const override { return m_state; }
+
+protected:
+    // The source file's present size: the check of a changed source and the size read when
+    // the file is (re)opened.
+    virtual qint64 SourceSize() const;
 
 private:
     void OpenFile(const QString& path);
@@ -57,6 +63,9 @@ private:
     QList<s_TResourcePacket> m_packets;
     int m_packetCount = 0;
     int m_current = 0;  // the next packet to hand out
+    // A range made by CreatePacketsFor: packet i of it is packet m_first + i of the data.
+    bool m_isRange = false;
+    quint32 m_first = 0;
     QByteArray m_md5;
     quint32 m_dataSize = 0;
     quint32 m_resID = 0;
