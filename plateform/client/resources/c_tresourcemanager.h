@@ -28,9 +28,9 @@ class I_ResourceContentProvider;
 //
 // Some operations are stand-ins until resource data travels between users: Save records its folder
 // and answers true without writing, Load records its folder and answers false, and
-// CreateSharedFile, CreateSharedImageFromFiles and CreateSharedImageFromImage record their
-// call, log their ERROR line and answer 0. An arriving picture of another user is kept live
-// (its path names a file on that user's machine) and its preview is asked for.
+// CreateSharedFile records its call, logs its ERROR line and answers 0. An arriving picture of
+// another user is kept live (its path names a file on that user's machine) and its preview is
+// asked for; this user's own picture coming back is registered again only from its cache copy.
 //
 // Threads: GUI thread, except Lock/GetResource/Unlock from media threads around stream
 // updates. Insertions and removals take the mutex; GUI-thread lookups do not. A lookup that
