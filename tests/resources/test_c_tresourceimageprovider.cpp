@@ -337,6 +337,11 @@ TEST_F(ImageProvider, TheOwnersOwnAnnouncementFedBackLeavesItsData)
     EXPECT_EQ(Entry(id), entry);
     EXPECT_TRUE(QFileInfo(cached).isFile()) << "its cache copy stays";
     EXPECT_TRUE(Images()->CanGiveResource(Image(id), true));
+    // Its preview coming back, or another one, leaves the one it gives.
+    const QByteArray preview = Images()->GetPreview(id);
+    Feed(ResourceTransfers::Preview(id, Jpg(2, 2)));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("WARNING C_TResourceImageProvider::Ret_TextureBuffer() owner of res %1 - ignored").arg(id)});
+    EXPECT_EQ(Images()->GetPreview(id), preview);
     // Packets for data this client sends are refused.
     Feed(ResourceTransfers::Packets(id, Read(cached)).first().get());
     EXPECT_EQ(Log(), QStringList{QStringLiteral("WARNING C_TResourceImageProvider::Ret_ResourceData() already owner of res %1").arg(id)});

@@ -218,3 +218,37 @@ TEST_F(ResourcePublication, AnotherUsersImageStreamIsAskedForOnce)
     ASSERT_TRUE(Arrive(mine, kMe));
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TResourceStreamImageProvider::AskTexture(%1)").arg(kShared + 3)), 0);
 }
+
+TEST_F(ResourcePublication, SharedPicturesFromAFilePairAndFromMemory)
+{
+    // A big and a small file: the small one is the preview given.
+    const QString base = File(QStringLiteral("drop"));
+    ASSERT_TRUE(ResourceTestFiles::Save(ResourceTestFiles::Filled(200, 100, Qt::blue), base + "_b.png", "PNG"));
+    const QByteArray small = ResourceTestFiles::Encode(ResourceTestFiles::Filled(50, 25, Qt::blue), "JPG");
+    ASSERT_TRUE(ResourceTestFiles::WriteBytes(base + "_s.jpg", small));
+    const quint32 pair = m_resources->CreateSharedImageFromFiles(base, 2, false);
+    ASSERT_NE(pair, 0u);
+    ASSERT_NE(Image(pair), nullptr);
+    EXPECT_TRUE(Image(pair)->GetNoMask());
+    EXPECT_EQ(Image(pair)->GetPath(), base + "_b.png") << "no cache folder: the path stays";
+    EXPECT_EQ(FileTypes(), QList<quint16>({S_TNewResourceData::kType, S_TTextureBuffer::kType}));
+    EXPECT_EQ(First<S_TTextureBuffer>(TChannel::kFile)->m_buff, small);
+    EXPECT_EQ(Sent(TChannel::kLogical, S_TAskAddItem::kResourceType).size(), 1);
+    EXPECT_TRUE(m_resources->IsLocalImage(pair));
+    EXPECT_EQ(Image(pair)->GetWidth(), 200);
+
+    // A picture in memory, given with its full data at once.
+    ClearSent();
+    const quint32 snapshot = m_resources->CreateSharedImageFromImage(ResourceTestFiles::Filled(80, 40, Qt::red), true);
+    ASSERT_NE(snapshot, 0u);
+    EXPECT_NE(snapshot, pair);
+    EXPECT_TRUE(Image(snapshot)->GetNoMask());
+    EXPECT_FALSE(Image(snapshot)->IsPreview());
+    EXPECT_EQ(Image(snapshot)->GetWidth(), 80);
+    EXPECT_EQ(FileTypes(), QList<quint16>({S_TNewResourceData::kType, S_TTextureBuffer::kType}));
+    EXPECT_EQ(QImage::fromData(First<S_TTextureBuffer>(TChannel::kFile)->m_buff).size(), QSize(20, 10));
+    const QList<C_TResourcePacketizer*> uploads = C_TResourceImageProviderProbe::Uploads(*Images());
+    ASSERT_EQ(uploads.size(), 1) << "its full data is on its way";
+    EXPECT_EQ(uploads.first(), C_TResourceImageProviderProbe::Entry(*Images(), snapshot));
+    EXPECT_EQ(Sent(TChannel::kLogical, S_TAskAddItem::kResourceType).size(), 1);
+}

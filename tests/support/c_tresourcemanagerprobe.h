@@ -38,6 +38,11 @@ public:
         C_TMutexLocker lock(&provider.m_imageMutex);
         return provider.m_imageData.value(id, nullptr);
     }
+    static QList<quint32> EntryIds(C_TResourceImageProvider& provider)
+    {
+        C_TMutexLocker lock(&provider.m_imageMutex);
+        return provider.m_imageData.keys();
+    }
     static int EntryCount(C_TResourceImageProvider& provider)
     {
         C_TMutexLocker lock(&provider.m_imageMutex);

@@ -54,7 +54,7 @@ QString Base36(quint32 id)
 }
 }  // namespace
 
-C_TResourceImageProvider::C_TResourceImageProvider()
+C_TResourceImageProvider::C_TResourceImageProvider(C_TResourceManager* manager) : m_manager(manager)
 {
     if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get())
         for (quint16 type : kReceivedTypes) emitter->Subscribe(this, type);
@@ -82,13 +82,14 @@ C_TResourceImageProvider::~C_TResourceImageProvider()
 
 // ---- helpers --------------------------------------------------------------------------------
 
-C_TResourceManager* C_TResourceImageProvider::Manager()
+C_TResourceManager* C_TResourceImageProvider::Manager() const
 {
+    if (m_manager) return m_manager;
     C_TMain* main = C_TMain::Get();
     return main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
 }
 
-C_TResourceImage* C_TResourceImageProvider::Bitmap(quint32 id)
+C_TResourceImage* C_TResourceImageProvider::Bitmap(quint32 id) const
 {
     if (id == C_TResourceManager::kPlaceholderLive) return nullptr;
     C_TResourceManager* manager = Manager();
@@ -244,6 +245,17 @@ void C_TResourceImageProvider::Ret_TextureBuffer(const S_TTextureBuffer& m)
         TLOG_ERROR(QStringLiteral("C_TResourceImageProvider::Ret_TextureBuffer() Full res texture not managed anymore - must transfert by packet"));
         return;
     }
+    bool own = false;
+    {
+        C_TMutexLocker lock(&m_imageMutex);
+        own = SendsOwnData(m_imageData.value(m.m_resID, nullptr), m.m_resID);
+    }
+    if (own) {
+        // The preview this client made and gives is never replaced by whatever comes back.
+        TLOG_WARNING(QStringLiteral("C_TResourceImageProvider::Ret_TextureBuffer() owner of res ") + QString::number(m.m_resID)
+                     + QStringLiteral(" - ignored"));
+        return;
+    }
     m_previews.insert(m.m_resID, m.m_buff);
     if (C_TResourceImage* image = Bitmap(m.m_resID)) image->LoadFromData(m.m_buff, false);
     m_lastPreviewTime = NowMs();
@@ -387,6 +399,11 @@ void C_TResourceImageProvider::Ret_ResourceData(const S_TResourceData& m)
 void C_TResourceImageProvider::RequestMissingData()
 {
     const quint64 now = NowMs();
+    if (now < m_lastPreviewTime) {
+        // A clock that went back (a new clock source): the period starts again.
+        m_lastPreviewTime = now;
+        return;
+    }
     if (now - m_lastPreviewTime <= quint64(kMissingDataPeriodMs)) return;
     m_lastPreviewTime = now;
     if (HighMemoryMode()) return;
@@ -453,7 +470,8 @@ void C_TResourceImageProvider::RemoveImageData(quint32 id)
     C_TMutexLocker lock(&m_imageMutex);
     I_TPacketizer* entry = m_imageData.take(id);
     if (!entry) return;
-    if (entry->IsInMemory()) {
+    // Only registered data was counted; received data never was.
+    if (entry->GetKind() == I_TPacketizer::kPacketizer && entry->IsInMemory()) {
         const quint64 size = entry->GetDescription().m_dataSize;
         m_loadedBytes = m_loadedBytes > size ? m_loadedBytes - size : 0;
     }

@@ -46,7 +46,8 @@ public:
     // The preview's JPG quality.
     static constexpr int kPreviewQuality = 8;
 
-    C_TResourceImageProvider();
+    // The manager whose resources it serves; the controller's when none is given.
+    explicit C_TResourceImageProvider(C_TResourceManager* manager = nullptr);
     ~C_TResourceImageProvider() override;
 
     // ---- I_ResourceContentProvider
@@ -106,9 +107,9 @@ private:
     void HoldImageData(quint32 id, C_TResourcePacketizer* entry, quint64 bytes);
     // A copy of the file at the cache path, written aside and renamed; true when it is there.
     bool CopyToCache(const QString& source, const QString& path);
-    static C_TResourceManager* Manager();
+    C_TResourceManager* Manager() const;
     // The bitmap under the id, the live placeholder aside; null otherwise.
-    static C_TResourceImage* Bitmap(quint32 id);
+    C_TResourceImage* Bitmap(quint32 id) const;
     static bool Send(S_TMessage* message);
     static QByteArray EncodePreview(const QImage& picture, int width, int height);
 
@@ -135,6 +136,7 @@ private:
     quint64 m_lastPreviewTime = 0;  // monotonic ms
     quint64 m_lastUploadTime = 0;   // monotonic ms; 0 before the first upload step
     QString m_downloadFolder;
+    C_TResourceManager* m_manager = nullptr;  // not owned
     mutable C_TMutex m_imageMutex;
     mutable C_TMutex m_fileMutex;
 };

@@ -69,7 +69,7 @@ void C_TResourceImageProvider::HoldImageData(quint32 id, C_TResourcePacketizer* 
 {
     C_TMutexLocker lock(&m_imageMutex);
     if (I_TPacketizer* old = m_imageData.take(id)) {
-        if (old->IsInMemory()) {
+        if (old->GetKind() == I_TPacketizer::kPacketizer && old->IsInMemory()) {
             const quint64 size = old->GetDescription().m_dataSize;
             m_loadedBytes = m_loadedBytes > size ? m_loadedBytes - size : 0;
         }
@@ -116,8 +116,9 @@ bool C_TResourceImageProvider::GenerateTextureFromfiles(quint32 id, const QStrin
     }
     // The header first: whatever else the file holds is never offered to the room as a picture.
     QImageReader header(filePath);
-    const QSize announced = header.size();
-    if (!header.canRead() || !announced.isValid() || announced.isEmpty()) {
+    QSize announced = header.size();
+    const bool readable = header.canRead();
+    if (!readable) {
         TLOG_ERROR(QStringLiteral("C_TResourceImageProvider::GenerateTextureFromfiles() : ") + filePath
                    + QStringLiteral(" is not a picture"));
         return false;
@@ -126,6 +127,16 @@ bool C_TResourceImageProvider::GenerateTextureFromfiles(quint32 id, const QStrin
     if (!file.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = file.readAll();
     file.close();
+    if (!announced.isValid()) {
+        // A format whose header gives no size: the picture itself tells it.
+        C_TMutexLocker lock(&m_imageMutex);
+        announced = QImage::fromData(bytes).size();
+    }
+    if (!announced.isValid() || announced.isEmpty()) {
+        TLOG_ERROR(QStringLiteral("C_TResourceImageProvider::GenerateTextureFromfiles() : ") + filePath
+                   + QStringLiteral(" is not a picture"));
+        return false;
+    }
 
     const bool highMemory = C_TMain::Get() && C_TMain::Get()->IsHighMemoryMode();
     const double factor = CapFactor(announced.width(), announced.height());

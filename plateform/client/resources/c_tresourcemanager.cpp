@@ -756,7 +756,7 @@ bool C_TResourceManager::InitSystemResources()
     delete m_imageProvider;
     delete m_imageStreamProvider;
     delete m_videoStreamProvider;
-    m_imageProvider = new C_TResourceImageProvider();
+    m_imageProvider = new C_TResourceImageProvider(this);
     m_imageStreamProvider = new C_TResourceStreamImageProvider();
     m_videoStreamProvider = new C_TResourceStreamVideoProvider();
 
