@@ -114,6 +114,12 @@ bool C_TResourceImageProvider::SendsOwnData(I_TPacketizer* entry, quint32 id) co
     return file && file->GetOwner() == C_TSynchCommonManager::GetLocalUserID();
 }
 
+void C_TResourceImageProvider::Unlist(I_TPacketizer* entry)
+{
+    // Only packetizers are listed; a receiver never is.
+    if (entry && entry->GetKind() == I_TPacketizer::kPacketizer) m_uploads.removeAll(static_cast<C_TResourcePacketizer*>(entry));
+}
+
 // ---- messages -------------------------------------------------------------------------------
 
 void C_TResourceImageProvider::ReceiveMessage(S_TMessage* message)
@@ -298,7 +304,7 @@ void C_TResourceImageProvider::Ret_NewResourceData(const S_TNewResourceData& m)
         if (I_TPacketizer* old = m_imageData.take(id)) {
             TLOG_WARNING(QStringLiteral("C_TResourceImageProvider::Ret_NewResourceData already have this texture ")
                          + QString::number(id));
-            m_uploads.removeAll(static_cast<C_TResourcePacketizer*>(old));
+            Unlist(old);
             delete old;
         }
         if (!m_downloadFolder.isEmpty()) {
@@ -475,7 +481,7 @@ void C_TResourceImageProvider::RemoveImageData(quint32 id)
         const quint64 size = entry->GetDescription().m_dataSize;
         m_loadedBytes = m_loadedBytes > size ? m_loadedBytes - size : 0;
     }
-    m_uploads.removeAll(static_cast<C_TResourcePacketizer*>(entry));
+    Unlist(entry);
     delete entry;
 }
 

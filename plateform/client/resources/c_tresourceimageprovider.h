@@ -103,6 +103,8 @@ private:
     // An announcement of data that this client sends itself (an echo, or anyone's): the
     // owner's packetizer must survive it.
     bool SendsOwnData(I_TPacketizer* entry, quint32 id) const;
+    // Takes an entry that leaves its table out of the upload list.
+    void Unlist(I_TPacketizer* entry);
     // Replaces the id's data object (under m_imageMutex) and counts the new bytes.
     void HoldImageData(quint32 id, C_TResourcePacketizer* entry, quint64 bytes);
     // A copy of the file at the cache path, written aside and renamed; true when it is there.

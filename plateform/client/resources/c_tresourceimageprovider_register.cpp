@@ -73,7 +73,7 @@ void C_TResourceImageProvider::HoldImageData(quint32 id, C_TResourcePacketizer* 
             const quint64 size = old->GetDescription().m_dataSize;
             m_loadedBytes = m_loadedBytes > size ? m_loadedBytes - size : 0;
         }
-        m_uploads.removeAll(static_cast<C_TResourcePacketizer*>(old));
+        Unlist(old);
         delete old;
     }
     m_imageData.insert(id, entry);
