@@ -462,6 +462,39 @@ TEST_F(ImageProvider, TheLastPacketCompletesThePicture)
     EXPECT_NE(Entry(kTheirs + 4), nullptr);
 }
 
+TEST_F(ImageProvider, DataThatFailsItsDigestOrItsPacketsNeverCompletes)
+{
+    const QByteArray data = ResourceTestFiles::Encode(ResourceTestFiles::Noise(40, 40), "PNG");
+    struct Case
+    {
+        const char* name;
+        bool wrongDigest;
+        bool shortPacket;
+    };
+    const Case cases[] = {{"another digest", true, false}, {"a packet one byte short", false, true}};
+    quint32 id = kTheirs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_TResourceImage* picture = Arrive(id);
+        Feed(ResourceTransfers::Preview(id, Jpg(10, 10)));
+        auto announce = ResourceTransfers::Announce(id, data);
+        if (c.wrongDigest) announce->m_md5 = ResourceTransfers::Md5("other bytes");
+        Feed(announce);
+        auto packets = ResourceTransfers::Packets(id, data);
+        if (c.shortPacket) packets.first()->m_buff.chop(1);
+        Log();
+        for (const auto& packet : packets) Feed(packet.get());
+        // Sent again whole, bytes of another digest still do not pass.
+        if (c.wrongDigest)
+            for (const auto& packet : ResourceTransfers::Packets(id, data)) Feed(packet.get());
+        EXPECT_TRUE(Log().filter(QStringLiteral("download complete")).isEmpty());
+        EXPECT_TRUE(picture->IsPreview()) << "it keeps its preview";
+        EXPECT_FALSE(Images()->CanGiveResource(picture, true));
+        EXPECT_FALSE(QFileInfo(CacheName(id, data)).exists());
+        ++id;
+    }
+}
+
 TEST_F(ImageProvider, ACacheFileThatCannotBeWrittenKeepsThePath)
 {
     const QString blocker = File(QStringLiteral("plain"));
