@@ -228,6 +228,22 @@ TEST_F(ImageProvider, TheOwnerAnswersAskTextureAndReceiveTexture)
     Feed(&received);
 }
 
+TEST_F(ImageProvider, InHighMemoryModeTheOwnersFullTextureCountsAsItsData)
+{
+    const quint32 id = Share(QStringLiteral("mine.png"));
+    C_TResourceImage* theirs = Arrive(kTheirs);
+    Feed(ResourceTransfers::Preview(kTheirs, Jpg(4, 4)));
+    theirs->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Filled(16, 16, Qt::red), "PNG"), true);
+    Images()->RemoveImageData(id);
+    ASSERT_NE(Image(id)->GetTexture(), nullptr);
+    EXPECT_FALSE(Images()->CanGiveResource(Image(id), true)) << "no data object";
+    m_main->SetHighMemoryMode(true);
+    EXPECT_TRUE(Images()->CanGiveResource(Image(id), true));
+    EXPECT_FALSE(Images()->CanGiveResource(theirs, true)) << "only the owner's picture";
+    EXPECT_FALSE(Images()->CanGiveResource(nullptr, true));
+    EXPECT_FALSE(Images()->CanGiveResource(nullptr, false));
+}
+
 TEST_F(ImageProvider, PreviewsArriveAsTextureBuffers)
 {
     C_TResourceImage* picture = Arrive(kTheirs, kOther, 640, 480);
