@@ -654,6 +654,9 @@ TEST_F(ImageProvider, RegistrationRefusesWhatIsNotAPicture)
     const QString empty = File(QStringLiteral("empty.png"));
     ASSERT_TRUE(ResourceTestFiles::WriteBytes(empty, QByteArray()));
     const QString gone = File(QStringLiteral("gone.png"));
+    // The header claims 65535 x 65535 and nothing follows it.
+    const QString crafted = File(QStringLiteral("big.png"));
+    ASSERT_TRUE(ResourceTestFiles::WriteBytes(crafted, ResourceTestFiles::CraftedPngHeader(65535, 65535)));
     struct Case
     {
         QString path;
@@ -663,6 +666,7 @@ TEST_F(ImageProvider, RegistrationRefusesWhatIsNotAPicture)
         {gone, QStringLiteral("ERROR C_TResourceImageProvider::GenerateTextureFromfiles() : %1 does not exist").arg(gone)},
         {empty, QStringLiteral("ERROR C_TResourceImageProvider::GenerateTextureFromfiles() : %1 is empty").arg(empty)},
         {text, QStringLiteral("ERROR C_TResourceImageProvider::GenerateTextureFromfiles() : %1 is not a picture").arg(text)},
+        {crafted, QStringLiteral("ERROR C_TResourceImageProvider::GenerateTextureFromfiles() : %1 is not a picture").arg(crafted)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
