@@ -7,6 +7,7 @@
 #include "c_ttestanswers.h"
 #include "c_ttestwatchdog.h"
 #include "c_ttexture.h"
+#include "tresourcetransfers.h"
 
 #include <thread>
 
@@ -272,8 +273,9 @@ TEST_F(ResourceImageEdit, LivePreviewAsksForItsDataOnce)
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceImageProvider::AskResource(3355443,true)"}));
 
     // The provider holds the complete data: loaded at once, every time it is asked.
+    ResourceTransfers::Deliver(*m_resources->GetImageProvider(), 3355443,
+                               ResourceTestFiles::Encode(ResourceTestFiles::Noise(64, 64), "PNG"));
     TestSupport::TraceClear();
-    C_TResourceImageProviderProbe::SetHoldsComplete(*m_resources->GetImageProvider(), true);
     sub->RequestData();
     EXPECT_EQ(TestSupport::Trace(), QStringList({"C_TResourceImageProvider::LoadFullTexture(3355443)"}));
 }

@@ -8,6 +8,7 @@
 #include "c_tresourcestreamimageprovider.h"
 #include "c_tresourcestreamvideoprovider.h"
 #include "i_tserversmanager.h"
+#include "tresourcetransfers.h"
 
 
 class ResourceManagerIds : public C_TResourceManagerWorld
@@ -260,14 +261,23 @@ TEST_F(ResourceManagerIds, ASharedPictureWithoutItsPreviewIsPlaceholderTwo)
 {
     ASSERT_TRUE(m_resources->InitSystemResources());
     Join(5, 0);
-    const quint32 id = m_resources->CreateResource(1, 4, File(QStringLiteral("gone.png")), QString(), true, false, 1, 0);
-    ASSERT_NE(id, 0u);
+    // Another user's picture (its block is slot 1's) arrives from the room.
+    constexpr quint32 kTheirs = C_TSynchCommonManager::kItemUserDefined * 2 + 7;
+    {
+        C_TResourceImage sent(m_resources, I_TResource::TLocal);
+        sent.SetID(kTheirs);
+        sent.SetPath(QStringLiteral("/on/their/machine/photo.png"));
+        sent.SetOwner(0x99);
+        sent.SetRect(0, 0, 16, 16);
+        ASSERT_TRUE(m_resources->AddItem(sent.ToSynchItem(0x99)));
+    }
     C_TResource* placeholder = m_resources->GetMappedResource(2);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_TRUE(placeholder->IsLive());
-    EXPECT_EQ(m_resources->GetResource(id), placeholder);
-    C_TResourceImageProviderProbe::SetPreview(*Images(), id, QByteArray("x"));
-    EXPECT_EQ(m_resources->GetResource(id), Image(id));
+    EXPECT_EQ(m_resources->GetResource(kTheirs), placeholder);
+    Images()->ReceiveMessage(
+        ResourceTransfers::Preview(kTheirs, ResourceTestFiles::Encode(ResourceTestFiles::Filled(4, 4, Qt::red), "JPG")).get());
+    EXPECT_EQ(m_resources->GetResource(kTheirs), Image(kTheirs));
 }
 
 TEST_F(ResourceManagerIds, DeletingASharedIdInATableSendsRemoveResOnBothChannels)

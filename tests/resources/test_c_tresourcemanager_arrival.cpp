@@ -5,6 +5,7 @@
 #include "c_tresourcemanagerworld.h"
 #include "c_tresourcestream.h"
 #include "i_tserialize.h"
+#include "tresourcetransfers.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -135,7 +136,7 @@ TEST_F(ResourceManagerArrival, AnotherUsersPictureStaysLiveAndAsksForItsPreview)
     EXPECT_EQ(picture->GetPixmap(), nullptr);
     EXPECT_FALSE(Opened(Log(), png));
     EXPECT_EQ(m_resources->GetResource(kShared * 3), Image(2));
-    C_TResourceImageProviderProbe::SetPreview(*Images(), kShared * 3, QByteArray("jpeg"));
+    Images()->ReceiveMessage(ResourceTransfers::Preview(kShared * 3, ResourceTestFiles::Encode(ResourceTestFiles::Filled(4, 4, Qt::red), "JPG")).get());
     EXPECT_EQ(m_resources->GetResource(kShared * 3), picture);
     // The same form again changes nothing.
     TestSupport::TraceClear();
@@ -196,7 +197,7 @@ TEST_F(ResourceManagerArrival, TheRemovalHookRunsTwiceAndDeletesOnce)
     m_resources->RequestResource(kShared * 3);
     m_resources->RequestResource(kShared * 3);
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TResourceImageProvider::AskResource(%1,true)").arg(kShared * 3)), 1);
-    C_TResourceImageProviderProbe::SetPreview(*Images(), kShared * 3, QByteArray("jpeg"));
+    Images()->ReceiveMessage(ResourceTransfers::Preview(kShared * 3, ResourceTestFiles::Encode(ResourceTestFiles::Filled(4, 4, Qt::red), "JPG")).get());
     const int deleted = Deleted("C_TResource");
     {
         C_TTestWatchdog watchdog(std::chrono::seconds(20), "the removal hook");

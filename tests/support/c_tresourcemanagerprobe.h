@@ -1,7 +1,11 @@
 #pragma once
 // What tests reach of the resource manager and its image provider beyond their operations.
 #include "c_tresourceimageprovider.h"
+#include "c_tmain.h"
+#include "c_tmutexlocker.h"
 #include "c_tresourcemanager.h"
+#include "c_tresourcepacketizer.h"
+#include "i_tpacketizer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,13 +31,30 @@ public:
 class C_TResourceImageProviderProbe
 {
 public:
-    // The preview of a picture arrived.
-    static void SetPreview(C_TResourceImageProvider& provider, quint32 id, const QByteArray& preview)
-    {
-        provider.m_previews.insert(id, preview);
-    }
     static QByteArray Preview(const C_TResourceImageProvider& provider, quint32 id) { return provider.m_previews.value(id); }
-    // The complete data of the pictures arrived (or went): CanGiveResource answers it for the
-    // full resolution.
-    static void SetHoldsComplete(C_TResourceImageProvider& provider, bool held) { provider.m_holdsComplete = held; }
+    // The transfer object of a picture's data; null when none is held.
+    static I_TPacketizer* Entry(C_TResourceImageProvider& provider, quint32 id)
+    {
+        C_TMutexLocker lock(&provider.m_imageMutex);
+        return provider.m_imageData.value(id, nullptr);
+    }
+    static QList<quint32> EntryIds(C_TResourceImageProvider& provider)
+    {
+        C_TMutexLocker lock(&provider.m_imageMutex);
+        return provider.m_imageData.keys();
+    }
+    static int EntryCount(C_TResourceImageProvider& provider)
+    {
+        C_TMutexLocker lock(&provider.m_imageMutex);
+        return provider.m_imageData.size();
+    }
+    static QList<C_TResourcePacketizer*> Uploads(const C_TResourceImageProvider& provider) { return provider.m_uploads; }
+    static quint64 LoadedBytes(const C_TResourceImageProvider& provider) { return provider.m_loadedBytes; }
+};
+
+// The controller's texture-memory budget, which its start-up derives from the machine.
+class C_TMainMemoryProbe
+{
+public:
+    static void SetTextureMemoryBudget(C_TMain& main, quint64 bytes) { main.m_textureMemoryBudget = bytes; }
 };

@@ -7,6 +7,8 @@
 #include "s_taskadditem.h"
 #include "s_taskremoveitem.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,14 @@
 #include <QUrl>
 
 namespace {
+// A file's MD5 as lower-case hexadecimal.
+QString Md5Hex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+}
+
 constexpr int kAskAddResource = S_TAskAddItem::kResourceType;
 constexpr int kRemoveResource = S_TAskRemoveItem::kResourceType;
 constexpr quint32 kBlock = 3355443;
@@ -85,10 +95,15 @@ protected:
         EXPECT_EQ(f.value("width"), "30");
         EXPECT_EQ(f.value("height"), "40");
         EXPECT_EQ(f.value("borders"), "1,2,3,4");
-        // The shared picture's preview has not come: the lookup answers placeholder 2.
-        const C_TDriverProcess::S_TAnswer shown = driver.Command(QStringLiteral("resget %1").arg(picture));
-        EXPECT_TRUE(shown.m_ok) << shown.m_line.toStdString();
-        EXPECT_EQ(shown.Word(0), QString::number(kPlaceholderLive)) << driver.Name().toStdString();
+        // The lookup answers placeholder 2 until the shared picture's preview has come, then the
+        // picture itself.
+        QString shown;
+        EXPECT_TRUE(C_TRoomServerPeer::WaitUntil([&] {
+            const C_TDriverProcess::S_TAnswer a = driver.Command(QStringLiteral("resget %1").arg(picture));
+            shown = a.m_ok ? a.Word(0) : QString();
+            return shown != QString::number(kPlaceholderLive);
+        })) << driver.Name().toStdString();
+        EXPECT_EQ(shown, QString::number(picture)) << driver.Name().toStdString();
     }
 };
 
@@ -123,7 +138,10 @@ TEST_F(LiveResources, PicturesAreAnnouncedArriveWholeAndLeaveEverywhere)
     const QJsonObject s = records[1].value(QStringLiteral("resource")).toObject();
     EXPECT_EQ(p.value(QStringLiteral("id")).toVariant().toUInt(), picture);
     EXPECT_EQ(Entry(p, 0).value(QStringLiteral("bytes")).toString(), QStringLiteral("0104"));
-    EXPECT_EQ(Entry(p, 1).value(QStringLiteral("path")).toString(), path);
+    // Registered, the picture names its copy in A's cache folder: the id in base 36, "#", the MD5.
+    EXPECT_TRUE(Entry(p, 1).value(QStringLiteral("path")).toString().endsWith(QString::number(picture, 36) + QLatin1Char('#') +
+                                                                              Md5Hex(path)))
+        << Entry(p, 1).value(QStringLiteral("path")).toString().toStdString();
     EXPECT_EQ(Entry(p, 1).value(QStringLiteral("owner")).toString(), QString::number(m_userA));
     EXPECT_EQ(p.value(QStringLiteral("owner")).toString(), QString::number(m_userA));
     const QJsonObject pImage = Entry(p, 2);

@@ -481,6 +481,8 @@ private:
     // Options 18 and 34 both on: the package under development keeps its files.
     bool IsEditingPackage();
     friend class C_TSingleton<C_TMain>;
+    // Tests set the texture-memory budget that start-up derives from the machine.
+    friend class C_TMainMemoryProbe;
 
     C_TMain();
 

@@ -44,6 +44,25 @@ QString ImageNoResourcePath()
     return folder + QStringLiteral("/nores.png");
 }
 
+// Cuts the corners of a picture that asks for rounding (scripts' pictures), wherever its
+// pixels came from.
+void RoundCorners(QPixmap& texture, qint16 cornerRounding)
+{
+    if (cornerRounding <= 0 || texture.isNull()) return;
+    const int rounding = qMin<int>(cornerRounding, qMin(texture.width() / 2, texture.height() / 2));
+    QBitmap corners(texture.size());
+    corners.clear();
+    QPainter painter(&corners);
+    painter.setPen(Qt::color1);
+    painter.setBrush(Qt::color1);
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    painter.drawRoundRect(QRect(QPoint(0, 0), texture.size()), rounding, rounding);
+    QT_WARNING_POP
+    painter.end();
+    texture.setMask(corners);
+}
+
 void ReleaseImagePicture(C_TResourceManager* manager, C_TTexture* texture, C_TBitMask* mask)
 {
     if (manager) {
@@ -289,20 +308,7 @@ void C_TResourceImage::LoadRessource()
         m_texture = new C_TTexture(true);
         m_texture->AddRef();
         *m_texture = QPixmap::fromImage(reader.read());
-        if (m_cornerRounding > 0 && !m_texture->isNull()) {
-            const int rounding = qMin<int>(m_cornerRounding, qMin(m_texture->width() / 2, m_texture->height() / 2));
-            QBitmap corners(m_texture->size());
-            corners.clear();
-            QPainter painter(&corners);
-            painter.setPen(Qt::color1);
-            painter.setBrush(Qt::color1);
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            painter.drawRoundRect(QRect(QPoint(0, 0), m_texture->size()), rounding, rounding);
-            QT_WARNING_POP
-            painter.end();
-            m_texture->setMask(corners);
-        }
+        RoundCorners(*m_texture, m_cornerRounding);
         OnTextureLoaded();
         BuildReducedTextures();
         tooBig = ImageTooBig(m_texture->size());
@@ -353,8 +359,16 @@ void C_TResourceImage::LoadFromData(const QByteArray& data, bool full)
     m_texture = new C_TTexture(full);
     m_texture->AddRef();
     *m_texture = QPixmap::fromImage(std::move(picture));
+    if (full) RoundCorners(*m_texture, m_cornerRounding);
     m_preview = full ? 0 : 1;
     OnTextureLoaded();
+    // Sub-pictures show this picture: their scene objects must take the new texture too.
+    if (!m_manager) return;
+    for (quint32 id : m_manager->GetResourceIDs()) {
+        C_TResource* resource = m_manager->GetMappedResource(id);
+        auto* sub = resource && resource->GetType() == TBitmap ? dynamic_cast<C_TResourceImage*>(resource) : nullptr;
+        if (sub && sub->m_parent == this) sub->m_changed = true;
+    }
 }
 
 void C_TResourceImage::SetImage(const QImage& image)

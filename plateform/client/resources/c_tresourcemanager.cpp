@@ -25,9 +25,13 @@
 #include "c_tresourcevideostream.h"
 #include "c_tsynchresource.h"
 #include "c_ttexture.h"
+#include "i_tsequencerclient.h"
+#include "i_tserversmanager.h"
 #include "qtqrcode.h"
 #include "qtqrcodepainter.h"
 #include "s_tguiprogress.h"
+#include "s_ttexturebuffer.h"
+#include "tchannels.h"
 #include "tconnectionstatus.h"
 #include "tcrc24.h"
 #include "tguimessagecodes.h"
@@ -101,6 +105,24 @@ quint16 Crc16Of(const QString& name)
 bool ClimbsOut(const QString& path)
 {
     return path.count(QStringLiteral("..")) >= 2;
+}
+
+// The copy that registration made in one of this user's session folders of the cache: a file
+// directly in "Sessions/<session>/" or "Permanents/<session>/", named after the id in base 36
+// and "#".
+bool IsOwnCacheCopy(const QString& path, quint32 id)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile()) return false;
+    if (!file.fileName().startsWith(QString::number(id, 36) + QLatin1Char('#'))) return false;
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    if (!paths) return false;
+    const QString parent = QFileInfo(file.canonicalPath()).canonicalPath();
+    for (const QString& folder : {paths->GetSessionsFolder(), paths->GetPermanentsFolder()}) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && parent == root) return true;
+    }
+    return false;
 }
 
 C_TResourceImage* AsImage(C_TResource* resource)
@@ -505,7 +527,14 @@ quint32 C_TResourceManager::CreateResource(qint32 kind, qint32 location, const Q
         if (IsSharedLocalImage(id, resource)) {
             quint32 width = 0;
             quint32 height = 0;
-            if (m_imageProvider) m_imageProvider->GenerateTextureFromfiles(id, QString(), path, width, height, false);
+            // A file that is not a picture is never offered to the room as one.
+            if (m_imageProvider && !m_imageProvider->GenerateTextureFromfiles(id, QString(), path, width, height, false)) {
+                Lock();
+                m_resources.remove(id);
+                DeleteHeld(resource);
+                Unlock();
+                return 0;
+            }
             static_cast<C_TResourceImage*>(resource)->SetRect(0, 0, int(width), int(height));
         }
         PublishResource(resource, nullptr, false);
@@ -546,12 +575,16 @@ bool C_TResourceManager::SessionInTable()
 quint32 C_TResourceManager::PublishResource(C_TResource* resource, C_TResource* parent, bool give)
 {
     TASSERT_GUI_THREAD();
-    Q_UNUSED(give);  // the pictures' data is handed over with the image provider
     if (!resource) return 0;
     const quint64 me = GetLocalUserID();
     if (resource->IsFile() && resource->GetLocation() == I_TResource::TLocal) {
         resource->SetInUse(true);
         static_cast<C_TResourceLocalFile*>(resource)->SetOwner(me);
+        // A clone never sends: its pictures' data is the original manager's to give.
+        if (resource->GetType() == I_TResource::TBitmap && m_imageProvider && !m_clone) {
+            m_imageProvider->GiveResource(resource->GetID(), false);
+            if (give) m_imageProvider->GiveResource(resource->GetID(), true);
+        }
     }
     if (resource->GetType() == I_TResource::TImageStream || resource->GetType() == I_TResource::TVideoStream)
         static_cast<C_TResourceStream*>(resource)->SetOwner(me);
@@ -590,11 +623,45 @@ void C_TResourceManager::OnNewItem(I_TSynchItem* item)
     if (IsSharedLocalImage(id, resource)) {
         auto* image = static_cast<C_TResourceImage*>(resource);
         image->SetNoMask(true);
-        // Its path names a file on its owner's machine: live, it is never opened here.
-        if (image->GetOwner() != GetLocalUserID()) {
-            image->SetLive(true);
-            if (m_imageProvider) m_imageProvider->AskResource(id, false);
+        if (m_imageProvider && m_imageProvider->HasPreview(id)) {
+            if (m_imageProvider->CanGiveResource(resource, true)) m_imageProvider->LoadFullTexture(id);
+            else m_imageProvider->LoadPreviewTexture(id);
+            return;
         }
+        if (image->GetOwner() == GetLocalUserID()) {
+            // This user's picture back from the room: registered again, but only from the copy
+            // this client's cache made of it; any other path came with the form.
+            const QString full = image->GetFullPath();
+            quint32 width = 0;
+            quint32 height = 0;
+            bool registered = false;
+            if (m_imageProvider && IsOwnCacheCopy(full, id)) {
+                QString small = full;
+                if (small.size() >= 5) small[small.size() - 5] = QLatin1Char('s');
+                registered = m_imageProvider->GenerateTextureFromfiles(id, small, full, width, height, false);
+            }
+            if (registered) {
+                S_TTextureBuffer announce;
+                announce.m_resID = id;
+                announce.m_fullRes = false;
+                I_TServersManager* servers = I_TServersManager::Get();
+                if (I_TSequencerClient* file = servers ? servers->GetSequencerClient(TChannel::kFile) : nullptr)
+                    file->TSendMessage(&announce);
+            } else if (m_imageProvider) {
+                m_imageProvider->AskResource(id, false);
+            }
+            return;
+        }
+        // Its path names a file on its owner's machine: live, it is never opened here.
+        image->SetLive(true);
+        if (m_imageProvider) m_imageProvider->AskResource(id, false);
+        return;
+    }
+    if (IsUserDefinedID(id) && resource->GetType() == I_TResource::TImageStream && m_imageStreamProvider
+        && !m_imageStreamProvider->HasResource(id)
+        && static_cast<C_TResourceStream*>(resource)->GetOwner() != GetLocalUserID()) {
+        resource->SetLive(true);
+        m_imageStreamProvider->AskTexture(id);
     }
 }
 
@@ -689,7 +756,7 @@ bool C_TResourceManager::InitSystemResources()
     delete m_imageProvider;
     delete m_imageStreamProvider;
     delete m_videoStreamProvider;
-    m_imageProvider = new C_TResourceImageProvider();
+    m_imageProvider = new C_TResourceImageProvider(this);
     m_imageStreamProvider = new C_TResourceStreamImageProvider();
     m_videoStreamProvider = new C_TResourceStreamVideoProvider();
 
@@ -877,7 +944,6 @@ quint32 C_TResourceManager::CreateQRCodeResource(const QString& text, int size)
     return CreateLocalResourceFromImage(image, QStringLiteral("QRCODE#") + text);
 }
 
-// The three below need the image provider's transfers; nothing calls them yet.
 quint32 C_TResourceManager::CreateSharedFile(const QString& path)
 {
     TASSERT_GUI_THREAD();
@@ -897,18 +963,41 @@ quint32 C_TResourceManager::CreateSharedFile(const QString& path)
     return id;
 }
 
-quint32 C_TResourceManager::CreateSharedImageFromFiles(const QString&, qint32, bool)
+quint32 C_TResourceManager::CreateSharedImageFromFiles(const QString& base, qint32 format, bool flag)
 {
-    TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedImageFromFiles"));
-    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedImageFromFiles() > not available: shared data does not travel yet"));
-    return 0;
+    TASSERT_GUI_THREAD();
+    auto* image = new C_TResourceImage(this, I_TResource::TLocal);
+    image->SetNoMask(true);
+    const QString big = base + (format == 2 ? QStringLiteral("_b.png") : QStringLiteral("_b.jpg"));
+    const QString small = base + QStringLiteral("_s.jpg");
+    image->SetPath(big);
+    const quint32 id = NewItemID();
+    image->SetID(id);
+    Insert(id, image);
+    if (m_imageProvider) {
+        quint32 width = 0;
+        quint32 height = 0;
+        m_imageProvider->GenerateTextureFromfiles(id, small, big, width, height, flag);
+    }
+    PublishResource(image, nullptr, false);
+    return id;
 }
 
-quint32 C_TResourceManager::CreateSharedImageFromImage(const QImage&, bool)
+quint32 C_TResourceManager::CreateSharedImageFromImage(const QImage& picture, bool flag)
 {
-    TSTANDIN(QStringLiteral("C_TResourceManager::CreateSharedImageFromImage"));
-    TLOG_ERROR(QStringLiteral("C_TResourceManager::CreateSharedImageFromImage() > not available: shared data does not travel yet"));
-    return 0;
+    TASSERT_GUI_THREAD();
+    auto* image = new C_TResourceImage(this, I_TResource::TLocal);
+    const quint32 id = NewItemID();
+    image->SetID(id);
+    Insert(id, image);
+    image->SetNoMask(true);
+    if (m_imageProvider) {
+        quint32 width = 0;
+        quint32 height = 0;
+        m_imageProvider->GenerateTextureFromImage(id, picture, width, height, flag);
+    }
+    PublishResource(image, nullptr, flag);
+    return id;
 }
 
 void C_TResourceManager::ReleaseTexture(C_TTexture* texture, C_TBitMask* mask)

@@ -26,11 +26,9 @@ class I_ResourceContentProvider;
 // deletes them, keeps the three content providers, publishes its resources to the room and
 // turns the arriving synchronised forms into resource objects.
 //
-// Some operations are stand-ins until resource data travels between users:
-// CreateSharedImageFromFiles and CreateSharedImageFromImage record their call, log their
-// ERROR line and answer 0. CreateSharedFile is real: the image provider shares the file, and
-// a file it refuses leaves no resource. An arriving picture of another user is kept live
-// (its path names a file on that user's machine) and its preview is asked for.
+// An arriving picture of another user is kept live (its path names a file on that user's
+// machine) and its preview is asked for; this user's own picture coming back is registered
+// again only from its cache copy. A shared file the image provider refuses leaves no resource.
 //
 // Threads: GUI thread, except Lock/GetResource/Unlock from media threads around stream
 // updates. Insertions and removals take the mutex; GUI-thread lookups do not. A lookup that

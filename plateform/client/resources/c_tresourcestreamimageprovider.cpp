@@ -1,5 +1,6 @@
 #include "c_tresourcestreamimageprovider.h"
 
+#include "timageencoding.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tcalltrace.h"
 #include "c_tdllremotecontrol.h"
@@ -41,15 +42,6 @@ const QString kRet = QStringLiteral("C_TResourceStreamImageProvider::Ret_Texture
 
 // The comparison's sampling phases, (x parity, y parity): four calls cover every pixel.
 constexpr int kPhases[4][2] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
-
-QByteArray Encode(const QImage& image, const char* format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
 
 // 4 bits a channel: each channel becomes its high nibble repeated (a multiple of 17).
 void ReduceToRgb444(QImage& image)
@@ -302,11 +294,11 @@ bool C_TResourceStreamImageProvider::SendFrame(quint32 id, QImage& image, QList<
         rectangles.append(rect);
         S_TSplittedTextureBuffer::S_TPart part;
         part.m_index = quint16(index);
-        part.m_data = Encode(tile, "PNG", -1);
+        part.m_data = EncodePicture(tile, "PNG", -1);
         part.m_format = kFormatPng;
         if (!EstimatedImageSizeExceeds(quality, quint32(rect.width()), quint32(rect.height()),
                                        quint32(part.m_data.size()))) {
-            part.m_data = Encode(tile, "JPG", quality);
+            part.m_data = EncodePicture(tile, "JPG", quality);
             part.m_format = kFormatJpg;
         }
         message->m_parts.append(part);
@@ -451,16 +443,16 @@ void C_TResourceStreamImageProvider::SendFullPicture(quint32 id, bool forced)
     S_TSplittedTextureBuffer::S_TPart part;
     if (forced || stream.m_lowColour) {
         part.m_format = kFormatJpg;
-        part.m_data = Encode(picture, "JPG", quality);
+        part.m_data = EncodePicture(picture, "JPG", quality);
     } else {
-        part.m_data = Encode(picture, "PNG", -1);
+        part.m_data = EncodePicture(picture, "PNG", -1);
         if (EstimatedImageSizeExceeds(quality, quint32(picture.width()), quint32(picture.height()),
                                       quint32(part.m_data.size()))) {
             part.m_format = kFormatPng;
             if (stream.m_jpgCount > 0) --stream.m_jpgCount;
         } else {
             part.m_format = kFormatJpg;
-            part.m_data = Encode(picture, "JPG", quality);
+            part.m_data = EncodePicture(picture, "JPG", quality);
             ++stream.m_jpgCount;
         }
     }
