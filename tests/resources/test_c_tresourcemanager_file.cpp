@@ -284,7 +284,7 @@ TEST_F(ResourceFile, LoadBringsThePicturesBackAsTheLocalUsers)
 
 // What the image provider sends for the loaded pictures; needs its registration to make the
 // data and the preview.
-TEST_F(ResourceFile, DISABLED_LoadProviderMessagesShareEachPicture)
+TEST_F(ResourceFile, LoadProviderMessagesShareEachPicture)
 {
     TwoPictures();
     ASSERT_TRUE(m_resources->Save(m_folder));
