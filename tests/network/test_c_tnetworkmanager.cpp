@@ -1,10 +1,13 @@
 // ctest: one process per case
+// (A case runs DeleteComponents, which shuts the process's log for good: later cases would log nothing.)
 // The network-state thread against the fake back end and the helper program (the real one
 // unless a case scripts another), and its pure parts alone.
 #include "c_tbackendclientfixture.h"
 #include "c_teventmanager.h"
+#include "c_thttp.h"
 #include "c_tnetworkhelper.h"
 #include "c_tnetworkmanager.h"
+#include "c_tnetworkstate.h"
 #include "c_tpathmanager.h"
 #include "c_tscriptedhelperprogram.h"
 #include "c_ttestclock.h"

@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (After the unplugged channels' case, a later case's media channel answers one probe twice: not traced yet.)
 #include "c_tclock.h"
 #include "c_teventmanager.h"
 #include "c_tlogfile.h"
