@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (The fuzz case's messages stop the controller, whose next step shuts the process's log for good.)
 // Core messages through the window: what the receiving stage keeps, the boxes it shows, and
 // the actions of the account, connection and join codes.
 #include "c_tcalltracerecorder.h"
