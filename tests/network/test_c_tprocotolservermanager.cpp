@@ -1,5 +1,6 @@
 // ctest: one process per case
-// (After the unplugged channels' case, a later case's media channel answers one probe twice: not traced yet.)
+// (A new connection's first probe waits only until the process's probe clock passes 2.5 s: in an
+// older process the media case's channel sends its own probe beside the answer it checks.)
 #include "c_tclock.h"
 #include "c_teventmanager.h"
 #include "c_tlogfile.h"
