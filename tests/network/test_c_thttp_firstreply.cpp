@@ -14,6 +14,7 @@
 #include "testsupport.h"
 #include "tloglevellines.h"
 #include "c_ttestseams.h"
+#include "tcontrollerreset.h"
 
 #include <QTimer>
 #include <cjson/cJSON.h>
@@ -24,6 +25,12 @@
 class C_THttpFirstReply : public ::testing::Test
 {
 protected:
+    C_THttpFirstReply() { TestSupport::MarkHome(); }
+    ~C_THttpFirstReply() override
+    {
+        m_http.reset();
+        TestSupport::EndController();
+    }
     void SetUp() override
     {
         m_main = C_TMain::Create();
