@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The private chats' month files: what a line writes, what a chat reloads, and what damaged
 // or foreign files give.
 #include "c_tchathistory.h"
@@ -8,6 +7,7 @@
 #include "c_tsynchchat.h"
 #include "c_ttestclock.h"
 #include "tchattestsupport.h"
+#include "tcontrollerreset.h"
 #include "tloglevellines.h"
 
 #include <QJsonDocument>
@@ -26,6 +26,8 @@ constexpr quint64 kHistoryContact = 0x1f;
 class ChatHistoryFiles : public ::testing::Test
 {
 protected:
+    ChatHistoryFiles() { TestSupport::MarkHome(); }
+    ~ChatHistoryFiles() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = StartController(*m_clock);

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The chat manager and its chats: ids, finding chats, members, nicks, meeting status and
 // received invitations.
 #include "c_tchatinstance.h"
@@ -12,6 +11,7 @@
 #include "s_tnewuserdescription.h"
 #include "c_ttestclock.h"
 #include "tchattestsupport.h"
+#include "tcontrollerreset.h"
 #include "tloglevellines.h"
 #include "tscripteventtypes.h"
 
@@ -26,6 +26,8 @@ constexpr quint64 kManagerOwn = 0x1a2b;
 class ChatManager : public ::testing::Test
 {
 protected:
+    ChatManager() { TestSupport::MarkHome(); }
+    ~ChatManager() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = StartController(*m_clock);

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The contact book and its friendship queues against the fake back end (world W1, signed in
 // as ann), driven tick by tick with the test clock.
 #include "c_tbackendpeer.h"
@@ -17,6 +16,8 @@
 #include "tguimessagecodes.h"
 #include "tloglevellines.h"
 #include "tscripteventtypes.h"
+#include "tcontrollerreset.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,11 +36,19 @@ QJsonObject Answer(int status)
 class ContactBook : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    ContactBook() { TestSupport::MarkHome(); }
+    ~ContactBook() override
+    {
+        C_TBackendPeer::RestoreDeployment();
+        TestSupport::EndController();
+    }
     void SetUp() override
     {
         m_main = C_TMain::Create();
         m_main->Init();
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         m_main->AttachGUI(&m_gui, nullptr, false, false, true);
         m_book = m_main->GetContactManager();
         TestLogLines::TakeLevelAndText();
@@ -82,7 +91,7 @@ protected:
 
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
     C_TRecordingAdminGUI m_gui;
     C_TContactManager* m_book = nullptr;
 };

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The contact-server connection against the room-server peer's contact mode (key
 // 00112233445566778899aabbccddeeff), signed in as ann through the fake back end: the login,
 // the sender id, the one-message-per-tick queue and what received frames do.
@@ -26,6 +25,8 @@
 #include "tloglevellines.h"
 #include "tscripteventtypes.h"
 #include "c_ttestseams.h"
+#include "tcontrollerreset.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,10 +46,18 @@ constexpr quint64 kBob = 0x2c3d;
 class ContactServer : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    ContactServer() { TestSupport::MarkHome(); }
+    ~ContactServer() override
+    {
+        C_TBackendPeer::RestoreDeployment();
+        TestSupport::EndController();
+    }
     void SetUp() override
     {
         m_main = ChatTest::StartController(*m_clock);
-        ASSERT_TRUE(m_backEnd.StartAsApiHost()) << m_backEnd.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         m_main->AttachGUI(&m_gui, nullptr, false, false, true);
         ASSERT_TRUE(m_peer.Start({"--contact", "--key", TestSupport::kContactKey}))
             << m_peer.ErrorText().toStdString();
@@ -139,7 +148,7 @@ protected:
 
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;
-    C_TBackendPeer m_backEnd;
+    C_TBackendPeer& m_backEnd = C_TSharedBackendPeer::Peer();
     C_TRoomServerPeer m_peer;
     C_TRecordingAdminGUI m_gui;
 };

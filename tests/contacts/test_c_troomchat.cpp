@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The room chat: "chat.txt" and the zone transcript of a saved table, ALL_CHAT at a table's
 // start, and the replacement of the room chat.
 #include "c_tcalltracerecorder.h"
@@ -11,6 +10,7 @@
 #include "c_ttestclock.h"
 #include "s_tallchat.h"
 #include "tchattestsupport.h"
+#include "tcontrollerreset.h"
 #include "tloglevellines.h"
 #include "tscripteventtypes.h"
 
@@ -29,6 +29,8 @@ using namespace ChatTest;
 class RoomChat : public ::testing::Test
 {
 protected:
+    RoomChat() { TestSupport::MarkHome(); }
+    ~RoomChat() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = StartController(*m_clock);

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The account-creation panel and its form "CreateAccountPanel": the object tree with its
 // texts, contexts and properties; the nickname proposal; the captions that follow the
 // parent's height; the focus rule and the way back to the login panel.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The join panel and its form "JoinPanel": the object tree and texts with their context, the
 // error state with its one text, the re-wording on a language change and the focus rule.
 #include "c_tjoinpanel.h"

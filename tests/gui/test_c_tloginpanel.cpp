@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The login panel and its form "LoginPanel": the object tree with its texts, contexts and
 // properties; the panel's steps; the existence check against the fake back end, its guard
 // while it waits and every way it leads to the account panel; the link texts and the focus.
@@ -15,6 +14,9 @@
 #include "ttestthemes.h"
 #include "ui_loginpanel.h"
 #include "c_ttestseams.h"
+#include "c_tpathmanager.h"
+#include "tcontrollerreset.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -201,7 +203,21 @@ TEST(LoginPanelForm, TextsAreTranslatedInTheFormsContextAndKeepTheirPlaceholders
     EXPECT_EQ(ui.m_errorLogin->text(), "Votre email est invalide");
 }
 
-TEST(LoginPanel, ConstructionState)
+// A case may make the controller and choose a theme: both end with it.
+class LoginPanel : public ::testing::Test
+{
+protected:
+    LoginPanel() : m_theme(C_TPathManager::GetCurrentThemeName()) { TestSupport::MarkHome(); }
+    ~LoginPanel() override
+    {
+        C_TPathManager::SetCurrentThemeName(m_theme);
+        TestSupport::EndController();
+    }
+
+    const QString m_theme;
+};
+
+TEST_F(LoginPanel, ConstructionState)
 {
     QWidget window;
     C_TLoginPanel panel(&window, nullptr);
@@ -238,7 +254,7 @@ TEST(LoginPanel, ConstructionState)
         EXPECT_EQ(TestSupport::NextTabStop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
 }
 
-TEST(LoginPanel, TheTwoSteps)
+TEST_F(LoginPanel, TheTwoSteps)
 {
     QWidget window;
     C_TLoginPanel panel(&window, nullptr);
@@ -281,7 +297,7 @@ TEST(LoginPanel, TheTwoSteps)
     EXPECT_TRUE(ui.labelChangeAccount->isHidden());
 }
 
-TEST(LoginPanel, WithoutBackEndOrWindowTheCheckLeavesThePanelAsItWas)
+TEST_F(LoginPanel, WithoutBackEndOrWindowTheCheckLeavesThePanelAsItWas)
 {
     // No controller: no back-end client, no account panel to hand over to.
     ASSERT_EQ(C_TNoluBE::Get(), nullptr);
@@ -296,7 +312,7 @@ TEST(LoginPanel, WithoutBackEndOrWindowTheCheckLeavesThePanelAsItWas)
     EXPECT_FALSE(panel.IsCheckingEmail());
 }
 
-TEST(LoginPanel, RetranslateFillsTheTranslatedTemplates)
+TEST_F(LoginPanel, RetranslateFillsTheTranslatedTemplates)
 {
     QWidget window;
     C_TLoginPanel panel(&window, nullptr);
@@ -319,7 +335,7 @@ TEST(LoginPanel, RetranslateFillsTheTranslatedTemplates)
     EXPECT_EQ(panel.GetUi().m_chooseLanguage->GetIconLabel()->pixmap(Qt::ReturnByValue).size(), QSize(8, 8));
 }
 
-TEST(LoginPanel, ShowingFocusesTheEmailFieldUnlessItIsLocked)
+TEST_F(LoginPanel, ShowingFocusesTheEmailFieldUnlessItIsLocked)
 {
     C_TPanelHost host;
     host.MakePanels();
@@ -339,7 +355,7 @@ TEST(LoginPanel, ShowingFocusesTheEmailFieldUnlessItIsLocked)
     EXPECT_EQ(host.Window()->focusWidget(), login) << "the locked e-mail field refuses it";
 }
 
-TEST(LoginPanel, TheEyeIconsComeFromTheTheme)
+TEST_F(LoginPanel, TheEyeIconsComeFromTheTheme)
 {
     C_TMain* main = C_TMain::Create();
     ASSERT_NE(main, nullptr);
@@ -366,6 +382,10 @@ TEST(LoginPanel, TheEyeIconsComeFromTheTheme)
 class LoginPanelCheck : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    LoginPanelCheck() { TestSupport::MarkHome(); }
+    ~LoginPanelCheck() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = C_TMain::Create();
@@ -373,7 +393,7 @@ protected:
         m_main->Init();
         m_main->AttachGUI(&m_host);
         ASSERT_NE(C_TNoluBE::Get(), nullptr);
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         m_host.MakePanels();
         m_host.Account()->hide();
         m_host.Join()->hide();
@@ -394,7 +414,7 @@ protected:
 
     C_TMain* m_main = nullptr;
     C_TPanelHost m_host;
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
     C_TLoginPanel* m_login = nullptr;
 };
 

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The small shared widgets: the iconed line edit and combo box, the clickable and section
 // labels, the background frame's progress shade, the four event filters and the chat colours.
 #include "c_tbackgroundframe.h"
@@ -13,6 +12,8 @@
 #include "t_transparentmousehandler.h"
 #include "testsupport.h"
 #include "ttestthemes.h"
+#include "tcontrollerreset.h"
+#include "c_tpathmanager.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -145,6 +146,13 @@ TEST(SectionLabel, TheIconIsPaintedAtTheLeftVerticallyCentred)
 class BackgroundFrame : public ::testing::Test
 {
 protected:
+    BackgroundFrame() : m_theme(C_TPathManager::GetCurrentThemeName()) { TestSupport::MarkHome(); }
+    // The theme the case chose ends with its controller.
+    ~BackgroundFrame() override
+    {
+        C_TPathManager::SetCurrentThemeName(m_theme);
+        TestSupport::EndController();
+    }
     void SetUp() override
     {
         C_TMain* main = C_TMain::Create();
@@ -173,6 +181,7 @@ protected:
     }
 
     QMap<QString, QByteArray> m_files;
+    const QString m_theme;
 };
 
 TEST_F(BackgroundFrame, ThePercentageShadesWhatIsNotDoneYet)
@@ -346,7 +355,20 @@ TEST(EventFilters, NoWheelMouseHandlerKeepsTheWheelFromTheWidget)
     }
 }
 
-TEST(ChatColours, DefaultsAndTheThemeStep)
+// The chat colours are the process's: a case leaves the defaults behind.
+class ChatColours : public ::testing::Test
+{
+protected:
+    ~ChatColours() override
+    {
+        for (int i = 0; i < int(ChatThemeColors::COLOR_COUNT); ++i) {
+            const auto which = ChatThemeColors::E_TColor(i);
+            ChatThemeColors::Set(which, ChatThemeColors::Default(which));
+        }
+    }
+};
+
+TEST_F(ChatColours, DefaultsAndTheThemeStep)
 {
     struct S_TCase
     {

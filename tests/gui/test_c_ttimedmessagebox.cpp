@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The self-closing message box: ids taken before the box exists, its title, flags and
 // life, the answers it gives through the caller's slot (the ticks delivered by the test),
 // and the four shorthands.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The panel base: where each dock mode puts a panel in its parent's area, which operations
 // move it and which only store, the floating flag, the table redraw on show and hide, and the
 // focus hand-back to the renderer widget.
@@ -6,6 +5,7 @@
 #include "c_trecordingadmingui.h"
 #include "c_trenderer2dqtsoft.h"
 #include "c_twidgetlua.h"
+#include "tcontrollerreset.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -205,6 +205,8 @@ TEST(WidgetLuaPlacement, ANonFloatingPanelGoesToTheOriginAndStaysThere)
 class WidgetLuaRedraw : public ::testing::Test
 {
 protected:
+    WidgetLuaRedraw() { TestSupport::MarkHome(); }
+    ~WidgetLuaRedraw() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = C_TMain::Create();

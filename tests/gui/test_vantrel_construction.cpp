@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The main window's construction, its form, the start and the core tick, the About dialog
 // and the GUI shut-down.
 #include "c_tcalltracerecorder.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The join by a typed code, in-process with the demo world: the real controller and window,
 // the real clock (the window's own start and update timers drive the core), the demo
 // launcher's back end as the API host and its room-server peer as the room's servers. Each
@@ -19,6 +18,7 @@
 #include "tguimessagecodes.h"
 #include "tguiresultcodes.h"
 #include "vantrel.h"
+#include "tcontrollerreset.h"
 
 #include <QJsonObject>
 #include <QLineEdit>
@@ -55,6 +55,8 @@ public:
 class VantrelDemoJoin : public ::testing::Test
 {
 protected:
+    VantrelDemoJoin() { TestSupport::MarkHome(); }
+    ~VantrelDemoJoin() override { TestSupport::EndController(); }
     void SetUp() override
     {
         ASSERT_TRUE(m_world.Start()) << m_world.ErrorText().toStdString();

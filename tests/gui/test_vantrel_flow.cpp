@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The login, account, room-creation and join slots: the commands they queue, byte for byte,
 // and the pages, panels and titles of a table's start and end.
 #include "c_tcalltracerecorder.h"

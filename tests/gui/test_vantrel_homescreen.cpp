@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The home-screen stand-in: the panels it shows for the login status events, the room list
 // it fills from the back end's rooms, and the join from that list.
 #include "c_tbackendpeer.h"
@@ -13,6 +12,7 @@
 #include "tscripteventtypes.h"
 #include "testsupport.h"
 #include "tvantrelworld.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -36,10 +36,12 @@ protected:
 class VantrelHomeRooms : public VantrelHome
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
     void SetUp() override
     {
         VantrelHome::SetUp();
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
     }
     void TearDown() override
     {
@@ -54,7 +56,7 @@ protected:
         image.save(&buffer, "PNG");
         return bytes;
     }
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
 };
 }  // namespace
 

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The central page switch against the network, maintenance and start state; hiding the
 // panels; saving the geometry; closing the window.
 #include "c_tcalltracerecorder.h"

@@ -1,6 +1,5 @@
 // The option store: reading, writing, the side effects of options and named keys, the
 // common keys, option names, the settings message and concurrent use.
-// ctest: one process per case
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_ttestanswers.h"
@@ -19,6 +18,7 @@
 #include "tguimessagecodes.h"
 #include "tscripteventtypes.h"
 #include "c_ttestseams.h"
+#include "tcontrollerreset.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -47,7 +47,15 @@ int Messages71(const C_TRecordingAdminGUI& gui)
 }
 }  // namespace
 
-TEST(OptionStore, ReadsWithoutAddingKeysAndParsesOptionsAsUnsigned)
+// Each case's controller ends with the case.
+class OptionStore : public ::testing::Test
+{
+protected:
+    OptionStore() { TestSupport::MarkHome(); }
+    ~OptionStore() override { TestSupport::EndController(); }
+};
+
+TEST_F(OptionStore, ReadsWithoutAddingKeysAndParsesOptionsAsUnsigned)
 {
     C_TMain* main = FreshStore();
     EXPECT_EQ(main->GetConfOption(6), 0u);
@@ -90,7 +98,7 @@ TEST(OptionStore, ReadsWithoutAddingKeysAndParsesOptionsAsUnsigned)
     EXPECT_FALSE(main->HasConf(QStringLiteral("not there")));
 }
 
-TEST(OptionStore, MicrophoneAndSpeakerOptionsDuringATable)
+TEST_F(OptionStore, MicrophoneAndSpeakerOptionsDuringATable)
 {
     C_TMain* main = FreshStore();
     auto* audio = new C_TAudioManager();
@@ -141,7 +149,7 @@ TEST(OptionStore, MicrophoneAndSpeakerOptionsDuringATable)
     EXPECT_EQ(main->GetConfOption(1), 1u);
 }
 
-TEST(OptionStore, WebcamOptionInsideAndOutsideATable)
+TEST_F(OptionStore, WebcamOptionInsideAndOutsideATable)
 {
     C_TMain* main = C_TMain::Create();
     main->Init();  // the video manager
@@ -179,7 +187,7 @@ TEST(OptionStore, WebcamOptionInsideAndOutsideATable)
     }
 }
 
-TEST(OptionStore, PasswordOptionZeroEmptiesTheSavedPassword)
+TEST_F(OptionStore, PasswordOptionZeroEmptiesTheSavedPassword)
 {
     C_TMain* main = FreshStore();
     main->SetConfString(QStringLiteral("Pswd"), QStringLiteral("p"), true);
@@ -194,7 +202,7 @@ TEST(OptionStore, PasswordOptionZeroEmptiesTheSavedPassword)
 // Each option's effect: a signal to the audio engine only when one exists, the device
 // indexes always, the GUI scale. A handler that reads the store from inside the signal
 // neither deadlocks nor sees the new value yet.
-TEST(OptionStore, AudioSignalsNeedAnEngineAndMayReadTheStore)
+TEST_F(OptionStore, AudioSignalsNeedAnEngineAndMayReadTheStore)
 {
     C_TMain* main = FreshStore();
     auto* audio = new C_TAudioManager();
@@ -245,7 +253,7 @@ TEST(OptionStore, AudioSignalsNeedAnEngineAndMayReadTheStore)
     EXPECT_EQ(main->GetConfOption(29), 2u);
 }
 
-TEST(OptionStore, CommonKeysAreWrittenToBothFiles)
+TEST_F(OptionStore, CommonKeysAreWrittenToBothFiles)
 {
     C_TMain* main = FreshStore();
     ASSERT_TRUE(WriteConf(CommonPath(), {{QStringLiteral("#16#"), QStringLiteral("8080")}}));
@@ -279,7 +287,7 @@ TEST(OptionStore, CommonKeysAreWrittenToBothFiles)
         EXPECT_FALSE(IsCommonConfKey(QString::fromLatin1(key))) << key;
 }
 
-TEST(OptionStore, VideoTypeSettingsPostCaptureEvents)
+TEST_F(OptionStore, VideoTypeSettingsPostCaptureEvents)
 {
     C_TMain* main = C_TMain::Create();
     main->Init();  // the event manager
@@ -311,7 +319,7 @@ TEST(OptionStore, VideoTypeSettingsPostCaptureEvents)
     }
 }
 
-TEST(OptionStore, OptionNamesAndKeys)
+TEST_F(OptionStore, OptionNamesAndKeys)
 {
     struct Case { int n; const char* name; };
     const Case cases[] = {
@@ -335,7 +343,7 @@ TCHILD_CASE(PrintsTheDefaultLanguage)
     fflush(stdout);
 }
 
-TEST(OptionStore, DefaultLanguageFollowsTheSystemLocale)
+TEST_F(OptionStore, DefaultLanguageFollowsTheSystemLocale)
 {
     struct Case { const char* lang; const char* language; };
     const Case cases[] = {{"de_DE.UTF-8", "en"}, {"fr_FR.UTF-8", "fr"}, {"fr_CA", "fr"}, {"C", "en"}};
@@ -355,7 +363,7 @@ TEST(OptionStore, DefaultLanguageFollowsTheSystemLocale)
     }
 }
 
-TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
+TEST_F(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
 {
     C_TMain* main = C_TMain::Create();
     main->Init();
@@ -388,7 +396,7 @@ TEST(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     C_TBackendPeer::RestoreDeployment();
 }
 
-TEST(OptionStore, SettingsMessageListsItsFieldsInOrder)
+TEST_F(OptionStore, SettingsMessageListsItsFieldsInOrder)
 {
     C_TMain* main = FreshStore();
     const QList<QPair<const char*, const char*>> stored = {
@@ -410,7 +418,7 @@ TEST(OptionStore, SettingsMessageListsItsFieldsInOrder)
     EXPECT_EQ(fields, expected);
 }
 
-TEST(OptionStore, FourThreadsUseTheStoreDuringSaves)
+TEST_F(OptionStore, FourThreadsUseTheStoreDuringSaves)
 {
     C_TMain* main = FreshStore();
     constexpr int kRounds = 150;

@@ -1,6 +1,7 @@
 // The configuration start-up: reset request, loading, the stored options, migration, the two
 // JSON overrides, cache cleaning, popups, the common folder, damaged files and the log.
 // ctest: one process per case
+// (The fuzz case spends the log's per-site line budget, which is the process's: a later case's lines would be dropped.)
 #include "c_tbandwitdthmanager.h"
 #include "c_tcrypto.h"
 #include "c_tcalltracerecorder.h"

@@ -1,10 +1,10 @@
-// ctest: one process per case
 #include "c_theldpendinglogmap.h"
 #include "c_ttestanswers.h"
 #include "c_ttracetap.h"
 #include "tbackendlog.h"
 #include "c_tmain.h"
 #include "c_tnolube.h"
+#include "tcontrollerreset.h"
 
 #include <QSemaphore>
 #include <QStringList>
@@ -20,8 +20,16 @@ QStringList Sent()
 }
 }
 
+// Each case's controller ends with the case.
+class PendingLogs : public ::testing::Test
+{
+protected:
+    PendingLogs() { TestSupport::MarkHome(); }
+    ~PendingLogs() override { TestSupport::EndController(); }
+};
+
 // One process-wide controller and back end: the cases run in order in one test.
-TEST(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
+TEST_F(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
 {
     C_TMain* main = C_TMain::Create();
     C_TNoluBE::Create();
@@ -55,7 +63,7 @@ TEST(PendingLogs, FlushSendsInKeyOrderAndWritersDuringTheFlushWaitForTheNext)
 // at once that it dropped its entry. A blocking write would wait for the holder, which lets go
 // only once the write has answered or after a long bound: the write would then answer after
 // the release, and store its entry.
-TEST(PendingLogs, AWriteWhileAnotherThreadHoldsTheLockReturnsAtOnceAndIsDropped)
+TEST_F(PendingLogs, AWriteWhileAnotherThreadHoldsTheLockReturnsAtOnceAndIsDropped)
 {
     C_THeldPendingLogMap map;
     ASSERT_TRUE(map.TryPut("BEFORE", "1"));
@@ -83,7 +91,7 @@ TEST(PendingLogs, AWriteWhileAnotherThreadHoldsTheLockReturnsAtOnceAndIsDropped)
     EXPECT_EQ(map.Copy().value("AFTER"), "3");
 }
 
-TEST(PendingLogs, FlushesDuringWritesSendOnlyWrittenValuesInEachWritersOrder)
+TEST_F(PendingLogs, FlushesDuringWritesSendOnlyWrittenValuesInEachWritersOrder)
 {
     C_TMain* main = C_TMain::Create();
     C_TNoluBE::Create();

@@ -1,6 +1,7 @@
 #pragma once
 // A started program with the main package and its room-server manager, and the room-server
-// test peer it is pointed at: what the manager's tests against a live peer share.
+// test peer it is pointed at: what the manager's tests against a live peer share. The case's
+// end ends the controller, so a file's cases share one process.
 #include "c_tmain.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
@@ -15,6 +16,7 @@
 #include "testsupport.h"
 #include "tloglevellines.h"
 #include "tscriptbundles.h"
+#include "tcontrollerreset.h"
 
 #include <QList>
 #include <QStringList>
@@ -27,6 +29,11 @@ class C_TRoomServerFixture : public ::testing::Test
 protected:
     // The channels the manager opens: logical, file, sound, video.
     inline static const QList<int> kChannels{TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile};
+
+    C_TRoomServerFixture() { TestSupport::MarkHome(); }
+    // After the derived fixtures' members, which may hold the controller's objects, are gone;
+    // the peer goes after the controller.
+    ~C_TRoomServerFixture() override { TestSupport::EndController(); }
 
     void SetUp() override
     {

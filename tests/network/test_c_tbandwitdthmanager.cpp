@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
@@ -13,6 +12,7 @@
 #include "s_tlimitbpemiter.h"
 #include "testsupport.h"
 #include "tscripteventtypes.h"
+#include "tcontrollerreset.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,8 +50,17 @@ QString Limits(C_TBandwitdthManager* manager, int channel)
 class BandwitdthManager : public ::testing::Test
 {
 protected:
-    BandwitdthManager() { m_clock->Advance(kBandwidthStart); }
-    ~BandwitdthManager() override { C_TBandwitdthManager::Destroy(); }
+    BandwitdthManager()
+    {
+        TestSupport::MarkHome();
+        m_clock->Advance(kBandwidthStart);
+    }
+    ~BandwitdthManager() override
+    {
+        C_TProcInfo::SetRoot(QString());
+        C_TBandwitdthManager::Destroy();
+        TestSupport::EndController();
+    }
 
     C_TBandwitdthManager* Fresh()
     {
@@ -681,6 +690,28 @@ TEST_F(BandwitdthManager, ProcessorLoadSetsAndClearsTheCpuFlags)
     EXPECT_FALSE(C_TBandwitdthManager::IsCpuStop());
     read(99);
     EXPECT_TRUE(C_TBandwitdthManager::IsCpuStop());
+}
+
+// The flags are read without an instance, but a new manager starts from none of them.
+TEST_F(BandwitdthManager, ANewManagerStartsWithoutTheProcessorFlagsOfTheOneBefore)
+{
+    const QString root = TestSupport::HomeDir() + QStringLiteral("/proc");
+    QDir().mkpath(root);
+    C_TProcInfo::SetRoot(root);
+    C_TBandwitdthManager* m = Fresh();
+    // The first reading stores its sample; the second is 99 busy ticks of 100.
+    for (const auto& [busy, idle] : {std::pair<int, int>{1000, 1000}, {1099, 1001}}) {
+        QFile stat(root + QStringLiteral("/stat"));
+        ASSERT_TRUE(stat.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stat.write(QStringLiteral("cpu  %1 0 0 %2 0 0 0 0 0 0\n").arg(busy).arg(idle).toLatin1());
+        stat.close();
+        m->CheckCpuLoad();
+    }
+    ASSERT_TRUE(C_TBandwitdthManager::IsCpuStop());
+    C_TBandwitdthManager::Destroy();
+    Fresh();
+    EXPECT_FALSE(C_TBandwitdthManager::IsCpuStop());
+    EXPECT_FALSE(C_TBandwitdthManager::IsCpuSlow());
 }
 
 // Video 80 / 160 kbps with the video channel's smoothed sending at 30000 bytes per second.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "taudioengine.h"
 #include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
@@ -14,6 +13,7 @@
 #include "c_ttestclock.h"
 #include "testsupport.h"
 #include "tguimessagecodes.h"
+#include "tcontrollerreset.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -75,6 +75,7 @@ class BandwitdthRegulation : public ::testing::Test
 protected:
     BandwitdthRegulation()
     {
+        TestSupport::MarkHome();
         m_clock->Advance(kRegulationStart);
         m_main = C_TMain::Create();
         m_main->Init();
@@ -97,6 +98,7 @@ protected:
     {
         m_main->AttachGUI(nullptr);
         C_TBandwitdthManager::Destroy();
+        TestSupport::EndController();
     }
 
     // Round trip of channels 0 to 4 (the mean the regulation reads), channel 0 off by extra;

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The scripts' HTTP requests against the fake back end: the numbering, the refusals, what goes
 // on the wire, and what event 69 carries back (read from the event manager's record).
 #include "c_tbackendclientfixture.h"

@@ -1,7 +1,6 @@
-// ctest: one process per case
-// The HTTP layer against the fake back end: each case in a process of its own, with a fresh
-// controller (network flags, unplugged mode, GUI messages), a fresh peer and the first-reply
-// flag of a new run.
+// The HTTP layer against the fake back end: each case with a fresh controller (network flags,
+// unplugged mode, GUI messages) and the file's peer reset, the first-reply rule spent before
+// the case's own requests (test_c_thttp_firstreply.cpp checks the rule).
 #include "c_tbackendpeer.h"
 #include "c_ttestanswers.h"
 #include "c_tbandwitdthmanager.h"
@@ -17,6 +16,8 @@
 #include "tlocalports.h"
 #include "tloglevellines.h"
 #include "c_ttestseams.h"
+#include "tcontrollerreset.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,11 +67,20 @@ using TestSupport::ClosedPort;
 class C_THttpTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    C_THttpTest() { TestSupport::MarkHome(); }
+    ~C_THttpTest() override
+    {
+        m_http.reset();
+        C_TBackendPeer::RestoreDeployment();
+        TestSupport::EndController();
+    }
     void SetUp() override
     {
         m_main = C_TMain::Create();
         m_main->Init();
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         m_http = std::make_unique<C_THttp>();
         Logged();
         TestSupport::TraceClear();
@@ -111,7 +121,7 @@ protected:
     }
 
     C_TMain* m_main = nullptr;
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
     std::unique_ptr<C_THttp> m_http;
 };
 
@@ -530,36 +540,6 @@ TEST_F(C_THttpTest, AFailedHostIsLeftForTheNextOne)
     EXPECT_EQ(Post(QStringLiteral("users/exists"), R"({"email":"ann@example.test"})")->GetCode(), 0);
     EXPECT_EQ(GetCurrentApiHostIndex(), 1);
     EXPECT_EQ(m_peer.Requests("users/exists").size(), 1);
-}
-
-TEST_F(C_THttpTest, TheFirstRequestWithoutStatusMarksItsHostWhateverTheNetworkSays)
-{
-    // The network check turns the access off while the request waits, so only the
-    // first-reply rule can mark the host.
-    const auto dropWithAccessLost = [&] {
-        TestSupport::Seams().SetFullAccess(true);
-        QTimer::singleShot(0, [&] { TestSupport::Seams().SetFullAccess(false); });
-        return Post(QStringLiteral("x"))->GetCode();
-    };
-    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"drop", true}, {"repeat", 20}}})));
-    EXPECT_EQ(dropWithAccessLost(), 1);
-    EXPECT_TRUE(IsApiHostFailed(0));
-    EXPECT_EQ(ReChecks(), 0);
-
-    ASSERT_TRUE(SetApiHosts({m_peer.Host()}));
-    EXPECT_EQ(dropWithAccessLost(), 1);
-    EXPECT_FALSE(IsApiHostFailed(0));
-}
-
-TEST_F(C_THttpTest, AFirstRequestWithAStatusSpendsTheFirstReplyRule)
-{
-    ASSERT_EQ(Post(QStringLiteral("x"))->GetCode(), 404);
-    EXPECT_FALSE(IsApiHostFailed(0));
-    ASSERT_TRUE(m_peer.Script("x", C_TBackendPeer::Steps({QJsonObject{{"stall", true}}})));
-    TestSupport::Seams().SetFullAccess(true);
-    QTimer::singleShot(0, [&] { TestSupport::Seams().SetFullAccess(false); });
-    EXPECT_EQ(Post(QStringLiteral("x"), "{}", 300)->GetCode(), 2);
-    EXPECT_FALSE(IsApiHostFailed(0));
 }
 
 TEST_F(C_THttpTest, ADownloadStartedInsideAnotherOnTheSameObjectIsRefused)

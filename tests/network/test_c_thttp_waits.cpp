@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The HTTP layer's waits against the fake back end: what wakes them (the reply, the deadline,
 // a cancel from any thread, the program's stop request), the request that hands its result
 // over later, and the window's thread, which keeps its events running through a slow answer.
@@ -13,6 +12,8 @@
 #include "tapihostpool.h"
 #include "testsupport.h"
 #include "tloglevellines.h"
+#include "tcontrollerreset.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -34,12 +35,16 @@ constexpr int kLongTimeoutMs = 600000;
 class C_THttpWaits : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    C_THttpWaits() { TestSupport::MarkHome(); }
+    ~C_THttpWaits() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = C_TMain::Create();
         m_main->Init();
         m_main->AttachGUI(&m_gui);
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         ASSERT_TRUE(m_peer.SpendFirstReply()) << m_peer.ErrorText().toStdString();
         m_http = std::make_unique<C_THttp>();
         TestLogLines::TakeLevelAndText();
@@ -79,7 +84,7 @@ protected:
 
     C_TMain* m_main = nullptr;
     C_TRecordingAdminGUI m_gui;
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
     std::unique_ptr<C_THttp> m_http;
 };
 

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The sign-in through the controller (GUI command 5, the recording GUI) against the fake back
 // end: its built-in account ann@example.test / Secret12 and catalogue NoluFree, with rooms 7,
 // 8 and 9 (logo shas s7, s8, s9) and user 1a2b (avatar sha av1) in room 7 whose pictures are
@@ -21,6 +20,7 @@
 #include "tscripteventtypes.h"
 #include "tsigninworld.h"
 #include "c_ttestseams.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -72,10 +72,13 @@ C_TLoginManager* Login()
 class C_TLoginManagerTest : public C_TControllerTest
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    ~C_TLoginManagerTest() override { C_TBackendPeer::RestoreDeployment(); }
     void SetUp() override
     {
         CreateAndInit();
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         ASSERT_TRUE(m_peer.SetWorld(TestSupport::SignInWorld()));
         Attach();
         TakeLog();
@@ -161,7 +164,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
     int m_postedBase = 0;
 };
 

@@ -1,10 +1,12 @@
-// ctest: one process per case
 // The network-state thread against the fake back end and the helper program (the real one
-// unless a case scripts another), and its pure parts alone.
+// unless a case scripts another), and its pure parts alone. The stop's end of the program is
+// in test_c_tnetworkmanager_stop.cpp.
 #include "c_tbackendclientfixture.h"
 #include "c_teventmanager.h"
+#include "c_thttp.h"
 #include "c_tnetworkhelper.h"
 #include "c_tnetworkmanager.h"
+#include "c_tnetworkstate.h"
 #include "c_tpathmanager.h"
 #include "c_tscriptedhelperprogram.h"
 #include "c_ttestclock.h"
@@ -465,23 +467,6 @@ TEST_F(C_TNetworkCheckTest, AHelperThatFailsHangsOrIsMissingMeansNoAccess)
     EXPECT_TRUE(LevelAndText(TestSupport::TakeLogLines())
                     .contains("LOG1 C_TNetworkManager::CheckHttpsAccessFromAnyThread() > NoluNetwork.exe return -1 = "
                               "network KO"));
-}
-
-// A stop while the check waits for a helper that sleeps 60 s: the program is killed, the
-// thread leaves run(), and the components the check uses can go.
-TEST_F(C_TNetworkCheckTest, StopDuringAHelperRunEndsTheThreadAndLeavesNoProcess)
-{
-    C_TScriptedHelperProgram helper(0, 60);
-    m_network->ReCheckNow();
-    ASSERT_TRUE(C_TBackendPeer::WaitUntil([&] { return C_TScriptedHelperProgram::ChildLeft(); }, 20000));
-    m_main->Stop();
-    EXPECT_TRUE(m_network->isFinished());
-    EXPECT_FALSE(m_network->IsRunning());
-    EXPECT_FALSE(C_TScriptedHelperProgram::ChildLeft());
-    EXPECT_FALSE(TestSupport::AnyLineContains(TestSupport::TakeLogLines(), QStringLiteral("did not end within")));
-    m_main->DeleteComponents();
-    // Nothing the stopped thread could still reach is called now.
-    EXPECT_FALSE(m_network->CheckHttpsAccessFromAnyThread());
 }
 
 // ---- failed ports ----------------------------------------------------------------------------

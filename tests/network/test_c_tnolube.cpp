@@ -1,7 +1,6 @@
-// ctest: one process per case
 // The back-end client's frame against the fake back end: result mapping, the HTTP object's
 // life, the stop and unplugged rules, the wire format of every request and the event log
-// with its daily budget. Each case runs in a process of its own with a fresh controller.
+// with its daily budget. Each case has a fresh controller.
 #include "c_tbackendclientfixture.h"
 #include "c_ttestanswers.h"
 #include "tchildcase.h"

@@ -1,8 +1,7 @@
-// ctest: one process per case
 // The back-end client's account and contact requests against the fake back end (world W1:
-// ann@example.test / Secret12, token tok-1), each case with a fresh controller, client and
-// peer; and the readers of the sign-in, account and contact answers fed in-process with
-// valid answers mutated at random (seeded, bounded).
+// ann@example.test / Secret12, token tok-1), each case with a fresh controller and client and
+// the file's peer reset; and the readers of the sign-in, account and contact answers fed
+// in-process with valid answers mutated at random (seeded, bounded).
 #include "c_olkroomlist.h"
 #include "c_ttestanswers.h"
 #include "tbackendlog.h"
@@ -16,6 +15,8 @@
 #include "tapihostpool.h"
 #include "testsupport.h"
 #include "tloglevellines.h"
+#include "tcontrollerreset.h"
+#include "c_tsharedbackendpeer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -85,11 +86,19 @@ QString IsoOf(qint64 wallMs, Qt::DateFormat format = Qt::ISODate)
 class C_TNoluBEAccountTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { C_TSharedBackendPeer::StartSuite(); }
+    static void TearDownTestSuite() { C_TSharedBackendPeer::EndSuite(); }
+    C_TNoluBEAccountTest() { TestSupport::MarkHome(); }
+    ~C_TNoluBEAccountTest() override
+    {
+        C_TBackendPeer::RestoreDeployment();
+        TestSupport::EndController();
+    }
     void SetUp() override
     {
         m_main = C_TMain::Create();
         m_main->Init();
-        ASSERT_TRUE(m_peer.StartAsApiHost()) << m_peer.ErrorText().toStdString();
+        ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
         m_be = C_TNoluBE::Get();
         ASSERT_NE(m_be, nullptr);
         AccountLogged();
@@ -133,7 +142,7 @@ protected:
 
     C_TMain* m_main = nullptr;
     C_TNoluBE* m_be = nullptr;
-    C_TBackendPeer m_peer;
+    C_TBackendPeer& m_peer = C_TSharedBackendPeer::Peer();
 };
 
 // ---- sign-in ---------------------------------------------------------------------------------
@@ -866,6 +875,8 @@ bool BreakText(std::mt19937& random, QByteArray& text)
 class C_TNoluBEReaderTest : public ::testing::Test
 {
 protected:
+    C_TNoluBEReaderTest() { TestSupport::MarkHome(); }
+    ~C_TNoluBEReaderTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = C_TMain::Create();

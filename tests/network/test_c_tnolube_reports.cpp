@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The back-end client's package, upload, e-mail and statistics requests against the fake back
 // end (world W1, token tok-1): what each sends, what its answers give, and the refusals that
 // send nothing.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The back-end client's room, session, meeting and catalogue requests against the fake back
 // end: what they send, what they read into the client, the cached pictures, the answers of
 // a wrong shape, and a seeded random walk through the readers.

@@ -1,4 +1,6 @@
 // ctest: one process per case
+// (A new connection's first probe waits only until the process's probe clock passes 2.5 s: in an
+// older process the media case's channel sends its own probe beside the answer it checks.)
 #include "c_tclock.h"
 #include "c_teventmanager.h"
 #include "c_tlogfile.h"

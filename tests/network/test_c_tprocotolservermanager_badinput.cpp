@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Bad bytes from the room server, sent by the test peer on the logical and the file channel
 // of a running session: each is dropped with its log lines, the channel stays in the table,
 // and a valid message sent after it is still read. Then the handshake's odd values and the

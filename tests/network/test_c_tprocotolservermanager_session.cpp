@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The session half of the room-server manager: the room item 20 and the user items 100 to
 // 219 in the real item manager, the session description, the user descriptions and
 // informations, the remaining time, and bad session messages.

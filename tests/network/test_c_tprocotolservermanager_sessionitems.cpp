@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The session items 20 and 100 to 219 belong to the item manager: when they go without the
 // room-server manager being told (a peer's REMOVE_ITEM, a table cleared), the session
 // messages that follow write nowhere, and items made again are found. Run under the ASan

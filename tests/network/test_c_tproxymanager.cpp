@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The proxy manager against the fake back end B, the proxy peer X and the real helper program,
 // which checks HTTPS through the application proxy. "The direct way fails" is a pool host on a
 // closed port C that X maps to B; D is a dead proxy (a closed port).

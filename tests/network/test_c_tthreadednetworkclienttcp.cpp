@@ -1,4 +1,3 @@
-// ctest: one process per case
 // ctest: cost 17
 // The threaded server connection against the room-server test peer: connecting, port
 // failover, the connect time-out and the idle check on the test clock, socket errors,
@@ -29,6 +28,7 @@
 #include "testsupport.h"
 #include "tinstancecounters.h"
 #include "tloglevellines.h"
+#include "tcontrollerreset.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -78,6 +78,8 @@ QString Field(const QJsonObject& record, const QString& name)
 class ThreadedConnectionTest : public ::testing::Test
 {
 protected:
+    ThreadedConnectionTest() { TestSupport::MarkHome(); }
+    ~ThreadedConnectionTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
         g_qtWarnings.clear();
@@ -496,7 +498,7 @@ TEST_F(ThreadedConnectionTest, APeerCloseReportsTheErrorAndMarksThePortOnlyBefor
 {
     ASSERT_TRUE(m_peer.Start({"--channels", "0"})) << m_peer.ErrorText().toStdString();
     const quint16 port = m_peer.Port(0);
-    static const QRegularExpression value(
+    const QRegularExpression value(
         QStringLiteral("^serverLogical::Error\\(1\\) > 127\\.0\\.0\\.1:%1 The remote host closed the connection .*"
                        " Last packet send \\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"
                        " Last packet receive \\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")

@@ -1,9 +1,9 @@
-// ctest: one process per case
 #include "c_tmain.h"
 #include "c_tnolube.h"
 #include "s_tbeconf.h"
 #include "testsupport.h"
 #include "tloglevellines.h"
+#include "tcontrollerreset.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -82,6 +82,8 @@ void ExpectDefaults(const s_TBEConf& conf)
 class S_TBEConfTest : public ::testing::Test
 {
 protected:
+    S_TBEConfTest() { TestSupport::MarkHome(); }
+    ~S_TBEConfTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = C_TMain::Create();

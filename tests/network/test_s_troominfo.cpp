@@ -1,8 +1,8 @@
-// ctest: one process per case
 #include "c_tmirelcache.h"
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "s_troominfo.h"
+#include "tcontrollerreset.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -34,6 +34,8 @@ QByteArray PngBytes()
 class S_TRoomInfoTest : public ::testing::Test
 {
 protected:
+    S_TRoomInfoTest() { TestSupport::MarkHome(); }
+    ~S_TRoomInfoTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
         C_TPathManager::Create()->Init();

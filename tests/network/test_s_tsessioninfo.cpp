@@ -1,8 +1,8 @@
-// ctest: one process per case
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "s_tsessioninfo.h"
 #include "tjsonutils.h"
+#include "tcontrollerreset.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -33,6 +33,8 @@ const char* const kJoinAnswer = R"({
 class S_TSessionInfoTest : public ::testing::Test
 {
 protected:
+    S_TSessionInfoTest() { TestSupport::MarkHome(); }
+    ~S_TSessionInfoTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
         C_TPathManager::Create()->Init();

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The window's thread through the paths that used to hold it on the network, against a fake
 // back end that answers every request 500 ms late (or resets every connection): the sign-in,
 // the start's proxy check with five dead override entries and ten contact statuses for ids

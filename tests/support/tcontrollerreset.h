@@ -43,6 +43,27 @@ inline bool IsLogEntry(const QString& path)
     return path.contains(QLatin1String("/Log/")) || path.endsWith(QLatin1String("/Log"));
 }
 
+// Folders under HOME that outlive a case (a peer the file's cases share): a case's end leaves
+// what is in them alone.
+inline QStringList& KeptFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+inline void KeepFolder(const QString& folder)
+{
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    if (!KeptFolders().contains(prefix)) KeptFolders() << prefix;
+}
+
+inline bool IsKeptEntry(const QString& path)
+{
+    for (const QString& prefix : qAsConst(KeptFolders()))
+        if (path.startsWith(prefix)) return true;
+    return false;
+}
+
 // The entries of HOME when the file's first case began, with the files' bytes (the support
 // main's few small files: the settings copy, the Default theme).
 struct S_THomeBaseline
@@ -79,7 +100,7 @@ inline void RestoreHome()
     // Deepest first, so a folder is empty when its turn comes.
     std::sort(added.begin(), added.end(), [](const QString& a, const QString& b) { return a > b; });
     for (const QString& path : added) {
-        if (IsLogEntry(path)) continue;
+        if (IsLogEntry(path) || IsKeptEntry(path)) continue;
         if (path.endsWith(QLatin1Char('/')))
             QDir().rmdir(path);
         else

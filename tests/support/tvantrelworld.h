@@ -1,6 +1,7 @@
 #pragma once
 #include "c_tmain.h"
 #include "c_tvantrelprobe.h"
+#include "tcontrollerreset.h"
 #include "tguicommandcodes.h"
 #include "tguimessagecodes.h"
 #include "vantrel.h"
@@ -16,6 +17,9 @@
 class VantrelWorld : public ::testing::Test
 {
 protected:
+    VantrelWorld() { TestSupport::MarkHome(); }
+    // After the derived fixtures' members, which may hold the controller's objects, are gone.
+    ~VantrelWorld() override { TestSupport::EndController(); }
     void SetUp() override
     {
         m_main = C_TMain::Create();

@@ -1,10 +1,10 @@
-// ctest: one process per case
 // The disk cache: keys, hexadecimal file names, the index and the store that never leaves a
 // broken picture under a fresh stamp.
 #include "c_tconffile.h"
 #include "c_tmirelcache.h"
 #include "c_tpathmanager.h"
 #include "testsupport.h"
+#include "tcontrollerreset.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -61,6 +61,8 @@ private:
 class C_TMirelCacheTest : public ::testing::Test
 {
 protected:
+    C_TMirelCacheTest() { TestSupport::MarkHome(); }
+    ~C_TMirelCacheTest() override { TestSupport::EndController(); }
     void SetUp() override
     {
         C_TPathManager::Create()->Init();
@@ -69,11 +71,14 @@ protected:
         TestSupport::TakeLogLines();
     }
 
+    // The cache as a start reads it from the folder the case prepared: the instance outlives
+    // the case, its index does not.
     C_TMirelCache* Cache()
     {
-        if (!C_TMirelCache::GetInstance()) {
+        if (!m_cacheRead) {
             C_TMirelCache::Create();
             C_TMirelCache::GetInstance()->Init();
+            m_cacheRead = true;
         }
         return C_TMirelCache::GetInstance();
     }
@@ -98,6 +103,7 @@ protected:
     }
 
     QString m_folder;
+    bool m_cacheRead = false;
 };
 
 TEST_F(C_TMirelCacheTest, KeysAndTheirFileNames)
@@ -145,6 +151,30 @@ TEST_F(C_TMirelCacheTest, AStoredPictureIsReadBackAndKeptForTheNextRun)
     EXPECT_EQ(IndexValue("Room#7"), "s7b");
     // Nothing written aside is left behind.
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList({"526f6f6d2337", "nolu.mirel.conf"}));
+}
+
+// The cache outlives a controller: the next Init reads the folder as it is then, keeping none
+// of the entries of the index it held (a folder emptied meanwhile is an empty cache).
+TEST_F(C_TMirelCacheTest, AnotherInitReadsTheFolderAsItIsThen)
+{
+    C_TMirelCache* cache = Cache();
+    ASSERT_TRUE(cache->StoreRoom("7", Png(4, qRgb(200, 40, 40)), "s7"));
+    ASSERT_TRUE(cache->StoreRoom("8", Png(4, qRgb(40, 200, 40)), "s8"));
+    ASSERT_TRUE(QFile::remove(Index()));
+    ASSERT_TRUE(QFile::remove(m_folder + "526f6f6d2337"));
+    cache->Init();
+    EXPECT_EQ(cache->GetRoomFile("7"), QString());
+    EXPECT_EQ(cache->GetRoomFile("8"), QString()) << "its file stayed, but no index names it";
+    EXPECT_EQ(cache->GetRoomVersion("8"), QString());
+
+    // An index written meanwhile is what the next Init holds.
+    C_TConfFile index;
+    index.SetPath(Index());
+    index.Value("Room#8") = "s8b";
+    ASSERT_TRUE(index.Save());
+    cache->Init();
+    EXPECT_EQ(cache->GetRoomFile("8"), "526f6f6d2338");
+    EXPECT_EQ(cache->GetRoomVersion("8"), "s8b");
 }
 
 TEST_F(C_TMirelCacheTest, TheTypedStoresTakeOnlyImages)

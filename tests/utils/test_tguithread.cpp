@@ -1,4 +1,5 @@
 // ctest: one process per case
+// (Each entry point writes its line once per process, which the second case counts.)
 // The GUI-thread check as the shipped build runs it, at each entry point that only the GUI
 // thread may call: reached from a worker thread it writes one ERROR line per site, however
 // often the site is reached, and carries on; on the GUI thread it writes nothing. (Its debug

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The GUI-thread check in its debug form. tests/CMakeLists.txt compiles this file as a debug
 // build compiles the client (without QT_NO_DEBUG), so TASSERT_GUI_THREAD() below expands to
 // the Q_ASSERT that every GUI-only entry point of a debug client carries. Its release form at
@@ -37,7 +36,8 @@ TEST(GuiThreadCheckDebug, AnOptionSideEffectCalledFromAWorkerFailsTheAssertion)
 
 TEST(GuiThreadCheckDebug, OnTheGuiThreadItPasses)
 {
+    const int before = g_calls;
     ApplyOption();
     ApplyOption();
-    EXPECT_EQ(g_calls, 2);
+    EXPECT_EQ(g_calls - before, 2);
 }

@@ -85,6 +85,10 @@ void C_TBandwitdthManager::Destroy()
 
 C_TBandwitdthManager::C_TBandwitdthManager()
 {
+    // The processor flags are read without an instance, but they are a manager's readings: a
+    // new manager starts from none, not from the flags its predecessor left.
+    s_cpuSlow = false;
+    s_cpuStop = false;
     // Bypassed until a real range is configured; the default webcam range is one.
     m_bypassRegulation = true;
     const S_TBandwidthConfig& config = kDefaults;

@@ -32,6 +32,9 @@ QString C_TMirelCache::GetCacheFolder()
 void C_TMirelCache::Init()
 {
     TASSERT_GUI_THREAD();
+    // The index is the folder's alone: the cache outlives a controller, and a later Init keeps
+    // none of the entries an earlier one read or added.
+    m_index = C_TConfFile();
     m_index.SetPath(GetCacheFolder() + kIndexName);
     // A missing index is an empty cache; a damaged one adds nothing and is kept aside as ".bad".
     if (QFileInfo(m_index.GetPath()).isFile()) m_index.Load();
