@@ -86,7 +86,7 @@ C_TResourceManager* C_TResourceImageProvider::Manager() const
 {
     if (m_manager) return m_manager;
     C_TMain* main = C_TMain::Get();
-    return main ? dynamic_cast<C_TResourceManager*>(main->GetResourceManager()) : nullptr;
+    return main ? main->GetResourceManager() : nullptr;
 }
 
 C_TResourceImage* C_TResourceImageProvider::Bitmap(quint32 id) const
