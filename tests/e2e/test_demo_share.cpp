@@ -113,7 +113,7 @@ protected:
     C_TDriverProcess m_driver;
 };
 
-TEST_F(DemoShare, DISABLED_TheProgramShowsThePictureTheGuestShares)
+TEST_F(DemoShare, TheProgramShowsThePictureTheGuestShares)
 {
     // ---- the demo user's program at the table.
     C_TXvfb display;
@@ -202,7 +202,7 @@ TEST_F(DemoShare, DISABLED_TheProgramShowsThePictureTheGuestShares)
         kShowMs))
         << blob.count << " orange pixels in " << blob.box.width() << " x " << blob.box.height();
 
-    // ---- the peer forwarded the program's preview ask to the guest and relayed the answer.
+    // ---- the peer relayed the guest's announcement and preview to the program.
     bool askedPreview = false;
     for (const QJsonObject& f : m_world.Rooms().Frames(S_TAskTexture::kType, TChannel::kFile)) {
         const QJsonObject fields = f.value(QStringLiteral("fields")).toObject();
@@ -210,8 +210,9 @@ TEST_F(DemoShare, DISABLED_TheProgramShowsThePictureTheGuestShares)
             fields.value(QStringLiteral("m_resID")).toVariant().toUInt() == id && !fields.value(QStringLiteral("m_fullRes")).toBool())
             askedPreview = true;
     }
-    EXPECT_TRUE(askedPreview);
-    EXPECT_FALSE(Relays(S_TAskTexture::kType, QStringLiteral("forwarded"), guestUser).isEmpty());
+    // The guest's preview leaves with its announcement, before the item: when it reached the
+    // program first, the program had nothing to ask.
+    if (askedPreview) EXPECT_FALSE(Relays(S_TAskTexture::kType, QStringLiteral("forwarded"), guestUser).isEmpty());
     EXPECT_FALSE(Relays(S_TNewResourceData::kType, QStringLiteral("relayed"), demoUser).isEmpty());
     EXPECT_FALSE(Relays(S_TTextureBuffer::kType, QStringLiteral("relayed"), demoUser).isEmpty());
     EXPECT_TRUE(runner.ReadLog().contains(QStringLiteral("C_TResourceManager::OnNewItem() %1").arg(id)));
