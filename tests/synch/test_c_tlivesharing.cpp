@@ -406,7 +406,7 @@ TEST_F(LiveSharing, DISABLED_AClientRestartedWithItsHomeCompletesFromItsCache)
     EXPECT_EQ(FileBytes(cache), data);
 }
 
-TEST_F(LiveSharing, DISABLED_ASharedFileDownloadsWholeWithItsProgressEvents)
+TEST_F(LiveSharing, ASharedFileDownloadsWholeWithItsProgressEvents)
 {
     const int size = 200000;
     const QString path = MakeFile(QStringLiteral("report.PDF"), size, 11);
@@ -414,9 +414,26 @@ TEST_F(LiveSharing, DISABLED_ASharedFileDownloadsWholeWithItsProgressEvents)
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(WaitRelays(1, S_TNewResourceData::kType, QStringLiteral("relayed"), m_userB));
     ASSERT_TRUE(Sync());
+    const QString held = QString::number(id);
+    // "@OK <words>" of the driver's file command, or "@ERR".
+    const auto file = [id](C_TDriverProcess& d, const char* operation) {
+        const C_TDriverProcess::S_TAnswer a = d.Command(QStringLiteral("file %1 %2").arg(QLatin1String(operation)).arg(id));
+        return a.m_ok ? (QStringList{QStringLiteral("@OK")} + a.m_words).join(QLatin1Char(' ')) : QStringLiteral("@ERR");
+    };
+    for (C_TDriverProcess* d : {&m_a, &m_b}) {
+        SCOPED_TRACE(d->Name().toStdString());
+        EXPECT_EQ(file(*d, "GetSize"), QStringLiteral("@OK 200000"));
+        EXPECT_EQ(Fields(d->Command(QStringLiteral("provider"))).value("files"), held);
+    }
+    EXPECT_EQ(file(m_a, "IsDownloaded"), QStringLiteral("@OK 1"));
+    EXPECT_EQ(file(m_b, "IsDownloaded"), QStringLiteral("@OK 0"));
+    EXPECT_EQ(file(m_a, "StartDownload"), QStringLiteral("@ERR")) << "the owner downloads nothing";
 
     ASSERT_TRUE(Request(m_b, QStringLiteral("file StartDownload %1").arg(id), S_TAskResourceData::kType).m_ok);
     ASSERT_TRUE(WaitFileEvent(m_b, id, TScriptEvent::DownloadComplete));
+    EXPECT_EQ(file(m_b, "IsDownloaded"), QStringLiteral("@OK 1"));
+    EXPECT_EQ(file(m_b, "StartDownload"), QStringLiteral("@ERR")) << "a whole file is not asked again";
+    EXPECT_EQ(Fields(m_a.Command(QStringLiteral("provider"))).value("uploads"), QStringLiteral("-"));
     const QList<C_TDriverProcess::S_TEvent> events = FileEvents(m_b, id);
     ASSERT_EQ(events.size(), Packets(size) + 1);
     for (int i = 0; i < Packets(size); ++i) {
@@ -428,7 +445,7 @@ TEST_F(LiveSharing, DISABLED_ASharedFileDownloadsWholeWithItsProgressEvents)
     EXPECT_EQ(FileBytes(Exported(m_b, QStringLiteral("report.pdf"))), FileBytes(path));
 }
 
-TEST_F(LiveSharing, DISABLED_APausedDownloadResumesWithTheMissingPartAndALateClientGetsTheFileAndItsRemoval)
+TEST_F(LiveSharing, APausedDownloadResumesWithTheMissingPartAndALateClientGetsTheFileAndItsRemoval)
 {
     const int size = 200000;
     const QString path = MakeFile(QStringLiteral("report.PDF"), size, 12);

@@ -6,6 +6,7 @@
 #include "c_tresource.h"
 #include "c_tresourcemanager.h"
 #include "c_tresourcepacketizer.h"
+#include "i_tmessageemitter.h"
 #include "i_tunpacketizer.h"
 #include "s_taskresourcedata.h"
 #include "s_taskuploadresourcedata.h"
@@ -17,10 +18,21 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-C_TResourceImageProvider::C_TResourceImageProvider() = default;
+C_TResourceImageProvider::C_TResourceImageProvider()
+{
+    // The shared files' messages reach the provider from the room server's file channel.
+    if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) {
+        emitter->Subscribe(this, S_TAskResourceData::kType);
+        emitter->Subscribe(this, S_TNewResourceData::kType);
+        emitter->Subscribe(this, S_TResourceData::kType);
+        emitter->Subscribe(this, S_TDeleteResourceData::kType);
+        emitter->Subscribe(this, S_TAskUploadResourceData::kType);
+    }
+}
 
 C_TResourceImageProvider::~C_TResourceImageProvider()
 {
+    if (I_TMessageEmitter* emitter = I_TMessageEmitter::Get()) emitter->Unsubscribe(this);
     m_uploads.clear();
     qDeleteAll(m_parts);
     C_TMutexLocker images(&m_imageMutex);

@@ -24,7 +24,7 @@ struct s_TPacketDescription;
 // behind "Sharedfile", their packets sent by the upload scheduler (UpdateUpload, run by
 // Update) at the file channel's rate, and a finished download saved in the day's export
 // folder. ReceiveMessage dispatches only the shared-file messages (160 type 1, 161, 162, 163,
-// 164), handed to it by its caller. The picture half is a stand-in until pictures travel
+// 164), to which it subscribes at the message emitter. The picture half is a stand-in until pictures travel
 // between users: it holds the
 // previews tests put in m_previews (through the probe of tests/support), which HasResource
 // and GetResourceCount read. AskResource and GiveResource record their call and answer
