@@ -1031,9 +1031,9 @@ bool C_TTableDriver::RunSharing(const QString& command, const QStringList& words
             return true;
         }
         QRect area;
-        if (words.size() == 6) {
+        if (words.size() != 2) {
             quint32 x = 0, y = 0, w = 0, h = 0;
-            if (!TableDriverNumber(words[2], x) || !TableDriverNumber(words[3], y) || !TableDriverNumber(words[4], w)
+            if (words.size() != 6 || !TableDriverNumber(words[2], x) || !TableDriverNumber(words[3], y) || !TableDriverNumber(words[4], w)
                 || !TableDriverNumber(words[5], h) || w == 0 || h == 0) {
                 Answer(false, QStringLiteral("stream <id> [<x> <y> <w> <h>]"));
                 return true;
