@@ -16,6 +16,7 @@
 #include "s_tnewresourcedata.h"
 #include "s_tresourcedata.h"
 #include "s_tupdatetransfertresourcestatus.h"
+#include "i_tmessageemitter.h"
 #include "tfileutils.h"
 #include "tpackettesting.h"
 #include "tscripteventtypes.h"
@@ -413,6 +414,52 @@ TEST_F(SharedFiles, AReceiverDownloadsPausesResumesAndSavesTheFile)
     const QList<QList<qint32>> again = TakeEvents(id);
     EXPECT_FALSE(again.contains(QList<qint32>{E::DownloadComplete, 0, 0}));
     EXPECT_TRUE(m_file.Channel().SentTypes().isEmpty());
+}
+
+// The channel clients hand what arrives to the message emitter only: the provider is reached
+// there, and leaves it when the manager resets.
+TEST_F(SharedFiles, TheFileChannelsMessagesReachTheProviderThroughTheEmitter)
+{
+    I_TMessageEmitter* emitter = I_TMessageEmitter::Get();
+    ASSERT_NE(emitter, nullptr);
+    const QByteArray data = Data(3000, 9);
+    const quint32 received = Arrived(QStringLiteral("/home/other/emitted.txt"));
+    S_TNewResourceData announce;
+    announce.m_resID = received;
+    announce.m_dataSize = quint32(data.size());
+    announce.m_type = 1;
+    announce.m_md5 = Md5(data);
+    emitter->Emit(&announce);
+    ASSERT_TRUE(C_TSharedFileProbe::HoldsFile(*Images(), received));
+    for (quint32 i = 0; i < 3; ++i) {
+        S_TResourceData packet = PacketOf(data, i, received);
+        emitter->Emit(&packet);
+    }
+    EXPECT_TRUE(Images()->HaveFile(received));
+    EXPECT_EQ(Read(m_export + "emitted.txt"), data);
+
+    const quint32 owned = m_resources->CreateSharedFile(WriteFile(QStringLiteral("sent.bin"), Data(3000)));
+    ASSERT_NE(owned, 0u);
+    S_TAskResourceData ask;
+    ask.m_resID = owned;
+    emitter->Emit(&ask);
+    EXPECT_EQ(C_TSharedFileProbe::Uploads(*Images()).size(), 1);
+    S_TAskUploadResourceData part;
+    part.m_resID = owned;
+    part.m_nbPacket = 1;
+    emitter->Emit(&part);
+    EXPECT_EQ(C_TSharedFileProbe::Parts(*Images()).size(), 1);
+
+    S_TDeleteResourceData removed;
+    removed.m_resID = received;
+    emitter->Emit(&removed);
+    EXPECT_FALSE(C_TSharedFileProbe::HoldsFile(*Images(), received));
+    EXPECT_TRUE(TakeEvents(received).contains(QList<qint32>{E::OnRemoved, 0, 0}));
+
+    // The provider is gone with the reset: a later message finds no receiver of it.
+    ASSERT_TRUE(m_resources->Reset());
+    emitter->Emit(&announce);
+    emitter->Emit(&ask);
 }
 
 TEST_F(SharedFiles, SavedCopiesTakeAFreeNameOrTheId)

@@ -39,6 +39,27 @@ public:
     static void List(C_TResourceImageProvider& provider, C_TResourcePacketizer* sender) { provider.m_uploads.append(sender); }
     // Forgets the listed senders (not deleted: a test's own senders go with the test).
     static void ClearUploads(C_TResourceImageProvider& provider) { provider.m_uploads.clear(); }
+    // A held object as the table driver lists it.
+    struct S_TEntry
+    {
+        quint32 m_id = 0;
+        int m_kind = 0;
+        int m_state = 0;
+        bool m_inMemory = false;
+    };
+    static QList<S_TEntry> ImageDataEntries(C_TResourceImageProvider& provider)
+    {
+        C_TMutexLocker lock(&provider.m_imageMutex);
+        QList<S_TEntry> out;
+        for (auto it = provider.m_imageData.cbegin(); it != provider.m_imageData.cend(); ++it)
+            out << S_TEntry{it.key(), it.value()->GetKind(), it.value()->GetState(), it.value()->IsInMemory()};
+        return out;
+    }
+    static QList<quint32> FileIds(C_TResourceImageProvider& provider)
+    {
+        C_TMutexLocker lock(&provider.m_fileMutex);
+        return provider.m_files.keys();
+    }
     static QList<C_TResourcePacketizer*> Uploads(const C_TResourceImageProvider& provider) { return provider.m_uploads; }
     static QList<C_TResourcePacketizer*> Parts(const C_TResourceImageProvider& provider) { return provider.m_parts; }
     static void UpdateUpload(C_TResourceImageProvider& provider) { provider.UpdateUpload(); }

@@ -32,6 +32,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QRect>
 #include <QUrl>
 
 class LiveSharing : public C_TLiveTableFixture
@@ -66,6 +67,16 @@ protected:
     static QString Md5Hex(const QByteArray& bytes)
     {
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
+
+    // The MD5 of a picture's pixels as RGBA8888, row by row, as the driver reports textures.
+    static QString PixelsMd5(const QImage& image)
+    {
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        for (int y = 0; y < rgba.height(); ++y)
+            hash.addData(reinterpret_cast<const char*>(rgba.constScanLine(y)), rgba.width() * 4);
+        return QString::fromLatin1(hash.result().toHex());
     }
 
     // A picture of noise: it compresses badly, so its data takes many packets.
@@ -395,7 +406,7 @@ TEST_F(LiveSharing, DISABLED_AClientRestartedWithItsHomeCompletesFromItsCache)
     EXPECT_EQ(FileBytes(cache), data);
 }
 
-TEST_F(LiveSharing, DISABLED_ASharedFileDownloadsWholeWithItsProgressEvents)
+TEST_F(LiveSharing, ASharedFileDownloadsWholeWithItsProgressEvents)
 {
     const int size = 200000;
     const QString path = MakeFile(QStringLiteral("report.PDF"), size, 11);
@@ -403,9 +414,26 @@ TEST_F(LiveSharing, DISABLED_ASharedFileDownloadsWholeWithItsProgressEvents)
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(WaitRelays(1, S_TNewResourceData::kType, QStringLiteral("relayed"), m_userB));
     ASSERT_TRUE(Sync());
+    const QString held = QString::number(id);
+    // "@OK <words>" of the driver's file command, or "@ERR".
+    const auto file = [id](C_TDriverProcess& d, const char* operation) {
+        const C_TDriverProcess::S_TAnswer a = d.Command(QStringLiteral("file %1 %2").arg(QLatin1String(operation)).arg(id));
+        return a.m_ok ? (QStringList{QStringLiteral("@OK")} + a.m_words).join(QLatin1Char(' ')) : QStringLiteral("@ERR");
+    };
+    for (C_TDriverProcess* d : {&m_a, &m_b}) {
+        SCOPED_TRACE(d->Name().toStdString());
+        EXPECT_EQ(file(*d, "GetSize"), QStringLiteral("@OK 200000"));
+        EXPECT_EQ(Fields(d->Command(QStringLiteral("provider"))).value("files"), held);
+    }
+    EXPECT_EQ(file(m_a, "IsDownloaded"), QStringLiteral("@OK 1"));
+    EXPECT_EQ(file(m_b, "IsDownloaded"), QStringLiteral("@OK 0"));
+    EXPECT_EQ(file(m_a, "StartDownload"), QStringLiteral("@ERR")) << "the owner downloads nothing";
 
     ASSERT_TRUE(Request(m_b, QStringLiteral("file StartDownload %1").arg(id), S_TAskResourceData::kType).m_ok);
     ASSERT_TRUE(WaitFileEvent(m_b, id, TScriptEvent::DownloadComplete));
+    EXPECT_EQ(file(m_b, "IsDownloaded"), QStringLiteral("@OK 1"));
+    EXPECT_EQ(file(m_b, "StartDownload"), QStringLiteral("@ERR")) << "a whole file is not asked again";
+    EXPECT_EQ(Fields(m_a.Command(QStringLiteral("provider"))).value("uploads"), QStringLiteral("-"));
     const QList<C_TDriverProcess::S_TEvent> events = FileEvents(m_b, id);
     ASSERT_EQ(events.size(), Packets(size) + 1);
     for (int i = 0; i < Packets(size); ++i) {
@@ -417,7 +445,7 @@ TEST_F(LiveSharing, DISABLED_ASharedFileDownloadsWholeWithItsProgressEvents)
     EXPECT_EQ(FileBytes(Exported(m_b, QStringLiteral("report.pdf"))), FileBytes(path));
 }
 
-TEST_F(LiveSharing, DISABLED_APausedDownloadResumesWithTheMissingPartAndALateClientGetsTheFileAndItsRemoval)
+TEST_F(LiveSharing, APausedDownloadResumesWithTheMissingPartAndALateClientGetsTheFileAndItsRemoval)
 {
     const int size = 200000;
     const QString path = MakeFile(QStringLiteral("report.PDF"), size, 12);
@@ -462,7 +490,7 @@ TEST_F(LiveSharing, DISABLED_APausedDownloadResumesWithTheMissingPartAndALateCli
         EXPECT_TRUE(WaitFileEvent(*d, id, TScriptEvent::OnRemoved)) << d->Name().toStdString();
 }
 
-TEST_F(LiveSharing, DISABLED_AnImageStreamReachesBAsTilesOnePictureForEachGrant)
+TEST_F(LiveSharing, AnImageStreamReachesBAsTilesOnePictureForEachGrant)
 {
     const C_TDriverProcess::S_TAnswer made = Request(m_a, QStringLiteral("rescreate 7 4 - - 0 0 0 0"), kAskAddResource);
     ASSERT_TRUE(made.m_ok) << made.m_line.toStdString();
@@ -502,8 +530,15 @@ TEST_F(LiveSharing, DISABLED_AnImageStreamReachesBAsTilesOnePictureForEachGrant)
         indices << part.toObject().value(QStringLiteral("tile_index")).toInt();
     EXPECT_EQ(indices, QList<int>({0, 11})) << QJsonDocument(fields).toJson().toStdString();
     ASSERT_TRUE(Sync());
-    QMap<QString, QString> atA = Fields(m_a.Command(QStringLiteral("stream %1").arg(id)));
-    EXPECT_EQ(Fields(m_b.Command(QStringLiteral("stream %1").arg(id))).value("texture"), atA.value("texture"));
+    // The first picture went whole as JPG, which is lossy: only the changed tiles, sent as
+    // PNG, hold A's pixels exactly.
+    for (const QRect& area : {QRect(0, 0, 64, 64), QRect(192, 128, 108, 72)}) {
+        const QString command =
+            QStringLiteral("stream %1 %2 %3 %4 %5").arg(id).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+        const QString atA = Fields(m_a.Command(command)).value("texture");
+        EXPECT_EQ(atA, PixelsMd5(second.copy(area))) << command.toStdString();
+        EXPECT_EQ(Fields(m_b.Command(command)).value("texture"), atA) << command.toStdString();
+    }
 
     // Grants held: A's next pictures stay at A; one grant lets exactly one through.
     ASSERT_TRUE(m_peer.Ok(QStringLiteral("set"), {{QStringLiteral("hold_grants"), true}}));
@@ -515,8 +550,9 @@ TEST_F(LiveSharing, DISABLED_AnImageStreamReachesBAsTilesOnePictureForEachGrant)
     ASSERT_TRUE(Sync());
     EXPECT_EQ(Relays(S_TSplittedTextureBuffer::kType, QStringLiteral("relayed"), m_userB).size(), 3);
     ASSERT_TRUE(m_peer.Ok(QStringLiteral("grant"), {{QStringLiteral("res_id"), qint64(id)}}));
-    // Whether the producer sends its waiting picture at the grant or at its next push, the
-    // one grant lets one picture through.
+    // Pictures without a grant are dropped, not kept: the next push after A took the grant
+    // is the one that goes through.
+    ASSERT_TRUE(Sync());
     ASSERT_TRUE(m_a.Command(QStringLiteral("pushframe %1 %2").arg(id).arg(Encoded(secondPath))).m_ok);
     ASSERT_TRUE(WaitRelays(4, S_TSplittedTextureBuffer::kType, QStringLiteral("relayed"), m_userB));
     ASSERT_TRUE(Sync());

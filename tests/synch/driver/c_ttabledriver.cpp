@@ -36,6 +36,7 @@
 #include "c_tresourcestreamimageprovider.h"
 #include "c_tresourcestreamvideoprovider.h"
 #include "c_tresourcestreamvideoproviderprobe.h"
+#include "c_tsharedfileprobe.h"
 #include "c_twrtcvideodecoder.h"
 #include "tfileutils.h"
 #include "i_tmessageemitter.h"
@@ -57,6 +58,7 @@
 #include <QImage>
 #include <QHash>
 #include <QMouseEvent>
+#include <QRect>
 #include <QTouchEvent>
 #include <QUrl>
 #include <lua.hpp>
@@ -920,6 +922,36 @@ void C_TTableDriver::SetFileRate(quint32 bytesPerSecond)
     if (observer) observer->SetBitrate(bytesPerSecond);
 }
 
+void C_TTableDriver::RunFile(const QStringList& words)
+{
+    C_TResourceImageProvider* provider = m_resources->GetImageProvider();
+    const QString operation = words.value(1);
+    quint32 id = 0;
+    if (!provider || words.size() != 3 || !TableDriverNumber(words.value(2), id)) {
+        Answer(false, QStringLiteral("file <GetSize|StartDownload|PauseDownload|CancelDownload|IsDownloaded|Remove> <id>"));
+        return;
+    }
+    // The download operations refuse with a log line of the provider's; the answer names the
+    // operation only.
+    const auto handed = [&](bool ok) { Answer(ok, ok ? QString() : operation + QStringLiteral(" refused")); };
+    if (operation == QLatin1String("GetSize")) {
+        Answer(true, QString::number(provider->GetResourceSize(id)));
+    } else if (operation == QLatin1String("StartDownload")) {
+        handed(provider->DownloadFile(id));
+    } else if (operation == QLatin1String("PauseDownload")) {
+        handed(provider->PauseDownloadFile(id));
+    } else if (operation == QLatin1String("CancelDownload")) {
+        handed(provider->CancelDownloadFile(id));
+    } else if (operation == QLatin1String("IsDownloaded")) {
+        Answer(true, provider->HaveFile(id) ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (operation == QLatin1String("Remove")) {
+        provider->RemoveFile(id);
+        Answer(true, QString());
+    } else {
+        Answer(false, QStringLiteral("unknown file operation ") + TableDriverText(operation));
+    }
+}
+
 bool C_TTableDriver::RunSharing(const QString& command, const QStringList& words)
 {
     const auto text = [&](int index) { return TableDriverDecoded(words.value(index)); };
@@ -966,10 +998,24 @@ bool C_TTableDriver::RunSharing(const QString& command, const QStringList& words
             Answer(false, QStringLiteral("no provider"));
             return true;
         }
+        const auto joined = [](const QStringList& list) {
+            return list.isEmpty() ? QStringLiteral("-") : list.join(QLatin1Char(','));
+        };
         QStringList previews;
         for (quint32 held : m_resources->GetResourceIDs())
             if (provider->HasPreview(held)) previews << QString::number(held);
-        Answer(true, QStringLiteral("previews ") + (previews.isEmpty() ? QStringLiteral("-") : previews.join(QLatin1Char(','))));
+        QStringList data;
+        for (const C_TSharedFileProbe::S_TEntry& e : C_TSharedFileProbe::ImageDataEntries(*provider))
+            data << QStringLiteral("%1:%2:%3:%4").arg(e.m_id).arg(e.m_kind).arg(e.m_state).arg(e.m_inMemory ? 1 : 0);
+        QStringList files;
+        for (quint32 held : C_TSharedFileProbe::FileIds(*provider)) files << QString::number(held);
+        QStringList uploads;
+        for (C_TResourcePacketizer* sender : C_TSharedFileProbe::Uploads(*provider))
+            uploads << QString::number(sender->GetDescription().m_resID);
+        Answer(true, QStringLiteral("previews %1 data %2 files %3 uploads %4")
+                         .arg(joined(previews), joined(data), joined(files), joined(uploads)));
+    } else if (command == QLatin1String("file")) {
+        RunFile(words);
     } else if (command == QLatin1String("ressave") || command == QLatin1String("resload")) {
         if (words.size() != 2) {
             Answer(false, command + QStringLiteral(" <folder>"));
@@ -984,11 +1030,29 @@ bool C_TTableDriver::RunSharing(const QString& command, const QStringList& words
             Answer(false, QStringLiteral("none"));
             return true;
         }
+        QRect area;
+        if (words.size() != 2) {
+            quint32 x = 0, y = 0, w = 0, h = 0;
+            if (words.size() != 6 || !TableDriverNumber(words[2], x) || !TableDriverNumber(words[3], y) || !TableDriverNumber(words[4], w)
+                || !TableDriverNumber(words[5], h) || w == 0 || h == 0) {
+                Answer(false, QStringLiteral("stream <id> [<x> <y> <w> <h>]"));
+                return true;
+            }
+            area = QRect(int(x), int(y), int(w), int(h));
+        }
         const C_TTexture* texture = stream->GetTexture();
+        QImage pixels = texture ? texture->toImage() : QImage();
+        if (!pixels.isNull() && area.isValid()) {
+            if (!pixels.rect().contains(area)) {
+                Answer(false, QStringLiteral("outside the texture"));
+                return true;
+            }
+            pixels = pixels.copy(area);
+        }
         Answer(true, QStringLiteral("width %1 height %2 texture %3")
                          .arg(stream->GetWidth())
                          .arg(stream->GetHeight())
-                         .arg(texture ? TableDriverPixelsMd5(texture->toImage()) : QStringLiteral("-")));
+                         .arg(TableDriverPixelsMd5(pixels)));
     } else if (command == QLatin1String("pushframe")) {
         // From a thread of its own, as a capture thread pushes.
         C_TResourceStreamImageProvider* streams = m_resources->GetImageStreamProvider();

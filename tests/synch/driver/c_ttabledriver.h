@@ -107,11 +107,19 @@ class C_TResourceManager;
 //                                  @OK <id>, or @ERR 0
 //   sharefile <path>               CreateSharedFile: @OK <id>, or @ERR 0
 //   provider                       the image provider: @OK previews <ids of the resource
-//                                  map it holds a preview of, comma-separated, or ->
+//                                  map it holds a preview of, comma-separated, or -> data
+//                                  <id>:<kind>:<state>:<in memory 0|1> of each picture data
+//                                  object, or -> files <ids of the shared files held, or ->
+//                                  uploads <ids of the listed transfers in order, or ->
+//   file <operation> <id>          the shared-file operations: GetSize (@OK <bytes>),
+//                                  StartDownload, PauseDownload, CancelDownload (@OK, or @ERR
+//                                  <operation> refused), IsDownloaded (@OK <0|1>), Remove
+//                                  (@OK)
 //   ressave <folder> | resload <folder>
 //                                  the resource manager's Save or Load: @OK or @ERR
-//   stream <id>                    @OK width <w> height <h> texture <MD5 as for res | ->
-//                                  of the stream the map holds, or @ERR none
+//   stream <id> [<x> <y> <w> <h>]  @OK width <w> height <h> texture <MD5 as for res | ->
+//                                  of the stream the map holds (of that area of its texture
+//                                  when given), or @ERR none
 //   log [from]                     @OK <count> then every log line from that index on,
 //                                  encoded
 //   resget <id>                    GetResource: @OK <id of the resource it answers>, or @ERR
@@ -216,6 +224,8 @@ private:
     // The sharing commands (cache, rates, shared pictures and files, saves, streams, the
     // log); false when the words are not theirs.
     bool RunSharing(const QString& command, const QStringList& words);
+    // The shared-file operations of "file <operation> <id>".
+    void RunFile(const QStringList& words);
     // The image provider's download folder, made when missing; false without a provider.
     bool SetCacheFolder(const QString& folder);
     // The file channel's allowed rate on its observer.
