@@ -9,6 +9,8 @@ PACKAGES=(
   libtgowt-dev libpulse-dev
   # CI's lock-rule check only (scripts/threadcheck.sh): clang's thread-safety analysis
   clang
+  # the linker of every program (CMakeLists.txt)
+  lld
   liblua5.2-dev lua5.2 lua-socket lua-socket-dev
   libcrypto++-dev libcjson-dev zlib1g-dev libquazip5-dev libqrencode-dev
   fonts-liberation

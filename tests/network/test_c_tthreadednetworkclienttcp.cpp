@@ -1159,12 +1159,13 @@ TEST_F(ThreadedConnectionTest, TheReceiveBufferHandsOverEveryByteInOrder)
 
 TEST_F(ThreadedConnectionTest, UdpDatagramsAreReadWholeInOrderAndWakeTheMediaClientInItsThread)
 {
+    // Declared first so that it outlives the connection, whose end detaches it.
+    RecordingSequencer sequencer;
     auto audio = Make({9}, TChannel::kAudio);
     QUdpSocket* socket = audio->GetUdpSocket();
     ASSERT_NE(socket, nullptr);
     const quint16 port = socket->localPort();
     ASSERT_NE(port, 0);
-    RecordingSequencer sequencer;
     audio->SetSequencer(&sequencer);
     audio->SetStatusValue(6);
 

@@ -3,6 +3,7 @@
 #include "c_tmain.h"
 #include "c_tresource.h"
 #include "c_tresourcemanager.h"
+#include "c_tstateownedhybrids.h"
 #include "tguithread.h"
 
 namespace {
