@@ -372,11 +372,12 @@ TEST_F(C_TMainUpgradeTest, BackEndAnswersWithoutABundle)
         {"drop", {{"drop", true}}},
         {"cut short of its length", {{"cut", 64}}},
     };
-    // Qt sends a request again once when its connection closes early: every try meets the step.
+    // Qt sends a request again when its connection closes early, and a loaded machine may see
+    // more tries than one: every try meets the step (the reset below ends it).
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QJsonObject step = c.step;
-        step.insert(QStringLiteral("repeat"), 3);
+        step.insert(QStringLiteral("repeat"), 50);
         ASSERT_TRUE(m_peer.Script(QStringLiteral("packages/getlastversion"), QJsonArray{step}));
         bool updated = false;
         EXPECT_TRUE(m_main->UpdatePackage(QStringLiteral("P1"), &updated));
