@@ -804,8 +804,9 @@ TEST_F(ImageProvider, RegisteringAnIdAgainCountsItsBytesOnce)
     EXPECT_FALSE(Images()->HasResource(id));
 }
 
-// The image-stream provider knows no stream yet; what the manager asks of it is recorded.
-TEST(ImageStreamProviderStandIn, KnowsNoStreamAndRecordsItsCalls)
+// A fresh image-stream provider knows no stream and, with no file channel, sends nothing; the
+// calls the manager makes on it are traced.
+TEST(ImageStreamProviderCalls, AFreshProviderKnowsNoStreamAndTracesTheManagersCalls)
 {
     C_TResourceStreamImageProvider provider;
     EXPECT_EQ(provider.GetKind(), 7);
