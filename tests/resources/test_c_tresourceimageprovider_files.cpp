@@ -2,6 +2,7 @@
 // Shared files through the image provider, one process with messages fed to it: sharing,
 // the owner's answers, a receiver's download operations, progress, the saved copy and its
 // name, removal and reset, and the ids and messages that must change nothing.
+#include "c_tresourcemanagerprobe.h"
 #include "c_tpathmanager.h"
 #include "c_tresourcelocalfile.h"
 #include "c_tresourcemanagerworld.h"
@@ -404,6 +405,9 @@ TEST_F(SharedFiles, AReceiverDownloadsPausesResumesAndSavesTheFile)
     EXPECT_EQ(ExportFiles(), QStringList{"report.pdf"});
     EXPECT_EQ(Read(m_export + "report.pdf"), data);
     EXPECT_TRUE(Images()->HaveFile(id));
+    // A shared file's packets make no picture entry.
+    EXPECT_EQ(C_TResourceImageProviderProbe::Entry(*Images(), id), nullptr);
+    EXPECT_FALSE(Images()->HasPreview(id));
     Log();
     EXPECT_FALSE(Images()->DownloadFile(id));
     EXPECT_EQ(Log(), QStringList{QStringLiteral("LOG1 C_TResourceImageProvider::DownloadFile(%1) file already downloaded.").arg(id)});

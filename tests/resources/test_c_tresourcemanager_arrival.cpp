@@ -4,6 +4,10 @@
 #include "c_tpathmanager.h"
 #include "c_tresourcemanagerworld.h"
 #include "c_tresourcestream.h"
+#include "c_tresourcestreamimageprovider.h"
+#include "s_tasktexture.h"
+#include "s_tsplittedtexturebuffer.h"
+#include "tchannels.h"
 #include "i_tserialize.h"
 #include "tresourcetransfers.h"
 
@@ -143,6 +147,37 @@ TEST_F(ResourceManagerArrival, AnotherUsersPictureStaysLiveAndAsksForItsPreview)
     m_resources->OnNewItem(m_resources->GetItem(kShared * 3));
     EXPECT_EQ(Image(kShared * 3), picture);
     EXPECT_TRUE(TestSupport::Trace().filter(QStringLiteral("AskResource")).isEmpty());
+}
+
+TEST_F(ResourceManagerArrival, AnotherUsersImageStreamIsAskedForUntilItsProviderHoldsAPicture)
+{
+    const quint32 id = kShared * 4;
+    // The stream's fields: owner, width, height, format.
+    const QByteArray fields = TFormBytes::U64(kOther) + TFormBytes::U16(64) + TFormBytes::U16(64) + QByteArray(1, '\x01');
+    ClearSent();
+    ASSERT_TRUE(Arrive(TFormBytes(id, kOther).Kind(7, 4).Entry(1, fields)));
+    QList<S_TMessage*> asks = Sent(TChannel::kFile, S_TAskTexture::kType);
+    ASSERT_EQ(asks.size(), 1);
+    EXPECT_EQ(static_cast<S_TAskTexture*>(asks[0])->m_resID, id);
+    EXPECT_FALSE(static_cast<S_TAskTexture*>(asks[0])->m_fullRes);
+
+    // A whole picture of the stream arrives: the provider now knows it, and the same form
+    // again asks nothing.
+    S_TSplittedTextureBuffer picture;
+    picture.m_resID = id;
+    picture.m_width = 64;
+    picture.m_height = 64;
+    picture.m_splitSize = 64;
+    S_TSplittedTextureBuffer::S_TPart part;
+    part.m_format = 2;
+    part.m_index = 0;
+    part.m_data = ResourceTestFiles::Encode(ResourceTestFiles::Filled(64, 64, Qt::blue), "PNG");
+    picture.m_parts = {part};
+    m_resources->GetImageStreamProvider()->ReceiveMessage(&picture);
+    ASSERT_TRUE(m_resources->GetImageStreamProvider()->HasResource(id));
+    ClearSent();
+    m_resources->OnNewItem(m_resources->GetItem(id));
+    EXPECT_TRUE(Sent(TChannel::kFile, S_TAskTexture::kType).isEmpty());
 }
 
 TEST_F(ResourceManagerArrival, PathsOfArrivingFormsStayInsideThisClientsFolders)
