@@ -372,7 +372,9 @@ TEST_F(LiveSharing, AClientRestartedWithItsHomeCompletesFromItsCache)
     const quint32 id = SharePicture(path);
     ASSERT_NE(id, 0u);
 
+    // Empty at first, also when the case runs again in this process.
     const QString home = TestSupport::HomeDir() + QStringLiteral("/home-c");
+    ASSERT_TRUE(QDir(home).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(home));
     // A permanent room's cache folder: every start empties the sessions folder.
     m_c.SetPermanentFolder(QStringLiteral("live"));
