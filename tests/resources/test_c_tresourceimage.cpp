@@ -233,6 +233,13 @@ TEST_F(ResourceImageLoad, PreviewThenFullPicture)
     EXPECT_EQ(image->GetTexture(), preview);
     EXPECT_TRUE(image->IsLive());
     EXPECT_TRUE(image->IsPreview());
+    // A second preview, as the answer to this client's own ask brings one, changes nothing:
+    // still live, the picture keeps asking for its full data.
+    image->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Noise(200, 100), "JPG", 90), false);
+    EXPECT_EQ(image->GetTexture(), preview);
+    EXPECT_TRUE(image->IsLive());
+    EXPECT_TRUE(image->IsPreview());
+    EXPECT_TRUE(Log().isEmpty());
 
     const int deleted = GetInstanceDeletedCount("C_TTexture");
     image->LoadFromData(ResourceTestFiles::Encode(ResourceTestFiles::Noise(800, 400), "PNG"), true);

@@ -142,6 +142,11 @@ TEST_F(ResourceManagerArrival, AnotherUsersPictureStaysLiveAndAsksForItsPreview)
     EXPECT_EQ(m_resources->GetResource(kShared * 3), Image(2));
     Images()->ReceiveMessage(ResourceTransfers::Preview(kShared * 3, ResourceTestFiles::Encode(ResourceTestFiles::Filled(4, 4, Qt::red), "JPG")).get());
     EXPECT_EQ(m_resources->GetResource(kShared * 3), picture);
+    // The answer to its own ask brings a second preview: still live, it asks for its full data.
+    Images()->ReceiveMessage(ResourceTransfers::Preview(kShared * 3, ResourceTestFiles::Encode(ResourceTestFiles::Filled(4, 4, Qt::red), "JPG")).get());
+    EXPECT_TRUE(picture->IsLive());
+    picture->RequestData();
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TResourceImageProvider::AskResource(%1,true)").arg(kShared * 3)), 1);
     // The same form again changes nothing.
     TestSupport::TraceClear();
     m_resources->OnNewItem(m_resources->GetItem(kShared * 3));

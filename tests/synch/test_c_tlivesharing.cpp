@@ -45,6 +45,8 @@ protected:
     static constexpr int kFileRate = 1050375;
     static constexpr int kTransferMs = 30000;
     static constexpr quint32 kVideoId = 7;
+    // The peer's sprite: a shared item id (the room refuses any other), past what A makes here.
+    static constexpr quint32 kSpriteItem = 3356443;
 
     static QString Encoded(const QString& text)
     {
@@ -300,7 +302,7 @@ TEST_F(LiveSharing, TheOwnersRemovalOnTheFileChannelEndsTheIdAtThePeer)
     }
 }
 
-TEST_F(LiveSharing, DISABLED_APictureArrivesAsAPreviewThenWholeOnRequest)
+TEST_F(LiveSharing, APictureArrivesAsAPreviewThenWholeOnRequest)
 {
     const QString path = TestSupport::HomeDir() + QStringLiteral("/shared.png");
     ASSERT_TRUE(Picture(640, 480, 7).save(path));
@@ -327,13 +329,13 @@ TEST_F(LiveSharing, DISABLED_APictureArrivesAsAPreviewThenWholeOnRequest)
     EXPECT_EQ(Relays(S_TResourceData::kType, QStringLiteral("relayed"), m_userB).size(), Packets(data.size()));
 
     // Both show the same pixels.
-    ASSERT_TRUE(Show(id, 3000));
+    ASSERT_TRUE(Show(id, kSpriteItem));
     const QString textureA = TextureMd5(m_a, id);
     EXPECT_NE(textureA, QString());
     EXPECT_EQ(TextureMd5(m_b, id), textureA);
 }
 
-TEST_F(LiveSharing, DISABLED_ALateClientAsksOnArrivalAndARequestInThePassLeavesBothWhole)
+TEST_F(LiveSharing, ALateClientAsksOnArrivalAndARequestInThePassLeavesBothWhole)
 {
     const QString path = TestSupport::HomeDir() + QStringLiteral("/late.png");
     ASSERT_TRUE(Picture(640, 480, 8).save(path));
@@ -373,7 +375,7 @@ TEST_F(LiveSharing, DISABLED_ALateClientAsksOnArrivalAndARequestInThePassLeavesB
     EXPECT_TRUE(Report(id).value(QStringLiteral("full_askers")).toArray().isEmpty());
 }
 
-TEST_F(LiveSharing, DISABLED_AClientRestartedWithItsHomeCompletesFromItsCache)
+TEST_F(LiveSharing, AClientRestartedWithItsHomeCompletesFromItsCache)
 {
     const QString path = TestSupport::HomeDir() + QStringLiteral("/cached.png");
     ASSERT_TRUE(Picture(320, 240, 9).save(path));
@@ -381,8 +383,12 @@ TEST_F(LiveSharing, DISABLED_AClientRestartedWithItsHomeCompletesFromItsCache)
     const quint32 id = SharePicture(path);
     ASSERT_NE(id, 0u);
 
+    // Empty at first, also when the case runs again in this process.
     const QString home = TestSupport::HomeDir() + QStringLiteral("/home-c");
+    ASSERT_TRUE(QDir(home).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(home));
+    // A permanent room's cache folder: every start empties the sessions folder.
+    m_c.SetPermanentFolder(QStringLiteral("live"));
     quint64 userC = 0;
     ASSERT_TRUE(Join(m_c, QStringLiteral("c"), QStringLiteral("token-of-c"), userC, home));
     ASSERT_TRUE(SetRate(m_c));

@@ -334,8 +334,12 @@ void C_TResourceImage::LoadFromData(const QByteArray& data, bool full)
     m_live = false;
     if (m_parent) return;
     const bool upgrade = m_texture && m_preview && full;
-    // Neither a preview nor a full picture replaces a full picture.
-    if (m_texture && !upgrade) return;
+    // Neither a preview nor a full picture replaces a full picture. A second preview (an
+    // answer to this client's own ask) leaves the shown one live: its full data is still due.
+    if (m_texture && !upgrade) {
+        m_live = m_preview != 0;
+        return;
+    }
 
     QBuffer buffer;
     buffer.setData(data);

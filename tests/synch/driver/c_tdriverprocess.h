@@ -69,12 +69,16 @@ public:
         QStringList arguments{QStringLiteral("--ports"), ports.join(QLatin1Char(',')), QStringLiteral("--token"), token};
         if (!home.isEmpty()) arguments << QStringLiteral("--home") << home;
         if (!m_key.isEmpty()) arguments << QStringLiteral("--key") << m_key;
+        if (!m_permanent.isEmpty()) arguments << QStringLiteral("--permanent") << m_permanent;
         m_process.start(Program(), arguments);
         return m_process.waitForStarted(C_TRoomServerPeer::kTimeoutMs);
     }
 
     // The session's AES key (hex) for the drivers started from now on; empty: none.
     void SetKey(const QString& key) { m_key = key; }
+    // The permanent room's cache folder of the drivers started from now on ("Permanents/
+    // <folder>/", kept across starts); empty: the session's, which every start empties.
+    void SetPermanentFolder(const QString& folder) { m_permanent = folder; }
 
     QString LogPath() const { return TestSupport::HomeDir() + QStringLiteral("/driver-") + m_name + QStringLiteral(".log"); }
     QString Name() const { return m_name; }
@@ -235,4 +239,5 @@ public:
 private:
     QString m_name;
     QString m_key;
+    QString m_permanent;
 };

@@ -198,7 +198,8 @@ bool C_TTableDriver::MakePicture()
     return true;
 }
 
-bool C_TTableDriver::Start(const QStringList& ports, const QString& token, const QByteArray& key)
+bool C_TTableDriver::Start(const QStringList& ports, const QString& token, const QByteArray& key,
+                           const QString& permanentFolder)
 {
     m_main = C_TMain::Create();
     m_main->Init();
@@ -226,7 +227,9 @@ bool C_TTableDriver::Start(const QStringList& ports, const QString& token, const
     if (!MakePicture()) return false;
     // As the session set-up does: the session's cache folder, after the package load made
     // the providers again.
-    const QString cache = C_TPathManager::GetInstance()->GetSessionsFolder() + QStringLiteral("driver/");
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    const QString cache = permanentFolder.isEmpty() ? paths->GetSessionsFolder() + QStringLiteral("driver/")
+                                                    : paths->GetPermanentsFolder() + permanentFolder + QLatin1Char('/');
     if (!SetCacheFolder(cache)) {
         std::fprintf(stderr, "table driver: no cache folder %s\n", qPrintable(cache));
         return false;

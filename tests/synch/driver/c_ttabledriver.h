@@ -100,7 +100,8 @@ class C_TResourceManager;
 //                                  picture fields "-" where the kind has none), or @ERR none
 //   resrequest <id>                the resource's RequestData: @OK, or @ERR none
 //   cache [folder]                 the image provider's SetDownloadFolder (made when
-//                                  missing; at start "<cache folder>Sessions/driver/"):
+//                                  missing; at start "<cache folder>Sessions/driver/",
+//                                  or "Permanents/<folder>/" with --permanent):
 //                                  @OK <the folder, encoded>
 //   filerate <bytes per second>    the file channel's allowed rate, set again at every step
 //   shareimage <path> <flag>       CreateSharedImageFromImage of the file read as a QImage:
@@ -174,8 +175,10 @@ public:
 
     // Starts the controller, the renderer and "DragFixture", points the channels at the
     // server ("<channel>:<port>" entries) and connects and authenticates; false with an error
-    // line on stderr. A key (hex) is the session's AES key, as a join would set it.
-    bool Start(const QStringList& ports, const QString& token, const QByteArray& key = QByteArray());
+    // line on stderr. A key (hex) is the session's AES key, as a join would set it. With a
+    // permanent room folder the cache folder is "Permanents/<folder>/", else "Sessions/driver/".
+    bool Start(const QStringList& ports, const QString& token, const QByteArray& key = QByteArray(),
+               const QString& permanentFolder = QString());
 
     // DISPATCH_MESSAGE as the logical channel delivers it.
     void ReceiveMessage(S_TMessage* message) override;

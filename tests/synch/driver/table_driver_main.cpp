@@ -1,9 +1,12 @@
 // The table driver: one headless table client driven by line commands (c_ttabledriver.h).
 //
 //   table_driver --ports 0:<port>,1:<port>,2:<port>,4:<port> --token <text> [--home <folder>]
-//                [--key <hex>]
+//                [--key <hex>] [--permanent <room folder>]
 //
 // --key: the session's AES key, as a join hands it over, for a room server that has one.
+// --permanent: the cache folder is "<cache folder>Permanents/<room folder>/", as a permanent
+// room's session set-up makes it, instead of "Sessions/driver/", which every start empties:
+// a driver started again with the same HOME finds what it cached.
 //
 // Without --home the program makes a temporary HOME of its own, so that two drivers never
 // share settings, logs or caches. The test script bundles are read from QELLAN_BINARY_DIR.
@@ -35,7 +38,7 @@ void TableDriverUseHome(const QString& home)
 
 int main(int argc, char** argv)
 {
-    QString ports, token, home, key;
+    QString ports, token, home, key, permanent;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString name = QString::fromLocal8Bit(argv[i]);
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -43,6 +46,7 @@ int main(int argc, char** argv)
         else if (name == QLatin1String("--token")) token = value;
         else if (name == QLatin1String("--home")) home = value;
         else if (name == QLatin1String("--key")) key = value;
+        else if (name == QLatin1String("--permanent")) permanent = value;
         else {
             std::fprintf(stderr, "table driver: unknown argument %s\n", argv[i]);
             return 2;
@@ -70,6 +74,6 @@ int main(int argc, char** argv)
     // The event manager keeps the events that "posted" and "dispatched" read only under a hook.
     C_TQuietTrace trace;
     C_TTableDriver driver;
-    if (!driver.Start(ports.split(QLatin1Char(','), Qt::SkipEmptyParts), token, key.toLatin1())) return 1;
+    if (!driver.Start(ports.split(QLatin1Char(','), Qt::SkipEmptyParts), token, key.toLatin1(), permanent)) return 1;
     return app.exec();
 }
