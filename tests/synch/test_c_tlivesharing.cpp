@@ -335,6 +335,33 @@ TEST_F(LiveSharing, APictureArrivesAsAPreviewThenWholeOnRequest)
     EXPECT_EQ(TextureMd5(m_b, id), textureA);
 }
 
+// A peer's sprite that the clients refuse (an id outside the shared range) is deleted without
+// deleting the picture it shows: the owner keeps its picture and tells the room of no removal.
+TEST_F(LiveSharing, ARefusedSpriteLeavesThePictureItShows)
+{
+    const QString path = TestSupport::HomeDir() + QStringLiteral("/kept.png");
+    ASSERT_TRUE(Picture(64, 64, 9).save(path));
+    const quint32 id = SharePicture(path);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(Sync());
+    const int removals = m_peer.Frames(kRemoveResource, TChannel::kLogical).size() +
+                         m_peer.Frames(kRemoveResource, TChannel::kFile).size();
+    const struct
+    {
+        const char* name;
+        quint32 item;
+    } rows[] = {{"not a shared id", 3000}, {"accepted", kSpriteItem}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(Show(id, row.item));
+        EXPECT_TRUE(m_a.Command(QStringLiteral("res %1").arg(id)).m_ok);
+        EXPECT_TRUE(m_b.Command(QStringLiteral("res %1").arg(id)).m_ok);
+        EXPECT_EQ(m_peer.Frames(kRemoveResource, TChannel::kLogical).size() +
+                      m_peer.Frames(kRemoveResource, TChannel::kFile).size(),
+                  removals);
+    }
+}
+
 TEST_F(LiveSharing, ALateClientAsksOnArrivalAndARequestInThePassLeavesBothWhole)
 {
     const QString path = TestSupport::HomeDir() + QStringLiteral("/late.png");

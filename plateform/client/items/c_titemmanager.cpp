@@ -147,10 +147,17 @@ bool C_TItemManager::AddItem(I_TSynchItem* item)
 {
     if (item && item->GetID() == 0) {
         TLOG_ERROR(QStringLiteral("C_TItemManager::AddItem() > item without id refused"));
-        delete item;
+        DeleteRefused(item);
         return false;
     }
     return C_TSynchCommonManager::AddItem(item);
+}
+
+void C_TItemManager::DeleteRefused(I_TSynchItem* item)
+{
+    // Every item this manager holds or makes is one of its own kind.
+    if (auto* own = static_cast<C_TItem*>(item)) own->MarkDiscarded();
+    delete item;
 }
 
 void C_TItemManager::OnNewItem(I_TSynchItem* added)

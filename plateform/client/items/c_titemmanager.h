@@ -61,6 +61,9 @@ public:
     // Builds the scene object and, for an item of a script class, the script object of the
     // item and of its members.
     void OnNewItem(I_TSynchItem* item) override;
+    // A refused item is discarded before it goes: it never showed this user's pictures, so
+    // its end deletes none of them (a peer's record naming one would otherwise remove it).
+    void DeleteRefused(I_TSynchItem* item) override;
     // Empties the manager, forgets the system items and the history, and sets both id
     // counters back to 0; true. Traces "C_TItemManager::Reset".
     bool Reset() override;

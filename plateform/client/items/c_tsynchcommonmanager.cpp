@@ -110,13 +110,18 @@ bool C_TSynchCommonManager::AddItem(I_TSynchItem* item)
         TLOG_ERROR(QStringLiteral("C_TSynchCommonManager::AddItem() Item ") + QString::number(id)
                    + QStringLiteral(" already exists"));
         // The item held under that id is never the one deleted.
-        if (!(liveHeld && live.value() == item) && !(detachedHeld && detached.value() == item)) delete item;
+        if (!(liveHeld && live.value() == item) && !(detachedHeld && detached.value() == item)) DeleteRefused(item);
         return false;
     }
     m_items.insert(id, item);
     ReserveID(id);
     OnNewItem(item);
     return true;
+}
+
+void C_TSynchCommonManager::DeleteRefused(I_TSynchItem* item)
+{
+    delete item;
 }
 
 I_TSynchItem* C_TSynchCommonManager::GetItem(quint32 id)

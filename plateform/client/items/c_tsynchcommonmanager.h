@@ -71,6 +71,8 @@ public:
     // Keeps both counters ahead of an id that exists already (a local id more than 2^30
     // above the first moves nothing, so the counter never wraps).
     virtual void ReserveID(quint32 id);
+    // Deletes an item that never entered the table (refused by AddItem).
+    virtual void DeleteRefused(I_TSynchItem* item);
 
     // 3355443 to 406008602, or 1024.
     static bool IsUserDefinedID(quint32 id);

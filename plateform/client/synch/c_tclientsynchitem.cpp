@@ -554,7 +554,9 @@ void C_TClientSynchItem::OnRetAddItem(S_TMessage* message)
         delete fresh;
         return;
     }
+    // A refused record never entered the table: its end must not delete the pictures it names.
     if (!item->Deserialize(answer->m_buff)) {
+        item->MarkDiscarded();
         delete item;
         return;
     }
@@ -563,6 +565,7 @@ void C_TClientSynchItem::OnRetAddItem(S_TMessage* message)
     if (!C_TSynchCommonManager::IsUserDefinedID(id)) {
         TLOG_ERROR(QStringLiteral("C_TClientSynchItem::OnRetAddItem() > item ") + QString::number(id)
                    + QStringLiteral(" refused: not a shared item id"));
+        item->MarkDiscarded();
         delete item;
         return;
     }
