@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <map>
+#include <mutex>
 
 class C_TWRTCVideoDecoderProbe
 {
@@ -26,11 +29,18 @@ public:
     }
 
     // The decoder's thread hands the frame to the provider's OnDecodedFrame, after the frames
-    // handed before it.
+    // handed before it; the probe counts the handovers.
     static void Hand(C_TWRTCVideoDecoder& decoder, const webrtc::VideoFrame& frame)
     {
+        const C_TWRTCVideoDecoder* key = &decoder;
         C_TMutexLocker lock(&decoder.m_mutex);
-        decoder.m_frames.push_back(frame);
+        decoder.m_frames.push_back({frame, [key](bool taken) {
+                                        std::lock_guard<std::mutex> counted(CountMutex());
+                                        S_TCounts& counts = Counts()[key];
+                                        ++counts.m_handed;
+                                        if (taken) ++counts.m_taken;
+                                        Counted().notify_all();
+                                    }});
         decoder.m_wake.notify_all();
     }
     // Until the thread has handed over count frames in all; false when the time ran out or
@@ -39,25 +49,28 @@ public:
                            std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
-        C_TMutexLocker lock(&decoder.m_mutex);
-        while (decoder.m_handed < count) {
-            if (decoder.m_state == C_TWRTCVideoDecoder::kStopping) return false;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            decoder.m_mutex.Wait(decoder.m_handedOver, left.count());
+        std::unique_lock<std::mutex> lock(CountMutex());
+        while (Counts()[&decoder].m_handed < count) {
+            // The end of the decoder is no count: look again every few milliseconds.
+            lock.unlock();
+            const bool ended = decoder.IsEnded();
+            lock.lock();
+            if (ended && Counts()[&decoder].m_handed < count) return false;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            Counted().wait_for(lock, std::chrono::milliseconds(5));
         }
         return true;
     }
     // Frames handed over, and those the provider took (OnDecodedFrame true).
     static int Handed(C_TWRTCVideoDecoder& decoder)
     {
-        C_TMutexLocker lock(&decoder.m_mutex);
-        return decoder.m_handed;
+        std::lock_guard<std::mutex> lock(CountMutex());
+        return Counts()[&decoder].m_handed;
     }
     static int Taken(C_TWRTCVideoDecoder& decoder)
     {
-        C_TMutexLocker lock(&decoder.m_mutex);
-        return decoder.m_taken;
+        std::lock_guard<std::mutex> lock(CountMutex());
+        return Counts()[&decoder].m_taken;
     }
     // Frames still waiting for the thread.
     static int Waiting(C_TWRTCVideoDecoder& decoder)
@@ -69,5 +82,27 @@ public:
     {
         C_TMutexLocker lock(&decoder.m_mutex);
         return decoder.m_packets;
+    }
+
+private:
+    struct S_TCounts
+    {
+        int m_handed = 0;
+        int m_taken = 0;
+    };
+    static std::mutex& CountMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::condition_variable& Counted()
+    {
+        static std::condition_variable counted;
+        return counted;
+    }
+    static std::map<const C_TWRTCVideoDecoder*, S_TCounts>& Counts()
+    {
+        static std::map<const C_TWRTCVideoDecoder*, S_TCounts> counts;
+        return counts;
     }
 };

@@ -185,18 +185,17 @@ void C_TWRTCVideoDecoder::run()
             m_mutex.Wait(m_wake);
             continue;
         }
-        const webrtc::VideoFrame frame = m_frames.front();
+        const S_THandover handover = m_frames.front();
         m_frames.pop_front();
         I_TVideoRender* render = m_render;
         I_TVideoRender* second = m_secondRender;
         m_handing = true;
         lock.unlock();
         C_TResourceStreamVideoProvider* provider = FrameProvider();
-        const bool taken = provider && provider->OnDecodedFrame(m_resId, frame, render, second);
+        const bool taken = provider && provider->OnDecodedFrame(m_resId, handover.m_frame, render, second);
+        if (handover.m_done) handover.m_done(taken);
         lock.relock();
         m_handing = false;
-        ++m_handed;
-        if (taken) ++m_taken;
         m_handedOver.notify_all();
     }
 }

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 
 class I_TVideoRender;
 
@@ -83,15 +84,19 @@ private:
     QString m_codecName = CodecName(kUnknown);
     mutable C_TMutex m_mutex;
     std::condition_variable_any m_wake;      // the thread: a frame or the end
-    std::condition_variable_any m_handedOver;  // the GUI thread and tests: a handover ended
+    std::condition_variable_any m_handedOver;  // Stop and UpdateRender: a handover ended
     qint32 m_state TGUARDED_BY(m_mutex) = kWaiting;
     I_TVideoRender* m_render TGUARDED_BY(m_mutex) = nullptr;        // not owned
     I_TVideoRender* m_secondRender TGUARDED_BY(m_mutex) = nullptr;  // not owned
     std::deque<S_TPacket> m_packets TGUARDED_BY(m_mutex);
     int m_inserted TGUARDED_BY(m_mutex) = 0;
-    // Frames the thread hands to the provider, in order.
-    std::deque<webrtc::VideoFrame> m_frames TGUARDED_BY(m_mutex);
+    // What the thread hands to the provider, in order: the frames a test gave the stand-in in
+    // place of decoded ones, each with what to tell once the provider had it (taken or not).
+    struct S_THandover
+    {
+        webrtc::VideoFrame m_frame;
+        std::function<void(bool taken)> m_done;
+    };
+    std::deque<S_THandover> m_frames TGUARDED_BY(m_mutex);
     bool m_handing TGUARDED_BY(m_mutex) = false;
-    int m_handed TGUARDED_BY(m_mutex) = 0;  // frames handed over
-    int m_taken TGUARDED_BY(m_mutex) = 0;   // of them, those the provider took
 };
