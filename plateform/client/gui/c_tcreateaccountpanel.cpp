@@ -78,6 +78,10 @@ void C_TCreateAccountPanel::RefreshTexts()
     m_ui.m_company->setPlaceholderText(QCoreApplication::translate(kAccountContext, "Société"));
     m_ui.m_phone->setPlaceholderText(QCoreApplication::translate(kAccountContext, "Téléphone"));
     const QString colour = QApplication::palette().color(QPalette::Link).name();
+    m_ui.labelProxy->setText(
+        QCoreApplication::translate(kAccountContext, "<html><head/><body><p><a href=\"#\" style=\"color:%1\">Configurer un "
+                                              "proxy</a></p></body></html>")
+            .arg(colour));
     m_ui.labelBackLogin->setText(
         QCoreApplication::translate(kAccountContext, "<html><head/><body><p><a href=\"#\" style=\"color:%1\">J'ai "
                                                      "déja un compte</a></p></body></html>")

@@ -80,6 +80,10 @@ void C_TLoginPanel::RefreshTexts()
     m_ui.m_mdp->setPlaceholderText(QCoreApplication::translate(kLoginContext, "Mot de passe"));
     // Rebuilt from the template each time, so it names the address of the moment. The typed
     // address goes into rich text: escaped, so it shows as typed and adds no markup.
+    m_ui.labelProxy->setText(
+        QCoreApplication::translate(kLoginContext, "<html><head/><body><p><a href=\"#\" style=\"color:%1\">Configurer un "
+                                              "proxy</a></p></body></html>")
+            .arg(colour));
     m_ui.labelChangeAccount->setText(
         QCoreApplication::translate(kLoginContext, "<html><head/><body><p><a href=\"#\" style=\"color:%1\">Je ne "
                                                    "suis pas %2</a></p></body></html>")
