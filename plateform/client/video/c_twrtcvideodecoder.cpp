@@ -30,21 +30,28 @@ C_TWRTCVideoDecoder::C_TWRTCVideoDecoder(quint32 resourceId, qint32 frameInterva
 
 C_TWRTCVideoDecoder::~C_TWRTCVideoDecoder()
 {
+    End(false);
+    wait();
+}
+
+void C_TWRTCVideoDecoder::End(bool dropPackets)
+{
     I_TVideoRender* render = nullptr;
     I_TVideoRender* second = nullptr;
     {
         C_TMutexLocker lock(&m_mutex);
         m_state = kStopping;
+        // After this no frame of the stream reaches a render or the stream.
         WaitHandedOver();
         std::swap(render, m_render);
         std::swap(second, m_secondRender);
         m_frames.clear();
+        if (dropPackets) m_packets.clear();
         m_wake.notify_all();
         m_handedOver.notify_all();
     }
     if (render) render->Stop();
     if (second && second != render) second->Stop();
-    wait();
 }
 
 QString C_TWRTCVideoDecoder::CodecName(qint32 kind)
@@ -130,22 +137,7 @@ void C_TWRTCVideoDecoder::Stop()
 {
     TSTANDIN(QStringLiteral("C_TWRTCVideoDecoder::Stop(%1)").arg(m_resId));
     UpdateRender();
-    I_TVideoRender* render = nullptr;
-    I_TVideoRender* second = nullptr;
-    {
-        C_TMutexLocker lock(&m_mutex);
-        m_state = kStopping;
-        // After this no frame of the stream reaches a render or the stream.
-        WaitHandedOver();
-        std::swap(render, m_render);
-        std::swap(second, m_secondRender);
-        m_frames.clear();
-        m_packets.clear();
-        m_wake.notify_all();
-        m_handedOver.notify_all();
-    }
-    if (render) render->Stop();
-    if (second && second != render) second->Stop();
+    End(true);
 }
 
 int C_TWRTCVideoDecoder::GetInsertedCount() const

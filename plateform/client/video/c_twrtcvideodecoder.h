@@ -75,6 +75,9 @@ private:
     friend class C_TWRTCVideoDecoderProbe;
     enum E_TState : qint32 { kWaiting = 0, kDecoding = 1, kStopping = 2 };
 
+    // Marks the stream ended once no frame is being handed over, tells both renders it
+    // stopped and detaches them; the packets go too when asked.
+    void End(bool dropPackets);
     // Until no frame is being handed over. Holds m_mutex.
     void WaitHandedOver() TREQUIRES(m_mutex);
 
