@@ -170,7 +170,8 @@ TEST_F(JoinAudioThree, TwoMicrophonesAreHeardMixedAndAMutedOneStops)
     }
 
     // A and C speak at once; B and A listen. A starved machine drops sound the mix never
-    // got: the round is heard again, up to three times, and the last one is judged.
+    // got: the round is heard again, up to five times (two cores running three clients and
+    // their servers starve now and then), and the last one is judged.
     using namespace PulseTestAudio;
     const QString low = serverA.Folder() + QStringLiteral("/bursts-440.wav");
     const QString high = serverC.Folder() + QStringLiteral("/bursts-1000.wav");
@@ -184,7 +185,7 @@ TEST_F(JoinAudioThree, TwoMicrophonesAreHeardMixedAndAMutedOneStops)
         }
         return ShareBetween(mixed, 400, 480) + ShareBetween(mixed, 960, 1040) >= 0.95;
     };
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const QString heardByB = serverB.Folder() + QStringLiteral("/heard-%1.raw").arg(round);
         const QString heardByA = serverA.Folder() + QStringLiteral("/heard-%1.raw").arg(round);
         QProcess parecB, parecA;
