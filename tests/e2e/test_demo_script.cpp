@@ -235,7 +235,9 @@ TEST_F(DemoScript, AGuestJoinsTheRunningDemoOnlyAndSeesItsTable)
     ASSERT_TRUE(guestPids.open(QIODevice::ReadOnly));
     for (const QByteArray& line : guestPids.readAll().split('\n')) {
         const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 2) EXPECT_FALSE(TDemoScreens::Alive(parts[1].toLongLong())) << line.toStdString();
+        if (parts.size() == 2) {
+            EXPECT_FALSE(TDemoScreens::Alive(parts[1].toLongLong())) << line.toStdString();
+        }
     }
 }
 

@@ -212,7 +212,9 @@ TEST_F(DemoShare, TheProgramShowsThePictureTheGuestShares)
     }
     // The guest's preview leaves with its announcement, before the item: when it reached the
     // program first, the program had nothing to ask.
-    if (askedPreview) EXPECT_FALSE(Relays(S_TAskTexture::kType, QStringLiteral("forwarded"), guestUser).isEmpty());
+    if (askedPreview) {
+        EXPECT_FALSE(Relays(S_TAskTexture::kType, QStringLiteral("forwarded"), guestUser).isEmpty());
+    }
     EXPECT_FALSE(Relays(S_TNewResourceData::kType, QStringLiteral("relayed"), demoUser).isEmpty());
     EXPECT_FALSE(Relays(S_TTextureBuffer::kType, QStringLiteral("relayed"), demoUser).isEmpty());
     EXPECT_TRUE(runner.ReadLog().contains(QStringLiteral("C_TResourceManager::OnNewItem() %1").arg(id)));

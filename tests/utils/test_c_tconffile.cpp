@@ -576,7 +576,9 @@ TEST_F(ConfFileTest, RandomAndMutatedFilesLoadSafely)
         if (opens) {
             const C_TConfFile::S_TLoadInfo& info = conf.GetLastLoadInfo();
             ASSERT_EQ(QFile::exists(badPath), info.torn && info.entries > 0);
-            if (info.torn && info.entries > 0) ASSERT_EQ(ReadFile(badPath), stored);
+            if (info.torn && info.entries > 0) {
+                ASSERT_EQ(ReadFile(badPath), stored);
+            }
         } else {
             ASSERT_TRUE(conf.GetKeys().isEmpty());
             ASSERT_EQ(ReadFile(badPath), stored);
