@@ -8,6 +8,7 @@
 #include "c_tbitmask.h"
 #include "c_teventmanager.h"
 #include "c_tmain.h"
+#include "tcontrollerreset.h"
 #include "c_trecordingadmingui.h"
 #include "c_tresource.h"
 #include "c_tresourceimage.h"
@@ -123,6 +124,7 @@ protected:
         return dynamic_cast<C_TResourceImage*>(m_resources->GetMappedResource(id));
     }
 
+    TestSupport::S_TControllerScope m_controllerScope;
     C_TMain* m_main = nullptr;
     C_TResourceManager* m_resources = nullptr;
     QTemporaryDir m_files;

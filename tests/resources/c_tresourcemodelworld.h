@@ -8,6 +8,7 @@
 #include "c_ttempfoldertest.h"
 #include "c_tpathmanager.h"
 #include "c_tmain.h"
+#include "tcontrollerreset.h"
 #include "c_tresourceimage.h"
 #include "c_tresourceimageprovider.h"
 #include "c_tresourcemanager.h"
@@ -73,6 +74,7 @@ protected:
     static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
     static QString Joined(const QStringList& lines) { return lines.join(QStringLiteral("\n")); }
 
+    TestSupport::S_TControllerScope m_controllerScope;
     C_TMain* m_main = nullptr;
     C_TResourceManager* m_resources = nullptr;
     QTemporaryDir m_dir{TestSupport::HomeDir() + QStringLiteral("/resources-XXXXXX")};

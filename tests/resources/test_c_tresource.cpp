@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The resource kinds and their synchronised forms: the bytes each kind writes, what a form
 // of each type and location becomes, the dump, and forms as a peer may send them.
 #include "c_tresourceaudio.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Pictures from files and from received bytes: sizes, masks, reduced copies, the
 // placeholder, pictures too big to decode and bytes that are not a picture.
 #include "c_tbitmask.h"

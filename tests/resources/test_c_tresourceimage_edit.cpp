@@ -1,4 +1,3 @@
-// ctest: one process per case
 // What is done to a picture once it exists: tints, saving into a save folder, unloading,
 // asking for its full data, sharing its texture with a copy, and the in-use marks.
 #include "c_tbitmask.h"

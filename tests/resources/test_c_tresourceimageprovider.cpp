@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The image provider at a receiver and at an owner: messages of channel 4 fed to it as the
 // room server delivers them, what it sends back, its cache folder, the registration of local
 // pictures and the memory check.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Shared files through the image provider, one process with messages fed to it: sharing,
 // the owner's answers, a receiver's download operations, progress, the saved copy and its
 // name, removal and reset, and the ids and messages that must change nothing.

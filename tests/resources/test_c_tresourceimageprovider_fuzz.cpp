@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Channel-4 bodies of every type the image provider takes, made valid for a small table in
 // every transfer state and then mutated (bit flips, cuts, duplicated and swapped slices, fields
 // from the boundary lists), fed to ReceiveMessage. Seeded and bounded in count; the sanitizer

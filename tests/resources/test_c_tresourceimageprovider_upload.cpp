@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The image provider's upload scheduler: passes paced by the file channel's rate, completion,
 // sources that change or fail, a step that hands nothing out, and ranges of a large file.
 #include "c_tbandwitdthmanager.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The resource manager's ids, names, lookups, creation by kind, deletion, providers, dump,
 // Clear and Reset.
 #include "c_tresourcefont.h"

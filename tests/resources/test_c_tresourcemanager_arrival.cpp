@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Resources arriving from the room as synchronised forms (AddItem), their removal, the
 // requests for full pictures, and forms that are cut, forged or mutated.
 #include "c_tpathmanager.h"

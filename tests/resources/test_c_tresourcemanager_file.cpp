@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The resource file "res.nolu" of a saved table: what Save writes and reports, Load's rules
 // (ids, versions, the "_low_res" fallback, the copy, registration and publication), paths
 // that would leave the save folder, damaged files, and the mark on paths that came from

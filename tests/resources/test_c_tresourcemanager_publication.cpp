@@ -1,4 +1,3 @@
-// ctest: one process per case
 // A picture of this user published to the room, and the room's pictures arriving here: what
 // goes out on channels 0 and 4 and what the arriving resources show.
 #include "c_tcalltracerecorder.h"

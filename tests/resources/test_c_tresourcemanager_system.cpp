@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The manager's system resources (providers, fonts, placeholders), the users' pictures from
 // the disk cache, pictures made from images, sub-pictures, tinted copies, QR codes, the
 // deferred freeing of textures and the save total.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The manager's map and the shared textures across threads: a media thread updating
 // streams under the manager's lock while the GUI thread creates and deletes resources, and
 // copies of the manager deleted on a worker while the GUI thread releases the pictures.

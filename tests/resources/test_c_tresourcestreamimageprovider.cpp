@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Image streams between users: the producer sends changed 64 × 64 tiles or whole pictures,
 // one change per grant of the servers; receivers recompose them into the stream's picture.
 // Producers run on a thread of their own, as the screen capture does.

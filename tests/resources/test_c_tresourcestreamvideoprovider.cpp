@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The video streams belong to the GUI thread: the video channel hands them its packets and
 // stream announcements there. Reached from another thread each entry writes its ERROR line.
 #include "c_tcalltracerecorder.h"

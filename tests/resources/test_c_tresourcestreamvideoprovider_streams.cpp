@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Received video streams: a decoder per stream made by VIDEO_STREAM or by the 51st packet
 // without one, packets parsed and handed to it, decoded frames made the stream's picture and
 // pushed to the renders of the user whose webcam shows it, and the end of a stream.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Decoded frames of four streams from four decoder threads at once, while the GUI thread
 // rebinds the renders and ends two of the streams: every frame is converted once, none lands
 // after its stream's end, and the resources are all freed.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Resource data over the real file channel, against the room-server peer's own packet code:
 // the client's packetizer to the peer, and the peer's packets, in any order, repeated or
 // damaged, into the client's receivers, its dispatcher included.

@@ -128,4 +128,14 @@ inline void EndController()
     TraceClear();
     RestoreHome();
 }
+
+// A fixture's first member: its cases start from the file's first HOME, and the controller
+// ends after every other member, which may still reach it, has gone.
+struct S_TControllerScope
+{
+    S_TControllerScope() { MarkHome(); }
+    ~S_TControllerScope() { EndController(); }
+    S_TControllerScope(const S_TControllerScope&) = delete;
+    S_TControllerScope& operator=(const S_TControllerScope&) = delete;
+};
 }  // namespace TestSupport
