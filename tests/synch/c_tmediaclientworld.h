@@ -8,6 +8,7 @@
 
 #include "c_tbandwitdthmanager.h"
 #include "c_tmain.h"
+#include "tcontrollerreset.h"
 #include "c_tnetworkstate.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
@@ -169,6 +170,7 @@ protected:
     C_TMain* m_main = nullptr;
     C_TBandwitdthManager* m_bandwidth = nullptr;
     C_TRecordingAdminGUI m_gui;
+    TestSupport::S_TControllerScope m_controllerScope;
     QUdpSocket m_server;
     QUdpSocket m_clientSocket;
     QList<QByteArray> m_received;

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The acquisition requests of the synchronised-item exchange: traced, refused without a
 // logical channel, taken at once in unplugged mode. The request's bytes on a live channel
 // are checked against the room-server peer (tests/network).

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The item exchange over a fake channel 0: what each request hands to the logical client,
 // and what each answer of the room server does to the items and the script events.
 #include "test_c_tclientsynchitem_world.h"

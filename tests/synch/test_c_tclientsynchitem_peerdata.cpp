@@ -1,4 +1,3 @@
-// ctest: one process per case
 // What a peer sends the item exchange is outside input: bodies that disagree with
 // themselves, name the wrong items, or are cut or garbled get the answer's own handling, the
 // items they do not name stay as they were, and nothing crashes.

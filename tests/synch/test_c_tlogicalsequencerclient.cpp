@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "c_tfakechannel.h"
 
 #include "c_tfilesequencerclient.h"
@@ -9,6 +8,7 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
+#include "tcontrollerreset.h"
 #include "c_tpackagemanager.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
@@ -147,6 +147,7 @@ protected:
     C_TScopedTestClock m_clock;
     C_TMain* m_main = nullptr;
     C_TProgressTraceGUI m_gui;
+    TestSupport::S_TControllerScope m_controllerScope;
     C_TRecordingReceiver m_receiver;
     C_TFakeChannel m_channel;
     QStringList m_log;

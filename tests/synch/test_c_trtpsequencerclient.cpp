@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The media client's paths: TCP before the server confirms UDP, one datagram per media
 // message after, the switches back to TCP, the TCP thinning and the UDP send failures.
 #include "c_tbandwitdthmanagerprobe.h"

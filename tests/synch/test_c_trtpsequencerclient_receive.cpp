@@ -1,4 +1,3 @@
-// ctest: one process per case
 // What the media client does with what it receives, by UDP and by TCP: the dispatch table,
 // the receive path with its statistics and speaking marks, and bad input of every kind.
 #include "c_tmediaclientworld.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Tearing the media channels down while they are busy: a sender thread in TSendMessage and
 // datagrams flooding into the connection's thread, when the manager disconnects everything.
 // Also run under AddressSanitizer (the _asan twin).
@@ -8,6 +7,7 @@
 #include "c_tbandwitdthmanager.h"
 #include "c_tsequenceraudioadd.h"
 #include "c_tmain.h"
+#include "tcontrollerreset.h"
 #include "c_tprocotolservermanager.h"
 #include "c_trecordingadmingui.h"
 #include "c_trtpreceivestatistics.h"
@@ -64,6 +64,7 @@ protected:
     C_TMain* m_main = nullptr;
     C_TProcotolServerManager* m_servers = nullptr;
     C_TRecordingAdminGUI m_gui;
+    TestSupport::S_TControllerScope m_controllerScope;
 };
 
 TEST_F(MediaTeardown, DisconnectAllWhileASenderSendsAndDatagramsFloodIn)

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The handshake's refusals and session ends as the back end hears of them: each table sends
 // the disconnection report once, with the text of the reason that ended it.
 #include "c_tfakechannel.h"

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The table chat over DISPATCH_MESSAGE: what leaves on the logical channel, and what a
 // received dispatch does to the room chat and the script events.
 #include "c_tchatinstance.h"
@@ -8,6 +7,7 @@
 #include "c_tfakechannelslot.h"
 #include "c_tlogicalsequencerclient.h"
 #include "c_tmain.h"
+#include "tcontrollerreset.h"
 #include "c_tserversmanagerprobe.h"
 #include "c_ttablechatmanager.h"
 #include "c_ttestclock.h"
@@ -76,6 +76,7 @@ protected:
     }
 
     C_TScopedTestClock m_clock;
+    TestSupport::S_TControllerScope m_controllerScope;
     C_TMain* m_main = nullptr;
     C_TEventManager* m_events = nullptr;
     int m_eventBase = 0;

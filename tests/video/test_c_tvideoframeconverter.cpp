@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Decoded frames into 32-bit pixels as QImage::Format_RGB32 reads them: the colours of
 // BT.601 frames, rows at the caller's stride, odd sizes, frames of another buffer kind, and
 // refused calls that leave the buffer alone.

@@ -1,4 +1,3 @@
-// ctest: one process per case
 #include "c_tmain.h"
 #include "c_tvideomanager.h"
 

@@ -1,4 +1,3 @@
-// ctest: one process per case
 // The RTP payload parser of a stream codec: the library's parser for VP8, VP9 and H.264, none
 // for any other number, and refused input leaves the caller's values as they were.
 #include "c_tvideortpdepacketizer.h"
