@@ -1,5 +1,3 @@
-// ctest: one process per case
-// (Its cases read state an earlier case leaves behind in the process: not traced yet.)
 // The property and flag globals as a package's scripts call them: values converted by the
 // property's type, runs of values and their bad elements, missing properties, sizes and
 // their range, the write right of shared properties, creation with and without values,

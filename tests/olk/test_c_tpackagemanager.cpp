@@ -1,5 +1,3 @@
-// ctest: one process per case
-// (Shuffled in one process, the bridge's record case reads an earlier case's values: not traced yet.)
 // The package manager over real packages: the controller's managers, bundles made at test
 // time, the test clock for the extraction's pauses.
 #include "../manager/c_tcontrollertest.h"

@@ -1,5 +1,3 @@
-// ctest: one process per case
-// (After other files' cases in one process the global-names case crashes: not traced yet.)
 // What scripts may throw at the kit: metamethods called directly with foreign values, odd
 // globals, script methods that fail, and a seeded fuzz of every bound member.
 #include "c_tkittestnatives.h"

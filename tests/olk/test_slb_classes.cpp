@@ -1,5 +1,3 @@
-// ctest: one process per case
-// (The kit's class table is the process's: shuffled in one process, the lifetime cases fail.)
 // Bound classes, their instances and bound calls as scripts see them.
 #include "c_tkittestnatives.h"
 #include "c_tscriptharness.h"
