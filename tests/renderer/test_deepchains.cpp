@@ -1,4 +1,3 @@
-// ctest: one process per case
 // Chains of scene objects that peers' records can make through the item layer: a parent chain
 // deeper than a recursion could follow on a small stack, and two items put under each other.
 // Every walk up or down them ends, through a whole frame: update, paint, hit test, overlap and
