@@ -182,7 +182,8 @@ TEST_F(ScriptCameraGlobals, GetNItemAtFindsTheItemsUnderAPointTopmostFirst)
     }
 
     EXPECT_EQ(Call("TGetNItemAt, 0, 400, 300, -1, 0, -1"), "1 0");
-    EXPECT_TRUE(HasScriptError(Log(), QStringLiteral("TGetNItemAt() > ask for 0 item"), QStringLiteral("0, 400, 300, -1, 0, -1")));
+    EXPECT_TRUE(HasScriptError(Log(), QStringLiteral("TGetNItemAt() > ask for 0 item"),
+                               QStringLiteral("0, 400, 300, -1, 0, -1")));
     // A non-number reads as 0 too.
     EXPECT_EQ(Call("TGetNItemAt, 0/0, 400, 300, -1, 0, -1"), "1 0");
     EXPECT_EQ(LinesWith(Log(), QStringLiteral("ask for 0 item")).size(), 1);
@@ -287,7 +288,10 @@ TEST_F(ScriptCameraGlobals, FindNotOverllapingAreaStartsAtTheGivenPointOrTheCons
 TEST_F(ScriptCameraGlobals, SetScrollAreaPlacesTheAreaNowAndTakesTheMarginsAtTheNextResize)
 {
     ASSERT_EQ(Scene(0)->GetMargins(), QRect(0, 0, 0, 0));
+    ASSERT_TRUE(Camera(0)->SetPosition(30, 40));
     EXPECT_EQ(Call("TSetScrollArea, 50, 400, 300, 5, 10, 20, 30, 40, true, false, 2000, 1000"), "0");
+    // Placing the area puts the camera back at the origin at once.
+    EXPECT_EQ(Camera(0)->GetPosition(), QPointF(0, 0));
     // Docked top left with the margins it had.
     EXPECT_EQ(Scene(0)->GetClippingArea(), QRect(0, 0, 400, 300));
     EXPECT_EQ(Scene(0)->GetDockCode(), int(C_TScene::DK_TopLeft));
@@ -308,6 +312,14 @@ TEST_F(ScriptCameraGlobals, SetScrollAreaPlacesTheAreaNowAndTakesTheMarginsAtThe
     EXPECT_EQ(Scene(0)->GetClippingArea(), QRect(660, 580, 200, 100));
     EXPECT_FALSE(Camera(0)->IsScrollXAllowed());
     EXPECT_TRUE(Camera(0)->IsScrollYAllowed());
+    // A scrolling size of 0 leaves no scrolling area.
+    EXPECT_TRUE(Scene(0)->GetScrollingArea().isNull());
+    // Without a size the area gives the scene the whole widget and the camera stays.
+    ASSERT_TRUE(Camera(0)->SetPosition(30, 40));
+    EXPECT_EQ(Call("TSetScrollArea, 50, 0, 0, 0, 0, 0, 0, 0, true, true, 10, 10"), "0");
+    EXPECT_EQ(Scene(0)->GetClippingArea().width(), 0);
+    EXPECT_EQ(Camera(0)->GetPosition(), QPointF(30, 40));
+    EXPECT_EQ(Scene(0)->GetScrollingArea(), QRect(0, 0, 10, 10));
     EXPECT_TRUE(LinesWith(Log(), QStringLiteral("SYSTEM >")).isEmpty());
 }
 

@@ -26,6 +26,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 
 namespace CameraGlobals {
 // Scene i is the item 50 + i; the globals name scenes by item number.
@@ -233,9 +234,10 @@ int C_TLUABridge::TSetScrollArea(lua_State* L)
     // they take effect at the scene's next recomputation (a change of the view's size).
     scene->SetDockedArea(ReadInt(L, 4), ReadInt(L, 2), ReadInt(L, 3));
     scene->SetMargins(ReadInt(L, 7), ReadInt(L, 5), ReadInt(L, 8), ReadInt(L, 6));
-    const qint64 right = qint64(ReadInt(L, 11)) - 1;
-    const qint64 bottom = qint64(ReadInt(L, 12)) - 1;
-    scene->SetScrollingArea(QRect(QPoint(0, 0), QPoint(int(qMax<qint64>(right, INT_MIN)), int(qMax<qint64>(bottom, INT_MIN)))));
+    // From (0, 0) to (width - 1, height - 1); a width of INT_MIN keeps its end at INT_MIN.
+    const int right = int(qMax<qint64>(qint64(ReadInt(L, 11)) - 1, INT_MIN));
+    const int bottom = int(qMax<qint64>(qint64(ReadInt(L, 12)) - 1, INT_MIN));
+    scene->SetScrollingArea(QRect(QPoint(0, 0), QPoint(right, bottom)));
     if (C_TCamera* camera = scene->GetCamera()) camera->SetScrollAllowed(lua_toboolean(L, 9), lua_toboolean(L, 10));
     return 0;
 }
