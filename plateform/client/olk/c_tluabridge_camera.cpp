@@ -29,8 +29,6 @@
 #include <cmath>
 
 namespace CameraGlobals {
-// Scene i is the item 50 + i; the globals name scenes by item number.
-constexpr qint64 kFirstSceneNumber = 50;
 // The scene whose camera moves with the first scene's in TMoveCamera.
 constexpr int kSecondMovedScene = 2;
 // TCameraFollowItem's slowness when the script gives none: almost six times slower than a
@@ -52,7 +50,8 @@ C_TScene* SceneOfIndex(int index)
 // The scene of an item number 50-65; any other number names none.
 C_TScene* SceneOfNumber(qint32 number)
 {
-    const qint64 index = qint64(number) - kFirstSceneNumber;
+    // Scene i is the item 50 + i; the globals name scenes by item number.
+    const qint64 index = qint64(number) - qint64(C_TItem::ItemSceneFirst);
     if (index < 0 || index >= C_TRendererView2DM::kSceneCount) return nullptr;
     return SceneOfIndex(int(index));
 }
