@@ -181,6 +181,12 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
     QStringLiteral("TCreateAgenda"),
     // end of lock, move and draw globals
+    // camera and coordinate globals
+    QStringLiteral("TGetGlobalPos"), QStringLiteral("TGetNItemAt"), QStringLiteral("TScreenToScene"),
+    QStringLiteral("TSceneToScreen"), QStringLiteral("TFindNotOverllapingArea"), QStringLiteral("TSetScrollArea"),
+    QStringLiteral("TScrollInProgress"), QStringLiteral("TMoveCamera"), QStringLiteral("TCenterOnItem"),
+    QStringLiteral("TCameraFollowItem"), QStringLiteral("TUncenterFromItem"),
+    // end of camera and coordinate globals
 };
 
 // A state as the host makes it for the globals.

@@ -109,6 +109,18 @@ public:
     static int TStartDraw(lua_State* L);
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
+    // ---- camera and coordinate globals (c_tluabridge_camera.cpp)
+    static int TGetGlobalPos(lua_State* L);
+    static int TGetNItemAt(lua_State* L);
+    static int TScreenToScene(lua_State* L);
+    static int TSceneToScreen(lua_State* L);
+    static int TFindNotOverllapingArea(lua_State* L);
+    static int TSetScrollArea(lua_State* L);
+    static int TScrollInProgress(lua_State* L);
+    static int TMoveCamera(lua_State* L);
+    static int TCenterOnItem(lua_State* L);
+    static int TCameraFollowItem(lua_State* L);
+    static int TUncenterFromItem(lua_State* L);
 
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
