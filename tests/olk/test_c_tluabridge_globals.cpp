@@ -181,6 +181,11 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
     QStringLiteral("TCreateAgenda"),
     // end of lock, move and draw globals
+    // resource globals
+    QStringLiteral("TCreateResource"), QStringLiteral("TCreateSubResource"), QStringLiteral("TCreateColoredResource"),
+    QStringLiteral("TGetResourceSize"), QStringLiteral("TMigrateShiftGlobalResource"), QStringLiteral("TDeleteResource"),
+    QStringLiteral("TTakeResourceSnapshot"),
+    // end of resource globals
 };
 
 // A state as the host makes it for the globals.
