@@ -410,3 +410,51 @@ TEST_F(ResourceGlobals, TheSharedNumbersShiftByAPositiveCountInsideTheBlock)
     EXPECT_EQ(m_resources->GetFreeItemIDs(), 1u);
     EXPECT_EQ(NextShared(), kFirstShared + C_TSynchCommonManager::kItemUserDefined - 1);
 }
+
+TEST_F(ResourceGlobals, OddArgumentsGiveTheGlobalsOwnAnswersAndTheScriptGoesOn)
+{
+    const quint32 source = LocalPicture(QStringLiteral("src"), 16, 16);
+    const quint32 stream = StreamWithPicture(QColor(1, 2, 3));
+    const QString crafted = m_files.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(ResourceTestFiles::WriteBytes(crafted, ResourceTestFiles::CraftedPngHeader(60000, 60000)));
+    ASSERT_EQ(Run(QStringLiteral("big = string.rep('x', 1000000); nul = 'a\\0b'; bad = '\\255\\254'; f = function() end")),
+              QString());
+    const QString calls[] = {
+        QStringLiteral("TCreateResource(big, 1, 'TPackage', 'a.png')"),
+        QStringLiteral("TCreateResource(nul, 1, 'TPackage', nul)"),
+        QStringLiteral("TCreateResource(bad, 2, 'TPackage', bad)"),
+        QStringLiteral("TCreateResource({}, f, {}, f)"),
+        QStringLiteral("TCreateResource('inf', 1/0, 'TPackage', 'a.png')"),
+        QStringLiteral("TCreateResource('big53', 2^53, 'TPackage', 'a.png')"),
+        QStringLiteral("TCreateResource('path', 1, 'TPackage', big)"),
+        QStringLiteral("TCreateResource('neg', 1, 'TPackage', 'a.png', nil, nil, -1/0, 0/0)"),
+        QStringLiteral("TCreateResource('huge', 1, 'TLocal', '%1')").arg(crafted),
+        QStringLiteral("TCreateSubResource('s1', 2^53, 0, 0, 1, 1)"),
+        QStringLiteral("TCreateSubResource('s2', %1, -5, -5, -10, 0)").arg(source),
+        QStringLiteral("TCreateSubResource('s3', %1, 2^31, 1/0, 0/0, -2^31, 2^53, {}, f, 'x')").arg(source),
+        QStringLiteral("TCreateColoredResource('c1', %1, {}, f)").arg(source),
+        QStringLiteral("TCreateColoredResource(nul, %1, bad)").arg(source),
+        QStringLiteral("TGetResourceSize(0/0)"),
+        QStringLiteral("TGetResourceSize(-1)"),
+        QStringLiteral("TDeleteResource(1/0)"),
+        QStringLiteral("TDeleteResource({})"),
+        QStringLiteral("TTakeResourceSnapshot(%1, {}, big)").arg(stream),
+        QStringLiteral("TTakeResourceSnapshot(%1, f, nul)").arg(stream),
+        QStringLiteral("TTakeResourceSnapshot(f, f, f)"),
+        QStringLiteral("TMigrateShiftGlobalResource(2^53)"),
+        QStringLiteral("TMigrateShiftGlobalResource(-2^31)"),
+        QStringLiteral("TMigrateShiftGlobalResource({})"),
+    };
+    for (const QString& call : calls) {
+        const QString result = Call(call);
+        EXPECT_FALSE(result.startsWith(QStringLiteral("error:"))) << call.toStdString() << ": " << result.toStdString();
+        EXPECT_EQ(Run(call + QStringLiteral("; after = true")), QString()) << call.toStdString();
+        EXPECT_EQ(Call(QStringLiteral("after")), QStringLiteral("true"));
+        Run(QStringLiteral("after = nil"));
+    }
+    // The crafted header gives its size without a picture behind it.
+    const quint32 huge = m_resources->FindLocalID(QStringLiteral("huge"));
+    ASSERT_NE(huge, 0u);
+    EXPECT_FALSE(Call(QStringLiteral("TGetResourceSize(%1)").arg(huge)).startsWith(QStringLiteral("error")));
+    Log();
+}
