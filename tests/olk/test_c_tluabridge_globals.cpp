@@ -187,6 +187,11 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TScrollInProgress"), QStringLiteral("TMoveCamera"), QStringLiteral("TCenterOnItem"),
     QStringLiteral("TCameraFollowItem"), QStringLiteral("TUncenterFromItem"),
     // end of camera and coordinate globals
+    // resource globals
+    QStringLiteral("TCreateResource"), QStringLiteral("TCreateSubResource"), QStringLiteral("TCreateColoredResource"),
+    QStringLiteral("TGetResourceSize"), QStringLiteral("TMigrateShiftGlobalResource"), QStringLiteral("TDeleteResource"),
+    QStringLiteral("TTakeResourceSnapshot"),
+    // end of resource globals
 };
 
 // A state as the host makes it for the globals.

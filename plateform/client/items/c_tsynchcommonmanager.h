@@ -57,6 +57,12 @@ public:
     virtual void Clear();
     virtual quint32 NewLocalID();
     virtual quint32 NewItemID();
+    // How many more numbers NewItemID gives before it leaves the local user's block.
+    quint32 GetFreeItemIDs() const
+    {
+        return m_userCounter < 0 ? kItemUserDefined
+                                 : kItemUserDefined - qMin(quint32(m_userCounter), kItemUserDefined);
+    }
     // Nothing in the base; the concrete managers save and load their folder files.
     virtual bool Save(const QString& folder);
     virtual bool Load(const QString& folder);

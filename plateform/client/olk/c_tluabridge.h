@@ -122,6 +122,15 @@ public:
     static int TCameraFollowItem(lua_State* L);
     static int TUncenterFromItem(lua_State* L);
 
+    // ---- resource globals (c_tluabridge_resources.cpp)
+    static int TCreateResource(lua_State* L);
+    static int TCreateSubResource(lua_State* L);
+    static int TCreateColoredResource(lua_State* L);
+    static int TGetResourceSize(lua_State* L);
+    static int TMigrateShiftGlobalResource(lua_State* L);
+    static int TDeleteResource(lua_State* L);
+    static int TTakeResourceSnapshot(lua_State* L);
+
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
     static inline bool s_globalMode = false;
