@@ -109,6 +109,22 @@ public:
     static int TStartDraw(lua_State* L);
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
+    // ---- input, text and configuration globals (c_tluabridge_input.cpp)
+    static int Tr(lua_State* L);
+    static int TSetConf(lua_State* L);
+    static int TGetConf(lua_State* L);
+    static int TGetFingerStatus(lua_State* L);
+    static int TIsKeyDown(lua_State* L);
+    static int TIsKeyboardVisible(lua_State* L);
+    static int TGetNextChar(lua_State* L);
+    static int TWasKeyPressed(lua_State* L);
+    static int TGetElapsedMillisecond(lua_State* L);
+    static int TGetDeltaMsecSinceLastFrame(lua_State* L);
+    static int TGetAString(lua_State* L);
+    static int TGetStringSize(lua_State* L);
+    static int TSecToString(lua_State* L);
+    static int TGetCodepage(lua_State* L);
+    static int TActiveKeyboard(lua_State* L);
 
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
