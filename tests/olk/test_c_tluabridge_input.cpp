@@ -8,6 +8,7 @@
 #include "c_tframe.h"
 #include "c_tpackagescript.h"
 #include "c_tscriptharness.h"  // PrintTo(QString)
+#include "c_tscriptlocalclockprobe.h"
 #include "c_ttaggingtranslator.h"
 #include "s_tlogicalframeserver.h"
 #include "tconffiles.h"
@@ -98,9 +99,9 @@ protected:
     void SendToWidget(QEvent* event) { QCoreApplication::sendEvent(Widget(), event); }
 };
 
-// First in the file: the local clock starts at the process's first call without a session.
 TEST_F(ScriptInputGlobals, ElapsedMillisecondsRunFromTheFirstLocalCallAndFollowTheSessionClock)
 {
+    C_TScriptLocalClockProbe::Forget();
     EXPECT_EQ(Results("TGetElapsedMillisecond()"), QStringList{"number:0"});
     m_clock->Advance(250);
     EXPECT_EQ(Results("TGetElapsedMillisecond()"), QStringList{"number:250"});
@@ -169,7 +170,7 @@ TEST_F(ScriptInputGlobals, TrTakesLongAndBrokenTextsWithoutHarm)
     const QStringList errors = Starting(Log(), QStringLiteral("ERROR"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QLatin1String("ERROR <SCRIPT> SYSTEM > Tr() > text too long"))) << errors[0].toStdString();
-    EXPECT_EQ(Results("type(Tr('a\\0b'))"), QStringList{"string:string"});
+    EXPECT_EQ(Results("#Tr('a\\0b %1', 'c')"), QStringList{"number:5"}) << "nothing after the NUL is lost";
     EXPECT_EQ(Results("type(Tr('\\xff\\xfe %1', '\\xc3'))"), QStringList{"string:string"});
     EXPECT_TRUE(Starting(Log(), QStringLiteral("ERROR")).isEmpty());
 }

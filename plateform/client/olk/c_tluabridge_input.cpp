@@ -2,7 +2,6 @@
 // settings (with what scripts may not write or read), pointer and key state, the clocks,
 // text measures and formats, the code page and the on-screen keyboard. Each body runs after
 // the shared frame (debug line, count test) of c_tluabridge_globals.cpp.
-#include "c_tclock.h"
 #include "c_tinput.h"
 #include "c_tlogfile.h"
 #include "c_tluabridge.h"
@@ -10,6 +9,7 @@
 #include "c_tonscreenkeyboard.h"
 #include "c_tresourcefont.h"
 #include "c_tresourcemanager.h"
+#include "c_tscriptlocalclock.h"
 #include "i_tsequencerclient.h"
 #include "i_tserversmanager.h"
 #include "tluacallstack.h"
@@ -22,7 +22,6 @@
 #include <lua.hpp>
 
 #include <cmath>
-#include <optional>
 
 // No body raises a Lua error for bad input; the only Lua calls that can raise (a push out of
 // memory) come after the texts they push are built.
@@ -69,10 +68,6 @@ QByteArray RawBytes(lua_State* L, int index)
     const char* text = lua_tolstring(L, index, &length);
     return text ? QByteArray(text, int(length)) : QByteArray();
 }
-
-// Where TGetElapsedMillisecond's local clock starts: its first call without a session clock.
-// GUI thread only, as every global.
-std::optional<qint64> g_localClockOrigin;
 }  // namespace BridgeInput
 
 using namespace BridgeInput;
@@ -85,7 +80,9 @@ int C_TLUABridge::Tr(lua_State* L)
         return 0;
     }
     const QByteArray source = RawBytes(L, 1);
-    QString text = QCoreApplication::translate(kTranslationContext, source.constData(), nullptr, -1);
+    // A text with a NUL is no catalogue's key, and the lookup would cut it there.
+    QString text = source.contains('\0') ? QString::fromUtf8(source.constData(), source.size())
+                                         : QCoreApplication::translate(kTranslationContext, source.constData(), nullptr, -1);
     const int count = lua_gettop(L);
     for (int i = 2; i <= count; ++i) {
         if (lua_type(L, i) != LUA_TSTRING) {
@@ -217,9 +214,7 @@ int C_TLUABridge::TGetElapsedMillisecond(lua_State* L)
         lua_pushnumber(L, lua_Number(session->GetFrameTime(false)));
         return 1;
     }
-    const qint64 now = C_TClock::MonotonicMs();
-    if (!g_localClockOrigin) g_localClockOrigin = now;
-    lua_pushnumber(L, lua_Number(quint32(quint64(now - *g_localClockOrigin))));
+    lua_pushnumber(L, lua_Number(C_TScriptLocalClock::ElapsedMs()));
     return 1;
 }
 
