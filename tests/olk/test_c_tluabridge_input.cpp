@@ -22,60 +22,53 @@
 
 #include <lua.hpp>
 
-namespace InputGlobalsTest {
-// The results of "return <expression>" in the package's state, each as tostring writes it
-// and "<type>:" before it; "error: ..." when the chunk raises. The stack is checked to hold
-// exactly the results after the call.
-QStringList Results(const QString& expression)
-{
-    lua_State* L = PackageScript::State();
-    if (!L) return {QStringLiteral("error: no running package")};
-    const int top = lua_gettop(L);
-    const QByteArray bytes = (QStringLiteral("return ") + expression).toUtf8();
-    QStringList out;
-    if (luaL_loadbuffer(L, bytes.constData(), size_t(bytes.size()), "=input") != LUA_OK ||
-        lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-        out << QStringLiteral("error: ") + QString::fromUtf8(lua_tostring(L, -1));
-    } else {
-        for (int i = top + 1; i <= lua_gettop(L); ++i) {
-            size_t length = 0;
-            const char* text = luaL_tolstring(L, i, &length);
-            out << QString::fromUtf8(luaL_typename(L, i)) + QLatin1Char(':') + QString::fromUtf8(text, int(length));
-            lua_pop(L, 1);
-        }
-    }
-    lua_settop(L, top);
-    return out;
-}
-
-QStringList Log()
-{
-    return TestLogLines::TakeLevelAndText();
-}
-
-// The lines that begin with the text.
-QStringList Starting(const QStringList& lines, const QString& start)
-{
-    QStringList out;
-    for (const QString& line : lines)
-        if (line.startsWith(start)) out << line;
-    return out;
-}
-
-// A logical frame of that number, as the room server sends it.
-QByteArray FrameBytes(quint32 number)
-{
-    S_TLogicalFrameServer server;
-    server.SetFrame(new C_TFrame(number));
-    return S_TMessage::ToByte(&server);
-}
-}  // namespace InputGlobalsTest
-
-using namespace InputGlobalsTest;
-
 class ScriptInputGlobals : public C_TRendererWorld
 {
 protected:
+    // The results of "return <expression>" in the package's state, each as "<type>:" and what
+    // tostring writes; "error: ..." when the chunk raises. The stack is left as it was found.
+    static QStringList Results(const QString& expression)
+    {
+        lua_State* L = PackageScript::State();
+        if (!L) return {QStringLiteral("error: no running package")};
+        const int top = lua_gettop(L);
+        const QByteArray bytes = (QStringLiteral("return ") + expression).toUtf8();
+        QStringList out;
+        if (luaL_loadbuffer(L, bytes.constData(), size_t(bytes.size()), "=input") != LUA_OK ||
+            lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+            out << QStringLiteral("error: ") + QString::fromUtf8(lua_tostring(L, -1));
+        } else {
+            for (int i = top + 1; i <= lua_gettop(L); ++i) {
+                size_t length = 0;
+                const char* text = luaL_tolstring(L, i, &length);
+                out << QString::fromUtf8(luaL_typename(L, i)) + QLatin1Char(':') + QString::fromUtf8(text, int(length));
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+        return out;
+    }
+
+    // "LEVEL text" of the lines logged since the last call.
+    static QStringList Log() { return TestLogLines::TakeLevelAndText(); }
+
+    // The lines that begin with the text.
+    static QStringList Starting(const QStringList& lines, const QString& start)
+    {
+        QStringList out;
+        for (const QString& line : lines)
+            if (line.startsWith(start)) out << line;
+        return out;
+    }
+
+    // A logical frame of that number, as the room server sends it.
+    static QByteArray FrameBytes(quint32 number)
+    {
+        S_TLogicalFrameServer server;
+        server.SetFrame(new C_TFrame(number));
+        return S_TMessage::ToByte(&server);
+    }
+
     void SetUp() override
     {
         C_TRendererWorld::SetUp();

@@ -23,8 +23,8 @@
 
 #include <cmath>
 
-// No body raises a Lua error for bad input; the only Lua calls that can raise (a push out of
-// memory) come after the texts they push are built.
+// No body raises a Lua error for bad input. Only a push that runs out of memory can, and it
+// would skip the destructors of the texts being pushed: a leak in a state that fails anyway.
 namespace BridgeInput {
 // The context of the packages' texts in the translation files.
 constexpr char kTranslationContext[] = "lua";
@@ -70,36 +70,35 @@ QByteArray RawBytes(lua_State* L, int index)
 }
 }  // namespace BridgeInput
 
-using namespace BridgeInput;
-
 // [text, text...] -> [translation] | []
 int C_TLUABridge::Tr(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TSTRING) {
-        ScriptError(QStringLiteral("Tr() expects a string parameter"));
+        BridgeInput::ScriptError(QStringLiteral("Tr() expects a string parameter"));
         return 0;
     }
-    const QByteArray source = RawBytes(L, 1);
+    const QByteArray source = BridgeInput::RawBytes(L, 1);
     // A text with a NUL is no catalogue's key, and the lookup would cut it there.
-    QString text = source.contains('\0') ? QString::fromUtf8(source.constData(), source.size())
-                                         : QCoreApplication::translate(kTranslationContext, source.constData(), nullptr, -1);
+    QString text = source.contains('\0')
+                       ? QString::fromUtf8(source.constData(), source.size())
+                       : QCoreApplication::translate(BridgeInput::kTranslationContext, source.constData(), nullptr, -1);
     const int count = lua_gettop(L);
     for (int i = 2; i <= count; ++i) {
         if (lua_type(L, i) != LUA_TSTRING) {
-            ScriptError(QStringLiteral("Tr() args msut be string parameter"));
+            BridgeInput::ScriptError(QStringLiteral("Tr() args msut be string parameter"));
             break;
         }
         // A text without a marker left stays as it is (arg would warn and append nothing).
         const qint64 markers = text.count(QLatin1Char('%'));
         if (markers == 0) continue;
         const QString argument = LuaGetString(L, i);
-        if (qint64(text.size()) + markers * qint64(argument.size()) > kTrTextLimit) {
-            ScriptErrorWithStack(L, QStringLiteral("SYSTEM > Tr() > text too long"));
+        if (qint64(text.size()) + markers * qint64(argument.size()) > BridgeInput::kTrTextLimit) {
+            BridgeInput::ScriptErrorWithStack(L, QStringLiteral("SYSTEM > Tr() > text too long"));
             break;
         }
         text = text.arg(argument, 0, QLatin1Char(' '));
     }
-    PushText(L, text);
+    BridgeInput::PushText(L, text);
     return 1;
 }
 
@@ -108,11 +107,11 @@ int C_TLUABridge::TSetConf(lua_State* L)
 {
     C_TMain* main = C_TMain::Get();
     if (lua_isnumber(L, 1) && lua_isnumber(L, 2)) {
-        const int n = ReadInt(L, 1);
-        const int value = ReadInt(L, 2);
+        const int n = BridgeInput::ReadInt(L, 1);
+        const int value = BridgeInput::ReadInt(L, 2);
         const QString key = MakeConfKey(n);
         if (IsScriptConfRefused(E_TScriptConfUse::kWrite, key, QString::number(value))) {
-            ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TSetConf() > protected option ") + key);
+            BridgeInput::ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TSetConf() > protected option ") + key);
             return 0;
         }
         if (main) main->SetConfOption(n, value, true);
@@ -122,13 +121,13 @@ int C_TLUABridge::TSetConf(lua_State* L)
         const QString key = LuaGetString(L, 1);
         const QString value = LuaGetString(L, 2);
         if (IsScriptConfRefused(E_TScriptConfUse::kWrite, key, value)) {
-            ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TSetConf() > protected option ") + key);
+            BridgeInput::ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TSetConf() > protected option ") + key);
             return 0;
         }
         if (main) main->SetConfString(key, value, true);
         return 0;
     }
-    ScriptErrorWithStack(L, QStringLiteral("TSetConf invalid type - must be int or string - "));
+    BridgeInput::ScriptErrorWithStack(L, QStringLiteral("TSetConf invalid type - must be int or string - "));
     return 0;
 }
 
@@ -137,21 +136,21 @@ int C_TLUABridge::TGetConf(lua_State* L)
 {
     C_TMain* main = C_TMain::Get();
     if (lua_isnumber(L, 1)) {
-        const quint32 value = main ? main->GetConfOption(ReadInt(L, 1)) : 0;
+        const quint32 value = main ? main->GetConfOption(BridgeInput::ReadInt(L, 1)) : 0;
         lua_pushinteger(L, lua_Integer(qint32(value)));
         return 1;
     }
     if (lua_type(L, 1) == LUA_TSTRING) {
         const QString key = LuaGetString(L, 1);
         if (IsScriptConfRefused(E_TScriptConfUse::kRead, key)) {
-            ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TGetConf() > protected key ") + key);
+            BridgeInput::ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TGetConf() > protected key ") + key);
             lua_pushliteral(L, "");
             return 1;
         }
-        PushText(L, main ? main->GetConfString(key) : QString());
+        BridgeInput::PushText(L, main ? main->GetConfString(key) : QString());
         return 1;
     }
-    ScriptErrorWithStack(L, QStringLiteral("TGetConf invalid type - must be int or string - "));
+    BridgeInput::ScriptErrorWithStack(L, QStringLiteral("TGetConf invalid type - must be int or string - "));
     return 0;
 }
 
@@ -192,7 +191,7 @@ int C_TLUABridge::TGetNextChar(lua_State* L)
         for (QString taken = input->TakeTypedText(); !taken.isEmpty(); taken = input->TakeTypedText())
             text += taken;
     }
-    PushText(L, text);
+    BridgeInput::PushText(L, text);
     return 1;
 }
 
@@ -200,7 +199,7 @@ int C_TLUABridge::TGetNextChar(lua_State* L)
 int C_TLUABridge::TWasKeyPressed(lua_State* L)
 {
     C_TInput* input = C_TInput::GetInstance();
-    lua_pushboolean(L, input && input->IsKeyDown(ReadInt(L, 1)));
+    lua_pushboolean(L, input && input->IsKeyDown(BridgeInput::ReadInt(L, 1)));
     return 1;
 }
 
@@ -252,11 +251,11 @@ int C_TLUABridge::TGetStringSize(lua_State* L)
     if (lua_gettop(L) < 4) {
         size = metrics.size(Qt::TextSingleLine, text);
     } else {
-        const qreal width = ReadInt(L, 3);
-        const qreal height = ReadInt(L, 4);
+        const qreal width = BridgeInput::ReadInt(L, 3);
+        const qreal height = BridgeInput::ReadInt(L, 4);
         const qreal left = std::abs(metrics.minLeftBearing());
         const QRectF box(left, 0, width + metrics.minRightBearing() - left, height);
-        size = metrics.boundingRect(box, kWrappedTextFlags, text).size();
+        size = metrics.boundingRect(box, BridgeInput::kWrappedTextFlags, text).size();
     }
     lua_pushnumber(L, size.width());
     lua_pushnumber(L, size.height());
@@ -266,14 +265,14 @@ int C_TLUABridge::TGetStringSize(lua_State* L)
 // [seconds] -> ["hh:mm:ss"]
 int C_TLUABridge::TSecToString(lua_State* L)
 {
-    PushText(L, QTime(0, 0).addSecs(ReadInt(L, 1)).toString(Qt::TextDate));
+    BridgeInput::PushText(L, QTime(0, 0).addSecs(BridgeInput::ReadInt(L, 1)).toString(Qt::TextDate));
     return 1;
 }
 
 // [] -> [code page]
 int C_TLUABridge::TGetCodepage(lua_State* L)
 {
-    lua_pushstring(L, kCodePage);
+    lua_pushstring(L, BridgeInput::kCodePage);
     return 1;
 }
 
