@@ -22,7 +22,8 @@ TEST(ScriptConfRefusals, WritesThatTurnOnADeveloperOptionAreRefused)
         {"Pswd", "x", false},         {"CUSTOM_DEV_PATH", "/tmp/", false},
     };
     for (const S_Case& c : cases)
-        EXPECT_EQ(IsScriptConfRefused(E_TScriptConfUse::kWrite, QLatin1String(c.key), QLatin1String(c.value)), c.refused)
+        EXPECT_EQ(IsScriptConfRefused(E_TScriptConfUse::kWrite, QLatin1String(c.key), QLatin1String(c.value)),
+                  c.refused)
             << c.key << " = " << c.value;
     // The numbers behind the keys are the option list's.
     for (int n : {TConfOption::DEV_MODE, TConfOption::THEME_CUSTOM, TConfOption::PACKAGE_CUSTOM})

@@ -61,6 +61,14 @@ protected:
         return out;
     }
 
+    // How many count errors of that function (its log name) were logged since the last look.
+    static int CountErrors(const char* function)
+    {
+        return Starting(Log(), QStringLiteral("ERROR <SCRIPT> SYSTEM > ") + QLatin1String(function) +
+                                   QStringLiteral(" > bad argument list size"))
+            .size();
+    }
+
     // A logical frame of that number, as the room server sends it.
     static QByteArray FrameBytes(quint32 number)
     {
@@ -162,7 +170,8 @@ TEST_F(ScriptInputGlobals, TrTakesLongAndBrokenTextsWithoutHarm)
     EXPECT_EQ(Results("#Tr(string.rep('%1', 1000000), string.rep('y', 1000000))"), QStringList{"number:2000000"});
     const QStringList errors = Starting(Log(), QStringLiteral("ERROR"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QLatin1String("ERROR <SCRIPT> SYSTEM > Tr() > text too long"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QLatin1String("ERROR <SCRIPT> SYSTEM > Tr() > text too long")))
+        << errors[0].toStdString();
     EXPECT_EQ(Results("#Tr('a\\0b %1', 'c')"), QStringList{"number:5"}) << "nothing after the NUL is lost";
     EXPECT_EQ(Results("type(Tr('\\xff\\xfe %1', '\\xc3'))"), QStringList{"string:string"});
     EXPECT_TRUE(Starting(Log(), QStringLiteral("ERROR")).isEmpty());
@@ -180,18 +189,20 @@ TEST_F(ScriptInputGlobals, SetConfSavesNumberedOptionsAndNamedKeys)
     EXPECT_EQ(Saved(QStringLiteral("Language")), QStringLiteral("é"));
     EXPECT_TRUE(Starting(Log(), QStringLiteral("ERROR")).isEmpty());
 
-    for (const char* call : {"TSetConf({}, 1)", "TSetConf('Language', {})", "TSetConf(true, 'x')", "TSetConf(nil, nil)"}) {
+    for (const char* call :
+         {"TSetConf({}, 1)", "TSetConf('Language', {})", "TSetConf(true, 'x')", "TSetConf(nil, nil)"}) {
         EXPECT_EQ(Results(QLatin1String(call)), QStringList()) << call;
         const QStringList errors = Starting(Log(), QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1) << call;
-        EXPECT_TRUE(errors[0].startsWith(QLatin1String("ERROR <SCRIPT> TSetConf invalid type - must be int or string - ")))
+        EXPECT_TRUE(
+            errors[0].startsWith(QLatin1String("ERROR <SCRIPT> TSetConf invalid type - must be int or string - ")))
             << errors[0].toStdString();
         EXPECT_GT(errors[0].size(), int(strlen("ERROR <SCRIPT> TSetConf invalid type - must be int or string - ")))
             << "the stack text follows";
     }
     EXPECT_EQ(Saved(QStringLiteral("Language")), QStringLiteral("é"));
     EXPECT_EQ(Results("TSetConf(5)"), QStringList());
-    EXPECT_EQ(Starting(Log(), QStringLiteral("ERROR <SCRIPT> SYSTEM > TSetConf() > bad argument list size")).size(), 1);
+    EXPECT_EQ(CountErrors("TSetConf()"), 1);
 }
 
 TEST_F(ScriptInputGlobals, GetConfReadsOptionsAsIntegersAndKeysAsTexts)
@@ -222,7 +233,8 @@ TEST_F(ScriptInputGlobals, GetConfReadsOptionsAsIntegersAndKeysAsTexts)
         EXPECT_EQ(Results(QLatin1String(call)), QStringList()) << call;
         const QStringList errors = Starting(Log(), QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1) << call;
-        EXPECT_TRUE(errors[0].startsWith(QLatin1String("ERROR <SCRIPT> TGetConf invalid type - must be int or string - ")))
+        EXPECT_TRUE(
+            errors[0].startsWith(QLatin1String("ERROR <SCRIPT> TGetConf invalid type - must be int or string - ")))
             << errors[0].toStdString();
     }
 }
@@ -259,7 +271,8 @@ TEST_F(ScriptInputGlobals, ScriptsCannotTurnOnTheDeveloperOptions)
         EXPECT_EQ(Saved(QLatin1String(c.stored)), before) << c.call;
         const QStringList errors = Starting(Log(), QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1) << c.call;
-        const QString line = QStringLiteral("ERROR <SCRIPT> SYSTEM > TSetConf() > protected option ") + QLatin1String(c.key);
+        const QString line =
+            QStringLiteral("ERROR <SCRIPT> SYSTEM > TSetConf() > protected option ") + QLatin1String(c.key);
         EXPECT_TRUE(errors[0].startsWith(line)) << c.call << ": " << errors[0].toStdString();
         EXPECT_GT(errors[0].size(), line.size()) << "the stack text follows";
     }
@@ -271,7 +284,8 @@ TEST_F(ScriptInputGlobals, ScriptsCannotTurnOnTheDeveloperOptions)
     EXPECT_EQ(PackageScript::Eval("io == nil"), QStringLiteral("true"));
 
     // Turning them off, and every other option, is as before.
-    for (const char* call : {"TSetConf(18, 0)", "TSetConf('#20#', '0')", "TSetConf(34, 0)", "TSetConf(5, 0)", "TSetConf(19, 1)"})
+    for (const char* call :
+         {"TSetConf(18, 0)", "TSetConf('#20#', '0')", "TSetConf(34, 0)", "TSetConf(5, 0)", "TSetConf(19, 1)"})
         EXPECT_EQ(Results(QLatin1String(call)), QStringList()) << call;
     EXPECT_TRUE(Starting(Log(), QStringLiteral("ERROR")).isEmpty());
     EXPECT_EQ(Saved(QStringLiteral("#18#")), QStringLiteral("0"));
@@ -324,7 +338,8 @@ TEST_F(ScriptInputGlobals, FingerStatusGivesThePointerSlotsOfTheWidget)
     EXPECT_EQ(Results("TGetFingerStatus(0.9)"), (QStringList{"number:120", "number:80", "boolean:true", "number:1"}));
     EXPECT_EQ(Results("TGetFingerStatus(1)").size(), 4);
     EXPECT_EQ(Results("TGetFingerStatus(8)").size(), 4);
-    for (const char* call : {"TGetFingerStatus(9)", "TGetFingerStatus(-1)", "TGetFingerStatus(2^31)", "TGetFingerStatus(-2^31 - 1)"})
+    for (const char* call :
+         {"TGetFingerStatus(9)", "TGetFingerStatus(-1)", "TGetFingerStatus(2^31)", "TGetFingerStatus(-2^31 - 1)"})
         EXPECT_EQ(Results(QLatin1String(call)), QStringList()) << call;
     EXPECT_TRUE(Log().filter(QStringLiteral("ERROR")).isEmpty()) << "an index out of range is no error";
 
@@ -337,11 +352,7 @@ TEST_F(ScriptInputGlobals, FingerStatusGivesThePointerSlotsOfTheWidget)
 
     EXPECT_EQ(Results("TGetFingerStatus()"), QStringList());
     EXPECT_EQ(Results("TGetFingerStatus(0, 1)"), QStringList());
-    const QStringList errors = Starting(Log(), QStringLiteral("ERROR"));
-    ASSERT_EQ(errors.size(), 2);
-    for (const QString& error : errors)
-        EXPECT_TRUE(error.startsWith(QLatin1String("ERROR <SCRIPT> SYSTEM > TGetfingerStatus() > bad argument list size")))
-            << error.toStdString();
+    EXPECT_EQ(CountErrors("TGetfingerStatus()"), 2);
 }
 
 TEST_F(ScriptInputGlobals, KeyPressesLastUntilTheFrameEndsAndTheFixedAnswersStay)
@@ -363,10 +374,19 @@ TEST_F(ScriptInputGlobals, KeyPressesLastUntilTheFrameEndsAndTheFixedAnswersStay
     Input()->UpdateFrame();
     EXPECT_EQ(Results("TWasKeyPressed(65)"), QStringList{"boolean:false"});
 
-    for (const char* call : {"TGetNextChar(1)", "TGetAString()", "TWasKeyPressed()", "TIsKeyDown(1, 2)"}) {
-        EXPECT_EQ(Results(QLatin1String(call)), QStringList()) << call;
-        EXPECT_EQ(Starting(Log(), QStringLiteral("ERROR <SCRIPT> SYSTEM > ")).filter(QStringLiteral("> bad argument list size")).size(), 1)
-            << call;
+    struct S_Case
+    {
+        const char* call;
+        const char* function;
+    } const counts[] = {
+        {"TGetNextChar(1)", "TGetNextChar()"},
+        {"TGetAString()", "TGetAString()"},
+        {"TWasKeyPressed()", "TWasKeyPressed()"},
+        {"TIsKeyDown(1, 2)", "TIsKeyDown()"},
+    };
+    for (const S_Case& c : counts) {
+        EXPECT_EQ(Results(QLatin1String(c.call)), QStringList()) << c.call;
+        EXPECT_EQ(CountErrors(c.function), 1) << c.call;
     }
 }
 
@@ -402,7 +422,8 @@ TEST_F(ScriptInputGlobals, StringSizeMeasuresWithTheNamedFontResource)
     const QFontMetricsF metrics(*font->GetFont());
     const qreal oneLine = metrics.size(Qt::TextSingleLine, QStringLiteral("Hello big world")).width();
     const int narrow = int(oneLine / 2);
-    const QStringList wrapped = Results(QStringLiteral("TGetStringSize('Hello big world', 'verdana_10', %1, 100)").arg(narrow));
+    const QStringList wrapped =
+        Results(QStringLiteral("TGetStringSize('Hello big world', 'verdana_10', %1, 100)").arg(narrow));
     ASSERT_EQ(wrapped.size(), 2);
     EXPECT_GT(wrapped[1].mid(7).toDouble(), 1.5 * metrics.height()) << "two lines at least";
     EXPECT_LE(wrapped[0].mid(7).toDouble(), oneLine);
@@ -414,7 +435,7 @@ TEST_F(ScriptInputGlobals, StringSizeMeasuresWithTheNamedFontResource)
         EXPECT_EQ(Results(QLatin1String(call)).size(), 2) << call;
     EXPECT_TRUE(Starting(Log(), QStringLiteral("ERROR")).isEmpty());
     EXPECT_EQ(Results("TGetStringSize('x')"), QStringList());
-    EXPECT_EQ(Starting(Log(), QStringLiteral("ERROR <SCRIPT> SYSTEM > TGetStringSize() > bad argument list size")).size(), 1);
+    EXPECT_EQ(CountErrors("TGetStringSize()"), 1);
 }
 
 TEST_F(ScriptInputGlobals, SecondsFormatAsATimeOfDay)
@@ -448,7 +469,7 @@ TEST_F(ScriptInputGlobals, CodePageIsUtf8AndTheKeyboardIsOnlyAskedFor)
     EXPECT_TRUE(Starting(Log(), QStringLiteral("ERROR")).isEmpty());
     EXPECT_EQ(Results("TActiveKeyboard()"), QStringList());
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TOnScreenKeyboard::Show")), 2);
-    EXPECT_EQ(Starting(Log(), QStringLiteral("ERROR <SCRIPT> SYSTEM > TActiveKeyboard() > bad argument list size")).size(), 1);
+    EXPECT_EQ(CountErrors("TActiveKeyboard()"), 1);
 }
 
 // With debug mode on, the globals with a call line write it before their work, and those
