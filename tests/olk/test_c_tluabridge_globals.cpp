@@ -192,6 +192,13 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetResourceSize"), QStringLiteral("TMigrateShiftGlobalResource"), QStringLiteral("TDeleteResource"),
     QStringLiteral("TTakeResourceSnapshot"),
     // end of resource globals
+    // input, text and configuration globals
+    QStringLiteral("Tr"), QStringLiteral("TSetConf"), QStringLiteral("TGetConf"), QStringLiteral("TGetFingerStatus"),
+    QStringLiteral("TIsKeyDown"), QStringLiteral("TIsKeyboardVisible"), QStringLiteral("TGetNextChar"),
+    QStringLiteral("TWasKeyPressed"), QStringLiteral("TGetElapsedMillisecond"), QStringLiteral("TGetDeltaMsecSinceLastFrame"),
+    QStringLiteral("TGetAString"), QStringLiteral("TGetStringSize"), QStringLiteral("TSecToString"),
+    QStringLiteral("TGetCodepage"), QStringLiteral("TActiveKeyboard"),
+    // end of input, text and configuration globals
 };
 
 // A state as the host makes it for the globals.

@@ -55,6 +55,13 @@ QString MakeConfKey(int n);
 bool IsCommonConfKey(const QString& key);
 // The option's name for the start-up log, "!Error_Unknwon_Key!" for numbers without one.
 QString GetConfOptionName(int n);
+// Whether a script is refused this use of the client configuration (the script globals and
+// the application classes ask before they touch it). A write is refused when it would turn on
+// DEV_MODE, THEME_CUSTOM or PACKAGE_CUSTOM under any key start-up reads as that option: those
+// are rights the back end grants at sign-in, and they open the system libraries to the next
+// package. A read is refused for a stored password. The value is what a write stores.
+enum class E_TScriptConfUse { kRead, kWrite };
+bool IsScriptConfRefused(E_TScriptConfUse use, const QString& key, const QString& value = QString());
 // Milliseconds since the controller was first constructed.
 qint64 GetUptimeMs();
 
@@ -283,6 +290,11 @@ public:
     void SetSessionUrl(const QString& url) { m_sessionUrl = url; }
     // The focus value the join hands to the window's AskShowFocusUI.
     bool GetMaximise() const { return m_maximise; }
+    // Milliseconds between the starts of the two latest update steps; 0 until the second.
+    qint32 GetStepDuration() const { return m_stepDuration; }
+    // The workbook the user chose in the file dialog scripts open; empty until one is.
+    QString GetChosenExcelFile() const { return m_chosenExcelFile; }
+    void SetChosenExcelFile(const QString& path) { m_chosenExcelFile = path; }
     bool IsTableRunning() const { return m_tableRunning; }
     void SetTableRunning(bool running) { m_tableRunning = running; }
     bool IsOnlineStarted() const { return m_onlineStarted; }
@@ -565,6 +577,7 @@ private:
     qint64 m_lastFullRepaint = 0;   // ms of the elapsed-time clock
     qint64 m_disconnectionTime = 0; // ms of the elapsed-time clock
     qint32 m_stepDuration = 0;
+    QString m_chosenExcelFile;
     qint32 m_logUploadCountdown = 0;
     qint32 m_upgradeCheckCountdown = kConfig.m_upgradeCheckPeriodMs;
     qint32 m_accountCheckCountdown = kConfig.m_accountCheckUnitMs;

@@ -203,6 +203,23 @@ QString GetConfOptionName(int n)
     return *name ? QString::fromLatin1(name) : kUnknownOption;
 }
 
+bool IsScriptConfRefused(E_TScriptConfUse use, const QString& key, const QString& value)
+{
+    if (use == E_TScriptConfUse::kWrite) {
+        int n = 0;
+        if (!OptionOfKey(key, &n)) return false;
+        if (n != TConfOption::DEV_MODE && n != TConfOption::THEME_CUSTOM && n != TConfOption::PACKAGE_CUSTOM)
+            return false;
+        // Zero, or what the store reads as zero, turns the right off: always allowed.
+        return ReadOptionValue(value) != 0;
+    }
+    static const QSet<QString> kPasswords = {
+        QStringLiteral("Pswd"),           QStringLiteral("PswdTmp"),        QStringLiteral("ProxyPswd"),
+        QStringLiteral("RoomPswd"),       QStringLiteral("CrashReportPWD"), QStringLiteral("PackageFtpPWD"),
+    };
+    return kPasswords.contains(key) || key.endsWith(QLatin1String("ask_proxy_credentials_pwd"));
+}
+
 // ---- option store ------------------------------------------------------------------------
 
 quint32 C_TMain::GetConfOption(int n)

@@ -92,6 +92,7 @@ public:
     static int TDeleteProperty(lua_State* L);
     static int TSetFlag(lua_State* L);
     static int TGetFlag(lua_State* L);
+
     // ---- end of item, property and flag globals
 
     // ---- lock, move and draw globals (c_tluabridge_moves.cpp): the bodies their registry
@@ -109,6 +110,7 @@ public:
     static int TStartDraw(lua_State* L);
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
+
     // ---- camera and coordinate globals (c_tluabridge_camera.cpp)
     static int TGetGlobalPos(lua_State* L);
     static int TGetNItemAt(lua_State* L);
@@ -130,6 +132,23 @@ public:
     static int TMigrateShiftGlobalResource(lua_State* L);
     static int TDeleteResource(lua_State* L);
     static int TTakeResourceSnapshot(lua_State* L);
+
+    // ---- input, text and configuration globals (c_tluabridge_input.cpp)
+    static int Tr(lua_State* L);
+    static int TSetConf(lua_State* L);
+    static int TGetConf(lua_State* L);
+    static int TGetFingerStatus(lua_State* L);
+    static int TIsKeyDown(lua_State* L);
+    static int TIsKeyboardVisible(lua_State* L);
+    static int TGetNextChar(lua_State* L);
+    static int TWasKeyPressed(lua_State* L);
+    static int TGetElapsedMillisecond(lua_State* L);
+    static int TGetDeltaMsecSinceLastFrame(lua_State* L);
+    static int TGetAString(lua_State* L);
+    static int TGetStringSize(lua_State* L);
+    static int TSecToString(lua_State* L);
+    static int TGetCodepage(lua_State* L);
+    static int TActiveKeyboard(lua_State* L);
 
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
