@@ -181,6 +181,16 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
     QStringLiteral("TCreateAgenda"),
     // end of lock, move and draw globals
+    // session, meeting and web globals
+    QStringLiteral("TLoadCustomMeeting"), QStringLiteral("TLoadMeeting"), QStringLiteral("TRenameMeeting"),
+    QStringLiteral("TDeleteMeeting"), QStringLiteral("TIsLogged"), QStringLiteral("TResetPassword"),
+    QStringLiteral("TCreateMeeting"), QStringLiteral("TGetMeetingInfo"), QStringLiteral("TDisconnect"),
+    QStringLiteral("TSetWebViewUrl"), QStringLiteral("TShowWebView"), QStringLiteral("TOpenUrl"),
+    QStringLiteral("TCheckUrl"), QStringLiteral("TOpenFile"), QStringLiteral("TTSendMessage"),
+    QStringLiteral("TGetLastMessages"), QStringLiteral("TGetAppInfo"), QStringLiteral("TGetOS"),
+    QStringLiteral("THasUpgradeFailed"), QStringLiteral("TSendEmail"), QStringLiteral("TGetPublicRooms"),
+    QStringLiteral("TCreateMyPrivateRoom"), QStringLiteral("TGetRendererInfo"), QStringLiteral("TGetActiveMeetings"),
+    // end of session, meeting and web globals
 };
 
 // A state as the host makes it for the globals.
