@@ -389,6 +389,13 @@ TEST_F(SessionGlobals, BadBackEndAnswersGiveEmptyResultsAndTheLastGoodTexts)
                                                              QJsonObject{{"id", "c1"}, {"code", "c1"}, {"package_key", "pk"}},
                                                              QJsonObject{{"id", "c2"}, {"code", "c2"}, {"package_key", "pk"}}}}}));
     }
+
+    // A client that no longer sends keeps its last list: the script sees none of it.
+    ASSERT_EQ(Call("TGetActiveMeetings('pk')"), "\"c1\", \"c2\"");
+    m_be->Stop();
+    EXPECT_EQ(Call("TGetActiveMeetings('pk')"), QString());
+    EXPECT_EQ(Call("TGetMeetingInfo('m1')"), "\"\", 0, 666");
+    EXPECT_EQ(Call("TSendEmail('d@b.test', 'invite', 'm')"), "666");
 }
 
 // A request that never answers ends with the client's own code once the client cancels it.
@@ -486,8 +493,11 @@ TEST_F(SessionWebGlobals, AFileOpensUnderThePackagesResourcesAndNeverOutsideThem
         EXPECT_EQ(LinesContaining(TakeBridgeLog(), "TOpenFile"),
                   QStringList{QStringLiteral("ERROR TOpenFile forbiden outside package path :") + QLatin1String(c.path)});
     }
-    EXPECT_EQ(Call("TOpenFile('')"), QString());
-    EXPECT_EQ(Call("TOpenFile(3)"), QString());
+    // No text, a number or a NUL name no file.
+    for (const char* call : {"TOpenFile('')", "TOpenFile(3)", "TOpenFile('doc\\0a.pdf')"}) {
+        EXPECT_EQ(Call(QLatin1String(call)), QString()) << call;
+        EXPECT_EQ(LinesContaining(TakeBridgeLog(), "TOpenFile"), QStringList{"WARNING TOpenFile() > invalid path"}) << call;
+    }
     EXPECT_TRUE(m_desktop.m_urls.isEmpty());
 
     // Without a package the root is the "Main" folder.
@@ -495,6 +505,11 @@ TEST_F(SessionWebGlobals, AFileOpensUnderThePackagesResourcesAndNeverOutsideThem
     ASSERT_EQ(m_desktop.m_urls.size(), 1);
     EXPECT_EQ(m_desktop.m_urls[0],
               QUrl::fromLocalFile(C_TPathManager::GetInstance()->GetMainPackageFolder() + QStringLiteral("doc/a.pdf")));
+    // An absolute path stays under the root too.
+    EXPECT_EQ(Call("TOpenFile('/etc/passwd')"), QString());
+    ASSERT_EQ(m_desktop.m_urls.size(), 2);
+    EXPECT_EQ(QDir::cleanPath(m_desktop.m_urls[1].toLocalFile()),
+              QDir::cleanPath(C_TPathManager::GetInstance()->GetMainPackageFolder() + QStringLiteral("/etc/passwd")));
 }
 
 TEST_F(SessionWebGlobals, ApplicationFacts)

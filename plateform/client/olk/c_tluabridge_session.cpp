@@ -294,9 +294,10 @@ int C_TLUABridge::TOpenFile(lua_State* L)
         TLOG_ERROR(QStringLiteral("TOpenFile forbiden outside package path :") + path);
         return 0;
     }
-    // No text names no file: the package's own folder is not handed out instead.
-    if (path.isEmpty()) {
-        TLOG_WARNING(QStringLiteral("TOpenFile() > empty path"));
+    // No text, or one with a NUL, names no file: the package's own folder is not handed out
+    // instead, nor a name the system would cut short.
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        TLOG_WARNING(QStringLiteral("TOpenFile() > invalid path"));
         return 0;
     }
     const C_TPackage* package = CurrentPackage();
