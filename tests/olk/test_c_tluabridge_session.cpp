@@ -344,6 +344,20 @@ TEST_F(SessionGlobals, ActiveMeetingsPublicRoomsAndThePrivateRoom)
     EXPECT_EQ(m_peer.Requests("meetings", "POST").size(), 1);
 }
 
+TEST_F(SessionGlobals, InMainTheFactsAndTheFilesAreMains)
+{
+    C_TDesktopRecorder desktop;
+    EXPECT_EQ(Call("TGetAppInfo()"), "\"Main Protocole 5.2\"");
+    EXPECT_EQ(Call("TGetOS()"), "\"WIN\"");
+    EXPECT_EQ(Call("THasUpgradeFailed()"), "false");
+    EXPECT_EQ(Call("TOpenFile('doc/a.pdf')"), QString());
+    ASSERT_EQ(desktop.m_urls.size(), 1);
+    EXPECT_EQ(desktop.m_urls[0], QUrl::fromLocalFile(C_TPathManager::GetInstance()->GetPackageResourcePath(QStringLiteral("Main")) +
+                                                     QStringLiteral("doc/a.pdf")));
+    EXPECT_EQ(C_TPathManager::GetInstance()->GetPackageResourcePath(QStringLiteral("Main")),
+              C_TPathManager::GetInstance()->GetMainPackageFolder());
+}
+
 // What the back end answers wrongly reaches the script as the client's code and empty results.
 TEST_F(SessionGlobals, BadBackEndAnswersGiveEmptyResultsAndTheLastGoodTexts)
 {
