@@ -196,6 +196,20 @@ TEST_F(C_TMainSessionBackendTest, AContactMeetingIsNotAPrivateRoom)
               "P1");
 }
 
+// Keys compare ignoring case: a "contact" meeting is no private room, and "p1" is "P1"'s.
+TEST_F(C_TMainSessionBackendTest, PrivateRoomKeysCompareIgnoringCase)
+{
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_clock->WallMs());
+    ASSERT_EQ(backEnd->CreateMeeting(QString(), QStringLiteral("contact"), now, 60, QString(), QString()), 0);
+    ASSERT_EQ(backEnd->CreateMeeting(QString(), QStringLiteral("P2"), now, 60, QString(), QString()), 0);
+    ASSERT_EQ(backEnd->CreateMeeting(QString(), QStringLiteral("p1"), now, 60, QString(), QString()), 0);
+    ASSERT_EQ(backEnd->GetCreatedMeetings().size(), 3);
+    EXPECT_EQ(m_main->CreateMyPrivateRoom(QStringLiteral("P1")), backEnd->GetCreatedMeetings()[2].m_meetingCode);
+    EXPECT_EQ(m_main->CreateMyPrivateRoom(QStringLiteral("P3")), backEnd->GetCreatedMeetings()[1].m_meetingCode);
+    EXPECT_EQ(m_peer.Requests(QStringLiteral("meetings"), QStringLiteral("POST")).size(), 3);
+}
+
 TEST_F(C_TMainSessionBackendTest, AFailedCreationGivesNoCode)
 {
     ASSERT_TRUE(

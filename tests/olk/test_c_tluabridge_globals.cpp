@@ -199,6 +199,16 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetAString"), QStringLiteral("TGetStringSize"), QStringLiteral("TSecToString"),
     QStringLiteral("TGetCodepage"), QStringLiteral("TActiveKeyboard"),
     // end of input, text and configuration globals
+    // session, meeting and web globals
+    QStringLiteral("TLoadCustomMeeting"), QStringLiteral("TLoadMeeting"), QStringLiteral("TRenameMeeting"),
+    QStringLiteral("TDeleteMeeting"), QStringLiteral("TIsLogged"), QStringLiteral("TResetPassword"),
+    QStringLiteral("TCreateMeeting"), QStringLiteral("TGetMeetingInfo"), QStringLiteral("TDisconnect"),
+    QStringLiteral("TSetWebViewUrl"), QStringLiteral("TShowWebView"), QStringLiteral("TOpenUrl"),
+    QStringLiteral("TCheckUrl"), QStringLiteral("TOpenFile"), QStringLiteral("TTSendMessage"),
+    QStringLiteral("TGetLastMessages"), QStringLiteral("TGetAppInfo"), QStringLiteral("TGetOS"),
+    QStringLiteral("THasUpgradeFailed"), QStringLiteral("TSendEmail"), QStringLiteral("TGetPublicRooms"),
+    QStringLiteral("TCreateMyPrivateRoom"), QStringLiteral("TGetRendererInfo"), QStringLiteral("TGetActiveMeetings"),
+    // end of session, meeting and web globals
 };
 
 // A state as the host makes it for the globals.

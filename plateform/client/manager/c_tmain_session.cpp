@@ -579,8 +579,13 @@ QString C_TMain::CreateMyPrivateRoom(const QString& packageKey)
         }
         return false;
     };
-    const auto samePackage = [&packageKey](const s_TRoomInfo& meeting) { return meeting.m_packageKey == packageKey; };
-    const auto notContact = [](const s_TRoomInfo& meeting) { return meeting.m_packageKey != kContactPackage; };
+    // Package keys are compared ignoring case, as the back end keeps them.
+    const auto samePackage = [&packageKey](const s_TRoomInfo& meeting) {
+        return meeting.m_packageKey.compare(packageKey, Qt::CaseInsensitive) == 0;
+    };
+    const auto notContact = [](const s_TRoomInfo& meeting) {
+        return meeting.m_packageKey.compare(kContactPackage, Qt::CaseInsensitive) != 0;
+    };
 
     QString code;
     const QList<s_TRoomInfo> meetings = backEnd->GetCreatedMeetings();

@@ -280,6 +280,9 @@ int C_TNoluBE::JoinRoomByLink(const QString& link, const QString& password, QStr
 
 int C_TNoluBE::GetMeetingInfo(const QString& meetingId)
 {
+    // A failed request leaves nothing of an earlier meeting behind.
+    m_meetingPackageKey.clear();
+    m_numberOfGuests = 0;
     if (RefusesPathSegment("GetMeetingInfo", meetingId)) return 666;
     if (!GetHttp()) return 666;
     std::unique_ptr<s_THttpResult> answer;
@@ -288,8 +291,17 @@ int C_TNoluBE::GetMeetingInfo(const QString& meetingId)
         Execute(s_THttpRequest::kGet, path, FlatHash(), TokenQuery(), kRoomsTimeoutMs, false, &answer), answer);
     if (code == 0 && AnswerTree(answer)) {
         const FlatHash hash = JSONToHash(AnswerTree(answer));
-        m_meetingPackageKey = hash.value(QStringLiteral("_meeting_package_key"));
-        m_numberOfGuests = hash.value(QStringLiteral("_meeting_guests")).toInt();
+        bool guestsRead = false;
+        const qint32 guests = hash.value(QStringLiteral("_meeting_guests")).toInt(&guestsRead);
+        const QString key = hash.value(QStringLiteral("_meeting_package_key"));
+        // An answer without a package, or whose guests are no number, describes no meeting
+        // the client can prepare.
+        if (guestsRead && !key.isEmpty()) {
+            m_meetingPackageKey = key;
+            m_numberOfGuests = guests;
+        } else {
+            TLOG_WARNING(QStringLiteral("C_TNoluBE::GetMeetingInfo() > no package key or guests not a number"));
+        }
     }
     return MapResult(code, kKindMeetingInfo);
 }

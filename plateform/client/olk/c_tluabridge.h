@@ -110,6 +110,34 @@ public:
     static int TStartDraw(lua_State* L);
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
+    // ---- session, meeting and web globals (c_tluabridge_session.cpp)
+    static int TLoadCustomMeeting(lua_State* L);
+    static int TLoadMeeting(lua_State* L);
+    static int TRenameMeeting(lua_State* L);
+    static int TDeleteMeeting(lua_State* L);
+    static int TIsLogged(lua_State* L);
+    static int TResetPassword(lua_State* L);
+    static int TCreateMeeting(lua_State* L);
+    static int TGetMeetingInfo(lua_State* L);
+    static int TDisconnect(lua_State* L);
+    static int TSetWebViewUrl(lua_State* L);
+    static int TShowWebView(lua_State* L);
+    static int TOpenUrl(lua_State* L);
+    static int TCheckUrl(lua_State* L);
+    static int TOpenFile(lua_State* L);
+    static int TTSendMessage(lua_State* L);
+    static int TGetLastMessages(lua_State* L);
+    static int TGetAppInfo(lua_State* L);
+    static int TGetOS(lua_State* L);
+    static int THasUpgradeFailed(lua_State* L);
+    static int TSendEmail(lua_State* L);
+    static int TGetPublicRooms(lua_State* L);
+    static int TCreateMyPrivateRoom(lua_State* L);
+    static int TGetRendererInfo(lua_State* L);
+    static int TGetActiveMeetings(lua_State* L);
+    // A meeting code as the back end takes it: digits, a-z, "-", "." and "_" kept, A-Z made
+    // lower case, and "" as soon as any other character comes.
+    static QString FilterMeetingCode(const QString& code);
 
     // ---- camera and coordinate globals (c_tluabridge_camera.cpp)
     static int TGetGlobalPos(lua_State* L);
