@@ -181,12 +181,13 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
     QStringLiteral("TCreateAgenda"),
     // end of lock, move and draw globals
-    // debugging and profiling globals
+    // debugging, profiling and saving globals
     QStringLiteral("TLog"), QStringLiteral("TUsage"), QStringLiteral("TExit"), QStringLiteral("TDump"),
     QStringLiteral("TSetDebugMode"), QStringLiteral("TBreakPoint"), QStringLiteral("TIsUnplugged"),
     QStringLiteral("TSetDebug"), QStringLiteral("TSetDebugItem"), QStringLiteral("TBreak"),
     QStringLiteral("TAddProfilerInfo"), QStringLiteral("TAddProfilerStack"), QStringLiteral("TCloseProfilerStack"),
-    // end of debugging and profiling globals
+    QStringLiteral("TSaveObject"), QStringLiteral("TDupplicateObject"),
+    // end of debugging, profiling and saving globals
 };
 
 // The globals that do nothing at all, not even their count test or call line, while the

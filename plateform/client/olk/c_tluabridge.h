@@ -109,7 +109,7 @@ public:
     static int TStartDraw(lua_State* L);
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
-    // ---- debugging and profiling globals (c_tluabridge_debug.cpp)
+    // ---- debugging, profiling and saving globals (c_tluabridge_debug.cpp, c_tluabridge_saving.cpp)
     static int TLog(lua_State* L);
     static int TUsage(lua_State* L);
     static int TExit(lua_State* L);
@@ -125,6 +125,8 @@ public:
     static int TCloseProfilerStack(lua_State* L);
     // The gate of TSetDebug and TSetDebugItem: the developer tools window exists and is shown.
     static bool DevToolsShown();
+    static int TSaveObject(lua_State* L);
+    static int TDupplicateObject(lua_State* L);
 
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.
