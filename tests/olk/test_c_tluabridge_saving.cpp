@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QUrl>
@@ -198,6 +199,22 @@ TEST_F(ScriptSavingGlobals, NotesWithoutTextWriteNothingAndOpenNothing)
     EXPECT_EQ(Call("TSaveObject(3355600, 1)"), QString());
     EXPECT_EQ(Log(), QStringList{ScriptError(QStringLiteral("TSaveObject() > bad argument list size"), StackNumber(3355600) + QStringLiteral(", 1"))});
     EXPECT_TRUE(Opened().isEmpty());
+}
+
+TEST_F(ScriptSavingGlobals, AnExportFolderThatCannotBeMadeSkipsTheFileAndStillOpensTheFolder)
+{
+    // A file where the day's folder would be.
+    QDir().mkpath(QFileInfo(m_export.chopped(1)).absolutePath());
+    QFile blocker(m_export.chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Postit(kNote, {QStringLiteral("kept")});
+    Log();
+    ASSERT_EQ(Call("TSaveObject(3355600)"), QString());
+    EXPECT_TRUE(QFileInfo(m_export.chopped(1)).isFile());
+    EXPECT_EQ(Opened(), QList<QUrl>{ExportUrl()});
+    EXPECT_TRUE(ScriptErrors().isEmpty());
+    QFile::remove(m_export.chopped(1));
 }
 
 TEST_F(ScriptSavingGlobals, APictureGoesToTheWindowAndTheClipboardWithTheRoomsBanner)

@@ -77,7 +77,8 @@ QString StickyNoteText(const C_TItem* item)
 }
 
 // Writes the text as "<folder><name>__hh_mm_ss[_n].txt" in a file of its own, never over an
-// existing one, and opens the folder. A file that cannot be made is skipped silently.
+// existing one, and opens the folder. A file that cannot be made is skipped silently; the
+// folder opens all the same.
 void WriteNoteFile(const QString& name, QString text)
 {
     C_TPathManager* paths = C_TPathManager::GetInstance();
@@ -96,11 +97,11 @@ void WriteNoteFile(const QString& name, QString text)
             // The local 8-bit encoding is UTF-8 here.
             file.write(text.toUtf8());
             file.close();
-            C_TDesktop::Get()->OpenUrl(QUrl::fromLocalFile(folder));
-            return;
+            break;
         }
-        if (!QFileInfo::exists(path)) return;
+        if (!QFileInfo::exists(path)) break;
     }
+    C_TDesktop::Get()->OpenUrl(QUrl::fromLocalFile(folder));
 }
 
 // The banner of the room's secrecy level: none at 0, an empty text from 4 up.
