@@ -1,7 +1,8 @@
 // The registry of the script global functions, in registration order: the name, how log
 // lines name it, the argument counts it accepts, whether debug mode writes its call line,
-// and its body. A global gets its behaviour by naming its body in the last column; a row
-// without one runs the shared frame and answers no results.
+// and its body. A global gets its behaviour by naming its body in the fifth column; a row
+// without one runs the shared frame and answers no results. A sixth column, where present,
+// is the gate that keeps the global silent while it answers false.
 #include "c_tluabridge.h"
 #include "tscriptglobals.h"
 
