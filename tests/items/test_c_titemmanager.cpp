@@ -207,7 +207,7 @@ TEST_F(ItemManagerOperations, DumpHeadingsAndBanner)
     EXPECT_TRUE(text.startsWith("DUMP All items, propertyID=7\r\n\r\n\r\n"));
     text.clear();
     m_manager.Dump(5, 0, text);
-    EXPECT_EQ(text, "DUMP item ID=5, all properties\r\n\r\n\r\n" + banner + "Item doesn't exists, item_id=5\r\n" + closing);
+    EXPECT_EQ(text, "DUMP item ID=5, all properties\r\n\r\n\r\n" + banner + "Item doesn't exists, item_id=5" + closing);
 
     C_TItem* item = Add(kManagerBlock);
     m_manager.AddItemProperty(kManagerBlock, 7, QList<qint32>{3}, false, false);

@@ -209,7 +209,18 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("THasUpgradeFailed"), QStringLiteral("TSendEmail"), QStringLiteral("TGetPublicRooms"),
     QStringLiteral("TCreateMyPrivateRoom"), QStringLiteral("TGetRendererInfo"), QStringLiteral("TGetActiveMeetings"),
     // end of session, meeting and web globals
+    // debugging, profiling and saving globals
+    QStringLiteral("TLog"), QStringLiteral("TUsage"), QStringLiteral("TExit"), QStringLiteral("TDump"),
+    QStringLiteral("TSetDebugMode"), QStringLiteral("TBreakPoint"), QStringLiteral("TIsUnplugged"),
+    QStringLiteral("TSetDebug"), QStringLiteral("TSetDebugItem"), QStringLiteral("TBreak"),
+    QStringLiteral("TAddProfilerInfo"), QStringLiteral("TAddProfilerStack"), QStringLiteral("TCloseProfilerStack"),
+    QStringLiteral("TSaveObject"), QStringLiteral("TDupplicateObject"),
+    // end of debugging, profiling and saving globals
 };
+
+// The globals that do nothing at all, not even their count test or call line, while the
+// developer tools window is hidden, as it is in these states (no controller).
+const QSet<QString> kDevToolsGlobals = {QStringLiteral("TSetDebug"), QStringLiteral("TSetDebugItem")};
 
 // A state as the host makes it for the globals.
 class C_TGlobalsState
@@ -322,6 +333,8 @@ TEST(ScriptGlobalsRegistry, RowsStandInRegistrationOrderAndEachNameHoldsItsOwnCF
     for (int row = 0; row < ScriptGlobalCount(); ++row) {
         const bool built = kBuiltGlobals.contains(QLatin1String(ScriptGlobal(row).m_name));
         EXPECT_EQ(ScriptGlobal(row).m_body != nullptr, built) << ScriptGlobal(row).m_name;
+        EXPECT_EQ(ScriptGlobal(row).m_gate != nullptr, kDevToolsGlobals.contains(QLatin1String(ScriptGlobal(row).m_name)))
+            << ScriptGlobal(row).m_name;
     }
     EXPECT_EQ(SetScriptGlobalBody("TCallFunction", &C_TLUABridge::TCallFunction), &C_TLUABridge::TCallFunction);
 
@@ -404,7 +417,7 @@ TEST(ScriptGlobalsFrame, EveryRowWithACountRuleRefusesEachCountOutsideIt)
     TakeLines();
     int refusals = 0;
     for (const S_TExpectedGlobal& row : kExpectedRegistry) {
-        if (row.m_min == kUntested) continue;
+        if (row.m_min == kUntested || kDevToolsGlobals.contains(QLatin1String(row.m_name))) continue;
         QList<int> outside;
         if (row.m_min > 0) outside << 0 << row.m_min - 1;
         if (row.m_max != kAny) outside << row.m_max + 1 << row.m_max + 4;
@@ -458,6 +471,9 @@ TEST(ScriptGlobalsFrame, DebugModeWritesTheCallLineOfRowsMarkedYesBeforeTheCount
         EXPECT_EQ(TakeLines(), QStringList{CountError("TDump()", QString())});
 
         for (const S_TExpectedGlobal& row : kExpectedRegistry) {
+            if (kDevToolsGlobals.contains(QLatin1String(row.m_name))) continue;
+            // TSetDebugMode(1) watches item 1, whose handling the item globals then log.
+            C_TLUABridge::s_debugItemId = 0;
             const int count = row.m_min == kUntested ? 2 : row.m_min;
             ASSERT_EQ(state.Run(CallWith(row.m_name, count)), QString()) << row.m_name;
             const QStringList callLines = LinesContaining(TakeLines(), kCallLineText);
@@ -471,6 +487,7 @@ TEST(ScriptGlobalsFrame, DebugModeWritesTheCallLineOfRowsMarkedYesBeforeTheCount
     }
     C_TDebugMode debug(false);
     for (const S_TExpectedGlobal& row : kExpectedRegistry) {
+        C_TLUABridge::s_debugItemId = 0;
         ASSERT_EQ(state.Run(CallWith(row.m_name, row.m_min == kUntested ? 1 : row.m_min)), QString()) << row.m_name;
         EXPECT_TRUE(LinesContaining(TakeLines(), kCallLineText).isEmpty()) << row.m_name;
     }

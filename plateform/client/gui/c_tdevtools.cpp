@@ -1,5 +1,6 @@
 #include "c_tdevtools.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 C_TDevTools::C_TDevTools(QObject* parent)
@@ -20,4 +21,10 @@ void C_TDevTools::show_hide()
 void C_TDevTools::shortcutF5()
 {
     TSTANDIN(QStringLiteral("C_TDevTools::shortcutF5"));
+}
+
+bool C_TDevTools::isVisible() const
+{
+    TSTANDIN(QStringLiteral("C_TDevTools::isVisible"));
+    return C_TArmedAnswers::Answer<bool>("C_TDevTools::isVisible", false);
 }

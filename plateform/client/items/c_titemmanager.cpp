@@ -617,7 +617,8 @@ void C_TItemManager::Dump(quint32 itemId, quint16 propertyId, QString& text)
             item->Dump(text, propertyId);
             text += end;
         } else {
-            text += QStringLiteral("Item doesn't exists, item_id=") + QString::number(itemId) + end;
+            // No line end: the footer follows at once, as in the resource dump.
+            text += QStringLiteral("Item doesn't exists, item_id=") + QString::number(itemId);
         }
     } else {
         for (I_TSynchItem* entry : qAsConst(m_items)) {

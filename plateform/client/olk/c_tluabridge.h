@@ -110,6 +110,7 @@ public:
     static int TStartDraw(lua_State* L);
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
+
     // ---- session, meeting and web globals (c_tluabridge_session.cpp)
     static int TLoadCustomMeeting(lua_State* L);
     static int TLoadMeeting(lua_State* L);
@@ -177,6 +178,25 @@ public:
     static int TSecToString(lua_State* L);
     static int TGetCodepage(lua_State* L);
     static int TActiveKeyboard(lua_State* L);
+
+    // ---- debugging, profiling and saving globals (c_tluabridge_debug.cpp, c_tluabridge_saving.cpp)
+    static int TLog(lua_State* L);
+    static int TUsage(lua_State* L);
+    static int TExit(lua_State* L);
+    static int TDump(lua_State* L);
+    static int TSetDebugMode(lua_State* L);
+    static int TBreakPoint(lua_State* L);
+    static int TIsUnplugged(lua_State* L);
+    static int TSetDebug(lua_State* L);
+    static int TSetDebugItem(lua_State* L);
+    static int TBreak(lua_State* L);
+    static int TAddProfilerInfo(lua_State* L);
+    static int TAddProfilerStack(lua_State* L);
+    static int TCloseProfilerStack(lua_State* L);
+    // The gate of TSetDebug and TSetDebugItem: the developer tools window exists and is shown.
+    static bool DevToolsShown();
+    static int TSaveObject(lua_State* L);
+    static int TDupplicateObject(lua_State* L);
 
     // Whether scripts may create shared items, properties and resources: false during a
     // package's local start-up, true from the table's global start-up until the package shuts.

@@ -36,6 +36,7 @@ void WriteGlobalCountError(lua_State* L, const S_TScriptGlobal& row)
 // Steps 1 and 2 of every global from its row, then its body.
 int RunGlobalFrame(lua_State* L, const S_TScriptGlobal& row)
 {
+    if (row.m_gate && !row.m_gate()) return 0;
     if (row.m_callLine && C_TLUABridge::s_scriptDebugMode) WriteGlobalCallLine(L, row);
     if (!row.m_count.Accepts(lua_gettop(L))) {
         WriteGlobalCountError(L, row);

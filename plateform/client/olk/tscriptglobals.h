@@ -10,6 +10,9 @@ struct lua_State;
 // A global's body: what it does once the shared frame has written its debug line and tested
 // its argument count (a lua_CFunction: the state in, the number of results pushed out).
 using T_ScriptGlobalBody = int (*)(lua_State*);
+// Whether a global is live at all: while its gate answers false the global does nothing, not
+// even its debug line or its count test.
+using T_ScriptGlobalGate = bool (*)();
 
 // How many arguments a global accepts; a call outside the rule gets the count error and no
 // results.
@@ -41,6 +44,7 @@ struct S_TScriptGlobal
     S_TArgCount m_count;
     bool m_callLine;           // whether debug mode writes its "CALL to" line
     T_ScriptGlobalBody m_body; // null: the global answers no results
+    T_ScriptGlobalGate m_gate = nullptr;  // null: always live
 };
 
 // The number of registry rows and each row, in registration order. A name may stand in two
