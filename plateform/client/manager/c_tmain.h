@@ -281,6 +281,9 @@ public:
     // "Qellan://?deviceowner=<key>&sessionkey=<key>" of the joined session; set by the join.
     QString GetSessionUrl() const { return m_sessionUrl; }
     void SetSessionUrl(const QString& url) { m_sessionUrl = url; }
+    // The workbook the user last chose in the workbook dialog; empty at start.
+    void SetChosenExcelFile(const QString& path) { m_chosenExcelFile = path; }
+    QString GetChosenExcelFile() const { return m_chosenExcelFile; }
     // The focus value the join hands to the window's AskShowFocusUI.
     bool GetMaximise() const { return m_maximise; }
     bool IsTableRunning() const { return m_tableRunning; }
@@ -532,6 +535,7 @@ private:
     QString m_meetingRequestPackage;
     QString m_meetingRequestText;
     QString m_pendingProjectPath;
+    QString m_chosenExcelFile;
     s_TRoomInfo m_ownRoom;
     int m_pendingSaveId = 0;
     C_TTableChatManager* m_tableChatManager = nullptr;
