@@ -181,6 +181,13 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TGetSceneBBox"), QStringLiteral("TSetFading"), QStringLiteral("TStartDraw"), QStringLiteral("TEndDraw"),
     QStringLiteral("TCreateAgenda"),
     // end of lock, move and draw globals
+    // clipboard, image, folder and sharing globals
+    QStringLiteral("TPutStringInClipboard"), QStringLiteral("TPutImageInClipboard"), QStringLiteral("TSaveImage"),
+    QStringLiteral("TTakeScreenShot"), QStringLiteral("TChooseAFille"), QStringLiteral("TShowMemebersUI"),
+    QStringLiteral("TSetOptionVisible"), QStringLiteral("TOpenImageFolder"), QStringLiteral("TExcelFileChosenByUser"),
+    QStringLiteral("TOpenExportFolder"), QStringLiteral("TOpenDemoFolder"), QStringLiteral("ZErizeWebcam"),
+    QStringLiteral("ZErizeCustomDevice"), QStringLiteral("TIsPanelContactVisible"), QStringLiteral("TExtractHDPage"),
+    // end of clipboard, image, folder and sharing globals
 };
 
 // A state as the host makes it for the globals.
