@@ -52,8 +52,6 @@ QClipboard* Clipboard()
 }
 }  // namespace DesktopGlobalsTest
 
-using namespace DesktopGlobalsTest;
-
 // The item world with a window, a desktop and a prompt that record, and the test clock.
 class C_TDesktopGlobalsWorld : public C_TItemGlobalsWorld
 {
@@ -92,14 +90,14 @@ protected:
     static QString Number(quint32 id) { return QString::number(id); }
 
     C_TScopedTestClock m_clock;
-    C_TPictureGUI m_gui;
+    DesktopGlobalsTest::C_TPictureGUI m_gui;
     C_TDesktopRecorder m_desktop;
     C_TPromptRecorder m_prompt;
 };
 
-using ClipboardGlobals = C_TDesktopGlobalsWorld;
+using DesktopClipboardGlobals = C_TDesktopGlobalsWorld;
 
-TEST_F(ClipboardGlobals, ATextGoesInAsUtf8AndAnyValueReadsAsLuaWouldPrintIt)
+TEST_F(DesktopClipboardGlobals, ATextGoesInAsUtf8AndANumberAsItsText)
 {
     struct S_TCase
     {
@@ -114,30 +112,30 @@ TEST_F(ClipboardGlobals, ATextGoesInAsUtf8AndAnyValueReadsAsLuaWouldPrintIt)
         {"''", QString()},
     };
     for (const S_TCase& c : cases) {
-        Clipboard()->setText(QStringLiteral("before"));
+        DesktopGlobalsTest::Clipboard()->setText(QStringLiteral("before"));
         EXPECT_EQ(Call(QStringLiteral("TPutStringInClipboard(%1)").arg(QLatin1String(c.argument))), QString()) << c.argument;
-        EXPECT_EQ(Clipboard()->text(), c.expected) << c.argument;
+        EXPECT_EQ(DesktopGlobalsTest::Clipboard()->text(), c.expected) << c.argument;
     }
     // Invalid UTF-8 and a megabyte go in without harm.
     EXPECT_EQ(Call(QStringLiteral("TPutStringInClipboard('\\xFF\\xFE' .. string.rep('x', 1048576))")), QString());
-    EXPECT_EQ(Clipboard()->text().size(), 1048578);
+    EXPECT_EQ(DesktopGlobalsTest::Clipboard()->text().size(), 1048578);
     EXPECT_TRUE(ScriptErrors().isEmpty());
 }
 
-TEST_F(ClipboardGlobals, AnImageGoesInWholeFromTheRootOfASubResource)
+TEST_F(DesktopClipboardGlobals, AnImageGoesInWholeFromTheRootOfASubResource)
 {
     const quint32 root = Picture(QStringLiteral("clip_root"));
     const quint32 sub = m_resources->CreateSubResource(m_resources->GetResource(root), 8, 4, 16, 8,
                                                        QStringLiteral("clip_sub"), -1, -1, -1, -1);
     ASSERT_NE(sub, 0u);
     EXPECT_EQ(Call(QStringLiteral("TPutImageInClipboard(%1)").arg(Number(sub))), QString());
-    const QImage copied = Clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage copied = DesktopGlobalsTest::Clipboard()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(copied.size(), QSize(64, 32));
     EXPECT_EQ(copied, ResourceTestFiles::Noise(64, 32));
     EXPECT_TRUE(ScriptErrors().isEmpty());
 }
 
-TEST_F(ClipboardGlobals, AMissingResourceOrAFontIsLoggedAndLeavesTheClipboardAlone)
+TEST_F(DesktopClipboardGlobals, AMissingResourceOrAFontIsLoggedAndLeavesTheClipboardAlone)
 {
     const quint32 font = m_resources->GetResourceByName(QStringLiteral("verdana_10"))->GetID();
     struct S_TCase
@@ -152,17 +150,17 @@ TEST_F(ClipboardGlobals, AMissingResourceOrAFontIsLoggedAndLeavesTheClipboardAlo
                            QStringLiteral(" is not an image")},
     };
     for (const S_TCase& c : cases) {
-        Clipboard()->setText(QStringLiteral("kept"));
+        DesktopGlobalsTest::Clipboard()->setText(QStringLiteral("kept"));
         EXPECT_EQ(Call(QStringLiteral("TPutImageInClipboard(%1)").arg(c.id)), QString());
         EXPECT_EQ(ScriptErrors(), QStringList{c.line}) << c.id.toStdString();
-        EXPECT_EQ(Clipboard()->text(), QStringLiteral("kept"));
-        EXPECT_TRUE(Clipboard()->image().isNull());
+        EXPECT_EQ(DesktopGlobalsTest::Clipboard()->text(), QStringLiteral("kept"));
+        EXPECT_TRUE(DesktopGlobalsTest::Clipboard()->image().isNull());
     }
 }
 
-using ImageGlobals = C_TDesktopGlobalsWorld;
+using DesktopImageGlobals = C_TDesktopGlobalsWorld;
 
-TEST_F(ImageGlobals, SaveImageHandsThePictureToTheWindowToSave)
+TEST_F(DesktopImageGlobals, SaveImageHandsThePictureToTheWindowToSave)
 {
     const quint32 id = Picture(QStringLiteral("save_me"));
     EXPECT_EQ(Call(QStringLiteral("TSaveImage(%1)").arg(Number(id))), QString());
@@ -184,7 +182,7 @@ TEST_F(ImageGlobals, SaveImageHandsThePictureToTheWindowToSave)
     EXPECT_EQ(m_gui.m_pictures.size(), 1);
 }
 
-TEST_F(ImageGlobals, AScreenShotIsTakenInTheFirstStepHalfASecondAfterTheWindowHid)
+TEST_F(DesktopImageGlobals, AScreenShotIsTakenInTheFirstStepHalfASecondAfterTheWindowHid)
 {
     EXPECT_EQ(Call(QStringLiteral("TTakeScreenShot()")), QString());
     EXPECT_EQ(GuiCalls(QStringLiteral("AskHideUI")), 1);
@@ -218,15 +216,15 @@ TEST_F(ImageGlobals, AScreenShotIsTakenInTheFirstStepHalfASecondAfterTheWindowHi
     EXPECT_TRUE(m_gui.m_calls.isEmpty());
 }
 
-using FolderGlobals = C_TDesktopGlobalsWorld;
+using DesktopFolderGlobals = C_TDesktopGlobalsWorld;
 
-TEST_F(FolderGlobals, TheExportFolderOfTheDayOpens)
+TEST_F(DesktopFolderGlobals, TheExportFolderOfTheDayOpens)
 {
     EXPECT_EQ(Call(QStringLiteral("TOpenExportFolder()")), QString());
     EXPECT_EQ(m_desktop.m_urls, QList<QUrl>{QUrl::fromLocalFile(C_TPathManager::GetInstance()->GetExportFolder())});
 }
 
-TEST_F(FolderGlobals, TheDemoFolderKeepsTheUsersWorkbookWhenThePackageHasNone)
+TEST_F(DesktopFolderGlobals, TheDemoFolderKeepsTheUsersWorkbookWhenThePackageHasNone)
 {
     const QString demo = C_TPathManager::GetInstance()->GetDocumentsFolder() + QStringLiteral("Demo/");
     ASSERT_TRUE(QDir().mkpath(demo));
@@ -251,7 +249,7 @@ TEST_F(FolderGlobals, TheDemoFolderKeepsTheUsersWorkbookWhenThePackageHasNone)
     EXPECT_EQ(m_desktop.m_urls, QList<QUrl>{QUrl::fromLocalFile(demo)}) << "the folder opens all the same";
 }
 
-TEST_F(FolderGlobals, TheDemoFolderIsMadeAndGetsThePackagesWorkbook)
+TEST_F(DesktopFolderGlobals, TheDemoFolderIsMadeAndGetsThePackagesWorkbook)
 {
     const QString bundle = QStringLiteral("Packages/Probe.dat");
     ASSERT_TRUE(TestSupport::InstallTestBundle(QStringLiteral("Probe.dat"), bundle));
@@ -285,9 +283,9 @@ TEST_F(FolderGlobals, TheDemoFolderIsMadeAndGetsThePackagesWorkbook)
     EXPECT_EQ(copied.size(), expected.size());
 }
 
-using WorkbookGlobal = C_TDesktopGlobalsWorld;
+using DesktopWorkbookGlobal = C_TDesktopGlobalsWorld;
 
-TEST_F(WorkbookGlobal, TheLastDialogAnswersWithTheChosenWorkbookAndEvent108)
+TEST_F(DesktopWorkbookGlobal, TheLastDialogAnswersWithTheChosenWorkbookAndEvent108)
 {
     TakeEvents();
     EXPECT_EQ(Call(QStringLiteral("TExcelFileChosenByUser()")), QString());
@@ -313,25 +311,27 @@ TEST_F(WorkbookGlobal, TheLastDialogAnswersWithTheChosenWorkbookAndEvent108)
     EXPECT_EQ(events[0].m_text, path);
 }
 
-using PickerGlobal = C_TDesktopGlobalsWorld;
+using DesktopPickerGlobal = C_TDesktopGlobalsWorld;
 
-// Runs the fake picker through TOpenImageFolder with the answer given and waits for its end.
-class PickerRun
+namespace DesktopGlobalsTest {
+// The fake picker's environment for one run: where it records what it found, what it answers.
+class C_TPickerRun
 {
 public:
-    PickerRun(const QString& record, const QString& selected)
+    C_TPickerRun(const QString& record, const QString& selected)
     {
         qputenv("QELLAN_FAKE_PICKER_RECORD", record.toUtf8());
         qputenv("QELLAN_FAKE_PICKER_SELECTED", selected.toUtf8());
     }
-    ~PickerRun()
+    ~C_TPickerRun()
     {
         qunsetenv("QELLAN_FAKE_PICKER_RECORD");
         qunsetenv("QELLAN_FAKE_PICKER_SELECTED");
     }
 };
+}  // namespace DesktopGlobalsTest
 
-TEST_F(PickerGlobal, ThePickerFindsItsKeysAndItsAnswerIsLoadedOneProcessAtATime)
+TEST_F(DesktopPickerGlobal, ThePickerFindsItsKeysAndItsAnswerIsLoadedOneProcessAtATime)
 {
     ASSERT_TRUE(QFileInfo::exists(C_TPathManager::GetInstance()->GetAppFolder() + QStringLiteral("NoluOpenFile")))
         << "the fake picker is built beside the test programs";
@@ -349,7 +349,7 @@ TEST_F(PickerGlobal, ThePickerFindsItsKeysAndItsAnswerIsLoadedOneProcessAtATime)
     auto loads = [] { return TestSupport::Trace().filter(QStringLiteral("C_TDropfile::LoadFile(")); };
     const QString chosen = scratch.filePath(QStringLiteral("chosen.png"));
     {
-        PickerRun run(record, chosen);
+        DesktopGlobalsTest::C_TPickerRun run(record, chosen);
         // The second call finds the first picker still running.
         EXPECT_EQ(Run(QStringLiteral("TOpenImageFolder() TOpenImageFolder()")), QString());
         ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return !loads().isEmpty(); }, 30000));
@@ -366,17 +366,18 @@ TEST_F(PickerGlobal, ThePickerFindsItsKeysAndItsAnswerIsLoadedOneProcessAtATime)
     const QStringList answers{QString(), longPath};
     for (int i = 0; i < answers.size(); ++i) {
         TestSupport::TraceClear();
-        PickerRun run(record, answers[i]);
+        DesktopGlobalsTest::C_TPickerRun run(record, answers[i]);
         EXPECT_EQ(Run(QStringLiteral("TOpenImageFolder()")), QString());
-        ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return records().size() == 2 + i && !C_TDropfileProbe::PickerRunning(*Drops()); }, 30000));
+        auto ended = [&] { return records().size() == 2 + i && !C_TDropfileProbe::PickerRunning(*Drops()); };
+        ASSERT_TRUE(TPeerProcess::WaitUntil(ended, 30000));
         EXPECT_EQ(loads(), answers[i].isEmpty() ? QStringList()
                                                 : QStringList{QStringLiteral("C_TDropfile::LoadFile(") + longPath + QLatin1Char(')')});
     }
 }
 
-using DeviceGlobals = C_TDesktopGlobalsWorld;
+using DesktopDeviceGlobals = C_TDesktopGlobalsWorld;
 
-TEST_F(DeviceGlobals, TheWebcamAndCustomDevicesStartAndStopAsAsked)
+TEST_F(DesktopDeviceGlobals, TheWebcamAndCustomDevicesStartAndStopAsAsked)
 {
     TestSupport::Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(QList<int>{10, 3}));
     auto captures = [] { return TestSupport::Trace().filter(QStringLiteral("C_TVideoCaptureDevice::")); };
@@ -411,9 +412,9 @@ TEST_F(DeviceGlobals, TheWebcamAndCustomDevicesStartAndStopAsAsked)
     EXPECT_TRUE(ScriptErrors().isEmpty());
 }
 
-using PanelGlobals = C_TDesktopGlobalsWorld;
+using DesktopPanelGlobals = C_TDesktopGlobalsWorld;
 
-TEST_F(PanelGlobals, TheOptionPageTheContactPanelAndTheMembersFollowTheWindowAndTheRoomChat)
+TEST_F(DesktopPanelGlobals, TheOptionPageTheContactPanelAndTheMembersFollowTheWindowAndTheRoomChat)
 {
     EXPECT_EQ(Call(QStringLiteral("TSetOptionVisible(true)")), QString());
     EXPECT_EQ(Call(QStringLiteral("TSetOptionVisible(nil)")), QString());
@@ -447,9 +448,9 @@ TEST_F(PanelGlobals, TheOptionPageTheContactPanelAndTheMembersFollowTheWindowAnd
     EXPECT_TRUE(ScriptErrors().isEmpty());
 }
 
-using HDPageGlobal = C_TDesktopGlobalsWorld;
+using DesktopHDPageGlobal = C_TDesktopGlobalsWorld;
 
-TEST_F(HDPageGlobal, TheConvertersThreadWakesWithThePageCountedFromZero)
+TEST_F(DesktopHDPageGlobal, TheConvertersThreadWakesWithThePageCountedFromZero)
 {
     C_TConverter converter;
     C_TDropfileProbe::SetConverter(*Drops(), 7, &converter);
