@@ -216,6 +216,13 @@ const QSet<QString> kBuiltGlobals = {
     QStringLiteral("TAddProfilerInfo"), QStringLiteral("TAddProfilerStack"), QStringLiteral("TCloseProfilerStack"),
     QStringLiteral("TSaveObject"), QStringLiteral("TDupplicateObject"),
     // end of debugging, profiling and saving globals
+    // clipboard, image, folder and sharing globals
+    QStringLiteral("TPutStringInClipboard"), QStringLiteral("TPutImageInClipboard"), QStringLiteral("TSaveImage"),
+    QStringLiteral("TTakeScreenShot"), QStringLiteral("TChooseAFille"), QStringLiteral("TShowMemebersUI"),
+    QStringLiteral("TSetOptionVisible"), QStringLiteral("TOpenImageFolder"), QStringLiteral("TExcelFileChosenByUser"),
+    QStringLiteral("TOpenExportFolder"), QStringLiteral("TOpenDemoFolder"), QStringLiteral("ZErizeWebcam"),
+    QStringLiteral("ZErizeCustomDevice"), QStringLiteral("TIsPanelContactVisible"), QStringLiteral("TExtractHDPage"),
+    // end of clipboard, image, folder and sharing globals
 };
 
 // The globals that do nothing at all, not even their count test or call line, while the

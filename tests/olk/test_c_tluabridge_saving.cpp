@@ -10,7 +10,7 @@
 #include "c_trecordingadmingui.h"
 #include "c_troomprobe.h"
 #include "c_ttestclock.h"
-#include "tscreenshotactions.h"
+#include "i_tadmingui.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -224,7 +224,7 @@ TEST_F(ScriptSavingGlobals, APictureGoesToTheWindowAndTheClipboardWithTheRoomsBa
     ASSERT_EQ(Call("TSaveObject(3355620)"), QString());
     EXPECT_EQ(TestSupport::Trace().filter("DrawWatermark"), QStringList{"DrawWatermark(REUNION CONFIDENTIELLE)"});
     ASSERT_EQ(m_gui.m_pictures.size(), 1);
-    EXPECT_EQ(Calls(m_gui, "SaveScreenshot"), QList<qint32>{TScreenshotAction::GUIACTION_SAVE_IMAGE});
+    EXPECT_EQ(Calls(m_gui, "SaveScreenshot"), QList<qint32>{I_TAdminGUI::SCREENSHOT_SAVE});
     const QImage saved = m_gui.m_pictures[0].toImage();
     EXPECT_EQ(saved.size(), QSize(64, 32));
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));

@@ -1,8 +1,13 @@
 #pragma once
 // What tests arm and read of the drop object's DropMimeData: one armed answer, and the
-// formats and point of each call from the call trace.
+// formats and point of each call from the call trace. Also the drop object's converter map,
+// which tests fill as the converter threads will.
 #include "c_tcalltracerecorder.h"
+#include "c_tdropfile.h"
 #include "c_ttestanswers.h"
+
+#include <QMutexLocker>
+#include <QProcess>
 
 #include <QList>
 #include <QPointF>
@@ -21,6 +26,22 @@ public:
     // The answer of the next call only; later calls answer the stand-in's own false.
     static void ArmOnce(bool answer) { TestSupport::Arm(QStringLiteral("C_TDropfile::DropMimeData"), answer, 1); }
     static void Disarm() { TestSupport::Disarm(QStringLiteral("C_TDropfile::DropMimeData")); }
+
+    // Enters the converter of that item (not owned), or removes the entry for null.
+    static void SetConverter(C_TDropfile& drops, quint32 itemId, C_TConverter* converter)
+    {
+        QMutexLocker lock(&drops.m_mutex);
+        if (converter)
+            drops.m_converters.insert(itemId, converter);
+        else
+            drops.m_converters.remove(itemId);
+    }
+
+    // Whether the file picker the drop object started is still running.
+    static bool PickerRunning(const C_TDropfile& drops)
+    {
+        return drops.m_picker && drops.m_picker->state() != QProcess::NotRunning;
+    }
 
     // The calls recorded since the trace was last cleared, in order.
     static QList<S_TCall> Calls()

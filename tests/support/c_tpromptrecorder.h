@@ -5,10 +5,12 @@
 #include <QPair>
 
 #include <functional>
+#include <utility>
 
 // Records the boxes the program would show, closing each at once; installed for one scope.
 // Text prompts take the armed answers in order, then answer as a cancelled box; questions
-// take theirs the same way, then answer No.
+// take theirs the same way, then answer No. File choices wait for the test's answer, the last
+// request replacing the one before.
 class C_TPromptRecorder final : public I_TPrompt
 {
 public:
@@ -18,6 +20,13 @@ public:
         QString label;
         bool password = false;
         QString initial;
+    };
+
+    struct S_TFileChoice
+    {
+        QString caption;
+        QString folder;
+        QString filter;
     };
 
     C_TPromptRecorder() { C_TPrompt::Set(this); }
@@ -49,6 +58,22 @@ public:
         return !m_questionAnswers.isEmpty() && m_questionAnswers.takeFirst();
     }
 
+    // Records the request; the last one stays pending until the test answers it.
+    void ChooseFile(const QString& caption, const QString& folder, const QString& filter,
+                    std::function<void(const QString&)> answer) override
+    {
+        m_fileChoices << S_TFileChoice{caption, folder, filter};
+        m_pendingFileChoice = std::move(answer);
+    }
+    bool HasPendingFileChoice() const { return bool(m_pendingFileChoice); }
+    // The user picks that file in the pending dialog, which then closes.
+    void AnswerFileChoice(const QString& path)
+    {
+        std::function<void(const QString&)> answer = std::move(m_pendingFileChoice);
+        m_pendingFileChoice = nullptr;
+        if (answer) answer(path);
+    }
+
     // The next question is answered Yes (true) or No.
     void AnswerQuestion(bool yes) { m_questionAnswers << yes; }
 
@@ -63,4 +88,6 @@ public:
     QList<QPair<bool, QString>> m_textAnswers;
     QList<QPair<QString, QString>> m_questions;
     QList<bool> m_questionAnswers;
+    QList<S_TFileChoice> m_fileChoices;
+    std::function<void(const QString&)> m_pendingFileChoice;
 };

@@ -21,7 +21,9 @@
 //   test names) and version.info 1.0.0;
 // - "ShapesFixture.dat": ":/QRCPackage/ShapesFixture/" with ShapesFixture.lua (entry functions
 //   and MakeShapes, which builds the shapes' render check from four picture ids) and
-//   version.info 1.0.0.
+//   version.info 1.0.0;
+// - "Probe.dat": ":/QRCPackage/Probe/" with Probe.lua (entry functions), version.info 1.0.0 and
+//   the demo workbook Excel_Import.xlsx.
 namespace TestSupport {
 
 inline QString TestBundleDir()

@@ -1,24 +1,37 @@
 #pragma once
 #include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
 #include <QPixmap>
 
+class C_TConverter;
 class QDragEnterEvent;
 class QDropEvent;
 class QImage;
 class QMimeData;
 class QPointF;
+class QProcess;
 
-// The drop object: dropped and pasted files and images, and the last captured picture. The
-// body is a stand-in until dropped files are built: it records its calls in the call trace.
-class C_TDropfile
+// The drop object: dropped and pasted files and images, the file picker's and the workbook
+// dialog's answers, screenshots and the last captured picture, and the high-definition page
+// requests of converted documents. Most bodies are stand-ins until dropped files are built:
+// they record their calls in the call trace. Built here: the screenshot (scheduled, taken in
+// the update step), the picker process and its answer, the chosen workbook, RequestHDPage.
+//
+// Threads: GUI thread only, except what the converters reach (m_converters), which m_mutex
+// guards. Lock order: m_mutex before a converter's own mutex.
+class C_TDropfile : public QObject
 {
+    Q_OBJECT
 public:
     Q_DISABLE_COPY(C_TDropfile)
     C_TDropfile() = default;
-    ~C_TDropfile();
+    ~C_TDropfile() override;
 
-    // Counted, not traced: it runs in every step while a package runs.
-    void ProcessDrops() { ++m_processCount; }
+    // Runs in every update step while a package runs (counted, not traced); takes the
+    // screenshot once its due time has come.
+    void ProcessDrops();
     int GetProcessCount() const { return m_processCount; }
     // Records "C_TDropfile::DropImage(<width>x<height>,<fromPaste>)".
     void DropImage(const QImage& image, bool fromPaste);
@@ -37,10 +50,50 @@ public:
     // "C_TDropfile::DropMimeData(<formats joined by ;>,<x>,<y>)" and takes nothing (false).
     bool DropMimeData(const QMimeData* data, const QPointF& point);
 
+    // Hides the window and takes the screenshot in the first update step 500 ms or more later.
+    // Nothing without a window.
+    void ScheduleScreenShot();
+    bool IsScreenShotScheduled() const { return m_screenShotDue >= 0; }
+
+    // The file-picker program (beside this one) and the settings store it shares with us:
+    // we write "last_path" and "title_translation" before it starts, it writes "selected_file".
+    static constexpr char kPickerProgram[] = "NoluOpenFile";
+    static constexpr char kPickerOrganisation[] = "Qellan";
+    static constexpr char kPickerApplication[] = "NoluOpenFile";
+
+    // Starts the file-picker program, one process object kept for the whole run; while it runs
+    // nothing more starts. Its end reads the picker's answer (LoadFileFromProcess).
+    void StartFilePicker(const QString& program);
+
+    // The document converter of that item, when there is one, is asked for the page counted
+    // from 1 (0 or less: none).
+    void RequestHDPage(quint32 itemId, qint32 page);
+
     // The current captured picture.
     QPixmap m_pixmap;
 
+public slots:
+    // Grabs the primary screen, shows the window again and hands the picture to it (53).
+    void TakeScreenShot();
+    // Loads a local file as if dropped. The stand-in records "C_TDropfile::LoadFile(<path>)"
+    // and loads nothing.
+    void LoadFile(const QString& path);
+    // The file picker's answer: "selected_file" of its settings store, loaded when not empty.
+    void LoadFileFromProcess();
+    // The workbook dialog's answer: the controller's chosen workbook, then event 108.
+    void UserHasChosenExcelFile(const QString& path);
+
 private:
+    friend class C_TDropfileProbe;
+
+    // The screenshot's delay after the window is asked to hide.
+    static constexpr qint64 kScreenShotDelayMs = 500;
+
     int m_processCount = 0;
     QList<quint32> m_cancelled;
+    qint64 m_screenShotDue = -1;  // the clock's monotonic ms; -1: none scheduled
+    QProcess* m_picker = nullptr;  // a child: made on first use, deleted with this object
+
+    QMutex m_mutex;
+    QMap<quint32, C_TConverter*> m_converters;  // not owned; guarded by m_mutex
 };

@@ -33,6 +33,11 @@ public:
     virtual QMainWindow* GetMainWindow() = 0;
     // Handled at once, then acted on from the event loop after the current core tick.
     virtual void MessageFromCoreForceAsynch(qint32 code, qint64 value, const QString& text) = 0;
+    // What SaveScreenshot does with the picture.
+    enum ScreenshotAction : qint32 {
+        SCREENSHOT_SHOW = 53,  // shown at half size in the screenshot dialog
+        SCREENSHOT_SAVE = 55,  // saved into the day's export folder, which then opens
+    };
     virtual void SaveScreenshot(qint32 action, const QPixmap& pixmap) = 0;
     // Handled and acted on before the call returns.
     virtual void MessageFromCore(qint32 code, qint64 value, const QString& text) = 0;

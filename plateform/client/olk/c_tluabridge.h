@@ -111,6 +111,23 @@ public:
     static int TEndDraw(lua_State* L);
     static int TCreateAgenda(lua_State* L);
 
+    // ---- clipboard, image, folder and sharing globals (c_tluabridge_desktop.cpp)
+    static int TPutStringInClipboard(lua_State* L);
+    static int TPutImageInClipboard(lua_State* L);
+    static int TSaveImage(lua_State* L);
+    static int TTakeScreenShot(lua_State* L);
+    static int TChooseAFille(lua_State* L);
+    static int TShowMemebersUI(lua_State* L);
+    static int TSetOptionVisible(lua_State* L);
+    static int TOpenImageFolder(lua_State* L);
+    static int TExcelFileChosenByUser(lua_State* L);
+    static int TOpenExportFolder(lua_State* L);
+    static int TOpenDemoFolder(lua_State* L);
+    static int ZErizeWebcam(lua_State* L);
+    static int ZErizeCustomDevice(lua_State* L);
+    static int TIsPanelContactVisible(lua_State* L);
+    static int TExtractHDPage(lua_State* L);
+
     // ---- session, meeting and web globals (c_tluabridge_session.cpp)
     static int TLoadCustomMeeting(lua_State* L);
     static int TLoadMeeting(lua_State* L);

@@ -19,7 +19,7 @@
 #include "c_tsceneobject.h"
 #include "tfileutils.h"
 #include "tlog.h"
-#include "tscreenshotactions.h"
+#include "i_tadmingui.h"
 #include "tscriptglobals.h"
 #include "twatermark.h"
 
@@ -134,7 +134,7 @@ void ExportPicture(C_TSceneObject* object)
     const quint8 secrecy = main && main->GetRoom() ? main->GetRoom()->GetSecrecy() : 0;
     if (secrecy != C_TRoom::kSecrecyNone) picture = QPixmap::fromImage(DrawWatermark(BannerFor(secrecy), picture.toImage()));
     TLOG1(QStringLiteral("TSaveObject call UI."));
-    if (main) main->SaveScreenshotToGUI(TScreenshotAction::GUIACTION_SAVE_IMAGE, picture);
+    if (main) main->SaveScreenshotToGUI(I_TAdminGUI::SCREENSHOT_SAVE, picture);
     TLOG1(QStringLiteral("TSaveObject put in clipboard."));
     // A program without a GUI application has no clipboard.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::clipboard()->setPixmap(picture);

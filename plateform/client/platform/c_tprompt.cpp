@@ -1,10 +1,13 @@
 #include "c_tprompt.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <atomic>
+#include <utility>
 
 namespace {
 class C_TSystemPrompt final : public I_TPrompt
@@ -34,6 +37,22 @@ public:
         return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     }
+
+    void ChooseFile(const QString& caption, const QString& folder, const QString& filter,
+                    std::function<void(const QString&)> answer) override
+    {
+        delete m_fileDialog;
+        // No parent: the dialog stays a window of its own while the table runs on.
+        auto* dialog = new QFileDialog(nullptr, caption, folder, filter);
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(answer));
+        m_fileDialog = dialog;
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+
+private:
+    QPointer<QFileDialog> m_fileDialog;  // the pending one; deleted by the next ChooseFile
 };
 
 std::atomic<I_TPrompt*> g_prompt{nullptr};
