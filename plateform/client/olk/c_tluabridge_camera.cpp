@@ -69,13 +69,6 @@ int IndexOfScene(C_TScene* scene)
     return display ? int(display->GetScenes().indexOf(scene)) : -1;
 }
 
-// An integer argument with the frame's conversion: non-numbers, NaN, infinities and values
-// beyond 64 bits read as 0, others keep the low 32 bits of their truncation.
-qint32 ReadInt(lua_State* L, int index)
-{
-    return qint32(LuaGetItemNumber(L, index));
-}
-
 // A number taken at single precision; values beyond the float range become infinities
 // rather than an undefined conversion.
 float ReadFloat(lua_State* L, int index)
@@ -96,7 +89,7 @@ void ScriptError(lua_State* L, const char* function, const char* what)
 // The scene of a scene-number argument, or null after the "scene id invalide" line.
 C_TScene* SceneArgument(lua_State* L, int index, const char* function)
 {
-    C_TScene* scene = SceneOfNumber(ReadInt(L, index));
+    C_TScene* scene = SceneOfNumber(LuaGetInt(L, index));
     if (!scene) ScriptError(L, function, " > scene id invalide ");
     return scene;
 }
@@ -148,8 +141,8 @@ int C_TLUABridge::TGetNItemAt(lua_State* L)
         lua_pushinteger(L, 0);
         return 1;
     }
-    const qint32 x = ReadInt(L, 2);
-    const qint32 y = ReadInt(L, 3);
+    const qint32 x = LuaGetInt(L, 2);
+    const qint32 y = LuaGetInt(L, 3);
     // 0xFFFF (a script's -1) lets every item through.
     const int flag = int(quint16(LuaGetItemNumber(L, 4)));
     C_TSceneObject* excluded = nullptr;
@@ -159,11 +152,11 @@ int C_TLUABridge::TGetNItemAt(lua_State* L)
         C_TItem* item = items ? items->GetItem(qint32(excludedId)) : nullptr;
         excluded = item ? item->GetSceneObject() : nullptr;
     }
-    const qint32 depth = ReadInt(L, 6);
+    const qint32 depth = LuaGetInt(L, 6);
     // Seven arguments name one scene; eight give a hit-test value and search every scene.
     const bool oneScene = count == 7;
-    const qint32 hit = count == 8 ? ReadInt(L, 8) : 0;
-    C_TScene* scene = oneScene ? SceneOfNumber(ReadInt(L, 7)) : nullptr;
+    const qint32 hit = count == 8 ? LuaGetInt(L, 8) : 0;
+    C_TScene* scene = oneScene ? SceneOfNumber(LuaGetInt(L, 7)) : nullptr;
     C_TRendererDisplay* display = Display();
 
     if (wanted == 1) {
@@ -192,7 +185,7 @@ int C_TLUABridge::TScreenToScene(lua_State* L)
     using namespace CameraGlobals;
     const C_TScene* scene = SceneArgument(L, 1, "TScreenToScene()");
     if (!scene) return 0;
-    const QPointF point = scene->ScreenToScene(ReadInt(L, 2), ReadInt(L, 3));
+    const QPointF point = scene->ScreenToScene(LuaGetInt(L, 2), LuaGetInt(L, 3));
     lua_pushnumber(L, point.x());
     lua_pushnumber(L, point.y());
     return 2;
@@ -216,7 +209,7 @@ int C_TLUABridge::TFindNotOverllapingArea(lua_State* L)
     using namespace CameraGlobals;
     C_TScene* scene = SceneArgument(L, 1, "TFindNotOverllapingArea()");
     if (!scene) return 0;
-    const QPointF point = scene->FindNotOverlappingArea(ReadFloat(L, 2), ReadFloat(L, 3), ReadInt(L, 4), ReadInt(L, 5));
+    const QPointF point = scene->FindNotOverlappingArea(ReadFloat(L, 2), ReadFloat(L, 3), LuaGetInt(L, 4), LuaGetInt(L, 5));
     lua_pushnumber(L, point.x());
     lua_pushnumber(L, point.y());
     return 2;
@@ -231,11 +224,11 @@ int C_TLUABridge::TSetScrollArea(lua_State* L)
     if (!scene) return 0;
     // The dock code and the size place the area now; the margins are stored after that, so
     // they take effect at the scene's next recomputation (a change of the view's size).
-    scene->SetDockedArea(ReadInt(L, 4), ReadInt(L, 2), ReadInt(L, 3));
-    scene->SetMargins(ReadInt(L, 7), ReadInt(L, 5), ReadInt(L, 8), ReadInt(L, 6));
+    scene->SetDockedArea(LuaGetInt(L, 4), LuaGetInt(L, 2), LuaGetInt(L, 3));
+    scene->SetMargins(LuaGetInt(L, 7), LuaGetInt(L, 5), LuaGetInt(L, 8), LuaGetInt(L, 6));
     // From (0, 0) to (width - 1, height - 1); a width of INT_MIN keeps its end at INT_MIN.
-    const int right = int(qMax<qint64>(qint64(ReadInt(L, 11)) - 1, INT_MIN));
-    const int bottom = int(qMax<qint64>(qint64(ReadInt(L, 12)) - 1, INT_MIN));
+    const int right = int(qMax<qint64>(qint64(LuaGetInt(L, 11)) - 1, INT_MIN));
+    const int bottom = int(qMax<qint64>(qint64(LuaGetInt(L, 12)) - 1, INT_MIN));
     scene->SetScrollingArea(QRect(QPoint(0, 0), QPoint(right, bottom)));
     if (C_TCamera* camera = scene->GetCamera()) camera->SetScrollAllowed(lua_toboolean(L, 9), lua_toboolean(L, 10));
     return 0;
@@ -328,7 +321,7 @@ int C_TLUABridge::TCameraFollowItem(lua_State* L)
     using namespace CameraGlobals;
     const C_TItem* item = LuaGetItemArgument(L, 1, QStringLiteral("TCameraFollowItem()"));
     if (!item) return 0;
-    const qint32 mode = ReadInt(L, 2);
+    const qint32 mode = LuaGetInt(L, 2);
     const bool on = lua_toboolean(L, 3);
     const float slowness = lua_gettop(L) >= 4 ? ReadFloat(L, 4) : kFollowSlowness;
     const C_TSceneObject* object = item->GetSceneObject();

@@ -44,20 +44,15 @@ const char kDemoWorkbook[] = "Excel_Import.xlsx";
 // Bytes copied at a time into the demo folder.
 constexpr qint64 kCopyChunk = 64 * 1024;
 
-C_TMain* Main()
-{
-    return C_TMain::Get();
-}
-
 I_TAdminGUI* Gui()
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     return main ? main->GetGUI() : nullptr;
 }
 
 C_TDropfile* Drops()
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     return main ? main->GetDropManager() : nullptr;
 }
 
@@ -72,13 +67,6 @@ void ScriptError(const QString& text)
     if (I_TLog* log = C_TLogFile::GetInstance()) log->LogScriptError(text);
 }
 
-// The argument as an integer with the frame's conversion: the low 32 bits of the number
-// truncated as a 64-bit integer; NaN, infinities and values beyond 64 bits read as 0.
-qint32 ReadInt(lua_State* L, int index)
-{
-    return qint32(LuaGetItemNumber(L, index));
-}
-
 // Steps 1 to 3 shared by TPutImageInClipboard and TSaveImage: the picture of the bitmap
 // resource of argument 1 (its root's whole picture for a sub-image), or null with the
 // function's line.
@@ -86,7 +74,7 @@ QPixmap ResourcePicture(lua_State* L, const char* function)
 {
     const quint32 id = LuaGetItemNumber(L, 1);
     const QString prefix = QLatin1String(function);
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     C_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
     C_TResource* resource = nullptr;
     if (resources) {
@@ -179,7 +167,7 @@ int C_TLUABridge::TChooseAFille(lua_State*)
 // [] -> []
 int C_TLUABridge::TShowMemebersUI(lua_State*)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     C_TChatManager* chats = main ? main->GetChatManager() : nullptr;
     C_TChatInstance* roomChat = chats ? chats->GetRoomChat() : nullptr;
     if (roomChat) emit roomChat->EditMembers();
@@ -255,28 +243,28 @@ int C_TLUABridge::TOpenDemoFolder(lua_State*)
 // [on, device, width, height] -> []
 int C_TLUABridge::ZErizeWebcam(lua_State* L)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     if (!main) return 0;
     const bool on = lua_toboolean(L, 1) != 0;
     // The controller cuts the size to 16 bits.
-    main->EnableWebcam(on, ReadInt(L, 2), ReadInt(L, 3), ReadInt(L, 4));
+    main->EnableWebcam(on, LuaGetInt(L, 2), LuaGetInt(L, 3), LuaGetInt(L, 4));
     return 0;
 }
 
 // [kind, on, device, width, height] -> []
 int C_TLUABridge::ZErizeCustomDevice(lua_State* L)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     C_TVideoManager* video = main ? main->GetVideoManager() : nullptr;
-    I_TVideoCaptureDevice* device = video ? video->GetDevice(ReadInt(L, 1)) : nullptr;
+    I_TVideoCaptureDevice* device = video ? video->GetDevice(LuaGetInt(L, 1)) : nullptr;
     if (!device) return 0;
     if (!lua_toboolean(L, 2)) {
         device->StopCapture();
         return 0;
     }
-    const qint16 width = qint16(ReadInt(L, 4));
-    const qint16 height = qint16(ReadInt(L, 5));
-    if (width > 0 && height > 0) device->StartCapture(quint32(ReadInt(L, 3)), width, height);
+    const qint16 width = qint16(LuaGetInt(L, 4));
+    const qint16 height = qint16(LuaGetInt(L, 5));
+    if (width > 0 && height > 0) device->StartCapture(quint32(LuaGetInt(L, 3)), width, height);
     return 0;
 }
 
@@ -291,6 +279,6 @@ int C_TLUABridge::TIsPanelContactVisible(lua_State* L)
 // [item id, page counted from 1] -> []
 int C_TLUABridge::TExtractHDPage(lua_State* L)
 {
-    if (C_TDropfile* drops = Drops()) drops->RequestHDPage(LuaGetItemNumber(L, 1), ReadInt(L, 2));
+    if (C_TDropfile* drops = Drops()) drops->RequestHDPage(LuaGetItemNumber(L, 1), LuaGetInt(L, 2));
     return 0;
 }

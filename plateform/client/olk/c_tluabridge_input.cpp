@@ -54,13 +54,6 @@ void PushText(lua_State* L, const QString& text)
     lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
 }
 
-// An integer argument with the frame's conversion: NaN, infinities and values beyond 64 bits
-// read as 0, others truncated toward zero, their low 32 bits kept.
-qint32 ReadInt(lua_State* L, int index)
-{
-    return qint32(LuaGetItemNumber(L, index));
-}
-
 // The raw bytes of a string argument (embedded NULs kept).
 QByteArray RawBytes(lua_State* L, int index)
 {
@@ -107,8 +100,8 @@ int C_TLUABridge::TSetConf(lua_State* L)
 {
     C_TMain* main = C_TMain::Get();
     if (lua_isnumber(L, 1) && lua_isnumber(L, 2)) {
-        const int n = BridgeInput::ReadInt(L, 1);
-        const int value = BridgeInput::ReadInt(L, 2);
+        const int n = LuaGetInt(L, 1);
+        const int value = LuaGetInt(L, 2);
         const QString key = MakeConfKey(n);
         if (IsScriptConfRefused(E_TScriptConfUse::kWrite, key, QString::number(value))) {
             BridgeInput::ScriptErrorWithStack(L, QStringLiteral("SYSTEM > TSetConf() > protected option ") + key);
@@ -136,7 +129,7 @@ int C_TLUABridge::TGetConf(lua_State* L)
 {
     C_TMain* main = C_TMain::Get();
     if (lua_isnumber(L, 1)) {
-        const quint32 value = main ? main->GetConfOption(BridgeInput::ReadInt(L, 1)) : 0;
+        const quint32 value = main ? main->GetConfOption(LuaGetInt(L, 1)) : 0;
         lua_pushinteger(L, lua_Integer(qint32(value)));
         return 1;
     }
@@ -199,7 +192,7 @@ int C_TLUABridge::TGetNextChar(lua_State* L)
 int C_TLUABridge::TWasKeyPressed(lua_State* L)
 {
     C_TInput* input = C_TInput::GetInstance();
-    lua_pushboolean(L, input && input->IsKeyDown(BridgeInput::ReadInt(L, 1)));
+    lua_pushboolean(L, input && input->IsKeyDown(LuaGetInt(L, 1)));
     return 1;
 }
 
@@ -251,8 +244,8 @@ int C_TLUABridge::TGetStringSize(lua_State* L)
     if (lua_gettop(L) < 4) {
         size = metrics.size(Qt::TextSingleLine, text);
     } else {
-        const qreal width = BridgeInput::ReadInt(L, 3);
-        const qreal height = BridgeInput::ReadInt(L, 4);
+        const qreal width = LuaGetInt(L, 3);
+        const qreal height = LuaGetInt(L, 4);
         const qreal left = std::abs(metrics.minLeftBearing());
         const QRectF box(left, 0, width + metrics.minRightBearing() - left, height);
         size = metrics.boundingRect(box, BridgeInput::kWrappedTextFlags, text).size();
@@ -265,7 +258,7 @@ int C_TLUABridge::TGetStringSize(lua_State* L)
 // [seconds] -> ["hh:mm:ss"]
 int C_TLUABridge::TSecToString(lua_State* L)
 {
-    BridgeInput::PushText(L, QTime(0, 0).addSecs(BridgeInput::ReadInt(L, 1)).toString(Qt::TextDate));
+    BridgeInput::PushText(L, QTime(0, 0).addSecs(LuaGetInt(L, 1)).toString(Qt::TextDate));
     return 1;
 }
 

@@ -63,13 +63,6 @@ C_TItem* ItemOfTable(quint32 id)
     return items ? items->GetItem(qint32(id)) : nullptr;
 }
 
-// An integer argument: the number truncated toward zero as a 64-bit integer, its low 32
-// bits; non-numbers, NaN and infinities read as 0.
-qint32 ReadInt(lua_State* L, int index)
-{
-    return qint32(LuaGetItemNumber(L, index));
-}
-
 // Element i of the table at the stack index, read as an item number.
 quint32 RawElement(lua_State* L, int table, int i)
 {
@@ -239,9 +232,9 @@ int C_TLUABridge::TGetLockers(lua_State* L)
 // [item or table, pointer, x, y] -> [asked?] (none for a single missing item)
 int C_TLUABridge::TBeginMove(lua_State* L)
 {
-    const qint32 pointer = MovesGlobals::ReadInt(L, 2);
-    qint32 x = MovesGlobals::ReadInt(L, 3);
-    qint32 y = MovesGlobals::ReadInt(L, 4);
+    const qint32 pointer = LuaGetInt(L, 2);
+    qint32 x = LuaGetInt(L, 3);
+    qint32 y = LuaGetInt(L, 4);
     if (lua_type(L, 1) == LUA_TTABLE) {
         const int n = MovesGlobals::RawLength(L, 1);
         if (n == 2 || n == 3) {
@@ -273,7 +266,7 @@ int C_TLUABridge::TFollow(lua_State* L)
     if (!item || !target) return 0;
     const float dx = float(lua_tonumberx(L, 3, nullptr));
     const float dy = float(lua_tonumberx(L, 4, nullptr));
-    const qint32 code = MovesGlobals::ReadInt(L, 5);
+    const qint32 code = LuaGetInt(L, 5);
     const bool rotate = lua_toboolean(L, 6);
     const bool centre = lua_toboolean(L, 7);
     const quint32 itemId = item->GetID();
@@ -349,7 +342,7 @@ int C_TLUABridge::TStartDraw(lua_State* L)
     const QColor colour(LuaGetString(L, 2));
     const bool eraser = colour.alpha() == 0;
     const float width = float(lua_tonumberx(L, 3, nullptr));
-    const int slot = MovesGlobals::PointerSlot(MovesGlobals::ReadInt(L, 4));
+    const int slot = MovesGlobals::PointerSlot(LuaGetInt(L, 4));
     const bool stabiline = lua_toboolean(L, 5);
 
     C_TItemManager* items = MovesGlobals::Items();
@@ -387,7 +380,7 @@ int C_TLUABridge::TEndDraw(lua_State* L)
 {
     C_TItem* item = LuaGetItemArgument(L, 1, QStringLiteral("TEndDraw()"));
     if (!item) return 0;
-    const int slot = MovesGlobals::PointerSlot(MovesGlobals::ReadInt(L, 2));
+    const int slot = MovesGlobals::PointerSlot(LuaGetInt(L, 2));
     C_TSceneObject* object = item->GetSceneObject();
     if (!object) return 0;
     const quint32 id = item->GetID();
@@ -412,7 +405,7 @@ int C_TLUABridge::TCreateAgenda(lua_State* L)
     const QString description = LuaGetString(L, 4);
     // Local time; an unreadable text gives an invalid date, and so invalid times.
     const QDateTime start = QDateTime::fromString(LuaGetString(L, 5), QLatin1String(MovesGlobals::kAgendaDateFormat));
-    const QDateTime end = start.addSecs(MovesGlobals::ReadInt(L, 6));
+    const QDateTime end = start.addSecs(LuaGetInt(L, 6));
     CreateAgenda(service, title, location, description, start, end);
     return 0;
 }

@@ -39,21 +39,10 @@ const char kOperatingSystem[] = "WIN";
 // Between the package name and the protocol version in TGetAppInfo's text.
 const char kAppInfoSeparator[] = " Protocole ";
 
-C_TMain* Main()
-{
-    return C_TMain::Get();
-}
-
 C_TPackage* CurrentPackage()
 {
     I_TPackageManager* packages = I_TPackageManager::Get();
     return packages ? packages->GetCurrentPackage() : nullptr;
-}
-
-// An integer argument with the frame's conversion, its low 32 bits.
-qint32 ReadInt(lua_State* L, int index)
-{
-    return qint32(LuaGetItemNumber(L, index));
 }
 
 void PushText(lua_State* L, const QString& text)
@@ -65,7 +54,7 @@ void PushText(lua_State* L, const QString& text)
 // The four saved-meeting globals: one message to the window, none without one.
 int SendMeetingMessage(qint32 code, qint64 value, const QString& text)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     if (main && main->GetGUI()) main->SendToGUI(code, value, text);
     return 0;
 }
@@ -73,7 +62,7 @@ int SendMeetingMessage(qint32 code, qint64 value, const QString& text)
 // The current room's id as the back end numbers it, in lower-case hexadecimal.
 QString RoomIdText()
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     const C_TRoom* room = main ? main->GetRoom() : nullptr;
     return QString::number(quint64(room ? room->GetRoomId() : 0), 16);
 }
@@ -116,20 +105,20 @@ int C_TLUABridge::TLoadCustomMeeting(lua_State*)
 // [save id] -> []
 int C_TLUABridge::TLoadMeeting(lua_State* L)
 {
-    return SendMeetingMessage(TGuiMessage::CORE_LOAD_MEETING, ReadInt(L, 1), QString());
+    return SendMeetingMessage(TGuiMessage::CORE_LOAD_MEETING, LuaGetInt(L, 1), QString());
 }
 
 // [save id, name] -> []
 int C_TLUABridge::TRenameMeeting(lua_State* L)
 {
-    const qint32 id = ReadInt(L, 1);
+    const qint32 id = LuaGetInt(L, 1);
     return SendMeetingMessage(TGuiMessage::CORE_RENAME_MEETING, id, LuaGetString(L, 2));
 }
 
 // [save id] -> []
 int C_TLUABridge::TDeleteMeeting(lua_State* L)
 {
-    return SendMeetingMessage(TGuiMessage::CORE_DELETE_MEETING, ReadInt(L, 1), QString());
+    return SendMeetingMessage(TGuiMessage::CORE_DELETE_MEETING, LuaGetInt(L, 1), QString());
 }
 
 // ---- account -------------------------------------------------------------------------------
@@ -212,7 +201,7 @@ int C_TLUABridge::TCreateMeeting(lua_State* L)
 // [package key] -> [meeting code]
 int C_TLUABridge::TCreateMyPrivateRoom(lua_State* L)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     PushText(L, main ? main->CreateMyPrivateRoom(LuaGetString(L, 1)) : QString());
     return 1;
 }
@@ -234,7 +223,7 @@ int C_TLUABridge::TGetActiveMeetings(lua_State* L)
 int C_TLUABridge::TGetPublicRooms(lua_State* L)
 {
     C_TNoluBE* backEnd = C_TNoluBE::Get();
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     // The text of the last good answer stays when this one fails.
     if (backEnd && !(main && main->IsUnpluggedMode())) backEnd->ListDomainRooms();
     PushText(L, backEnd ? backEnd->GetDomainText() : QString());
@@ -244,7 +233,7 @@ int C_TLUABridge::TGetPublicRooms(lua_State* L)
 // [] -> []
 int C_TLUABridge::TDisconnect(lua_State*)
 {
-    if (C_TMain* main = Main()) main->DisconnectAll();
+    if (C_TMain* main = C_TMain::Get()) main->DisconnectAll();
     return 0;
 }
 
@@ -313,7 +302,7 @@ int C_TLUABridge::TOpenFile(lua_State* L)
 // [text, unused] -> []
 int C_TLUABridge::TTSendMessage(lua_State* L)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     C_TTableChatManager* chat = main ? main->GetTableChatManager() : nullptr;
     if (chat) chat->SendChatMessage(C_TRoom::GetCurrentZone(), LuaGetString(L, 1));
     return 0;
@@ -322,7 +311,7 @@ int C_TLUABridge::TTSendMessage(lua_State* L)
 // [] -> [sender, text, ...] two per received message
 int C_TLUABridge::TGetLastMessages(lua_State* L)
 {
-    C_TMain* main = Main();
+    C_TMain* main = C_TMain::Get();
     C_TTableChatManager* chat = main ? main->GetTableChatManager() : nullptr;
     if (!chat) return 0;
     const QStringList messages = chat->TakeMessages();

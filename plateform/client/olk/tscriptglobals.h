@@ -71,6 +71,8 @@ constexpr quint32 kScriptNoItem = 4294967295u;
 // The number at the stack index as a 64-bit integer (truncated toward zero), its low 32
 // bits; a non-number, NaN, an infinity or a value outside the 64-bit range reads as 0.
 quint32 LuaGetItemNumber(lua_State* L, int index);
+// The same number as a signed 32-bit integer: the low 32 bits, as counts, sizes and pages read.
+inline qint32 LuaGetInt(lua_State* L, int index) { return qint32(LuaGetItemNumber(L, index)); }
 // The item of that number: 0 and numbers that name no item are logged under the function's
 // name and give null.
 C_TItem* LuaGetItem(lua_State* L, const QString& function, quint32 id);
