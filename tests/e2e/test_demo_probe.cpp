@@ -71,9 +71,7 @@ protected:
     C_TDemoWorld m_world;
 };
 
-// Needs TUsage and TExit (debugging globals) and TSetConf and TGetConf with their protected
-// option and keys (configuration globals), which come with the other globals' work.
-TEST_F(DemoProbe, DISABLED_TheProbePackageReachesThePeersLogsItsAnswersAndLeavesTheTable)
+TEST_F(DemoProbe, TheProbePackageReachesThePeersLogsItsAnswersAndLeavesTheTable)
 {
     const QString home = TestSupport::HomeDir() + QStringLiteral("/probe-home");
     ASSERT_TRUE(m_world.PrepareHome(home, true)) << m_world.ErrorText().toStdString();
