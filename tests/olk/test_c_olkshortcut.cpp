@@ -1,4 +1,4 @@
-// The shortcut list of the event manager never holds an object that is gone: each test
+// The shortcut list of the event manager never holds an object that is gone: each
 // "Shortcut" joins it once, leaves it when the script's collector deletes it, and one that
 // native code deleted is not deleted again by the collector.
 #include "c_olkshortcut.h"
@@ -16,7 +16,6 @@ protected:
     {
         C_TLuaBridgeTest::SetUp();
         m_main->Init();
-        C_OLKShortcut::RegisterScriptClass();
         ASSERT_TRUE(InitWith("function TInitLocal() end"));
     }
     QList<I_TShortcut*> Shortcuts() const { return C_TEventManagerProbe::Shortcuts(*m_main->GetEventManager()); }
@@ -24,7 +23,7 @@ protected:
 
 TEST_F(C_TShortcutTest, TheListHoldsLiveShortcutsOnly)
 {
-    ASSERT_EQ(Run("a = OLK.Shortcut(); b = OLK.Shortcut()"), QString());
+    ASSERT_EQ(Run("a = OLK.Shortcut('Ctrl+A'); b = OLK.Shortcut('Ctrl+B')"), QString());
     ASSERT_EQ(Shortcuts().size(), 2);
     EXPECT_NE(Shortcuts()[0], Shortcuts()[1]);
     // Adding a listed one again keeps one entry.
