@@ -11,18 +11,30 @@ class C_TRendererScriptTest : public C_TOLKRendererWorld
 {
 protected:
     // A: 100 x 100 at (0, 0), z 10, focusable; B: at (20, 0), z 20; C: under scene 3 (item 53)
-    // at (0, 0), z 5, that scene made active by a script.
+    // at (0, 0), z 5, that scene made active (and shown: a hidden scene is never laid out, so
+    // its objects have no place to be hit at) by a script.
     void MakeThree()
     {
         m_a = Sprite(kLocal + 1, kScene15, 0, 0, 10, true);
         m_b = Sprite(kLocal + 2, kScene15, 20, 0, 20, false);
         m_c = Sprite(kLocal + 3, C_TItem::ItemSceneFirst + 3, 0, 0, 5, false);
-        ASSERT_EQ(Run("r = OLK.Renderer(); m = r:GetScene(); m[4]:SetActive(true)\n"
+        ASSERT_EQ(Run("r = OLK.Renderer(); m = r:GetScene(); m[4]:SetActive(true); m[4]:SetVisible(true)\n"
                       "function ids(l) local t = {} for i = 1, l:lenght() do t[#t + 1] = l[i] and l[i]:GetID() or 'nil' end"
                       " return table.concat(t, ',') end\n"
                       "function found(...) local o = r:FindObject(...) return o and o:GetID() or 'nil' end"),
                   QString());
         Steps(2);
+    }
+    // The scene point of the widget's middle reads as two finite numbers.
+    void ExpectFinitePoint()
+    {
+        const QString point = Eval("m[16]:ScreenToScene(400, 300):GetX() .. ' ' .. m[16]:ScreenToScene(400, 300):GetY()");
+        const QStringList numbers = point.split(QLatin1Char(' '));
+        ASSERT_EQ(numbers.size(), 2) << point.toStdString();
+        for (const QString& number : numbers) {
+            bool ok = false;
+            EXPECT_TRUE(std::isfinite(number.toDouble(&ok)) && ok) << point.toStdString();
+        }
     }
     QString Id(const C_TItem* item) const { return QString::number(item->GetID()); }
     QString Ids(std::initializer_list<const C_TItem*> items) const
@@ -153,6 +165,9 @@ TEST_F(C_TRendererScriptTest, AListOutlivesTheItemsItNames)
     ASSERT_EQ(Eval("ids(l)"), Ids({m_b, m_a, m_c}));
     const QString a = Id(m_a);
     ASSERT_EQ(Eval("TDeleteItem(" + a.toUtf8() + ")"), QStringLiteral("true"));
+    // The controller's step deletes the removed items, and with them their script objects.
+    m_manager->ProcessPendingItems(false);
+    m_manager->DeletePendingItems();
     Steps(10, 100);
     ASSERT_FALSE(m_manager->ItemExists(a.toUInt()));
     EXPECT_EQ(Eval("l[2]"), QStringLiteral("nil"));
@@ -178,9 +193,7 @@ TEST_F(C_TRendererScriptTest, BadSizesKeepTheGeometryWithinQtsBounds)
         EXPECT_LE(geometry.width(), QWIDGETSIZE_MAX);
         EXPECT_LE(geometry.height(), QWIDGETSIZE_MAX);
         Step();
-        const QString point = Eval("table.concat({m[16]:ScreenToScene(400, 300)}, ' ')");
-        for (const QString& number : point.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            EXPECT_TRUE(std::isfinite(number.toDouble())) << point.toStdString();
+        ExpectFinitePoint();
         // The searches at pixels far outside and with extreme margins find or miss, never fail.
         for (const char* search : {"found(-2^31, 2^31, -1, nil, -1, 0)", "found(410, 300, -32769, nil, -1, -1)",
                                    "found(410, 300, -1, nil, -1, 2^31 - 1)", "r:FindNObjects(-1, 1e9, -1e9, -1, nil, -1, 2^31 - 1):lenght()"})
@@ -190,7 +203,6 @@ TEST_F(C_TRendererScriptTest, BadSizesKeepTheGeometryWithinQtsBounds)
     View()->Init();
     ASSERT_EQ(Run("r:SetSize(800, 600)"), QString());
     Steps(2);
-    const QString point = Eval("table.concat({m[16]:ScreenToScene(400, 300)}, ' ')");
-    for (const QString& number : point.split(QLatin1Char(' '), Qt::SkipEmptyParts)) EXPECT_TRUE(std::isfinite(number.toDouble())) << point.toStdString();
+    ExpectFinitePoint();
     EXPECT_EQ(Eval("r:FindNObjects(-1, 410, 300, -1, nil, -1, 0):lenght()"), QStringLiteral("0"));
 }
