@@ -4,12 +4,15 @@
 #include "c_tmain.h"
 #include "c_trenderer2dqtsoft.h"
 #include "tguithread.h"
+#include "tinstancecounters.h"
 #include "tlog.h"
 
 #include <QAction>
 #include <QKeySequence>
 
 namespace {
+const QString kShortcutCounter = QStringLiteral("C_OLKShortcut");
+
 C_TEventManager* ShortcutEvents()
 {
     C_TMain* main = C_TMain::Get();
@@ -20,6 +23,7 @@ C_TEventManager* ShortcutEvents()
 C_OLKShortcut::C_OLKShortcut(const QString& keys)
 {
     TASSERT_GUI_THREAD();
+    CountInstanceCreated(kShortcutCounter);
     if (C_TRenderer2DQtSoft* widget = C_TRenderer2DQtSoft::GetInstance()) {
         m_action = new QAction(widget);
         widget->addAction(m_action);
@@ -38,11 +42,13 @@ C_OLKShortcut::C_OLKShortcut(const QString& keys)
 C_OLKShortcut::C_OLKShortcut(const C_OLKShortcut& other)
     : QObject(), OLK::Hybrid<C_OLKShortcut>(other), I_TShortcut(other), m_action(other.m_action)
 {
+    CountInstanceCreated(kShortcutCounter);
     SwitchOff();
 }
 
 C_OLKShortcut::~C_OLKShortcut()
 {
+    CountInstanceDeleted(kShortcutCounter);
     SwitchOff();
     if (C_TEventManager* events = ShortcutEvents()) events->RemoveShortcut(this);
 }
