@@ -10,6 +10,8 @@
 #include "tguithread.h"
 #include "tinstancecounters.h"
 
+#include <QWidget>
+
 #include <climits>
 
 namespace {
@@ -108,6 +110,10 @@ void C_OLKRenderer::SetHeight(int height)
 void C_OLKRenderer::SetSize(int width, int height)
 {
     TASSERT_GUI_THREAD();
+    // Qt bounds a widget's size to these anyway; outside them its rectangle arithmetic
+    // overflows (a width of -2^31 from a script).
+    width = qBound(0, width, QWIDGETSIZE_MAX);
+    height = qBound(0, height, QWIDGETSIZE_MAX);
     if (C_TRendererView2DM* view = C_TRendererView2DM::GetInstance()) view->SetSize(width, height);
 }
 
