@@ -165,7 +165,9 @@ TEST_F(C_TRendererScriptTest, AListOutlivesTheItemsItNames)
     ASSERT_EQ(Eval("ids(l)"), Ids({m_b, m_a, m_c}));
     const QString a = Id(m_a);
     ASSERT_EQ(Eval("TDeleteItem(" + a.toUtf8() + ")"), QStringLiteral("true"));
-    // The controller's step deletes the removed items, and with them their script objects.
+    // Out of the table, its object waits among the removed items: gone for the list already.
+    EXPECT_EQ(Eval("tostring(l[2]) .. tostring(l:at(1)) .. l:lenght()"), QStringLiteral("nilnil3"));
+    // Then the removed items are deleted, and with them their script objects.
     m_manager->ProcessPendingItems(false);
     m_manager->DeletePendingItems();
     Steps(10, 100);

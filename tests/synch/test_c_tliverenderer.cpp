@@ -54,6 +54,7 @@ TEST_F(LiveRenderer, AKeptListReadsNilOnceTheRoomRemovesItsItem)
     // 3. A deletes it; B has applied the frame that carries the removal (Request syncs).
     Request(m_a, QStringLiteral("delete %1").arg(n), kRemoveItem);
     ASSERT_FALSE(m_b.Item(n).m_exists);
+    ASSERT_TRUE(Sync());
     EXPECT_EQ(Lua(m_b, QStringLiteral("return tostring(l[1] == nil), l:lenght(), tostring(r:FindObject(X, Y, -1, nil, -1, 0))")),
               "true 1 nil");
 

@@ -1,6 +1,8 @@
 #include "c_olksynchobjecthybridlist.h"
 
 #include "c_olksynchobjecthybrid.h"
+#include "c_titemmanager.h"
+#include "c_tmain.h"
 #include "slb.h"
 #include "tlistpositions.h"
 
@@ -76,7 +78,15 @@ C_OLKSynchObjectHybridList& C_OLKSynchObjectHybridList::operator=(const C_OLKSyn
 
 C_OLKSynchObject* C_OLKSynchObjectHybridList::Living(C_OLKSynchObject* element) const
 {
-    return m_tokens.Alive(element, SynchObjectTracked) ? element : nullptr;
+    if (!m_tokens.Alive(element, SynchObjectTracked)) return nullptr;
+    // An item that left the table (deleted here, or removed by the room) waits among the
+    // manager's removed items until the table is cleared, and its objects with it: for the
+    // scripts it is gone already. An object without item (the value classes') stays.
+    C_TItem* item = element ? element->GetItem() : nullptr;
+    if (!item) return element;
+    C_TMain* main = C_TMain::Get();
+    C_TItemManager* items = main ? main->GetItemManager() : nullptr;
+    return items && items->GetTableItem(item->GetID()) == item ? element : nullptr;
 }
 
 void C_OLKSynchObjectHybridList::Append(C_OLKSynchObject* const& value)

@@ -9,7 +9,7 @@
 // not own; clearing or destroying the list never deletes one. Scripts get each element as a
 // "SynchObject" value that keeps its own class. It keeps each element's liveness token: the
 // items own their objects and take them along when they go, and such an element then reads as
-// null; the sizes work on the stored pointers.
+// null, as does one whose item has left the table; the sizes work on the stored pointers.
 class C_OLKSynchObjectHybridList : public QList<C_OLKSynchObject*>
 {
 public:
