@@ -8,7 +8,7 @@
 // - Input():GetKeyModifier() against a raw lua_CFunction that returns the same int.
 // - A key click that fires a shortcut against one that fires none, then the same after 10,000
 //   shortcuts were made and collected: "actions" is the widget's action count then, "kib" the
-//   heap those switched-off actions hold.
+//   resident memory those switched-off actions added.
 #include "bench_olk_support.h"
 #include "bench_renderer_world.h"
 #include "c_olkshortcut.h"
@@ -18,13 +18,23 @@
 
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <QFile>
 
 #include <chrono>
 #include <vector>
 
 namespace {
 constexpr double kStepUs = 30000;
+
+// The process's resident memory in KiB (/proc/self/status); 0 when it cannot be read.
+double ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
 constexpr int kX = BenchRenderer::kWidth / 2;
 constexpr int kY = BenchRenderer::kHeight / 2;
 
@@ -104,7 +114,7 @@ void Shares(benchmark::State& state, const BenchSupport::S_TTimes& times, int ca
 // range(0): pictures; range(1): 0 for FindObject, else the count of FindNObjects (-1 none).
 void BM_Searches(benchmark::State& state)
 {
-    Populate(int(state.range(0)));
+    Populate(BenchSupport::SmokeOr(int(state.range(0)), int(state.range(0)) / 100));
     ScriptOnce();
     const int count = int(state.range(1));
     C_TRendererDisplay* display = BenchRenderer::S_TWorld::View()->GetDisplay();
@@ -178,9 +188,10 @@ void BM_ShortcutClick(benchmark::State& state)
     if (state.range(0) == 1) {
         static double s_kib = -1;
         if (s_kib < 0) {
-            const size_t before = mallinfo2().uordblks;
-            Run("for i = 1, 10000 do local s = OLK.Shortcut('Ctrl+Q') end collectgarbage() collectgarbage()");
-            s_kib = (double(mallinfo2().uordblks) - double(before)) / 1024.0;
+            const double before = ResidentKiB();
+            Run(BenchSupport::Smoke() ? "for i = 1, 100 do local s = OLK.Shortcut('Ctrl+Q') end collectgarbage()"
+                                      : "for i = 1, 10000 do local s = OLK.Shortcut('Ctrl+Q') end collectgarbage() collectgarbage()");
+            s_kib = ResidentKiB() - before;
         }
         state.counters["kib"] = s_kib;
     }
