@@ -5,6 +5,8 @@
 #include "c_olkrenderer.h"
 #include "c_olkrenderermapscene.h"
 #include "c_olkshortcut.h"
+#include "c_tinput.h"
+#include "c_trendererview2dm.h"
 #include "c_tvaluestestnatives.h"
 
 #include <QFile>
@@ -220,6 +222,8 @@ TEST(HubContract, EveryClassKeepsTheCommonForm)
                       QStringLiteral("Invalid object for this method"));
             EXPECT_EQ(harness.Eval("caught(function() return OLK." + name + "." + method + "({}" + arguments + ") end)"),
                       QStringLiteral("Invalid object for this method"));
+            EXPECT_EQ(harness.Eval("caught(function() return OLK." + name + "." + method + "(5" + arguments + ") end)"),
+                      QStringLiteral("Invalid object for this method"));
             // A NoCopy class copies into a value without an object.
             if (row.policy != E_Policy::Default)
                 EXPECT_EQ(harness.Eval("caught(function() return OLK.copy(o):" + method + "(" + ArgumentList(member.arguments) + ") end)"),
@@ -264,4 +268,23 @@ TEST(HubContract, RowsComeInTheirOrder)
         EXPECT_GT(place, last) << row.toStdString() << " comes too early";
         last = std::max(last, place);
     }
+}
+
+// In a state of its own, without the controller's view, widget, input object or event
+// manager: the classes answer nothing, and a shortcut says once why it never fires.
+TEST(HubContract, WithoutTheViewOrTheInputObjectTheClassesAnswerNothing)
+{
+    if (C_TRendererView2DM::GetInstance() || C_TInput::GetInstance()) GTEST_SKIP() << "this process made a view or an input object";
+    C_TValuesHarness harness;
+    harness.TakeLog();
+    RunValueCases(harness, {
+                               {"r = OLK.Renderer(); r:SetSize(640, 480); r:SetWidth(5)", "r:GetWidth() .. 'x' .. r:GetHeight()", "0x0"},
+                               {"m = r:GetScene()", "tostring(m[1]) .. tostring(m[16])", "nilnil"},
+                               {"", "r:FindObject(400, 300, -1, nil, -1, 0)", "nil"},
+                               {"", "r:FindNObjects(-1, 400, 300, -1, nil, -1, 0):lenght()", "0"},
+                               {"", "OLK.Input():GetKeyModifier()", "0"},
+                               {"s = OLK.Shortcut('Ctrl+S')", "OLK.type(s)", "Shortcut"},
+                           });
+    const QStringList warnings = harness.TakeLog().filter(QStringLiteral("C_OLKShortcut::C_OLKShortcut()"));
+    EXPECT_EQ(warnings.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
 }
