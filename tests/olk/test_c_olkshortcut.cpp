@@ -1,11 +1,22 @@
-// The shortcut list of the event manager never holds an object that is gone: each
-// "Shortcut" joins it once, leaves it when the script's collector deletes it, and one that
-// native code deleted is not deleted again by the collector.
+// "Shortcut": the event manager's shortcut list never holds an object that is gone (each
+// joins it once, leaves it when the script's collector deletes it, and one that native code
+// deleted is not deleted again by the collector); on the renderer widget a key sequence calls
+// the script class's "Callback" while the widget has the focus.
 #include "c_olkshortcut.h"
 #include "c_teventmanagerprobe.h"
 #include "c_tluabridgetest.h"
+#include "c_tolkrendererworld.h"
+#include "tscripteventtypes.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace OlkShortcutTest {
 
@@ -46,19 +57,6 @@ TEST_F(C_TShortcutTest, TheListHoldsLiveShortcutsOnly)
 
 // ---- the real class on the renderer widget, embedded in a window beside a line edit as the
 // main window embeds it; keys clicked on the focus widget.
-#include "c_olkshortcut.h"
-#include "c_tolkrendererworld.h"
-#include "tscripteventtypes.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QtTest/QTest>
-
-#include <memory>
-
 namespace OlkShortcutTest {
 
 class C_TShortcutWindowTest : public C_TOLKRendererWorld
@@ -272,6 +270,22 @@ TEST_F(C_TShortcutWindowTest, EachShortcutIsDestroyedExactlyOnce)
     m_events->Reset();
     EXPECT_EQ(Alive(QStringLiteral("C_OLKShortcut")), m_shortcuts);
     EXPECT_TRUE(Listed().isEmpty());
+}
+
+// A Callback that drops the last value of its own shortcut and collects it: the object goes
+// inside its own activation, which touches nothing of it afterwards.
+TEST_F(C_TShortcutWindowTest, ACallbackMayEndItsOwnShortcut)
+{
+    FocusTable();
+    ASSERT_EQ(Run("function OLK.Shortcut.Once:Callback() note('once') once = nil collectgarbage() collectgarbage() end;"
+                  " once = OLK.Shortcut.Once('Ctrl+O')"),
+              QString());
+    EXPECT_EQ(Alive(QStringLiteral("C_OLKShortcut")), m_shortcuts + 2);
+    Click(Qt::Key_O);
+    EXPECT_EQ(Notes(), QStringList(QStringLiteral("once")));
+    EXPECT_EQ(Alive(QStringLiteral("C_OLKShortcut")), m_shortcuts + 1);
+    Click(Qt::Key_O);
+    EXPECT_EQ(Notes(), QStringList());
 }
 
 }  // namespace OlkShortcutTest
