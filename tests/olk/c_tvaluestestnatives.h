@@ -1,7 +1,6 @@
 #pragma once
-// The script value classes in a harness state (the hub registers them): throwaway
-// description of "Package" (its real class comes later), natives that
-// take and hand out lists, colours and rectangles, and the fixture script's helpers.
+// The script value classes in a harness state (the hub registers them): natives that take
+// and hand out packages, lists, colours and rectangles, and the fixture script's helpers.
 #include "c_olkpackagelist.h"
 #include "c_olkstringlist.h"
 #include "c_olksynchobjecthybrid.h"
@@ -20,12 +19,12 @@
 namespace ValuesTest {
 inline C_OLKPackage& PackageA()
 {
-    static C_OLKPackage s_package;
+    static C_OLKPackage s_package(QStringLiteral("pk-a"), QStringLiteral("Alpha"), QStringLiteral("First"));
     return s_package;
 }
 inline C_OLKPackage& PackageB()
 {
-    static C_OLKPackage s_package;
+    static C_OLKPackage s_package(QStringLiteral("pk-b"), QStringLiteral("Beta"), QString());
     return s_package;
 }
 inline C_OLKSynchObjectHybrid& SynchA()
@@ -115,7 +114,6 @@ inline double PointFX(const QPointF& point)
 inline void RegisterValuesTestNatives(lua_State*)
 {
     using namespace ValuesTest;
-    OLK::Class<C_OLKPackage, OLK::Instance::NoCopy>("Package").constructor();
     OLK::setFunction("Values::PackageA", &GetPackageA);
     OLK::setFunction("Values::PackageB", &GetPackageB);
     OLK::setFunction("Values::SynchA", &GetSynchA);

@@ -11,6 +11,7 @@
 #include "c_olksynchobjectmaptext.h"
 #include "c_olkulong32list.h"
 #include "c_titem.h"
+#include "i_olk.h"
 #include "slb_typeid.h"
 
 #include <QRect>
@@ -33,13 +34,6 @@ class LuaCallBase;
 // lookup finds it; the method is not called and the object's method cache is left alone.
 // False for a null object. The Lua stack is left as it was.
 bool HybridHasMethod(OLK::HybridBase* hybrid, QString name);
-
-// The common base of script objects.
-class I_OLK
-{
-public:
-    virtual ~I_OLK() = default;
-};
 
 // The native side of one item's script object: a thin wrapper that reads and writes the
 // item, asks the room server for it and places it. It holds the item, fourteen views of its

@@ -1,6 +1,8 @@
 #include "c_olksynchobjecthybridlist.h"
 
 #include "c_olksynchobjecthybrid.h"
+#include "c_titemmanager.h"
+#include "c_tmain.h"
 #include "slb.h"
 #include "tlistpositions.h"
 
@@ -46,31 +48,78 @@ OLK::FuncCall* Element(FC_Element::Read read, bool indexed)
 {
     return OLK::New<FC_Element>(read, indexed);
 }
+
+// Every script object of an item is a hybrid, so tracked; a bare object (the value classes'
+// own) is not.
+const OLK::Tracked* SynchObjectTracked(const C_OLKSynchObject* object)
+{
+    return dynamic_cast<const OLK::Tracked*>(object);
+}
 }  // namespace
+
+C_OLKSynchObjectHybridList::C_OLKSynchObjectHybridList(const QList<C_OLKSynchObject*>& other) : QList<C_OLKSynchObject*>(other)
+{
+    m_tokens.NoteMissing(*this, SynchObjectTracked);
+}
+
+C_OLKSynchObjectHybridList::C_OLKSynchObjectHybridList(const C_OLKSynchObjectHybridList& other)
+    : QList<C_OLKSynchObject*>(other), m_tokens(other.m_tokens)
+{
+    m_tokens.NoteMissing(*this, SynchObjectTracked);
+}
+
+C_OLKSynchObjectHybridList& C_OLKSynchObjectHybridList::operator=(const C_OLKSynchObjectHybridList& other)
+{
+    QList<C_OLKSynchObject*>::operator=(other);
+    m_tokens = other.m_tokens;
+    m_tokens.NoteMissing(*this, SynchObjectTracked);
+    return *this;
+}
+
+C_OLKSynchObject* C_OLKSynchObjectHybridList::Living(C_OLKSynchObject* element) const
+{
+    if (!m_tokens.Alive(element, SynchObjectTracked)) return nullptr;
+    // An item that left the table (deleted here, or removed by the room) waits among the
+    // manager's removed items until the table is cleared, and its objects with it: for the
+    // scripts it is gone already. An object without item (the value classes') stays.
+    C_TItem* item = element ? element->GetItem() : nullptr;
+    if (!item) return element;
+    C_TMain* main = C_TMain::Get();
+    C_TItemManager* items = main ? main->GetItemManager() : nullptr;
+    return items && items->GetTableItem(item->GetID()) == item ? element : nullptr;
+}
+
+void C_OLKSynchObjectHybridList::Append(C_OLKSynchObject* const& value)
+{
+    m_tokens.Note(value, SynchObjectTracked(value));
+    append(value);
+}
 
 C_OLKSynchObject* C_OLKSynchObjectHybridList::GetAt(int position) const
 {
-    return ListPositions::Get<C_OLKSynchObject*>(*this, position);
+    return Living(ListPositions::Get<C_OLKSynchObject*>(*this, position));
 }
 
 void C_OLKSynchObjectHybridList::SetAt(int position, C_OLKSynchObject* value)
 {
+    if (position < 1 || position > size()) return;
+    m_tokens.Note(value, SynchObjectTracked(value));
     ListPositions::Set<C_OLKSynchObject*>(*this, position, value);
 }
 
 C_OLKSynchObject* C_OLKSynchObjectHybridList::At(int index) const
 {
-    return ListPositions::At<C_OLKSynchObject*>(*this, index);
+    return Living(ListPositions::At<C_OLKSynchObject*>(*this, index));
 }
 
 C_OLKSynchObject* C_OLKSynchObjectHybridList::TakeFirst()
 {
-    return ListPositions::TakeFirst<C_OLKSynchObject*>(*this);
+    return Living(ListPositions::TakeFirst<C_OLKSynchObject*>(*this));
 }
 
 C_OLKSynchObject* C_OLKSynchObjectHybridList::TakeLast()
 {
-    return ListPositions::TakeLast<C_OLKSynchObject*>(*this);
+    return Living(ListPositions::TakeLast<C_OLKSynchObject*>(*this));
 }
 
 void C_OLKSynchObjectHybridList::RegisterScriptClass()
@@ -82,7 +131,7 @@ void C_OLKSynchObjectHybridList::RegisterScriptClass()
         .object__newindex(&L::SetAt)
         .set("at", Element([](L& list, int index) { return list.At(index); }, true))
         .set("takefirst", Element([](L& list, int) { return list.TakeFirst(); }, false))
-        .set("append", static_cast<void (T_Objects::*)(C_OLKSynchObject* const&)>(&T_Objects::append))
+        .set("append", &L::Append)
         .set("clear", &T_Objects::clear)
         .set("empty", &T_Objects::empty)
         // Scripts call it by this spelling; the class has no "length".

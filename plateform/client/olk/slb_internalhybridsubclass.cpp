@@ -2,6 +2,7 @@
 
 #include "slb_classinfo.h"
 #include "slb_hybridbase.h"
+#include "slb_instancebase.h"
 #include "slb_luautils.h"
 
 #include <lua.hpp>
@@ -48,6 +49,11 @@ int OLK::InternalHybridSubclass::call(lua_State* L)
     lua_replace(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     const int results = lua_gettop(L);
+    // Made by a script, as through the class itself: Lua owns it (the policy decides whether
+    // its collection deletes it).
+    InstanceBase* record = nullptr;
+    if (results >= 1 && !m_parent->getInstance(L, 1, record)) return Private::kRaise;
+    if (record) record->setFlags(record->getFlags() | InstanceBase::kOwned);
     ClassInfo* hybridClass = m_parent->getManager()->getClass(TypeID::of<HybridBase>());
     if (!hybridClass) return Private::Raise(L, "Unknown class %s", TypeID::of<HybridBase>().name);
     void* object = nullptr;

@@ -3,10 +3,14 @@
 #include "c_olkbitmap.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
+#include "c_olkinput.h"
 #include "c_olklayer.h"
 #include "c_olklinkline.h"
+#include "c_olkpackage.h"
 #include "c_olkpackagelist.h"
+#include "c_olkrenderer.h"
 #include "c_olksharedfile.h"
+#include "c_olkshortcut.h"
 #include "c_olkspline.h"
 #include "c_olksprite.h"
 #include "c_olkspritestream.h"
@@ -76,7 +80,7 @@ void RegisterLists()
         .object__newindex(&C_OLKPackageList::SetAt)
         .set("at", &C_OLKPackageList::At)
         .set("takefirst", &C_OLKPackageList::TakeFirst)
-        .set("append", AppendOne<C_OLKPackage*>())
+        .set("append", &C_OLKPackageList::Append)
         .set("clear", &T_Packages::clear)
         .set("empty", &T_Packages::empty)
         .set("length", &T_Packages::length)
@@ -207,6 +211,7 @@ void RegisterScriptClasses()
     RegisterGeometry();
     RegisterCameraAndScene();
     RegisterColor();
+    C_OLKRenderer::RegisterScriptClasses();  // 4
     // The script classes of table items, rows 5 to 12.
     C_OLKSynchObject::RegisterScriptClass();
     C_OLKSprite::RegisterScriptClass();
@@ -222,5 +227,8 @@ void RegisterScriptClasses()
     C_OLKFont::RegisterScriptClass();
     // The registration functions of the other script classes follow here, in their order.
     C_OLKSharedFile::RegisterScriptClass();     // 16
+    C_OLKShortcut::RegisterScriptClass();       // 18
     C_OLKEventReceiver::RegisterScriptClass();  // 21
+    C_OLKInput::RegisterScriptClass();          // 40
+    C_OLKPackage::RegisterScriptClass();        // 41
 }
