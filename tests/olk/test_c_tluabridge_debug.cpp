@@ -2,6 +2,7 @@
 // and the watched item, the log lines and dumps, the developer tools' signals (shown or
 // hidden), usage figures through the fake back end, the unplugged mode, and leaving a
 // running table, also from the script's own session-error entry.
+#include "../manager/c_tcontrollertest.h"
 #include "../network/c_tbackendclientfixture.h"
 #include "c_tcalltracerecorder.h"
 #include "tbackendlog.h"
