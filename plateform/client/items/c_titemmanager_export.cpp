@@ -1,6 +1,7 @@
 // The export of a zone's documents, notes and pictures: pictures and note texts to the
 // report exporter, and with a folder JPEG, text and PDF files.
 #include "c_titemmanager.h"
+#include "titemexporttext.h"
 
 #include "c_olksynchobject.h"
 #include "c_olktext.h"
@@ -70,16 +71,6 @@ bool IsExportPageClass(const QString& name)
            || name == QLatin1String("SnapshotPage");
 }
 
-// The text of a text item: element 0 of PROPERTY_RESSOURCE_VALUE; empty for other items.
-QString ExportTextOf(const C_TItem* item)
-{
-    if (!item || item->GetType() != C_TItem::TypeText) return QString();
-    const C_TProperty* value = item->FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
-    QString text;
-    if (!value || value->GetSize() < 1 || !value->GetString(0, text)) return QString();
-    return text;
-}
-
 // The text of the item's last text member that has one.
 QString ExportLastMemberText(const C_TItem* item)
 {
@@ -96,14 +87,6 @@ QString ExportNoteText(const QString& text)
 {
     QString note = text;
     return note.remove(QLatin1Char('\a'));
-}
-
-// The note as the text file holds it: a bell before a line feed joins the two lines.
-QString ExportFileText(const QString& text)
-{
-    QString file = text;
-    file.remove(QStringLiteral("\a\n"));
-    return file.remove(QLatin1Char('\a'));
 }
 
 // Appends one entry, "<title>:", the text and a blank line, with Windows line ends. A file
@@ -141,6 +124,31 @@ quint8 ExportRoomSecrecy()
     return main && main->GetRoom() ? main->GetRoom()->GetSecrecy() : 0;
 }
 
+void SendExportProgress(int zoneIndex, int done, int total)
+{
+    if (C_TMain* main = C_TMain::Get())
+        main->SendToGUI(TGuiMessage::CORE_PROGRESS, zoneIndex + 3, S_TGuiProgress(done, total).ToText());
+}
+}  // namespace
+
+// The text of a text item: element 0 of PROPERTY_RESSOURCE_VALUE; empty for other items.
+QString ExportTextOf(const C_TItem* item)
+{
+    if (!item || item->GetType() != C_TItem::TypeText) return QString();
+    const C_TProperty* value = item->FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
+    QString text;
+    if (!value || value->GetSize() < 1 || !value->GetString(0, text)) return QString();
+    return text;
+}
+
+// The note as the text file holds it: a bell before a line feed joins the two lines.
+QString ExportFileText(const QString& text)
+{
+    QString file = text;
+    file.remove(QStringLiteral("\a\n"));
+    return file.remove(QLatin1Char('\a'));
+}
+
 QString ExportWatermarkFor(quint8 secrecy)
 {
     switch (secrecy) {
@@ -150,13 +158,6 @@ QString ExportWatermarkFor(quint8 secrecy)
     default: return QString();
     }
 }
-
-void SendExportProgress(int zoneIndex, int done, int total)
-{
-    if (C_TMain* main = C_TMain::Get())
-        main->SendToGUI(TGuiMessage::CORE_PROGRESS, zoneIndex + 3, S_TGuiProgress(done, total).ToText());
-}
-}  // namespace
 
 bool C_TItemManager::ExportToPDF(const QString& folder, I_TPDFExporter* exporter, int zoneIndex)
 {

@@ -18,6 +18,7 @@
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 #include "tfileutils.h"
+#include "titemexporttext.h"
 #include "tlog.h"
 #include "i_tadmingui.h"
 #include "tscriptglobals.h"
@@ -40,29 +41,12 @@ QString Tr(const char* text)
     return QCoreApplication::translate("NoluCore", text);
 }
 
-// Element 0 of a text item's value; empty for any other item.
-QString TextOf(const C_TItem* item)
-{
-    if (!item || item->GetType() != C_TItem::TypeText) return QString();
-    const C_TProperty* value = item->FindProperty(I_TProperty::PROPERTY_RESSOURCE_VALUE);
-    QString text;
-    if (!value || value->GetSize() < 1 || !value->GetString(0, text)) return QString();
-    return text;
-}
-
-// A bell before a line feed joins the two lines; a lone bell goes.
-QString WithoutBells(QString text)
-{
-    text.remove(QStringLiteral("\a\n"));
-    return text.remove(QLatin1Char('\a'));
-}
-
 // The note book's "m_edit" text, or empty.
 QString NoteBookText(C_TItem* item)
 {
     C_OLKSynchObject* object = item->GetSynchObject(true);
     const auto* edit = object ? dynamic_cast<const C_OLKText*>(object->GetMemberTexts().Get("m_edit")) : nullptr;
-    return edit ? WithoutBells(edit->GetText()) : QString();
+    return edit ? ExportFileText(edit->GetText()) : QString();
 }
 
 // The text of the last text member, empty ones included.
@@ -71,9 +55,9 @@ QString StickyNoteText(const C_TItem* item)
     QString text;
     for (I_TItem* member : item->GetMembers()) {
         const auto* own = dynamic_cast<const C_TItem*>(member);
-        if (own && own->GetType() == C_TItem::TypeText) text = TextOf(own);
+        if (own && own->GetType() == C_TItem::TypeText) text = ExportTextOf(own);
     }
-    return WithoutBells(text);
+    return ExportFileText(text);
 }
 
 // Writes the text as "<folder><name>__hh_mm_ss[_n].txt" in a file of its own, never over an
@@ -104,17 +88,6 @@ void WriteNoteFile(const QString& name, QString text)
     C_TDesktop::Get()->OpenUrl(QUrl::fromLocalFile(folder));
 }
 
-// The banner of the room's secrecy level: none at 0, an empty text from 4 up.
-QString BannerFor(quint8 secrecy)
-{
-    switch (secrecy) {
-    case C_TRoom::kSecrecyRestricted: return Tr("DIFFUSION RESTREINTE").toUpper();
-    case C_TRoom::kSecrecyConfidential: return Tr("REUNION CONFIDENTIELLE").toUpper();
-    case C_TRoom::kSecrecySecret: return Tr("REUNION SECRÈTE").toUpper();
-    default: return QString();
-    }
-}
-
 // The scene object brought up to date and rendered with its rotation; empty without a sprite.
 QPixmap Render(C_TSceneObject* object)
 {
@@ -132,7 +105,7 @@ void ExportPicture(C_TSceneObject* object)
     TLOG1(QStringLiteral("TSaveObject pixmap done."));
     C_TMain* main = C_TMain::Get();
     const quint8 secrecy = main && main->GetRoom() ? main->GetRoom()->GetSecrecy() : 0;
-    if (secrecy != C_TRoom::kSecrecyNone) picture = QPixmap::fromImage(DrawWatermark(BannerFor(secrecy), picture.toImage()));
+    if (secrecy != C_TRoom::kSecrecyNone) picture = QPixmap::fromImage(DrawWatermark(ExportWatermarkFor(secrecy), picture.toImage()));
     TLOG1(QStringLiteral("TSaveObject call UI."));
     if (main) main->SaveScreenshotToGUI(I_TAdminGUI::SCREENSHOT_SAVE, picture);
     TLOG1(QStringLiteral("TSaveObject put in clipboard."));
