@@ -140,6 +140,12 @@ QString LuaGetString(lua_State* L, int index)
     return QString::fromUtf8(text, int(length));
 }
 
+void LuaPushString(lua_State* L, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+}
+
 quint32 LuaGetItemNumber(lua_State* L, int index)
 {
     const lua_Number value = lua_tonumberx(L, index, nullptr);

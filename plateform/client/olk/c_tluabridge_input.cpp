@@ -48,12 +48,6 @@ void ScriptErrorWithStack(lua_State* L, const QString& text)
     if (I_TLog* log = C_TLogFile::GetInstance()) log->LogScriptError(text + LuaStackToText(L));
 }
 
-void PushText(lua_State* L, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-}
-
 // The raw bytes of a string argument (embedded NULs kept).
 QByteArray RawBytes(lua_State* L, int index)
 {
@@ -91,7 +85,7 @@ int C_TLUABridge::Tr(lua_State* L)
         }
         text = text.arg(argument, 0, QLatin1Char(' '));
     }
-    BridgeInput::PushText(L, text);
+    LuaPushString(L, text);
     return 1;
 }
 
@@ -140,7 +134,7 @@ int C_TLUABridge::TGetConf(lua_State* L)
             lua_pushliteral(L, "");
             return 1;
         }
-        BridgeInput::PushText(L, main ? main->GetConfString(key) : QString());
+        LuaPushString(L, main ? main->GetConfString(key) : QString());
         return 1;
     }
     BridgeInput::ScriptErrorWithStack(L, QStringLiteral("TGetConf invalid type - must be int or string - "));
@@ -184,7 +178,7 @@ int C_TLUABridge::TGetNextChar(lua_State* L)
         for (QString taken = input->TakeTypedText(); !taken.isEmpty(); taken = input->TakeTypedText())
             text += taken;
     }
-    BridgeInput::PushText(L, text);
+    LuaPushString(L, text);
     return 1;
 }
 
@@ -258,7 +252,7 @@ int C_TLUABridge::TGetStringSize(lua_State* L)
 // [seconds] -> ["hh:mm:ss"]
 int C_TLUABridge::TSecToString(lua_State* L)
 {
-    BridgeInput::PushText(L, QTime(0, 0).addSecs(LuaGetInt(L, 1)).toString(Qt::TextDate));
+    LuaPushString(L, QTime(0, 0).addSecs(LuaGetInt(L, 1)).toString(Qt::TextDate));
     return 1;
 }
 

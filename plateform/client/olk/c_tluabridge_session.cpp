@@ -45,12 +45,6 @@ C_TPackage* CurrentPackage()
     return packages ? packages->GetCurrentPackage() : nullptr;
 }
 
-void PushText(lua_State* L, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-}
-
 // The four saved-meeting globals: one message to the window, none without one.
 int SendMeetingMessage(qint32 code, qint64 value, const QString& text)
 {
@@ -165,7 +159,7 @@ int C_TLUABridge::TGetMeetingInfo(lua_State* L)
         key = backEnd->GetMeetingPackageKey();
         guests = backEnd->GetNumberOfGuests();
     }
-    PushText(L, key);
+    LuaPushString(L, key);
     lua_pushinteger(L, guests);
     lua_pushinteger(L, code);
     return 3;
@@ -193,7 +187,7 @@ int C_TLUABridge::TCreateMeeting(lua_State* L)
     }
     const QString roomId = RoomIdText();
     if (result == 0) PutInClipboard(roomId);
-    PushText(L, roomId);
+    LuaPushString(L, roomId);
     lua_pushinteger(L, result);
     return 2;
 }
@@ -202,7 +196,7 @@ int C_TLUABridge::TCreateMeeting(lua_State* L)
 int C_TLUABridge::TCreateMyPrivateRoom(lua_State* L)
 {
     C_TMain* main = C_TMain::Get();
-    PushText(L, main ? main->CreateMyPrivateRoom(LuaGetString(L, 1)) : QString());
+    LuaPushString(L, main ? main->CreateMyPrivateRoom(LuaGetString(L, 1)) : QString());
     return 1;
 }
 
@@ -215,7 +209,7 @@ int C_TLUABridge::TGetActiveMeetings(lua_State* L)
     if (backEnd->ListMeetings(LuaGetString(L, 1)) != 0) return 0;
     const QList<s_TRoomInfo> meetings = backEnd->GetActiveMeetings();
     if (meetings.isEmpty() || !lua_checkstack(L, meetings.size())) return 0;
-    for (const s_TRoomInfo& meeting : meetings) PushText(L, meeting.m_meetingCode);
+    for (const s_TRoomInfo& meeting : meetings) LuaPushString(L, meeting.m_meetingCode);
     return meetings.size();
 }
 
@@ -226,7 +220,7 @@ int C_TLUABridge::TGetPublicRooms(lua_State* L)
     C_TMain* main = C_TMain::Get();
     // The text of the last good answer stays when this one fails.
     if (backEnd && !(main && main->IsUnpluggedMode())) backEnd->ListDomainRooms();
-    PushText(L, backEnd ? backEnd->GetDomainText() : QString());
+    LuaPushString(L, backEnd ? backEnd->GetDomainText() : QString());
     return 1;
 }
 
@@ -318,9 +312,9 @@ int C_TLUABridge::TGetLastMessages(lua_State* L)
     if (messages.isEmpty() || !lua_checkstack(L, messages.size() * 2 + 1)) return 0;
     for (const QString& message : messages) {
         // The manager keeps no sender with its texts: user 0, nobody.
-        PushText(L, QString::number(0, 16));
+        LuaPushString(L, QString::number(0, 16));
         QString text = message;
-        PushText(L, text.replace(QLatin1String("<br>"), QLatin1String("\n")));
+        LuaPushString(L, text.replace(QLatin1String("<br>"), QLatin1String("\n")));
     }
     return messages.size() * 2;
 }
@@ -331,7 +325,7 @@ int C_TLUABridge::TGetLastMessages(lua_State* L)
 int C_TLUABridge::TGetAppInfo(lua_State* L)
 {
     const C_TPackage* package = CurrentPackage();
-    PushText(L, package ? package->GetName() + QLatin1String(kAppInfoSeparator) + QLatin1String(TVersion::kProtocol)
+    LuaPushString(L, package ? package->GetName() + QLatin1String(kAppInfoSeparator) + QLatin1String(TVersion::kProtocol)
                         : QString());
     return 1;
 }
@@ -359,6 +353,6 @@ int C_TLUABridge::TGetRendererInfo(lua_State* L)
     const double rounded = std::ceil(rate);
     // A rate is measured, never NaN or huge; the guard keeps the conversion defined all the same.
     const qint64 fps = (rounded >= 0.0 && rounded < 1e15) ? qint64(rounded) : 0;
-    PushText(L, QStringLiteral("FPS=") + QString::number(fps));
+    LuaPushString(L, QStringLiteral("FPS=") + QString::number(fps));
     return 1;
 }

@@ -65,6 +65,8 @@ void SetScriptConstants(lua_State* L);
 
 // The text at the stack index, decoded as UTF-8; "" for any other type, numbers included.
 QString LuaGetString(lua_State* L, int index);
+// Pushes the text as UTF-8, whole (a NUL inside stays in the string).
+void LuaPushString(lua_State* L, const QString& text);
 
 // The item number a global reads, and the one that means no item (a script's -1).
 constexpr quint32 kScriptNoItem = 4294967295u;
