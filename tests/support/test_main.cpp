@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 QString g_home;
 }
@@ -161,5 +163,13 @@ int main(int argc, char** argv)
     TestSupport::RegisterRequestedChildCase(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new C_TDisarmAfterEachTest());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A filter that names no case (a suite renamed since the build last configured its
+    // entries) would otherwise pass having checked nothing.
+    if (!GTEST_FLAG_GET(list_tests) && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "No test case matches the filter \"%s\": configure the build again.\n",
+                     GTEST_FLAG_GET(filter).c_str());
+        return 1;
+    }
+    return result;
 }
