@@ -145,15 +145,12 @@ int C_TLUABridge::TSetDebugMode(lua_State* L)
 // [marker, ...] -> []
 int C_TLUABridge::TBreakPoint(lua_State* L)
 {
-    // One line per marker, each from its own site, so that a debugger can stop on one.
-    switch (qint32(LuaGetItemNumber(L, 1))) {
-    case 1: TLOG1(QStringLiteral("TBreakPoint 1 ")); break;
-    case 2: TLOG1(QStringLiteral("TBreakPoint 2 ")); break;
-    case 3: TLOG1(QStringLiteral("TBreakPoint 3 ")); break;
-    case 4: TLOG1(QStringLiteral("TBreakPoint 4 ")); break;
-    case 5: TLOG1(QStringLiteral("TBreakPoint 5 ")); break;
-    default: break;
-    }
+    // Markers 1 to 5 log a line a debugger can stop on (a condition on the marker picks one).
+    constexpr qint32 kFirstMarker = 1;
+    constexpr qint32 kLastMarker = 5;
+    const qint32 marker = LuaGetInt(L, 1);
+    if (marker >= kFirstMarker && marker <= kLastMarker)
+        TLOG1(QStringLiteral("TBreakPoint ") + QString::number(marker) + QLatin1Char(' '));
     return 0;
 }
 

@@ -1,8 +1,9 @@
 -- KeyProbe fixture package: the table view's script classes in the real program. Its
 -- session keeps a Ctrl+S shortcut whose Callback logs and asks for the exit, which the next
--- frame update makes (globals run inside the update step). Its third frame update logs the
--- last scene's id, the view's size, where scene point (0, 0) lands on the widget, and what
--- the two searches find there, as "keyprobe <what> <answer>".
+-- frame update makes (globals run inside the update step). Its third frame update once the
+-- demo table's green sprite is there (the table lays its sprites after the session starts)
+-- logs the last scene's id, the view's size, where scene point (0, 0) lands on the widget,
+-- and what the two searches find there, as "keyprobe <what> <answer>".
 -- The other entry functions give the answer that lets the program go on.
 
 function TInitLocal(startText) return true end
@@ -25,9 +26,11 @@ function TLoadItem(id, kind, folder) return true end
 function TSetSelectedRoom(room) return true end
 function TIsTableOpen(zone) return true end
 
--- Frame updates since the session started; nil before.
+-- Frame updates since the session started and the green sprite came; nil before the start.
 KEYPROBE_FRAMES = nil
 KEYPROBE_EXIT = false
+-- The demo table's green sprite, at scene point (0, 0).
+KEYPROBE_GREEN = 3355445
 
 local KeyProbe = OLK.Shortcut.KeyProbe
 function KeyProbe:Callback()
@@ -62,6 +65,7 @@ function TFrameUpdate()
     TExit()
     return true
   end
+  if KEYPROBE_FRAMES == 0 and not TItemExists(KEYPROBE_GREEN) then return true end
   KEYPROBE_FRAMES = KEYPROBE_FRAMES + 1
   if KEYPROBE_FRAMES == 3 then Report() end
   return true
