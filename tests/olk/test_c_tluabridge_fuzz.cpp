@@ -197,10 +197,10 @@ protected:
         }
         // Items of the classes the saving globals look at, without a script object.
         if (!Item(m_note)) m_note = ClassItem(QStringLiteral("Postit"));
-        if (!Item(m_photo)) m_photo = ClassItem(QStringLiteral("Photo"));
-        if (!m_resources->GetResource(m_picture)) m_picture = LocalPicture(QStringLiteral("fuzz_pic"), 64, 32);
-        if (!m_resources->GetResource(m_font)) m_font = Font(QStringLiteral("fuzz_font"), QStringLiteral("Arial"));
-        if (!m_resources->GetResource(m_stream)) m_stream = ImageStream();
+        if (!Item(m_photo)) m_photo = PhotoItem();
+        if (!Resource(m_picture)) m_picture = LocalPicture(QStringLiteral("fuzz_pic"), 64, 32);
+        if (!Resource(m_font)) m_font = Font(QStringLiteral("fuzz_font"), QStringLiteral("Arial"));
+        if (!Resource(m_stream)) m_stream = ImageStream();
         ASSERT_EQ(Run(QStringLiteral("I = %1; T = %2; NOTE = %3; PHOTO = %4; PIC = %5; FONT = %6; STREAM = %7")
                           .arg(m_item)
                           .arg(m_shared)
@@ -212,12 +212,33 @@ protected:
                   QString());
     }
 
+    // The resource of that number; none for 0, which the manager answers with a resource of
+    // its own.
+    C_TResource* Resource(quint32 id) const { return id ? m_resources->GetResource(id) : nullptr; }
+
     quint32 ClassItem(const QString& className)
     {
         C_TItem* item = m_manager->CreateItem(65, true, 0);
         EXPECT_NE(item, nullptr) << className.toStdString();
         if (!item) return 0;
         item->SetClass(className);
+        return item->GetID();
+    }
+
+    // A picture item with its scene object in scene 65, showing a picture of its own that no
+    // number of the pool names.
+    quint32 PhotoItem()
+    {
+        if (!Resource(m_photoPicture))
+            m_photoPicture = LocalPicture(QStringLiteral("fuzz_photo"), 48, 24);
+        C_TItem* item = m_manager->CreateItem(65, true, 0);
+        EXPECT_NE(item, nullptr);
+        if (!item) return 0;
+        item->SetType(1);
+        item->SetClass(QStringLiteral("Photo"));
+        Floats(item, 1, {0, 0, 0, 0});
+        Longs(item, 5, {qint32(m_photoPicture)});
+        EXPECT_TRUE(item->CreateSceneObject(false, false));
         return item->GetID();
     }
 
@@ -341,8 +362,8 @@ protected:
     // The pending log lines go: a long run would keep them all.
     static void Drain() { TestSupport::TakeLogLines(); }
 
-    // The random calls of one global, half of them in global mode, then its big texts; the
-    // number of calls that did not answer as a global must.
+    // The random calls of one global, half of them in global mode and a tenth in debug
+    // mode, then its big texts; the number of calls that did not answer as a global must.
     int Fuzz(const char* name, quint32 seed)
     {
         const S_TScriptGlobal* row = Row(name);
@@ -359,6 +380,8 @@ protected:
         };
         for (int i = 0; i < calls; ++i) {
             C_TLUABridge::s_globalMode = i >= calls / 2;
+            // Every tenth call with the call lines, which write the arguments.
+            C_TLUABridge::s_scriptDebugMode = i % 10 == 9;
             QList<int> arguments;
             const int count = DrawCount(row->m_count, random);
             for (int a = 0; a < count; ++a) arguments << DrawValue(random);
@@ -380,6 +403,7 @@ protected:
             }
         }
         C_TLUABridge::s_globalMode = false;
+        C_TLUABridge::s_scriptDebugMode = false;
         EnsureWorld();
         return failures;
     }
@@ -388,6 +412,7 @@ protected:
     quint32 m_shared = 0;
     quint32 m_note = 0;
     quint32 m_photo = 0;
+    quint32 m_photoPicture = 0;
     quint32 m_picture = 0;
     quint32 m_font = 0;
     quint32 m_stream = 0;
