@@ -124,6 +124,12 @@ const char* const kDriver = "function FuzzDriver(f, ...)\n"
                             "  return before, after, results.n, table.unpack(results, 1, results.n)\n"
                             "end\n";
 
+// Failures name the family.
+void PrintTo(const S_TFamily& family, std::ostream* out)
+{
+    *out << family.m_name;
+}
+
 int CallsPerGlobal()
 {
     return __asan_address_is_poisoned ? kCallsPerGlobalUnderSanitizers : kCallsPerGlobal;
@@ -198,8 +204,9 @@ protected:
         // Items of the classes the saving globals look at, without a script object.
         if (!Item(m_note)) m_note = ClassItem(QStringLiteral("Postit"));
         if (!Item(m_photo)) m_photo = PhotoItem();
-        if (!Resource(m_picture)) m_picture = LocalPicture(QStringLiteral("fuzz_pic"), 64, 32);
-        if (!Resource(m_font)) m_font = Font(QStringLiteral("fuzz_font"), QStringLiteral("Arial"));
+        // A name of its own each time: a deleted resource's name stays taken.
+        if (!Resource(m_picture)) m_picture = LocalPicture(QStringLiteral("fuzz_pic_%1").arg(++m_made), 64, 32);
+        if (!Resource(m_font)) m_font = Font(QStringLiteral("fuzz_font_%1").arg(++m_made), QStringLiteral("Arial"));
         if (!Resource(m_stream)) m_stream = ImageStream();
         ASSERT_EQ(Run(QStringLiteral("I = %1; T = %2; NOTE = %3; PHOTO = %4; PIC = %5; FONT = %6; STREAM = %7")
                           .arg(m_item)
@@ -230,7 +237,7 @@ protected:
     quint32 PhotoItem()
     {
         if (!Resource(m_photoPicture))
-            m_photoPicture = LocalPicture(QStringLiteral("fuzz_photo"), 48, 24);
+            m_photoPicture = LocalPicture(QStringLiteral("fuzz_photo_%1").arg(++m_made), 48, 24);
         C_TItem* item = m_manager->CreateItem(65, true, 0);
         EXPECT_NE(item, nullptr);
         if (!item) return 0;
@@ -413,6 +420,7 @@ protected:
     quint32 m_note = 0;
     quint32 m_photo = 0;
     quint32 m_photoPicture = 0;
+    int m_made = 0;  // the resources the world made
     quint32 m_picture = 0;
     quint32 m_font = 0;
     quint32 m_stream = 0;
