@@ -17,6 +17,7 @@
 #include "c_tscene.h"
 #include "c_troom.h"
 #include "c_troomprobe.h"
+#include "c_tmainsessionprobe.h"
 #include "c_troomfixture.h"
 #include "c_troomtestchannels.h"
 #include "s_tclientrightschangeinfo.h"
@@ -500,6 +501,27 @@ TEST_F(RoomModel, ZoneChangeToTheRoom)
     m_channels->Clear();
     m_room->Update();
     EXPECT_TRUE(m_channels->ChannelsWith(S_TClientSelfChangeInfo::kType).isEmpty());
+}
+
+// On a video-conference device in the video-conference mode the local user leads the table
+// from its start: the start's own update step sends the animator bit; elsewhere it never does.
+TEST_F(RoomModel, AVisioDeviceStartsAsAnimator)
+{
+    for (const bool device : {true, false}) {
+        SCOPED_TRACE(device);
+        m_room->Reset();
+        AnnAndBob();
+        C_TMainSessionProbe::SetVisioDevice(*m_main, device);
+        m_main->SetVisioMode();
+        Clear();
+        m_room->Start();
+        bool animatorSent = false;
+        for (S_TMessage* message : m_channels->Sequencer(0)->Sent(S_TClientSelfChangeInfo::kType))
+            animatorSent = animatorSent || static_cast<S_TClientSelfChangeInfo*>(message)->m_animator;
+        EXPECT_EQ(animatorSent, device);
+        EXPECT_EQ(m_room->GetMe()->IsAnimator(), device);
+    }
+    C_TMainSessionProbe::SetVisioDevice(*m_main, false);
 }
 
 TEST_F(RoomModel, TableNeighboursAndParticipants)
