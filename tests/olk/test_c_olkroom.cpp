@@ -89,6 +89,19 @@ TEST_F(C_TOlkRoomTest, Lookups)
     EXPECT_EQ(Top(), 0);
 }
 
+// What the servers announce crosses as the model holds it: a name that was not UTF-8 with
+// U+FFFD in it, the extreme ids as their exact hexadecimal texts.
+TEST_F(C_TOlkRoomTest, PeerDataThroughTheBinding)
+{
+    Describe(10, {0, 1, 2, 3});
+    Enter(~0ull, QString::fromUtf8("\xff" "carl"), 2);
+    Enter(0, QStringLiteral("dana"), 3);
+    EXPECT_EQ(Eval("room:GetUserID(2) .. ' ' .. room:GetUserBySlot(2):GetID()"), "ffffffffffffffff ffffffffffffffff");
+    EXPECT_EQ(Eval("room:GetUserNickame(2) == '\\239\\191\\189carl'"), "true");
+    EXPECT_EQ(Eval("room:GetUserID(3) .. ' ' .. room:GetUserBySlot(3):GetName()"), "0 dana");
+    EXPECT_EQ(Eval("room:GetUserSlot('ffffffffffffffff')"), "2");
+}
+
 TEST_F(C_TOlkRoomTest, RequestsAndMessages)
 {
     ASSERT_EQ(Run("room:Join('  ABC ')"), QString());
@@ -171,6 +184,44 @@ TEST_F(C_TOlkRoomTest, BadArgumentsGiveTheKitsConversions)
     ASSERT_EQ(Run("room:Join('   ')"), QString());
     EXPECT_EQ(m_main->GetPendingJoinCode(), QString());
     EXPECT_EQ(Eval("room:GetZoneName(3):len()"), "1000000");
+}
+
+// Every member of "Room" and "User" on the real room, with receivers and arguments drawn
+// from a seeded pool that holds stale users: only the kit's errors, the stack as it was, and
+// the script's next statement runs.
+TEST_F(C_TOlkRoomTest, SeededCallsOnTheRealRoom)
+{
+    m_room->Start();
+    ASSERT_EQ(Run(ReadFixture("kit_errors.lua")), QString());
+    ASSERT_EQ(Run("stale = OLK.User(); do local r = room:GetUserBySlot(1) stale = r end"), QString());
+    const int top = Top();
+    ASSERT_EQ(Run("math.randomseed(20261228)\n"
+                  "local pool = {true, false, 0, -1, 0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 53 + 1, 2 ^ 63, '', 'abc', '12',\n"
+                  "  '\\255\\254', 'a\\0b', {}, function() end, OLK.User, OLK.StringList(), room, stale, OLK.User()}\n"
+                  "local users = {room:GetUserBySlot(0), room:GetUserBySlot(1)}\n"
+                  "unexpected, calls = {}, 0\n"
+                  "local function draw() local i = math.random(1, #pool + 1) return pool[i] end\n"
+                  "for round = 1, 1000 do\n"
+                  "  for _, name in ipairs({'Room', 'User'}) do\n"
+                  "    local own = name == 'Room' and room or users[math.random(1, 2)]\n"
+                  "    for member in tostring(OLK[name]):gmatch('\\n\\tfunction %(([^)]*)%)') do\n"
+                  "      -- The room's entry crosses as a RoomItem, registered with the room list.\n"
+                  "      if OLK.RoomItem or (member ~= 'GetInfo' and member ~= 'SetInfo') then\n"
+                  "      local receiver = math.random(1, 4) == 1 and draw() or own\n"
+                  "      local args = {draw(), draw(), draw()}\n"
+                  "      local ok, err = pcall(OLK[name][member], receiver, table.unpack(args, 1, math.random(0, 3)))\n"
+                  "      calls = calls + 1\n"
+                  "      if not ok and not KitErrors.known(err) then unexpected[#unexpected + 1] = name .. ':' .. member .. ' ' .. KitErrors.strip(err) end\n"
+                  "      end\n"
+                  "    end\n"
+                  "  end\n"
+                  "end\n"
+                  "unexpected = table.concat(unexpected, '\\n')"),
+              QString());
+    EXPECT_EQ(Eval("unexpected"), QString());
+    EXPECT_GT(Eval("calls").toInt(), 100000);
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(Eval("'next'"), "next");
 }
 
 // The same room seen by bob, neither owner nor master: the owner's and master's setters

@@ -174,6 +174,15 @@ TEST_F(C_TOlkUserTest, PictureIdsOnlyForRoomSlots)
         ASSERT_EQ(Run(QByteArray("u:SetSlot(") + slot + ")"), QString());
         EXPECT_EQ(Eval("u:GetAvatarResID() .. ' ' .. u:GetWebcamResID()"), "0 0") << slot;
     }
+    // A room user moved out of the slots: the lookups through it find nobody.
+    for (const char* slot : {"2147483647", "-5"}) {
+        ASSERT_EQ(Run(QByteArray("bob:SetSlot(") + slot + ")"), QString());
+        EXPECT_EQ(Eval("tostring(room:GetUserByID('2c3d')) .. ' ' .. bob:GetAvatarResID() .. ' ' .. bob:GetWebcamResID()"),
+                  "nil 0 0")
+            << slot;
+    }
+    ASSERT_EQ(Run("bob:SetSlot(1)"), QString());
+    EXPECT_EQ(Eval("room:GetUserByID('2c3d'):GetAvatarResID()"), "11");
 }
 
 TEST_F(C_TOlkUserTest, TheMasterHandsTheMicrophoneOver)

@@ -39,6 +39,26 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"Shortcut", QString()},
         {"Input", QStringLiteral("GetKeyModifier,HideVirtualKeyboard,ShowVirtualKeyboard")},
         {"Package", QStringLiteral("GetDescription,GetKey,GetName,SetDescription,SetKey,SetName")},
+        // Room and User.
+        {"Room", QStringLiteral("AddDocumentRef,AllowSelfCamRemove,AskToSave,CanCreateObject,CreateLink,CreateWebcamSnapshot,"
+                                "GetCode,GetConfidential,GetDuration,GetInactivityBeforeEndSession,GetInfo,GetKey,GetMagnet,"
+                                "GetMaxUser,GetMe,GetNbUser,GetOpen,GetOwnerId,GetRemainingSec,GetSecrecy,GetSequentialSit,"
+                                "GetSlotStatus,GetUserByID,GetUserBySlot,GetUserID,GetUserNickame,GetUserSlot,"
+                                "GetUserToMediaFollow,GetUserToMediaGiven,GetUserToViewFollow,GetZoneName,GetZoneSlotCount,"
+                                "HasSpectator,IsPermanent,IsStarted,Join,JoinByLink,Kick,RemoveDocRef,SetCameraSynchObject,"
+                                "SetConfidential,SetDragContainer,SetInactivityBeforeEndSession,SetInfo,SetMagnet,SetMaxUser,"
+                                "SetMe,SetOpen,SetRemainingSec,SetSecrecy,SetSequentialSit,SetUserToMediaFollow,"
+                                "SetUserToViewFollow,SetZoneName,SetZoneSlotCount,emitZoneOpenStatus")},
+        {"User", QStringLiteral("GeSpeakerEnabled,GetActionZone,GetAnimator,GetAvatarEnabled,GetAvatarResID,GetAvatarSHA,"
+                                "GetChatEnabled,GetFollowingUId,GetHandEnabled,GetHandUp,GetID,GetListeningZone,GetMaster,"
+                                "GetMicEnabled,GetName,GetRights,GetSlot,GetSpeaking,GetSpeakingZone,GetVideoReceiveZone,"
+                                "GetVideoShowZone,GetVideoZone,GetWebcamEnabled,GetWebcamID,GetWebcamResID,GetWebcamSHA,"
+                                "GiveMic,IsAnimator,IsBot,IsDevice,IsExternalGuest,IsGuest,IsListening,IsMaster,IsMe,IsOwner,"
+                                "SendSystemMessage,SetActionZone,SetAnimator,SetAvatarEnabled,SetAvatarResID,SetAvatarSHA,"
+                                "SetChatEnabled,SetFollowingUId,SetHandEnabled,SetHandUp,SetID,SetListeningZone,SetMaster,"
+                                "SetMicEnabled,SetName,SetRights,SetSlot,SetSpeakerEnabled,SetSpeaking,SetSpeakingZone,"
+                                "SetVideoReceiveZone,SetVideoShowZone,SetVideoZone,SetWebcamEnabled,SetWebcamID,"
+                                "SetWebcamResID,SetWebcamSHA,ShowMenu,TchatWith")},
     };
     return s_members;
 }
@@ -48,6 +68,7 @@ const std::map<QByteArray, QString>& ExpectedMembers()
 QByteArray Made(const QByteArray& name)
 {
     if (name == "Package") return "OLK.Values.PackageA()";
+    if (name == "Room") return "OLK.Values.Room()";
     if (name == "MapRendererScene") return "OLK.Renderer():GetScene()";
     if (name == "Shortcut") return "OLK.Shortcut('Ctrl+S')";
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
