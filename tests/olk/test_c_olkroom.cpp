@@ -126,6 +126,18 @@ TEST_F(C_TOlkRoomTest, RequestsAndMessages)
     EXPECT_EQ(Counts(S_TSessionKick::kType), (QList<int>{0, 0, 0, 0}));
 }
 
+// The room's entry crosses as a RoomItem of the script's own: a copy out, a copy in.
+TEST_F(C_TOlkRoomTest, TheEntryIsACopy)
+{
+    if (Eval("OLK.RoomItem") == "nil") GTEST_SKIP() << "RoomItem is registered with the room list";
+    ASSERT_EQ(Run("e = room:GetInfo(); e:SetOption('o')"), QString());
+    EXPECT_EQ(Eval("room:GetInfo():GetOption()"), "");
+    ASSERT_EQ(Run("room:SetInfo(e); e:SetOption('p')"), QString());
+    EXPECT_EQ(Eval("room:GetInfo():GetOption()"), "o");
+    EXPECT_TRUE(Run("room:SetInfo(5)").endsWith(QStringLiteral("Can not get a reference of class OLK::TypeID<class C_OLKRoomItem>::Name")));
+    EXPECT_EQ(Top(), 0);
+}
+
 TEST_F(C_TOlkRoomTest, ZonesAndTheMagnet)
 {
     m_room->Start();
