@@ -17,6 +17,8 @@
 #include "c_tscene.h"
 #include "c_troom.h"
 #include "c_troomprobe.h"
+#include "c_tmainsessionprobe.h"
+#include "c_troomfixture.h"
 #include "c_troomtestchannels.h"
 #include "s_tclientrightschangeinfo.h"
 #include "s_tclientselfchangeinfo.h"
@@ -32,25 +34,16 @@
 
 #include <memory>
 
-namespace {
-constexpr quint64 kAnn = 0x1a2b;  // the local user
-constexpr quint64 kBob = 0x2c3d;
-constexpr quint64 kCarl = 0x3c;
-}  // namespace
+using namespace RoomFixture;
 
-class RoomModel : public C_TControllerTest
+class RoomModel : public C_TControllerTest, protected C_TRoomFixture
 {
 protected:
     void SetUp() override
     {
         CreateAndInit();
         Attach();
-        m_servers = ConcreteServersManager();
-        ASSERT_NE(m_servers, nullptr);
-        m_room = m_main->GetRoom();
-        ASSERT_NE(m_room, nullptr);
-        C_TRoomProbe::SkipRoomInfo(*m_room);
-        m_channels = std::make_unique<C_TRoomTestChannels>(m_servers, kAnn, 0);
+        ASSERT_TRUE(MakeRoom());
         QObject::connect(m_room, &C_TRoom::userChanged, &m_signalScope, [this](ulong64 id) { m_signals << QStringLiteral("userChanged(%1)").arg(id, 0, 16); });
         QObject::connect(m_room, &C_TRoom::slotChanged, &m_signalScope, [this](uint8 slot) { m_signals << QStringLiteral("slotChanged(%1)").arg(slot); });
         QObject::connect(m_room, &C_TRoom::meChanged, &m_signalScope, [this] { m_signals << QStringLiteral("meChanged"); });
@@ -70,75 +63,7 @@ protected:
         QObject::connect(m_room, &C_TRoom::ZoneNameChange, &m_signalScope, [this](uint8 z, QString n) { m_signals << QStringLiteral("ZoneNameChange(%1,%2)").arg(z).arg(n); });
     }
 
-    void TearDown() override { m_channels.reset(); }
-
-    void Describe(quint16 maxUser, QVector<quint8> occupied, quint64 owner = kAnn, QVector<quint8> reserved = {},
-                  quint64 viewFollow = 0)
-    {
-        S_TSessionDescription d;
-        d.m_roomId = 7;
-        d.owner_id = owner;
-        d.max_user = maxUser;
-        d.nb_user = quint16(occupied.size());
-        d.duration = 3600;
-        d.m_viewFollowId = viewFollow;
-        d.m_occupiedSlots = occupied;
-        d.m_reservedSlots = reserved;
-        m_servers->OnSessionDescription(&d);
-    }
-
-    void Enter(quint64 id, const QString& name, quint8 slot, bool bot = false, bool device = false)
-    {
-        S_TNewUserDescription u;
-        u.m_user_ids = id;
-        u.name = name;
-        u.contact = QStringLiteral("CR-") + name;
-        u.slot = slot;
-        u.m_user_bot = bot;
-        u.m_user_is_device = device;
-        m_servers->OnNewUserDescription(&u);
-    }
-
-    void Rights(quint8 slot, bool master, bool mic = true)
-    {
-        S_TUserRights r;
-        r.slot = slot;
-        r.m_user_isMaster = master;
-        r.m_allowMic = mic;
-        r.m_allowSpeaker = r.m_allowCam = r.m_allowChat = r.m_allowHand = r.m_allowAvatar = true;
-        m_room->UserRights(&r);
-    }
-
-    void Informations(quint8 slot, quint8 actionZone, quint8 videoShow = 1, quint8 videoReceive = 1)
-    {
-        S_TUserInformations i;
-        i.slot = slot;
-        i.m_user_talkZone = 1;
-        i.m_user_listenZone = 1;
-        i.m_user_actionZone = actionZone;
-        i.m_user_videoShowZone = videoShow;
-        i.m_user_videoReceiveZone = videoReceive;
-        m_servers->OnUserInformations(&i);
-    }
-
-    // Ann (owner and master) at slot 0, Bob at slot 1, in a room of 10.
-    void AnnAndBob()
-    {
-        Describe(10, {0, 1});
-        Enter(kAnn, QStringLiteral("ann"), 0);
-        Enter(kBob, QStringLiteral("bob"), 1);
-        Rights(0, true);
-    }
-
-    QList<TEvent> Posted(int type) const
-    {
-        QList<TEvent> out;
-        for (const TEvent& e : m_main->GetEventManager()->GetPosted().mid(m_postedBase))
-            if (e.m_type == type) out << e;
-        return out;
-    }
-
-    QStringList BackEndLogs() const { return TestSupport::Trace().filter(QStringLiteral("C_TNoluBE::LogInfo(")); }
+    void TearDown() override { ReleaseRoom(); }
 
     void Clear()
     {
@@ -146,15 +71,10 @@ protected:
         m_gui.m_calls.clear();
         m_channels->Clear();
         TestSupport::TraceClear();
-        C_TEventManagerReset();
+        ForgetPosted();
     }
-    void C_TEventManagerReset() { m_postedBase = m_main->GetEventManager()->GetPosted().size(); }
 
-    C_TProcotolServerManager* m_servers = nullptr;
-    C_TRoom* m_room = nullptr;
-    std::unique_ptr<C_TRoomTestChannels> m_channels;
     QStringList m_signals;
-    int m_postedBase = 0;
     // The recording connections end with the fixture, before the controller deletes the room.
     QObject m_signalScope;
 };
@@ -581,6 +501,27 @@ TEST_F(RoomModel, ZoneChangeToTheRoom)
     m_channels->Clear();
     m_room->Update();
     EXPECT_TRUE(m_channels->ChannelsWith(S_TClientSelfChangeInfo::kType).isEmpty());
+}
+
+// On a video-conference device in the video-conference mode the local user leads the table
+// from its start: the start's own update step sends the animator bit; elsewhere it never does.
+TEST_F(RoomModel, AVisioDeviceStartsAsAnimator)
+{
+    for (const bool device : {true, false}) {
+        SCOPED_TRACE(device);
+        m_room->Reset();
+        AnnAndBob();
+        C_TMainSessionProbe::SetVisioDevice(*m_main, device);
+        m_main->SetVisioMode();
+        Clear();
+        m_room->Start();
+        bool animatorSent = false;
+        for (S_TMessage* message : m_channels->Sequencer(0)->Sent(S_TClientSelfChangeInfo::kType))
+            animatorSent = animatorSent || static_cast<S_TClientSelfChangeInfo*>(message)->m_animator;
+        EXPECT_EQ(animatorSent, device);
+        EXPECT_EQ(m_room->GetMe()->IsAnimator(), device);
+    }
+    C_TMainSessionProbe::SetVisioDevice(*m_main, false);
 }
 
 TEST_F(RoomModel, TableNeighboursAndParticipants)

@@ -7,6 +7,7 @@
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olkulong32list.h"
 #include "c_tcolor.h"
+#include "c_troom.h"
 #include "c_tscriptharness.h"
 #include "slb.h"
 #include "tscriptclasses.h"
@@ -61,6 +62,12 @@ inline C_OLKPackage* GetPackageB()
 inline C_OLKSynchObjectHybrid* GetSynchA()
 {
     return &SynchA();
+}
+// A room of its own for the class checks (never deleted: scripts may hold it to the end).
+inline C_TRoom* GetRoom()
+{
+    static C_TRoom* s_room = new C_TRoom();
+    return s_room;
 }
 inline C_OLKStringList Strings()
 {
@@ -117,6 +124,7 @@ inline void RegisterValuesTestNatives(lua_State*)
     OLK::setFunction("Values::PackageA", &GetPackageA);
     OLK::setFunction("Values::PackageB", &GetPackageB);
     OLK::setFunction("Values::SynchA", &GetSynchA);
+    OLK::setFunction("Values::Room", &GetRoom);
     OLK::setFunction("Values::Strings", &Strings);
     OLK::setFunction("Values::Packages", &Packages);
     OLK::setFunction("Values::Numbers", &Numbers);

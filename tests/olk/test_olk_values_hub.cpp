@@ -5,8 +5,10 @@
 #include "c_olkrenderer.h"
 #include "c_olkrenderermapscene.h"
 #include "c_olkshortcut.h"
+#include "c_olkuser.h"
 #include "c_tinput.h"
 #include "c_trendererview2dm.h"
+#include "c_troom.h"
 #include "c_tvaluestestnatives.h"
 
 #include <QFile>
@@ -37,6 +39,26 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"Shortcut", QString()},
         {"Input", QStringLiteral("GetKeyModifier,HideVirtualKeyboard,ShowVirtualKeyboard")},
         {"Package", QStringLiteral("GetDescription,GetKey,GetName,SetDescription,SetKey,SetName")},
+        // Room and User.
+        {"Room", QStringLiteral("AddDocumentRef,AllowSelfCamRemove,AskToSave,CanCreateObject,CreateLink,CreateWebcamSnapshot,"
+                                "GetCode,GetConfidential,GetDuration,GetInactivityBeforeEndSession,GetInfo,GetKey,GetMagnet,"
+                                "GetMaxUser,GetMe,GetNbUser,GetOpen,GetOwnerId,GetRemainingSec,GetSecrecy,GetSequentialSit,"
+                                "GetSlotStatus,GetUserByID,GetUserBySlot,GetUserID,GetUserNickame,GetUserSlot,"
+                                "GetUserToMediaFollow,GetUserToMediaGiven,GetUserToViewFollow,GetZoneName,GetZoneSlotCount,"
+                                "HasSpectator,IsPermanent,IsStarted,Join,JoinByLink,Kick,RemoveDocRef,SetCameraSynchObject,"
+                                "SetConfidential,SetDragContainer,SetInactivityBeforeEndSession,SetInfo,SetMagnet,SetMaxUser,"
+                                "SetMe,SetOpen,SetRemainingSec,SetSecrecy,SetSequentialSit,SetUserToMediaFollow,"
+                                "SetUserToViewFollow,SetZoneName,SetZoneSlotCount,emitZoneOpenStatus")},
+        {"User", QStringLiteral("GeSpeakerEnabled,GetActionZone,GetAnimator,GetAvatarEnabled,GetAvatarResID,GetAvatarSHA,"
+                                "GetChatEnabled,GetFollowingUId,GetHandEnabled,GetHandUp,GetID,GetListeningZone,GetMaster,"
+                                "GetMicEnabled,GetName,GetRights,GetSlot,GetSpeaking,GetSpeakingZone,GetVideoReceiveZone,"
+                                "GetVideoShowZone,GetVideoZone,GetWebcamEnabled,GetWebcamID,GetWebcamResID,GetWebcamSHA,"
+                                "GiveMic,IsAnimator,IsBot,IsDevice,IsExternalGuest,IsGuest,IsListening,IsMaster,IsMe,IsOwner,"
+                                "SendSystemMessage,SetActionZone,SetAnimator,SetAvatarEnabled,SetAvatarResID,SetAvatarSHA,"
+                                "SetChatEnabled,SetFollowingUId,SetHandEnabled,SetHandUp,SetID,SetListeningZone,SetMaster,"
+                                "SetMicEnabled,SetName,SetRights,SetSlot,SetSpeakerEnabled,SetSpeaking,SetSpeakingZone,"
+                                "SetVideoReceiveZone,SetVideoShowZone,SetVideoZone,SetWebcamEnabled,SetWebcamID,"
+                                "SetWebcamResID,SetWebcamSHA,ShowMenu,TchatWith")},
     };
     return s_members;
 }
@@ -46,6 +68,7 @@ const std::map<QByteArray, QString>& ExpectedMembers()
 QByteArray Made(const QByteArray& name)
 {
     if (name == "Package") return "OLK.Values.PackageA()";
+    if (name == "Room") return "OLK.Values.Room()";
     if (name == "MapRendererScene") return "OLK.Renderer():GetScene()";
     if (name == "Shortcut") return "OLK.Shortcut('Ctrl+S')";
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
@@ -162,6 +185,35 @@ const std::vector<S_TClassContract>& Contracts()
          {{"GetKeyModifier", 0}, {"ShowVirtualKeyboard", 1}, {"HideVirtualKeyboard", 0}}},
         {"Package", "class C_OLKPackage", &OLK::TypeID::of<C_OLKPackage>, E_Policy::NoCopy, -1, "OLK.Values.PackageA()", "",
          {{"SetName", 1}, {"GetName", 0}, {"SetKey", 1}, {"GetKey", 0}, {"SetDescription", 1}, {"GetDescription", 0}}},
+        // Room and User: the room itself, handed out, and its participants.
+        {"Room", "class C_TRoom", &OLK::TypeID::of<C_TRoom>, E_Policy::NoCopyNoDestroy, -1, "OLK.Values.Room()", "",
+         {{"SetDragContainer", 2}, {"SetCameraSynchObject", 1}, {"GetMaxUser", 0}, {"SetMaxUser", 1}, {"GetMagnet", 0},
+          {"SetMagnet", 1}, {"GetSequentialSit", 0}, {"SetSequentialSit", 1}, {"AllowSelfCamRemove", 1}, {"GetNbUser", 0},
+          {"GetSlotStatus", 1}, {"GetMe", 0}, {"SetMe", 1}, {"CanCreateObject", 0}, {"IsStarted", 0}, {"IsPermanent", 0},
+          {"HasSpectator", 0}, {"GetOpen", 0}, {"SetOpen", 1}, {"GetConfidential", 0}, {"SetConfidential", 1},
+          {"GetSecrecy", 0}, {"SetSecrecy", 1}, {"GetInactivityBeforeEndSession", 0}, {"SetInactivityBeforeEndSession", 1},
+          {"GetZoneName", 1}, {"SetZoneName", 2}, {"GetZoneSlotCount", 0}, {"SetZoneSlotCount", 1},
+          {"emitZoneOpenStatus", 2}, {"GetUserToViewFollow", 0}, {"GetUserToMediaFollow", 0}, {"GetUserToMediaGiven", 0},
+          {"SetUserToViewFollow", 1}, {"SetUserToMediaFollow", 1}, {"CreateLink", 3}, {"Kick", 1}, {"GetUserSlot", 1},
+          {"GetUserID", 1}, {"GetUserNickame", 1}, {"GetOwnerId", 0}, {"GetDuration", 0}, {"GetUserBySlot", 1},
+          {"GetUserByID", 1}, {"GetInfo", 0}, {"SetInfo", 1}, {"Join", 1}, {"GetCode", 0}, {"JoinByLink", 0},
+          {"CreateWebcamSnapshot", 0}, {"AskToSave", 0}, {"GetKey", 0}, {"GetRemainingSec", 0}, {"SetRemainingSec", 1},
+          {"AddDocumentRef", 1}, {"RemoveDocRef", 1}}},
+        {"User", "class C_OLKUser", &OLK::TypeID::of<C_OLKUser>, E_Policy::NoCopy, 0, "OLK.User()", "",
+         {{"SetName", 1}, {"GetName", 0}, {"GetID", 0}, {"SetID", 1}, {"IsOwner", 0}, {"IsMaster", 0}, {"IsAnimator", 0},
+          {"IsBot", 0}, {"IsDevice", 0}, {"IsGuest", 0}, {"IsExternalGuest", 0}, {"IsMe", 0}, {"GetMaster", 0},
+          {"SetMaster", 1}, {"GetAnimator", 0}, {"SetAnimator", 1}, {"GetRights", 0}, {"SetRights", 1},
+          {"GetListeningZone", 1}, {"SetListeningZone", 2}, {"GetSpeakingZone", 1}, {"SetSpeakingZone", 2},
+          {"GetFollowingUId", 0}, {"SetFollowingUId", 1}, {"GetWebcamID", 0}, {"SetWebcamID", 1}, {"GetSlot", 0},
+          {"SetSlot", 1}, {"GetHandUp", 0}, {"SetHandUp", 1}, {"GetMicEnabled", 0}, {"SetMicEnabled", 1},
+          {"GeSpeakerEnabled", 0}, {"SetSpeakerEnabled", 1}, {"GetWebcamEnabled", 0}, {"SetWebcamEnabled", 1},
+          {"GetChatEnabled", 0}, {"SetChatEnabled", 1}, {"GetHandEnabled", 0}, {"SetHandEnabled", 1},
+          {"SetAvatarSHA", 1}, {"GetAvatarSHA", 0}, {"SetWebcamSHA", 1}, {"GetWebcamSHA", 0}, {"GetAvatarEnabled", 0},
+          {"SetAvatarEnabled", 1}, {"GetAvatarResID", 0}, {"SetAvatarResID", 1}, {"GetWebcamResID", 0},
+          {"SetWebcamResID", 1}, {"SetVideoZone", 1}, {"GetVideoZone", 0}, {"SetVideoShowZone", 1},
+          {"GetVideoShowZone", 0}, {"SetVideoReceiveZone", 1}, {"GetVideoReceiveZone", 0}, {"IsListening", 1},
+          {"SetActionZone", 1}, {"GetActionZone", 0}, {"GetSpeaking", 0}, {"SetSpeaking", 1}, {"GiveMic", 1},
+          {"TchatWith", 0}, {"ShowMenu", 0}, {"SendSystemMessage", 1}}},
     };
     return s_rows;
 }
@@ -244,7 +296,7 @@ TEST(HubContract, RowsComeInTheirOrder)
         QStringLiteral("C_OLKSpriteStream"), QStringLiteral("C_OLKLayer"),      QStringLiteral("C_OLKSpline"),
         QStringLiteral("C_OLKLinkLine"),    QStringLiteral("C_OLKStabiline"),   QStringLiteral("C_OLKText"),
         QStringLiteral("C_OLKBitmap"),      QStringLiteral("C_OLKStream"),      QStringLiteral("C_OLKFont"),
-        QStringLiteral("C_OLKSharedFile"),  QStringLiteral("C_OLKRoom"),        QStringLiteral("C_OLKShortcut"),
+        QStringLiteral("C_OLKSharedFile"),  QStringLiteral("C_TRoom"),          QStringLiteral("C_OLKShortcut"),
         QStringLiteral("C_OLKHand"),        QStringLiteral("C_OLKUser"),        QStringLiteral("C_OLKEventReceiver"),
         QStringLiteral("C_OLKHistory"),     QStringLiteral("C_OLKEditor"),      QStringLiteral("C_OLKGUI"),
         QStringLiteral("C_OLKInput"),       QStringLiteral("C_OLKPackage"),     QStringLiteral("C_OLKRoomList"),
@@ -256,7 +308,8 @@ TEST(HubContract, RowsComeInTheirOrder)
     const qsizetype body = source.indexOf(QStringLiteral("\nvoid RegisterScriptClasses()"));
     ASSERT_GE(body, 0);
     QStringList rows;
-    const QRegularExpression call(QStringLiteral("\\b(C_OLK\\w+)::Register\\w+\\(\\);"));
+    // The room is bound without a wrapper: its row is C_TRoom's.
+    const QRegularExpression call(QStringLiteral("\\b(C_OLK\\w+|C_TRoom)::Register\\w+\\(\\);"));
     for (auto it = call.globalMatch(source.mid(body)); it.hasNext();) rows << it.next().captured(1);
     // The rows this tree has: every later one comes after every earlier one in the order.
     for (const char* built : {"C_OLKRenderer", "C_OLKShortcut", "C_OLKInput", "C_OLKPackage"})

@@ -23,6 +23,12 @@ public:
         return manager.m_deferredTextures.contains(const_cast<C_TTexture*>(texture));
     }
     // The synchronised form under the id, without GetItem's warning.
+    // A resource under that id, owned by the manager from now on (a user's picture, say).
+    static void PutResource(C_TResourceManager& manager, quint32 id, C_TResource* resource)
+    {
+        C_TMutexLocker lock(&manager.m_mutex);
+        manager.m_resources.insert(id, resource);
+    }
     static I_TSynchItem* Form(const C_TResourceManager& manager, quint32 id) { return manager.m_items.value(id, nullptr); }
     static QList<C_TTexture*> DeferredTextures(const C_TResourceManager& manager) { return manager.m_deferredTextures; }
     static QList<C_TBitMask*> DeferredMasks(const C_TResourceManager& manager) { return manager.m_deferredMasks; }

@@ -36,6 +36,11 @@ void C_TContactPanel::ShowChatArea()
     TSTANDIN(QStringLiteral("C_TContactPanel::ShowChatArea"));
 }
 
+void C_TContactPanel::ShowPrivateChat(quint64 userId)
+{
+    TSTANDIN(QStringLiteral("C_TContactPanel::ShowPrivateChat(%1)").arg(userId, 0, 16));
+}
+
 void C_TContactPanel::removeTabFocus()
 {
     TSTANDIN(QStringLiteral("C_TContactPanel::removeTabFocus"));

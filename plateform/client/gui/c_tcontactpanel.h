@@ -23,6 +23,8 @@ public:
     QString GetOwnRoomKey() const { return m_ownRoomKey; }
     void EditContact(const QString& email, int action);
     void ShowChatArea();
+    // Opens the private chat with that user.
+    void ShowPrivateChat(quint64 userId);
     void removeTabFocus();
     void Retranslate();
 

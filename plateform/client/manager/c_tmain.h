@@ -428,6 +428,8 @@ public:
     // The session switches to the video-conference mode: microphone, speaker and webcam on.
     void SetVisioMode();
     bool IsVisioMode() const { return m_visioMode; }
+    // A video-conference device in the video-conference mode.
+    bool IsVisioDevice() const { return m_lifecycle.m_visioDevice && m_visioMode; }
 
     // ---- customisation bundles (c_tmain_custo.cpp) --------------------------------------
     // Developer mode: the interface trees of the registered bundles and, for a signed-in
@@ -495,6 +497,8 @@ private:
     friend class C_TSingleton<C_TMain>;
     // Tests set the texture-memory budget that start-up derives from the machine.
     friend class C_TMainMemoryProbe;
+    // Tests set the session flags that nothing in the program sets yet.
+    friend class C_TMainSessionProbe;
 
     C_TMain();
 

@@ -36,6 +36,7 @@
 #include "s_tuserinformations.h"
 #include "s_tuserrights.h"
 #include "s_tvideoreceive.h"
+#include "slb.h"
 #include "tchannels.h"
 #include "tconfoptions.h"
 #include "tguimessagecodes.h"
@@ -80,6 +81,81 @@ bool RoomValidSlot(int slot)
     return slot >= 0 && slot < C_TRoom::kSlotCount;
 }
 }  // namespace
+
+void C_TRoom::RegisterScriptClass()
+{
+    OLK::Class<C_TRoom, OLK::Instance::NoCopyNoDestroy>("Room")
+        .set("SetDragContainer", &C_TRoom::SetDragContainer)
+        .set("SetCameraSynchObject", &C_TRoom::SetCameraSynchObject)
+        .set("GetMaxUser", &C_TRoom::GetMaxUser)
+        .set("SetMaxUser", &C_TRoom::SetMaxUserNoResult)
+        .set("GetMagnet", &C_TRoom::GetMagnet)
+        .set("SetMagnet", &C_TRoom::SetMagnet)
+        .set("GetSequentialSit", &C_TRoom::GetSequentialSit)
+        .set("SetSequentialSit", &C_TRoom::SetSequentialSit)
+        .set("AllowSelfCamRemove", &C_TRoom::AllowSelfCamRemove)
+        .set("GetNbUser", &C_TRoom::GetNbUser)
+        .set("GetSlotStatus", &C_TRoom::GetSlotStatus)
+        .set("GetMe", &C_TRoom::GetMe)
+        .set("SetMe", &C_TRoom::SetMe)
+        .set("CanCreateObject", &C_TRoom::CanCreateObject)
+        .set("IsStarted", &C_TRoom::IsStarted)
+        .set("IsPermanent", &C_TRoom::IsPermanent)
+        .set("HasSpectator", &C_TRoom::HasSpectator)
+        .set("GetOpen", &C_TRoom::GetOpen)
+        .set("SetOpen", &C_TRoom::SetOpen)
+        .set("GetConfidential", &C_TRoom::GetConfidential)
+        .set("SetConfidential", &C_TRoom::SetConfidential)
+        .set("GetSecrecy", &C_TRoom::GetSecrecy)
+        .set("SetSecrecy", &C_TRoom::SetSecrecy)
+        .set("GetInactivityBeforeEndSession", &C_TRoom::GetInactivityBeforeEndSession)
+        .set("SetInactivityBeforeEndSession", &C_TRoom::SetInactivityBeforeEndSession)
+        .set("GetZoneName", &C_TRoom::GetZoneName)
+        .set("SetZoneName", &C_TRoom::SetZoneName)
+        .set("GetZoneSlotCount", &C_TRoom::GetZoneSlotCount)
+        .set("SetZoneSlotCount", &C_TRoom::SetZoneSlotCount)
+        .set("emitZoneOpenStatus", &C_TRoom::emitZoneOpenStatus)
+        .set("GetUserToViewFollow", &C_TRoom::GetUserToViewFollow)
+        .set("GetUserToMediaFollow", &C_TRoom::GetUserToMediaFollow)
+        .set("GetUserToMediaGiven", &C_TRoom::GetUserToMediaGiven)
+        .set("SetUserToViewFollow", &C_TRoom::SetUserToViewFollow)
+        .set("SetUserToMediaFollow", &C_TRoom::SetUserToMediaFollow)
+        .set("CreateLink", &C_TRoom::CreateLink)
+        .set("Kick", &C_TRoom::Kick)
+        .set("GetUserSlot", &C_TRoom::GetUserSlot)
+        .set("GetUserID", &C_TRoom::GetUserID)
+        .set("GetUserNickame", &C_TRoom::GetUserNickame)
+        .set("GetOwnerId", &C_TRoom::GetOwnerId)
+        .set("GetDuration", &C_TRoom::GetDuration)
+        .set("GetUserBySlot", &C_TRoom::GetUserBySlot)
+        .set("GetUserByID", &C_TRoom::GetUserByID)
+        .set("GetInfo", &C_TRoom::GetInfo)
+        .set("SetInfo", static_cast<void (C_TRoom::*)(const C_OLKRoomItem&)>(&C_TRoom::SetInfo))
+        .set("Join", &C_TRoom::Join)
+        .set("GetCode", &C_TRoom::GetCode)
+        .set("JoinByLink", &C_TRoom::JoinByLink)
+        .set("CreateWebcamSnapshot", &C_TRoom::CreateWebcamSnapshot)
+        .set("AskToSave", &C_TRoom::AskToSave)
+        .set("GetKey", &C_TRoom::GetKey)
+        .set("GetRemainingSec", &C_TRoom::GetRemainingSec)
+        .set("SetRemainingSec", &C_TRoom::SetRemainingSec)
+        .set("GetDuration", &C_TRoom::GetDuration)
+        .set("AddDocumentRef", &C_TRoom::AddDocumentRef)
+        .set("RemoveDocRef", &C_TRoom::RemoveDocRef);
+}
+
+quint32 C_TRoom::SpeakingNow()
+{
+    return RoomSpeakingNow();
+}
+
+bool C_TRoom::HoldsUser(const C_OLKUser* user) const
+{
+    if (!user) return false;
+    for (const C_OLKUser* held : m_users)
+        if (held == user) return true;
+    return false;
+}
 
 C_TRoom::C_TRoom()
 {
@@ -265,6 +341,8 @@ void C_TRoom::Start()
     if (owner && main && main->GetConfOption(TConfOption::LOCK_ROOM_PWD) != 0)
         SetRoomPassword(true, main->GetConfString(QStringLiteral("RoomPswd")));
     emit roomStarted();
+    // A video-conference device leads its table: its next self change carries the animator.
+    if (me && main && main->IsVisioDevice()) me->SetAnimator(true);
     Update();
     CheckFollowTargets();
     PublishSelfChanges();

@@ -2,6 +2,7 @@
 #include "tslot.h"
 #include "c_olkroomitem.h"
 #include "s_troominfo.h"
+#include "slb_typeid.h"
 
 #include <QList>
 #include <QMap>
@@ -30,8 +31,8 @@ typedef quint32 uint32;
 // secrecy, capacity, duration), the 120 user slots with one user object each, the zones
 // (tables) and the follow modes a master imposes. The room-server manager feeds it the
 // session messages; it sends the local user's changes, a master's rights changes and room
-// settings back, posts script events and tells the GUI through its signals. The script
-// class "Room" calls the operations under its method names (not registered yet).
+// settings back, posts script events and tells the GUI through its signals.
+// "Room" is this object itself, bound for scripts.
 //
 // Threads: everything runs on the GUI thread, except MarkSpeaker and ClearStaleSpeakers,
 // which the audio channel calls from its connection thread. Those touch only the speaking
@@ -56,6 +57,9 @@ public:
     static constexpr quint32 kPermanentInactivityMs = 36000000;
     // A speaking mark older than this is cleared.
     static constexpr quint32 kSpeakingHoldMs = 1000;
+
+    // "Room": the one room, never copied or destroyed by scripts, no script constructor.
+    static void RegisterScriptClass();
 
     C_TRoom();
     ~C_TRoom() override;
@@ -99,6 +103,10 @@ public:
     // buffer from the user, and the once-a-second clearing of the marks older than 1000 ms.
     void MarkSpeaker(quint64 userId);
     void ClearStaleSpeakers();
+    // Now on the speaking clock (milliseconds since the process's base, wrapping 32 bits).
+    static quint32 SpeakingNow();
+    // Whether the object sits in one of the slots (a room user, not a script's own).
+    bool HoldsUser(const C_OLKUser* user) const;
 
     // The information record of the current room, and its id as the back end numbers it.
     const s_TRoomInfo& GetRoomInfo() const { return m_roomInfo; }
@@ -234,6 +242,8 @@ private:
         std::atomic<bool> changed{false};
     };
 
+    // "SetMaxUser" answers nothing to scripts.
+    void SetMaxUserNoResult(int maxUsers) { SetMaxUser(maxUsers); }
     // The local user's object when it occupies the local slot, else null.
     C_OLKUser* LocalUser() const;
     quint64 LocalUserId() const;
@@ -296,3 +306,4 @@ private:
 
     static inline std::atomic<quint8> s_currentZone{kZoneDefault};
 };
+OLK_TYPE_NAME(C_TRoom, "class C_TRoom")

@@ -14,5 +14,6 @@ struct S_TSessionLifecycle
     QString m_text2;        // cleared by C_TMain::Reset; set and read by nobody yet
     QString m_text3;        // cleared by C_TMain::Reset with the export texts; set and read by nobody yet
     bool m_visioFlag1 = false;  // set and read by nobody yet
+    bool m_visioDevice = false;  // the core runs as a video-conference device; nothing sets it yet; read by C_TMain::IsVisioDevice
     bool m_visioFlag2 = false;  // to be set by the switch to the video-conference mode (not built); read by nobody
 };

@@ -33,6 +33,7 @@ enum Code : qint32 {
     CORE_THEME_AVAILABLE = 31,       // text: an installed theme
     CORE_MET_USER = 32,              // text: the contact text of a user met at the table
     CORE_CONTACT_PSEUDO = 33,        // text: e-mail and pseudo
+    CORE_USER_MENU = 34,             // text: the room user's id in hexadecimal, whose menu to show
     CORE_ACCOUNT_UPDATED = 35,       // value: the account update's result
     CORE_CONTACT_REMOVED = 36,       // text: the e-mail
     CORE_CONTACT_ACTION = 38,        // text: user id in hexadecimal, ";", the action digit

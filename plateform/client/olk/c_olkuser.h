@@ -1,4 +1,7 @@
 #pragma once
+#include "slb_tracked.h"
+#include "slb_typeid.h"
+
 #include <QColor>
 #include <QString>
 #include <QtGlobal>
@@ -6,11 +9,14 @@
 // One participant of the current room, as the room keeps it per occupied slot and the
 // scripts see it ("User"). The room fills it from the servers' messages; the setters mark
 // what the room's next update sends (the info mark for the local user's own changes, the
-// rights mark for the rights a master changes) or announces (the speaking mark). Not
-// registered with the script kit yet. GUI thread only.
-class C_OLKUser
+// rights mark for the rights a master changes) or announces (the speaking mark). Tracked:
+// a script's reference to a room user the room deleted is refused as an invalid object.
+// GUI thread only.
+class C_OLKUser : public OLK::Tracked
 {
 public:
+    static void RegisterScriptClass();
+
     C_OLKUser() = default;
     virtual ~C_OLKUser() = default;
     C_OLKUser(const C_OLKUser&) = delete;
@@ -41,6 +47,8 @@ public:
     quint64 GetID() const { return m_id; }
     // The id and its text.
     void SetUserID(quint64 id);
+    // The script's "SetID": the id is the servers' and stays.
+    void SetID(const QString&) {}
     int GetSlot() const { return m_slot; }
     void SetSlot(int slot) { m_slot = slot; }
     // The local client's user id as the room-server manager reports it; 0 without one.
@@ -107,10 +115,32 @@ public:
     void SetAvatarSHA(const QString& sha) { m_avatarSha = sha; }
     QString GetWebcamSHA() const { return m_webcamSha; }
     void SetWebcamSHA(const QString& sha) { m_webcamSha = sha; }
+    // Slot + 10 (avatar) and slot + 200 (cached webcam picture) when the resource manager
+    // holds that resource; 0 for a slot outside 0 to 119, which names no user's picture.
+    int GetAvatarResID() const;
+    void SetAvatarResID(int) {}
+    int GetWebcamResID() const;
+    void SetWebcamResID(int) {}
+
+    // ---- room operations on this user ------------------------------------------------------
+    // Whether this user hears other: other is the room's media follow or media given, or
+    // one of its talk zones is one of this user's listen zones. False for none.
+    bool IsListening(C_OLKUser* other) const;
+    // The master hands the room's microphone to this user (true) or takes it back (false).
+    void GiveMic(bool give);
+    // The contact panel's private chat with this user, and the scripts' "ChatClicked".
+    void TchatWith();
+    // The window's menu for this room user (CORE_USER_MENU with the id text).
+    void ShowMenu();
+    // A system message to this user on the logical channel.
+    void SendSystemMessage(const QString& text);
 
     // ---- speaking ------------------------------------------------------------------------
     // Milliseconds since the process's speaking base when the user last spoke; 0 silent.
     quint32 GetSpeaking() const { return m_speakingSince; }
+    // A room user marks its slot's entry (true) and leaves the clearing to the room's
+    // 1000 ms rule; an object outside the room applies the rule to its own field.
+    void SetSpeaking(bool speaking);
     // The room's fold of the speaking table: the mark as the media thread left it, and the
     // speaking mark set.
     void ApplySpeaking(quint32 since);
@@ -159,3 +189,4 @@ private:
     bool m_selfChanged = false;
     bool m_speakingChanged = false;
 };
+OLK_TYPE_NAME(C_OLKUser, "class C_OLKUser")

@@ -21,8 +21,10 @@
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olktext.h"
 #include "c_olkulong32list.h"
+#include "c_olkuser.h"
 #include "c_tcamera.h"
 #include "c_tcolor.h"
+#include "c_troom.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
 #include "slb.h"
@@ -227,7 +229,9 @@ void RegisterScriptClasses()
     C_OLKFont::RegisterScriptClass();
     // The registration functions of the other script classes follow here, in their order.
     C_OLKSharedFile::RegisterScriptClass();     // 16
+    C_TRoom::RegisterScriptClass();             // 17
     C_OLKShortcut::RegisterScriptClass();       // 18
+    C_OLKUser::RegisterScriptClass();           // 20
     C_OLKEventReceiver::RegisterScriptClass();  // 21
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
