@@ -3,6 +3,7 @@
 #include "c_olkbitmap.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
+#include "c_olkhand.h"
 #include "c_olkinput.h"
 #include "c_olklayer.h"
 #include "c_olklinkline.h"
@@ -228,6 +229,7 @@ void RegisterScriptClasses()
     // The registration functions of the other script classes follow here, in their order.
     C_OLKSharedFile::RegisterScriptClass();     // 16
     C_OLKShortcut::RegisterScriptClass();       // 18
+    C_OLKHand::RegisterScriptClass();           // 19
     C_OLKEventReceiver::RegisterScriptClass();  // 21
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
