@@ -3,8 +3,13 @@
 // pointer as SetMode, SetState and SetOverlay apply it (read back from
 // QGuiApplication::overrideCursor()).
 #include "c_olkhand.h"
+#include "c_thelperlibrary.h"
 #include "c_tluabridgetest.h"
+#include "c_tolkrendererworld.h"
+#include "c_trendererdisplay.h"
+#include "c_trendererview2dm.h"
 #include "c_tresourcemanager.h"
+#include "thelperlibrarystandin.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -206,6 +211,67 @@ TEST_F(C_THandTest, AnOverlayIsStampedWhenSelectedAndTheSameIdAppliesNothing)
     ASSERT_EQ(Run("h:SetOverlay(8)"), QString());
     EXPECT_EQ(Applied().pixelColor(40, 40).alpha(), 0);
     EXPECT_EQ(ScriptErrors(), QStringList());
+}
+
+// The pointer follows the main window's display scale: a window whose helper library answers
+// 150 gets every applied pointer scaled, its hot spot with it. Last in the file: the library
+// stays loaded until it is freed.
+class C_TScaledGUI : public C_TRecordingAdminGUI
+{
+public:
+    QWidget* GetParentWidget() override { return &m_parent; }
+    QWidget m_parent;
+};
+
+TEST_F(C_THandTest, AtScale150ThePointerAndItsHotSpotAreScaled)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/helper");
+    ASSERT_TRUE(TestSupport::BuildHelperLibraryStandIn(folder, "int GetDPIScaleFactor(void* w) { return 150; }\n"))
+        << "the C compiler (build-essential) did not build the stand-in library";
+    C_THelperLibrary::SetLibraryName(folder + QStringLiteral("/NoluW10"));
+    C_TScaledGUI gui;
+    m_main->AttachGUI(&gui);
+    const quint32 square = Picture("square", 32, 32, Qt::blue);
+    ASSERT_EQ(Run("h:AddStateInMode(4, 0, OLK.Bitmap(" + QByteArray::number(square) + "), 5, 5)"
+                  " h:AddOverlayIcon(1, hand20, 0, 0) h:SetMode(4)"),
+              QString());
+    // The stored 100 x 74 canvas, as 150 x 111.
+    EXPECT_EQ(Applied().size(), QSize(150, 111));
+    EXPECT_EQ(AppliedHotSpot(), QPoint(7, 7));
+    ASSERT_EQ(Run("h:SetOverlay(1)"), QString());
+    EXPECT_EQ(Applied().size(), QSize(150, 111));
+    EXPECT_EQ(AppliedHotSpot(), QPoint(7, 7));
+    m_main->DetachGUI(&gui);
+    m_main->AttachGUI(&m_gui);
+    C_THelperLibrary::FreeHelperLibrary();
+    C_THelperLibrary::SetLibraryName(QString());
+}
+
+// The mode switches the display's click tools: delete for modeKill, acquire for modeUnlock,
+// the link tool for modeDeleteLink, none for the others.
+class C_THandDisplayTest : public C_TOLKRendererWorld
+{
+};
+
+TEST_F(C_THandDisplayTest, TheModeSwitchesTheDisplaysClickTools)
+{
+    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+    ASSERT_NE(view, nullptr);
+    C_TRendererDisplay* display = view->GetDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(Run("h = OLK.Hand()"), QString());
+    const struct
+    {
+        int mode;
+        const char* tools;  // delete, acquire, link
+    } cases[] = {{7, "100"}, {6, "010"}, {9, "001"}, {1, "000"}, {8, "000"}, {7, "100"}, {11, "000"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run("h:SetMode(" + QByteArray::number(c.mode) + ")"), QString());
+        const QString tools = QString::number(int(display->IsDeleteOnClick())) + QString::number(int(display->IsAcquireOnClick())) +
+                              QString::number(int(display->IsDeleteLinkMode()));
+        EXPECT_EQ(tools, QLatin1String(c.tools)) << c.mode;
+    }
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace OlkHandTest
