@@ -4,6 +4,9 @@
 // QGuiApplication::overrideCursor()).
 #include "c_olkhand.h"
 #include "c_thelperlibrary.h"
+#include "c_tinputprobe.h"
+#include "c_titem.h"
+#include "c_tsceneobject.h"
 #include "c_tluabridgetest.h"
 #include "c_tolkrendererworld.h"
 #include "c_trendererdisplay.h"
@@ -271,6 +274,27 @@ TEST_F(C_THandDisplayTest, TheModeSwitchesTheDisplaysClickTools)
                               QString::number(int(display->IsDeleteLinkMode()));
         EXPECT_EQ(tools, QLatin1String(c.tools)) << c.mode;
     }
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+// modeKill tints the shared sprite under the pointer red at the next display step; modeCursor
+// gives it its colour back.
+TEST_F(C_THandDisplayTest, ModeKillTintsTheSpriteUnderThePointer)
+{
+    Scene(2)->SetActive(true);
+    Scene(2)->SetVisible(true);
+    C_TItem* item = Sprite(C_TItem::ItemUserDefined + 100, 52, 0, 0, 1, false);
+    ASSERT_NE(item->GetSceneObject(), nullptr);
+    item->GetSceneObject()->SetColorRGBA(10, 20, 30, 255);
+    Steps(2);
+    ASSERT_EQ(Run("h = OLK.Hand() h:SetMode(7)"), QString());
+    S_TPointerSlot* slot = &C_TInputProbe::Slot(0);
+    slot->m_x = 400;
+    slot->m_y = 300;
+    Step();
+    EXPECT_EQ(item->GetSceneObject()->GetColor(), QColor(255, 0, 0, 255));
+    ASSERT_EQ(Run("h:SetMode(1)"), QString());
+    EXPECT_EQ(item->GetSceneObject()->GetColor(), QColor(10, 20, 30, 255));
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
