@@ -35,4 +35,5 @@ TEST_F(C_TStreamTableTest, TheShareIsAnnouncedOnceAndItsStopReachesTheReceivers)
     // A failed initialiser announces nothing.
     ASSERT_EQ(Run("t = OLK.Stream(0) t:InitializeFromBitmapDevice(3)"), QString());
     EXPECT_EQ(TakeSent().count(S_TAskAddItem::kResourceType), 0);
+    Events()->Reset();  // the receiver goes with the event manager's receivers
 }
