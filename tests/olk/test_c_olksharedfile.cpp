@@ -112,8 +112,8 @@ TEST_F(C_TSharedFileTest, AMissingMethodIsNotCalledAndNotLogged)
     EXPECT_EQ(TakeBridgeLog(), QStringList());
 }
 
-// The last object built on a file takes its events; the one it replaced is gone, and the
-// script value of it raises instead of reaching it.
+// The last object built on a file takes its events; the one it replaced stays usable (its
+// script state owns it from then on) but the file no longer names it.
 TEST_F(C_TSharedFileTest, ALaterObjectOnTheSameFileTakesItsEventsOver)
 {
     ASSERT_EQ(Build("f", "First", "names", m_file), QString());
@@ -124,7 +124,13 @@ TEST_F(C_TSharedFileTest, ALaterObjectOnTheSameFileTakesItsEventsOver)
     EXPECT_NE(second, first);
     EXPECT_TRUE(second->DeliverEvent(TEvent(E::OnRemoved)));
     EXPECT_EQ(TakeNotes(), QStringList{QStringLiteral("g:OnRemoved()")});
-    EXPECT_TRUE(Run("return f.tag").contains(QStringLiteral("Invalid instance at #1")));
+    EXPECT_EQ(Eval("f.tag .. f:GetID()"), QStringLiteral("f:") + QString::number(m_file));
+    // Deleting the file deletes only its object; the state deletes the first when it closes.
+    EXPECT_TRUE(m_resources->DeleteResource(m_file));
+    m_resources->ProcessPendingItems(true);
+    EXPECT_TRUE(Run("return g.tag").contains(QStringLiteral("Invalid instance at #1")));
+    EXPECT_EQ(Eval("f.tag .. f:GetID()"), QStringLiteral("f:0"));
+    m_bridge.reset();
 }
 
 // Only a file resource has a file script object: an object built on another kind is kept by

@@ -1,10 +1,13 @@
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
+#include "c_olkhand.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
 #include "c_olkrenderer.h"
 #include "c_olkrenderermapscene.h"
+#include "c_olksharedfile.h"
 #include "c_olkshortcut.h"
+#include "c_olkstream.h"
 #include "c_olkuser.h"
 #include "c_tinput.h"
 #include "c_trendererview2dm.h"
@@ -214,6 +217,19 @@ const std::vector<S_TClassContract>& Contracts()
           {"GetVideoShowZone", 0}, {"SetVideoReceiveZone", 1}, {"GetVideoReceiveZone", 0}, {"IsListening", 1},
           {"SetActionZone", 1}, {"GetActionZone", 0}, {"GetSpeaking", 0}, {"SetSpeaking", 1}, {"GiveMic", 1},
           {"TchatWith", 0}, {"ShowMenu", 0}, {"SendSystemMessage", 1}}},
+        // Stream, Hand and Sharedfile.
+        {"Stream", "class C_OLKStream", &OLK::TypeID::of<C_OLKStream>, E_Policy::NoCopyNoDestroy, 1, "OLK.Stream(0)", "0",
+         {{"GetID", 0}, {"SetID", 1}, {"GetType", 0}, {"GetLocation", 0}, {"InitializeFromVideoDevice", 1},
+          {"InitializeFromBitmapDevice", 1}, {"InitializeFromAppSharing", 0}, {"InitializeFromCustomDll", 0},
+          {"OpenConfigureUI", 0}, {"GetWidth", 0}, {"GetHeight", 0}, {"SetWidth", 1}, {"SetHeight", 1}, {"Start", 0},
+          {"Stop", 0}, {"Play", 0}, {"Pause", 0}, {"IsPlaying", 0}}},
+        {"Hand", "class C_OLKHand", &OLK::TypeID::of<C_OLKHand>, E_Policy::NoCopy, 0, "OLK.Hand()", "",
+         {{"SetColorIcon", 3}, {"SetIconForMode", 4}, {"AddStateInMode", 5}, {"AddOverlayIcon", 4}, {"SetMode", 1},
+          {"GetMode", 0}, {"SetState", 1}, {"GetState", 0}, {"SetOverlay", 1}, {"GetOverlay", 0}}},
+        {"Sharedfile", "class C_OLKSharedFile", &OLK::TypeID::of<C_OLKSharedFile>, E_Policy::NoCopyNoDestroy, 1, "OLK.Sharedfile(0)", "0",
+         {{"GetFileName", 0}, {"GetSize", 0}, {"GetID", 0}, {"SetID", 1}, {"GetType", 0}, {"GetLocation", 0},
+          {"GetOwner", 0}, {"SetOwner", 1}, {"IsCurrentUserOwner", 0}, {"OpenDownloadFolder", 0}, {"StartDownload", 0},
+          {"PauseDownload", 0}, {"CancelDownload", 0}, {"IsDownloaded", 0}, {"Remove", 0}}},
     };
     return s_rows;
 }

@@ -478,6 +478,58 @@ TEST_F(LiveSharing, ASharedFileDownloadsWholeWithItsProgressEvents)
     EXPECT_EQ(FileBytes(Exported(m_b, QStringLiteral("report.pdf"))), FileBytes(path));
 }
 
+// The script class "Sharedfile" on both sides of a shared file: B's object reads the file's
+// name, size and owner, downloads it with its progress and completion methods called, and
+// cannot withdraw it; A, the owner, withdraws it, which reaches B's object as OnRemoved.
+TEST_F(LiveSharing, AScriptSharedFileFollowsTheDownloadAndTheOwnersRemoval)
+{
+    const QString path = MakeFile(QStringLiteral("report.PDF"), 3000, 5);
+    const quint32 id = ShareFile(path);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(WaitRelays(1, S_TNewResourceData::kType, QStringLiteral("relayed"), m_userB));
+    ASSERT_TRUE(Sync());
+    // "@OK <count> <values>" of a chunk, decoded.
+    const auto lua = [](C_TDriverProcess& d, const QString& chunk) {
+        const C_TDriverProcess::S_TAnswer a = d.Command(QStringLiteral("lua %1").arg(Encoded(chunk)));
+        QStringList words;
+        for (const QString& w : a.m_words) words << QUrl::fromPercentEncoding(w.toLatin1());
+        return (a.m_ok ? QStringLiteral("@OK ") : QStringLiteral("@ERR ")) + words.join(QLatin1Char(' '));
+    };
+    const auto notes = [](C_TDriverProcess& d) {
+        QStringList out;
+        const C_TDriverProcess::S_TAnswer a = d.Command(QStringLiteral("notes 0"));
+        for (int i = 1; i < a.m_words.size(); ++i) out << QUrl::fromPercentEncoding(a.m_words[i].toLatin1());
+        return out;
+    };
+    const QString define = QStringLiteral(
+        "local F = OLK.Sharedfile.Live\n"
+        "function F:OnDownload(received, total) OLK.Test.Note('OnDownload ' .. received .. ' ' .. total) end\n"
+        "function F:DownloadComplete() OLK.Test.Note('DownloadComplete') return true end\n"
+        "function F:OnRemoved() OLK.Test.Note('OnRemoved') return true end\n"
+        "f = F(%1)\n"
+        "return f:GetFileName(), f:GetSize(), tostring(f:IsCurrentUserOwner())").arg(id);
+    EXPECT_EQ(lua(m_b, define), QStringLiteral("@OK 3 report.PDF 3000 false"));
+
+    ASSERT_TRUE(Request(m_b, QStringLiteral("lua %1").arg(Encoded(QStringLiteral("return tostring(f:StartDownload())"))),
+                        S_TAskResourceData::kType)
+                    .m_ok);
+    ASSERT_TRUE(m_b.Command(QStringLiteral("waitnote 0 DownloadComplete %1").arg(kTransferMs), kTransferMs + 5000).m_ok);
+    EXPECT_EQ(notes(m_b), (QStringList{QStringLiteral("OnDownload 1400 3000"), QStringLiteral("OnDownload 2800 3000"),
+                                       QStringLiteral("OnDownload 3000 3000"), QStringLiteral("DownloadComplete")}));
+    EXPECT_EQ(lua(m_b, QStringLiteral("return tostring(f:IsDownloaded())")), QStringLiteral("@OK 1 true"));
+    EXPECT_EQ(FileBytes(Exported(m_b, QStringLiteral("report.pdf"))), FileBytes(path));
+
+    // Not B's to withdraw: nothing is noted.
+    EXPECT_EQ(lua(m_b, QStringLiteral("f:Remove() return 1")), QStringLiteral("@OK 1 1"));
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(notes(m_b).size(), 4);
+
+    EXPECT_EQ(lua(m_a, QStringLiteral("g = OLK.Sharedfile(%1) return tostring(g:IsCurrentUserOwner())").arg(id)),
+              QStringLiteral("@OK 1 true"));
+    EXPECT_EQ(lua(m_a, QStringLiteral("g:Remove() return 1")), QStringLiteral("@OK 1 1"));
+    EXPECT_TRUE(m_b.Command(QStringLiteral("waitnote 4 OnRemoved %1").arg(kTransferMs), kTransferMs + 5000).m_ok);
+}
+
 TEST_F(LiveSharing, APausedDownloadResumesWithTheMissingPartAndALateClientGetsTheFileAndItsRemoval)
 {
     const int size = 200000;

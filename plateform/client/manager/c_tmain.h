@@ -247,6 +247,7 @@ public:
     C_TAudioManager* GetAudioManager() const { return m_audioManager; }
     void SetAudioManager(C_TAudioManager* manager) { m_audioManager = manager; }
     C_TVideoManager* GetVideoManager() const { return m_videoManager; }
+    C_TBitmapStreamManager* GetBitmapStreamManager() const { return m_bitmapStreamManager; }
     C_TCustoResMgr* GetCustoManager() const { return m_custoManager; }
     C_TThemesManager* GetThemesManager() const { return m_themesManager; }
     C_TNetworkManager* GetNetworkManager() const { return m_networkManager; }
@@ -499,6 +500,8 @@ private:
     friend class C_TMainMemoryProbe;
     // Tests set the session flags that nothing in the program sets yet.
     friend class C_TMainSessionProbe;
+    // Tests run without the video manager or the bitmap-stream manager.
+    friend class C_TMainMediaProbe;
 
     C_TMain();
 

@@ -55,6 +55,34 @@ quint32 C_OLKResource::GetID() const
     return GetResource() ? m_id : 0;
 }
 
+qint32 C_OLKResource::GetType() const
+{
+    const C_TResource* resource = GetResource();
+    return resource ? resource->GetType() : 0;
+}
+
+qint32 C_OLKResource::GetLocation() const
+{
+    const C_TResource* resource = GetResource();
+    return resource ? resource->GetLocation() : 0;
+}
+
+bool C_OLKResource::Attach(quint32 id)
+{
+    TASSERT_GUI_THREAD();
+    C_TResource* resource = WrappedResource(id);
+    if (!resource) return false;
+    if (resource->GetObject() == this) return true;
+    // Whoever owned the wrapper lets it go without deleting it: the new resource owns it now.
+    if (C_TResource* earlier = GetResource(); earlier && earlier->GetObject() == this)
+        earlier->TakeObject();
+    else
+        C_TStateOwnedHybrids::ForgetObject(this);
+    m_id = resource->GetID();
+    resource->SetObject(this);
+    return true;
+}
+
 bool C_OLKResource::IsOwned() const
 {
     const C_TResource* resource = GetResource();

@@ -15,7 +15,7 @@ class C_TResource;
 // that is no resource's object (made for an id without resource, or replaced on its
 // resource by a later wrapper, which stays usable) belongs to the script state that made it
 // and dies when that state closes. GUI thread only.
-class C_OLKResource : public OLK::Tracked, public I_TResource::I_TAttachedObject
+class C_OLKResource : public virtual OLK::Tracked, public I_TResource::I_TAttachedObject
 {
 public:
     ~C_OLKResource() override;
@@ -28,6 +28,11 @@ public:
 
     // The resource's id; 0 without resource.
     quint32 GetID() const;
+    // Scripts cannot change a resource's id.
+    void SetID(quint32) {}
+    // The resource's kind and location kind (I_TResource's numbers); 0 without resource.
+    qint32 GetType() const;
+    qint32 GetLocation() const;
     // The resource of the wrapper, looked up by its id: null when there is none (any more).
     C_TResource* GetResource() const;
     // Whether the wrapper is its resource's object, which the resource deletes.
@@ -38,6 +43,10 @@ public:
 protected:
     // Takes the resource of that id and attaches itself to it.
     explicit C_OLKResource(quint32 id);
+    // Wraps the resource of that id instead (a new resource an initialiser made): the earlier
+    // resource stops naming the wrapper as its object, and the new one owns it. False, with
+    // the wrapper unchanged, when the id names no resource.
+    bool Attach(quint32 id);
 
 private:
     quint32 m_id = 0;

@@ -22,7 +22,7 @@ namespace OLK {
 //
 // The kit knows the hybrids attached to each state that registerInLua readied: closing the
 // state detaches them, so a hybrid that outlives its state touches it no more.
-class HybridBase : public Tracked
+class HybridBase : public virtual Tracked
 {
 public:
     virtual lua_State* getLuaState() const { return m_L; }

@@ -3,6 +3,7 @@
 #include "c_olkbitmap.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
+#include "c_olkhand.h"
 #include "c_olkinput.h"
 #include "c_olklayer.h"
 #include "c_olklinkline.h"
@@ -231,6 +232,7 @@ void RegisterScriptClasses()
     C_OLKSharedFile::RegisterScriptClass();     // 16
     C_TRoom::RegisterScriptClass();             // 17
     C_OLKShortcut::RegisterScriptClass();       // 18
+    C_OLKHand::RegisterScriptClass();           // 19
     C_OLKUser::RegisterScriptClass();           // 20
     C_OLKEventReceiver::RegisterScriptClass();  // 21
     C_OLKInput::RegisterScriptClass();          // 40

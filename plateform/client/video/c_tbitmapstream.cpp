@@ -1,5 +1,6 @@
 #include "c_tbitmapstream.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 C_TBitmapStream::~C_TBitmapStream()
@@ -15,4 +16,14 @@ void C_TBitmapStream::Stop()
 void C_TBitmapStream::SetState(int state)
 {
     TSTANDIN(QStringLiteral("C_TBitmapStream::SetState(%1,%2)").arg(m_kind).arg(state));
+}
+
+void C_TBitmapStream::Start(quint32 resourceId)
+{
+    TSTANDIN(QStringLiteral("C_TBitmapStream::Start(%1,%2)").arg(m_kind).arg(resourceId));
+}
+
+bool C_TBitmapStream::IsRunning() const
+{
+    return m_kind == kScreenShare && C_TArmedAnswers::Answer<bool>("C_TBitmapStream::IsRunning", false);
 }

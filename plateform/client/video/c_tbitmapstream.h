@@ -1,15 +1,18 @@
 #pragma once
 #include <QtGlobal>
 
-// One bitmap stream (kind 1 is screen sharing). The body is a stand-in until video is
-// built: it records "C_TBitmapStream::Stop(<kind>)" and
-// "C_TBitmapStream::SetState(<kind>,<state>)".
+// One bitmap stream (kind 1 is screen sharing, kind 2 the module-fed pictures). The body is
+// a stand-in until video is built: it records "C_TBitmapStream::Start(<kind>,<resource id>)",
+// "C_TBitmapStream::Stop(<kind>)" and "C_TBitmapStream::SetState(<kind>,<state>)"; the
+// screen share runs only when a test arms "C_TBitmapStream::IsRunning" true, the module
+// stream never; the configuration does nothing.
 class C_TBitmapStream
 {
 public:
     // Stream kinds of the bitmap stream manager.
     enum T_Kind : int {
         kScreenShare = 1,  // the screen-sharing thread
+        kModule = 2,       // pictures handed over by a run-time-loaded module
     };
 
     Q_DISABLE_COPY(C_TBitmapStream)
@@ -20,7 +23,11 @@ public:
     ~C_TBitmapStream();
 
     int GetKind() const { return m_kind; }
+    // Starts feeding the image-stream resource of that id.
+    void Start(quint32 resourceId);
     void Stop();
+    bool IsRunning() const;
+    void Configure() {}
     // The share's state as the controller hands it over (kind 1).
     void SetState(int state);
 

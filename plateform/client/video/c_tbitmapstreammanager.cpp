@@ -15,6 +15,7 @@ C_TBitmapStreamManager::~C_TBitmapStreamManager()
 
 C_TBitmapStream* C_TBitmapStreamManager::GetBitmapStream(int kind)
 {
+    if (kind != C_TBitmapStream::kScreenShare && kind != C_TBitmapStream::kModule) return nullptr;
     C_TBitmapStream*& stream = m_streams[kind];
     if (!stream) stream = new C_TBitmapStream(kind);
     return stream;

@@ -3,8 +3,9 @@
 
 class C_TBitmapStream;
 
-// The bitmap streams by kind. The body is a stand-in until video is built: streams are made
-// on first use; StopAll and the deletion stop every stream, and the deletion deletes them.
+// The bitmap streams by kind. The body is a stand-in until video is built: the two streams
+// (1 the screen share, 2 the module-fed one) are made on first use, other kinds have none;
+// StopAll and the deletion stop every stream, and the deletion deletes them.
 class C_TBitmapStreamManager
 {
 public:
@@ -13,7 +14,7 @@ public:
     C_TBitmapStreamManager(const C_TBitmapStreamManager&) = delete;
     C_TBitmapStreamManager& operator=(const C_TBitmapStreamManager&) = delete;
 
-    // Owned by the manager.
+    // Owned by the manager; null for a kind other than 1 and 2.
     C_TBitmapStream* GetBitmapStream(int kind);
     void StopAll();
 

@@ -1,6 +1,10 @@
 #include "c_tvideocapturedevice.h"
 
+#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
+
+#include <QList>
+#include <QSize>
 
 void C_TVideoCaptureDevice::StartCapture(quint32 resourceId, int width, int height)
 {
@@ -19,4 +23,29 @@ void C_TVideoCaptureDevice::StopCapture()
 void C_TVideoCaptureDevice::ScheduleKeyFrame(int frames)
 {
     TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::ScheduleKeyFrame(%1,%2)").arg(m_kind).arg(frames));
+}
+
+bool C_TVideoCaptureDevice::IsCapturing() const
+{
+    return C_TArmedAnswers::Answer<QList<int>>("C_TVideoCaptureDevice::IsCapturing", {}).contains(m_kind);
+}
+
+int C_TVideoCaptureDevice::GetCaptureWidth() const
+{
+    return IsCapturing() ? C_TArmedAnswers::Answer<QSize>("C_TVideoCaptureDevice::CaptureSize", QSize(0, 0)).width() : 0;
+}
+
+int C_TVideoCaptureDevice::GetCaptureHeight() const
+{
+    return IsCapturing() ? C_TArmedAnswers::Answer<QSize>("C_TVideoCaptureDevice::CaptureSize", QSize(0, 0)).height() : 0;
+}
+
+void C_TVideoCaptureDevice::ShowSettingsDialog(int x, int y, int width, int height)
+{
+    TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::ShowSettingsDialog(%1,%2,%3,%4,%5)")
+                 .arg(m_kind)
+                 .arg(x)
+                 .arg(y)
+                 .arg(width)
+                 .arg(height));
 }

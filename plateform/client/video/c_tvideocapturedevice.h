@@ -4,7 +4,9 @@
 #include <QtGlobal>
 
 // A capture device of the video manager. The body is a stand-in until video is built: it
-// captures nothing, and its calls are traced.
+// captures nothing, and its calls are traced. It is not capturing unless a test arms
+// "C_TVideoCaptureDevice::IsCapturing" with the kinds that are, at the size armed as
+// "C_TVideoCaptureDevice::CaptureSize" (a QSize; 0 x 0 by default).
 class C_TVideoCaptureDevice : public I_TVideoCaptureDevice
 {
 public:
@@ -14,7 +16,13 @@ public:
 
     // Records "C_TVideoCaptureDevice::StartCapture(<kind>,<resource id>,<width>,<height>)".
     void StartCapture(quint32 resourceId, int width, int height) override;
+    // Records "C_TVideoCaptureDevice::StopCapture(<kind>)".
     void StopCapture() override;
+    bool IsCapturing() const override;
+    int GetCaptureWidth() const override;
+    int GetCaptureHeight() const override;
+    // Records "C_TVideoCaptureDevice::ShowSettingsDialog(<kind>,<x>,<y>,<width>,<height>)".
+    void ShowSettingsDialog(int x, int y, int width, int height) override;
     void ScheduleKeyFrame(int frames) override;
     int GetKind() const { return m_kind; }
 

@@ -15,6 +15,12 @@ public:
     // camera's own.
     virtual void StartCapture(quint32 resourceId, int width, int height) = 0;
     virtual void StopCapture() = 0;
+    // Whether the device captures now, and the size it captures at.
+    virtual bool IsCapturing() const = 0;
+    virtual int GetCaptureWidth() const = 0;
+    virtual int GetCaptureHeight() const = 0;
+    // The device's own settings dialog, placed at that rectangle.
+    virtual void ShowSettingsDialog(int x, int y, int width, int height) = 0;
     // The device's integer setting of slot 10: the frames until the next key frame.
     virtual void ScheduleKeyFrame(int frames) = 0;
 };
