@@ -2,6 +2,7 @@
 #include "tslot.h"
 #include "c_olkroomitem.h"
 #include "s_troominfo.h"
+#include "slb_typeid.h"
 
 #include <QList>
 #include <QMap>
@@ -296,3 +297,4 @@ private:
 
     static inline std::atomic<quint8> s_currentZone{kZoneDefault};
 };
+OLK_TYPE_NAME(C_TRoom, "class C_TRoom")

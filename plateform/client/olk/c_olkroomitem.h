@@ -1,5 +1,6 @@
 #pragma once
 #include "s_troominfo.h"
+#include "slb_typeid.h"
 
 #include <QString>
 
@@ -20,3 +21,4 @@ private:
     s_TRoomInfo m_info;
     QString m_extraText;
 };
+OLK_TYPE_NAME(C_OLKRoomItem, "class C_OLKRoomItem")
