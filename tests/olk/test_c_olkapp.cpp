@@ -2,6 +2,7 @@
 // window): the configuration with its refusals, the controller's texts and flags, the saves,
 // the visio switch, the join-device QR code and the media settings with their side effects.
 #include "../manager/c_tcontrollertest.h"
+#include "c_taudiomanager.h"
 #include "c_tbandwitdthmanager.h"
 #include "c_tbandwitdthmanagerprobe.h"
 #include "c_tconffile.h"
@@ -330,4 +331,26 @@ TEST_F(C_OLKAppTest, BlockedMediaKeepTheirValueAside)
     EXPECT_EQ(m_main->GetConfString(QStringLiteral("#1#")), "0");
     EXPECT_EQ(Sent(TGuiMessage::CORE_MEDIA_OPTION_CHANGED).size(), 1);
     m_main->SetTableRunning(false);
+}
+
+TEST_F(C_OLKAppTest, SpeakingIsAVoiceWithinTheLastSecond)
+{
+    C_TAudioManager* audio = m_main->GetAudioManager();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(Eval("app:IsSpeaking()"), "false");
+    audio->MarkSpeaking();
+    m_clock->Advance(1000);
+    EXPECT_EQ(Eval("app:IsSpeaking()"), "true");
+    m_clock->Advance(1);
+    EXPECT_EQ(Eval("app:IsSpeaking()"), "false");
+}
+
+// What an App hands out is the process's: it outlives the App that handed it out.
+TEST_F(C_OLKAppTest, RendererAndSettingsOutliveTheirApp)
+{
+    ASSERT_EQ(Run("r = app:GetRenderer(); s = app:GetSettings(); app = nil; collectgarbage(); collectgarbage()"), QString());
+    EXPECT_EQ(Eval("OLK.type(r) .. OLK.type(s)"), "RendererSettings");
+    EXPECT_EQ(Eval("s:GetMicroStart() == OLK.Settings():GetMicroStart()"), "true");
+    EXPECT_EQ(Eval("r:GetWidth() >= 0"), "true");
+    EXPECT_EQ(Eval("select('#', OLK.App():SetRenderer())"), "0");
 }
