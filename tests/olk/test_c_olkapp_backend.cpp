@@ -3,7 +3,10 @@
 // One process: the catalogue's clock is the process's.
 #include "../manager/c_tcontrollertest.h"
 #include "c_tbackendpeer.h"
+#include "c_olkapp.h"
+#include "c_olkroomlist.h"
 #include "c_tcalltracerecorder.h"
+#include "c_tmirelcache.h"
 #include "c_tnolube.h"
 #include "c_tscriptharness.h"
 #include "tguimessagecodes.h"
@@ -109,4 +112,41 @@ TEST_F(C_OLKAppBackendTest, ActivityReportsGoOutWithoutWaiting)
 
     ASSERT_EQ(Run("app:TableDeploy(3, 's')"), QString());
     EXPECT_EQ(m_peer.WaitForRequests(QStringLiteral("stats/activity/create"), 1).size(), 1);
+}
+
+// The room list the scripts read: listed again only when its clock says so, each logo fetched
+// only when its stamp changed. The sign-in leaves the clock at 1: the first read lists again.
+TEST_F(C_OLKAppBackendTest, RoomListRefreshesOnItsClockAndCachesChangedLogos)
+{
+    C_TMirelCache* cache = C_TMirelCache::GetInstance();
+    ASSERT_NE(cache, nullptr);
+    const auto lists = [this] { return int(m_peer.Requests(QStringLiteral("rooms/list")).size()); };
+    const auto logos = [this] { return int(m_peer.Requests(QStringLiteral("rooms/getroomlogo")).size()); };
+    C_OLKApp app;
+    const int before = lists();
+    C_OLKRoomList::SetLastRefresh(1);
+    const QList<C_OLKRoomItem> rooms = app.ReadRoomsList();
+    EXPECT_EQ(lists(), before + 1);
+    QStringList ids;
+    for (const C_OLKRoomItem& room : rooms) {
+        ids << room.GetInfo().m_roomId;
+        EXPECT_EQ(room.GetExtraText(), "");
+    }
+    EXPECT_EQ(ids, QStringList({"7", "8", "9"}));
+    EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
+    EXPECT_EQ(app.GetMyPrivateRoom().GetInfo().m_roomId, "7");
+
+    m_clock->Advance(300000);
+    const int logosBefore = logos();
+    app.ReadRoomsList();
+    EXPECT_EQ(lists(), before + 1);
+    EXPECT_EQ(logos(), logosBefore);
+
+    ASSERT_TRUE(m_peer.SetRoomFields(QStringLiteral("8"), {{"logo_sha", "s8b"}}));
+    m_clock->Advance(1);
+    app.ReadRoomsList();
+    EXPECT_EQ(lists(), before + 2);
+    const QList<QJsonObject> fetched = m_peer.Requests(QStringLiteral("rooms/getroomlogo"));
+    ASSERT_EQ(fetched.size(), logosBefore + 1);
+    EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8b");
 }

@@ -104,7 +104,7 @@ TEST_F(C_OLKAppPictureTest, NamesStayInsideTheDaysFolder)
 TEST_F(C_OLKAppPictureTest, EmptyZonesAndUnwritableFilesAnswerFalse)
 {
     C_TDesktopRecorder desktop;
-    for (const char* zone : {"0, 0, 0, 100", "0, 0, -5, 100", "0, 0, 0/0, 100", "0, 0, 1/0, 100", "0, 0, 100, -1/0"}) {
+    for (const char* zone : {"0, 0, 0, 100", "0, 0, -5, 100", "0, 0, 0/0, 100", "0, 0, 1/0, 100", "0, 0, 100, -1/0", "0, 0, 1e9, 1e9"}) {
         SCOPED_TRACE(zone);
         EXPECT_EQ(Eval(QByteArray("app:ExportZoneToPixmap('plan', ") + zone + ", false)"), "false");
     }
