@@ -69,3 +69,4 @@ void BM_ExportZoneToPixmap(benchmark::State& state)
 }
 BENCHMARK(BM_ExportZoneToPixmap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
+BENCHMARK_MAIN();
