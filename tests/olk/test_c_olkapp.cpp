@@ -282,6 +282,11 @@ TEST_F(C_OLKAppTest, JoinDeviceCodeNeedsTheSessionLink)
     EXPECT_EQ(clipboard->text(), link + QStringLiteral("&luaparam=x"));
     ASSERT_EQ(Run("app:CreateJoinDeviceQRCode('', 200)"), QString());
     EXPECT_EQ(clipboard->text(), link);
+    // A size no picture can have, or one a script would exhaust the memory with.
+    for (const char* size : {"0", "-1", "2147483647", "1/0"}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Eval(QByteArray("app:CreateJoinDeviceQRCode('', ") + size + ")"), "0");
+    }
 }
 
 // ---- settings --------------------------------------------------------------------------------

@@ -59,6 +59,7 @@ constexpr qint64 kAppRoomsPeriodMs = 300000;
 constexpr int kAppBannerHeight = 65;
 constexpr int kAppBannerPointSize = 20;  // the application font's size when "verdana_large" is missing
 // A room logo is a small picture; anything bigger is not one worth caching.
+constexpr int kAppMaxQrSide = 4096;
 constexpr int kAppMaxLogoBytes = 4 * 1024 * 1024;
 const QLatin1String kAppProductName("Qellan");
 const QString kAppCatalogName = QStringLiteral("NoluFree");
@@ -406,9 +407,12 @@ int C_OLKApp::ShowDialogBox(const QString& title, const QString& text, int butto
         if (buttons & flag) shown |= AppButtonOfFlag(flag);
     QWidget* widget = C_TRenderer2DQtSoft::GetInstance();
     int number = 0;
-    C_TMessageBoxes::ShowTimedMessageBox(widget, title, text, &number, shown, AppButtonOfFlag(defaultButton),
-                                         static_cast<QMessageBox::Icon>(icon), SLOT(dialogBoxCloseMessageSlot(int, int)),
-                                         timeout, widget);
+    // The box's icons are 0 to 4; another value would be no enumerator of Qt's.
+    const QMessageBox::Icon shownIcon = icon >= QMessageBox::NoIcon && icon <= QMessageBox::Question
+                                            ? static_cast<QMessageBox::Icon>(icon)
+                                            : QMessageBox::NoIcon;
+    C_TMessageBoxes::ShowTimedMessageBox(widget, title, text, &number, shown, AppButtonOfFlag(defaultButton), shownIcon,
+                                         SLOT(dialogBoxCloseMessageSlot(int, int)), timeout, widget);
     return number;
 }
 
@@ -593,6 +597,11 @@ int C_OLKApp::CreateJoinDeviceQRCode(const QString& extra, int size)
     if (link.isEmpty()) return 0;
     if (!extra.isEmpty()) link += QStringLiteral("&luaparam=") + extra;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
+    // A script's size would otherwise decide how much memory the picture takes.
+    if (size <= 0 || size > kAppMaxQrSide) {
+        TLOG_WARNING(QStringLiteral("C_OLKApp::CreateJoinDeviceQRCode() > unusable size ") + QString::number(size));
+        return 0;
+    }
     C_TResourceManager* resources = main->GetResourceManager();
     return resources ? int(resources->CreateQRCodeResource(link, size)) : 0;
 }
