@@ -80,9 +80,10 @@ void AppScriptError(const QString& message)
 // store, which lives until exit.
 C_OLKPackage* AppStoredPackage(const s_TCatalogPackage& entry)
 {
-    static QHash<QString, C_OLKPackage*> s_store;
+    // Never destroyed: a static's destructor at exit would drop the records it reaches.
+    static auto* const s_store = new QHash<QString, C_OLKPackage*>();
     const QString id = entry.m_packageKey + QChar(0) + entry.m_name + QChar(0) + entry.m_description;
-    C_OLKPackage*& record = s_store[id];
+    C_OLKPackage*& record = (*s_store)[id];
     if (!record) record = new C_OLKPackage(entry.m_packageKey, entry.m_name, entry.m_description);
     return record;
 }
