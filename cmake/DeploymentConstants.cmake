@@ -62,6 +62,11 @@ string(JSON QELLAN_LEGAL_NOTICE_URL GET "${_dep}" legal_notice_url)
 if(NOT QELLAN_LEGAL_NOTICE_URL MATCHES "^(https?://[]^-~!#-[]+)?$")
   message(FATAL_ERROR "deployment.json: legal_notice_url must be empty or an http(s) address of printable ASCII without a quote or a backslash")
 endif()
+# The product's web address, printed on the table pictures' banner.
+string(JSON QELLAN_PRODUCT_WEB_URL GET "${_dep}" product_web_url)
+if(NOT QELLAN_PRODUCT_WEB_URL MATCHES "^[]^-~!#-[]*$")
+  message(FATAL_ERROR "deployment.json: product_web_url must be printable ASCII without a quote or a backslash")
+endif()
 # The download page that an outdated client without automatic upgrades points the user to;
 # empty names none.
 string(JSON QELLAN_PORTABLE_DOWNLOAD_URL GET "${_dep}" portable_download_url)

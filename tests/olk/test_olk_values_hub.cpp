@@ -1,11 +1,13 @@
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
+#include "c_olkapp.h"
 #include "c_olkhand.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
 #include "c_olkrenderer.h"
 #include "c_olkrenderermapscene.h"
 #include "c_olksharedfile.h"
+#include "c_olksettings.h"
 #include "c_olkshortcut.h"
 #include "c_olkstream.h"
 #include "c_olkuser.h"
@@ -62,6 +64,21 @@ const std::map<QByteArray, QString>& ExpectedMembers()
                                 "SetMicEnabled,SetName,SetRights,SetSlot,SetSpeakerEnabled,SetSpeaking,SetSpeakingZone,"
                                 "SetVideoReceiveZone,SetVideoShowZone,SetVideoZone,SetWebcamEnabled,SetWebcamID,"
                                 "SetWebcamResID,SetWebcamSHA,ShowMenu,TchatWith")},
+        // The application classes App and Settings.
+        {"App", QStringLiteral("AllowExportMeeting,ChoosePackage,ConfSave,CreateJoinDeviceQRCode,DisableSaveMeeting,"
+                               "ExportRoom,ExportZoneToPixmap,FlashWebcamClose,GetCssDefined,GetCurrentPackage,GetDevMode,"
+                               "GetIntConf,GetMyPrivateRoom,GetNbSaves,GetOLKObject,GetPackageTranslatedName,GetPackages,"
+                               "GetRenderer,GetRoom,GetRoomCode,GetSettings,GetStringConf,GetSystemTime,GetUp,"
+                               "GetUserRights,IntConfExists,IsBOPlugged,IsExternalGuest,IsInPackageDev,IsLogged,IsOnline,"
+                               "IsPackageUpdater,IsSpeaking,IsVisioDevice,LoadProject,NoQuitPopup,OpenImagesBrowser,"
+                               "OpenSSoPage,RemoveIntConf,RemoveStringConf,SetBOPlugged,SetBackgroundTile,SetIntConf,"
+                               "SetMeetingReportFrontPage,SetMeetingReportHeader,SetPackageTranslatedName,SetRenderer,"
+                               "SetRoomCode,SetSettings,SetStringConf,SetVisioMode,ShowDialogBox,SitDown,StartLogin,"
+                               "StringConfExists,TableDeploy")},
+        {"Settings", QStringLiteral("GetHomeRefreshChange1,GetHomeRefreshChange2,GetHomeRefreshDelay1,GetHomeRefreshDelay2,"
+                                    "GetHomeRefreshDelay3,GetLanguage,GetMicroEnable,GetMicroStart,GetMicroVolume,"
+                                    "GetSoundEnable,GetSoundVolume,GetWebcamEnable,GetWebcamStart,SetMicroEnable,SetMicroStart,"
+                                    "SetMicroVolume,SetSoundEnable,SetSoundVolume,SetWebcamEnable,SetWebcamStart")},
     };
     return s_members;
 }
@@ -230,6 +247,27 @@ const std::vector<S_TClassContract>& Contracts()
          {{"GetFileName", 0}, {"GetSize", 0}, {"GetID", 0}, {"SetID", 1}, {"GetType", 0}, {"GetLocation", 0},
           {"GetOwner", 0}, {"SetOwner", 1}, {"IsCurrentUserOwner", 0}, {"OpenDownloadFolder", 0}, {"StartDownload", 0},
           {"PauseDownload", 0}, {"CancelDownload", 0}, {"IsDownloaded", 0}, {"Remove", 0}}},
+        // The application classes App and Settings.
+        {"App", "class C_OLKApp", &OLK::TypeID::of<C_OLKApp>, E_Policy::NoCopy, 0, "OLK.App()", "",
+         {{"SetRenderer", 0}, {"GetRenderer", 0}, {"GetRoom", 0}, {"GetNbSaves", 0}, {"GetPackages", 0},
+          {"GetMyPrivateRoom", 0}, {"SetStringConf", 2}, {"GetStringConf", 1}, {"RemoveStringConf", 1},
+          {"StringConfExists", 1}, {"SetIntConf", 2}, {"GetIntConf", 1}, {"RemoveIntConf", 1}, {"IntConfExists", 1},
+          {"ConfSave", 0}, {"IsInPackageDev", 0}, {"SetSettings", 0}, {"DisableSaveMeeting", 0},
+          {"AllowExportMeeting", 0}, {"NoQuitPopup", 0}, {"IsPackageUpdater", 0}, {"IsExternalGuest", 0},
+          {"GetCurrentPackage", 0}, {"ShowDialogBox", 6}, {"OpenImagesBrowser", 0}, {"OpenSSoPage", 0},
+          {"ChoosePackage", 2}, {"SetRoomCode", 1}, {"GetRoomCode", 0}, {"GetCssDefined", 1}, {"LoadProject", 3},
+          {"SetMeetingReportFrontPage", 1}, {"SetMeetingReportHeader", 1}, {"SetBackgroundTile", 1}, {"SitDown", 2},
+          {"GetUp", 1}, {"TableDeploy", 2}, {"IsBOPlugged", 0}, {"IsLogged", 0}, {"IsOnline", 0}, {"SetBOPlugged", 1},
+          {"StartLogin", 0}, {"GetDevMode", 0}, {"GetUserRights", 0}, {"IsSpeaking", 0}, {"SetPackageTranslatedName", 2},
+          {"GetPackageTranslatedName", 1}, {"GetOLKObject", 1}, {"GetSettings", 0}, {"ExportZoneToPixmap", 6},
+          {"GetSystemTime", 0}, {"FlashWebcamClose", 1}, {"CreateJoinDeviceQRCode", 2}, {"ExportRoom", 2},
+          {"SetVisioMode", 0}, {"IsVisioDevice", 0}}},
+        {"Settings", "class C_OLKSettings", &OLK::TypeID::of<C_OLKSettings>, E_Policy::NoCopy, 0, "OLK.Settings()", "",
+         {{"SetMicroEnable", 1}, {"GetMicroEnable", 0}, {"SetMicroStart", 1}, {"GetMicroStart", 0},
+          {"SetMicroVolume", 1}, {"GetMicroVolume", 0}, {"SetSoundEnable", 1}, {"GetSoundEnable", 0},
+          {"SetSoundVolume", 1}, {"GetSoundVolume", 0}, {"SetWebcamEnable", 1}, {"GetWebcamEnable", 0},
+          {"SetWebcamStart", 1}, {"GetWebcamStart", 0}, {"GetHomeRefreshChange1", 0}, {"GetHomeRefreshChange2", 0},
+          {"GetHomeRefreshDelay1", 0}, {"GetHomeRefreshDelay2", 0}, {"GetHomeRefreshDelay3", 0}, {"GetLanguage", 0}}},
     };
     return s_rows;
 }
@@ -328,7 +366,7 @@ TEST(HubContract, RowsComeInTheirOrder)
     const QRegularExpression call(QStringLiteral("\\b(C_OLK\\w+|C_TRoom)::Register\\w+\\(\\);"));
     for (auto it = call.globalMatch(source.mid(body)); it.hasNext();) rows << it.next().captured(1);
     // The rows this tree has: every later one comes after every earlier one in the order.
-    for (const char* built : {"C_OLKRenderer", "C_OLKShortcut", "C_OLKInput", "C_OLKPackage"})
+    for (const char* built : {"C_OLKApp", "C_OLKSettings", "C_OLKRenderer", "C_OLKShortcut", "C_OLKInput", "C_OLKPackage"})
         EXPECT_TRUE(rows.contains(QLatin1String(built))) << built;
     int last = -1;
     for (const QString& row : rows) {

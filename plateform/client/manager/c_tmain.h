@@ -145,8 +145,9 @@ public:
     void SetLibrariesVersion(const QString& version);
     QString GetLastReportedLibrariesVersion() const { return m_lastReportedLibrariesVersion; }
     // The text the next package's TInitLocal receives.
-    QString GetPackageStartText() const { return m_packageStartText; }
-    void SetPackageStartText(const QString& text) { m_packageStartText = text; }
+    // The meeting request's companion text: what the next package's TInitLocal receives.
+    QString GetPackageStartText() const { return m_meetingRequestText; }
+    void SetPackageStartText(const QString& text) { m_meetingRequestText = text; }
     void LogHighMemoryMode();
     // Too many textures are loaded: hidden full pictures then free their resource's texture.
     // Set by the image provider's memory check, which also logs it.
@@ -271,6 +272,30 @@ public:
     // Developer mode with package editing on, name the configured "CurrentPackagECustom",
     // and a current room of kind 0: the package runs from the developer folder.
     bool IsInPackageDev(const QString& name);
+
+    // ---- state the scripts' application object reads and writes ----------------------
+    // A code the scripts keep for the room; outlives Reset.
+    void SetRoomCode(const QString& code) { m_roomCode = code; }
+    QString GetRoomCode() const { return m_roomCode; }
+    void SetPackageTranslatedName(const QString& package, const QString& name) { m_packageTranslatedNames[package] = name; }
+    // Empty for a package without one (which the lookup then holds with an empty name).
+    QString GetPackageTranslatedName(const QString& package) { return m_packageTranslatedNames[package]; }
+    // The current theme's style-sheet defines, keys with their "@" delimiters; replaced by the
+    // window when it loads a theme.
+    void SetCssDefines(const QMap<QString, QString>& defines) { m_cssDefines = defines; }
+    QString GetCssDefined(const QString& key) const { return m_cssDefines.value(key); }
+    void SetSaveMeetingAllowed(bool on) { m_lifecycle.m_saveMeetingAllowed = on; }
+    bool IsSaveMeetingAllowed() const { return m_lifecycle.m_saveMeetingAllowed; }
+    void SetExportMeetingAllowed(bool on) { m_lifecycle.m_exportMeetingAllowed = on; }
+    bool IsExportMeetingAllowed() const { return m_lifecycle.m_exportMeetingAllowed; }
+    void SetQuitPopup(bool on) { m_lifecycle.m_quitPopup = on; }
+    bool HasQuitPopup() const { return m_lifecycle.m_quitPopup; }
+    void SetReportFrontPage(const QString& path) { m_lifecycle.m_reportFrontPage = path; }
+    QString GetReportFrontPage() const { return m_lifecycle.m_reportFrontPage; }
+    void SetReportHeader(const QString& path) { m_lifecycle.m_reportHeader = path; }
+    QString GetReportHeader() const { return m_lifecycle.m_reportHeader; }
+    // A video-conference device in visio mode; nothing makes the core such a device yet.
+    bool IsVisioDevice() const { return m_lifecycle.m_visioDevice && m_visioMode; }
 
     // ---- session lifecycle state read and written by the update step --------------------
     bool IsInTable() const { return m_inTable; }
@@ -429,8 +454,6 @@ public:
     // The session switches to the video-conference mode: microphone, speaker and webcam on.
     void SetVisioMode();
     bool IsVisioMode() const { return m_visioMode; }
-    // A video-conference device in the video-conference mode.
-    bool IsVisioDevice() const { return m_lifecycle.m_visioDevice && m_visioMode; }
 
     // ---- customisation bundles (c_tmain_custo.cpp) --------------------------------------
     // Developer mode: the interface trees of the registered bundles and, for a signed-in
@@ -655,7 +678,6 @@ private:
     QString m_librariesVersionText;
     QString m_packageVersionText;
     QString m_lastReportedLibrariesVersion;  // the libraries version the back end last heard
-    QString m_packageStartText;
     bool m_proxyFlag = false;
     s_TRoomInfo m_roomToJoin;
     QString m_roomToJoinPackage;
@@ -664,6 +686,9 @@ private:
     QString m_pendingJoinCode;
     bool m_rejoinPending = false;  // a RejoinRoom that came while a join ran
     QString m_sessionUrl;
+    QString m_roomCode;
+    QMap<QString, QString> m_packageTranslatedNames;
+    QMap<QString, QString> m_cssDefines;
     bool m_externalGuest = false;
     QString m_meetingRoomId;
     QString m_exportTitle;

@@ -311,10 +311,10 @@ void C_TMain::Reset()
     m_sessionReady = false;
     if (m_networkState) m_networkState->m_inTable = false;
     m_pendingEndReason = 0;
-    m_lifecycle.m_text1.clear();
-    m_lifecycle.m_text2.clear();
+    m_lifecycle.m_reportFrontPage.clear();
+    m_lifecycle.m_reportHeader.clear();
     m_graceFlag = true;
-    m_lifecycle.m_flag4 = true;
+    m_lifecycle.m_quitPopup = true;
 
     if (C_TContactServer* contact = C_TContactServer::GetInstance()) contact->SendMyStatus(TContactPresence::ONLINE);
 
@@ -332,6 +332,7 @@ void C_TMain::Reset()
     m_exportTitle.clear();
     m_exportName.clear();
     m_lifecycle.m_text3.clear();
+    m_sessionUrl.clear();  // the join-device link belongs to the session that ended
     C_TAutoSave* autoSave = m_autoSave;
     m_autoSave = nullptr;
     delete autoSave;
@@ -406,14 +407,14 @@ void C_TMain::LoadMainPackage()
         if (m_gui) m_gui->SelectFirstSavedMeeting();
     }
     SendToGUI(TGuiMessage::CORE_PANEL_MODE, TCentralPage::TABLE, QString());
-    m_lifecycle.m_flag2 = false;
+    m_lifecycle.m_exportMeetingAllowed = false;
 }
 
 void C_TMain::SetInAMeeting()
 {
-    // Export allowed and the pending lifecycle text do not outlive the home page.
-    m_lifecycle.m_flag2 = false;
-    m_lifecycle.m_text1.clear();
+    // Export allowed and the report's front page do not outlive the home page.
+    m_lifecycle.m_exportMeetingAllowed = false;
+    m_lifecycle.m_reportFrontPage.clear();
     if (IsMainPackageLoaded()) {
         TLOG1(QStringLiteral(" C_TMain::SetInAMeeting() reset main.lua"));
         Reset();

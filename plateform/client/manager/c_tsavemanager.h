@@ -32,6 +32,8 @@ public:
 
     // The known save under the key; null when there is none. Not traced.
     C_TSave* GetSave(quint32 key) const;
+    // How many saves it knows. Not traced.
+    int GetSaveCount() const { return int(m_saves.size()); }
     // A new current save marked as a project; false for id 0. Records
     // "C_TSaveManager::CreateNewSaveWithID(<id hex>,<name>)".
     bool CreateNewSaveWithID(quint64 id, const QString& name);

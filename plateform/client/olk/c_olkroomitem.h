@@ -21,5 +21,4 @@ private:
     s_TRoomInfo m_info;
     QString m_extraText;
 };
-// The room's GetInfo and SetInfo carry it across.
 OLK_TYPE_NAME(C_OLKRoomItem, "class C_OLKRoomItem")

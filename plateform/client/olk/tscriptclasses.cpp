@@ -1,5 +1,6 @@
 #include "tscriptclasses.h"
 
+#include "c_olkapp.h"
 #include "c_olkbitmap.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
@@ -10,6 +11,7 @@
 #include "c_olkpackage.h"
 #include "c_olkpackagelist.h"
 #include "c_olkrenderer.h"
+#include "c_olksettings.h"
 #include "c_olksharedfile.h"
 #include "c_olkshortcut.h"
 #include "c_olkspline.h"
@@ -214,6 +216,8 @@ void RegisterScriptClasses()
     RegisterGeometry();
     RegisterCameraAndScene();
     RegisterColor();
+    C_OLKApp::RegisterScriptClass();         // 2
+    C_OLKSettings::RegisterScriptClass();    // 3
     C_OLKRenderer::RegisterScriptClasses();  // 4
     // The script classes of table items, rows 5 to 12.
     C_OLKSynchObject::RegisterScriptClass();

@@ -1,0 +1,152 @@
+// The scripts' application object against the fake back end (test clock, signed in with a
+// token): the catalogue's refresh clock and its shared records, and the activity reports.
+// One process: the catalogue's clock is the process's.
+#include "../manager/c_tcontrollertest.h"
+#include "c_tbackendpeer.h"
+#include "c_olkapp.h"
+#include "c_olkroomlist.h"
+#include "c_tcalltracerecorder.h"
+#include "c_tmirelcache.h"
+#include "c_tnolube.h"
+#include "c_tscriptharness.h"
+#include "tguimessagecodes.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+class C_OLKAppBackendTest : public C_TControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        StartWithBackEnd(m_peer);
+        if (HasFatalFailure()) return;
+        m_script = std::make_unique<C_TScriptHarness>();
+        ASSERT_EQ(m_script->Run("app = OLK.App()"), QString());
+        TestSupport::TraceClear();
+        m_gui.m_calls.clear();
+    }
+    void TearDown() override { m_script.reset(); }
+
+    QString Eval(const QByteArray& expression) { return m_script->Eval(expression); }
+    QString Run(const QByteArray& code) { return m_script->RunError(code); }
+    int CatalogRequests() { return int(m_peer.Requests(QStringLiteral("catalogs/NoluFree")).size()); }
+
+    static QJsonObject Package(const char* key, const char* name, const char* description)
+    {
+        return {{"id", key}, {"package_key", key}, {"name", name}, {"description", description},
+                {"desc_package_version", "1.0.0"}, {"description_resource_url", QStringLiteral("/files/%1.rcc").arg(key)}};
+    }
+
+    C_TBackendPeer m_peer;
+    std::unique_ptr<C_TScriptHarness> m_script;
+};
+}  // namespace
+
+TEST_F(C_OLKAppBackendTest, CatalogueRefreshesOnItsClockAndKeepsItsRecords)
+{
+    // What the sign-in fetched.
+    ASSERT_EQ(C_TNoluBE::Get()->ListCatalogs({QStringLiteral("NoluFree")}), 0);
+    const int signIn = CatalogRequests();
+
+    ASSERT_EQ(Run("l1 = app:GetPackages()"), QString());
+    EXPECT_EQ(Eval("l1:length()"), "1");
+    EXPECT_EQ(Eval("l1:at(0):GetKey() .. '|' .. l1:at(0):GetName()"), "P1|Package one");
+    EXPECT_EQ(CatalogRequests(), signIn);
+
+    m_clock->Advance(179000);
+    ASSERT_EQ(Run("app:GetPackages()"), QString());
+    EXPECT_EQ(CatalogRequests(), signIn);
+
+    ASSERT_TRUE(m_peer.SetWorld({{"catalogs", QJsonObject{{"NoluFree", QJsonArray{Package("P1", "Package one", "The first package"), Package("P2", "Two", "d")}}}}}));
+    // The first call's own clock holds the first refresh back to 180 s after it.
+    m_clock->Advance(2000);
+    TestSupport::TraceClear();
+    ASSERT_EQ(Run("l2 = app:GetPackages()"), QString());
+    EXPECT_EQ(CatalogRequests(), signIn + 1);
+    EXPECT_EQ(Eval("l2:length()"), "2");
+    // The new package alone gets its description, and the window hears of it.
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TMain::TestUpgradePackagesDesc(1)")), 1);
+    const auto news = m_gui.Messages(TGuiMessage::CORE_PANEL_MODE);
+    ASSERT_EQ(news.size(), 1);
+    EXPECT_EQ(news.first().value, 6);
+    // Records handed out before stay valid, and an unchanged entry keeps its record.
+    EXPECT_EQ(Eval("l1:at(0):GetKey()"), "P1");
+    EXPECT_EQ(Eval("l2:contains(l1:at(0))"), "true");
+    ASSERT_EQ(Run("l3 = app:GetPackages()"), QString());
+    EXPECT_EQ(Eval("l3:contains(l2:at(1))"), "true");
+    // Collected Apps take nothing with them.
+    ASSERT_EQ(Run("app = nil; collectgarbage(); collectgarbage()"), QString());
+    EXPECT_EQ(Eval("l2:at(1):GetName()"), "Two");
+    ASSERT_EQ(Run("app = OLK.App()"), QString());
+
+    m_clock->Advance(59000);
+    ASSERT_EQ(Run("app:GetPackages()"), QString());
+    EXPECT_EQ(CatalogRequests(), signIn + 1);
+    m_clock->Advance(2000);
+    ASSERT_EQ(Run("app:GetPackages()"), QString());
+    EXPECT_EQ(CatalogRequests(), signIn + 2);
+}
+
+TEST_F(C_OLKAppBackendTest, ActivityReportsGoOutWithoutWaiting)
+{
+    ASSERT_EQ(Run("app:SitDown(257, '')"), QString());
+    const QList<QJsonObject> sitDown = m_peer.WaitForRequests(QStringLiteral("stats/activity/sit_down"), 1);
+    ASSERT_EQ(sitDown.size(), 1);
+    const QJsonObject body = sitDown.first().value(QStringLiteral("json")).toObject();
+    EXPECT_EQ(body.value(QStringLiteral("table_key")).toString(), "257");
+    EXPECT_EQ(body.value(QStringLiteral("setup_name")).toString(), "Qellan");
+    // No room: no master, no zone name, room 0.
+    EXPECT_EQ(body.value(QStringLiteral("animator")).toString(), "0");
+    EXPECT_EQ(body.value(QStringLiteral("room_id")).toString(), "0");
+
+    ASSERT_EQ(Run("app:GetUp('s')"), QString());
+    const QList<QJsonObject> getUp = m_peer.WaitForRequests(QStringLiteral("stats/activity/get_up"), 1);
+    ASSERT_EQ(getUp.size(), 1);
+    // Without a room-server manager the user sits at table 1.
+    EXPECT_EQ(getUp.first().value(QStringLiteral("json")).toObject().value(QStringLiteral("table_key")).toString(), "1");
+    EXPECT_EQ(getUp.first().value(QStringLiteral("json")).toObject().value(QStringLiteral("setup_name")).toString(), "s");
+
+    ASSERT_EQ(Run("app:TableDeploy(3, 's')"), QString());
+    EXPECT_EQ(m_peer.WaitForRequests(QStringLiteral("stats/activity/create"), 1).size(), 1);
+}
+
+// The room list the scripts read: listed again only when its clock says so, each logo fetched
+// only when its stamp changed. The sign-in leaves the clock at 1: the first read lists again.
+TEST_F(C_OLKAppBackendTest, RoomListRefreshesOnItsClockAndCachesChangedLogos)
+{
+    C_TMirelCache* cache = C_TMirelCache::GetInstance();
+    ASSERT_NE(cache, nullptr);
+    const auto lists = [this] { return int(m_peer.Requests(QStringLiteral("rooms/list")).size()); };
+    const auto logos = [this] { return int(m_peer.Requests(QStringLiteral("rooms/getroomlogo")).size()); };
+    C_OLKApp app;
+    const int before = lists();
+    C_OLKRoomList::SetLastRefresh(1);
+    const QList<C_OLKRoomItem> rooms = app.ReadRoomsList();
+    EXPECT_EQ(lists(), before + 1);
+    QStringList ids;
+    for (const C_OLKRoomItem& room : rooms) {
+        ids << room.GetInfo().m_roomId;
+        EXPECT_EQ(room.GetExtraText(), "");
+    }
+    EXPECT_EQ(ids, QStringList({"7", "8", "9"}));
+    EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
+    EXPECT_EQ(app.GetMyPrivateRoom().GetInfo().m_roomId, "7");
+
+    m_clock->Advance(300000);
+    const int logosBefore = logos();
+    app.ReadRoomsList();
+    EXPECT_EQ(lists(), before + 1);
+    EXPECT_EQ(logos(), logosBefore);
+
+    ASSERT_TRUE(m_peer.SetRoomFields(QStringLiteral("8"), {{"logo_sha", "s8b"}}));
+    m_clock->Advance(1);
+    app.ReadRoomsList();
+    EXPECT_EQ(lists(), before + 2);
+    const QList<QJsonObject> fetched = m_peer.Requests(QStringLiteral("rooms/getroomlogo"));
+    ASSERT_EQ(fetched.size(), logosBefore + 1);
+    EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8b");
+}
