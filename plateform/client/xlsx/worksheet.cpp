@@ -150,7 +150,7 @@ QString Worksheet::ShiftFormula(const QString& formula, int rowOffset, int colum
     return out;
 }
 
-QString Worksheet::EscapeText(const QString& text)
+QString Worksheet::EscapeText(const QString& text, bool stringItem)
 {
     static const QRegularExpression escaped(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
     QString out;
@@ -163,7 +163,7 @@ QString Worksheet::EscapeText(const QString& text)
                                !(QChar::isLowSurrogate(c) && i > 0 && text[i - 1].isHighSurrogate());
         if (control || surrogate)
             out += QStringLiteral("_x%1_").arg(c, 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
-        else if (c == '_' && escaped.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption).hasMatch())
+        else if (stringItem && c == '_' && escaped.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption).hasMatch())
             out += QStringLiteral("_x005F_");
         else
             out += text[i];
@@ -665,8 +665,8 @@ void Worksheet::writeXml(QXmlStreamWriter& writer, bool current, QVector<QString
                 break;
             }
             if (!type.isEmpty()) writer.writeAttribute(QStringLiteral("t"), type);
-            if (c.hasFormula()) writer.writeTextElement(QStringLiteral("f"), EscapeText(c.m_formula.formulaText()));
-            if (hasValue) writer.writeTextElement(QStringLiteral("v"), EscapeText(value));
+            if (c.hasFormula()) writer.writeTextElement(QStringLiteral("f"), EscapeText(c.m_formula.formulaText(), false));
+            if (hasValue) writer.writeTextElement(QStringLiteral("v"), EscapeText(value, false));
             writer.writeEndElement();
         }
         writer.writeEndElement();

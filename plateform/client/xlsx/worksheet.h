@@ -59,9 +59,10 @@ public:
     static QString ColumnName(int column);
     // The formula with its relative references moved by the offset (a shared formula's child).
     static QString ShiftFormula(const QString& formula, int rowOffset, int columnOffset);
-    // Characters XML cannot carry (controls but tab and line ends) as the format's "_xHHHH_";
-    // a literal "_x" that would read as one is escaped as "_x005F_".
-    static QString EscapeText(const QString& text);
+    // Characters XML cannot carry (controls but tab and line ends) as the format's "_xHHHH_".
+    // In string items, which are read back unescaped, a literal "_xHHHH_" is escaped too
+    // ("_x005F_"); values and formulas are read as they are.
+    static QString EscapeText(const QString& text, bool stringItem = true);
     static QString UnescapeText(const QString& text);
 
 private:
