@@ -99,7 +99,8 @@ qint64 WriteXml(int cells)
 
 void BM_Load(benchmark::State& state)
 {
-    const int cells = int(state.range(0));
+    // A smoke run reads and writes a small workbook: it only shows the code runs.
+    const int cells = BenchSupport::SmokeOr(int(state.range(0)), 100);
     const QString path = Workbook(cells);
     BenchSupport::S_TTimes times;
     for (auto _ : state) {
@@ -121,7 +122,8 @@ BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kM
 
 void BM_Save(benchmark::State& state)
 {
-    const int cells = int(state.range(0));
+    // A smoke run reads and writes a small workbook: it only shows the code runs.
+    const int cells = BenchSupport::SmokeOr(int(state.range(0)), 100);
     QXlsx::Document book(Workbook(cells));
     const QString out = Home().path() + QStringLiteral("/out%1.xlsx").arg(cells);
     BenchSupport::S_TTimes times;
