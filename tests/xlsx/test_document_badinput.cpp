@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QRandomGenerator>
+#include <sys/stat.h>
 
 using QXlsx::Document;
 using QXlsx::Worksheet;
@@ -113,7 +114,8 @@ TEST_F(XlsxBadInput, DamagedArchivesAndMissingPartsFailTheLoad)
     external["xl/_rels/workbook.xml.rels"] = WorkbookRelationships("file:///etc/passwd");
     QMap<QByteArray, QByteArray> noTypes = Entries(Sheet(""));
     noTypes.remove("[Content_Types].xml");
-    const QStringList failing = {P("text.xlsx"), P("cut.xlsx"), P("empty.xlsx"), P("missing.xlsx"), Zip("nowb.xlsx", noWorkbook),
+    ASSERT_EQ(mkfifo(P("fifo.xlsx").toUtf8().constData(), 0600), 0);
+    const QStringList failing = {P("fifo.xlsx"), m_root, P("text.xlsx"), P("cut.xlsx"), P("empty.xlsx"), P("missing.xlsx"), Zip("nowb.xlsx", noWorkbook),
                                  Zip("nosheet.xlsx", noSheet), Zip("outside.xlsx", outside), Zip("external.xlsx", external),
                                  Zip("notypes.xlsx", noTypes), Zip("notxml.xlsx", Entries("<<<"))};
     for (const QString& path : failing) {

@@ -4,6 +4,7 @@
 #include "tlog.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -344,6 +345,8 @@ bool Document::load(const QString& fileName)
         return false;
     };
     if (fileName.isEmpty()) return false;
+    // Opening a FIFO would wait for a writer.
+    if (!QFileInfo(fileName).isFile()) return fail(QStringLiteral("not a regular file"));
     QuaZip zip(fileName);
     if (!zip.open(QuaZip::mdUnzip)) return fail(QStringLiteral("not a zip archive"));
     if (!readContentTypes(zip)) return fail(QStringLiteral("no content types"));
