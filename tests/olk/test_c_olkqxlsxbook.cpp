@@ -23,6 +23,27 @@ qint64 AtSevenPastTwo()
     return QDateTime(QDate(2024, 5, 3), QTime(14, 7, 30)).toMSecsSinceEpoch();
 }
 
+// What was on disk when the folder was opened: the folder made, the file not yet written.
+class C_TFolderOpenCheck final : public I_TDesktop
+{
+public:
+    explicit C_TFolderOpenCheck(const QString& file) : m_file(file) {}
+    bool OpenUrl(const QUrl& url) override
+    {
+        m_folderMade = QDir(url.toLocalFile()).exists();
+        m_fileWritten = QFile::exists(m_file);
+        ++m_opened;
+        return true;
+    }
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+    bool CanRunUpgradeInstaller() override { return false; }
+
+    QString m_file;
+    bool m_folderMade = false;
+    bool m_fileWritten = true;
+    int m_opened = 0;
+};
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -95,8 +116,16 @@ TEST_F(ScriptExcelBook, SaveWritesDatedCopiesIntoTheExportFolder)
     for (const char* name : {"report_02.xlsx", "report_09.xlsx", "report_10.xlsx"})
         EXPECT_TRUE(QFile::exists(m_export + QStringLiteral("2024-05-03 14h07 ") + QLatin1String(name))) << name;
     EXPECT_FALSE(QFile::exists(m_export + QStringLiteral("2024-05-03 14h07 report_010.xlsx")));
-    EXPECT_EQ(Call("b:Save('a/b:c.xlsx')"), QStringLiteral("true"));
-    EXPECT_TRUE(QFile::exists(m_export + QStringLiteral("2024-05-03 14h07 a_b_c.xlsx")));
+    {
+        C_TFolderOpenCheck check(m_export + QStringLiteral("2024-05-03 14h07 a_b_c.xlsx"));
+        C_TDesktop::Set(&check);
+        EXPECT_EQ(Call("b:Save('a/b:c.xlsx')"), QStringLiteral("true"));
+        C_TDesktop::Set(&m_desktop);
+        EXPECT_EQ(check.m_opened, 1);
+        EXPECT_TRUE(check.m_folderMade);
+        EXPECT_FALSE(check.m_fileWritten);
+        EXPECT_TRUE(QFile::exists(check.m_file));
+    }
     EXPECT_EQ(Call("b:Save('../../x.xlsx')"), QStringLiteral("false"));
     EXPECT_EQ(Errors(), QStringList({"C_OLKExcelBook::Save > forbid access outside export folder ../../x.xlsx"}));
 
