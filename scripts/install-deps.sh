@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography
+  # tests only: an outside reader and writer of workbooks (tests/support/workbooks.py)
+  python3-openpyxl
   unzip xvfb xauth
   # tests only: xwininfo finds the program's window on the test display
   x11-utils

@@ -4,6 +4,7 @@
 #include "c_olkhand.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
+#include "c_olkqxlsxbook.h"
 #include "c_olkrenderer.h"
 #include "c_olkrenderermapscene.h"
 #include "c_olksharedfile.h"
@@ -79,9 +80,19 @@ const std::map<QByteArray, QString>& ExpectedMembers()
                                     "GetHomeRefreshDelay3,GetLanguage,GetMicroEnable,GetMicroStart,GetMicroVolume,"
                                     "GetSoundEnable,GetSoundVolume,GetWebcamEnable,GetWebcamStart,SetMicroEnable,SetMicroStart,"
                                     "SetMicroVolume,SetSoundEnable,SetSoundVolume,SetWebcamEnable,SetWebcamStart")},
+        // The workbook classes.
+        {"ExcelBook", QStringLiteral("AddSheet,CreateBook,GetName,GetSheet,GetSheetByName,GetSheetCount,Load,"
+                                     "LoadFromUserChosenFile,Save,SaveCurrent,SaveFromUserChosenFile")},
+        {"ExcelSheet", QStringLiteral("GetCellType,GetName,InsertRow,IsFormula,LastCol,LastRow,ReadBlank,ReadBool,ReadFormula,"
+                                      "ReadNum,ReadStr,SetCellFormat,SetName,WriteBlank,WriteBool,WriteNum,WriteStr,"
+                                      "setColWidth,setRowHeight")},
     };
     return s_members;
 }
+
+// Scripts make no sheet: a book hands it out, and keeps it while the global holds the book.
+const char kExcelSheetMade[] = "(function() keptBook = OLK.ExcelBook(); keptBook:CreateBook('k.xlsx'); keptBook:AddSheet('S');"
+                               " return keptBook:GetSheet(0) end)()";
 
 // A value of the class: the colour takes its four components, a shortcut its keys; scripts
 // make no package or scene map, they are handed out.
@@ -91,6 +102,7 @@ QByteArray Made(const QByteArray& name)
     if (name == "Room") return "OLK.Values.Room()";
     if (name == "MapRendererScene") return "OLK.Renderer():GetScene()";
     if (name == "Shortcut") return "OLK.Shortcut('Ctrl+S')";
+    if (name == "ExcelSheet") return kExcelSheetMade;
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
 }
 
@@ -191,6 +203,8 @@ struct S_TClassContract
     const char* made;
     const char* constructorArguments;
     std::vector<S_TMember> members;
+    // The error of a constructor that takes constructorArguments but makes nothing with them.
+    const char* constructorRaises = nullptr;
 };
 
 const std::vector<S_TClassContract>& Contracts()
@@ -268,6 +282,15 @@ const std::vector<S_TClassContract>& Contracts()
           {"SetSoundVolume", 1}, {"GetSoundVolume", 0}, {"SetWebcamEnable", 1}, {"GetWebcamEnable", 0},
           {"SetWebcamStart", 1}, {"GetWebcamStart", 0}, {"GetHomeRefreshChange1", 0}, {"GetHomeRefreshChange2", 0},
           {"GetHomeRefreshDelay1", 0}, {"GetHomeRefreshDelay2", 0}, {"GetHomeRefreshDelay3", 0}, {"GetLanguage", 0}}},
+        // ExcelBook and ExcelSheet: a sheet's constructor takes the library's types, no script class.
+        {"ExcelBook", "class C_OLKExcelBook", &OLK::TypeID::of<C_OLKExcelBook>, E_Policy::NoCopy, 0, "OLK.ExcelBook()", "",
+         {{"Load", 1}, {"LoadFromUserChosenFile", 0}, {"Save", 1}, {"SaveCurrent", 0}, {"SaveFromUserChosenFile", 0},
+          {"GetSheet", 1}, {"GetSheetByName", 1}, {"GetName", 1}, {"GetSheetCount", 0}, {"CreateBook", 1}, {"AddSheet", 1}}},
+        {"ExcelSheet", "class C_OLKExcelSheet", &OLK::TypeID::of<C_OLKExcelSheet>, E_Policy::NoCopy, 2, kExcelSheetMade, "1, 2",
+         {{"ReadStr", 2}, {"WriteStr", 3}, {"ReadNum", 2}, {"WriteNum", 3}, {"ReadBool", 2}, {"WriteBool", 3}, {"ReadBlank", 2},
+          {"WriteBlank", 2}, {"LastRow", 0}, {"LastCol", 0}, {"GetName", 0}, {"InsertRow", 2}, {"GetCellType", 2},
+          {"IsFormula", 2}, {"ReadFormula", 2}, {"SetName", 1}, {"setColWidth", 2}, {"setRowHeight", 2}, {"SetCellFormat", 3}},
+         "Unknown class OLK::TypeID<class QXlsx::Worksheet>::Name"},
     };
     return s_rows;
 }
@@ -305,6 +328,12 @@ TEST(HubContract, EveryClassKeepsTheCommonForm)
         if (row.constructorArity < 0) {
             EXPECT_EQ(harness.Eval("caught(function() return OLK." + name + "() end)"),
                       QStringLiteral("ClassInfo '%1' is abstract ( or doesn't have a constructor ) ").arg(QLatin1String(row.name)));
+        } else if (row.constructorRaises) {
+            EXPECT_EQ(harness.Eval("caught(function() return OLK." + name + "(" + row.constructorArguments + ") end)"),
+                      QString::fromUtf8(row.constructorRaises));
+            EXPECT_EQ(harness.Eval("caught(function() return OLK." + name + "() end)"), CountError(0, row.constructorArity));
+            EXPECT_EQ(harness.Eval("caught(function() return OLK." + name + "(" + ArgumentList(row.constructorArity + 1) + ") end)"),
+                      CountError(row.constructorArity + 1, row.constructorArity));
         } else {
             EXPECT_TRUE(harness.Holds("OLK.type(OLK." + name + "(" + row.constructorArguments + ")) == '" + name + "'"));
             if (row.constructorArity > 0) {

@@ -16,6 +16,7 @@ bool IsKitError(const QString& error)
         "^(Invalid object for this method"
         "|Error number of arguments \\(given -?\\d+ -> expected \\d+\\)"
         "|Can not get a reference of class OLK::TypeID<.+>::Name"
+        "|Unknown class OLK::TypeID<.+>::Name"
         "|Expected object of type .+ at #\\d+"
         "|native failure"
         "|ClassInfo '.+' is abstract \\( or doesn't have a constructor \\) "

@@ -37,6 +37,9 @@ public:
             drops.m_converters.remove(itemId);
     }
 
+    // The spreadsheet the user dropped last, as the drop handling will store it.
+    static void SetDroppedSpreadsheet(C_TDropfile& drops, const QString& path) { drops.m_droppedSpreadsheet = path; }
+
     // Whether the file picker the drop object started is still running.
     static bool PickerRunning(const C_TDropfile& drops)
     {

@@ -69,6 +69,10 @@ public:
     // from 1 (0 or less: none).
     void RequestHDPage(quint32 itemId, qint32 page);
 
+    // The spreadsheet the user last dropped, offered to the package: a workbook "Load" of
+    // exactly this path opens it where it lies. Empty until one is dropped.
+    QString GetDroppedSpreadsheet() const { return m_droppedSpreadsheet; }
+
     // The current captured picture.
     QPixmap m_pixmap;
 
@@ -93,6 +97,7 @@ private:
     QList<quint32> m_cancelled;
     qint64 m_screenShotDue = -1;  // the clock's monotonic ms; -1: none scheduled
     QProcess* m_picker = nullptr;  // a child: made on first use, deleted with this object
+    QString m_droppedSpreadsheet;
 
     QMutex m_mutex;
     QMap<quint32, C_TConverter*> m_converters;  // not owned; guarded by m_mutex

@@ -10,6 +10,7 @@
 #include "c_olklinkline.h"
 #include "c_olkpackage.h"
 #include "c_olkpackagelist.h"
+#include "c_olkqxlsxbook.h"
 #include "c_olkrenderer.h"
 #include "c_olksettings.h"
 #include "c_olksharedfile.h"
@@ -241,4 +242,6 @@ void RegisterScriptClasses()
     C_OLKEventReceiver::RegisterScriptClass();  // 21
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
+    C_OLKExcelBook::RegisterScriptClass();      // 43
+    C_OLKExcelSheet::RegisterScriptClass();     // 44
 }

@@ -6,6 +6,7 @@ local allowed = {
     "^Error number of arguments %(given %d+ %-> expected %d+%)$",
     "^Invalid object for this method$",
     "^Can not get a reference of class OLK::TypeID<.*>::Name$",
+    "^Unknown class OLK::TypeID<.*>::Name$",
     "^Expected object of type .* at #%d+$",
     "^%(0x%x+%)__newindex metamethod not implemented$",
 }
