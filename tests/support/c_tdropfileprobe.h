@@ -1,7 +1,7 @@
 #pragma once
 // What tests arm and read of the drop object's DropMimeData: one armed answer, and the
 // formats and point of each call from the call trace. Also the drop object's converter map,
-// which tests fill as the converter threads will.
+// which tests fill as the converter threads will, and the dropped spreadsheet's path.
 #include "c_tcalltracerecorder.h"
 #include "c_tdropfile.h"
 #include "c_ttestanswers.h"
@@ -36,6 +36,9 @@ public:
         else
             drops.m_converters.remove(itemId);
     }
+
+    // The spreadsheet path a drop would have stored.
+    static void SetDroppedSpreadsheet(C_TDropfile& drops, const QString& path) { drops.m_droppedSpreadsheet = path; }
 
     // Whether the file picker the drop object started is still running.
     static bool PickerRunning(const C_TDropfile& drops)

@@ -1,9 +1,12 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPixmap>
+#include <QString>
+#include <QStringList>
 
 class C_TConverter;
 class QDragEnterEvent;
@@ -69,6 +72,28 @@ public:
     // from 1 (0 or less: none).
     void RequestHDPage(quint32 itemId, qint32 page);
 
+    // The four values a package deploys a converted document with (TDeployADocument), by the
+    // document's full path; a later call for a path replaces its values.
+    struct S_TDeployValues
+    {
+        qint32 m_a = 0;
+        qint32 m_b = 0;
+        qint32 m_c = 0;
+        qint32 m_d = 0;
+    };
+    void SetDeployValues(const QString& path, qint32 a, qint32 b, qint32 c, qint32 d);
+    const QHash<QString, S_TDeployValues>& GetDeployValues() const { return m_deployValues; }
+    // The documents whose conversion is to be deployed, in the order given.
+    void AddPathToConvert(const QString& path) { m_pathsToConvert << path; }
+    const QStringList& GetPathsToConvert() const { return m_pathsToConvert; }
+
+    // A local file handled as if dropped at the scene point (none for the null point). The
+    // stand-in records "C_TDropfile::DropFile(<path>,<flag>,<x>,<y>)", or "...,null)" for the
+    // null point, and handles nothing.
+    void DropFile(const QString& path, qint32 flag, const QPointF& point);
+    // The spreadsheet the user last dropped while a package ran; empty until then.
+    const QString& GetDroppedSpreadsheet() const { return m_droppedSpreadsheet; }
+
     // The current captured picture.
     QPixmap m_pixmap;
 
@@ -93,6 +118,9 @@ private:
     QList<quint32> m_cancelled;
     qint64 m_screenShotDue = -1;  // the clock's monotonic ms; -1: none scheduled
     QProcess* m_picker = nullptr;  // a child: made on first use, deleted with this object
+    QHash<QString, S_TDeployValues> m_deployValues;
+    QStringList m_pathsToConvert;
+    QString m_droppedSpreadsheet;
 
     QMutex m_mutex;
     QMap<quint32, C_TConverter*> m_converters;  // not owned; guarded by m_mutex

@@ -1,6 +1,7 @@
 #include "tscriptclasses.h"
 
 #include "c_olkbitmap.h"
+#include "c_olkeditor.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
 #include "c_olkinput.h"
@@ -17,6 +18,7 @@
 #include "c_olkstabiline.h"
 #include "c_olkstream.h"
 #include "c_olkstringlist.h"
+#include "c_olksys.h"
 #include "c_olksynchobjecthybrid.h"
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olktext.h"
@@ -211,6 +213,7 @@ void RegisterScriptClasses()
     RegisterGeometry();
     RegisterCameraAndScene();
     RegisterColor();
+    C_OLKSys::RegisterScriptFunctions();  // 1
     C_OLKRenderer::RegisterScriptClasses();  // 4
     // The script classes of table items, rows 5 to 12.
     C_OLKSynchObject::RegisterScriptClass();
@@ -229,6 +232,7 @@ void RegisterScriptClasses()
     C_OLKSharedFile::RegisterScriptClass();     // 16
     C_OLKShortcut::RegisterScriptClass();       // 18
     C_OLKEventReceiver::RegisterScriptClass();  // 21
+    C_OLKEditor::RegisterScriptClass();         // 23
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
 }
