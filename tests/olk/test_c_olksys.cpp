@@ -42,6 +42,26 @@ TEST(OLKSysRegistration, TheTwentyOneFunctionsAndTheKitsArgumentErrors)
     EXPECT_EQ(harness.Eval("OLK.Sys.HaveStabiline()"), QStringLiteral("true"));
 }
 
+TEST(OLKSysRegistration, TenStatesHoldTheSameFunctions)
+{
+    int liveAfterFirstClose = -1;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        C_TScriptHarness harness;
+        EXPECT_EQ(harness.Eval("(function() local n = 0 for _, name in ipairs({" + [] {
+                      QByteArray list;
+                      for (const char* name : kSysNames) list += QByteArray("'") + name + "',";
+                      return list;
+                  }() + "}) do if OLK.Sys[name] ~= nil then n = n + 1 end end return n end)()"),
+                  "21")
+            << cycle;
+        EXPECT_TRUE(harness.Holds("OLK.Editor ~= nil")) << cycle;
+        ASSERT_EQ(harness.Run("e = OLK.Editor() e:AddDeployment('A') u = OLK.Sys.Upper('a')"), QString());
+        harness.Close();
+        if (cycle == 0) liveAfterFirstClose = OLK::Object::liveObjects();
+        EXPECT_EQ(OLK::Object::liveObjects(), liveAfterFirstClose) << cycle;
+    }
+}
+
 TEST(OLKSysRegistration, DaysInAMonthOfTheGregorianCalendar)
 {
     C_TScriptHarness harness;

@@ -1,5 +1,6 @@
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
+#include "c_olkeditor.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
 #include "c_olkrenderer.h"
@@ -37,6 +38,8 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"Shortcut", QString()},
         {"Input", QStringLiteral("GetKeyModifier,HideVirtualKeyboard,ShowVirtualKeyboard")},
         {"Package", QStringLiteral("GetDescription,GetKey,GetName,SetDescription,SetKey,SetName")},
+        // The deployment editor.
+        {"Editor", QStringLiteral("AddDeployment,GetDeployments,LoadPackageFromFile,RemoveDeployment,SavePackageToFile")},
     };
     return s_members;
 }
@@ -162,6 +165,9 @@ const std::vector<S_TClassContract>& Contracts()
          {{"GetKeyModifier", 0}, {"ShowVirtualKeyboard", 1}, {"HideVirtualKeyboard", 0}}},
         {"Package", "class C_OLKPackage", &OLK::TypeID::of<C_OLKPackage>, E_Policy::NoCopy, -1, "OLK.Values.PackageA()", "",
          {{"SetName", 1}, {"GetName", 0}, {"SetKey", 1}, {"GetKey", 0}, {"SetDescription", 1}, {"GetDescription", 0}}},
+        // The deployment editor (made outside a package: no folder, nothing read).
+        {"Editor", "class C_OLKEditor", &OLK::TypeID::of<C_OLKEditor>, E_Policy::NoCopy, 0, "OLK.Editor()", "",
+         {{"GetDeployments", 0}, {"AddDeployment", 1}, {"RemoveDeployment", 1}, {"SavePackageToFile", 2}, {"LoadPackageFromFile", 1}}},
     };
     return s_rows;
 }
