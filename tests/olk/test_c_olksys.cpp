@@ -6,6 +6,7 @@
 #include "c_tdevtools.h"
 #include "c_tdropfile.h"
 #include "c_tdropfileprobe.h"
+#include "c_texternalhttp.h"
 #include "c_titemmanager.h"
 #include "c_tluabridge.h"
 #include "c_tresourcemanager.h"
@@ -342,5 +343,30 @@ TEST_F(OLKSys, DeleteRemovesTheItemAndTellsTheRoom)
     EXPECT_FALSE(m_manager->ItemExists(id));
     EXPECT_EQ(Notes(), QStringList{QStringLiteral("OnDelete %1").arg(id)});
     EXPECT_TRUE(TakeSent().contains(S_TAskRemoveItem::kType));
+}
+}  // namespace
+
+namespace {
+// The wiring to the HTTP client (its sending and answers are the client's own tests'): the
+// numbers of accepted requests, and a refusal that sends nothing.
+TEST_F(OLKSys, RequestNumbersAcceptedRequestsAndRefusesUnequalHeaderLists)
+{
+    ASSERT_NE(m_main->GetExternalHttp(), nullptr);
+    const int pending = m_main->GetExternalHttp()->GetPendingCount();
+    ASSERT_EQ(Run("n = OLK.StringList() n:append('X-A') v = OLK.StringList() v:append('1') "
+                  "three = OLK.StringList() three:append('a') three:append('b') three:append('c') "
+                  "two = OLK.StringList() two:append('1') two:append('2')"),
+              QString());
+    Log();
+    EXPECT_EQ(Eval("OLK.Sys.Request('http://127.0.0.1:1/x', 'post', n, v, '{}')"), "1");
+    EXPECT_EQ(Eval("OLK.Sys.Request('http://127.0.0.1:1/y', 'get', n, v, '')"), "2");
+    Log();
+    EXPECT_EQ(Eval("OLK.Sys.Request('http://127.0.0.1:1/z', 'post', three, two, '{}')"), "0");
+    const QStringList log = Log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.first(), "ERROR C_TExternalHttp::Request() Bad param - url, verb empty or header not equals keys/value");
+    EXPECT_EQ(m_main->GetExternalHttp()->GetPendingCount(), pending + 2);
+    EXPECT_EQ(Eval("OLK.Sys.Request('http://127.0.0.1:1/z', 'patch', n, v, '')"), "0");
+    EXPECT_EQ(Eval("OLK.Sys.Request('http://127.0.0.1:1/z', 'get', n, v, '')"), "3");
 }
 }  // namespace
