@@ -4,6 +4,7 @@
 
 #include "c_tfilestoredouble.h"
 #include "c_tpackage.h"
+#include "c_tpackageprobe.h"
 #include "i_tpackagemanager.h"
 
 #include <QFile>
@@ -174,6 +175,27 @@ TEST_F(OLKEditor, AFailedWriteLeavesTheOldFilesWhole)
     ASSERT_EQ(Run("e:SavePackageToFile(1, 'new')"), QString());
     EXPECT_EQ(Read("deploys.json"), "[\"A\", \"B\"]");
     EXPECT_EQ(Read("deploys_0.json"), "new");
+}
+
+// A folder under a regular file can never be written, even by root (CI runs as root).
+TEST_F(OLKEditor, AFolderThatCannotHoldFilesGivesTheLines)
+{
+    Write("plain", "x");
+    C_TPackage* package = I_TPackageManager::Get()->GetCurrentPackage();
+    const QString saved = package->GetPath();
+    const QString folder = m_folder + "plain/sub/";
+    C_TPackageProbe::SetPath(*package, folder);
+    ASSERT_EQ(Run("e = OLK.Editor()"), QString());
+    C_TPackageProbe::SetPath(*package, saved);
+    EXPECT_EQ(Names(), "");
+    EXPECT_TRUE(Log().isEmpty());
+    ASSERT_EQ(Run("e:AddDeployment('A') e:SavePackageToFile(1, 't')"), QString());
+    EXPECT_EQ(Log(), QStringList({"ERROR C_OLKEditor::SaveDeployments() cannot open " + folder + "deploys.json for writting",
+                                  "ERROR C_OLKEditor::SaveDeployments() cannot open " + folder + "deploys_0.json for writting"}));
+    EXPECT_EQ(Eval("e:LoadPackageFromFile(1)"), "");
+    const QStringList log = Log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().startsWith("ERROR C_OLKEditor::LoadPackageFromFile() cannot open " + folder + "deploys_0.json"));
 }
 
 TEST_F(OLKEditor, ArgumentErrorsAreTheKits)

@@ -328,6 +328,12 @@ TEST_F(OLKSys, NewInDebugModeLogsTheCreationOfTheWatchedItem)
     EXPECT_EQ(log.filter(QStringLiteral("<ERROR> New Item %1").arg(next)).size(), 1) << log.join('|').toStdString();
     ASSERT_EQ(Run("x = OLK.Sys.New('Sprite', false)"), QString());
     EXPECT_TRUE(Log().filter("New Item").isEmpty());
+    // Quotes and backslashes of the stack (here the constructor text) stay inside the line.
+    C_TLUABridge::s_debugItemId = next + 2;
+    ASSERT_EQ(Run("y = OLK.Sys.New('Sprite', false, '[[\\\\q\"]]')"), QString());
+    C_TLUABridge::s_debugItemId = 0;
+    EXPECT_EQ(Eval("y:GetID()").toUInt(), next + 2);
+    EXPECT_EQ(Log().filter(QStringLiteral("<ERROR> New Item %1").arg(next + 2)).size(), 1);
 }
 
 TEST_F(OLKSys, DeleteRemovesTheItemAndTellsTheRoom)

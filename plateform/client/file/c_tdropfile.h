@@ -20,7 +20,8 @@ class QProcess;
 // dialog's answers, screenshots and the last captured picture, and the high-definition page
 // requests of converted documents. Most bodies are stand-ins until dropped files are built:
 // they record their calls in the call trace. Built here: the screenshot (scheduled, taken in
-// the update step), the picker process and its answer, the chosen workbook, RequestHDPage.
+// the update step), the picker process and its answer, the chosen workbook, RequestHDPage,
+// and the deploy values and paths to convert that the scripts' NewDocument fills.
 //
 // Threads: GUI thread only, except what the converters reach (m_converters), which m_mutex
 // guards. Lock order: m_mutex before a converter's own mutex.

@@ -159,7 +159,10 @@ int C_OLKSys::New(lua_State* L)
     chunk += QStringLiteral("OLK_TMP_VAR:SetClass(\"") + shortName + QStringLiteral("\")\n");
     const quint32 debugId = C_TLUABridge::s_debugItemId;
     if (debugId > 0) {
+        // The stack goes into a string literal: its backslashes too are escaped, else one
+        // before another letter ("\\q") would fail the chunk and lose the object.
         QString stack = LuaStackToText(L);
+        stack.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         stack.replace(QLatin1Char('"'), QStringLiteral("\\\""));
         stack.replace(QLatin1Char('\n'), QLatin1Char(' '));
         stack.replace(QLatin1Char('\r'), QLatin1Char(' '));
