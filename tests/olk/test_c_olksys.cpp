@@ -5,6 +5,7 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tdevtools.h"
 #include "c_tdropfile.h"
+#include "c_olksys.h"
 #include "c_tdropfileprobe.h"
 #include "c_texternalhttp.h"
 #include "c_titemmanager.h"
@@ -156,6 +157,11 @@ TEST_F(OLKSys, UsageKeyCarriesTheRunningPackage)
     ASSERT_EQ(Run("OLK.Sys.Usage('Click', 'x')"), QString());
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TNoluBE::LogInfo(DocFixture_Click,x,1)")), 1)
         << TestSupport::Trace().join('\n').toStdString();
+    // With no package running the key stays as given.
+    I_TPackageManager::Get()->StopPackage();
+    ASSERT_EQ(I_TPackageManager::Get()->GetCurrentPackage(), nullptr);
+    C_OLKSys::Usage(QStringLiteral("Click"), QStringLiteral("x"));
+    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TNoluBE::LogInfo(Click,x,1)")), 1);
 }
 
 TEST_F(OLKSys, FileExistsOnADiskFolderKeepsLetterCaseAndTheClimbRule)
