@@ -1,6 +1,7 @@
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
 #include "c_olkapp.h"
+#include "c_olkeditor.h"
 #include "c_olkhand.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
@@ -86,6 +87,8 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"ExcelSheet", QStringLiteral("GetCellType,GetName,InsertRow,IsFormula,LastCol,LastRow,ReadBlank,ReadBool,ReadFormula,"
                                       "ReadNum,ReadStr,SetCellFormat,SetName,WriteBlank,WriteBool,WriteNum,WriteStr,"
                                       "setColWidth,setRowHeight")},
+        // The deployment editor.
+        {"Editor", QStringLiteral("AddDeployment,GetDeployments,LoadPackageFromFile,RemoveDeployment,SavePackageToFile")},
     };
     return s_members;
 }
@@ -291,6 +294,9 @@ const std::vector<S_TClassContract>& Contracts()
           {"WriteBlank", 2}, {"LastRow", 0}, {"LastCol", 0}, {"GetName", 0}, {"InsertRow", 2}, {"GetCellType", 2},
           {"IsFormula", 2}, {"ReadFormula", 2}, {"SetName", 1}, {"setColWidth", 2}, {"setRowHeight", 2}, {"SetCellFormat", 3}},
          "Unknown class OLK::TypeID<class QXlsx::Worksheet>::Name"},
+        // The deployment editor (made outside a package: no folder, nothing read).
+        {"Editor", "class C_OLKEditor", &OLK::TypeID::of<C_OLKEditor>, E_Policy::NoCopy, 0, "OLK.Editor()", "",
+         {{"GetDeployments", 0}, {"AddDeployment", 1}, {"RemoveDeployment", 1}, {"SavePackageToFile", 2}, {"LoadPackageFromFile", 1}}},
     };
     return s_rows;
 }

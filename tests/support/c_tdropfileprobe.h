@@ -1,7 +1,7 @@
 #pragma once
 // What tests arm and read of the drop object's DropMimeData: one armed answer, and the
 // formats and point of each call from the call trace. Also the drop object's converter map,
-// which tests fill as the converter threads will.
+// which tests fill as the converter threads will, and the dropped spreadsheet's path.
 #include "c_tcalltracerecorder.h"
 #include "c_tdropfile.h"
 #include "c_ttestanswers.h"

@@ -10,4 +10,6 @@ public:
     static void SetStarted(C_TPackage& package, bool started) { package.m_started = started; }
     static QList<quint32> ItemsForAll(const C_TPackage& package) { return package.m_itemsForAll; }
     static bool IsWaitingForItems(const C_TPackage& package) { return package.m_waitingForItems; }
+    // The disk folder the package answers with GetPath.
+    static void SetPath(C_TPackage& package, const QString& path) { package.m_path = path; }
 };

@@ -23,7 +23,12 @@
 //   and MakeShapes, which builds the shapes' render check from four picture ids) and
 //   version.info 1.0.0;
 // - "Probe.dat": ":/QRCPackage/Probe/" with Probe.lua (entry functions), version.info 1.0.0 and
-//   the demo workbook Excel_Import.xlsx.
+//   the demo workbook Excel_Import.xlsx;
+// - "DocFixture.dat": ":/QRCPackage/DocFixture/" with DocFixture.lua (entry functions and the
+//   sprite subclass OLK.Sprite.Card, whose CreateGlobal notes "Card.CreateGlobal <id> <a> <b>"),
+//   version.info 1.0.0, img/card.png (64 x 32, opaque), img/hand20.png (20 x 20, opaque),
+//   img/wide.png (150 x 40, opaque), img/icon64.png (64 x 64, opaque), txt/crlf.txt ("a\r\nb\r\n"),
+//   txt/bom.txt (a UTF-8 mark and "é") and docs/a.pdf (one empty page).
 namespace TestSupport {
 
 inline QString TestBundleDir()

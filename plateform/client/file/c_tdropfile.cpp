@@ -118,6 +118,23 @@ void C_TDropfile::LoadFile(const QString& path)
     TSTANDIN(QStringLiteral("C_TDropfile::LoadFile(%1)").arg(path));
 }
 
+void C_TDropfile::SetDeployValues(const QString& path, qint32 a, qint32 b, qint32 c, qint32 d)
+{
+    S_TDeployValues values;
+    values.m_a = a;
+    values.m_b = b;
+    values.m_c = c;
+    values.m_d = d;
+    m_deployValues.insert(path, values);
+}
+
+void C_TDropfile::DropFile(const QString& path, qint32 flag, const QPointF& point)
+{
+    const QString where = point.isNull() ? QStringLiteral("null")
+                                         : QString::number(point.x()) + QLatin1Char(',') + QString::number(point.y());
+    TSTANDIN(QStringLiteral("C_TDropfile::DropFile(%1,%2,%3)").arg(path).arg(flag).arg(where));
+}
+
 void C_TDropfile::LoadFileFromProcess()
 {
     QSettings settings(QString::fromLatin1(kPickerOrganisation), QString::fromLatin1(kPickerApplication));

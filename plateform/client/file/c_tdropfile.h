@@ -1,9 +1,12 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPixmap>
+#include <QString>
+#include <QStringList>
 
 class C_TConverter;
 class QDragEnterEvent;
@@ -17,7 +20,8 @@ class QProcess;
 // dialog's answers, screenshots and the last captured picture, and the high-definition page
 // requests of converted documents. Most bodies are stand-ins until dropped files are built:
 // they record their calls in the call trace. Built here: the screenshot (scheduled, taken in
-// the update step), the picker process and its answer, the chosen workbook, RequestHDPage.
+// the update step), the picker process and its answer, the chosen workbook, RequestHDPage,
+// and the deploy values and paths to convert that the scripts' NewDocument fills.
 //
 // Threads: GUI thread only, except what the converters reach (m_converters), which m_mutex
 // guards. Lock order: m_mutex before a converter's own mutex.
@@ -69,9 +73,27 @@ public:
     // from 1 (0 or less: none).
     void RequestHDPage(quint32 itemId, qint32 page);
 
-    // The spreadsheet the user last dropped, offered to the package: a workbook "Load" of
-    // exactly this path opens it where it lies. Empty until one is dropped.
-    QString GetDroppedSpreadsheet() const { return m_droppedSpreadsheet; }
+    // The four values a package deploys a converted document with (TDeployADocument), by the
+    // document's full path; a later call for a path replaces its values.
+    struct S_TDeployValues
+    {
+        qint32 m_a = 0;
+        qint32 m_b = 0;
+        qint32 m_c = 0;
+        qint32 m_d = 0;
+    };
+    void SetDeployValues(const QString& path, qint32 a, qint32 b, qint32 c, qint32 d);
+    const QHash<QString, S_TDeployValues>& GetDeployValues() const { return m_deployValues; }
+    // The documents whose conversion is to be deployed, in the order given.
+    void AddPathToConvert(const QString& path) { m_pathsToConvert << path; }
+    const QStringList& GetPathsToConvert() const { return m_pathsToConvert; }
+
+    // A local file handled as if dropped at the scene point (none for the null point). The
+    // stand-in records "C_TDropfile::DropFile(<path>,<flag>,<x>,<y>)", or "...,null)" for the
+    // null point, and handles nothing.
+    void DropFile(const QString& path, qint32 flag, const QPointF& point);
+    // The spreadsheet the user last dropped while a package ran; empty until then.
+    const QString& GetDroppedSpreadsheet() const { return m_droppedSpreadsheet; }
 
     // The current captured picture.
     QPixmap m_pixmap;
@@ -97,6 +119,8 @@ private:
     QList<quint32> m_cancelled;
     qint64 m_screenShotDue = -1;  // the clock's monotonic ms; -1: none scheduled
     QProcess* m_picker = nullptr;  // a child: made on first use, deleted with this object
+    QHash<QString, S_TDeployValues> m_deployValues;
+    QStringList m_pathsToConvert;
     QString m_droppedSpreadsheet;
 
     QMutex m_mutex;

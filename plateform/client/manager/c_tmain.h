@@ -261,6 +261,7 @@ public:
     C_TSaveAndExport* GetSaveAndExport() const { return m_saveAndExport; }
     C_TAppInterface* GetAppInterface() const { return m_appInterface; }
     C_TDevTools* GetDevTools() const { return m_devTools; }
+    C_TExternalHttp* GetExternalHttp() const { return m_externalHttp; }
     C_TItemManager* GetItemManager() const { return m_itemManager; }
     C_TResourceManager* GetResourceManager() const { return m_resourceManager; }
     // The picture the exports tile behind a table: empty by default, then the custom

@@ -20,6 +20,7 @@
 #include "tinstancecounters.h"
 #include "tlog.h"
 #include "tluacallstack.h"
+#include "tluanames.h"
 #include "tscripteventtypes.h"
 
 #include <QSet>
@@ -54,28 +55,6 @@ lua_State* RunningScriptState()
     C_TPackage* package = packages ? packages->GetCurrentPackage() : nullptr;
     C_TLUABridge* bridge = package ? package->GetScriptBridge() : nullptr;
     return bridge ? bridge->GetLuaState() : nullptr;
-}
-
-// Lua 5.2's reserved words: no name may be one.
-bool IsReservedWord(const QString& name)
-{
-    static const QSet<QString> kWords{"and",   "break", "do",  "else", "elseif", "end",    "false", "for",
-                                      "function", "goto", "if",  "in",   "local",  "nil",    "not",   "or",
-                                      "repeat", "return", "then", "true", "until",  "while"};
-    return kWords.contains(name);
-}
-
-// An ASCII letter or "_", then letters, digits or "_", and no reserved word: the only class
-// names that may be pasted into the constructor's text.
-bool IsPlainLuaName(const QString& name)
-{
-    if (name.isEmpty() || name.at(0).isDigit()) return false;
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
-        if (!ok) return false;
-    }
-    return !IsReservedWord(name);
 }
 
 void PostItemEvent(int type, quint32 itemId, quint64 userId)

@@ -2,6 +2,7 @@
 
 #include "c_olkapp.h"
 #include "c_olkbitmap.h"
+#include "c_olkeditor.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
 #include "c_olkhand.h"
@@ -21,6 +22,7 @@
 #include "c_olkstabiline.h"
 #include "c_olkstream.h"
 #include "c_olkstringlist.h"
+#include "c_olksys.h"
 #include "c_olksynchobjecthybrid.h"
 #include "c_olksynchobjecthybridlist.h"
 #include "c_olktext.h"
@@ -217,6 +219,7 @@ void RegisterScriptClasses()
     RegisterGeometry();
     RegisterCameraAndScene();
     RegisterColor();
+    C_OLKSys::RegisterScriptFunctions();  // 1
     C_OLKApp::RegisterScriptClass();         // 2
     C_OLKSettings::RegisterScriptClass();    // 3
     C_OLKRenderer::RegisterScriptClasses();  // 4
@@ -240,6 +243,7 @@ void RegisterScriptClasses()
     C_OLKHand::RegisterScriptClass();           // 19
     C_OLKUser::RegisterScriptClass();           // 20
     C_OLKEventReceiver::RegisterScriptClass();  // 21
+    C_OLKEditor::RegisterScriptClass();         // 23
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
     C_OLKExcelBook::RegisterScriptClass();      // 43
