@@ -248,9 +248,8 @@ void C_TItemHistory::ForgetItem(quint32 itemId)
 void C_TItemHistory::Clear()
 {
     TASSERT_GUI_THREAD();
+    // The open change stays: a change a script started survives the clearing.
     for (int i = 0; i < kCapacity; ++i) ClearEntry(i, true);
-    delete m_openChange;
-    m_openChange = nullptr;
     m_current = -1;
     m_end = -1;
     SendUndoRedoState();

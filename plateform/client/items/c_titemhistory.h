@@ -44,7 +44,8 @@ public:
     // Frees the newest entry that involves the item and every older one (the item has left
     // the manager).
     void ForgetItem(quint32 itemId);
-    // Frees every entry (deleting the items they left out of the scene) and empties the ring.
+    // Frees every entry (deleting the items they left out of the scene) and empties the ring;
+    // an open change stays open.
     void Clear();
     // Drops what could be redone.
     void DiscardRedo();

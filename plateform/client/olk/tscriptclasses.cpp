@@ -3,12 +3,14 @@
 #include "c_olkbitmap.h"
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
+#include "c_olkhistory.h"
 #include "c_olkinput.h"
 #include "c_olklayer.h"
 #include "c_olklinkline.h"
 #include "c_olkpackage.h"
 #include "c_olkpackagelist.h"
 #include "c_olkrenderer.h"
+#include "c_olkroomlist.h"
 #include "c_olksharedfile.h"
 #include "c_olkshortcut.h"
 #include "c_olkspline.h"
@@ -229,6 +231,8 @@ void RegisterScriptClasses()
     C_OLKSharedFile::RegisterScriptClass();     // 16
     C_OLKShortcut::RegisterScriptClass();       // 18
     C_OLKEventReceiver::RegisterScriptClass();  // 21
+    C_OLKHistory::RegisterScriptClass();        // 22
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
+    C_OLKRoomList::RegisterScriptClass();       // 42
 }
