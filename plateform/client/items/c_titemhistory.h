@@ -74,4 +74,5 @@ private:
     int m_current = -1;
     int m_end = -1;
     C_TSynchItem* m_openChange = nullptr;  // owned
+    bool m_recordingChange = false;        // EndChangeItem is recording the open change
 };

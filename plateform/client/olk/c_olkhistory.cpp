@@ -1,6 +1,7 @@
 #include "c_olkhistory.h"
 
 #include "c_olksynchobject.h"
+#include "c_titem.h"
 #include "c_titemhistory.h"
 #include "c_titemmanager.h"
 #include "c_tmain.h"
@@ -11,9 +12,16 @@
 namespace {
 const QString kHistoryCounter = QStringLiteral("C_OLKHistory");
 
+// The object's item while it is one of the table: an item another user deleted waits for
+// its end outside the manager, and counts as none.
 C_TItem* ItemOf(C_OLKSynchObject* object)
 {
-    return object ? object->GetItem() : nullptr;
+    C_TItem* item = object ? object->GetItem() : nullptr;
+    if (!item) return nullptr;
+    const C_TMain* main = C_TMain::Get();
+    C_TItemManager* items = main ? main->GetItemManager() : nullptr;
+    const quint32 id = item->GetID();
+    return items && items->ItemExists(id) && dynamic_cast<C_TItem*>(items->GetItem(id)) == item ? item : nullptr;
 }
 }  // namespace
 
