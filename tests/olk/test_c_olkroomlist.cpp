@@ -312,3 +312,53 @@ TEST_F(RoomEntries, JoinHandsTheRoomToTheControllerAndTheOptionToTheNextPackage)
     EXPECT_EQ(m_main->GetRoomConnector(), nullptr);
     EXPECT_TRUE(m_peer.Requests("rooms/join").isEmpty());
 }
+
+// Every bound member with each odd value in every argument place: the kit's conversion or
+// error, or the empty result; the state goes on and its stack holds nothing more.
+TEST_F(RoomEntries, OddArgumentsGiveTheKitsAnswerAndNothingBreaks)
+{
+    ASSERT_EQ(Do("l = OLK.RoomList(); l:append(seven); stale = l:at(0); l:clear(); collectgarbage();"
+                 "ODD = {n = 17, nil, true, 0/0, math.huge, -math.huge, -1, 2^31, 2^53 + 1, 2^63, '\\255\\254',"
+                 " 'a\\0b', string.rep('x', 2^20), {}, print, OLK.Color(1, 2, 3, 4), OLK.RoomItem, stale}"),
+              QString());
+    const QStringList members = {
+        "GetID", "GetName", "GetDescription", "GetDescription2", "GetDescription3", "GetPosx", "GetPosy", "GetPosz",
+        "GetCity", "GetCountry", "GetLanguage", "GetOpener", "GetActive", "GetEnterer", "GetOwner", "GetAdmin",
+        "GetAnimator", "GetLinkCreator", "GetSessionID", "GetSessionPackage", "GetSessionUsers", "GetSessionUsersName",
+        "GetSessionUsersAvatar", "GetSessionUsersCount", "GetCatalogs", "GetResFile", "GetKind", "GetOption", "NeedPassword",
+        "SetID:1", "SetName:1", "SetResFile:1", "SetOpener:1", "SetEnterer:0", "SetSessionUsers:1", "SetSessionUsersCount:1",
+        "SetCatalogs:1", "SetOption:1", "Join:2", "CreateLink:3", "OpenAdmin", "Refresh"};
+    m_main->SetConfString(QStringLiteral("Pswd"), QStringLiteral("Secret12"), false);
+    TestSupport::TakeLogLines();
+    for (const QString& member : members) {
+        const QString name = member.section(QLatin1Char(':'), 0, 0);
+        const int arity = member.section(QLatin1Char(':'), 1, 1).toInt();
+        // Each value in each place, the others a plain text; and on the stale copy.
+        const QString chunk = QStringLiteral(
+                                  "local hits = 0\n"
+                                  "for i = 1, ODD.n do\n"
+                                  "  for place = 1, math.max(%2, 1) do\n"
+                                  "    local args = {}\n"
+                                  "    for k = 1, %2 do args[k] = (k == place) and ODD[i] or '2024.05.01 14:30' end\n"
+                                  "    local e = OLK.RoomItem()\n"
+                                  "    pcall(e.%1, e, table.unpack(args, 1, %2))\n"
+                                  "    pcall(seven.%1, ODD[i], table.unpack(args, 1, %2))\n"
+                                  "    hits = hits + 1\n"
+                                  "  end\n"
+                                  "end\n"
+                                  "local ok, message = pcall(stale.%1, stale)\n"
+                                  "return hits, tostring(ok)")
+                                  .arg(name)
+                                  .arg(arity);
+        EXPECT_EQ(Do(chunk), QStringLiteral("%1, \"false\"").arg(17 * qMax(arity, 1))) << member.toStdString();
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    // The list members with the same values.
+    for (const char* member : {"at", "append", "takefirst", "takelast", "clear", "length"})
+        EXPECT_EQ(Do(QStringLiteral("for i = 1, ODD.n do local l2 = OLK.RoomList(); pcall(l2.%1, l2, ODD[i]); pcall(OLK.RoomList.%1, ODD[i], ODD[i]);"
+                                    " l2[ODD[i] or 1] = seven; local _ = l2[ODD[i] or 1] end return 'ok'")
+                         .arg(QLatin1String(member))),
+                  "\"ok\"")
+            << member;
+    EXPECT_TRUE(TestSupport::TakeLogLines().filter(QStringLiteral("Secret12")).isEmpty());
+}
