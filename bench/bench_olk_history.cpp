@@ -40,6 +40,9 @@ C_TItem* ItemOnce()
                             "\nfunction drag(n) for i = 1, n do h:StartChangeObject(o); h:EndChangeObject(o) end end";
     lua_State* L = State();
     if (luaL_dostring(L, code.constData()) != LUA_OK) qFatal("benchmark script failed: %s", lua_tostring(L, -1));
+    // The drag must reach the item: a nil object would measure nothing.
+    if (luaL_dostring(L, "drag(1) return o ~= nil and h:CanUndo()") != LUA_OK || !lua_toboolean(L, -1))
+        qFatal("the benchmark's drag records nothing");
     lua_settop(L, 0);
     return s_item;
 }
