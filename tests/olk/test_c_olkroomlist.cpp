@@ -311,6 +311,23 @@ TEST_F(RoomEntries, JoinHandsTheRoomToTheControllerAndTheOptionToTheNextPackage)
     m_main->ProcessPendingJoins();
     EXPECT_EQ(m_main->GetRoomConnector(), nullptr);
     EXPECT_TRUE(m_peer.Requests("rooms/join").isEmpty());
+
+    // The controller's next pass joins the last entry given: the room's record, then the
+    // join with the password. (The join replaces the script state: nothing runs after it.)
+    m_main->SetConfOption(TConfOption::DEV_MODE, 0, false);
+    EXPECT_EQ(Call("(function() seven.Option = 'arg7'; return seven:Join('P1', 'pw') end)()"), "true");
+    m_main->ProcessPendingJoins();
+    QStringList roomRequests;
+    for (const QJsonObject& r : m_peer.Record()) {
+        const QString endpoint = r.value("endpoint").toString();
+        if (endpoint.startsWith(QLatin1String("rooms/"))) roomRequests << endpoint;
+    }
+    EXPECT_EQ(roomRequests.mid(0, 2), (QStringList{"rooms/get", "rooms/join"}));
+    const QList<QJsonObject> joins = m_peer.Requests("rooms/join");
+    ASSERT_EQ(joins.size(), 1);
+    EXPECT_EQ(joins[0].value("json").toObject().value("password").toString(), "pw");
+    EXPECT_EQ(joins[0].value("json").toObject().value("room_id").toString(), "7");
+    EXPECT_EQ(m_main->GetPackageStartText(), "arg7") << "the argument stays for the package the join starts";
 }
 
 // Every bound member with each odd value in every argument place: the kit's conversion or
