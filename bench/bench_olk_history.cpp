@@ -30,7 +30,9 @@ C_TItem* ItemOnce()
     s_item = new C_TItem(world.manager, kItem);
     s_item->SetType(C_TItem::TypeSprite);
     s_item->SetClass(s_item->GetTypeName());
-    world.manager->AddItem(s_item);
+    // On the table: an item without a parent leaves the manager.
+    s_item->SetParentID(C_TItem::ItemSceneFirst + BenchRenderer::kScene);
+    if (!world.manager->AddItem(s_item)) qFatal("the benchmark item is not the manager's");
     for (quint16 p = 0; p < 50; ++p) {
         C_TProperty* property = s_item->CreateProperty(quint16(5096 + p), I_TProperty::TLong, 1, false);
         if (property) property->SetLong(0, p, true);
@@ -40,8 +42,8 @@ C_TItem* ItemOnce()
                             "\nfunction drag(n) for i = 1, n do h:StartChangeObject(o); h:EndChangeObject(o) end end";
     lua_State* L = State();
     if (luaL_dostring(L, code.constData()) != LUA_OK) qFatal("benchmark script failed: %s", lua_tostring(L, -1));
-    // The drag must reach the item: a nil object would measure nothing.
-    if (luaL_dostring(L, "drag(1) return o ~= nil and h:CanUndo()") != LUA_OK || !lua_toboolean(L, -1))
+    // The drag must reach the item: an object the history refuses would measure nothing.
+    if (luaL_dostring(L, "h:Clear() drag(1) return h:CanUndo()") != LUA_OK || !lua_toboolean(L, -1))
         qFatal("the benchmark's drag records nothing");
     lua_settop(L, 0);
     return s_item;
