@@ -13,6 +13,7 @@
 #include "tguimessagecodes.h"
 #include "tscriptbundles.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <ctime>
@@ -378,4 +379,28 @@ TEST_F(RoomEntries, OddArgumentsGiveTheKitsAnswerAndNothingBreaks)
                   "\"ok\"")
             << member;
     EXPECT_TRUE(TestSupport::TakeLogLines().filter(QStringLiteral("Secret12")).isEmpty());
+}
+
+// The kit's seeded fuzz over History, RoomItem and RoomList, against the fake back end: only
+// the kit's error texts, the stack as high as found, and no stored password in the log.
+TEST_F(RoomEntries, TheSeededFuzzRaisesOnlyTheKitsTexts)
+{
+    QFile errors(qEnvironmentVariable("QELLAN_SOURCE_DIR") + QStringLiteral("/tests/olk/scripts/kit_errors.lua"));
+    QFile fuzz(qEnvironmentVariable("QELLAN_SOURCE_DIR") + QStringLiteral("/tests/olk/scripts/classes_fuzz.lua"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(fuzz.open(QIODevice::ReadOnly));
+    ASSERT_EQ(Do(QString::fromUtf8(errors.readAll())), QString());
+    ASSERT_EQ(Do(QString::fromUtf8(fuzz.readAll())), QString());
+    m_main->SetConfString(QStringLiteral("Pswd"), QStringLiteral("Secret12"), false);
+    TestSupport::TakeLogLines();
+    ASSERT_EQ(Do("unexpected, calls = classesFuzz({"
+                 " History = function() return OLK.History() end,"
+                 " RoomItem = function() local l = OLK.RoomList(); l:append(seven); return l[1] end,"
+                 " RoomList = function() local l = OLK.RoomList(); l:append(seven); l:append(OLK.RoomItem()); return l end,"
+                 "}, nil, 20261228, 12)"),
+              QString());
+    EXPECT_EQ(Call("unexpected"), "\"\"");
+    EXPECT_GT(Call("calls").toInt(), 500);
+    EXPECT_TRUE(TestSupport::TakeLogLines().filter(QStringLiteral("Secret12")).isEmpty());
+    EXPECT_EQ(lua_gettop(L), 0);
 }
