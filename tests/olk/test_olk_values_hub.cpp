@@ -3,11 +3,13 @@
 #include "c_olkapp.h"
 #include "c_olkeditor.h"
 #include "c_olkhand.h"
+#include "c_olkhistory.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
 #include "c_olkqxlsxbook.h"
 #include "c_olkrenderer.h"
 #include "c_olkrenderermapscene.h"
+#include "c_olkroomlist.h"
 #include "c_olksharedfile.h"
 #include "c_olksettings.h"
 #include "c_olkshortcut.h"
@@ -89,6 +91,18 @@ const std::map<QByteArray, QString>& ExpectedMembers()
                                       "setColWidth,setRowHeight")},
         // The deployment editor.
         {"Editor", QStringLiteral("AddDeployment,GetDeployments,LoadPackageFromFile,RemoveDeployment,SavePackageToFile")},
+        // History, RoomItem and RoomList.
+        {"History", QStringLiteral("CanRedo,CanUndo,Clear,DeleteObject,EndChangeObject,NewObject,Redo,StartChangeObject,Undo")},
+        {"RoomItem", QStringLiteral("CreateLink,GetActive,GetAdmin,GetAnimator,GetCatalogs,GetCity,GetCountry,GetDescription,"
+                                    "GetDescription2,GetDescription3,GetEnterer,GetID,GetKind,GetLanguage,GetLinkCreator,"
+                                    "GetName,GetOpener,GetOption,GetOwner,GetPosx,GetPosy,GetPosz,GetResFile,GetSessionID,"
+                                    "GetSessionPackage,GetSessionUsers,GetSessionUsersAvatar,GetSessionUsersCount,"
+                                    "GetSessionUsersName,Join,NeedPassword,OpenAdmin,Refresh,SetActive,SetCatalogs,SetCity,"
+                                    "SetCountry,SetDescription,SetDescription2,SetDescription3,SetEnterer,SetID,SetLanguage,"
+                                    "SetName,SetOpener,SetOption,SetOwner,SetPosx,SetPosy,SetPosz,SetResFile,SetSessionID,"
+                                    "SetSessionPackage,SetSessionUsers,SetSessionUsersAvatar,SetSessionUsersCount,"
+                                    "SetSessionUsersName")},
+        {"RoomList", QStringLiteral("append,at,clear,empty,length,size,takefirst,takelast")},
     };
     return s_members;
 }
@@ -138,6 +152,7 @@ TEST(Hub, EveryClassUnderItsNameWithItsMembers)
         {"PackageList", "OLK::TypeID<class QList<class C_OLKPackage *> >::Name"},
         {"SynchObjectList", "OLK::TypeID<class QList<class C_OLKSynchObject *> >::Name"},
         {"Color", "OLK::TypeID<class QColor>::Name"},
+        {"RoomList", "OLK::TypeID<class QList<class C_OLKRoomItem> >::Name"},
     };
     for (const auto& row : bases)
         EXPECT_TRUE(harness.Eval(QByteArray("OLK.") + row.name).contains(QStringLiteral("\n\tinherits from %1 (").arg(QString::fromUtf8(row.base))))
@@ -297,6 +312,24 @@ const std::vector<S_TClassContract>& Contracts()
         // The deployment editor (made outside a package: no folder, nothing read).
         {"Editor", "class C_OLKEditor", &OLK::TypeID::of<C_OLKEditor>, E_Policy::NoCopy, 0, "OLK.Editor()", "",
          {{"GetDeployments", 0}, {"AddDeployment", 1}, {"RemoveDeployment", 1}, {"SavePackageToFile", 2}, {"LoadPackageFromFile", 1}}},
+        // History, RoomItem and RoomList.
+        {"History", "class C_OLKHistory", &OLK::TypeID::of<C_OLKHistory>, E_Policy::NoCopy, 0, "OLK.History()", "",
+         {{"Undo", 0}, {"Redo", 0}, {"CanUndo", 0}, {"CanRedo", 0}, {"StartChangeObject", 1}, {"EndChangeObject", 1},
+          {"NewObject", 1}, {"DeleteObject", 1}, {"Clear", 0}}},
+        {"RoomItem", "class C_OLKRoomItem", &OLK::TypeID::of<C_OLKRoomItem>, E_Policy::Default, 0, "OLK.RoomItem()", "",
+         {{"GetID", 0}, {"GetName", 0}, {"GetDescription", 0}, {"GetDescription2", 0}, {"GetDescription3", 0},
+          {"GetPosx", 0}, {"GetPosy", 0}, {"GetPosz", 0}, {"GetCity", 0}, {"GetCountry", 0}, {"GetLanguage", 0},
+          {"GetOpener", 0}, {"GetActive", 0}, {"GetEnterer", 0}, {"GetOwner", 0}, {"GetAdmin", 0}, {"GetAnimator", 0},
+          {"GetLinkCreator", 0}, {"GetSessionID", 0}, {"GetSessionPackage", 0}, {"GetSessionUsers", 0},
+          {"GetSessionUsersName", 0}, {"GetSessionUsersAvatar", 0}, {"GetSessionUsersCount", 0}, {"GetCatalogs", 0},
+          {"GetResFile", 0}, {"GetKind", 0}, {"GetOption", 0}, {"SetID", 1}, {"SetName", 1}, {"SetDescription", 1},
+          {"SetDescription2", 1}, {"SetDescription3", 1}, {"SetResFile", 1}, {"SetPosx", 1}, {"SetPosy", 1},
+          {"SetPosz", 1}, {"SetCity", 1}, {"SetCountry", 1}, {"SetLanguage", 1}, {"SetOpener", 1}, {"SetActive", 1},
+          {"SetEnterer", 0}, {"SetOwner", 0}, {"SetSessionID", 1}, {"SetSessionPackage", 1}, {"SetSessionUsers", 1},
+          {"SetSessionUsersName", 1}, {"SetSessionUsersAvatar", 1}, {"SetSessionUsersCount", 1}, {"SetCatalogs", 1},
+          {"SetOption", 1}, {"Join", 2}, {"CreateLink", 3}, {"OpenAdmin", 0}, {"Refresh", 0}, {"NeedPassword", 0}}},
+        {"RoomList", "class C_OLKRoomList", &OLK::TypeID::of<C_OLKRoomList>, E_Policy::Default, 0, "OLK.RoomList()", "",
+         {{"at", 1}, {"takefirst", 0}, {"append", 1}, {"clear", 0}, {"empty", 0}, {"length", 0}, {"size", 0}, {"takelast", 0}}},
     };
     return s_rows;
 }
@@ -401,7 +434,8 @@ TEST(HubContract, RowsComeInTheirOrder)
     const QRegularExpression call(QStringLiteral("\\b(C_OLK\\w+|C_TRoom)::Register\\w+\\(\\);"));
     for (auto it = call.globalMatch(source.mid(body)); it.hasNext();) rows << it.next().captured(1);
     // The rows this tree has: every later one comes after every earlier one in the order.
-    for (const char* built : {"C_OLKApp", "C_OLKSettings", "C_OLKRenderer", "C_OLKShortcut", "C_OLKInput", "C_OLKPackage"})
+    for (const char* built : {"C_OLKApp", "C_OLKSettings", "C_OLKRenderer", "C_OLKShortcut", "C_OLKInput", "C_OLKPackage",
+                              "C_OLKHistory", "C_OLKRoomList"})
         EXPECT_TRUE(rows.contains(QLatin1String(built))) << built;
     int last = -1;
     for (const QString& row : rows) {

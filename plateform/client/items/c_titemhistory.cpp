@@ -129,14 +129,18 @@ void C_TItemHistory::EndChangeItem(C_TItem* item)
     }
     C_TSynchItem* before = m_openChange;
     m_openChange = nullptr;
+    // Until it is recorded the change still counts as started: the recording's first
+    // announcement says it can be undone.
+    m_recordingChange = before != nullptr;
     AddAction(before, after);
+    m_recordingChange = false;
 }
 
 // ---- undo and redo -----------------------------------------------------------------------
 
 quint8 C_TItemHistory::CanUndo() const
 {
-    if (m_openChange) return 1;
+    if (m_openChange || m_recordingChange) return 1;
     if (m_current == -1) return 0;
     if (Previous(m_current) + 1 == m_end) return 0;
     return InUse(m_current) ? 1 : 0;
@@ -248,9 +252,8 @@ void C_TItemHistory::ForgetItem(quint32 itemId)
 void C_TItemHistory::Clear()
 {
     TASSERT_GUI_THREAD();
+    // The open change stays: a change a script started survives the clearing.
     for (int i = 0; i < kCapacity; ++i) ClearEntry(i, true);
-    delete m_openChange;
-    m_openChange = nullptr;
     m_current = -1;
     m_end = -1;
     SendUndoRedoState();

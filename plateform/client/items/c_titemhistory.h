@@ -44,7 +44,8 @@ public:
     // Frees the newest entry that involves the item and every older one (the item has left
     // the manager).
     void ForgetItem(quint32 itemId);
-    // Frees every entry (deleting the items they left out of the scene) and empties the ring.
+    // Frees every entry (deleting the items they left out of the scene) and empties the ring;
+    // an open change stays open.
     void Clear();
     // Drops what could be redone.
     void DiscardRedo();
@@ -73,4 +74,5 @@ private:
     int m_current = -1;
     int m_end = -1;
     C_TSynchItem* m_openChange = nullptr;  // owned
+    bool m_recordingChange = false;        // EndChangeItem is recording the open change
 };

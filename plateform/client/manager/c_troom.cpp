@@ -814,6 +814,11 @@ void C_TRoom::CreateWebcamSnapshot()
 
 QString C_TRoom::CreateLink(const QString& begin, int seconds, const QString& comment)
 {
+    return CreateRoomLink(QString::number(m_roomId), begin, seconds, comment);
+}
+
+QString C_TRoom::CreateRoomLink(const QString& roomId, const QString& begin, int seconds, const QString& comment)
+{
     QDateTime start = QDateTime::fromString(begin, QStringLiteral("yyyy.MM.dd hh:mm"));
     if (!start.isValid()) {
         TLOG_ERROR(QStringLiteral("C_TRoom::CreateLink() > invalid begin date: ") + begin);
@@ -823,8 +828,8 @@ QString C_TRoom::CreateLink(const QString& begin, int seconds, const QString& co
     C_TNoluBE* backEnd = C_TNoluBE::Get();
     if (!backEnd) return QString();
     QString link;
-    const int result =
-        backEnd->CreateRoomLink(QString::number(m_roomId), comment, start, false, start.addSecs(seconds), link);
+    int result = backEnd->CreateRoomLink(roomId, comment, start, false, start.addSecs(seconds), link);
+    if (result == 0 && link.isEmpty()) result = 666;
     if (result != 0) {
         if (C_TMain* main = RoomMain()) main->SendToGUI(TGuiMessage::CORE_LINK_FAILED, result, QString());
         return QString();

@@ -180,6 +180,9 @@ public:
     // A room link from begin ("yyyy.MM.dd hh:mm", local time) for the seconds given; empty
     // on a begin that does not parse (ERROR line, no request) or a back-end error (GUI 93).
     QString CreateLink(const QString& begin, int seconds, const QString& comment);
+    // The same for any room by its id (a room entry's "CreateLink"). A success without a link
+    // counts as the unusable answer 666.
+    static QString CreateRoomLink(const QString& roomId, const QString& begin, int seconds, const QString& comment);
     void Kick(C_OLKUser* user);
     void KickUserID(quint64 id);
     C_OLKUser* GetUserToViewFollow() const { return m_viewFollowId ? FindUser(m_viewFollowId) : nullptr; }

@@ -433,6 +433,18 @@ struct Type<T, std::enable_if_t<std::is_class_v<T>>>
     }
 };
 
+// A result as a copy the script owns and may only read (ReadOnlyCopy, slb_typeid.h).
+template <class T>
+struct Type<ReadOnlyCopy<T>, std::enable_if_t<std::is_class_v<ReadOnlyCopy<T>>>>
+{
+    static int push(lua_State* L, const ReadOnlyCopy<T>& result)
+    {
+        ClassInfo* classInfo = nullptr;
+        if (!FindClass<T>(L, classInfo)) return kRaise;
+        return classInfo->pushConstCopy(L, &result.m_value) ? 1 : kRaise;
+    }
+};
+
 // A const reference to a pointer of a bound class (the element of a pointer list): the
 // object through the pointer conversion; nil or a value that gives none raises the
 // reference error with the pointer type's name.

@@ -183,6 +183,15 @@ bool OLK::ClassInfo::pushCopy(lua_State* L, const void* object)
     return pushInstance(L, m_factory->copy(m_manager, object));
 }
 
+bool OLK::ClassInfo::pushConstCopy(lua_State* L, const void* object)
+{
+    if (!m_factory) return Private::Raise(L, "Can not push a copy of class %s", m_name.c_str()), false;
+    if (!object) return Private::Raise(L, "Can not push copy from NULL of class %s", m_name.c_str()), false;
+    InstanceBase* record = m_factory->copy(m_manager, object);
+    if (record) record->setFlags(record->getFlags() | InstanceBase::kConst);
+    return pushInstance(L, record);
+}
+
 OLK::FuncCall* OLK::ClassInfo::accessor(lua_State* L, const char* prefix, Object** baseMember)
 {
     // The key's text as Lua writes it; a number key stays a number for the handlers (and

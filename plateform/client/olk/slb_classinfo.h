@@ -65,6 +65,9 @@ public:
     bool pushPtr(lua_State* L, void* object);
     bool pushConstPtr(lua_State* L, const void* object);
     bool pushCopy(lua_State* L, const void* object);
+    // An owned copy that only const operations accept: a list element the script may keep
+    // after the list changed or died.
+    bool pushConstCopy(lua_State* L, const void* object);
 
     TypeID typeId() const override;
     Object* castTo(const TypeID& type) override;

@@ -64,6 +64,19 @@ struct TypeName<T&>
 {
     static std::string text() { return TypeName<T>::text() + " &"; }
 };
+// A bound method's result that reaches the script as a copy the script owns and only const
+// operations accept: a list element read without handing out the list's own storage. The
+// script sees it as T.
+template <class T>
+struct ReadOnlyCopy
+{
+    T m_value;
+};
+template <class T>
+struct TypeName<ReadOnlyCopy<T>>
+{
+    static std::string text() { return TypeName<T>::text(); }
+};
 template <class T>
 struct TypeName<QList<T>>
 {

@@ -6,6 +6,7 @@
 #include "c_olkeventreceiver.h"
 #include "c_olkfont.h"
 #include "c_olkhand.h"
+#include "c_olkhistory.h"
 #include "c_olkinput.h"
 #include "c_olklayer.h"
 #include "c_olklinkline.h"
@@ -13,6 +14,7 @@
 #include "c_olkpackagelist.h"
 #include "c_olkqxlsxbook.h"
 #include "c_olkrenderer.h"
+#include "c_olkroomlist.h"
 #include "c_olksettings.h"
 #include "c_olksharedfile.h"
 #include "c_olkshortcut.h"
@@ -243,9 +245,11 @@ void RegisterScriptClasses()
     C_OLKHand::RegisterScriptClass();           // 19
     C_OLKUser::RegisterScriptClass();           // 20
     C_OLKEventReceiver::RegisterScriptClass();  // 21
+    C_OLKHistory::RegisterScriptClass();        // 22
     C_OLKEditor::RegisterScriptClass();         // 23
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
+    C_OLKRoomList::RegisterScriptClass();       // 42
     C_OLKExcelBook::RegisterScriptClass();      // 43
     C_OLKExcelSheet::RegisterScriptClass();     // 44
 }

@@ -1,0 +1,140 @@
+// ctest: one process per case
+// The real program on a display server of its own, at the demo room whose package is the
+// "AppProbe" fixture: once the session starts, the package's scripts read the room and the
+// account's rooms through the application classes, make the room confidential for everyone,
+// ask the back end for a link to the room and open a timed dialog box, whose Yes the test
+// presses with the keyboard. The program then ends on SIGTERM with exit 0, and its log holds
+// none of the world's secrets.
+#include "c_tdemoworld.h"
+#include "c_tdeploymentsettings.h"
+#include "c_tprogramrunner.h"
+#include "c_txvfb.h"
+#include "tchannels.h"
+#include "testsupport.h"
+#include "tpeerprocess.h"
+#include "tscriptbundles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <functional>
+
+namespace DemoAppProbeCheck {
+// Sign-in, join, the package's download and the start of the table on a loaded machine.
+constexpr int kJoinMs = 120000;
+
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = kJoinMs)
+{
+    return TPeerProcess::WaitUntil(condition, timeoutMs);
+}
+
+class DemoAppProbe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A machine without these fails here: the check is part of the suite, not optional.
+        ASSERT_EQ(C_TXvfb::MissingTools().join(QStringLiteral(", ")).toStdString(), "") << "missing";
+        m_out = qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/tests/output/app_probe");
+        QDir(m_out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_out));
+        ASSERT_TRUE(m_world.Start()) << m_world.ErrorText().toStdString();
+        ASSERT_TRUE(m_world.UseDeployment()) << m_world.ErrorText().toStdString();
+        QFile bundle(TestSupport::TestBundleDir() + QStringLiteral("AppProbe.dat"));
+        ASSERT_TRUE(bundle.open(QIODevice::ReadOnly)) << bundle.fileName().toStdString();
+        C_TBackendPeer& backend = m_world.Backend();
+        ASSERT_TRUE(backend.StoreBundle(QStringLiteral("AppProbe"), QStringLiteral("1.0.0"), bundle.readAll()));
+        ASSERT_TRUE(backend.SetRoomFields(QStringLiteral("42"), {{"package_key", "AppProbe"}}));
+    }
+
+    // "KEY=value" of every event-log entry the back end received.
+    QStringList LogEntries()
+    {
+        QStringList out;
+        for (const QJsonObject& r : m_world.Backend().Requests(QStringLiteral("logs"))) {
+            const QJsonObject log = r.value(QStringLiteral("json")).toObject().value(QStringLiteral("log")).toObject();
+            out << log.value(QStringLiteral("key")).toString() + QLatin1Char('=') + log.value(QStringLiteral("value")).toString();
+        }
+        return out;
+    }
+    // The channels on which the room peer received SESSION_UPDATE_BY_MASTER with that secrecy.
+    QList<int> SecrecyChannels(int secrecy)
+    {
+        QList<int> channels;
+        for (int channel : {TChannel::kLogical, TChannel::kAudio, TChannel::kVideo, TChannel::kFile})
+            for (const QJsonObject& r : m_world.Rooms().Frames(81, channel))
+                if (r.value(QStringLiteral("fields")).toObject().value(QStringLiteral("secrecy")).toInt() == secrecy) {
+                    channels << channel;
+                    break;
+                }
+        return channels;
+    }
+
+    QString m_out;
+    C_TDemoWorld m_world;
+};
+
+// Needs the App and Room script classes, which come with the application object's work:
+// enabled once both are in the tree.
+TEST_F(DemoAppProbe, DISABLED_TheProbeReadsTheRoomMakesALinkAndHearsTheDialogsAnswer)
+{
+    C_TXvfb display;
+    QString error;
+    ASSERT_TRUE(display.Start(error)) << error.toStdString();
+    const QString home = TestSupport::HomeDir() + QStringLiteral("/app-probe-home");
+    ASSERT_TRUE(m_world.PrepareHome(home, true)) << m_world.ErrorText().toStdString();
+    C_TProgramRunner runner(home);
+    runner.SetEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    runner.SetEnvironment(QStringLiteral("DISPLAY"), display.Display());
+    runner.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    runner.SetEnvironment(QStringLiteral("QELLAN_DEPLOYMENT_JSON"), m_world.DeploymentPath());
+    const int program = runner.Start({QStringLiteral("qellan://?code=") + C_TDemoWorld::RoomCode()});
+    ASSERT_GT(runner.ProcessId(program), 0);
+    const auto context = [&] { return runner.ReadLog().right(6000).toStdString(); };
+
+    // The link line comes after the room, the rooms and the password were logged.
+    ASSERT_TRUE(runner.WaitForLogLine(QStringLiteral("probe link "), kJoinMs)) << context();
+    const QList<QJsonObject> links = m_world.Backend().Requests(QStringLiteral("rooms/linkcreate"), QStringLiteral("POST"));
+    ASSERT_EQ(links.size(), 1) << context();
+    const QJsonObject asked = links[0].value(QStringLiteral("json")).toObject();
+    EXPECT_EQ(asked.value(QStringLiteral("room_id")).toString(), "42");
+    EXPECT_EQ(asked.value(QStringLiteral("comment")).toString(), "probe");
+
+    // The secrecy reached the back end's log and every channel of the room server.
+    EXPECT_TRUE(Eventually([&] { return LogEntries().contains(QStringLiteral("CONFIDENTIAL=2")); }))
+        << LogEntries().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(Eventually([&] { return SecrecyChannels(2).size() == 4; })) << context();
+
+    // The dialog box: found by its title, pictured, and answered with Yes, its default.
+    QString box;
+    ASSERT_TRUE(Eventually([&] {
+        box = display.FindWindow(QStringLiteral("^") + QRegularExpression::escape(QStringLiteral("Qellan - probe")) + QStringLiteral("$"));
+        return !box.isEmpty();
+    }))
+        << context();
+    EXPECT_TRUE(display.Import(box, m_out + QStringLiteral("/dialog.png")));
+    int focused = -1;
+    display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}, &focused);
+    EXPECT_EQ(focused, 0);
+    int pressed = -1;
+    display.Xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")}, &pressed);
+    EXPECT_EQ(pressed, 0);
+    const QRegularExpression answered(QStringLiteral("probe dialog \\d+ 4"));
+    EXPECT_TRUE(Eventually([&] { return answered.match(runner.ReadLog()).hasMatch(); })) << context();
+
+    const QString log = runner.ReadLog();
+    const QRegularExpression link(QStringLiteral("probe link https://") + QRegularExpression::escape(C_TDeploymentSettings::GetWebManagerHost()) +
+                                  QStringLiteral("/weblink\\?link=https://127\\.0\\.0\\.1/link/L\\d+"));
+    for (const char* line : {"probe me demo", "probe rooms 1", "probe pswd []"})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line << "\n" << context();
+    EXPECT_TRUE(link.match(log).hasMatch()) << context();
+
+    ASSERT_EQ(runner.Signal(program, SIGTERM), 0) << context();
+    const QString last = runner.ReadLog();
+    for (const QString& secret : C_TDemoWorld::Secrets())
+        EXPECT_FALSE(last.contains(secret)) << "the log holds " << secret.toStdString();
+}
+}  // namespace DemoAppProbeCheck
