@@ -3,6 +3,7 @@
 // items went away.
 #include "c_olkrenderer.h"
 #include "c_tolkrendererworld.h"
+#include "slb.h"
 
 #include <cmath>
 

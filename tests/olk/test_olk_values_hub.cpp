@@ -1,5 +1,7 @@
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
+#include "c_olkbitmap.h"
+#include "c_olkfont.h"
 #include "c_olkinput.h"
 #include "c_olkpackage.h"
 #include "c_olkrenderer.h"
@@ -162,6 +164,13 @@ const std::vector<S_TClassContract>& Contracts()
          {{"GetKeyModifier", 0}, {"ShowVirtualKeyboard", 1}, {"HideVirtualKeyboard", 0}}},
         {"Package", "class C_OLKPackage", &OLK::TypeID::of<C_OLKPackage>, E_Policy::NoCopy, -1, "OLK.Values.PackageA()", "",
          {{"SetName", 1}, {"GetName", 0}, {"SetKey", 1}, {"GetKey", 0}, {"SetDescription", 1}, {"GetDescription", 0}}},
+        // The resource wrappers Bitmap and Font, with the resource base's members.
+        {"Bitmap", "class C_OLKBitmap", &OLK::TypeID::of<C_OLKBitmap>, E_Policy::NoCopyNoDestroy, 1, "OLK.Bitmap(0)", "0",
+         {{"Initialize", 5}, {"InitializeRound", 5}, {"InitSubBitmap", 6}, {"InitPatch9Bitmap", 10}, {"GetWidth", 0},
+          {"GetHeight", 0}, {"IsSubImage", 0}, {"GetSubrect", 0}, {"GetPatch9", 0}, {"DisableAlphaTest", 0},
+          {"GetFileName", 0}, {"GetID", 0}, {"SetID", 1}, {"GetType", 0}, {"GetLocation", 0}}},
+        {"Font", "class C_OLKFont", &OLK::TypeID::of<C_OLKFont>, E_Policy::NoCopyNoDestroy, 2, "OLK.Font('verdana', 12)",
+         "'verdana', 12", {{"GetName", 0}, {"GetSize", 0}, {"GetID", 0}, {"SetID", 1}}},
     };
     return s_rows;
 }
