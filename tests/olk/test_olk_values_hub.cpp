@@ -39,6 +39,9 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"Shortcut", QString()},
         {"Input", QStringLiteral("GetKeyModifier,HideVirtualKeyboard,ShowVirtualKeyboard")},
         {"Package", QStringLiteral("GetDescription,GetKey,GetName,SetDescription,SetKey,SetName")},
+        {"Bitmap", QStringLiteral("DisableAlphaTest,GetFileName,GetHeight,GetID,GetLocation,GetPatch9,GetSubrect,GetType,"
+                                  "GetWidth,InitPatch9Bitmap,InitSubBitmap,Initialize,InitializeRound,IsSubImage,SetID")},
+        {"Font", QStringLiteral("GetID,GetName,GetSize,SetID")},
     };
     return s_members;
 }
@@ -50,6 +53,8 @@ QByteArray Made(const QByteArray& name)
     if (name == "Package") return "OLK.Values.PackageA()";
     if (name == "MapRendererScene") return "OLK.Renderer():GetScene()";
     if (name == "Shortcut") return "OLK.Shortcut('Ctrl+S')";
+    if (name == "Bitmap") return "OLK.Bitmap(0)";
+    if (name == "Font") return "OLK.Font('verdana', 12)";
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
 }
 
