@@ -196,6 +196,12 @@ TEST_F(Bitmap, RoundingCutsTheCornersAndTheAlphaTestCanBeTurnedOff)
     const QImage image = texture->toImage();
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(32, 16)), 255);
+    // The rounding is a radius of 8 pixels: the corner's pixel (1, 1) lies outside it, the
+    // edges' middles inside.
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(62, 30)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(32, 0)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(0, 16)), 255);
 
     ASSERT_EQ(Run("b = OLK.Bitmap(0) b:Initialize('card', 'TPackage', 'img/card.png', false, false)"
                   " s = OLK.Bitmap(0) s:InitSubBitmap(b, 0, 0, 8, 8, 'sub')"),
