@@ -1,7 +1,9 @@
 // The registration hub: every class it describes, under its name, with its members, the
 // same after every new state.
 #include "c_olkapp.h"
+#include "c_olkbitmap.h"
 #include "c_olkeditor.h"
+#include "c_olkfont.h"
 #include "c_olkhand.h"
 #include "c_olkhistory.h"
 #include "c_olkinput.h"
@@ -103,6 +105,9 @@ const std::map<QByteArray, QString>& ExpectedMembers()
                                     "SetSessionPackage,SetSessionUsers,SetSessionUsersAvatar,SetSessionUsersCount,"
                                     "SetSessionUsersName")},
         {"RoomList", QStringLiteral("append,at,clear,empty,length,size,takefirst,takelast")},
+        {"Bitmap", QStringLiteral("DisableAlphaTest,GetFileName,GetHeight,GetID,GetLocation,GetPatch9,GetSubrect,GetType,"
+                                  "GetWidth,InitPatch9Bitmap,InitSubBitmap,Initialize,InitializeRound,IsSubImage,SetID")},
+        {"Font", QStringLiteral("GetID,GetName,GetSize,SetID")},
     };
     return s_members;
 }
@@ -120,6 +125,8 @@ QByteArray Made(const QByteArray& name)
     if (name == "MapRendererScene") return "OLK.Renderer():GetScene()";
     if (name == "Shortcut") return "OLK.Shortcut('Ctrl+S')";
     if (name == "ExcelSheet") return kExcelSheetMade;
+    if (name == "Bitmap") return "OLK.Bitmap(0)";
+    if (name == "Font") return "OLK.Font('verdana', 12)";
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
 }
 
@@ -330,6 +337,13 @@ const std::vector<S_TClassContract>& Contracts()
           {"SetOption", 1}, {"Join", 2}, {"CreateLink", 3}, {"OpenAdmin", 0}, {"Refresh", 0}, {"NeedPassword", 0}}},
         {"RoomList", "class C_OLKRoomList", &OLK::TypeID::of<C_OLKRoomList>, E_Policy::Default, 0, "OLK.RoomList()", "",
          {{"at", 1}, {"takefirst", 0}, {"append", 1}, {"clear", 0}, {"empty", 0}, {"length", 0}, {"size", 0}, {"takelast", 0}}},
+        // The resource wrappers Bitmap and Font, with the resource base's members.
+        {"Bitmap", "class C_OLKBitmap", &OLK::TypeID::of<C_OLKBitmap>, E_Policy::NoCopyNoDestroy, 1, "OLK.Bitmap(0)", "0",
+         {{"Initialize", 5}, {"InitializeRound", 5}, {"InitSubBitmap", 6}, {"InitPatch9Bitmap", 10}, {"GetWidth", 0},
+          {"GetHeight", 0}, {"IsSubImage", 0}, {"GetSubrect", 0}, {"GetPatch9", 0}, {"DisableAlphaTest", 0},
+          {"GetFileName", 0}, {"GetID", 0}, {"SetID", 1}, {"GetType", 0}, {"GetLocation", 0}}},
+        {"Font", "class C_OLKFont", &OLK::TypeID::of<C_OLKFont>, E_Policy::NoCopyNoDestroy, 2, "OLK.Font('verdana', 12)",
+         "'verdana', 12", {{"GetName", 0}, {"GetSize", 0}, {"GetID", 0}, {"SetID", 1}}},
     };
     return s_rows;
 }

@@ -47,13 +47,19 @@ void C_OLKResource::operator delete(void* block) noexcept
 
 C_TResource* C_OLKResource::GetResource() const
 {
-    return WrappedResource(m_id);
+    // A resource that has gone is no fault of the call: the manager's warning is for ids
+    // that never named one.
+    C_TMain* main = C_TMain::Get();
+    I_TResourceManager* resources = main ? main->GetResourceManager() : nullptr;
+    return resources && m_id && resources->HasResource(m_id) ? resources->GetResource(m_id) : nullptr;
 }
 
 quint32 C_OLKResource::GetID() const
 {
     return GetResource() ? m_id : 0;
 }
+
+void C_OLKResource::SetID(quint32) {}
 
 qint32 C_OLKResource::GetType() const
 {
@@ -70,16 +76,15 @@ qint32 C_OLKResource::GetLocation() const
 bool C_OLKResource::Attach(quint32 id)
 {
     TASSERT_GUI_THREAD();
-    C_TResource* resource = WrappedResource(id);
-    if (!resource) return false;
-    if (resource->GetObject() == this) return true;
-    // Whoever owned the wrapper lets it go without deleting it: the new resource owns it now.
-    if (C_TResource* earlier = GetResource(); earlier && earlier->GetObject() == this)
-        earlier->TakeObject();
-    else
-        C_TStateOwnedHybrids::ForgetObject(this);
-    m_id = resource->GetID();
-    resource->SetObject(this);
+    C_TResource* next = WrappedResource(id);
+    if (!next || next->GetID() != id) return false;
+    if (next->GetObject() == this) return true;
+    // The earlier resource must not delete a wrapper that now belongs to another one.
+    if (C_TResource* current = GetResource(); current && current->GetObject() == this) current->TakeObject();
+    m_id = id;
+    next->SetObject(this);
+    // From now on the resource deletes it, not the script state that may have held it.
+    C_TStateOwnedHybrids::ForgetObject(this);
     return true;
 }
 

@@ -6,9 +6,10 @@
 
 class C_TResource;
 
-// The base of the script wrappers of resources ("Bitmap", "Stream", "Font"). A stand-in until
-// the document classes are built: it holds the resource's id and attaches itself as the
-// resource's object, and does no more.
+// The base of the script wrappers of resources ("Bitmap", "Stream", "Font"): a wrapper names
+// one resource by id, looks it up at every call (so one whose resource has gone answers as
+// without a resource) and is that resource's object, the only link from a resource back to
+// script space.
 //
 // Lifetime: the resource owns the wrapper attached to it and deletes it with itself; a
 // script value of a deleted wrapper then raises "Invalid object for this method". A wrapper
@@ -28,8 +29,8 @@ public:
 
     // The resource's id; 0 without resource.
     quint32 GetID() const;
-    // Scripts cannot change a resource's id.
-    void SetID(quint32) {}
+    // Ids are the resource model's: a script cannot change one.
+    void SetID(quint32 id);
     // The resource's kind and location kind (I_TResource's numbers); 0 without resource.
     qint32 GetType() const;
     qint32 GetLocation() const;
@@ -43,9 +44,9 @@ public:
 protected:
     // Takes the resource of that id and attaches itself to it.
     explicit C_OLKResource(quint32 id);
-    // Wraps the resource of that id instead (a new resource an initialiser made): the earlier
-    // resource stops naming the wrapper as its object, and the new one owns it. False, with
-    // the wrapper unchanged, when the id names no resource.
+    // Becomes the object of the resource of that id (a new one an initialiser made), leaving
+    // the resource it wrapped before: that one stops naming it. False, and nothing changed,
+    // without such a resource.
     bool Attach(quint32 id);
 
 private:

@@ -43,7 +43,7 @@ QString C_OLKText::GetText() const
 
 void C_OLKText::SetFont(C_OLKFont* font)
 {
-    if (font) P::WriteString(GetItem(), kTextFont, font->GetName());
+    if (font) P::WriteString(GetItem(), kTextFont, font->GetResourceName());
 }
 
 C_OLKFont* C_OLKText::GetFont() const

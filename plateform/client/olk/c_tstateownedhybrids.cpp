@@ -9,11 +9,17 @@ namespace StateOwnedHybrids {
 const char* const kKey = "Qellan_StateOwnedHybrids";
 }  // namespace StateOwnedHybrids
 
-QHash<lua_State*, QList<C_TStateOwnedHybrids::S_Owned>>& C_TStateOwnedHybrids::Adopted()
+QHash<lua_State*, QMap<quint64, C_TStateOwnedHybrids::S_Owned>>& C_TStateOwnedHybrids::Adopted()
 {
     // Never destroyed: what a state still open at exit owns stays reachable through it.
-    static auto* s_adopted = new QHash<lua_State*, QList<S_Owned>>();
+    static auto* s_adopted = new QHash<lua_State*, QMap<quint64, S_Owned>>();
     return *s_adopted;
+}
+
+QHash<const void*, QPair<lua_State*, quint64>>& C_TStateOwnedHybrids::Places()
+{
+    static auto* s_places = new QHash<const void*, QPair<lua_State*, quint64>>();
+    return *s_places;
 }
 
 void C_TStateOwnedHybrids::Adopt(lua_State* L, OLK::HybridBase* hybrid)
@@ -35,8 +41,8 @@ void C_TStateOwnedHybrids::Adopt(lua_State* thread, const S_Owned& owned)
     lua_State* L = lua_tothread(thread, -1);
     lua_pop(thread, 1);
     if (!L) return;
-    QList<S_Owned>& hybrids = Adopted()[L];
-    if (hybrids.contains(owned)) return;
+    if (Places().contains(owned.object)) return;
+    QMap<quint64, S_Owned>& hybrids = Adopted()[L];
     if (hybrids.isEmpty()) {
         // [] -> []: the marker, once per state, holding the state it belongs to.
         lua_getfield(L, LUA_REGISTRYINDEX, StateOwnedHybrids::kKey);
@@ -51,13 +57,20 @@ void C_TStateOwnedHybrids::Adopt(lua_State* thread, const S_Owned& owned)
             lua_setfield(L, LUA_REGISTRYINDEX, StateOwnedHybrids::kKey);
         }
     }
-    hybrids.append(owned);
+    static quint64 s_next = 0;
+    const quint64 place = ++s_next;
+    hybrids.insert(place, owned);
+    Places().insert(owned.object, qMakePair(L, place));
 }
 
 void C_TStateOwnedHybrids::Forget(const void* object)
 {
-    for (auto it = Adopted().begin(); it != Adopted().end(); ++it)
-        if (it->removeAll(S_Owned{object, nullptr}) > 0) return;
+    const auto found = Places().constFind(object);
+    if (found == Places().constEnd()) return;
+    const auto [L, place] = found.value();
+    Places().erase(found);
+    const auto state = Adopted().find(L);
+    if (state != Adopted().end()) state->remove(place);
 }
 
 int C_TStateOwnedHybrids::Collect(lua_State* L)
@@ -65,7 +78,8 @@ int C_TStateOwnedHybrids::Collect(lua_State* L)
     auto* state = static_cast<lua_State**>(lua_touserdata(L, 1));
     if (!state) return 0;
     // Taken first: each destructor's Forget then finds nothing to remove.
-    const QList<S_Owned> owned = Adopted().take(*state);
+    const QMap<quint64, S_Owned> owned = Adopted().take(*state);
+    for (const S_Owned& entry : owned) Places().remove(entry.object);
     for (const S_Owned& entry : owned) entry.destroy(entry.object);
     return 0;
 }

@@ -2,7 +2,8 @@
 #include "i_tresource.h"
 
 #include <QHash>
-#include <QList>
+#include <QMap>
+#include <QPair>
 
 struct lua_State;
 
@@ -37,6 +38,10 @@ private:
     static void Forget(const void* object);
     // "__gc" of the state's marker: [userdata] -> []
     static int Collect(lua_State* L);
-    // By main state; guarded by the GUI thread.
-    static QHash<lua_State*, QList<S_Owned>>& Adopted();
+    // By main state, in the order of adoption (deleted in that order); a script that makes a
+    // wrapper every frame gives a state tens of thousands, so adopting and forgetting one
+    // never walks them. Guarded by the GUI thread.
+    static QHash<lua_State*, QMap<quint64, S_Owned>>& Adopted();
+    // Each adopted object's state and place in its order.
+    static QHash<const void*, QPair<lua_State*, quint64>>& Places();
 };

@@ -53,12 +53,12 @@ void RoundCorners(QPixmap& texture, qint16 cornerRounding)
     QBitmap corners(texture.size());
     corners.clear();
     QPainter painter(&corners);
-    painter.setPen(Qt::color1);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::color1);
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    painter.drawRoundRect(QRect(QPoint(0, 0), texture.size()), rounding, rounding);
-    QT_WARNING_POP
+    // The rounding is a radius in pixels (hence the cap at half the smaller side), not the
+    // percentage the old drawRoundRect read it as, which cut a 16-pixel rounding of a 64-pixel
+    // picture to 5 pixels.
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(texture.size())), rounding, rounding, Qt::AbsoluteSize);
     painter.end();
     texture.setMask(corners);
 }

@@ -1,5 +1,5 @@
--- The demo world's table package. It draws nothing of its own: the table's items come from
--- the room server. Each entry function gives the answer that lets the program go on: true
+-- The demo world's table package. It draws one card of its own, a rounded picture of the
+-- package left of the table's boxes; the table's items come from the room server. Each entry function gives the answer that lets the program go on: true
 -- where the program reads a truth, 0 where it reads a document number.
 
 function TInitLocal(startText)
@@ -11,6 +11,14 @@ function TInitGlobalRes(savedTable)
 end
 
 function TInitGlobal(savedTable)
+  local b = OLK.Bitmap(0)
+  b:InitializeRound("demo_card", "TPackage", "card.png", false, 16)
+  local card = OLK.Sprite(0, false)
+  TSetParent(card:GetID(), 65)
+  card:SetPos(-300, 0, 20)
+  card:SetSize(100, 100)
+  card:SetBitmap(b)
+  TLog("DemoTable card " .. b:GetID())
   return true
 end
 
