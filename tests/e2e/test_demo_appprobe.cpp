@@ -77,9 +77,7 @@ protected:
     C_TDemoWorld m_world;
 };
 
-// Needs the App and Room script classes, which come with the application object's work:
-// enabled once both are in the tree.
-TEST_F(DemoAppProbe, DISABLED_TheProbeReadsTheRoomMakesALinkAndHearsTheDialogsAnswer)
+TEST_F(DemoAppProbe, TheProbeReadsTheRoomMakesALinkAndHearsTheDialogsAnswer)
 {
     C_TXvfb display;
     QString error;

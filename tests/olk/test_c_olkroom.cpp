@@ -129,7 +129,6 @@ TEST_F(C_TOlkRoomTest, RequestsAndMessages)
 // The room's entry crosses as a RoomItem of the script's own: a copy out, a copy in.
 TEST_F(C_TOlkRoomTest, TheEntryIsACopy)
 {
-    if (Eval("OLK.RoomItem") == "nil") GTEST_SKIP() << "RoomItem is registered with the room list";
     ASSERT_EQ(Run("e = room:GetInfo(); e:SetOption('o')"), QString());
     EXPECT_EQ(Eval("room:GetInfo():GetOption()"), "");
     ASSERT_EQ(Run("room:SetInfo(e); e:SetOption('p')"), QString());

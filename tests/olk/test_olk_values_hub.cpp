@@ -74,7 +74,7 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"App", QStringLiteral("AllowExportMeeting,ChoosePackage,ConfSave,CreateJoinDeviceQRCode,DisableSaveMeeting,"
                                "ExportRoom,ExportZoneToPixmap,FlashWebcamClose,GetCssDefined,GetCurrentPackage,GetDevMode,"
                                "GetIntConf,GetMyPrivateRoom,GetNbSaves,GetOLKObject,GetPackageTranslatedName,GetPackages,"
-                               "GetRenderer,GetRoom,GetRoomCode,GetSettings,GetStringConf,GetSystemTime,GetUp,"
+                               "GetRenderer,GetRoom,GetRoomCode,GetRoomsList,GetSettings,GetStringConf,GetSystemTime,GetUp,"
                                "GetUserRights,IntConfExists,IsBOPlugged,IsExternalGuest,IsInPackageDev,IsLogged,IsOnline,"
                                "IsPackageUpdater,IsSpeaking,IsVisioDevice,LoadProject,NoQuitPopup,OpenImagesBrowser,"
                                "OpenSSoPage,RemoveIntConf,RemoveStringConf,SetBOPlugged,SetBackgroundTile,SetIntConf,"
@@ -289,7 +289,7 @@ const std::vector<S_TClassContract>& Contracts()
         // The application classes App and Settings.
         {"App", "class C_OLKApp", &OLK::TypeID::of<C_OLKApp>, E_Policy::NoCopy, 0, "OLK.App()", "",
          {{"SetRenderer", 0}, {"GetRenderer", 0}, {"GetRoom", 0}, {"GetNbSaves", 0}, {"GetPackages", 0},
-          {"GetMyPrivateRoom", 0}, {"SetStringConf", 2}, {"GetStringConf", 1}, {"RemoveStringConf", 1},
+          {"GetRoomsList", 0}, {"GetMyPrivateRoom", 0}, {"SetStringConf", 2}, {"GetStringConf", 1}, {"RemoveStringConf", 1},
           {"StringConfExists", 1}, {"SetIntConf", 2}, {"GetIntConf", 1}, {"RemoveIntConf", 1}, {"IntConfExists", 1},
           {"ConfSave", 0}, {"IsInPackageDev", 0}, {"SetSettings", 0}, {"DisableSaveMeeting", 0},
           {"AllowExportMeeting", 0}, {"NoQuitPopup", 0}, {"IsPackageUpdater", 0}, {"IsExternalGuest", 0},

@@ -287,6 +287,11 @@ QList<C_OLKRoomItem> C_OLKApp::ReadRoomsList() const
     return list;
 }
 
+C_OLKRoomList C_OLKApp::GetRoomsList() const
+{
+    return C_OLKRoomList(ReadRoomsList());
+}
+
 C_OLKRoomItem C_OLKApp::GetMyPrivateRoom() const
 {
     for (const C_OLKRoomItem& item : ReadRoomsList())
@@ -632,7 +637,7 @@ void C_OLKApp::RegisterScriptClass()
         .set("GetRoom", &C_OLKApp::GetRoom)
         .set("GetNbSaves", &C_OLKApp::GetNbSaves)
         .set("GetPackages", &C_OLKApp::GetPackages)
-        // "GetRoomsList" binds here once "RoomList" is a list of entries (ReadRoomsList).
+        .set("GetRoomsList", &C_OLKApp::GetRoomsList)
         .set("GetMyPrivateRoom", &C_OLKApp::GetMyPrivateRoom)
         .set("SetStringConf", &C_OLKApp::SetStringConf)
         .set("GetStringConf", &C_OLKApp::GetStringConf)

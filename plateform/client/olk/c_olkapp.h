@@ -1,6 +1,7 @@
 #pragma once
 #include "c_olkpackagelist.h"
 #include "c_olkroomitem.h"
+#include "c_olkroomlist.h"
 #include "i_olk.h"
 #include "slb_typeid.h"
 
@@ -40,6 +41,8 @@ public:
     // the logo's stamp changed, and an empty option.
     QList<C_OLKRoomItem> ReadRoomsList() const;
     // The first kind-0 room the user owns; one whose ID is "NULL" when there is none.
+    // The user's rooms as a list the script owns (the refresh rule of ReadRoomsList).
+    C_OLKRoomList GetRoomsList() const;
     C_OLKRoomItem GetMyPrivateRoom() const;
 
     void SetStringConf(const QString& key, const QString& value);
