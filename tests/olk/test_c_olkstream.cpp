@@ -13,6 +13,7 @@
 
 #include <QSize>
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace OlkStreamTest {
@@ -53,8 +54,11 @@ protected:
     static QStringList SourceCalls()
     {
         QStringList out;
+        // The stand-ins' state queries trace too; what a stream asks of its source is left out.
+        static const QRegularExpression query(QStringLiteral("::(IsCapturing|GetCaptureWidth|GetCaptureHeight|IsRunning)\\("));
         for (const QString& entry : TestSupport::Trace())
-            if (entry.startsWith(QLatin1String("C_TVideoCaptureDevice::")) || entry.startsWith(QLatin1String("C_TBitmapStream::"))
+            if (query.match(entry).hasMatch()) continue;
+            else if (entry.startsWith(QLatin1String("C_TVideoCaptureDevice::")) || entry.startsWith(QLatin1String("C_TBitmapStream::"))
                 || entry == QStringLiteral("C_TEventManager::PostEvent(%1,0)").arg(int(TScriptEvent::AppShareStatus)))
                 out << entry;
         TestSupport::TraceRecorder().Clear();

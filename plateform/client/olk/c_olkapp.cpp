@@ -101,13 +101,21 @@ QString AppPackageResource(const QString& file)
     return (paths ? paths->GetPackageResourcePath(AppRunningPackageName()) : QString()) + file;
 }
 
+// The scripts' button flags, one bit each.
+enum E_TAppButtonFlag : int {
+    kAppButtonOk = 1,
+    kAppButtonCancel = 2,
+    kAppButtonYes = 4,
+    kAppButtonNo = 8,
+};
+
 QMessageBox::StandardButton AppButtonOfFlag(int flag)
 {
     switch (flag) {
-    case 1: return QMessageBox::Ok;
-    case 2: return QMessageBox::Cancel;
-    case 4: return QMessageBox::Yes;
-    case 8: return QMessageBox::No;
+    case kAppButtonOk: return QMessageBox::Ok;
+    case kAppButtonCancel: return QMessageBox::Cancel;
+    case kAppButtonYes: return QMessageBox::Yes;
+    case kAppButtonNo: return QMessageBox::No;
     default: return QMessageBox::NoButton;
     }
 }

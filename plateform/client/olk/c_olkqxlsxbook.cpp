@@ -332,6 +332,16 @@ void C_OLKExcelSheet::setRowHeight(int row, int height)
     if (Inside(row, 0)) m_sheet->setRowHeight(Row(row), Row(row), height);
 }
 
+// The six cell formats a script names by number.
+enum E_TCellFormat : int {
+    kCellFormatBordered = 1,  // thin border
+    kCellFormatHeader = 2,    // thin border, light blue fill, bold
+    kCellFormatAlert = 3,     // medium red border, bold
+    kCellFormatBoldRed = 4,   // bold red text
+    kCellFormatNote = 5,      // italic dark grey text
+    kCellFormatGood = 6,      // dark green text on light green
+};
+
 void C_OLKExcelSheet::SetCellFormat(int row, int column, int kind)
 {
     if (!Inside(row, column)) return;
@@ -339,30 +349,30 @@ void C_OLKExcelSheet::SetCellFormat(int row, int column, int kind)
     const QColor white(255, 255, 255);
     QXlsx::Format format;
     switch (kind) {
-    case 1:
+    case kCellFormatBordered:
         format.setBorderStyle(QXlsx::Format::BorderThin);
         break;
-    case 2:
+    case kCellFormatHeader:
         format.setBorderStyle(QXlsx::Format::BorderThin);
         format.setFillPattern(QXlsx::Format::PatternSolid);
         format.setPatternBackgroundColor(QColor(153, 204, 255));
         format.setPatternForegroundColor(white);
         format.setFontBold(true);
         break;
-    case 3:
+    case kCellFormatAlert:
         format.setBorderStyle(QXlsx::Format::BorderMedium);
         format.setFontBold(true);
         format.setBorderColor(red);
         break;
-    case 4:
+    case kCellFormatBoldRed:
         format.setFontBold(true);
         format.setFontColor(red);
         break;
-    case 5:
+    case kCellFormatNote:
         format.setFontItalic(true);
         format.setFontColor(QColor(64, 64, 64));
         break;
-    case 6:
+    case kCellFormatGood:
         format.setFontColor(QColor(0, 97, 0));
         format.setFillPattern(QXlsx::Format::PatternSolid);
         format.setPatternBackgroundColor(QColor(198, 239, 206));

@@ -25,5 +25,6 @@ void C_TBitmapStream::Start(quint32 resourceId)
 
 bool C_TBitmapStream::IsRunning() const
 {
+    TSTANDIN(QStringLiteral("C_TBitmapStream::IsRunning(%1)").arg(m_kind));
     return m_kind == kScreenShare && C_TArmedAnswers::Answer<bool>("C_TBitmapStream::IsRunning", false);
 }
