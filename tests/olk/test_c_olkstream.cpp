@@ -2,6 +2,12 @@
 // resource whatever the source says, Start, Stop, Play and Pause reach the source looked up by
 // kind and key, the screen share drives the window (messages 56 and 57) and "AppShareStatus",
 // and a stream deleted with its resource stops its source first.
+#include "c_tbitmapstream.h"
+#include "c_tbitmapstreammanager.h"
+#include "c_tbitmapstreamprobe.h"
+#include "c_tvideocapturedevice.h"
+#include "c_tvideocapturedeviceprobe.h"
+#include "c_tvideomanager.h"
 #include "c_olkstream.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tluabridgetest.h"
@@ -34,9 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* key : {"C_TVideoManager::HasDevice", "C_TVideoCaptureDevice::IsCapturing",
-                                "C_TVideoCaptureDevice::CaptureSize", "C_TBitmapStream::IsRunning"})
-            TestSupport::Disarm(QString::fromLatin1(key));
+        TestSupport::Disarm(QStringLiteral("C_TVideoManager::HasDevice"));
         C_TLuaBridgeTest::TearDown();
     }
 
@@ -150,8 +154,9 @@ TEST_F(C_TStreamTest, AVideoStreamDrivesItsCaptureDevice)
     // Not capturing: the set size and not playing.
     EXPECT_EQ(Eval("s:GetWidth() .. 'x' .. s:GetHeight()"), QStringLiteral("640x480"));
     EXPECT_EQ(Eval("s:IsPlaying()"), QStringLiteral("false"));
-    TestSupport::Arm(QStringLiteral("C_TVideoCaptureDevice::IsCapturing"), QVariant::fromValue(QList<int>{10}));
-    TestSupport::Arm(QStringLiteral("C_TVideoCaptureDevice::CaptureSize"), QSize(1280, 720));
+    auto* device = dynamic_cast<C_TVideoCaptureDevice*>(C_TMain::Get()->GetVideoManager()->GetDevice(10));
+    ASSERT_NE(device, nullptr);
+    C_TVideoCaptureDeviceProbe::SetCapturing(*device, true, QSize(1280, 720));
     EXPECT_EQ(Eval("s:GetWidth() .. 'x' .. s:GetHeight()"), QStringLiteral("1280x720"));
     EXPECT_EQ(Eval("s:IsPlaying()"), QStringLiteral("true"));
 
@@ -201,7 +206,7 @@ TEST_F(C_TStreamTest, TheScreenShareDrivesTheWindowAndPostsItsStatusWhenItStops)
         m_gui.m_calls.clear();
     }
     EXPECT_EQ(Eval("s:IsPlaying()"), QStringLiteral("false"));
-    TestSupport::Arm(QStringLiteral("C_TBitmapStream::IsRunning"), true);
+    C_TBitmapStreamProbe::SetRunning(*C_TMain::Get()->GetBitmapStreamManager()->GetBitmapStream(C_TBitmapStream::kScreenShare), true);
     EXPECT_EQ(Eval("s:IsPlaying()"), QStringLiteral("true"));
 
     // Deleting the resource of a started share ends it as Stop does.
@@ -215,7 +220,7 @@ TEST_F(C_TStreamTest, TheScreenShareDrivesTheWindowAndPostsItsStatusWhenItStops)
 
 TEST_F(C_TStreamTest, TheModuleStreamSendsNoShareMessageAndNeverPlays)
 {
-    TestSupport::Arm(QStringLiteral("C_TBitmapStream::IsRunning"), true);
+    C_TBitmapStreamProbe::SetRunning(*C_TMain::Get()->GetBitmapStreamManager()->GetBitmapStream(C_TBitmapStream::kModule), true);
     ASSERT_EQ(Run("m = OLK.Stream(0) m:InitializeFromCustomDll() m:Start()"), QString());
     const quint32 id = Id("m");
     ASSERT_NE(id, 0u);

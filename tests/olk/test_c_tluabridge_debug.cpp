@@ -7,6 +7,7 @@
 #include "c_tcalltracerecorder.h"
 #include "tbackendlog.h"
 #include "c_tdevtools.h"
+#include "c_tdevtoolsprobe.h"
 #include "c_titemglobalsworld.h"
 #include "c_tluabridge.h"
 #include "c_trecordingadmingui.h"
@@ -78,7 +79,12 @@ protected:
         C_TItemGlobalsWorld::TearDown();
     }
 
-    static void ShowDevTools(bool shown) { TestSupport::Arm(QStringLiteral("C_TDevTools::isVisible"), shown); }
+    static void ShowDevTools(bool shown)
+    {
+        C_TDevTools* tools = C_TMain::Get() ? C_TMain::Get()->GetDevTools() : nullptr;
+        ASSERT_NE(tools, nullptr);
+        C_TDevToolsProbe::SetShown(*tools, shown);
+    }
 
     // Ann, a user of the room in slot 1.
     void AnnInTheRoom()

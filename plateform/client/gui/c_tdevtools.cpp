@@ -1,6 +1,5 @@
 #include "c_tdevtools.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 C_TDevTools::C_TDevTools(QObject* parent)
@@ -26,5 +25,5 @@ void C_TDevTools::shortcutF5()
 bool C_TDevTools::isVisible() const
 {
     TSTANDIN(QStringLiteral("C_TDevTools::isVisible"));
-    return C_TArmedAnswers::Answer<bool>("C_TDevTools::isVisible", false);
+    return m_shown;
 }

@@ -5,12 +5,14 @@
 class QWidget;
 
 // The developer tools. The body is a stand-in until the developer tools are built: its
-// slots record their calls in the call trace, and its repaint is counted. It has no window:
-// isVisible answers what a test armed for "C_TDevTools::isVisible", else false. Its signals
-// are emitted by the debugging globals; nothing is connected to them yet.
+// slots record their calls in the call trace, and its repaint is counted. It has no window,
+// so it is never shown. Its signals are emitted by the debugging globals; nothing is
+// connected to them yet.
 class C_TDevTools : public QObject
 {
     Q_OBJECT
+    friend class C_TDevToolsProbe;
+
 public:
     explicit C_TDevTools(QObject* parent = nullptr);
     ~C_TDevTools() override;
@@ -30,6 +32,7 @@ public slots:
 
 private:
     int m_updateCount = 0;
+    bool m_shown = false;
 
 signals:
     void updateparent(QWidget* parent);

@@ -1,6 +1,5 @@
 #include "c_tbitmapstream.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 C_TBitmapStream::~C_TBitmapStream()
@@ -26,5 +25,5 @@ void C_TBitmapStream::Start(quint32 resourceId)
 bool C_TBitmapStream::IsRunning() const
 {
     TSTANDIN(QStringLiteral("C_TBitmapStream::IsRunning(%1)").arg(m_kind));
-    return m_kind == kScreenShare && C_TArmedAnswers::Answer<bool>("C_TBitmapStream::IsRunning", false);
+    return m_kind == kScreenShare && m_running;
 }

@@ -3,11 +3,12 @@
 
 // One bitmap stream (kind 1 is screen sharing, kind 2 the module-fed pictures). The body is
 // a stand-in until video is built: it records "C_TBitmapStream::Start(<kind>,<resource id>)",
-// "C_TBitmapStream::Stop(<kind>)" and "C_TBitmapStream::SetState(<kind>,<state>)"; the
-// screen share runs only when a test arms "C_TBitmapStream::IsRunning" true, the module
-// stream never; the configuration does nothing.
+// "C_TBitmapStream::Stop(<kind>)" and "C_TBitmapStream::SetState(<kind>,<state>)"; no
+// stream runs, and the configuration does nothing.
 class C_TBitmapStream
 {
+    friend class C_TBitmapStreamProbe;
+
 public:
     // Stream kinds of the bitmap stream manager.
     enum T_Kind : int {
@@ -33,4 +34,5 @@ public:
 
 private:
     int m_kind;
+    bool m_running = false;  // the screen share only; the module stream never runs
 };

@@ -1,6 +1,5 @@
 #include "c_tvideocapturedevice.h"
 
-#include "c_tarmedanswers.h"
 #include "c_tcalltrace.h"
 
 #include <QList>
@@ -28,19 +27,19 @@ void C_TVideoCaptureDevice::ScheduleKeyFrame(int frames)
 bool C_TVideoCaptureDevice::IsCapturing() const
 {
     TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::IsCapturing(%1)").arg(m_kind));
-    return C_TArmedAnswers::Answer<QList<int>>("C_TVideoCaptureDevice::IsCapturing", {}).contains(m_kind);
+    return m_capturing;
 }
 
 int C_TVideoCaptureDevice::GetCaptureWidth() const
 {
     TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::GetCaptureWidth(%1)").arg(m_kind));
-    return IsCapturing() ? C_TArmedAnswers::Answer<QSize>("C_TVideoCaptureDevice::CaptureSize", QSize(0, 0)).width() : 0;
+    return m_capturing ? m_captureWidth : 0;
 }
 
 int C_TVideoCaptureDevice::GetCaptureHeight() const
 {
     TSTANDIN(QStringLiteral("C_TVideoCaptureDevice::GetCaptureHeight(%1)").arg(m_kind));
-    return IsCapturing() ? C_TArmedAnswers::Answer<QSize>("C_TVideoCaptureDevice::CaptureSize", QSize(0, 0)).height() : 0;
+    return m_capturing ? m_captureHeight : 0;
 }
 
 void C_TVideoCaptureDevice::ShowSettingsDialog(int x, int y, int width, int height)

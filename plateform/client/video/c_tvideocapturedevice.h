@@ -4,11 +4,12 @@
 #include <QtGlobal>
 
 // A capture device of the video manager. The body is a stand-in until video is built: it
-// captures nothing, and its calls are traced. It is not capturing unless a test arms
-// "C_TVideoCaptureDevice::IsCapturing" with the kinds that are, at the size armed as
-// "C_TVideoCaptureDevice::CaptureSize" (a QSize; 0 x 0 by default).
+// captures nothing, so it is never capturing and its capture size is 0 x 0; its calls are
+// traced.
 class C_TVideoCaptureDevice : public I_TVideoCaptureDevice
 {
+    friend class C_TVideoCaptureDeviceProbe;
+
 public:
     Q_DISABLE_COPY(C_TVideoCaptureDevice)
     explicit C_TVideoCaptureDevice(int kind) : m_kind(kind) {}
@@ -28,4 +29,7 @@ public:
 
 private:
     const int m_kind;
+    bool m_capturing = false;
+    int m_captureWidth = 0;
+    int m_captureHeight = 0;
 };

@@ -1,0 +1,9 @@
+#pragma once
+// Makes a bitmap stream's stand-in report that it runs, as a started screen share would.
+#include "c_tbitmapstream.h"
+
+class C_TBitmapStreamProbe
+{
+public:
+    static void SetRunning(C_TBitmapStream& stream, bool running) { stream.m_running = running; }
+};
