@@ -193,17 +193,7 @@ protected:
         return out;
     }
     // "KEY=value" of the event-log posts of one account ("u1" ann, "u2" bob; empty: all).
-    QStringList LogEntries(const QString& uid = QString())
-    {
-        QStringList out;
-        for (const QJsonObject& r : m_backend.Requests(QStringLiteral("logs"))) {
-            const QJsonObject body = r.value(QStringLiteral("json")).toObject();
-            if (!uid.isEmpty() && body.value(QStringLiteral("uid")).toString() != uid) continue;
-            const QJsonObject log = body.value(QStringLiteral("log")).toObject();
-            out << log.value(QStringLiteral("key")).toString() + QLatin1Char('=') + log.value(QStringLiteral("value")).toString();
-        }
-        return out;
-    }
+    QStringList LogEntries(const QString& uid = QString()) { return m_backend.LogEntries(uid); }
     // The JSON bodies of one endpoint's requests.
     QList<QJsonObject> Bodies(const QString& endpoint)
     {

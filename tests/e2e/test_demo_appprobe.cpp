@@ -12,7 +12,6 @@
 #include "tchannels.h"
 #include "testsupport.h"
 #include "tpeerprocess.h"
-#include "tscriptbundles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,23 +42,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_out));
         ASSERT_TRUE(m_world.Start()) << m_world.ErrorText().toStdString();
         ASSERT_TRUE(m_world.UseDeployment()) << m_world.ErrorText().toStdString();
-        QFile bundle(TestSupport::TestBundleDir() + QStringLiteral("AppProbe.dat"));
-        ASSERT_TRUE(bundle.open(QIODevice::ReadOnly)) << bundle.fileName().toStdString();
-        C_TBackendPeer& backend = m_world.Backend();
-        ASSERT_TRUE(backend.StoreBundle(QStringLiteral("AppProbe"), QStringLiteral("1.0.0"), bundle.readAll()));
-        ASSERT_TRUE(backend.SetRoomFields(QStringLiteral("42"), {{"package_key", "AppProbe"}}));
+        ASSERT_TRUE(m_world.UseTestPackage(QStringLiteral("AppProbe"))) << m_world.ErrorText().toStdString();
     }
 
-    // "KEY=value" of every event-log entry the back end received.
-    QStringList LogEntries()
-    {
-        QStringList out;
-        for (const QJsonObject& r : m_world.Backend().Requests(QStringLiteral("logs"))) {
-            const QJsonObject log = r.value(QStringLiteral("json")).toObject().value(QStringLiteral("log")).toObject();
-            out << log.value(QStringLiteral("key")).toString() + QLatin1Char('=') + log.value(QStringLiteral("value")).toString();
-        }
-        return out;
-    }
     // The channels on which the room peer received SESSION_UPDATE_BY_MASTER with that secrecy.
     QList<int> SecrecyChannels(int secrecy)
     {
@@ -102,8 +87,8 @@ TEST_F(DemoAppProbe, TheProbeReadsTheRoomMakesALinkAndHearsTheDialogsAnswer)
     EXPECT_EQ(asked.value(QStringLiteral("comment")).toString(), "probe");
 
     // The secrecy reached the back end's log and every channel of the room server.
-    EXPECT_TRUE(Eventually([&] { return LogEntries().contains(QStringLiteral("CONFIDENTIAL=2")); }))
-        << LogEntries().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(Eventually([&] { return m_world.Backend().LogEntries().contains(QStringLiteral("CONFIDENTIAL=2")); }))
+        << m_world.Backend().LogEntries().join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(Eventually([&] { return SecrecyChannels(2).size() == 4; })) << context();
 
     // The dialog box: found by its title, pictured, and answered with Yes, its default.

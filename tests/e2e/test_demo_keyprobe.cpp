@@ -10,7 +10,6 @@
 #include "c_txvfb.h"
 #include "tdemoscreens.h"
 #include "testsupport.h"
-#include "tscriptbundles.h"
 #include "tpeerprocess.h"
 
 #include <QDir>
@@ -63,11 +62,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_out));
         ASSERT_TRUE(m_world.Start()) << m_world.ErrorText().toStdString();
         ASSERT_TRUE(m_world.UseDeployment()) << m_world.ErrorText().toStdString();
-        QFile bundle(TestSupport::TestBundleDir() + QStringLiteral("KeyProbe.dat"));
-        ASSERT_TRUE(bundle.open(QIODevice::ReadOnly)) << bundle.fileName().toStdString();
-        C_TBackendPeer& backend = m_world.Backend();
-        ASSERT_TRUE(backend.StoreBundle(QStringLiteral("KeyProbe"), QStringLiteral("1.0.0"), bundle.readAll()));
-        ASSERT_TRUE(backend.SetRoomFields(QStringLiteral("42"), {{"package_key", "KeyProbe"}}));
+        ASSERT_TRUE(m_world.UseTestPackage(QStringLiteral("KeyProbe"))) << m_world.ErrorText().toStdString();
     }
 
     QString m_out;

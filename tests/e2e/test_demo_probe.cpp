@@ -11,7 +11,6 @@
 #include "tconffiles.h"
 #include "testsupport.h"
 #include "tpeerprocess.h"
-#include "tscriptbundles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -36,25 +35,11 @@ protected:
     {
         ASSERT_TRUE(m_world.Start()) << m_world.ErrorText().toStdString();
         ASSERT_TRUE(m_world.UseDeployment()) << m_world.ErrorText().toStdString();
-        QFile bundle(TestSupport::TestBundleDir() + QStringLiteral("Probe.dat"));
-        ASSERT_TRUE(bundle.open(QIODevice::ReadOnly)) << bundle.fileName().toStdString();
-        C_TBackendPeer& backend = m_world.Backend();
-        ASSERT_TRUE(backend.StoreBundle(QStringLiteral("Probe"), QStringLiteral("1.0.0"), bundle.readAll()));
-        ASSERT_TRUE(backend.SetRoomFields(QStringLiteral("42"), {{"package_key", "Probe"}}));
-        ASSERT_TRUE(backend.SetWorld({{"meetings", QJsonArray{QJsonObject{
+        ASSERT_TRUE(m_world.UseTestPackage(QStringLiteral("Probe"))) << m_world.ErrorText().toStdString();
+        ASSERT_TRUE(m_world.Backend().SetWorld({{"meetings", QJsonArray{QJsonObject{
                                                        {"id", "m1"}, {"code", "m1"}, {"package_key", "pk-m1"}, {"guests", "3"}}}}}));
     }
 
-    // "KEY=value" of every event-log entry the back end received.
-    QStringList LogEntries()
-    {
-        QStringList out;
-        for (const QJsonObject& r : m_world.Backend().Requests(QStringLiteral("logs"))) {
-            const QJsonObject log = r.value(QStringLiteral("json")).toObject().value(QStringLiteral("log")).toObject();
-            out << log.value(QStringLiteral("key")).toString() + QLatin1Char('=') + log.value(QStringLiteral("value")).toString();
-        }
-        return out;
-    }
     // The texts of the table-chat lines (DISPATCH_MESSAGE kind 1) the room peer received, by zone.
     QList<QPair<int, QByteArray>> ChatLines()
     {
@@ -87,8 +72,8 @@ TEST_F(DemoProbe, TheProbePackageReachesThePeersLogsItsAnswersAndLeavesTheTable)
 
     // The back end: the meeting asked for, and the package's usage entry.
     EXPECT_EQ(m_world.Backend().Requests(QStringLiteral("meetings/m1/prepare"), QStringLiteral("GET")).size(), 1) << context();
-    EXPECT_TRUE(Eventually([&] { return LogEntries().contains(QStringLiteral("SCRIPT_Probe=up")); }))
-        << LogEntries().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(Eventually([&] { return m_world.Backend().LogEntries().contains(QStringLiteral("SCRIPT_Probe=up")); }))
+        << m_world.Backend().LogEntries().join(QStringLiteral(", ")).toStdString();
     // The room server: the chat line in the current zone.
     EXPECT_TRUE(Eventually([&] { return ChatLines().contains(qMakePair(1, QByteArray("hello probe"))); })) << context();
 

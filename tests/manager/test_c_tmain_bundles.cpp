@@ -22,18 +22,6 @@
 #include <QFileInfo>
 #include <cjson/cJSON.h>
 
-namespace {
-QStringList LogPosts(C_TBackendPeer& peer)
-{
-    QStringList out;
-    for (const QJsonObject& post : peer.Requests(QStringLiteral("logs"))) {
-        const QJsonObject log = post.value("json").toObject().value("log").toObject();
-        out << log.value("key").toString() + QLatin1Char('=') + log.value("value").toString();
-    }
-    return out;
-}
-}  // namespace
-
 // ---- version texts ------------------------------------------------------------------------
 
 class C_TMainVersionTexts : public C_TControllerTest
@@ -140,12 +128,12 @@ TEST_F(C_TMainVersionReports, OneLibrariesEntryPerNewVersionArrives)
     m_main->SetLibrariesVersion("1.0.3");
     ASSERT_EQ(m_peer.WaitForRequests(QStringLiteral("logs"), 1).size(), 1);
     Barrier();
-    EXPECT_EQ(LogPosts(m_peer), QStringList({"VERSION_LIBRARIES=v1.0.3"}));
+    EXPECT_EQ(m_peer.LogEntries(), QStringList({"VERSION_LIBRARIES=v1.0.3"}));
 
     m_main->SetPackageVersion("Fixture", "2.4.7");
     ASSERT_EQ(m_peer.WaitForRequests(QStringLiteral("logs"), 2).size(), 2);
     Barrier();
-    EXPECT_EQ(LogPosts(m_peer), QStringList({"VERSION_LIBRARIES=v1.0.3", "VERSION_PACKAGE=Fixture v2.4.7"}));
+    EXPECT_EQ(m_peer.LogEntries(), QStringList({"VERSION_LIBRARIES=v1.0.3", "VERSION_PACKAGE=Fixture v2.4.7"}));
 }
 
 TEST_F(C_TMainVersionReports, ARoomThatRefusesLogsGetsNone)
@@ -154,7 +142,7 @@ TEST_F(C_TMainVersionReports, ARoomThatRefusesLogsGetsNone)
     m_main->SetLibrariesVersion("1.0.3");
     m_main->SetPackageVersion("Fixture", "2.4.7");
     Barrier();
-    EXPECT_TRUE(LogPosts(m_peer).isEmpty());
+    EXPECT_TRUE(m_peer.LogEntries().isEmpty());
     // Refused is not retried: the version counts as told.
     EXPECT_EQ(m_main->GetLastReportedLibrariesVersion(), "1.0.3");
 }

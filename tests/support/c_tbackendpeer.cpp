@@ -256,6 +256,18 @@ QList<QJsonObject> C_TBackendPeer::Record()
     return out;
 }
 
+QStringList C_TBackendPeer::LogEntries(const QString& uid)
+{
+    QStringList out;
+    for (const QJsonObject& r : Requests(QStringLiteral("logs"))) {
+        const QJsonObject body = r.value(QStringLiteral("json")).toObject();
+        if (!uid.isEmpty() && body.value(QStringLiteral("uid")).toString() != uid) continue;
+        const QJsonObject log = body.value(QStringLiteral("log")).toObject();
+        out << log.value(QStringLiteral("key")).toString() + QLatin1Char('=') + log.value(QStringLiteral("value")).toString();
+    }
+    return out;
+}
+
 QList<QJsonObject> C_TBackendPeer::Requests(const QString& endpoint, const QString& method)
 {
     QList<QJsonObject> out;

@@ -97,6 +97,8 @@ public:
     QList<QJsonObject> Record();
     // The recorded requests of one endpoint ("users/login", "/assets/ping.txt"), and method.
     QList<QJsonObject> Requests(const QString& endpoint, const QString& method = QString());
+    // "KEY=value" of each event-log post, in order; with a uid ("u1"), that account's only.
+    QStringList LogEntries(const QString& uid = QString());
     QStringList TlsErrors();
     // Waits (processing this thread's events) until count requests of the endpoint are in.
     QList<QJsonObject> WaitForRequests(const QString& endpoint, int count);

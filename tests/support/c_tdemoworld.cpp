@@ -6,6 +6,7 @@
 #include "tconffiles.h"
 #include "testsupport.h"
 #include "tpeerprocess.h"
+#include "tscriptbundles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,6 +200,22 @@ QString C_TDemoWorld::Email(int account)
 QString C_TDemoWorld::Password(int account)
 {
     return World().value(QStringLiteral("accounts")).toArray().at(account).toObject().value(QStringLiteral("password")).toString();
+}
+
+bool C_TDemoWorld::UseTestPackage(const QString& name)
+{
+    QFile bundle(TestSupport::TestBundleDir() + name + QStringLiteral(".dat"));
+    if (!bundle.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("no test bundle ") + bundle.fileName();
+        return false;
+    }
+    const QString room = World().value(QStringLiteral("rooms")).toArray().first().toObject().value(QStringLiteral("id")).toString();
+    if (!m_backend.StoreBundle(name, QStringLiteral("1.0.0"), bundle.readAll()) ||
+        !m_backend.SetRoomFields(room, {{"package_key", name}})) {
+        m_error = QStringLiteral("the back end refused the package ") + name;
+        return false;
+    }
+    return true;
 }
 
 QString C_TDemoWorld::RoomCode()

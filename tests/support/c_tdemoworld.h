@@ -44,6 +44,9 @@ public:
     // programs started later inherit it), the settings are read again and the host pool
     // holds the back end alone. Undone by the destructor.
     bool UseDeployment();
+    // Makes the test bundle <build>/tests/bundles/<name>.dat the demo room's package: stored in
+    // the back end's bundle store at 1.0.0 and named by the room's record.
+    bool UseTestPackage(const QString& name);
 
     // Prepares a HOME: its XDG folders, an owner-only runtime folder ("run", as the program
     // runner uses it), the user data folder, and with storedLogin the account's "Login",
