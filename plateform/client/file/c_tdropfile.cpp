@@ -26,6 +26,12 @@
 C_TDropfile::~C_TDropfile()
 {
     TSTANDIN(QStringLiteral("C_TDropfile::~C_TDropfile"));
+    // A picker still open goes with its owner, ended rather than left to Qt's warning.
+    if (m_picker && m_picker->state() != QProcess::NotRunning) {
+        m_picker->disconnect(this);
+        m_picker->kill();
+        m_picker->waitForFinished(kPickerEndMs);
+    }
 }
 
 void C_TDropfile::ProcessDrops()

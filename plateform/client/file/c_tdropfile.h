@@ -114,6 +114,8 @@ private:
 
     // The screenshot's delay after the window is asked to hide.
     static constexpr qint64 kScreenShotDelayMs = 500;
+    // How long the end of a picker still open may take when the drop object goes.
+    static constexpr int kPickerEndMs = 2000;
 
     int m_processCount = 0;
     QList<quint32> m_cancelled;
