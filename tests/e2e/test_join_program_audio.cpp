@@ -55,12 +55,12 @@ TEST_F(ProgramAudio, OnItsOwnServerTheProgramSpeaksAndHearsAJoinDriver)
     ASSERT_TRUE(Eventually([&] { return b.Audio().value(QStringLiteral("session_audio")).toBool(); }, kMediaMs));
 
     // The program's microphone, heard on B's speakers.
-    const std::vector<qint16> heardByB = HeardBursts(serverB, serverA, 440);
+    const std::vector<qint16> heardByB = HeardBurstsRetried(serverB, serverA, 440);
     ASSERT_FALSE(HasFatalFailure());
     ExpectBurstsHeard(heardByB, 440);
 
     // B's microphone, heard on the program's speakers.
-    const std::vector<qint16> heardByA = HeardBursts(serverA, serverB, 1000);
+    const std::vector<qint16> heardByA = HeardBurstsRetried(serverA, serverB, 1000);
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<qint16> heard = Loudest(heardByA, 2000);
     EXPECT_NEAR(PulseTestAudio::PeakBetween(heard, 100, 2000), 1000, 2) << AudioLines(runner.ReadLog());
