@@ -39,7 +39,7 @@ protected:
         parec.waitForFinished(5000);
         return PulseTestAudio::ReadRaw(path);
     }
-    // As HeardBursts, heard again up to four times while a round fails the burst checks: a
+    // As HeardBursts, heard up to four times while a round fails the burst checks: a
     // starved machine drops sound the client never got (two cores running a program, a driver
     // and two sound servers starve now and then). The last round is the one judged.
     static std::vector<qint16> HeardBurstsRetried(C_TPulseServer& speakers, C_TPulseServer& microphone, double hz)
