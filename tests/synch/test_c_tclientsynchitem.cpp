@@ -8,6 +8,7 @@
 #include "c_titemmanager.h"
 #include "c_tmain.h"
 #include "c_trecordingadmingui.h"
+#include "tcontrollerreset.h"
 #include "c_ttestclock.h"
 #include "testsupport.h"
 
@@ -36,6 +37,8 @@ protected:
         return item;
     }
 
+    // First: the controller ends after the window stand-in it holds has gone.
+    TestSupport::S_TControllerScope m_controllerScope;
     C_TScopedTestClock m_clock;
     C_TRecordingAdminGUI m_gui;
     C_TMain* m_main = nullptr;

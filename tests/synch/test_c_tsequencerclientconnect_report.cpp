@@ -9,6 +9,7 @@
 #include "c_tnolube.h"
 #include "c_tpackagemanager.h"
 #include "c_trecordingadmingui.h"
+#include "tcontrollerreset.h"
 #include "c_ttestanswers.h"
 #include "i_tpackagemanager.h"
 #include "s_tserverconnect.h"
@@ -76,6 +77,8 @@ protected:
         return values;
     }
 
+    // First: the controller ends after the window stand-in it holds has gone.
+    TestSupport::S_TControllerScope m_controllerScope;
     C_TMain* m_main = nullptr;
     C_TRecordingAdminGUI m_gui;
     C_TBackendPeer m_peer;
