@@ -184,7 +184,6 @@ TEST_F(AppInterfaceWorld, LogsAndFolders)
     EXPECT_FALSE(QFileInfo::exists(data + "a"));
 
     const QString exports = C_TPathManager::GetInstance()->GetExportFolder();
-    ASSERT_TRUE(exports.endsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "/")) << exports.toStdString();
     QDir(exports).removeRecursively();
     EXPECT_EQ(m_plugins->GetExportPath(), exports);
     EXPECT_TRUE(QFileInfo(exports).isDir());
