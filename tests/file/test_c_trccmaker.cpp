@@ -1,8 +1,8 @@
-// The customisation build's bundle maker: the resource list it writes, the build number it
-// raises, and bundles Qt's resource system reads back, packed by the real compiler.
-#include "c_tcalltracerecorder.h"
+// The customisation build's bundle maker: the resource list it writes, the version it raises,
+// and bundles Qt's resource system reads back, packed by the real compiler.
 #include "c_trccmaker.h"
 #include "c_ttempfoldertest.h"
+#include "tloglevellines.h"
 #include "tsystemutils.h"
 
 #include <QFile>
@@ -15,127 +15,203 @@ QByteArray ResourceBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QStringList ErrorLines()
+QStringList ListLines(const QString& list)
 {
-    QStringList errors;
-    for (const QString& line : TestSupport::TakeLogLines()) {
-        const int at = line.indexOf(QLatin1String(" <ERROR> "));
-        if (at >= 0) errors << line.mid(at + 9).trimmed();
-    }
-    return errors;
+    return QString::fromUtf8(TestSupport::ReadFile(list)).split(QLatin1Char('\n'));
+}
+
+QStringList Lines(const QStringList& lines, const QString& level)
+{
+    QStringList out;
+    for (const QString& line : lines)
+        if (line.startsWith(level + QLatin1Char(' '))) out << line.mid(level.size() + 1);
+    return out;
 }
 }  // namespace
 
 class C_TRccMakerTest : public C_TTempFolderTest
 {
 protected:
-    QString W() const { return m_root + "/W/"; }
+    QString R() const { return m_root + "/R/"; }
+    // A bundle registered for one scope: its resources read through ":/".
+    struct S_Registered
+    {
+        explicit S_Registered(const QString& path) : m_path(path), m_ok(RegisterResourceFile(path)) {}
+        ~S_Registered()
+        {
+            if (m_ok) UnregisterResourceFile(m_path);
+        }
+        QString m_path;
+        bool m_ok;
+    };
 };
 
-// A package tree becomes a bundle under ":/QRCPackage/<name>/" with its build number one
-// higher, other lines of the version file and awkward file names kept.
-TEST_F(C_TRccMakerTest, PacksAPackageTreeWithItsBuildNumberRaised)
+// A package becomes one "/QRCPackage" block; the list is the exact text rcc reads, the
+// version is raised with no line end, and the bundle holds both files, the version raw.
+TEST_F(C_TRccMakerTest, PacksAPackageUnderQrcPackageWithItsVersionRaised)
 {
-    TestSupport::WriteFile(W() + "Pk1/version.info", "1.0.9\nnotes\n");
-    TestSupport::WriteFile(W() + "Pk1/main.lua", "print('x')\n");
-    TestSupport::WriteFile(W() + "Pk1/pics/a&b <c>.png", QByteArray(3000, 'p'));
-    TestSupport::WriteFile(W() + "Other/left.txt", "not packed");
-    // An earlier build's file is replaced, not written into.
-    TestSupport::WriteFile(W() + "Pk1.dat", "stale bytes");
+    TestSupport::WriteFile(R() + "p/version.info", "1.4.9\n");
+    TestSupport::WriteFile(R() + "p/img/a.png", QByteArray(3000, 'p'));
+    TestSupport::WriteFile(R() + "other/left.txt", "not packed");
+    TestSupport::WriteFile(R() + "p.dat", "an earlier build");
 
-    TestSupport::TraceClear();
-    C_TRccMaker maker(W(), "0.0.0");
-    ASSERT_TRUE(maker.IsOpen());
+    C_TRccMaker maker(R());
     EXPECT_EQ(maker.GetVersion(), "0.0.0");
-    ASSERT_TRUE(maker.CreateRccPackage("Pk1", W() + "Pk1.dat"));
-    EXPECT_EQ(maker.GetVersion(), "1.0.10");
-    EXPECT_EQ(TestSupport::ReadFile(W() + "Pk1/version.info"), "1.0.10\nnotes\n");
-    EXPECT_TRUE(TestSupport::ReadFile(W() + "tmp.qrc").startsWith("<!DOCTYPE RCC><RCC version=\"1.0\">\n"));
-    EXPECT_EQ(TestSupport::Trace(), (QStringList{"C_TRccMaker::C_TRccMaker(" + W() + ",0.0.0)",
-                                                 "C_TRccMaker::CreateRccPackage(Pk1," + W() + "Pk1.dat)"}));
-    EXPECT_TRUE(ErrorLines().isEmpty());
+    ASSERT_TRUE(maker.CreateRccPackage("p", R() + "p.dat"));
+    EXPECT_EQ(maker.GetVersion(), "1.4.10");
+    EXPECT_EQ(TestSupport::ReadFile(R() + "p/version.info"), "1.4.10");
 
-    ASSERT_TRUE(RegisterResourceFile(W() + "Pk1.dat"));
-    QString version;
-    EXPECT_TRUE(ReadResourceVersion(W() + "Pk1.dat", ":/QRCPackage/Pk1/version.info", version));
-    EXPECT_EQ(version, "1.0.10\nnotes");
-    EXPECT_EQ(QResource(":/QRCPackage/Pk1/version.info").compressionAlgorithm(), QResource::NoCompression);
-    EXPECT_EQ(ResourceBytes(":/QRCPackage/Pk1/main.lua"), "print('x')\n");
-    EXPECT_EQ(ResourceBytes(":/QRCPackage/Pk1/pics/a&b <c>.png"), QByteArray(3000, 'p'));
-    EXPECT_FALSE(QFile::exists(":/QRCPackage/Other/left.txt"));
-    EXPECT_TRUE(UnregisterResourceFile(W() + "Pk1.dat"));
+    QStringList lines = ListLines(R() + "tmp.qrc");
+    ASSERT_EQ(lines.size(), 7) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.takeLast(), "") << "every line ends in LF";
+    const QStringList files = QStringList{lines[2], lines[3]};
+    EXPECT_TRUE(files == (QStringList{"    <file>p/img/a.png</file>", "    <file>p/version.info</file>"}) ||
+                files == (QStringList{"    <file>p/version.info</file>", "    <file>p/img/a.png</file>"}))
+        << files.join('|').toStdString();
+    lines.removeAt(3);
+    lines.removeAt(2);
+    EXPECT_EQ(lines, (QStringList{"<RCC>", "  <qresource prefix = \"/QRCPackage\">", "  </qresource>", "</RCC>"}));
+
+    const QStringList log = TestLogLines::TakeLevelAndText();
+    EXPECT_EQ(Lines(log, "LOG1"), QStringList{"C_TRccMaker::makeRcc() rcc -binary \"" + R() + "tmp.qrc\" -o \"" + R() +
+                                              "p.dat\" > return 0"});
+    EXPECT_TRUE(Lines(log, "ERROR").isEmpty());
+
+    S_Registered bundle(R() + "p.dat");
+    ASSERT_TRUE(bundle.m_ok);
+    EXPECT_EQ(ResourceBytes(":/QRCPackage/p/img/a.png"), QByteArray(3000, 'p'));
+    EXPECT_EQ(ResourceBytes(":/QRCPackage/p/version.info"), "1.4.10");
+    EXPECT_EQ(QResource(":/QRCPackage/p/version.info").compressionAlgorithm(), QResource::NoCompression);
+    EXPECT_FALSE(QFile::exists(":/QRCPackage/other/left.txt"));
 }
 
-// "Main" packs the folders "Main/" and "TLibraries/" under ":/Vantrel/" and raises the
-// build of "Main/version.info"; a version without a build reads as build 0.
-TEST_F(C_TRccMakerTest, PacksTheInterfaceFromMainAndTheLibraries)
+// "Main" is two "/Vantrel" blocks, "Main/" then "TLibraries/", with "Main/version.info"
+// raised; nothing else of the root is packed.
+TEST_F(C_TRccMakerTest, PacksMainAsTwoVantrelBlocks)
 {
-    TestSupport::WriteFile(W() + "Main/version.info", "2.3");
-    TestSupport::WriteFile(W() + "Main/scripts/main.lua", "main");
-    TestSupport::WriteFile(W() + "TLibraries/lib.lua", "lib");
-    TestSupport::WriteFile(W() + "Themes/Default/version.info", "9.9.9");
+    TestSupport::WriteFile(R() + "Main/version.info", "2.3.4");
+    TestSupport::WriteFile(R() + "Main/scripts/main.lua", "main");
+    TestSupport::WriteFile(R() + "TLibraries/lib.lua", "lib");
+    TestSupport::WriteFile(R() + "Themes/Default/version.info", "9.9.9");
 
-    C_TRccMaker maker(W(), "0.0.0");
-    ASSERT_TRUE(maker.CreateRccPackage("Main", W() + "nlolk.dat"));
-    EXPECT_EQ(maker.GetVersion(), "2.3.1");
-    EXPECT_EQ(TestSupport::ReadFile(W() + "Main/version.info"), "2.3.1");
+    C_TRccMaker maker(R());
+    ASSERT_TRUE(maker.CreateRccPackage("Main", R() + "nlolk.dat"));
+    EXPECT_EQ(maker.GetVersion(), "2.3.5");
 
-    ASSERT_TRUE(RegisterResourceFile(W() + "nlolk.dat"));
-    EXPECT_EQ(ResourceBytes(":/Vantrel/Main/version.info"), "2.3.1");
+    const QStringList lines = ListLines(R() + "tmp.qrc");
+    EXPECT_EQ(lines.count("  <qresource prefix = \"/Vantrel\">"), 2);
+    EXPECT_EQ(lines.count("  </qresource>"), 2);
+    const int second = lines.lastIndexOf("  <qresource prefix = \"/Vantrel\">");
+    EXPECT_LT(lines.indexOf("    <file>Main/scripts/main.lua</file>"), second);
+    EXPECT_LT(lines.indexOf("    <file>Main/version.info</file>"), second);
+    EXPECT_GT(lines.indexOf("    <file>TLibraries/lib.lua</file>"), second);
+
+    S_Registered bundle(R() + "nlolk.dat");
+    ASSERT_TRUE(bundle.m_ok);
+    EXPECT_EQ(ResourceBytes(":/Vantrel/Main/version.info"), "2.3.5");
     EXPECT_EQ(ResourceBytes(":/Vantrel/Main/scripts/main.lua"), "main");
     EXPECT_EQ(ResourceBytes(":/Vantrel/TLibraries/lib.lua"), "lib");
     EXPECT_FALSE(QFile::exists(":/Vantrel/Themes/Default/version.info"));
-    EXPECT_TRUE(UnregisterResourceFile(W() + "nlolk.dat"));
-
-    // A second build from the same list raises again and lists the tree once more.
-    ASSERT_TRUE(maker.CreateRccPackage("Main", W() + "nlolk.dat"));
-    EXPECT_EQ(maker.GetVersion(), "2.3.2");
-    const QByteArray list = TestSupport::ReadFile(W() + "tmp.qrc");
-    EXPECT_EQ(list.count("<RCC"), 1);
-    EXPECT_EQ(list.count("Main/scripts/main.lua"), 1);
-    maker.Close();
-    EXPECT_FALSE(maker.IsOpen());
 }
 
-// A missing build folder is made for the list.
-TEST_F(C_TRccMakerTest, CreatesAMissingFolderForTheList)
+// The version's first line read as major.minor[.build]; anything shorter or not numbers
+// counts as 0.0.0.
+TEST_F(C_TRccMakerTest, RaisesTheBuildNumberOfAnyVersionText)
 {
-    const QString folder = m_root + "/new/deeper/";
-    C_TRccMaker maker(folder, "0.0.0");
-    EXPECT_TRUE(maker.IsOpen());
-    EXPECT_TRUE(QFile::exists(folder + "tmp.qrc"));
-}
-
-// Each failure answers false with its ERROR line and leaves no bundle behind.
-TEST_F(C_TRccMakerTest, FailuresAnswerFalseWithTheirErrorLine)
-{
-    TestSupport::WriteFile(m_root + "/plain-file", "x");
-    struct S_Case
-    {
-        const char* what;
-        QString folder;
-        QString name;
-        QString output;
-        QString error;
-        QString versionAfter;  // the version file is raised before the compiler runs
+    const QList<QPair<QByteArray, QString>> cases = {
+        {"1.4.9", "1.4.10"}, {"2.1", "2.1.1"},   {"7", "0.0.1"},           {"", "0.0.1"},
+        {"junk", "0.0.1"},   {"a.b.c", "0.0.1"}, {"3.0.1\r\nnotes\n", "3.0.2"},
     };
-    const QString w = W();
-    TestSupport::WriteFile(w + "Pk2/version.info", "1.0.0");
-    const QList<S_Case> cases = {
-        {"list cannot be opened", m_root + "/plain-file/W/", "Pk2", m_root + "/out1.dat",
-         "C_TRccMaker::CreateRccPackage() cannot open " + m_root + "/plain-file/W/tmp.qrc", "0.0.0"},
-        {"no version file", w, "Missing", w + "Missing.dat",
-         "C_TRccMaker::CreateRccPackage() cannot read " + w + "Missing/version.info", "0.0.0"},
-        {"compiler cannot write its output", w, "Pk2", w + "no/such/folder/Pk2.dat",
-         "C_TRccMaker::CreateRccPackage() rcc failed (1) for " + w + "no/such/folder/Pk2.dat", "1.0.1"},
-    };
-    for (const S_Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestSupport::TakeLogLines();
-        C_TRccMaker maker(c.folder, "0.0.0");
-        EXPECT_FALSE(maker.CreateRccPackage(c.name, c.output));
-        EXPECT_EQ(ErrorLines(), QStringList{c.error});
-        EXPECT_FALSE(QFile::exists(c.output));
-        EXPECT_EQ(maker.GetVersion(), c.versionAfter);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first.toStdString());
+        TestSupport::WriteFile(R() + "v/version.info", c.first);
+        C_TRccMaker maker(R());
+        EXPECT_TRUE(maker.IncVersion("v/version.info"));
+        EXPECT_EQ(maker.GetVersion(), c.second);
+        EXPECT_EQ(TestSupport::ReadFile(R() + "v/version.info"), c.second.toUtf8());
     }
+}
+
+// Names that XML or a command line would read otherwise reach the bundle unchanged; a link
+// to a folder is one file line that rcc expands; an empty folder is a block without files.
+TEST_F(C_TRccMakerTest, AwkwardNamesLinksAndEmptyFolders)
+{
+    TestSupport::WriteFile(R() + "p/version.info", "1.0.0");
+    TestSupport::WriteFile(R() + "p/R&D.png", "rd");
+    TestSupport::WriteFile(R() + "p/<a> \"b\" $(c);.txt", "odd");
+    TestSupport::WriteFile(R() + "p/-o.txt", "dash");
+    TestSupport::WriteFile(R() + "shared/b.txt", "linked");
+    ASSERT_TRUE(QFile::link(R() + "shared", R() + "p/link"));
+
+    C_TRccMaker maker(R());
+    ASSERT_TRUE(maker.CreateRccPackage("p", R() + "p.dat"));
+    const QStringList lines = ListLines(R() + "tmp.qrc");
+    EXPECT_TRUE(lines.contains("    <file>p/R&amp;D.png</file>"));
+    EXPECT_TRUE(lines.contains("    <file>p/link</file>"));
+    EXPECT_FALSE(lines.contains("    <file>p/link/b.txt</file>"));
+    {
+        S_Registered bundle(R() + "p.dat");
+        ASSERT_TRUE(bundle.m_ok);
+        EXPECT_EQ(ResourceBytes(":/QRCPackage/p/R&D.png"), "rd");
+        EXPECT_EQ(ResourceBytes(":/QRCPackage/p/<a> \"b\" $(c);.txt"), "odd");
+        EXPECT_EQ(ResourceBytes(":/QRCPackage/p/-o.txt"), "dash");
+        EXPECT_EQ(ResourceBytes(":/QRCPackage/p/link/b.txt"), "linked");
+    }
+
+    ASSERT_TRUE(QDir().mkpath(R() + "e/empty"));
+    C_TRccMaker blocks(R());
+    EXPECT_TRUE(blocks.AddResourceBlock("e/"));
+    EXPECT_TRUE(blocks.makeRcc(R() + "e.dat"));
+    EXPECT_EQ(ListLines(R() + "tmp.qrc"), (QStringList{"<RCC>", "  <qresource prefix = \"\">", "  </qresource>", "</RCC>", ""}));
+}
+
+// Each failure answers false with its line: a second build on one maker, a missing version
+// file (the old bundle already gone), and rcc's own error exit with its code.
+TEST_F(C_TRccMakerTest, FailuresAnswerFalseWithTheirLines)
+{
+    TestSupport::WriteFile(R() + "p/version.info", "1.0.0");
+    {
+        C_TRccMaker maker(R());
+        ASSERT_TRUE(maker.CreateRccPackage("p", R() + "p.dat"));
+        TestLogLines::TakeLevelAndText();
+        EXPECT_FALSE(maker.CreateRccPackage("p", R() + "p2.dat"));
+        EXPECT_EQ(Lines(TestLogLines::TakeLevelAndText(), "ERROR"),
+                  QStringList{"C_TRccMaker::CreateRccPackage() cannot open " + R() + "tmp.qrc"});
+        EXPECT_FALSE(QFile::exists(R() + "p2.dat"));
+        EXPECT_EQ(maker.GetVersion(), "1.0.1");
+    }
+    {
+        TestSupport::WriteFile(R() + "q/main.lua", "x");
+        TestSupport::WriteFile(R() + "q.dat", "an earlier build");
+        C_TRccMaker maker(R());
+        EXPECT_FALSE(maker.CreateRccPackage("q", R() + "q.dat"));
+        EXPECT_EQ(Lines(TestLogLines::TakeLevelAndText(), "ERROR"), QStringList{"C_TRccMaker::IncVersion() q/version.info KO."});
+        EXPECT_FALSE(QFile::exists(R() + "q.dat"));
+        EXPECT_EQ(maker.GetVersion(), "0.0.0");
+    }
+    {
+        C_TRccMaker maker(R());
+        EXPECT_FALSE(maker.CreateRccPackage("p", R() + "no/such/folder/p.dat"));
+        const QStringList log = TestLogLines::TakeLevelAndText();
+        ASSERT_EQ(Lines(log, "LOG1").size(), 1);
+        EXPECT_TRUE(Lines(log, "LOG1")[0].endsWith("/no/such/folder/p.dat\" > return 1")) << Lines(log, "LOG1")[0].toStdString();
+        EXPECT_FALSE(QFile::exists(R() + "no/such/folder/p.dat"));
+        EXPECT_EQ(TestSupport::ReadFile(R() + "p/version.info"), "1.0.2") << "raised before rcc runs";
+    }
+}
+
+// The list's folder is made when missing; a root that cannot be a folder leaves the maker
+// closed, and the build only logs.
+TEST_F(C_TRccMakerTest, TheListFolderIsMadeOrTheBuildRefused)
+{
+    const QString deeper = m_root + "/new/deeper/";
+    { C_TRccMaker maker(deeper); }
+    EXPECT_EQ(TestSupport::ReadFile(deeper + "tmp.qrc"), "<RCC>\n");
+    TestSupport::WriteFile(m_root + "/plain-file", "x");
+    C_TRccMaker maker(m_root + "/plain-file/");
+    TestLogLines::TakeLevelAndText();
+    EXPECT_FALSE(maker.CreateRccPackage("p", m_root + "/out.dat"));
+    EXPECT_EQ(Lines(TestLogLines::TakeLevelAndText(), "ERROR"),
+              QStringList{"C_TRccMaker::CreateRccPackage() cannot open " + m_root + "/plain-file/tmp.qrc"});
+    EXPECT_FALSE(QFile::exists(m_root + "/out.dat"));
 }

@@ -368,7 +368,7 @@ TEST_F(OptionStore, LanguageChangeWhileOnlineReachesTheBackEndAndThePlugIns)
     C_TMain* main = C_TMain::Create();
     main->Init();
     const QString update = QStringLiteral("C_TNoluBE::UpdateAccount(,%1,,,,,)");
-    const QString notify = QStringLiteral("C_TAppInterface::NotifyLanguage(%1)");
+    const QString notify = QStringLiteral("C_TAppInterface::SendLanguage(%1)");
 
     TestSupport::TraceClear();
     main->SetConfString(QStringLiteral("Language"), QStringLiteral("fr"));

@@ -392,7 +392,7 @@ TEST_F(C_TMainCustoBuild, AFailedBuildReportsFailedWithoutUploading)
     m_main->BuildCusto();
 
     const QStringList log = TakeLog();
-    EXPECT_TRUE(log.contains("ERROR C_TRccMaker::CreateRccPackage() cannot read " + m_dev + "Main/version.info"));
+    EXPECT_TRUE(log.contains("ERROR C_TRccMaker::IncVersion() Main/version.info KO."));
     EXPECT_TRUE(log.contains("ERROR C_TMain::BuildCusto() FAILED"));
     EXPECT_EQ(Messages(TGuiMessage::CORE_CUSTO_RESULT), (QList<QPair<qint64, QString>>{{666, "0.0.0"}}));
     EXPECT_EQ(TraceStartingWith("C_TNoluBE::LogInfo(UPDATE_PACKAGE,"), QStringList{"C_TNoluBE::LogInfo(UPDATE_PACKAGE,Nlolk FAILED,1)"});
@@ -494,7 +494,7 @@ TEST_F(C_TMainCustoBuild, BothOptionsBuildTheInterfaceInThePackagesFolder)
     EXPECT_EQ(m_prompt.m_questions.value(0).second, "Mettre à jour le server avec votre version locale de l'interface ?");
     EXPECT_EQ(UploadBody().value("package").toObject(), PackageField("Qellan_CUSTO", "1.4.1"));
     EXPECT_EQ(BundleTree(m_dev + "Packages/nlolk.dat", "/Vantrel").value("Main/version.info"), "1.4.1");
-    EXPECT_TRUE(TestSupport::ReadFile(m_dev + "Packages/tmp.qrc").startsWith("<!DOCTYPE RCC>"));
+    EXPECT_TRUE(TestSupport::ReadFile(m_dev + "Packages/tmp.qrc").startsWith("<RCC>\n"));
     EXPECT_EQ(TestSupport::ReadFile(m_dev + "Main/version.info"), "3.0.0");
     EXPECT_EQ(TestSupport::ReadFile(m_dev + "Packages/Fix/version.info"), "1.2.0");
     EXPECT_FALSE(QFileInfo::exists(m_dev + "nlolk.dat"));

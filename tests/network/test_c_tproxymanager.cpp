@@ -1,6 +1,7 @@
 // The proxy manager against the fake back end B, the proxy peer X and the real helper program,
 // which checks HTTPS through the application proxy. "The direct way fails" is a pool host on a
 // closed port C that X maps to B; D is a dead proxy (a closed port).
+#include "c_tappinterface.h"
 #include "c_tbackendclientfixture.h"
 #include "c_tconffile.h"
 #include "c_teventmanager.h"
@@ -10,6 +11,7 @@
 #include "c_tnetworkstate.h"
 #include "c_tproxymanager.h"
 #include "c_tproxypeer.h"
+#include "datacallback.h"
 #include "tapihostpool.h"
 #include "tconffiles.h"
 #include "tguimessagecodes.h"
@@ -25,6 +27,19 @@
 namespace {
 const QString kProxyPassword = QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd");
 const QString kProxySep = TGuiMessage::kFieldSeparator;
+
+// A plug-in library's callback that notes the proxies pushed to it.
+class C_TProxyNotes : public dllcommon::DataCallback
+{
+public:
+    void OnProxySettings(const QString& host, quint16 port, const QString& user, const QString& password) override
+    {
+        m_proxies << QStringLiteral("%1 %2 %3 %4").arg(host).arg(port).arg(user, password);
+    }
+    void OnLanguage(const QString&) override {}
+    void OnLuaMessage(int, const QString&) override {}
+    QStringList m_proxies;
+};
 
 S_TProxyEntry ProxyEntry(quint16 port, quint8 type = C_TProxyManager::kTypeHttp, const QString& user = QString(),
                     const QString& password = QString(), bool ask = false)
@@ -112,8 +127,12 @@ TEST_F(ProxyManager, ApplyProxyKeepsTheOverrideEntryThatWorks)
     // The dead one first: it is dropped because the direct way works, then X is proven.
     m_proxies->SeedRandom(SeedPickingEntry(0));
     TestSupport::TraceClear();
+    C_TProxyNotes library;
+    C_TMain::Get()->GetAppInterface()->RegisterCallBack(QStringLiteral("lib"), &library);
 
     EXPECT_TRUE(m_proxies->ApplyProxy());
+    C_TMain::Get()->GetAppInterface()->ClearCallbacks();
+    EXPECT_EQ(library.m_proxies, QStringList{QStringLiteral("127.0.0.1 %1  ").arg(m_x.Port())});
     EXPECT_EQ(Applied().type(), QNetworkProxy::HttpProxy);
     EXPECT_EQ(Applied().hostName(), "127.0.0.1");
     EXPECT_EQ(Applied().port(), m_x.Port());

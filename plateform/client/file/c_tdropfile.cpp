@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QUrl>
 
 C_TDropfile::~C_TDropfile()
 {
@@ -139,6 +140,11 @@ void C_TDropfile::DropFile(const QString& path, qint32 flag, const QPointF& poin
     const QString where = point.isNull() ? QStringLiteral("null")
                                          : QString::number(point.x()) + QLatin1Char(',') + QString::number(point.y());
     TSTANDIN(QStringLiteral("C_TDropfile::DropFile(%1,%2,%3)").arg(path).arg(flag).arg(where));
+}
+
+void C_TDropfile::DropUrl(const QUrl& url)
+{
+    TSTANDIN(QStringLiteral("C_TDropfile::DropUrl(%1)").arg(url.toString()));
 }
 
 void C_TDropfile::LoadFileFromProcess()

@@ -14,6 +14,7 @@ class QDropEvent;
 class QImage;
 class QMimeData;
 class QPointF;
+class QUrl;
 class QProcess;
 
 // The drop object: dropped and pasted files and images, the file picker's and the workbook
@@ -92,6 +93,9 @@ public:
     // stand-in records "C_TDropfile::DropFile(<path>,<flag>,<x>,<y>)", or "...,null)" for the
     // null point, and handles nothing.
     void DropFile(const QString& path, qint32 flag, const QPointF& point);
+    // A link handled as if dropped. The stand-in records "C_TDropfile::DropUrl(<url>)" and
+    // downloads nothing.
+    void DropUrl(const QUrl& url);
     // The spreadsheet the user last dropped while a package ran; empty until then.
     const QString& GetDroppedSpreadsheet() const { return m_droppedSpreadsheet; }
 

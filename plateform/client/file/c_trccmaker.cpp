@@ -1,132 +1,143 @@
 #include "c_trccmaker.h"
 
-#include "c_tcalltrace.h"
 #include "tfileutils.h"
 #include "tlog.h"
 #include "tsystemutils.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace {
-const QByteArray kListHead = QByteArrayLiteral("<!DOCTYPE RCC><RCC version=\"1.0\">\n");
+const QString kListName = QStringLiteral("tmp.qrc");
+const QString kMainPackage = QStringLiteral("Main");
 
-// Debian's /usr/bin/rcc is a chooser link that may pick another Qt: take this Qt's own.
+// Results of the compiler run that no exit code takes, as the log line writes them.
+constexpr int kRccNotStarted = -2;
+constexpr int kRccCrashed = -1;
+
+// Debian's /usr/bin/rcc is a chooser link that may pick another Qt: this Qt's own first.
 QString ResourceCompiler()
 {
-    return QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/rcc");
+    const QFileInfo own(QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/rcc"));
+    return own.isFile() && own.isExecutable() ? own.filePath() : QStringLiteral("rcc");
+}
+
+int RccResult(int runResult)
+{
+    if (runResult == kRunProcessFailedToStart) return kRccNotStarted;
+    if (runResult < 0) return kRccCrashed;
+    return runResult;
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 }  // namespace
 
-C_TRccMaker::C_TRccMaker(const QString& folder, const QString& version)
-    : m_folder(folder), m_version(version), m_list(folder + QStringLiteral("tmp.qrc"))
+C_TRccMaker::C_TRccMaker(const QString& root)
+    : m_root(root), m_version(QStringLiteral("0.0.0")), m_file(root + kListName), m_open(true)
 {
-    TSTANDIN(QStringLiteral("C_TRccMaker::C_TRccMaker(%1,%2)").arg(folder, version));
-    if (!m_list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        CreatePath(folder);
-        if (!m_list.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        CreatePath(root);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_open = false;
     }
-    if (m_list.write(kListHead) != kListHead.size()) {
-        m_list.close();
-        return;
-    }
-    m_headerSize = kListHead.size();
+    if (m_open) WriteLine(QStringLiteral("<RCC>"));
 }
 
 C_TRccMaker::~C_TRccMaker()
 {
-    Close();
-}
-
-void C_TRccMaker::Close()
-{
-    if (m_list.isOpen()) m_list.close();
+    if (m_file.isOpen()) m_file.close();
 }
 
 bool C_TRccMaker::CreateRccPackage(const QString& name, const QString& outputFile)
 {
-    TSTANDIN(QStringLiteral("C_TRccMaker::CreateRccPackage(%1,%2)").arg(name, outputFile));
-    if (!m_list.isOpen()) {
-        TLOG_ERROR(QStringLiteral("C_TRccMaker::CreateRccPackage() cannot open ") + GetListPath());
+    if (!m_open) {
+        TLOG_ERROR(QStringLiteral("C_TRccMaker::CreateRccPackage() cannot open ") + m_root + kListName);
         return false;
     }
-
-    const bool main = name == QLatin1String("Main");
-    const QString versionFile = m_folder + (main ? QStringLiteral("Main") : name) + QStringLiteral("/version.info");
-    if (!RaiseBuildNumber(versionFile)) return false;
-
-    const QString prefix = main ? QStringLiteral("/Vantrel") : QStringLiteral("/QRCPackage");
-    const QStringList trees = main ? QStringList{QStringLiteral("Main"), QStringLiteral("TLibraries")} : QStringList{name};
-    if (!WriteList(prefix, trees)) {
-        TLOG_ERROR(QStringLiteral("C_TRccMaker::CreateRccPackage() cannot write ") + GetListPath());
-        return false;
-    }
-
-    // A new file, never one rewritten in place: an earlier build may be mapped somewhere.
     QFile::remove(outputFile);
-    const int code = RunProcess(ResourceCompiler(), {QStringLiteral("-binary"), GetListPath(), QStringLiteral("-o"), outputFile},
-                                QString());
-    if (code != 0 || !QFileInfo(outputFile).isFile()) {
-        TLOG_ERROR(QStringLiteral("C_TRccMaker::CreateRccPackage() rcc failed (%1) for ").arg(code) + outputFile);
-        QFile::remove(outputFile);
-        return false;
+
+    bool ok = false;
+    if (name == kMainPackage) {
+        m_prefix = QStringLiteral("/Vantrel");
+        ok = IncVersion(QStringLiteral("Main/version.info"));
+        if (ok) ok = AddResourceBlock(QStringLiteral("Main/"));
+        if (ok) ok = AddResourceBlock(QStringLiteral("TLibraries/"));
+    } else {
+        m_prefix = QStringLiteral("/QRCPackage");
+        ok = IncVersion(name + QStringLiteral("/version.info"));
+        if (ok) ok = AddResourceBlock(name + QLatin1Char('/'));
     }
-    return true;
+    return ok && makeRcc(outputFile);
 }
 
-bool C_TRccMaker::RaiseBuildNumber(const QString& versionFile)
+bool C_TRccMaker::IncVersion(const QString& path)
 {
-    QFile in(versionFile);
+    QFile in(m_root + path);
     if (!in.open(QIODevice::ReadOnly)) {
-        TLOG_ERROR(QStringLiteral("C_TRccMaker::CreateRccPackage() cannot read ") + versionFile);
+        TLOG_ERROR(QStringLiteral("C_TRccMaker::IncVersion() ") + path + QStringLiteral(" KO."));
         return false;
     }
-    const QByteArray bytes = in.readAll();
+    quint32 major = 0, minor = 0, build = 0;
+    ParseVersion(QString::fromUtf8(in.readLine()), major, minor, build);
     in.close();
 
-    const int end = bytes.indexOf('\n');
-    const QByteArray firstLine = end < 0 ? bytes : bytes.left(end);
-    const QByteArray rest = end < 0 ? QByteArray() : bytes.mid(end);
-    quint32 major = 0, minor = 0, build = 0;
-    ParseVersion(QString::fromLocal8Bit(firstLine), major, minor, build);
     const QString version = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build + 1);
-
-    QSaveFile out(versionFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(version.toLatin1() + rest) < 0 || !out.commit()) {
-        TLOG_ERROR(QStringLiteral("C_TRccMaker::CreateRccPackage() cannot write ") + versionFile);
-        return false;
-    }
+    // Written aside and renamed over: a failed write keeps the developer's file as it was.
+    QSaveFile out(m_root + path);
+    const QByteArray bytes = version.toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) return false;
     m_version = version;
     return true;
 }
 
-bool C_TRccMaker::WriteList(const QString& prefix, const QStringList& trees)
+bool C_TRccMaker::AddResourceBlock(const QString& folder)
 {
-    QStringList files;
-    const QDir root(m_folder);
-    for (const QString& tree : trees) {
-        // Links are not followed into folders, so a link back up cannot loop.
-        QDirIterator it(m_folder + tree, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) files << root.relativeFilePath(it.next());
-    }
-    std::sort(files.begin(), files.end());
+    WriteLine(QStringLiteral("  <qresource prefix = \"") + m_prefix + QStringLiteral("\">"));
+    ListFiles(folder);
+    WriteLine(QStringLiteral("  </qresource>"));
+    return true;
+}
 
-    QByteArray list;
-    list += "<qresource prefix=\"" + prefix.toHtmlEscaped().toUtf8() + "\">\n";
-    for (const QString& file : files) {
-        // The version is read as the resource's raw bytes: it must stay uncompressed.
-        const bool version = file.endsWith(QLatin1String("/version.info"));
-        list += version ? "<file compression-algorithm=\"none\">" : "<file>";
-        list += file.toHtmlEscaped().toUtf8() + "</file>\n";
+bool C_TRccMaker::ListFiles(const QString& folder)
+{
+    const QStringList names =
+        QDir(m_root + folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QFileInfo entry(m_root + folder + name);
+        // A link is not followed here, so a link back up cannot loop.
+        if (entry.isDir() && !entry.isSymLink()) {
+            ListFiles(folder + name + QLatin1Char('/'));
+        } else {
+            // Escaped, so that "&" or "<" in a name reaches rcc as the name itself.
+            WriteLine(QStringLiteral("    <file>") + (folder + name).toHtmlEscaped() + QStringLiteral("</file>"));
+        }
     }
-    list += "</qresource>\n</RCC>\n";
+    return true;
+}
 
-    if (!m_list.seek(m_headerSize) || !m_list.resize(m_headerSize)) return false;
-    if (m_list.write(list) != list.size()) return false;
-    return m_list.flush();
+bool C_TRccMaker::makeRcc(const QString& outputFile)
+{
+    WriteLine(QStringLiteral("</RCC>"));
+    m_file.close();
+    m_open = false;
+
+    const QString list = m_root + kListName;
+    const int result =
+        RccResult(RunProcess(ResourceCompiler(), {QStringLiteral("-binary"), list, QStringLiteral("-o"), outputFile}, QString()));
+    TLOG1(QStringLiteral("C_TRccMaker::makeRcc() rcc -binary ") + Quoted(list) + QStringLiteral(" -o ") + Quoted(outputFile) +
+          QStringLiteral(" > return ") + QString::number(result));
+    if (result == 0) return true;
+    // A failed run may leave part of a bundle: nothing is better than a broken one.
+    QFile::remove(outputFile);
+    return false;
+}
+
+void C_TRccMaker::WriteLine(const QString& line)
+{
+    m_file.write(line.toUtf8() + '\n');
 }

@@ -2,41 +2,49 @@
 #include <QFile>
 #include <QString>
 
-// Stand-in for the saving side's bundle maker until it is built, doing only what the
-// customisation build asks of it: the resource list W + "tmp.qrc", the build number of the
-// tree's "version.info" raised by one, and Qt's resource compiler run on the list with
-// "-binary". Both operations record their call in the call trace.
+// Turns a package's development folder back into a Qt binary resource bundle, for the
+// customisation build: it lists the package's files in root + "tmp.qrc", raises the build
+// number of its "version.info", and runs Qt's resource compiler on the list with "-binary".
+// Made for one bundle: construction opens the list, makeRcc closes it, so a second
+// CreateRccPackage on the same maker only logs and fails. "tmp.qrc" stays in the root.
+//
+// Threads: GUI thread; it blocks while rcc runs.
 class C_TRccMaker
 {
 public:
     Q_DISABLE_COPY(C_TRccMaker)
-    // folder is W, ending with "/". Opens W + "tmp.qrc" for writing (creating W when the
-    // first open fails) and writes the list's opening line.
-    C_TRccMaker(const QString& folder, const QString& version);
+    // root ends with "/". Opens root + "tmp.qrc" for writing (creating root when the first
+    // open fails) and writes "<RCC>".
+    explicit C_TRccMaker(const QString& root);
     ~C_TRccMaker();
 
-    // "Main": W's "Main/" and "TLibraries/" under the prefix "/Vantrel", after raising the
-    // build number of W's "Main/version.info"; any other name: W + name + "/" under
-    // "/QRCPackage", after raising the build number of its "version.info". The new version
-    // becomes GetVersion(). The output file is deleted before the compiler writes it. False,
-    // with an ERROR line, when the list is not open, the version file cannot be read or
-    // written, or the compiler fails.
+    // "Main": "Main/" then "TLibraries/", each a block under the prefix "/Vantrel", after
+    // raising "Main/version.info"; any other name: name + "/" under "/QRCPackage", after
+    // raising name + "/version.info". The output file is deleted first. True when rcc built it.
     bool CreateRccPackage(const QString& name, const QString& outputFile);
-    void Close();
+    // Rewrites root + path as major.minor.(build + 1), no line end; the text becomes
+    // GetVersion(). False, with an ERROR line, when it cannot be read, and false when the new
+    // text cannot be written, the old file then left as it was.
+    bool IncVersion(const QString& path);
+    // One qresource block with the current prefix, holding the files below root + folder.
+    bool AddResourceBlock(const QString& folder);
+    // One file line per file below root + folder (ending with "/"), recursively; a symbolic
+    // link to a folder is one file line, which rcc expands.
+    bool ListFiles(const QString& folder);
+    // Ends and closes the list, then runs rcc on it. True only when rcc exited with 0; the
+    // LOG1 line gives its exit code, or -2 when it did not start and -1 when it crashed or
+    // was killed.
+    bool makeRcc(const QString& outputFile);
 
-    QString GetFolder() const { return m_folder; }
+    // "0.0.0" until IncVersion succeeds; still readable after CreateRccPackage.
     QString GetVersion() const { return m_version; }
-    bool IsOpen() const { return m_list.isOpen(); }
-    QString GetListPath() const { return m_folder + QStringLiteral("tmp.qrc"); }
 
 private:
-    // Raises the build number on the file's first line; the other lines stay.
-    bool RaiseBuildNumber(const QString& versionFile);
-    // The list after its opening line: every file below each tree, relative to W.
-    bool WriteList(const QString& prefix, const QStringList& trees);
+    void WriteLine(const QString& line);
 
-    QString m_folder;
+    QString m_root;
+    QString m_prefix;
     QString m_version;
-    QFile m_list;
-    qint64 m_headerSize = 0;  // bytes of the opening line; a build rewrites what follows
+    QFile m_file;  // root + "tmp.qrc"
+    bool m_open = false;
 };

@@ -323,7 +323,7 @@ void C_TMain::SetConfString(const QString& key, const QString& value, bool save)
             C_TNoluBE* backEnd = C_TNoluBE::Get();
             if (login && login->IsLoggedIn() && backEnd)
                 backEnd->UpdateAccount(QString(), value, QString(), QString(), QString(), QString(), QString());
-            if (m_appInterface) m_appInterface->NotifyLanguage(value);
+            if (m_appInterface) m_appInterface->SendLanguage(value);
         }
     }
 

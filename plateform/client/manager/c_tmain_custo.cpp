@@ -110,7 +110,7 @@ void C_TMain::BuildCusto()
     const QString devFolder = GetConfString(kDevPathKey);
     const bool packageCustom = GetConfOption(TConfOption::PACKAGE_CUSTOM) != 0;
     const QString buildFolder = devFolder + (packageCustom ? QStringLiteral("Packages/") : QString());
-    C_TRccMaker maker(buildFolder, QStringLiteral("0.0.0"));
+    C_TRccMaker maker(buildFolder);
     int result = kCustoNotBuilt;
     bool attempted = false;
     QString name;
@@ -165,5 +165,4 @@ void C_TMain::BuildCusto()
         backEnd->LogInfo(QStringLiteral("UPDATE_PACKAGE"),
                          result == 0 ? name + QLatin1Char(' ') + maker.GetVersion() : name + QStringLiteral(" FAILED"), true);
     }
-    maker.Close();
 }

@@ -1,6 +1,7 @@
 #include "c_tbitmapstream.h"
 
 #include "c_tcalltrace.h"
+#include "c_thelperlibrary.h"
 
 C_TBitmapStream::~C_TBitmapStream()
 {
@@ -26,4 +27,16 @@ bool C_TBitmapStream::IsRunning() const
 {
     TSTANDIN(QStringLiteral("C_TBitmapStream::IsRunning(%1)").arg(m_kind));
     return m_kind == kScreenShare && m_running;
+}
+
+QRect C_TBitmapStream::GetRect() const
+{
+    TSTANDIN(QStringLiteral("C_TBitmapStream::GetRect(%1)").arg(m_kind));
+    return m_captureRect;
+}
+
+int C_TBitmapStream::GetScale() const
+{
+    TSTANDIN(QStringLiteral("C_TBitmapStream::GetScale(%1)").arg(m_kind));
+    return C_THelperLibrary::kDefaultScale;
 }
