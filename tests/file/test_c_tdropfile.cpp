@@ -20,6 +20,8 @@
 #include "tguimessagecodes.h"
 #include "tscripteventtypes.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -133,6 +135,49 @@ TEST_F(DropTable, PicturesBecomeOnePageDocumentsOfAtMost4096PixelsASide)
         const QStringList usage = Usage();
         if (C_TNoluBE::Get()) EXPECT_EQ(usage.filter("Drop an image").size(), 1) << usage.join('\n').toStdString();
     }
+}
+
+// The scene widget's drag-enter takes pictures and links; its drop hands the data over at the
+// drop point.
+TEST_F(DropTable, DragEnterTakesPicturesAndLinksAndTheDropHandsThemOver)
+{
+    QMimeData picture;
+    picture.setImageData(TestPicture(4, 4, false));
+    QMimeData links;
+    links.setUrls({QUrl::fromLocalFile(File("n.txt", "note"))});
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    struct Case
+    {
+        QMimeData* data;
+        bool running;
+        bool accepted;
+        QStringList warnings;
+    };
+    const QList<Case> cases{
+        {&picture, true, true, {"WARNING DragEnterEvent : no url"}},
+        {&links, true, true, {}},
+        {&text, true, false, {"WARNING DragEnterEvent : no url"}},
+        {&links, false, false, {"WARNING DragEnterEvent : Table not started"}},
+    };
+    for (const Case& c : cases) {
+        m_main->SetTableRunning(c.running);
+        Log();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, c.data, Qt::LeftButton, Qt::NoModifier);
+        m_drops->DragEnterEvent(&enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.data->formats().join(',').toStdString();
+        EXPECT_EQ(Log().filter(QStringLiteral("DragEnterEvent")), c.warnings);
+    }
+    m_main->SetTableRunning(true);
+
+    QDropEvent drop(QPointF(40.7, 30.2), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    m_drops->DropEvent(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(C_TDropfileProbe::DroppedText(*m_drops), QStringLiteral("note")) << "nothing under the point";
+    QDropEvent refused(QPointF(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    m_drops->DropEvent(&refused);
+    EXPECT_FALSE(refused.isAccepted());
+    Step(3);
 }
 
 TEST_F(DropTable, ThreePicturesAtOnceArePacedByTheSharedCountdown)

@@ -44,6 +44,11 @@ public:
         for (const PageJob* job : drops.m_pageJobs) out << job->m_docId;
         return out;
     }
+    static void SetDelay(C_TDropfile& drops, int ticks)
+    {
+        QMutexLocker lock(&drops.m_mutex);
+        drops.m_delayTicks = ticks;
+    }
     static int Delay(C_TDropfile& drops)
     {
         QMutexLocker lock(&drops.m_mutex);

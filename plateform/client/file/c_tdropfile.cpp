@@ -352,7 +352,9 @@ void C_TDropfile::ProcessDrops()
         }
     }
     if (haveResult) {
-        if (C_TItemManager* items = main->GetItemManager()) items->DeleteItem(quint32(result.m_placeholderId));
+        // A direct conversion has no placeholder (0).
+        C_TItemManager* items = main->GetItemManager();
+        if (items && result.m_placeholderId != 0) items->DeleteItem(quint32(result.m_placeholderId));
         int code = TSessionErrorCode::CONVERSION_FAILED;
         if (result.m_code == kResultTooLarge)
             code = TSessionErrorCode::TOO_LARGE;
@@ -400,7 +402,9 @@ void C_TDropfile::PlaceFirstImage(I_TScriptBridge* bridge)
     if (height > kMaxImageSide) s = qMin(s, double(kMaxImageSide) / height);
     const int w = int(width * s);
     const int h = int(height * s);
-    const QImage scaled = s < 1 ? m_image.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation) : m_image;
+    // w and h already keep the aspect ratio; Qt's own fitting would give 4095 x 2457 for
+    // 5000 x 3000, a pixel short of the document's size.
+    const QImage scaled = s < 1 ? m_image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : m_image;
     const int doc = bridge->CreateADocument(QString(), 1, w, h, 0, m_imageOrigin, kKindImage, m_image.hasAlphaChannel());
     C_TResourceManager* resources = Resources();
     const quint32 resource = resources ? resources->CreateSharedImageFromImage(scaled, false) : 0;
