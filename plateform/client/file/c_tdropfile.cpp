@@ -1,5 +1,6 @@
 #include "c_tdropfile.h"
 
+#include "c_tcalltrace.h"
 #include "c_tclock.h"
 #include "c_teventmanager.h"
 #include "c_thttp.h"
@@ -83,6 +84,7 @@ C_TDropfile::C_TDropfile() = default;
 
 C_TDropfile::~C_TDropfile()
 {
+    TTRACE(QStringLiteral("C_TDropfile::~C_TDropfile"));
     // A converter or a download still running would call back into a freed owner: each is
     // cancelled, then waited for.
     const QSet<C_TConverter*> started = m_started;
