@@ -12,7 +12,11 @@
 #include "c_teventmanager.h"
 #include "c_tpathmanager.h"
 #include "c_tresourcemanager.h"
+#include "c_trendererdisplay.h"
+#include "c_trendererview2dm.h"
 #include "c_troom.h"
+#include "c_tscene.h"
+#include "c_tsceneobject.h"
 #include "c_troomprobe.h"
 #include "c_tnolube.h"
 #include "c_tresourceimage.h"
@@ -178,6 +182,67 @@ TEST_F(DropTable, DragEnterTakesPicturesAndLinksAndTheDropHandsThemOver)
     m_drops->DropEvent(&refused);
     EXPECT_FALSE(refused.isAccepted());
     Step(3);
+}
+
+// A file dropped on an item whose OnFileDrop takes it: delivered at once with its size, then
+// queued again with the shared file's resource, and no usage line; a handler that refuses
+// lets the drop go on as one on the empty table.
+TEST_F(DropTable, AFileDroppedOnAnItemGoesToItsHandlerFirst)
+{
+    constexpr quint32 kCardId = 3355700;
+    ASSERT_EQ(Run("TAKE_FILES = true "
+                  "function OLK.Sprite.Card:OnFileDrop(name, size, resource) "
+                  "  OLK.Test.Note('OnFileDrop ' .. name .. ' ' .. size .. ' ' .. resource) return TAKE_FILES end"),
+              QString());
+    C_TItem* card = Make(kCardId, C_TItem::TypeSprite, 0, QStringLiteral("Card"));
+    ASSERT_NE(card->GetSynchObject(true), nullptr);
+    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+    C_TScene* scene = view ? view->GetScene(C_TRendererView2DM::kTableScene) : nullptr;
+    C_TRendererDisplay* display = view ? view->GetDisplay() : nullptr;
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(display, nullptr);
+    scene->SetActive(true);
+    scene->SetVisible(true);
+    auto* object = new C_TSceneObject(scene, card);
+    object->SetItemType(C_TItem::TypeSprite);
+    object->CreateDummySprite(200, 200);
+    object->SetSize(200, 200);
+    object->MoveTo(0, 0);
+    // Two view steps lay the sprite out and show it.
+    for (int i = 0; i < 2; ++i) {
+        view->Update(30);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // Wherever the view shows it: the first widget point over it.
+    QPoint over(-1, -1);
+    for (int y = 0; y < 2000 && over.x() < 0; y += 10)
+        for (int x = 0; x < 2000 && over.x() < 0; x += 10)
+            if (display->FindObjectAt(x, y, C_TScene::kNoFlag, nullptr, -1, 0) == card) over = QPoint(x, y);
+    ASSERT_GE(over.x(), 0) << "the card is under no widget point";
+
+    const QString report = File("report.pdf", QByteArray(1234, 'p'));
+    C_TEventManager* events = m_main->GetEventManager();
+    const int posted = events->GetPosted().size();
+    TestSupport::TraceClear();
+    m_drops->DropFile(report, 0, QPointF(over) + QPointF(0.7, 0.7));
+    EXPECT_EQ(Notes(), QStringList{"OnFileDrop report.pdf 1234 0"});
+    const QList<TEvent> queued = events->GetPosted().mid(posted);
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0].m_type, TScriptEvent::OnFileDrop);
+    EXPECT_EQ(queued[0].m_itemId, kCardId);
+    EXPECT_EQ(queued[0].m_value, 1234);
+    EXPECT_NE(queued[0].m_value2, 0) << "the shared file's resource";
+    EXPECT_TRUE(Usage().isEmpty());
+    EXPECT_TRUE(C_TDropfileProbe::Documents(*m_drops).isEmpty());
+
+    SetScript("TAKE_FILES = false");
+    m_drops->DropFile(report, 0, QPointF(over));
+    Notes();
+    EXPECT_EQ(C_TDropfileProbe::Documents(*m_drops), QStringList{report}) << "as on the empty table";
+    EXPECT_EQ(events->GetPosted().size(), posted + 1);
+    Step(2);
+    scene->RemoveObject(object);
 }
 
 TEST_F(DropTable, ThreePicturesAtOnceArePacedByTheSharedCountdown)
