@@ -645,6 +645,41 @@ TEST_F(DropTable, LinksAreDownloadedOnAWorkerWhileTheTableSteps)
     C_TBackendPeer::RestoreDeployment();
 }
 
+// The local name of a link is always the cache folder's td_<n> and the extension of the last
+// path component, whatever the link holds; a link that fails places nothing. 1000 links at
+// once all queue.
+TEST_F(DropTable, LinkNamesComeFromTheirLastPathComponentOnly)
+{
+    const QString cache = C_TPathManager::GetInstance()->GetCacheFolder();
+    const QList<QPair<QString, QString>> cases{
+        {"https://127.0.0.1:1/a/report.PDF?x=1.exe", ".pdf"},
+        {"https://127.0.0.1:1/a/..%2F..%2Fevil.sh", ".sh"},
+        {"https://127.0.0.1:1/a/../b/notes.txt#frag.zip", ".txt"},
+        {"https://127.0.0.1:1/a/long.abcdefg", ""},
+        {"https://127.0.0.1:1/a/noextension", ""},
+        {"https://127.0.0.1:1/", ""},
+    };
+    int n = 1;
+    for (const auto& c : cases) {
+        m_drops->DropUrl(QUrl(c.first));
+        m_drops->ProcessDrops();
+        EXPECT_EQ(C_TDropfileProbe::DownloadTarget(*m_drops), cache + QStringLiteral("td_%1").arg(n++) + c.second) << c.first.toStdString();
+        ASSERT_TRUE(TPeerProcess::WaitUntil([&] {
+            m_drops->ProcessDrops();
+            return !C_TDropfileProbe::Downloading(*m_drops);
+        }, 30000));
+        EXPECT_TRUE(C_TDropfileProbe::Documents(*m_drops).isEmpty()) << "a failed download places nothing";
+        EXPECT_TRUE(C_TDropfileProbe::DroppedText(*m_drops).isEmpty());
+    }
+
+    QMimeData many;
+    QList<QUrl> urls;
+    for (int i = 0; i < 1000; ++i) urls << QUrl(QStringLiteral("https://127.0.0.1:1/f%1.png").arg(i));
+    many.setUrls(urls);
+    EXPECT_TRUE(m_drops->DropMimeData(&many, QPointF(3, 4)));
+    EXPECT_EQ(C_TDropfileProbe::Urls(*m_drops).size(), 1000);
+}
+
 // A drop object that goes while its download stalls cancels it and returns.
 TEST_F(DropTable, TheDestructorCancelsTheRunningDownload)
 {

@@ -71,5 +71,7 @@ public:
     // Converters started and not yet finished.
     static int Started(const C_TDropfile& drops) { return drops.m_started.size(); }
     static bool Downloading(const C_TDropfile& drops) { return drops.m_download != nullptr; }
+    // The running download's local file; empty when none runs.
+    static QString DownloadTarget(const C_TDropfile& drops) { return drops.m_download ? drops.m_download->m_local : QString(); }
     static void SetScreenshot(C_TDropfile& drops, const QPixmap& picture) { drops.m_screenshot = picture; }
 };
