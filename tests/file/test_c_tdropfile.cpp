@@ -352,6 +352,36 @@ TEST_F(DropTable, TextFilesUpTo20480BytesBecomeTextDocumentsAndOtherFilesAreRefu
     EXPECT_TRUE(Step(3).isEmpty());
 }
 
+// Names with quotes, blanks, shell characters, a leading "-" or a newline are paths like any
+// other: queued as they are, or named in message 54; an empty text file places nothing.
+TEST_F(DropTable, OddFileNamesAreHandledAsTheyAre)
+{
+    const QList<QPair<QString, QString>> cases{
+        {"a \"quoted\" name.png", "document"}, {"-lead.pdf", "document"}, {"semi;$(touch x).PDF", "document"},
+        {"new\nline.txt", "text"},             {"blank name.zip", "54"},
+    };
+    for (const auto& c : cases) {
+        m_gui.m_calls.clear();
+        const QString path = File(c.first, "abc");
+        m_drops->DropFile(path, 0, QPointF());
+        if (c.second == QLatin1String("document")) {
+            EXPECT_EQ(C_TDropfileProbe::Documents(*m_drops), QStringList{path});
+            SetScript("NEXT_DOCUMENT = 0");  // the placeholder fails: nothing converts
+        } else if (c.second == QLatin1String("text")) {
+            EXPECT_EQ(C_TDropfileProbe::DroppedText(*m_drops), QStringLiteral("abc"));
+        } else {
+            ASSERT_EQ(m_gui.m_calls.size(), 1);
+            EXPECT_EQ(m_gui.m_calls[0].text, path);
+        }
+        Step(3);
+        EXPECT_TRUE(C_TDropfileProbe::Documents(*m_drops).isEmpty()) << c.first.toStdString();
+        SetScript("NEXT_DOCUMENT = 100");
+    }
+    EXPECT_EQ(C_TDropfileProbe::Started(*m_drops), 0);
+    m_drops->DropFile(File("empty.txt", ""), 0, QPointF());
+    EXPECT_TRUE(Only(Step(3), "TCreateATxtDoc").isEmpty());
+}
+
 TEST_F(DropTable, ASpreadsheetTheScriptsTakeEndsTheDropElseItConvertsAsOffice)
 {
     const QString book = File("sheet.xlsx", "PK");
