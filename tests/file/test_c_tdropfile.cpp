@@ -730,6 +730,22 @@ TEST_F(DropTable, TheDestructorCancelsTheRunningDownload)
     C_TBackendPeer::RestoreDeployment();
 }
 
+// A drop object that goes right after starting converters cancels them and waits for their
+// threads; nothing they left queued reaches the freed owner (the sanitizer twin runs it).
+TEST_F(DropTable, TheDestructorCancelsAndWaitsForItsConverters)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto* drops = new C_TDropfile;
+        for (int i = 0; i < 3; ++i) drops->DropFile(File(QStringLiteral("d%1.pdf").arg(i), "%PDF"), 0, QPointF());
+        for (int i = 0; i < 4; ++i) drops->ProcessDrops();
+        EXPECT_GE(C_TDropfileProbe::Started(*drops), 1) << "no events ran: its converters are still counted";
+        delete drops;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    Notes();
+}
+
 // Converter threads report, hand over pages and offer high-definition pictures while the GUI
 // thread steps and cancels: every hand-over goes through the mutex (the sanitizer twin runs it).
 TEST_F(DropTable, ConverterThreadsFeedTheQueuesWhileTheTableSteps)
