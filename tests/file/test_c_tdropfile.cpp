@@ -568,6 +568,7 @@ TEST_F(DropTable, PastedFileLinksAndThePickersAnswerAreDroppedAsFiles)
     store.sync();
     m_drops->LoadFileFromProcess();
     EXPECT_EQ(C_TPathManager::GetInstance()->GetOpenFilePath(), m_dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(m_main->GetConfString(QStringLiteral("OpenFilePath")), m_dir.path() + QLatin1Char('/'));
     EXPECT_EQ(Only(Step(2), "TCreateADocument"), QStringList{"2: TCreateADocument  0 0 0 0 true 1 false"});
     store.remove(QStringLiteral("selected_file"));
     store.sync();
@@ -603,7 +604,7 @@ TEST_F(DropTable, TheSlotsAnswerByName)
 {
     Log();
     ASSERT_TRUE(QMetaObject::invokeMethod(m_drops, "KalvorneSetExportFolder", Q_ARG(QString, QStringLiteral("/x"))));
-    EXPECT_EQ(Log().filter(QStringLiteral("KalvorneSetExportFolder /x")).size(), 1);
+    EXPECT_EQ(Log().filter(QStringLiteral("KalvorneSetExportFolder")), QStringList{"LOG1 KalvorneSetExportFolder /x"});
     EXPECT_EQ(m_main->GetConfString(QStringLiteral("KalvorneSetExportFolder")), QStringLiteral("/x"));
     for (const char* slot : {"KalvorneSetDBProcessSourceFile", "KalvorneSetGeometrySourceFile"}) {
         ASSERT_TRUE(QMetaObject::invokeMethod(m_drops, slot, Q_ARG(QString, QStringLiteral("/y"))));
