@@ -4,6 +4,7 @@
 #include "c_titemworld.h"
 #include "c_olksynchobjecthybrid.h"
 #include "c_tdropfile.h"
+#include "c_tdropfileprobe.h"
 #include "c_ttestanswers.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tresourceimage.h"
@@ -395,6 +396,14 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
     const quint32 stream = ImageStream();
     for (quint32 id : {shown, kept, named, stream}) ASSERT_TRUE(m_resources->HasResource(id)) << id;
     const int live = LiveScriptObjects();
+    C_TDropfile* drops = m_manager->GetDropfile();
+    ASSERT_NE(drops, nullptr);
+    for (quint32 id : {kCard, kCard + 1, kCard + 2, kCard + 3, kCard + 4, kCard + 9}) {
+        auto* job = new PageJob;
+        job->m_docId = int(id);
+        job->m_pageIndex = 0;
+        drops->AddPageJob(job);
+    }
     {
         C_TItem sprite(m_manager, kCard);
         sprite.SetType(1);
@@ -421,8 +430,8 @@ TEST_F(Item, DestructionDropsSharedImagesUnlessDiscarded)
     EXPECT_TRUE(m_resources->HasResource(kept));
     EXPECT_TRUE(m_resources->HasResource(named));
     EXPECT_FALSE(m_resources->HasResource(stream));
-    EXPECT_EQ(m_manager->GetDropfile()->GetCancelledConversions(),
-              (QList<quint32>{kCard + 4, kCard + 3, kCard + 2, kCard + 1, kCard}));
+    EXPECT_EQ(C_TDropfileProbe::PageJobDocs(*drops), QList<int>{int(kCard + 9)})
+        << "each destroyed item cancels its document's conversion, and only its own";
 }
 
 TEST_F(Item, ScriptObjectAndClickCallback)

@@ -2,6 +2,7 @@
 #include "c_taudiomanager.h"
 #include "c_tbackendpeer.h"
 #include "c_tcapturewindows.h"
+#include "c_tdropfileprobe.h"
 #include "c_thelperlibrary.h"
 #include "c_ttestanswers.h"
 #include "tbackendlog.h"
@@ -575,7 +576,8 @@ TEST_F(GuiCommands, ForwardingCommandsReachTheirManagers)
          {"C_TContactManager::RemoveContact(a@b)", "C_TContactManager::RemoveInvite(a@b)",
           "C_TNoluBE::DeleteFriendship(a@b)", "GUI::MessageFromCore(36,0)"}},
         {C_TCommand(GUI_REMOVE_CONTACT).Text(""), {}},
-        {C_TCommand(GUI_TAKE_SCREENSHOT), {"C_TDropfile::DropImage(0x0,true)"}},
+        // No table runs here: the screenshot is not placed (the drop object's tests place it).
+        {C_TCommand(GUI_TAKE_SCREENSHOT), {}},
         {C_TCommand(GUI_CRASH_ANSWER).Byte(1), {"C_TMain::TestCrash(true,false)"}},
         {C_TCommand(GUI_CRASH_ANSWER).Byte(0), {"C_TMain::TestCrash(false,true)"}},
         // The engine's start tells the scripts that nothing is recorded yet (event 59).
@@ -795,7 +797,19 @@ TEST_F(GuiCommands, EveryHandledCodeCutAtEveryLength)
         {C_TCommand(GUI_INVITE).Text("a@b").Text("hi"), 0},
         {C_TCommand(GUI_RESET_NETWORK), -1, [this] { m_main->GetNetworkManager()->ReCheckNow(); },
          [this] { return m_main->GetNetworkManager()->IsInterfaceFound(); }},
-        {C_TCommand(GUI_TAKE_SCREENSHOT), -1},
+        // The screenshot reaches the drop object's picture slot while a table runs.
+        {C_TCommand(GUI_TAKE_SCREENSHOT), -1,
+         [this] {
+             m_main->SetTableRunning(true);
+             C_TDropfileProbe::SetScreenshot(*m_main->GetDropManager(), QPixmap(8, 8));
+         },
+         [this] {
+             C_TDropfile& drops = *m_main->GetDropManager();
+             const bool placed = C_TDropfileProbe::HasFirstImage(drops) && C_TDropfileProbe::FirstImageOrigin(drops);
+             C_TDropfileProbe::ClearImages(drops);
+             m_main->SetTableRunning(false);
+             return placed;
+         }},
         {C_TCommand(GUI_PROJECTOR_UPDATE).U16(1).U16(2).Byte(1), -1},
         {C_TCommand(GUI_CRASH_ANSWER).Byte(1), -1},
         {C_TCommand(GUI_START_AUDIO_TEST), -1},

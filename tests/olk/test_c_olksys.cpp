@@ -239,8 +239,7 @@ TEST_F(OLKSys, NewDocumentQueuesThePackageFileWithItsValues)
     C_TDropfile::S_TDeployValues v = drops->GetDeployValues().value(full);
     EXPECT_EQ(QList<int>({v.m_a, v.m_b, v.m_c, v.m_d}), QList<int>({1, 2, 3, 4}));
     EXPECT_EQ(drops->GetPathsToConvert(), QStringList{full});
-    EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TDropfile::DropFile(%1,0,null)").arg(full)), 1)
-        << TestSupport::Trace().join('\n').toStdString();
+    EXPECT_TRUE(C_TDropfileProbe::Documents(*drops).isEmpty()) << "converted once, from the direct list";
 
     ASSERT_EQ(Run("OLK.Sys.NewDocument('docs/a.pdf', 5, 6, 7, 8)"), QString());
     v = drops->GetDeployValues().value(full);

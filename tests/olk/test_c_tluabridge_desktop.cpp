@@ -200,7 +200,7 @@ TEST_F(DesktopImageGlobals, AScreenShotIsTakenInTheFirstStepHalfASecondAfterTheW
         if (call.operation == QLatin1String("AskShowFocusUI")) EXPECT_EQ(call.value, m_main->GetMaximise() ? 1 : 0);
     ASSERT_EQ(m_gui.m_pictures.size(), 1);
     EXPECT_EQ(m_gui.m_pictures[0].first, 53);
-    EXPECT_EQ(Drops()->m_pixmap.cacheKey(), m_gui.m_pictures[0].second.cacheKey()) << "the drop object keeps it";
+    EXPECT_EQ(Drops()->m_screenshot.cacheKey(), m_gui.m_pictures[0].second.cacheKey()) << "the drop object keeps it";
     EXPECT_FALSE(Drops()->IsScreenShotScheduled());
 
     // Once only.
@@ -346,15 +346,20 @@ TEST_F(DesktopPickerGlobal, ThePickerFindsItsKeysAndItsAnswerIsLoadedOneProcessA
             if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object();
         return out;
     };
-    auto loads = [] { return TestSupport::Trace().filter(QStringLiteral("C_TDropfile::LoadFile(")); };
+    // A loaded answer stores its folder as the last-open one (then drops the file, which no
+    // running table takes here).
+    C_TPathManager* paths = C_TPathManager::GetInstance();
+    const QString untouched = QStringLiteral("/untouched/");
+    paths->SetOpenFilePath(untouched);
+    auto loaded = [&] { return paths->GetOpenFilePath(); };
     const QString chosen = scratch.filePath(QStringLiteral("chosen.png"));
     {
         DesktopGlobalsTest::C_TPickerRun run(record, chosen);
         // The second call finds the first picker still running.
         EXPECT_EQ(Run(QStringLiteral("TOpenImageFolder() TOpenImageFolder()")), QString());
-        ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return !loads().isEmpty(); }, 30000));
+        ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return loaded() != untouched; }, 30000));
     }
-    EXPECT_EQ(loads(), QStringList{QStringLiteral("C_TDropfile::LoadFile(") + chosen + QLatin1Char(')')});
+    EXPECT_EQ(loaded(), scratch.path() + QLatin1Char('/'));
     const QList<QJsonObject> seen = records();
     ASSERT_EQ(seen.size(), 1) << "one picker started";
     EXPECT_EQ(seen[0].value(QStringLiteral("last_path")).toString(), GetPicturesLocation());
@@ -362,16 +367,16 @@ TEST_F(DesktopPickerGlobal, ThePickerFindsItsKeysAndItsAnswerIsLoadedOneProcessA
     EXPECT_EQ(seen[0].value(QStringLiteral("title_translation")).toString(), QStringLiteral("Select an image"));
 
     // Later answers: nothing chosen loads nothing; a long path is loaded as it is.
-    const QString longPath = QLatin1Char('/') + QString(9999, QLatin1Char('p'));
+    const QString longFolder = QLatin1Char('/') + QString(9990, QLatin1Char('p')) + QLatin1Char('/');
+    const QString longPath = longFolder + QStringLiteral("x.png");
     const QStringList answers{QString(), longPath};
     for (int i = 0; i < answers.size(); ++i) {
-        TestSupport::TraceClear();
+        paths->SetOpenFilePath(untouched);
         DesktopGlobalsTest::C_TPickerRun run(record, answers[i]);
         EXPECT_EQ(Run(QStringLiteral("TOpenImageFolder()")), QString());
         auto ended = [&] { return records().size() == 2 + i && !C_TDropfileProbe::PickerRunning(*Drops()); };
         ASSERT_TRUE(TPeerProcess::WaitUntil(ended, 30000));
-        EXPECT_EQ(loads(), answers[i].isEmpty() ? QStringList()
-                                                : QStringList{QStringLiteral("C_TDropfile::LoadFile(") + longPath + QLatin1Char(')')});
+        EXPECT_EQ(loaded(), answers[i].isEmpty() ? untouched : longFolder);
     }
 }
 

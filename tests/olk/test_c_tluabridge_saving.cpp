@@ -5,6 +5,7 @@
 #include "c_olksynchobject.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tdesktoprecorder.h"
+#include "c_tdropfileprobe.h"
 #include "c_titemglobalsworld.h"
 #include "c_tpathmanager.h"
 #include "c_trecordingadmingui.h"
@@ -267,19 +268,19 @@ TEST_F(ScriptSavingGlobals, DuplicatingHandsTheRenderedPictureToTheDropHandling)
 {
     Picture(kPhoto, QStringLiteral("Photo"), Image(QStringLiteral("dup_photo"), 64, 32, QImage::Format_RGB32, Qt::blue), 40, 30);
     Make(kPhoto + 1, C_TItem::TypeLayer, 0, QStringLiteral("Photo"));  // no scene object
-    const QRegularExpression drop(QStringLiteral("^C_TDropfile::DropImage\\((\\d+)x(\\d+),(1|true)\\)$"));
+    // The drop object takes pictures only while a table runs.
+    m_main->SetTableRunning(true);
+    C_TDropfile* drops = m_main->GetDropManager();
+    ASSERT_NE(drops, nullptr);
     ASSERT_EQ(Call("TDupplicateObject(3355620)"), QString());
-    const QStringList drops = TestSupport::Trace().filter(QStringLiteral("C_TDropfile::DropImage"));
-    ASSERT_EQ(drops.size(), 1);
-    const QRegularExpressionMatch match = drop.match(drops[0]);
-    ASSERT_TRUE(match.hasMatch()) << drops[0].toStdString();
-    EXPECT_EQ(match.captured(1), QStringLiteral("40"));
-    EXPECT_EQ(match.captured(2), QStringLiteral("30"));
+    ASSERT_TRUE(C_TDropfileProbe::HasFirstImage(*drops));
+    EXPECT_EQ(C_TDropfileProbe::FirstImage(*drops).size(), QSize(40, 30));
+    EXPECT_TRUE(C_TDropfileProbe::FirstImageOrigin(*drops)) << "made by the program";
 
-    TestSupport::TraceClear();
     for (const char* call : {"TDupplicateObject(3355621)", "TDupplicateObject(-1)", "TDupplicateObject(0/0)", "TDupplicateObject()"})
         EXPECT_EQ(Call(QLatin1String(call)), QString()) << call;
-    EXPECT_TRUE(TestSupport::Trace().filter(QStringLiteral("C_TDropfile::DropImage")).isEmpty());
+    EXPECT_EQ(C_TDropfileProbe::WaitingImages(*drops), 0) << "nothing more reached the drop object";
+    m_main->SetTableRunning(false);
     EXPECT_EQ(ScriptErrors(), (QStringList{ScriptError(QStringLiteral("TDupplicateObject() > item ID  = 0 "), QStringLiteral("nan")),
                                            ScriptError(QStringLiteral("TDupplicateObject() > bad argument list size"), QString())}));
 }

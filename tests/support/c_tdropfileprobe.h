@@ -1,32 +1,17 @@
 #pragma once
-// What tests arm and read of the drop object's DropMimeData: one armed answer, and the
-// formats and point of each call from the call trace. Also the drop object's converter map,
-// which tests fill as the converter threads will, and the dropped spreadsheet's path.
-#include "c_tcalltracerecorder.h"
+// What tests read and set of the drop object's state: its converter map, filled as converter
+// threads will, the dropped spreadsheet's path, the file picker's state, and its queues.
 #include "c_tdropfile.h"
-#include "c_ttestanswers.h"
 
 #include <QMutexLocker>
 #include <QProcess>
 
 #include <QList>
-#include <QPointF>
-#include <QRegularExpression>
 #include <QStringList>
 
 class C_TDropfileProbe
 {
 public:
-    struct S_TCall
-    {
-        QStringList formats;
-        QPointF point;
-    };
-
-    // The answer of the next call only; later calls answer the stand-in's own false.
-    static void ArmOnce(bool answer) { TestSupport::Arm(QStringLiteral("C_TDropfile::DropMimeData"), answer, 1); }
-    static void Disarm() { TestSupport::Disarm(QStringLiteral("C_TDropfile::DropMimeData")); }
-
     // Enters the converter of that item (not owned), or removes the entry for null.
     static void SetConverter(C_TDropfile& drops, quint32 itemId, C_TConverter* converter)
     {
@@ -36,8 +21,13 @@ public:
         else
             drops.m_converters.remove(itemId);
     }
+    static C_TConverter* Converter(C_TDropfile& drops, quint32 docId)
+    {
+        QMutexLocker lock(&drops.m_mutex);
+        return drops.m_converters.value(docId, nullptr);
+    }
 
-    // The spreadsheet the user dropped last, as the drop handling will store it.
+    // The spreadsheet the user dropped last, as the drop handling stores it.
     static void SetDroppedSpreadsheet(C_TDropfile& drops, const QString& path) { drops.m_droppedSpreadsheet = path; }
 
     // Whether the file picker the drop object started is still running.
@@ -46,20 +36,42 @@ public:
         return drops.m_picker && drops.m_picker->state() != QProcess::NotRunning;
     }
 
-    // The calls recorded since the trace was last cleared, in order.
-    static QList<S_TCall> Calls()
+    // The document ids of the page jobs waiting, oldest first.
+    static QList<int> PageJobDocs(C_TDropfile& drops)
     {
-        static const QRegularExpression entry(
-            QStringLiteral("^C_TDropfile::DropMimeData\\((.*),([^,]*),([^,]*)\\)$"));
-        QList<S_TCall> out;
-        for (const QString& line : TestSupport::Trace()) {
-            const QRegularExpressionMatch m = entry.match(line);
-            if (!m.hasMatch()) continue;
-            S_TCall call;
-            if (!m.captured(1).isEmpty()) call.formats = m.captured(1).split(QLatin1Char(';'));
-            call.point = QPointF(m.captured(2).toDouble(), m.captured(3).toDouble());
-            out << call;
-        }
+        QMutexLocker lock(&drops.m_mutex);
+        QList<int> out;
+        for (const PageJob* job : drops.m_pageJobs) out << job->m_docId;
         return out;
     }
+    static void SetDelay(C_TDropfile& drops, int ticks)
+    {
+        QMutexLocker lock(&drops.m_mutex);
+        drops.m_delayTicks = ticks;
+    }
+    static int Delay(C_TDropfile& drops)
+    {
+        QMutexLocker lock(&drops.m_mutex);
+        return drops.m_delayTicks;
+    }
+    static bool HasFirstImage(const C_TDropfile& drops) { return !drops.m_image.isNull(); }
+    static QImage FirstImage(const C_TDropfile& drops) { return drops.m_image; }
+    static bool FirstImageOrigin(const C_TDropfile& drops) { return drops.m_imageOrigin; }
+    static void ClearImages(C_TDropfile& drops)
+    {
+        drops.m_image = QImage();
+        drops.m_imageOrigin = false;
+        drops.m_waitingImages.clear();
+        drops.m_waitingOrigins.clear();
+    }
+    static int WaitingImages(const C_TDropfile& drops) { return drops.m_waitingImages.size(); }
+    static QStringList Documents(const C_TDropfile& drops) { return drops.m_documents; }
+    static QString DroppedText(const C_TDropfile& drops) { return drops.m_droppedText; }
+    static QList<QUrl> Urls(const C_TDropfile& drops) { return drops.m_urls; }
+    // Converters started and not yet finished.
+    static int Started(const C_TDropfile& drops) { return drops.m_started.size(); }
+    static bool Downloading(const C_TDropfile& drops) { return drops.m_download != nullptr; }
+    // The running download's local file; empty when none runs.
+    static QString DownloadTarget(const C_TDropfile& drops) { return drops.m_download ? drops.m_download->m_local : QString(); }
+    static void SetScreenshot(C_TDropfile& drops, const QPixmap& picture) { drops.m_screenshot = picture; }
 };

@@ -13,6 +13,9 @@ public:
     static void SetPermanent(C_TRoom& room, bool on) { room.m_permanent = on; }
     static void SetName(C_TRoom& room, const QString& name) { room.m_name = name; }
     static void SetStarted(C_TRoom& room, bool on) { room.m_started = on; }
+    // The local user's action zone, as the zone change publishes it, and no named zones.
+    static void SetCurrentZone(quint8 zone) { C_TRoom::s_currentZone.store(zone); }
+    static void ClearZoneNames(C_TRoom& room) { room.m_zoneNames.clear(); }
     static QList<quint8> ChangedSlots(const C_TRoom& room) { return room.m_changedSlots; }
     static bool NeedsRoomInfo(const C_TRoom& room) { return room.m_needRoomInfo; }
     // No room-record request at the next description.

@@ -25,7 +25,9 @@
 // - "Probe.dat": ":/QRCPackage/Probe/" with Probe.lua (entry functions), version.info 1.0.0 and
 //   the demo workbook Excel_Import.xlsx;
 // - "DocFixture.dat": ":/QRCPackage/DocFixture/" with DocFixture.lua (entry functions and the
-//   sprite subclass OLK.Sprite.Card, whose CreateGlobal notes "Card.CreateGlobal <id> <a> <b>"),
+//   sprite subclass OLK.Sprite.Card, whose CreateGlobal notes "Card.CreateGlobal <id> <a> <b>";
+//   the seven document entry points note their arguments, the create calls give 100, 101 ...
+//   or 0 from NEXT_DOCUMENT = 0, and TCheckExcelFile answers TAKE_WORKBOOKS),
 //   version.info 1.0.0, img/card.png (64 x 32, opaque), img/hand20.png (20 x 20, opaque),
 //   img/wide.png (150 x 40, opaque), img/icon64.png (64 x 64, opaque), txt/crlf.txt ("a\r\nb\r\n"),
 //   txt/bom.txt (a UTF-8 mark and "é") and docs/a.pdf (one empty page).

@@ -157,13 +157,13 @@ void C_TAppInterface::OpenUrl(const QUrl& url)
 
     C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
     if (view && view->IsCameraSynch()) {
-        SessionError(TSessionErrorCode::kCameraSynch);
+        SessionError(TSessionErrorCode::CAMERA_SYNCHRONISED);
         return;
     }
     const quint8 zone = C_TRoom::GetCurrentZone();
     C_TRoom* room = main->GetRoom();
     if ((zone == C_TItem::zoneNull || zone == C_TItem::zoneDefault) && room && !room->GetZoneNames().isEmpty()) {
-        SessionError(TSessionErrorCode::kNotSeated);
+        SessionError(TSessionErrorCode::NOT_SEATED);
         return;
     }
 

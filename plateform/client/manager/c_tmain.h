@@ -620,7 +620,7 @@ private:
     bool m_onlineStarted = false;
     bool m_upgradeChecked = false;
     bool m_upgradeStopping = false;  // TestUpgradeApplication answered true in this run
-    bool m_tableRunning = false;
+    std::atomic<bool> m_tableRunning{false};  // converter threads read it (the drop object's page offer)
     bool m_tableShown = false;
     bool m_roomReady = false;
     bool m_sessionReadyRequest = false;

@@ -282,7 +282,7 @@ void C_TMain::ExecuteGUICommand(const QByteArray& command)
         if (m_networkManager) m_networkManager->ResetOK();
         break;
     case TGuiCommand::GUI_TAKE_SCREENSHOT:
-        if (m_dropManager) m_dropManager->DropImage(m_dropManager->m_pixmap.toImage(), true);
+        if (m_dropManager) m_dropManager->PasteScreenShot();
         break;
     case TGuiCommand::GUI_PROJECTOR_UPDATE: {
         const quint16 x = r.U16();

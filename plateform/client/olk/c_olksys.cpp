@@ -226,9 +226,7 @@ void C_OLKSys::NewDocument(QString path, int a, int b, int c, int d)
     C_TMain* main = C_TMain::Get();
     C_TDropfile* drops = main ? main->GetDropManager() : nullptr;
     if (!drops) return;
-    drops->SetDeployValues(full, a, b, c, d);
-    drops->AddPathToConvert(full);
-    drops->DropFile(full, 0, QPointF());
+    drops->DropDocumentAt(full, a, b, c, d);
 }
 
 QString C_OLKSys::Upper(QString text)

@@ -1,16 +1,18 @@
 #pragma once
+#include <QtGlobal>
 
-// The codes that outside content (drops, conversions, the plug-in interface's open request)
-// hands to the scripts' TSessionError (C_TLUABridge::SessionError).
+// Codes the client hands to the scripts' TSessionError for outside content (drops, pastes,
+// opened files and links, conversions). A new code gets its name here, never a number at the
+// call.
 namespace TSessionErrorCode {
 
-enum Value : int {
-    kTooLarge = 21,           // a file or a document over its limit
-    kConversionFailed = 22,   // a document that could not be measured or converted
-    kOfficeExit24 = 24,       // the office converter's own exit codes
-    kOfficeExit25 = 25,
-    kCameraSynch = 26,        // refused while the view follows another user's camera
-    kNotSeated = 27,          // refused while the local user stands in the common zone of named zones
+enum Code : qint32 {
+    TOO_LARGE = 21,          // a file under the drop point, a text file or a document too large
+    CONVERSION_FAILED = 22,  // a conversion that ended with code 0 or below
+    OFFICE_EXIT_4 = 24,      // the office converter exited with 4
+    OFFICE_EXIT_OTHER = 25,  // any other positive exit code of the office converter
+    CAMERA_SYNCHRONISED = 26,  // the local view's camera follows another user's
+    NOT_SEATED = 27,         // the room has tables and the local user sits at none
 };
 
 }  // namespace TSessionErrorCode

@@ -537,13 +537,13 @@ void C_TRenderer2DQtSoft::closeEvent(QCloseEvent* event)
 void C_TRenderer2DQtSoft::dragEnterEvent(QDragEnterEvent* event)
 {
     C_TMain* main = C_TMain::Get();
-    if (C_TDropfile* drops = main ? main->GetDropManager() : nullptr) drops->OnDragEnterEvent(event);
+    if (C_TDropfile* drops = main ? main->GetDropManager() : nullptr) drops->DragEnterEvent(event);
 }
 
 void C_TRenderer2DQtSoft::dropEvent(QDropEvent* event)
 {
     C_TMain* main = C_TMain::Get();
-    if (C_TDropfile* drops = main ? main->GetDropManager() : nullptr) drops->OnDropEvent(event);
+    if (C_TDropfile* drops = main ? main->GetDropManager() : nullptr) drops->DropEvent(event);
 }
 
 void C_TRenderer2DQtSoft::inputMethodEvent(QInputMethodEvent* event)

@@ -11,13 +11,6 @@ function TTryToQuit(reason) return true end
 function TCancelQuit() return true end
 function TShut() return true end
 function TFrameUpdate() return true end
-function TSessionError(code) end
-function TCreateATxtDoc(name, text) return 0 end
-function TDeployADocument(name, left, top, right, bottom, first, second, third, kind, flag) return 0 end
-function TCreateADocument(name, pages, width, height, converter, flag, kind, alpha) return 0 end
-function TCheckExcelFile(path) return false end
-function TAddPageToDocument(document, resource) return true end
-function TEndDocument(document) end
 function TPlateformCallBack(name, ...) return true end
 function TProjectorUpdate(a, b, on) end
 function TLoadItem(id, kind, folder) return true end
@@ -31,6 +24,30 @@ local function Note(name, ...)
   local text = table.concat(parts, ' ')
   if OLK.Test and OLK.Test.Note then OLK.Test.Note(text) else note(text) end
 end
+
+-- The document entry points note their arguments; the create calls give 100, 101 and so on
+-- (a test sets NEXT_DOCUMENT = 0 to make them fail), and TCheckExcelFile takes a workbook
+-- while TAKE_WORKBOOKS is true.
+NEXT_DOCUMENT = 100
+TAKE_WORKBOOKS = false
+local function NewDocument()
+  local id = NEXT_DOCUMENT
+  if id ~= 0 then NEXT_DOCUMENT = id + 1 end
+  return id
+end
+function TSessionError(code) Note('TSessionError', code) end
+function TCreateATxtDoc(name, text) Note('TCreateATxtDoc', name, text) return NewDocument() end
+function TDeployADocument(name, left, top, right, bottom, pages, width, height, kind, alpha)
+  Note('TDeployADocument', name, left, top, right, bottom, pages, width, height, kind, alpha)
+  return NewDocument()
+end
+function TCreateADocument(name, pages, width, height, placeholder, origin, kind, alpha)
+  Note('TCreateADocument', name, pages, width, height, placeholder, origin, kind, alpha)
+  return NewDocument()
+end
+function TCheckExcelFile(path) Note('TCheckExcelFile', path) return TAKE_WORKBOOKS end
+function TAddPageToDocument(document, resource) Note('TAddPageToDocument', document, resource) return true end
+function TEndDocument(document) Note('TEndDocument', document) end
 
 -- A sprite subclass whose CreateGlobal receives Sys.New's third argument.
 function OLK.Sprite.Card:CreateGlobal(a, b)
