@@ -8,6 +8,8 @@
 #include "c_tbitmapstreamprobe.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tdllremotecontrol.h"
+#include "c_tdropfile.h"
+#include "c_tdropfileprobe.h"
 #include "c_tpathmanager.h"
 #include "c_ttestseams.h"
 #include "c_troom.h"
@@ -255,18 +257,23 @@ TEST_F(AppInterfaceWorld, OpensFilesAndLinksOnlyAtTheTable)
     const QString pdf = File(QStringLiteral("report \"1\".pdf"));
     const QUrl file = QUrl::fromLocalFile(pdf);
     const QUrl link(QStringLiteral("https://127.0.0.1:1/files/x/report.PDF"));
-    TestSupport::TraceClear();
+    C_TDropfile& drops = *m_main->GetDropManager();
+    m_main->SetTableRunning(true);
+    const auto queued = [&] {
+        return C_TDropfileProbe::Documents(drops).size() + C_TDropfileProbe::Urls(drops).size();
+    };
     m_plugins->OpenUrl(file);  // no connection at all
     Join(5, 0, TConnectionStatus::kLogged);
     m_plugins->OpenUrl(file);
     m_plugins->OpenUrl(link);
-    EXPECT_TRUE(TestSupport::Trace().filter(QStringLiteral("C_TDropfile::")).isEmpty());
+    EXPECT_EQ(queued(), 0);
 
     SetStatus(TConnectionStatus::kInTable);
     m_plugins->OpenUrl(file);
     m_plugins->OpenUrl(link);
-    EXPECT_EQ(TestSupport::Trace().filter(QStringLiteral("C_TDropfile::")),
-              (QStringList{"C_TDropfile::DropFile(" + pdf + ",1,null)", "C_TDropfile::DropUrl(" + link.toString() + ")"}));
+    EXPECT_EQ(C_TDropfileProbe::Documents(drops), QStringList{pdf});
+    EXPECT_EQ(C_TDropfileProbe::Urls(drops), QList<QUrl>{link});
+    C_TDropfileProbe::ClearQueues(drops);
 
     m_main->LoadMainPackage();
     m_main->GetRoom()->SetZoneName(2, QStringLiteral("A"));
@@ -276,7 +283,8 @@ TEST_F(AppInterfaceWorld, OpensFilesAndLinksOnlyAtTheTable)
     m_plugins->OpenUrl(link);
     EXPECT_EQ(TestSupport::Trace().filter(QStringLiteral("SessionError")),
               (QStringList{"C_TLUABridge::SessionError(27)", "C_TLUABridge::SessionError(27)"}));
-    EXPECT_TRUE(TestSupport::Trace().filter(QStringLiteral("C_TDropfile::")).isEmpty());
+    EXPECT_EQ(queued(), 0);
+    m_main->SetTableRunning(false);
     Log();
 }
 

@@ -68,6 +68,12 @@ public:
     static QStringList Documents(const C_TDropfile& drops) { return drops.m_documents; }
     static QString DroppedText(const C_TDropfile& drops) { return drops.m_droppedText; }
     static QList<QUrl> Urls(const C_TDropfile& drops) { return drops.m_urls; }
+    // Empties the document and link queues, so that nothing queued converts or downloads.
+    static void ClearQueues(C_TDropfile& drops)
+    {
+        drops.m_documents.clear();
+        drops.m_urls.clear();
+    }
     // Converters started and not yet finished.
     static int Started(const C_TDropfile& drops) { return drops.m_started.size(); }
     static bool Downloading(const C_TDropfile& drops) { return drops.m_download != nullptr; }
