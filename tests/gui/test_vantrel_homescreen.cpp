@@ -42,7 +42,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(C_TSharedBackendPeer::ResetAsApiHost()) << C_TSharedBackendPeer::ErrorText().toStdString();
-        ASSERT_TRUE(m_peer.SetWorld({{QStringLiteral("rooms"), Rooms()}}));
+        // Ann's own contact room stays empty: the home has no contact server to reach.
+        QJsonArray accounts = m_peer.Control("GET", QStringLiteral("/world")).value(QStringLiteral("accounts")).toArray();
+        ASSERT_FALSE(accounts.isEmpty());
+        QJsonObject ann = accounts[0].toObject();
+        ann.insert(QStringLiteral("contact_room"), QString());
+        accounts[0] = ann;
+        ASSERT_TRUE(m_peer.SetWorld({{QStringLiteral("rooms"), Rooms()}, {QStringLiteral("accounts"), accounts}}));
         ASSERT_TRUE(TestSupport::InstallShippedScriptBundle());
         VantrelWorld::SetUp();
         if (HasFatalFailure()) return;

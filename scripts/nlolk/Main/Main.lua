@@ -65,9 +65,11 @@ local function LogoBitmap(room)
   return bitmap
 end
 
+-- A local object of the home scene, hidden until placed; the pointer picks it (focus flag).
 local function NewObject(class)
   local object = class(0, false)
   TSetParent(object:GetID(), HOME_SCENE)
+  object:SetFocus(true)
   object:SetVisible(false)
   return object
 end
