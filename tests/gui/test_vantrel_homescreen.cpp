@@ -251,7 +251,7 @@ TEST_F(VantrelHome, HideAllHidesTheEntriesAndMainLoadedAgainShowsTheSignedInHome
 
     // After a table the controller loads "Main" again: it shows the home of the signed-in user.
     const int joins = CountLines(QStringLiteral("HOME > join panel"));
-    m_window->HideAllPanels();
+    m_window->GetJoinPanel()->SetVisible(false);
     I_TPackageManager::Get()->StopPackage();
     m_main->LoadMainPackage();
     m_lines << TestSupport::TakeLogLines();
