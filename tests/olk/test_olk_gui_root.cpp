@@ -115,3 +115,16 @@ TEST_F(GuiRoot, WithoutAWindowTheWrappersHoldNoPanel)
     EXPECT_EQ(panel->width(), width);
     EXPECT_TRUE(m_recorder.m_calls.isEmpty());
 }
+
+// A window closed before the state: its wrappers are left without a panel, not with a freed one.
+TEST_F(GuiRoot, AWindowGoneFirstLeavesTheWrappersWithoutAPanel)
+{
+    ASSERT_EQ(Run("lp = OLK.GUI():GetLoginPanel(); lp:SetWidth(310)"), QString());
+    EXPECT_EQ(Eval("lp:GetWidth()"), "310");
+    m_main->AttachGUI(nullptr);
+    m_recorder.ForwardTo(nullptr);
+    m_probe.reset();
+    m_window.reset();
+    ASSERT_EQ(Run("lp:SetVisible(true); lp:SetX(3); lp:GiveFocus()"), QString());
+    EXPECT_EQ(Eval("lp:GetWidth() .. ',' .. tostring(lp:GetVisible())"), "0,false");
+}
