@@ -10,7 +10,6 @@
 #include "c_tcontactpanel.h"
 #include "c_tcreateaccountpanel.h"
 #include "c_teditpanel.h"
-#include "c_thomescreenstandin.h"
 #include "c_tjoinpanel.h"
 #include "c_tloginpanel.h"
 #include "c_tmain.h"
@@ -80,7 +79,7 @@ struct S_Setup
         Vantrel& w = *window;
         panels = {w.GetLoginPanel(), w.GetCreateAccountPanel(), w.GetContactPanel(),  w.GetJoinPanel(),
                   w.GetEditPanel(),  w.GetSavePanel(),          w.GetSettingsPanel(), w.GetRightPanel(),
-                  w.GetRatingPanel(), w.GetHomeScreen()->GetRoomListPanel()};
+                  w.GetRatingPanel()};
         C_TVantrelProbe(*window).Ui().m_frameLoading->installEventFilter(&framePaints);
     }
     ~S_Setup()

@@ -2,8 +2,8 @@
 // The real program, offscreen, in a demo HOME with the demo account's stored login, started
 // with the demo room's code as its link: it signs in and joins by the code through the demo
 // world's back end, logs into the room-server peer on its four channels, starts the table
-// (which the peer then lays out with the world's items), shows the join panel, ends on
-// SIGTERM with exit 0, and leaves none of the world's secrets in its log.
+// (which the peer then lays out with the world's items) after the home package's home showed,
+// ends on SIGTERM with exit 0, and leaves none of the world's secrets in its log.
 #include "c_tdemoworld.h"
 #include "c_tprogramrunner.h"
 #include "tchannels.h"
@@ -109,12 +109,15 @@ TEST_F(DemoProgram, SignsInJoinsTheDemoRoomByItsCodeAndKeepsTheSecretsOutOfTheLo
     for (const C_TRoomServerPeer::S_TTableEntry& e : m_world.Rooms().Table().m_entries) ids.insert(e.m_id);
     EXPECT_TRUE(ids.contains(3355443) && ids.contains(3355444) && ids.contains(3355445)) << context();
 
-    // The home-screen stand-in showed the join panel after the sign-in.
-    EXPECT_TRUE(runner.WaitForLogLine(QStringLiteral("UI HOME > join panel"), kJoinMs)) << context();
+    // The home package showed its home as the core started; the link's join takes over in
+    // the same start, before any step hands the package the sign-in, so its join panel never
+    // shows here. The window writes no home line of its own.
+    EXPECT_TRUE(runner.WaitForLogLine(QStringLiteral("<SCRIPT> HOME > login panel"), kJoinMs)) << context();
 
     ASSERT_EQ(runner.Signal(program, SIGTERM), 0) << context();
     const QString log = runner.ReadLog();
     ASSERT_FALSE(log.isEmpty());
     for (const QString& secret : C_TDemoWorld::Secrets())
         EXPECT_FALSE(log.contains(secret)) << "the log holds " << secret.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("UI HOME"))) << context();
 }

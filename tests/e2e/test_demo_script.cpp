@@ -249,7 +249,7 @@ TEST_F(DemoScript, CtrlCEndsTheClientFirstThenTheWorldAndLeavesNoProcess)
     ASSERT_TRUE(TPeerProcess::WaitUntil(
         [&] {
             client = ScriptPids().value(QStringLiteral("client"));
-            return client > 0 && ClientLog().contains(QStringLiteral("UI HOME > login panel"));
+            return client > 0 && ClientLog().contains(QStringLiteral("<SCRIPT> HOME > login panel"));
         },
         kDemoRunMs))
         << Output().toStdString();

@@ -51,7 +51,7 @@ TEST(StoredSignInHome, TheRoomListSitsOnTheHomeBackgroundAndItsLayoutHolds)
     ASSERT_TRUE(TPeerProcess::WaitUntil(
         [&] {
             window = display.FindWindow(QStringLiteral("^Qellan$"));
-            return !window.isEmpty() && runner.ReadLog().contains(QStringLiteral("UI HOME > room list"));
+            return !window.isEmpty() && runner.ReadLog().contains(QStringLiteral("<SCRIPT> HOME > room list"));
         },
         kSignInMs))
         << context();

@@ -2,9 +2,9 @@
 // The real program on a private X display, driven by key and mouse through the demo tour
 // (tests/peers/demo/tour.py, the driver the demo run uses too): a fresh demo HOME with no
 // stored login, the C locale, the xcb platform and no window manager. The login, the typed
-// address, the sign-in, the room list, the double click on the room and the table are each
-// checked on the window's pixels, its title, the log and the back end's record; SIGTERM then
-// ends the program with exit 0. The pictures stay in <build>/tests/output/xvfb_tour/.
+// address, the sign-in, the home package's room list, the click on the room's logo and the
+// table are each checked on the window's pixels, its title, the log and the back end's
+// record; SIGTERM then ends the program with exit 0. The pictures stay in <build>/tests/output/xvfb_tour/.
 #include "c_tdemoworld.h"
 #include "c_tprogramrunner.h"
 #include "c_txvfb.h"
@@ -95,12 +95,17 @@ TEST(XvfbTour, TheProgramGoesFromTheLoginToTheTableByKeyAndMouse)
     // Step 6: the window's own end.
     EXPECT_EQ(runner.Signal(client, SIGTERM), 0) << runner.ReadLog().right(4000).toStdString();
 
-    // The back end saw the look-up, the sign-in and the code join, in that order.
+    // The back end saw the look-up, the sign-in and the join of room "42" by the room, in
+    // that order.
     const QStringList endpoints = Endpoints(world.Backend());
     const qsizetype exists = endpoints.indexOf(QStringLiteral("users/exists"));
     const qsizetype login = endpoints.indexOf(QStringLiteral("users/login"));
-    const qsizetype join = endpoints.indexOf(QStringLiteral("rooms/sessioncodejoin"));
+    const qsizetype join = endpoints.indexOf(QStringLiteral("rooms/join"));
     EXPECT_TRUE(exists >= 0 && exists < login && login < join) << endpoints.join(QStringLiteral(", ")).toStdString();
+    const QList<QJsonObject> joins = world.Backend().Requests(QStringLiteral("rooms/join"), QStringLiteral("POST"));
+    ASSERT_FALSE(joins.isEmpty());
+    EXPECT_EQ(joins.first().value(QStringLiteral("json")).toObject().value(QStringLiteral("room_id")).toString(),
+              QStringLiteral("42"));
 
     // The error paths asked the back end too: the wrong password, then the unknown address.
     EXPECT_EQ(endpoints.count(QStringLiteral("users/login")), 2) << endpoints.join(QStringLiteral(", ")).toStdString();

@@ -55,4 +55,14 @@ inline bool InstallTestScriptBundle()
     return InstallTestBundle(QStringLiteral("nlolk.dat"), QStringLiteral("nlolk.dat"));
 }
 
+// The shipped script bundle in the test HOME in place of the test one: the libraries and the
+// home package "Main" of scripts/nlolk, which the program's build packs into <build>/nlolk.dat.
+inline bool InstallShippedScriptBundle()
+{
+    const QString target = GetAppDataLocation() + QStringLiteral("nlolk.dat");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    return QFile::copy(qEnvironmentVariable("QELLAN_BINARY_DIR") + QStringLiteral("/nlolk.dat"), target);
+}
+
 }  // namespace TestSupport

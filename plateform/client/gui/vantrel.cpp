@@ -8,7 +8,6 @@
 #include "c_tchatpanel.h"
 #include "c_tchatmanager.h"
 #include "c_tcontactpanel.h"
-#include "c_thomescreenstandin.h"
 #include "c_tcreateaccountpanel.h"
 #include "c_teditpanel.h"
 #include "c_teventmanager.h"
@@ -198,15 +197,12 @@ Vantrel::Vantrel() : QMainWindow(nullptr)
     m_settingsPanel->m_versionInfo->setText(VersionInfoText());
     m_rightPanel->FinishLayout();
     m_contactPanel->removeTabFocus();
-    m_homeScreen = new C_THomeScreenStandIn(this, this, this);
 }
 
 Vantrel::~Vantrel()
 {
     disconnect(this, nullptr, nullptr, nullptr);
     qApp->removeEventFilter(this);
-    delete m_homeScreen;
-    m_homeScreen = nullptr;
     delete m_aboutDialog;
     delete m_trayMenu;
     if (m_trayIcon) {
@@ -603,7 +599,6 @@ void Vantrel::AdjustCenterPanel(int witdh, int height)
                                                                     m_visioFrame, m_settingsPanel, m_rightPanel,
                                                                     m_ratingPanel})
         panel->Reposition(witdh, height);
-    if (m_homeScreen) m_homeScreen->GetRoomListPanel()->Reposition(witdh, height);
     m_visioFrame->GetWebcamPanel()->RefreshCams();
 }
 

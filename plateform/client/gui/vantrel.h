@@ -18,7 +18,6 @@
 #include <QTimer>
 
 class C_TCaptureControl;
-class C_THomeScreenStandIn;
 class C_TNotificatorWidget;
 class C_TRecord_On;
 class C_TVisioFrame;
@@ -101,7 +100,6 @@ public:
     void JoinRoom(const QString& text, const QString& link, const QString& password);
     void ShowTableEntered();
     void ShowTableLeft();
-    C_THomeScreenStandIn* GetHomeScreen() const { return m_homeScreen; }
 
 signals:
     void MessageFromCoreSignal(int action, qlonglong res);
@@ -309,7 +307,6 @@ private:
     T_ResizeHandler* m_resizeHandler = nullptr;
     T_TransparentMouseHandler* m_transparentMouseHandler = nullptr;
     FlickCharm m_flickCharm;
-    C_THomeScreenStandIn* m_homeScreen = nullptr;  // the home package's panels until scripts run
 
     // ---- window state ----------------------------------------------------------------------
     int m_requestedPage = TCentralPage::LOADING;

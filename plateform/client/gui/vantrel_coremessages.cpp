@@ -5,7 +5,6 @@
 #include "c_tcalltrace.h"
 #include "c_tcontactmanager.h"
 #include "c_tcontactpanel.h"
-#include "c_thomescreenstandin.h"
 #include "c_tmain.h"
 #include "c_ttimedmessagebox.h"
 #include "s_tguiconf.h"
@@ -270,7 +269,6 @@ void Vantrel::ManageCoreActions(int action, qint64 res)
         break;
     case CORE_ROOM_LEFT:
         ShowTableLeft();
-        if (m_homeScreen) m_homeScreen->OnTableLeft(m_loggedIn);
         break;
     case CORE_PANEL_MODE:
         initPanelMode();

@@ -51,13 +51,10 @@ void C_TEventManager::Note(QList<TEvent>& list, const TEvent& event)
 void C_TEventManager::PostEvent(const TEvent& event)
 {
     TTRACE(QStringLiteral("C_TEventManager::PostEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
-    std::function<void(const TEvent&)> observer;
     {
         C_TMutexLocker lock(&m_mutex);
         if (C_TCallTrace::Get()) Note(m_posted, event);
-        observer = m_observer;
     }
-    if (observer) observer(event);
     // Tested before the lock: the package manager's flag is atomic.
     if (!PackageRunning()) return;
     {
@@ -71,23 +68,14 @@ void C_TEventManager::PostEvent(const TEvent& event)
     }
 }
 
-void C_TEventManager::SetObserver(std::function<void(const TEvent&)> observer)
-{
-    C_TMutexLocker lock(&m_mutex);
-    m_observer = std::move(observer);
-}
-
 bool C_TEventManager::DispatchEvent(const TEvent& event)
 {
     TASSERT_GUI_THREAD();
     TTRACE(QStringLiteral("C_TEventManager::DispatchEvent(%1,%2)").arg(event.m_type).arg(event.m_value));
-    std::function<void(const TEvent&)> observer;
     {
         C_TMutexLocker lock(&m_mutex);
         if (C_TCallTrace::Get()) Note(m_dispatched, event);
-        observer = m_observer;
     }
-    if (observer) observer(event);
     if (m_dispatchHandler) {
         // A copy: the handler may replace itself.
         const std::function<bool(const TEvent&)> handler = m_dispatchHandler;

@@ -81,11 +81,6 @@ public:
     template <class T>
     static bool DispatchObjectEvent(const TEvent& event, T* object);
 
-    // Until scripts take the events, the home-screen stand-in watches the posted and the
-    // dispatched ones; it is called after the event is recorded, without the queue's lock.
-    // Null removes it.
-    void SetObserver(std::function<void(const TEvent&)> observer);
-
     // Empty unless a call-trace hook was installed while the events passed.
     QList<TEvent> GetPosted() const;
     QList<TEvent> GetDispatched() const;
@@ -103,8 +98,7 @@ private:
     void Note(QList<TEvent>& list, const TEvent& event) TREQUIRES(m_mutex);
 
     std::function<bool(const TEvent&)> m_dispatchHandler;  // GUI thread only
-    std::function<void(const TEvent&)> m_observer TGUARDED_BY(m_mutex);
-    mutable C_TMutex m_mutex;  // guards the read-outs, the observer and the step count
+    mutable C_TMutex m_mutex;  // guards the read-outs and the step count
     QList<TEvent> m_posted TGUARDED_BY(m_mutex);
     QList<TEvent> m_dispatched TGUARDED_BY(m_mutex);
     int m_updateCount TGUARDED_BY(m_mutex) = 0;

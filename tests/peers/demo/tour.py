@@ -25,10 +25,10 @@ Steps:
     CONNEXION on an empty address, its own error shown; an unknown address, the account-creation
     panel; its link back to the login, the address and Return again;)
     the password and Return: the sign-in with those credentials, the room-list line;
-    rooms.png shows the title "Qellan" and the room's logo colour in the room list docked
-    left, which login.png lacks;
- 4. a double click on the list's first row: the code join of "demo_room", the title
-    "Qellan - demo_room";
+    rooms.png shows the title "Qellan" and a block of the room's logo colour in the window's
+    left third, where the home package lists the rooms and login.png lacks it;
+ 4. a click at that block's centre: the join of room "42" by the room (rooms/join), the
+    title "Qellan - demo_room";
  5. table.png: the demo table's red, green and grey where the log's last screen size puts
     them, no panel over the centre.
 Exit status 0 when every step passed; 1 with the failed step's reason on stderr.
@@ -58,15 +58,13 @@ INVALID_EMAIL = "email est invalide"  # the login error for an address that is n
 EMAIL = "demo@example.test"
 PASSWORD = "Demo1234"
 ROOM_CODE = "demo_room"
+ROOM_ID = "42"
 LOGO = (20, 160, 90)
 RED, GREEN, GREY = (255, 0, 0), (0, 255, 0), (128, 128, 128)
-# The home screen's "UI " lines (the client logs them as it shows each panel).
-LOGIN_LINE = "UI HOME > login panel"
-ROOMS_LINE = "UI HOME > room list"
+# The home package's lines (its scripts log them as they show each panel).
+LOGIN_LINE = "<SCRIPT> HOME > login panel"
+ROOMS_LINE = "<SCRIPT> HOME > room list"
 LOGIN_PANEL = (504, 624)          # centred in the window
-ROOM_LIST = (260, 400)            # docked left, centred vertically
-ROOM_LIST_MARGIN = 20
-FIRST_ROW_OFFSET = 20             # below the list's top
 LOGO_BLOCK = 16
 TOLERANCE = 8                     # per channel
 # The panels place themselves one pixel off their exact centre; a rectangle check allows this.
@@ -488,8 +486,8 @@ class Tour:
     def login_rect(self, picture):
         return centred(picture, LOGIN_PANEL)
 
-    def room_list_rect(self, picture):
-        return (ROOM_LIST_MARGIN, (picture.height - ROOM_LIST[1]) // 2, ROOM_LIST[0], ROOM_LIST[1])
+    def left_third(self, picture):
+        return (0, 0, picture.width // 3, picture.height)
 
     def log_has(self, text, after=0):
         return text in self.client.log()[after:]
@@ -532,23 +530,23 @@ class Tour:
         self.display.run("xdotool", "key", "Return")
         self.poll("users/login with the demo credentials",
                   lambda: self.backend.has("users/login", user={"email": self.email, "password": self.password}), STEP_MS)
-        list_rect = self.room_list_rect(login)
-        self.page("rooms.png", "room list with the room's logo",
-                  lambda p: find_block(p, grown(list_rect, SLACK), LOGO) is not None)
+        list_rect = self.left_third(login)
+        rooms = self.page("rooms.png", "room list with the room's logo",
+                          lambda p: find_block(p, list_rect, LOGO) is not None)
         title = self.display.window_name(self.window)
         if title != TITLE:
             raise TourError('the signed-in window is named "%s", not "%s"' % (title, TITLE))
-        if find_block(login, grown(list_rect, SLACK), LOGO) is not None:
-            raise TourError("login.png already shows the logo colour in the room list's place")
+        if find_block(login, list_rect, LOGO) is not None:
+            raise TourError("login.png already shows the logo colour in the window's left third")
         self.say("tour: signed in, room list shown: " + self.path("rooms.png"))
 
-        # 4. The first room joined by a double click.
-        x = list_rect[0] + list_rect[2] // 2
-        y = list_rect[1] + FIRST_ROW_OFFSET
+        # 4. The room joined by a click on its logo.
+        bx, by = find_block(rooms, list_rect, LOGO)
+        x, y = bx + LOGO_BLOCK // 2, by + LOGO_BLOCK // 2
         self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        self.display.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-        self.poll("rooms/sessioncodejoin for " + ROOM_CODE,
-                  lambda: self.backend.has("rooms/sessioncodejoin", code=ROOM_CODE), STEP_MS)
+        self.display.run("xdotool", "click", "1")
+        self.poll("rooms/join for room " + ROOM_ID,
+                  lambda: self.backend.has("rooms/join", room_id=ROOM_ID), STEP_MS)
         # The client writes its log out at the next line after a step: the room list's line,
         # logged as the list showed, is on disk once the join has logged more.
         self.poll('"%s" in the log after the sign-in' % ROOMS_LINE, lambda: self.log_has(ROOMS_LINE, signed_out_log),
