@@ -9,6 +9,7 @@
 #include "c_tmirelcache.h"
 #include "c_tnolube.h"
 #include "c_tscriptharness.h"
+#include "c_ttestseams.h"
 #include "tguimessagecodes.h"
 
 #include <QJsonArray>
@@ -112,6 +113,29 @@ TEST_F(C_OLKAppBackendTest, ActivityReportsGoOutWithoutWaiting)
 
     ASSERT_EQ(Run("app:TableDeploy(3, 's')"), QString());
     EXPECT_EQ(m_peer.WaitForRequests(QStringLiteral("stats/activity/create"), 1).size(), 1);
+}
+
+// A chosen package becomes a meeting at the controller's next step once someone is signed in,
+// in the first room the user owns; the start text waits for the package that the join starts.
+TEST_F(C_OLKAppBackendTest, ChosenPackageBecomesAMeetingAtTheNextSignedInStep)
+{
+    ASSERT_EQ(C_TNoluBE::Get()->ListRooms(), 0);
+    ASSERT_EQ(Run("app:ChoosePackage('P1', 'arg')"), QString());
+    TestSupport::Seams().SetJoinAnswer(false);  // the join itself is not this case's
+    TakeLog();
+    Step(30);
+    EXPECT_FALSE(TakeLog().contains("LOG1 C_TMain::CreateAMeeting() > P1")) << "nobody signed in";
+    EXPECT_EQ(m_main->GetMeetingRequestPackage(), "P1");
+
+    TestSupport::Seams().SetLoggedIn(true);
+    TestSupport::TraceClear();
+    Step(30);
+    EXPECT_TRUE(TakeLog().contains("LOG1 C_TMain::CreateAMeeting() > P1"));
+    EXPECT_TRUE(m_main->GetMeetingRequestPackage().isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("C_TRoomConnector::C_TRoomConnector(7,P1,)")), 1);
+    EXPECT_EQ(m_main->GetPackageStartText(), "arg");
+    Step(30);
+    EXPECT_EQ(Count(QStringLiteral("C_TRoomConnector::C_TRoomConnector(7,P1,)")), 1) << "one meeting";
 }
 
 // The room list the scripts read: listed again only when its clock says so, each logo fetched
