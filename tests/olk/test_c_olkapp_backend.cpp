@@ -12,6 +12,9 @@
 #include "c_ttestseams.h"
 #include "tguimessagecodes.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -173,4 +176,50 @@ TEST_F(C_OLKAppBackendTest, RoomListRefreshesOnItsClockAndCachesChangedLogos)
     const QList<QJsonObject> fetched = m_peer.Requests(QStringLiteral("rooms/getroomlogo"));
     ASSERT_EQ(fetched.size(), logosBefore + 1);
     EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8b");
+}
+
+// Logo answers that are no usable picture (none, not a picture, more than the cache takes):
+// nothing is stored, the old stamp stays, and the room is listed all the same.
+TEST_F(C_OLKAppBackendTest, UnusableLogosLeaveTheCachedStamp)
+{
+    C_TMirelCache* cache = C_TMirelCache::GetInstance();
+    ASSERT_NE(cache, nullptr);
+    C_OLKApp app;
+    C_OLKRoomList::SetLastRefresh(1);
+    app.ReadRoomsList();
+    ASSERT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
+    const auto storedBytes = [cache] {
+        QFile file(C_TMirelCache::GetCacheFolder() + cache->GetFileName(QStringLiteral("Room#8")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stored = storedBytes();
+    ASSERT_FALSE(stored.isEmpty());
+
+    QImage large(1900, 1900, QImage::Format_RGB888);
+    large.fill(Qt::gray);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.save(&buffer, "BMP"));
+    ASSERT_GT(bmp.size(), 10 * 1024 * 1024);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } rows[] = {{"empty", QByteArray()}, {"not a picture", QByteArray("not a picture")}, {"10 MB picture", bmp}};
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(m_peer.SetRoomFields(QStringLiteral("8"), {{"logo_sha", QStringLiteral("s8-%1").arg(++round)}}));
+        const QJsonObject step{{"status", 200}, {"base64", QString::fromLatin1(row.bytes.toBase64())}};
+        ASSERT_TRUE(m_peer.Script(QStringLiteral("rooms/getroomlogo"), C_TBackendPeer::Steps({step})));
+        const int fetched = int(m_peer.Requests(QStringLiteral("rooms/getroomlogo")).size());
+        m_clock->Advance(300001);
+        QStringList ids;
+        for (const C_OLKRoomItem& room : app.ReadRoomsList()) ids << room.GetInfo().m_roomId;
+        EXPECT_EQ(ids, QStringList({"7", "8", "9"}));
+        EXPECT_EQ(int(m_peer.Requests(QStringLiteral("rooms/getroomlogo")).size()), fetched + 1);
+        EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
+        EXPECT_EQ(storedBytes(), stored);
+    }
 }

@@ -149,6 +149,18 @@ TEST_F(C_OLKAppPictureTest, PressingYesReachesTheReceiversAtTheNextStep)
 {
     C_TEventManager* events = m_main->GetEventManager();
     ASSERT_NE(events, nullptr);
+    // The receiver goes before the script state that made it, whatever the case's end.
+    struct S_TReceiversGone
+    {
+        C_TEventManager* events;
+        ~S_TReceiversGone()
+        {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* open = qobject_cast<QMessageBox*>(widget)) open->close();
+            const QList<C_OLKEventReceiver*> receivers = C_TEventManagerProbe::Receivers(*events);
+            for (C_OLKEventReceiver* receiver : receivers) delete receiver;
+        }
+    } gone{events};
     ASSERT_EQ(m_script->RunError("local R = OLK.EventReceiver.DialogNote\n"
                                  "function R:DialogBoxEvent(id, button) answers = (answers or '') .. id .. ' ' .. button .. ';' end\n"
                                  "receiver = R()"),
@@ -166,9 +178,4 @@ TEST_F(C_OLKAppPictureTest, PressingYesReachesTheReceiversAtTheNextStep)
     EXPECT_EQ(Eval("answers"), first + QStringLiteral(" 4;"));
     events->Update();
     EXPECT_EQ(Eval("answers"), first + QStringLiteral(" 4;")) << "delivered once";
-
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* open = qobject_cast<QMessageBox*>(widget)) open->close();
-    const QList<C_OLKEventReceiver*> receivers = C_TEventManagerProbe::Receivers(*events);
-    for (C_OLKEventReceiver* receiver : receivers) delete receiver;
 }
