@@ -7,6 +7,7 @@
 #include "c_tbandwitdthmanagerprobe.h"
 #include "c_tconffile.h"
 #include "c_tdesktoprecorder.h"
+#include "c_teventmanager.h"
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "c_tresourceimage.h"
@@ -19,6 +20,7 @@
 #include "c_ttestseams.h"
 #include "taudioengine.h"
 #include "tguimessagecodes.h"
+#include "tscripteventtypes.h"
 #include "tqrreadback.h"
 
 #include <QClipboard>
@@ -239,6 +241,12 @@ TEST_F(C_OLKAppTest, UnpluggedModeAndStubsSendNothing)
     ASSERT_EQ(Run("app:SetBOPlugged(false)"), QString());
     EXPECT_EQ(Eval("app:IsBOPlugged()"), "false");
     EXPECT_TRUE(Log().contains(QStringLiteral("LOG1 UNPLUGGED MODE")) || m_main->IsUnpluggedMode());
+    // The scripts hear of it.
+    ASSERT_NE(m_main->GetEventManager(), nullptr);
+    int plugEvents = 0;
+    for (const TEvent& event : m_main->GetEventManager()->GetPosted())
+        if (event.m_type == TScriptEvent::OnBOPluggedStatusChanged) ++plugEvents;
+    EXPECT_EQ(plugEvents, 1);
     EXPECT_EQ(Eval("app:GetCurrentPackage()"), "");
     EXPECT_EQ(Eval("app:IsPackageUpdater()"), "false");
 }

@@ -8,6 +8,7 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tmirelcache.h"
 #include "c_tnolube.h"
+#include "c_troom.h"
 #include "c_tscriptharness.h"
 #include "c_ttestseams.h"
 #include "tguimessagecodes.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 
 #include <memory>
+#include <utility>
 
 namespace {
 class C_OLKAppBackendTest : public C_TControllerTest
@@ -222,4 +224,63 @@ TEST_F(C_OLKAppBackendTest, UnusableLogosLeaveTheCachedStamp)
         EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
         EXPECT_EQ(storedBytes(), stored);
     }
+}
+
+// What the sign-in answer brings the scripts: the user's rights, the packages the user may
+// update (letter case counts), and the room list's stored logos under their file names.
+TEST_F(C_OLKAppBackendTest, SignInAnswerGivesRightsUpdatersAndLogoFiles)
+{
+    const QJsonObject world = m_peer.Control("GET", QStringLiteral("/world"));
+    QJsonArray accounts = world.value(QStringLiteral("accounts")).toArray();
+    QJsonObject ann = accounts[0].toObject();
+    ASSERT_EQ(ann.value(QStringLiteral("email")).toString(), "ann@example.test");
+    ann.insert(QStringLiteral("user_rights"), QStringLiteral("5"));
+    ann.insert(QStringLiteral("updaters"), QJsonArray{QStringLiteral("P1")});
+    accounts[0] = ann;
+    ASSERT_TRUE(m_peer.SetWorld({{QStringLiteral("accounts"), accounts}}));
+    ASSERT_EQ(C_TNoluBE::Get()->Login(QStringLiteral("ann@example.test"), QStringLiteral("Secret12")), 0);
+    EXPECT_EQ(Eval("app:GetUserRights()"), "5");
+
+    C_TRoom* room = m_main->GetRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(Eval("app:IsPackageUpdater()"), "false") << "no session package";
+    for (const auto& [package, updater] : {std::pair{"P1", "true"}, std::pair{"p1", "false"}, std::pair{"P2", "false"}}) {
+        s_TRoomInfo info = room->GetRoomInfo();
+        info.m_sessionPackageKey = QLatin1String(package);
+        room->SetRoomInfo(info);
+        EXPECT_EQ(Eval("app:GetCurrentPackage()"), QLatin1String(package));
+        EXPECT_EQ(Eval("app:IsPackageUpdater()"), QLatin1String(updater)) << package;
+    }
+
+    // The sign-in left the room list's clock at 1: the first read lists and stores the logos.
+    ASSERT_EQ(Run("rooms = app:GetRoomsList()"), QString());
+    ASSERT_EQ(Eval("rooms:length()"), "3");
+    EXPECT_EQ(Eval("rooms[1]:GetID() .. ' ' .. rooms[1]:GetResFile()"), "7 526f6f6d2337");
+}
+
+// Without a sign-in the list's clock is 0 (never listed): the first read starts it and asks
+// for nothing.
+TEST_F(C_OLKAppBackendTest, WithoutASignInTheFirstRoomListAsksNothing)
+{
+    C_OLKRoomList::SetLastRefresh(0);
+    const int before = int(m_peer.Requests(QStringLiteral("rooms/list")).size());
+    ASSERT_EQ(Run("rooms = app:GetRoomsList()"), QString());
+    EXPECT_EQ(int(m_peer.Requests(QStringLiteral("rooms/list")).size()), before);
+    EXPECT_NE(C_OLKRoomList::GetLastRefresh(), 0);
+}
+
+// StartLogin signs in with the stored address and password.
+TEST_F(C_OLKAppBackendTest, StartLoginSignsInWithTheStoredCredentials)
+{
+    m_main->SetConfString(QStringLiteral("Login"), QStringLiteral("ann@example.test"));
+    m_main->SetConfString(QStringLiteral("Pswd"), QStringLiteral("Secret12"));
+    TestSupport::Seams().SetFullAccess(true);
+    const int before = int(m_peer.Requests(QStringLiteral("users/login")).size());
+    ASSERT_EQ(Run("app:StartLogin()"), QString());
+    const bool asked = C_TBackendPeer::WaitUntil([&] {
+        m_main->Update();
+        return int(m_peer.Requests(QStringLiteral("users/login")).size()) > before;
+    });
+    EXPECT_TRUE(asked);
+    TestSupport::Seams().ReleaseFullAccess();
 }
