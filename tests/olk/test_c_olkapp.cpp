@@ -7,7 +7,12 @@
 #include "c_tbandwitdthmanagerprobe.h"
 #include "c_tconffile.h"
 #include "c_tdesktoprecorder.h"
+#include "c_teventmanager.h"
+#include "c_tnolube.h"
 #include "c_tpathmanager.h"
+#include "c_tresourceimage.h"
+#include "c_tresourcemanager.h"
+#include "c_ttexture.h"
 #include "c_tsavemanager.h"
 #include "c_tsavemanagerprobe.h"
 #include "c_tscriptharness.h"
@@ -15,6 +20,8 @@
 #include "c_ttestseams.h"
 #include "taudioengine.h"
 #include "tguimessagecodes.h"
+#include "tscripteventtypes.h"
+#include "tqrreadback.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -234,6 +241,12 @@ TEST_F(C_OLKAppTest, UnpluggedModeAndStubsSendNothing)
     ASSERT_EQ(Run("app:SetBOPlugged(false)"), QString());
     EXPECT_EQ(Eval("app:IsBOPlugged()"), "false");
     EXPECT_TRUE(Log().contains(QStringLiteral("LOG1 UNPLUGGED MODE")) || m_main->IsUnpluggedMode());
+    // The scripts hear of it.
+    ASSERT_NE(m_main->GetEventManager(), nullptr);
+    int plugEvents = 0;
+    for (const TEvent& event : m_main->GetEventManager()->GetPosted())
+        if (event.m_type == TScriptEvent::OnBOPluggedStatusChanged) ++plugEvents;
+    EXPECT_EQ(plugEvents, 1);
     EXPECT_EQ(Eval("app:GetCurrentPackage()"), "");
     EXPECT_EQ(Eval("app:IsPackageUpdater()"), "false");
 }
@@ -278,8 +291,15 @@ TEST_F(C_OLKAppTest, JoinDeviceCodeNeedsTheSessionLink)
 
     const QString link = QStringLiteral("Qellan://?deviceowner=ab&sessionkey=cd");
     m_main->SetSessionUrl(link);
-    EXPECT_NE(Eval("app:CreateJoinDeviceQRCode('x', 200)"), "0");
+    const quint32 id = Eval("app:CreateJoinDeviceQRCode('x', 200)").toUInt();
+    EXPECT_NE(id, 0u);
     EXPECT_EQ(clipboard->text(), link + QStringLiteral("&luaparam=x"));
+    // Another device reads the same link off the picture.
+    auto* picture = dynamic_cast<C_TResourceImage*>(m_main->GetResourceManager()->GetResource(id));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->GetPixmap(), nullptr);
+    EXPECT_EQ(picture->GetPixmap()->size(), QSize(200, 200));
+    EXPECT_EQ(QString::fromUtf8(TestSupport::QrReadBack(picture->GetPixmap()->toImage())), link + QStringLiteral("&luaparam=x"));
     ASSERT_EQ(Run("app:CreateJoinDeviceQRCode('', 200)"), QString());
     EXPECT_EQ(clipboard->text(), link);
     // A size no picture can have, or one a script would exhaust the memory with.
@@ -311,6 +331,24 @@ TEST_F(C_OLKAppTest, SettingsStoreTheirOptionsUnsaved)
     EXPECT_EQ(Eval("settings:GetLanguage()"), "");
     // The back end never sent the key: the record's default.
     EXPECT_EQ(Eval("settings:GetHomeRefreshDelay1()"), "20000");
+}
+
+TEST_F(C_OLKAppTest, HomeRefreshValuesComeFromTheRecordOfThePlace)
+{
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    ASSERT_NE(backEnd, nullptr);
+    backEnd->ApplyBEConf(QStringLiteral(R"({"home_refresh_delay_1":5000})"), false);
+    EXPECT_EQ(Eval("settings:GetHomeRefreshDelay1()"), "5000");
+    // The room's record counts only in a table.
+    backEnd->ApplyBEConf(QStringLiteral(R"({"home_refresh_delay_1":7000})"), true);
+    EXPECT_EQ(Eval("settings:GetHomeRefreshDelay1()"), "5000");
+    m_main->SetInAMeeting();
+    ASSERT_TRUE(m_main->IsInTable());
+    EXPECT_EQ(Eval("settings:GetHomeRefreshDelay1()"), "7000");
+    // Keys the room left out are the user's.
+    backEnd->ApplyBEConf(QStringLiteral(R"({"home_refresh_delay_2":9})"), false);
+    backEnd->ApplyBEConf(QStringLiteral(R"({"home_refresh_delay_1":7000})"), true);
+    EXPECT_EQ(Eval("settings:GetHomeRefreshDelay2()"), "9");
 }
 
 TEST_F(C_OLKAppTest, BlockedMediaKeepTheirValueAside)

@@ -8,13 +8,19 @@
 #include "c_tcalltracerecorder.h"
 #include "c_tmirelcache.h"
 #include "c_tnolube.h"
+#include "c_troom.h"
 #include "c_tscriptharness.h"
+#include "c_ttestseams.h"
 #include "tguimessagecodes.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <memory>
+#include <utility>
 
 namespace {
 class C_OLKAppBackendTest : public C_TControllerTest
@@ -114,6 +120,29 @@ TEST_F(C_OLKAppBackendTest, ActivityReportsGoOutWithoutWaiting)
     EXPECT_EQ(m_peer.WaitForRequests(QStringLiteral("stats/activity/create"), 1).size(), 1);
 }
 
+// A chosen package becomes a meeting at the controller's next step once someone is signed in,
+// in the first room the user owns; the start text waits for the package that the join starts.
+TEST_F(C_OLKAppBackendTest, ChosenPackageBecomesAMeetingAtTheNextSignedInStep)
+{
+    ASSERT_EQ(C_TNoluBE::Get()->ListRooms(), 0);
+    ASSERT_EQ(Run("app:ChoosePackage('P1', 'arg')"), QString());
+    TestSupport::Seams().SetJoinAnswer(false);  // the join itself is not this case's
+    TakeLog();
+    Step(30);
+    EXPECT_FALSE(TakeLog().contains("LOG1 C_TMain::CreateAMeeting() > P1")) << "nobody signed in";
+    EXPECT_EQ(m_main->GetMeetingRequestPackage(), "P1");
+
+    TestSupport::Seams().SetLoggedIn(true);
+    TestSupport::TraceClear();
+    Step(30);
+    EXPECT_TRUE(TakeLog().contains("LOG1 C_TMain::CreateAMeeting() > P1"));
+    EXPECT_TRUE(m_main->GetMeetingRequestPackage().isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("C_TRoomConnector::C_TRoomConnector(7,P1,)")), 1);
+    EXPECT_EQ(m_main->GetPackageStartText(), "arg");
+    Step(30);
+    EXPECT_EQ(Count(QStringLiteral("C_TRoomConnector::C_TRoomConnector(7,P1,)")), 1) << "one meeting";
+}
+
 // The room list the scripts read: listed again only when its clock says so, each logo fetched
 // only when its stamp changed. The sign-in leaves the clock at 1: the first read lists again.
 TEST_F(C_OLKAppBackendTest, RoomListRefreshesOnItsClockAndCachesChangedLogos)
@@ -149,4 +178,109 @@ TEST_F(C_OLKAppBackendTest, RoomListRefreshesOnItsClockAndCachesChangedLogos)
     const QList<QJsonObject> fetched = m_peer.Requests(QStringLiteral("rooms/getroomlogo"));
     ASSERT_EQ(fetched.size(), logosBefore + 1);
     EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8b");
+}
+
+// Logo answers that are no usable picture (none, not a picture, more than the cache takes):
+// nothing is stored, the old stamp stays, and the room is listed all the same.
+TEST_F(C_OLKAppBackendTest, UnusableLogosLeaveTheCachedStamp)
+{
+    C_TMirelCache* cache = C_TMirelCache::GetInstance();
+    ASSERT_NE(cache, nullptr);
+    C_OLKApp app;
+    C_OLKRoomList::SetLastRefresh(1);
+    app.ReadRoomsList();
+    ASSERT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
+    const auto storedBytes = [cache] {
+        QFile file(C_TMirelCache::GetCacheFolder() + cache->GetFileName(QStringLiteral("Room#8")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stored = storedBytes();
+    ASSERT_FALSE(stored.isEmpty());
+
+    QImage large(1900, 1900, QImage::Format_RGB888);
+    large.fill(Qt::gray);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.save(&buffer, "BMP"));
+    ASSERT_GT(bmp.size(), 10 * 1024 * 1024);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } rows[] = {{"empty", QByteArray()}, {"not a picture", QByteArray("not a picture")}, {"10 MB picture", bmp}};
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(m_peer.SetRoomFields(QStringLiteral("8"), {{"logo_sha", QStringLiteral("s8-%1").arg(++round)}}));
+        const QJsonObject step{{"status", 200}, {"base64", QString::fromLatin1(row.bytes.toBase64())}};
+        ASSERT_TRUE(m_peer.Script(QStringLiteral("rooms/getroomlogo"), C_TBackendPeer::Steps({step})));
+        const int fetched = int(m_peer.Requests(QStringLiteral("rooms/getroomlogo")).size());
+        m_clock->Advance(300001);
+        QStringList ids;
+        for (const C_OLKRoomItem& room : app.ReadRoomsList()) ids << room.GetInfo().m_roomId;
+        EXPECT_EQ(ids, QStringList({"7", "8", "9"}));
+        EXPECT_EQ(int(m_peer.Requests(QStringLiteral("rooms/getroomlogo")).size()), fetched + 1);
+        EXPECT_EQ(cache->GetVersion(QStringLiteral("Room#8")), "s8");
+        EXPECT_EQ(storedBytes(), stored);
+    }
+}
+
+// What the sign-in answer brings the scripts: the user's rights, the packages the user may
+// update (letter case counts), and the room list's stored logos under their file names.
+TEST_F(C_OLKAppBackendTest, SignInAnswerGivesRightsUpdatersAndLogoFiles)
+{
+    const QJsonObject world = m_peer.Control("GET", QStringLiteral("/world"));
+    QJsonArray accounts = world.value(QStringLiteral("accounts")).toArray();
+    QJsonObject ann = accounts[0].toObject();
+    ASSERT_EQ(ann.value(QStringLiteral("email")).toString(), "ann@example.test");
+    ann.insert(QStringLiteral("user_rights"), QStringLiteral("5"));
+    ann.insert(QStringLiteral("updaters"), QJsonArray{QStringLiteral("P1")});
+    accounts[0] = ann;
+    ASSERT_TRUE(m_peer.SetWorld({{QStringLiteral("accounts"), accounts}}));
+    ASSERT_EQ(C_TNoluBE::Get()->Login(QStringLiteral("ann@example.test"), QStringLiteral("Secret12")), 0);
+    EXPECT_EQ(Eval("app:GetUserRights()"), "5");
+
+    C_TRoom* room = m_main->GetRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(Eval("app:IsPackageUpdater()"), "false") << "no session package";
+    for (const auto& [package, updater] : {std::pair{"P1", "true"}, std::pair{"p1", "false"}, std::pair{"P2", "false"}}) {
+        s_TRoomInfo info = room->GetRoomInfo();
+        info.m_sessionPackageKey = QLatin1String(package);
+        room->SetRoomInfo(info);
+        EXPECT_EQ(Eval("app:GetCurrentPackage()"), QLatin1String(package));
+        EXPECT_EQ(Eval("app:IsPackageUpdater()"), QLatin1String(updater)) << package;
+    }
+
+    // The sign-in left the room list's clock at 1: the first read lists and stores the logos.
+    ASSERT_EQ(Run("rooms = app:GetRoomsList()"), QString());
+    ASSERT_EQ(Eval("rooms:length()"), "3");
+    EXPECT_EQ(Eval("rooms[1]:GetID() .. ' ' .. rooms[1]:GetResFile()"), "7 526f6f6d2337");
+}
+
+// Without a sign-in the list's clock is 0 (never listed): the first read starts it and asks
+// for nothing.
+TEST_F(C_OLKAppBackendTest, WithoutASignInTheFirstRoomListAsksNothing)
+{
+    C_OLKRoomList::SetLastRefresh(0);
+    const int before = int(m_peer.Requests(QStringLiteral("rooms/list")).size());
+    ASSERT_EQ(Run("rooms = app:GetRoomsList()"), QString());
+    EXPECT_EQ(int(m_peer.Requests(QStringLiteral("rooms/list")).size()), before);
+    EXPECT_NE(C_OLKRoomList::GetLastRefresh(), 0);
+}
+
+// StartLogin signs in with the stored address and password.
+TEST_F(C_OLKAppBackendTest, StartLoginSignsInWithTheStoredCredentials)
+{
+    m_main->SetConfString(QStringLiteral("Login"), QStringLiteral("ann@example.test"));
+    m_main->SetConfString(QStringLiteral("Pswd"), QStringLiteral("Secret12"));
+    TestSupport::Seams().SetFullAccess(true);
+    const int before = int(m_peer.Requests(QStringLiteral("users/login")).size());
+    ASSERT_EQ(Run("app:StartLogin()"), QString());
+    const bool asked = C_TBackendPeer::WaitUntil([&] {
+        m_main->Update();
+        return int(m_peer.Requests(QStringLiteral("users/login")).size()) > before;
+    });
+    EXPECT_TRUE(asked);
+    TestSupport::Seams().ReleaseFullAccess();
 }

@@ -3,7 +3,10 @@
 // failures that write and open nothing, and the timed box with its answer.
 #include "../renderer/c_trendererworld.h"
 #include "c_olkapp.h"
+#include "c_olkeventreceiver.h"
 #include "c_tdesktoprecorder.h"
+#include "c_teventmanager.h"
+#include "c_teventmanagerprobe.h"
 #include "c_tpathmanager.h"
 #include "c_tscriptharness.h"
 #include "c_ttestclock.h"
@@ -140,4 +143,39 @@ TEST_F(C_OLKAppPictureTest, DialogBoxNumbersFollowOneAnotherAndShowTheirButtons)
     EXPECT_EQ(box->parentWidget(), Widget());
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* open = qobject_cast<QMessageBox*>(widget)) open->close();
+}
+
+TEST_F(C_OLKAppPictureTest, PressingYesReachesTheReceiversAtTheNextStep)
+{
+    C_TEventManager* events = m_main->GetEventManager();
+    ASSERT_NE(events, nullptr);
+    // The receiver goes before the script state that made it, whatever the case's end.
+    struct S_TReceiversGone
+    {
+        C_TEventManager* events;
+        ~S_TReceiversGone()
+        {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* open = qobject_cast<QMessageBox*>(widget)) open->close();
+            const QList<C_OLKEventReceiver*> receivers = C_TEventManagerProbe::Receivers(*events);
+            for (C_OLKEventReceiver* receiver : receivers) delete receiver;
+        }
+    } gone{events};
+    ASSERT_EQ(m_script->RunError("local R = OLK.EventReceiver.DialogNote\n"
+                                 "function R:DialogBoxEvent(id, button) answers = (answers or '') .. id .. ' ' .. button .. ';' end\n"
+                                 "receiver = R()"),
+              QString());
+    const QString first = Eval("app:ShowDialogBox('t', 'x', 6, 4, 1, 60)");
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->text() == QLatin1String("x")) box = shown;
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+    box->button(QMessageBox::Yes)->click();
+    Pump();
+    EXPECT_EQ(Eval("answers"), "nil") << "delivered before the step";
+    events->Update();
+    EXPECT_EQ(Eval("answers"), first + QStringLiteral(" 4;"));
+    events->Update();
+    EXPECT_EQ(Eval("answers"), first + QStringLiteral(" 4;")) << "delivered once";
 }

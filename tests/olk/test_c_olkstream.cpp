@@ -124,6 +124,27 @@ TEST_F(C_TStreamTest, InitialisersMakeANewStreamResourceAndLogAMissingSource)
     }
 }
 
+// No resource to be made: the initialisers say so and answer false, kind and source set.
+TEST_F(C_TStreamTest, InitialisersLogAResourceThatCannotBeMade)
+{
+    TestSupport::Arm(QStringLiteral("C_TVideoManager::HasDevice"), QVariant::fromValue(QList<int>{10}));
+    C_TResourceManager* resources = C_TMainMediaProbe::SwapResourceManager(*m_main, nullptr);
+    ASSERT_EQ(Run("v = OLK.Stream(0) a = OLK.Stream(0)"), QString());
+    const QString video = Eval("v:InitializeFromVideoDevice(10)");
+    const QString share = Eval("a:InitializeFromAppSharing()");
+    const QStringList log = TakeBridgeLog().filter(QStringLiteral("C_OLKStream::"));
+    C_TMainMediaProbe::SwapResourceManager(*m_main, resources);
+    EXPECT_EQ(video, QStringLiteral("false"));
+    EXPECT_EQ(share, QStringLiteral("false"));
+    EXPECT_EQ(log, QStringList({"ERROR C_OLKStream::InitializeFromVideoDevice() Create ressource fail 10",
+                                "ERROR C_OLKStream::InitializeFromBitmapDevice() Create ressource fail 1"}));
+    EXPECT_EQ(Id("v"), 0u);
+    // The kind and the source stay: the device answers for the stream, which has nothing to
+    // start it on.
+    EXPECT_EQ(Run("v:SetWidth(640) v:SetHeight(480) v:Start()"), QString());
+    EXPECT_EQ(SourceCalls().filter(QStringLiteral("StartCapture")), QStringList());
+}
+
 TEST_F(C_TStreamTest, WithoutAManagerTheInitialisersAnswerFalseWithoutALine)
 {
     C_TMainMediaProbe::RemoveVideoManager(*m_main);

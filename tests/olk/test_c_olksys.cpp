@@ -10,6 +10,7 @@
 #include "c_texternalhttp.h"
 #include "c_titemmanager.h"
 #include "c_tluabridge.h"
+#include "c_tnolube.h"
 #include "c_tresourcemanager.h"
 #include "c_tscriptharness.h"
 #include "s_taskremoveitem.h"
@@ -162,6 +163,31 @@ TEST_F(OLKSys, UsageKeyCarriesTheRunningPackage)
     ASSERT_EQ(I_TPackageManager::Get()->GetCurrentPackage(), nullptr);
     C_OLKSys::Usage(QStringLiteral("Click"), QStringLiteral("x"));
     EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TNoluBE::LogInfo(Click,x,1)")), 1);
+}
+
+// A usage report is a conditional entry: it goes out only while both log switches, the
+// user's record (sign-in) and the room's (join), are on.
+TEST_F(OLKSys, UsageGoesOutOnlyWithBothLogSwitchesOn)
+{
+    C_TNoluBE* backEnd = C_TNoluBE::Get();
+    ASSERT_NE(backEnd, nullptr);
+    const struct
+    {
+        const char* user;
+        const char* room;
+        int sent;
+    } rows[] = {{"1", "1", 1}, {"0", "1", 0}, {"1", "0", 0}, {"0", "0", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("user ") + row.user + ", room " + row.room);
+        backEnd->ApplyBEConf(QStringLiteral("{\"log_info\":\"%1\"}").arg(QLatin1String(row.user)), false);
+        backEnd->ApplyBEConf(QStringLiteral("{\"log_info\":\"%1\"}").arg(QLatin1String(row.room)), true);
+        Log();
+        TestSupport::TraceClear();
+        ASSERT_EQ(Run("OLK.Sys.Usage('Click', 'x')"), QString());
+        EXPECT_EQ(TestSupport::TraceCount(QStringLiteral("C_TNoluBE::LogInfo(DocFixture_Click,x,1)")), 1);
+        EXPECT_EQ(Log().filter(QStringLiteral("C_TNoluBE::LogInfo() > DEVICE_ID")).filter(QStringLiteral("> DocFixture_Click = x")).size(),
+                  row.sent);
+    }
 }
 
 TEST_F(OLKSys, FileExistsOnADiskFolderKeepsLetterCaseAndTheClimbRule)

@@ -1,5 +1,6 @@
 #include "qtqrcode.h"
 #include "qtqrcodepainter.h"
+#include "tqrreadback.h"
 
 #include <QProcess>
 #include <QSet>
@@ -18,20 +19,6 @@ QtQrCode QrClientCode(const QByteArray& data, QtQrCode::ErrorCorrectionLevel lev
 QImage QrClientPicture(const QtQrCode& code, int size)
 {
     return QtQrCodePainter(1.0, QBrush(Qt::white), QBrush(Qt::black)).ToImage(code, size);
-}
-
-// What zbarimg reads in the picture, without its line end; empty when it finds no code.
-QByteArray QrReadBack(const QImage& image)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("code.png"));
-    if (!image.save(path, "PNG")) return "<not saved>";
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not end>";
-    QByteArray text = zbar.readAllStandardOutput();
-    if (text.endsWith('\n')) text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -60,7 +47,7 @@ TEST(QtQrCode, PicturesReadBackAsTheirText)
         const QImage image = QrClientPicture(code, c.size);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(c.size, c.size));
-        EXPECT_EQ(QrReadBack(image), c.text);
+        EXPECT_EQ(TestSupport::QrReadBack(image), c.text);
     }
 }
 
@@ -111,14 +98,14 @@ TEST(QtQrCode, SymbolFollowsVersionAndLevel)
     const QtQrCode ten("x", 10, QtQrCode::EncodeMode8Bit, 0, true, QtQrCode::ErrorCorrectionLevelL);
     EXPECT_EQ(ten.GetVersion(), 10);
     EXPECT_EQ(ten.GetWidth(), 57);
-    EXPECT_EQ(QrReadBack(QrClientPicture(ten, 300)), "x");
+    EXPECT_EQ(TestSupport::QrReadBack(QrClientPicture(ten, 300)), "x");
 
     // More correction needs a larger symbol for the same text, which still reads back.
     const QByteArray text(100, 'q');
     const QtQrCode low = QrClientCode(text, QtQrCode::ErrorCorrectionLevelL);
     const QtQrCode high = QrClientCode(text, QtQrCode::ErrorCorrectionLevelH);
     EXPECT_LT(low.GetVersion(), high.GetVersion());
-    EXPECT_EQ(QrReadBack(QrClientPicture(high, 400)), text);
+    EXPECT_EQ(TestSupport::QrReadBack(QrClientPicture(high, 400)), text);
 
     // The proportion changes nothing.
     const QtQrCode proportioned("x", 0, QtQrCode::EncodeMode8Bit, 7, true, QtQrCode::ErrorCorrectionLevelL);
@@ -129,11 +116,11 @@ TEST(QtQrCode, MixedModeFoldsCaseOnlyWhenAsked)
 {
     const QtQrCode folded("abc123", 0, QtQrCode::EncodeModeMixed, 0, false, QtQrCode::ErrorCorrectionLevelL);
     const QtQrCode kept("abc123", 0, QtQrCode::EncodeModeMixed, 0, true, QtQrCode::ErrorCorrectionLevelL);
-    EXPECT_EQ(QrReadBack(QrClientPicture(folded, 200)), "ABC123");
-    EXPECT_EQ(QrReadBack(QrClientPicture(kept, 200)), "abc123");
+    EXPECT_EQ(TestSupport::QrReadBack(QrClientPicture(folded, 200)), "ABC123");
+    EXPECT_EQ(TestSupport::QrReadBack(QrClientPicture(kept, 200)), "abc123");
     // 8-bit mode keeps every byte whatever the flag says.
     const QtQrCode bytes("abc123", 0, QtQrCode::EncodeMode8Bit, 0, false, QtQrCode::ErrorCorrectionLevelL);
-    EXPECT_EQ(QrReadBack(QrClientPicture(bytes, 200)), "abc123");
+    EXPECT_EQ(TestSupport::QrReadBack(QrClientPicture(bytes, 200)), "abc123");
 }
 
 TEST(QtQrCode, ModulesAndQuietZone)

@@ -8,6 +8,7 @@
 #include "c_tresourcefont.h"
 #include "c_tresourcemanagerworld.h"
 #include "i_tserversmanager.h"
+#include "tqrreadback.h"
 
 #include <QFontDatabase>
 #include <QProcess>
@@ -23,18 +24,8 @@ QString Hex(const QString& key)
 class ResourceManagerSystem : public C_TResourceManagerWorld
 {
 protected:
-    // The text zbarimg reads from a picture, or an empty one.
-    QString Decode(const QImage& image)
-    {
-        const QString path = File(QStringLiteral("qr.png"));
-        if (!image.save(path, "PNG")) return QString();
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-        if (!zbar.waitForFinished(30000)) return QString();
-        QString text = QString::fromUtf8(zbar.readAllStandardOutput());
-        if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-        return text;
-    }
+    // The text zbarimg reads from a picture.
+    static QString Decode(const QImage& image) { return QString::fromUtf8(TestSupport::QrReadBack(image)); }
 };
 
 // ---- InitSystemResources --------------------------------------------------------------------

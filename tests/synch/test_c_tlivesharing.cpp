@@ -519,10 +519,20 @@ TEST_F(LiveSharing, AScriptSharedFileFollowsTheDownloadAndTheOwnersRemoval)
     EXPECT_EQ(lua(m_b, QStringLiteral("return tostring(f:IsDownloaded())")), QStringLiteral("@OK 1 true"));
     EXPECT_EQ(FileBytes(Exported(m_b, QStringLiteral("report.pdf"))), FileBytes(path));
 
-    // Not B's to withdraw: nothing is noted.
+    // Not B's to withdraw: the provider says so, and nothing is noted.
+    const C_TDriverProcess::S_TAnswer logBefore = m_b.Command(QStringLiteral("log 0"));
+    ASSERT_TRUE(logBefore.m_ok);
     EXPECT_EQ(lua(m_b, QStringLiteral("f:Remove() return 1")), QStringLiteral("@OK 1 1"));
     ASSERT_TRUE(Sync());
     EXPECT_EQ(notes(m_b).size(), 4);
+    const C_TDriverProcess::S_TAnswer logAfter = m_b.Command(QStringLiteral("log %1").arg(logBefore.m_words.value(0)));
+    ASSERT_TRUE(logAfter.m_ok);
+    int refusals = 0;
+    for (int i = 1; i < logAfter.m_words.size(); ++i)
+        if (QUrl::fromPercentEncoding(logAfter.m_words[i].toLatin1())
+                .contains(QStringLiteral("C_TResourceImageProvider::RemoveFile() Don't own resource id %1").arg(id)))
+            ++refusals;
+    EXPECT_EQ(refusals, 1);
 
     EXPECT_EQ(lua(m_a, QStringLiteral("g = OLK.Sharedfile(%1) return tostring(g:IsCurrentUserOwner())").arg(id)),
               QStringLiteral("@OK 1 true"));
