@@ -32,6 +32,8 @@
 #include "c_olkuser.h"
 #include "c_tcamera.h"
 #include "c_tcolor.h"
+#include "c_tguiedit.h"
+#include "c_tguiwebview.h"
 #include "c_troom.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
@@ -247,6 +249,8 @@ void RegisterScriptClasses()
     C_OLKEventReceiver::RegisterScriptClass();  // 21
     C_OLKHistory::RegisterScriptClass();        // 22
     C_OLKEditor::RegisterScriptClass();         // 23
+    C_TGUIWebview::RegisterScriptClass();       // 37
+    C_TGUIEdit::RegisterScriptClass();          // 38
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
     C_OLKRoomList::RegisterScriptClass();       // 42
