@@ -10,11 +10,12 @@
 #include <lua.hpp>
 
 namespace OlkBench {
-// The application and a home for the log, once per program.
+// The application and a home for the log, once per program; a program whose benchmarks need
+// widgets starts its own QApplication first.
 inline void StartOnce()
 {
     static QTemporaryDir* s_home = nullptr;
-    if (s_home) return;
+    if (s_home || QCoreApplication::instance()) return;
     s_home = new QTemporaryDir();
     BenchSupport::StartApplication<QCoreApplication>(s_home->path());
 }

@@ -110,6 +110,51 @@ const std::map<QByteArray, QString>& ExpectedMembers()
         {"Bitmap", QStringLiteral("DisableAlphaTest,GetFileName,GetHeight,GetID,GetLocation,GetPatch9,GetSubrect,GetType,"
                                   "GetWidth,InitPatch9Bitmap,InitSubBitmap,Initialize,InitializeRound,IsSubImage,SetID")},
         {"Font", QStringLiteral("GetID,GetName,GetSize,SetID")},
+        // The script GUI classes: the thirteen panel wrappers and the root GUI.
+        {"ChatRoomPanel", QStringLiteral("ClearChat,EnsureVisible,GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,"
+                 "GetVisible,GetWidth,GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,"
+                 "SetMarginRight,SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"ChatPrivatePanel", QStringLiteral("ClearChat,EnsureVisible,GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,"
+                 "GetVisible,GetWidth,GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,"
+                 "SetMarginRight,SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"ContactsPanel", QStringLiteral("ClearChat,CopyContactEmail,DeleteContact,DeleteHistory,EditContact,GetContactNick,GetDock,GetHeight,"
+                 "GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,GetX,GetY,GiveFocus,"
+                 "InviteInRoom,SetDock,SetHeaderVisible,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,"
+                 "SetMarginTop,SetVisible,SetWidth,SetX,SetY,ShowSettings")},
+        {"RatingPanel", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,"
+                 "GetX,GetY,GiveFocus,SendRating,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,"
+                 "SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"AccountPanel", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,"
+                 "GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,SetMarginTop,"
+                 "SetVisible,SetWidth,SetX,SetY")},
+        {"JoinPanel", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,"
+                 "GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,SetMarginTop,"
+                 "SetVisible,SetWidth,SetX,SetY")},
+        {"LoginPanel", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,"
+                 "GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,SetMarginTop,"
+                 "SetVisible,SetWidth,SetX,SetY")},
+        {"EditPanel", QStringLiteral("GetActiveTab,GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,"
+                 "GetWidth,GetX,GetY,SetActiveTab,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,"
+                 "SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"SaveMeetingsPanel", QStringLiteral("CustomLoad,DeleteSave,EditSave,GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,"
+                 "GetMarginTop,GetVisible,GetWidth,GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,"
+                 "SetMarginLeft,SetMarginRight,SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"SettingsPanel", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,"
+                 "GetX,GetY,GiveFocus,ScrollDown,SetActivePage,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,"
+                 "SetMarginRight,SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"WebcamsPanel", QStringLiteral("Dedock,GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,"
+                 "GetWidth,GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,"
+                 "SetMarginTop,SetVisible,SetWidth,SetX,SetY")},
+        {"NotificationPanel", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,GetWidth,"
+                 "GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,SetMarginRight,SetMarginTop,"
+                 "SetVisible,SetWidth,SetX,SetY")},
+        {"RightPanel", QStringLiteral("GetActiveTab,GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetVisible,"
+                 "GetWidth,GetX,GetY,GiveFocus,SetActiveTab,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,"
+                 "SetMarginRight,SetMarginTop,SetTabEnabled,SetVisible,SetWidth,SetX,SetY")},
+        {"GUI", QStringLiteral("GetContactsPanel,GetCreateAccountPanel,GetEditPanel,GetJoinPanel,GetLoginPanel,"
+                 "GetPrivateNotificationPanel,GetRatingPanel,GetRightPanel,GetRoomNotificationPanel,"
+                 "GetSaveMeetingsPanel,GetSettingsPanel,GetWebcamsPanel,RefreshCams,SetActionPanelVisible,"
+                 "SetMediaPanelVisible")},
         // The panels scripts make themselves, Webview and GUIEdit: their own three and the 21
         // common names of every panel wrapper.
         {"Webview", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetUrl,"
@@ -137,6 +182,17 @@ QByteArray Made(const QByteArray& name)
     if (name == "ExcelSheet") return kExcelSheetMade;
     if (name == "Bitmap") return "OLK.Bitmap(0)";
     if (name == "Font") return "OLK.Font('verdana', 12)";
+    // The root hands out the panel wrappers; no object of the chat and notification wrappers
+    // exists for a script.
+    static const std::map<QByteArray, QByteArray> s_handedOut = {
+        {"ContactsPanel", "GetContactsPanel"}, {"RatingPanel", "GetRatingPanel"},
+        {"AccountPanel", "GetCreateAccountPanel"}, {"JoinPanel", "GetJoinPanel"},
+        {"EditPanel", "GetEditPanel"}, {"LoginPanel", "GetLoginPanel"},
+        {"SaveMeetingsPanel", "GetSaveMeetingsPanel"}, {"SettingsPanel", "GetSettingsPanel"},
+        {"WebcamsPanel", "GetWebcamsPanel"}, {"RightPanel", "GetRightPanel"},
+    };
+    if (const auto getter = s_handedOut.find(name); getter != s_handedOut.end()) return "OLK.GUI():" + getter->second + "()";
+    if (name == "ChatRoomPanel" || name == "ChatPrivatePanel" || name == "NotificationPanel") return QByteArray();
     if (name == "GUIEdit") return "OLK.GUIEdit(1)";
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
 }
@@ -153,7 +209,8 @@ TEST(Hub, EveryClassUnderItsNameWithItsMembers)
 {
     C_TValuesHarness harness;
     for (const auto& [name, members] : ExpectedMembers()) {
-        EXPECT_TRUE(harness.Holds("OLK.type(" + Made(name) + ") == '" + name + "'")) << name.constData();
+        if (const QByteArray made = Made(name); !made.isEmpty())
+            EXPECT_TRUE(harness.Holds("OLK.type(" + made + ") == '" + name + "'")) << name.constData();
         // The dump lists members by name; every expected list is in that order already.
         EXPECT_EQ(harness.Eval("members(OLK." + name + ")"), members) << name.constData();
         EXPECT_EQ(Sorted(members), members) << name.constData();
@@ -193,7 +250,8 @@ TEST(Hub, TenStatesGiveTheSameClasses)
         QString dumps;
         for (const auto& [name, members] : ExpectedMembers()) {
             dumps += harness.Eval("OLK." + name) + QLatin1Char('\n');
-            EXPECT_TRUE(harness.Holds("OLK.type(" + Made(name) + ") == '" + name + "'")) << cycle << name.constData();
+            if (const QByteArray made = Made(name); !made.isEmpty())
+                EXPECT_TRUE(harness.Holds("OLK.type(" + made + ") == '" + name + "'")) << cycle << name.constData();
         }
         // Values of every class, dropped with the state.
         ASSERT_EQ(harness.Run("keep = {make('StringList', 'a'), make('ULong32List', 1), OLK.Color(1, 2, 3, 4), OLK.Rect(), OLK.PointF(),"

@@ -2,6 +2,7 @@
 
 #include "c_tcalltrace.h"
 #include "tshellwidgets.h"
+#include "vantrel.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -24,6 +25,16 @@ C_TContactPanel::C_TContactPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetL
     m_infoLabel = Add<QLabel>(this, "m_infoLabel");
     m_addContact = Add<QPushButton>(this, "m_addContact");
     tabWidget = Add<QTabWidget>(this, "tabWidget");
+    stackedAdmin = Add<QStackedWidget>(this, "stackedAdmin");
+    stackedAdmin->addWidget(Add<QWidget>(stackedAdmin, "page_Admin"));
+    stackedAdmin->addWidget(Add<QWidget>(stackedAdmin, "page_Settings"));
+}
+
+void C_TContactPanel::ShowSettings()
+{
+    if (QWidget* page = TShellWidgets::Find<QWidget>(stackedAdmin, "page_Settings")) stackedAdmin->setCurrentWidget(page);
+    const bool visible = isVisible();
+    if (auto* window = dynamic_cast<Vantrel*>(GetAdminGUI())) window->StartDevicePolling(visible, visible);
 }
 
 void C_TContactPanel::EditContact(const QString& email, int action)

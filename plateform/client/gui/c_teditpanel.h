@@ -1,14 +1,15 @@
 #pragma once
-#include "c_tcalltrace.h"
 #include "c_twidgetlua.h"
 
-// Stand-in shell of the edit-package panel: the panel base alone until its form lands.
+class QTabWidget;
+
+// Stand-in shell of the edit-package panel until its form lands: the panel base and its tab
+// widget "tabPackage" with the four tabs "tabObject", "tabAdvanced", "tabCommon" and
+// "tabGlobal", in that order, titled in the context "EditPackage".
 class C_TEditPanel : public C_TWidgetLua
 {
 public:
-    C_TEditPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetLua(parent, gui)
-    {
-        TSTANDIN(QStringLiteral("C_TEditPanel::C_TEditPanel"));
-        setObjectName(QStringLiteral("EditPackage"));
-    }
+    C_TEditPanel(QWidget* parent, I_TAdminGUI* gui);
+
+    QTabWidget* tabPackage = nullptr;
 };

@@ -19,3 +19,8 @@ void C_TRatingPanel::Retranslate()
 {
     TSTANDIN(QStringLiteral("C_TRatingPanel::Retranslate"));
 }
+
+void C_TRatingPanel::SendRating()
+{
+    TSTANDIN(QStringLiteral("C_TRatingPanel::SendRating"));
+}

@@ -18,9 +18,10 @@ C_TRightPanel::C_TRightPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetLua(p
     tabWidget = Add<QTabWidget>(this, "tabWidget");
     tabWebcams = Add<QWidget>(tabWidget, "tabWebcams");
     new QVBoxLayout(tabWebcams);
-    tabWidget->addTab(tabWebcams, QString());
-    tabWidget->addTab(Add<QWidget>(tabWidget, "tabChat"), QString());
-    tabWidget->addTab(Add<QWidget>(tabWidget, "tabParticipants"), QString());
+    tabWidget->addTab(tabWebcams, tr("WEBCAMS"));
+    tabWidget->addTab(Add<QWidget>(tabWidget, "tabChat"), tr("Tchat"));
+    tabWidget->addTab(Add<QWidget>(tabWidget, "tabParticipants"), tr("QVR_Users_list"));
+    connect(tabWidget, &QTabWidget::currentChanged, this, &C_TRightPanel::OnTabChanged);
     user_icon = Add<QLabel>(this, "user_icon");
     user_icon_2 = Add<QLabel>(this, "user_icon_2");
     m_leaveTable = Add<QPushButton>(this, "m_leaveTable");
@@ -73,4 +74,9 @@ void C_TRightPanel::UpdateUserCount()
 void C_TRightPanel::onClose()
 {
     TSTANDIN(QStringLiteral("C_TRightPanel::onClose"));
+}
+
+void C_TRightPanel::OnTabChanged(int tab)
+{
+    TSTANDIN(QStringLiteral("C_TRightPanel::OnTabChanged(%1)").arg(tab));
 }

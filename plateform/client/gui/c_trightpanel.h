@@ -10,8 +10,9 @@ class QPushButton;
 class QTabWidget;
 
 // Stand-in shell of the right panel until its own work lands: the objects the main window
-// shows, hides and reads, its refresh timer and the operations the window calls, which
-// record their call and do nothing more.
+// shows, hides and reads, its tab widget with its three titled tabs, its refresh timer and
+// the operations the window calls, which record their call and do nothing more; a change of
+// the current tab, by script or by the user, reaches OnTabChanged.
 class C_TRightPanel : public C_TWidgetLua
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     void SetUndoRedoEnabled(bool undo, bool redo);
     QTimer* GetRefreshTimer() { return &m_refreshTimer; }
 
-    QTabWidget* tabWidget = nullptr;  // tab 0 the webcams, tab 2 the participants
+    QTabWidget* tabWidget = nullptr;  // tab 0 the webcams, tab 1 the chat, tab 2 the participants
     QWidget* tabWebcams = nullptr;
     QLabel* user_icon = nullptr;
     QLabel* user_icon_2 = nullptr;
@@ -48,6 +49,7 @@ public:
 public slots:
     void UpdateUserCount();
     void onClose();
+    void OnTabChanged(int tab);
 
 private:
     static constexpr int kFlashMs = 500;  // the follow boxes' flash phase

@@ -10,11 +10,22 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 
 using TShellWidgets::Add;
+
+namespace {
+// The scroll area's screen and its content, which puts the webcam selector below that screen.
+constexpr int kScrollAreaWidth = 400;
+constexpr int kScrollAreaHeight = 300;
+constexpr int kScrollContentHeight = 1200;
+constexpr int kStartWebcamTop = 1000;
+constexpr int kStartWebcamWidth = 300;
+constexpr int kStartWebcamHeight = 40;
+}  // namespace
 
 C_TSettingsPanel::C_TSettingsPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidgetLua(parent, gui)
 {
@@ -73,6 +84,13 @@ C_TSettingsPanel::C_TSettingsPanel(QWidget* parent, I_TAdminGUI* gui) : C_TWidge
     frame_7 = Add<QFrame>(this, "frame_7");
     frame_8 = Add<QFrame>(this, "frame_8");
     frame_9 = Add<QFrame>(this, "frame_9");
+    scrollArea = Add<QScrollArea>(this, "scrollArea");
+    scrollArea->resize(kScrollAreaWidth, kScrollAreaHeight);
+    auto* content = Add<QWidget>(scrollArea, "scrollAreaWidgetContents");
+    content->resize(kScrollAreaWidth, kScrollContentHeight);
+    StartWebcam = Add<C_TIconedWidget<QComboBox>>(content, "StartWebcam");
+    StartWebcam->setGeometry(0, kStartWebcamTop, kStartWebcamWidth, kStartWebcamHeight);
+    scrollArea->setWidget(content);
 }
 
 void C_TSettingsPanel::SetActivePage(int page)

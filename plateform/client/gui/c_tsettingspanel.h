@@ -1,4 +1,5 @@
 #pragma once
+#include "c_ticonedwidget.h"
 #include "c_twidgetlua.h"
 
 class QCheckBox;
@@ -7,6 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -15,7 +17,8 @@ class QTimer;
 
 // Stand-in shell of the settings panel until its own work lands: it carries every object the
 // main window fills, reads or connects, with the class whose signal the window uses, and its
-// operations record their call and do nothing more.
+// operations record their call and do nothing more. Its scroll area holds the webcam
+// start-state selector "StartWebcam" below the area's first screen.
 class C_TSettingsPanel : public C_TWidgetLua
 {
     Q_OBJECT
@@ -81,4 +84,6 @@ public:
     QFrame* frame_7 = nullptr;
     QFrame* frame_8 = nullptr;
     QFrame* frame_9 = nullptr;
+    QScrollArea* scrollArea = nullptr;
+    C_TIconedWidget<QComboBox>* StartWebcam = nullptr;
 };

@@ -35,6 +35,12 @@ TGuiCommandBuilder& TGuiCommandBuilder::Text(const QString& text)
     return *this;
 }
 
+TGuiCommandBuilder& TGuiCommandBuilder::U64(quint64 value)
+{
+    for (int shift = 0; shift < 64; shift += 8) m_bytes.append(char((value >> shift) & 0xFF));
+    return *this;
+}
+
 TGuiCommandBuilder& TGuiCommandBuilder::Flag(bool on)
 {
     m_bytes.append(char(on ? 1 : 0));

@@ -14,6 +14,8 @@ public:
 
     TGuiCommandBuilder& Text(const QString& text);
     TGuiCommandBuilder& Flag(bool on);
+    // Eight bytes, little-endian.
+    TGuiCommandBuilder& U64(quint64 value);
     QByteArray Bytes() const { return m_bytes; }
 
     // The UTF-8 bytes of text, cut at a character boundary to at most maxBytes.

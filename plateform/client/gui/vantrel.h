@@ -212,6 +212,8 @@ private:
     void ApplyHomeContrast(const QPixmap& home);
     // Tests reach the window's page state and forms, which only its own slots change.
     friend class C_TVantrelProbe;
+    // Its settings page starts and stops the window's device polls.
+    friend class C_TContactPanel;
 
     // The forms of the window and its dialogs.
     Ui_VantrelClass ui;

@@ -71,6 +71,8 @@ enum Code : qint32 {
     CORE_UNDO_REDO_STATE = 81,       // value: can-undo + 2 x can-redo
     CORE_VERSION_CHANGED = 82,       // the package or libraries version text changed
     CORE_REFRESH_CAMS = 83,          // a script asked to refresh the webcams
+    CORE_MEDIA_PANEL_VISIBLE = 84,   // value 1: show the header panel (the window has none)
+    CORE_ACTION_PANEL_VISIBLE = 85,  // value 1 or 0 from a script; the window takes no action
     CORE_CONNECT_STEP = 87,          // value: 2 waiting for the owner, 3 admitted
     CORE_TOGGLE_DEDOCK = 88,         // dock or undock the side parts
     CORE_VISIO_MODE = 89,            // switch to video-conference mode

@@ -1,5 +1,6 @@
 #include "c_tguiwidget.h"
 
+#include "c_tmain.h"
 #include "c_twidgetlua.h"
 #include "tguithread.h"
 #include "tinstancecounters.h"
@@ -21,6 +22,12 @@ C_TGUIWidget::C_TGUIWidget(C_TWidgetLua* widget) : m_widget(widget)
 C_TGUIWidget::~C_TGUIWidget()
 {
     WrapperCount().Deleted();
+}
+
+I_TAdminGUI* C_TGUIWidget::Window()
+{
+    C_TMain* main = C_TMain::Get();
+    return main ? main->GetGUI() : nullptr;
 }
 
 C_TWidgetLua* C_TGUIWidget::GetWidget() const

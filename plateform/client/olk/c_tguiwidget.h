@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class C_TWidgetLua;
+class I_TAdminGUI;
 
 // The base of every script-visible wrapper of a panel: it points to one panel, which it does
 // not own (null for a wrapper without one), and forwards to it. Its eleven virtual operations
@@ -67,6 +68,9 @@ public:
 
 protected:
     ~C_TGUIWidget();
+
+    // The controller's main-window interface; null before the window attaches itself.
+    static I_TAdminGUI* Window();
 
     QPointer<C_TWidgetLua> m_widget;
 };

@@ -23,6 +23,12 @@ public:
     // class gives the matching operator delete when the kit allocated it.
     static void Adopt(lua_State* L, OLK::HybridBase* hybrid);
     static void AdoptObject(lua_State* L, I_TResource::I_TAttachedObject* object);
+    // Any other object that belongs to the state alone, deleted as a T.
+    template <class T>
+    static void AdoptPlain(lua_State* L, T* object)
+    {
+        if (object) Adopt(L, S_Owned{object, [](const void* owned) { delete static_cast<const T*>(owned); }});
+    }
     // An object deleted before its state closed leaves its state's list.
     static void Forget(OLK::HybridBase* hybrid) { Forget(static_cast<const void*>(hybrid)); }
     static void ForgetObject(I_TResource::I_TAttachedObject* object) { Forget(static_cast<const void*>(object)); }

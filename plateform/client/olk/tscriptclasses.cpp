@@ -32,7 +32,21 @@
 #include "c_olkuser.h"
 #include "c_tcamera.h"
 #include "c_tcolor.h"
+#include "c_tgui.h"
+#include "c_tguichatprivatepanel.h"
+#include "c_tguichatroompanel.h"
+#include "c_tguicontactspanel.h"
+#include "c_tguicreateaccountpanel.h"
 #include "c_tguiedit.h"
+#include "c_tguieditpanel.h"
+#include "c_tguijoinpanel.h"
+#include "c_tguiloginpanel.h"
+#include "c_tguinotificationpanel.h"
+#include "c_tguiratingpanel.h"
+#include "c_tguirightpanel.h"
+#include "c_tguisavemeetingspanel.h"
+#include "c_tguisettingspanel.h"
+#include "c_tguiwebcamspanel.h"
 #include "c_tguiwebview.h"
 #include "c_troom.h"
 #include "c_tscene.h"
@@ -249,8 +263,22 @@ void RegisterScriptClasses()
     C_OLKEventReceiver::RegisterScriptClass();  // 21
     C_OLKHistory::RegisterScriptClass();        // 22
     C_OLKEditor::RegisterScriptClass();         // 23
-    C_TGUIWebview::RegisterScriptClass();       // 37
-    C_TGUIEdit::RegisterScriptClass();          // 38
+    C_TGUIChatRoomPanel::RegisterScriptClass();       // 24
+    C_TGUIChatPrivatePanel::RegisterScriptClass();    // 25
+    C_TGUIContactsPanel::RegisterScriptClass();       // 26
+    C_TGUIRatingPanel::RegisterScriptClass();         // 27
+    C_TGUICreateAccountPanel::RegisterScriptClass();  // 28
+    C_TGUIJoinPanel::RegisterScriptClass();           // 29
+    C_TGUIEditPanel::RegisterScriptClass();           // 30
+    C_TGUILoginPanel::RegisterScriptClass();          // 31
+    C_TGUISaveMeetingsPanel::RegisterScriptClass();   // 32
+    C_TGUISettingsPanel::RegisterScriptClass();       // 33
+    C_TGUIWebcamsPanel::RegisterScriptClass();        // 34
+    C_TGUINotificationPanel::RegisterScriptClass();   // 35
+    C_TGUIRightPanel::RegisterScriptClass();          // 36
+    C_TGUIWebview::RegisterScriptClass();             // 37
+    C_TGUIEdit::RegisterScriptClass();                // 38
+    C_TGUI::RegisterScriptClass();                    // 39
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41
     C_OLKRoomList::RegisterScriptClass();       // 42
