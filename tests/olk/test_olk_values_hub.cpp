@@ -17,6 +17,8 @@
 #include "c_olkshortcut.h"
 #include "c_olkstream.h"
 #include "c_olkuser.h"
+#include "c_tguiedit.h"
+#include "c_tguiwebview.h"
 #include "c_tinput.h"
 #include "c_trendererview2dm.h"
 #include "c_troom.h"
@@ -153,6 +155,14 @@ const std::map<QByteArray, QString>& ExpectedMembers()
                  "GetPrivateNotificationPanel,GetRatingPanel,GetRightPanel,GetRoomNotificationPanel,"
                  "GetSaveMeetingsPanel,GetSettingsPanel,GetWebcamsPanel,RefreshCams,SetActionPanelVisible,"
                  "SetMediaPanelVisible")},
+        // The panels scripts make themselves, Webview and GUIEdit: their own three and the 21
+        // common names of every panel wrapper.
+        {"Webview", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetUrl,"
+                                   "GetVisible,GetWidth,GetX,GetY,GiveFocus,LoadLocal,SetDock,SetHeight,SetMarginBottom,"
+                                   "SetMarginLeft,SetMarginRight,SetMarginTop,SetUrl,SetVisible,SetWidth,SetX,SetY")},
+        {"GUIEdit", QStringLiteral("GetDock,GetHeight,GetMarginBottom,GetMarginLeft,GetMarginRight,GetMarginTop,GetText,"
+                                   "GetVisible,GetWidth,GetX,GetY,GiveFocus,SetDock,SetHeight,SetMarginBottom,SetMarginLeft,"
+                                   "SetMarginRight,SetMarginTop,SetPlaceholder,SetText,SetVisible,SetWidth,SetX,SetY")},
     };
     return s_members;
 }
@@ -183,6 +193,7 @@ QByteArray Made(const QByteArray& name)
     };
     if (const auto getter = s_handedOut.find(name); getter != s_handedOut.end()) return "OLK.GUI():" + getter->second + "()";
     if (name == "ChatRoomPanel" || name == "ChatPrivatePanel" || name == "NotificationPanel") return QByteArray();
+    if (name == "GUIEdit") return "OLK.GUIEdit(1)";
     return "OLK." + name + (name == "Color" ? "(1, 2, 3, 4)" : "()");
 }
 
@@ -217,6 +228,8 @@ TEST(Hub, EveryClassUnderItsNameWithItsMembers)
         {"SynchObjectList", "OLK::TypeID<class QList<class C_OLKSynchObject *> >::Name"},
         {"Color", "OLK::TypeID<class QColor>::Name"},
         {"RoomList", "OLK::TypeID<class QList<class C_OLKRoomItem> >::Name"},
+        {"Webview", "OLK::TypeID<class C_TGUIWidget>::Name"},
+        {"GUIEdit", "OLK::TypeID<class C_TGUIWidget>::Name"},
     };
     for (const auto& row : bases)
         EXPECT_TRUE(harness.Eval(QByteArray("OLK.") + row.name).contains(QStringLiteral("\n\tinherits from %1 (").arg(QString::fromUtf8(row.base))))
@@ -402,6 +415,17 @@ const std::vector<S_TClassContract>& Contracts()
           {"GetFileName", 0}, {"GetID", 0}, {"SetID", 1}, {"GetType", 0}, {"GetLocation", 0}}},
         {"Font", "class C_OLKFont", &OLK::TypeID::of<C_OLKFont>, E_Policy::NoCopyNoDestroy, 2, "OLK.Font('verdana', 12)",
          "'verdana', 12", {{"GetName", 0}, {"GetSize", 0}, {"GetID", 0}, {"SetID", 1}}},
+        // The panels scripts make themselves, Webview and GUIEdit, with the common wrapper names.
+        {"Webview", "class C_TGUIWebview", &OLK::TypeID::of<C_TGUIWebview>, E_Policy::NoCopy, 0, "OLK.Webview()", "",
+         {{"SetUrl", 1}, {"GetUrl", 0}, {"LoadLocal", 1}, {"SetX", 1}, {"GetX", 0}, {"SetY", 1}, {"GetY", 0},
+          {"SetWidth", 1}, {"GetWidth", 0}, {"SetHeight", 1}, {"GetHeight", 0}, {"SetVisible", 1}, {"GetVisible", 0}, {"GetDock", 0}, {"SetDock", 1}, {"SetMarginLeft", 1},
+          {"SetMarginRight", 1}, {"SetMarginTop", 1}, {"SetMarginBottom", 1}, {"GetMarginLeft", 0}, {"GetMarginRight", 0},
+          {"GetMarginTop", 0}, {"GetMarginBottom", 0}, {"GiveFocus", 0}}},
+        {"GUIEdit", "class C_TGUIEdit", &OLK::TypeID::of<C_TGUIEdit>, E_Policy::NoCopy, 1, "OLK.GUIEdit(1)", "1",
+         {{"GetText", 0}, {"SetText", 1}, {"SetPlaceholder", 1}, {"SetX", 1}, {"GetX", 0}, {"SetY", 1}, {"GetY", 0},
+          {"SetWidth", 1}, {"GetWidth", 0}, {"SetHeight", 1}, {"GetHeight", 0}, {"SetVisible", 1}, {"GetVisible", 0}, {"GetDock", 0}, {"SetDock", 1}, {"SetMarginLeft", 1},
+          {"SetMarginRight", 1}, {"SetMarginTop", 1}, {"SetMarginBottom", 1}, {"GetMarginLeft", 0}, {"GetMarginRight", 0},
+          {"GetMarginTop", 0}, {"GetMarginBottom", 0}, {"GiveFocus", 0}}},
     };
     return s_rows;
 }
@@ -492,7 +516,9 @@ TEST(HubContract, RowsComeInTheirOrder)
         QStringLiteral("C_OLKBitmap"),      QStringLiteral("C_OLKStream"),      QStringLiteral("C_OLKFont"),
         QStringLiteral("C_OLKSharedFile"),  QStringLiteral("C_TRoom"),          QStringLiteral("C_OLKShortcut"),
         QStringLiteral("C_OLKHand"),        QStringLiteral("C_OLKUser"),        QStringLiteral("C_OLKEventReceiver"),
-        QStringLiteral("C_OLKHistory"),     QStringLiteral("C_OLKEditor"),      QStringLiteral("C_OLKGUI"),
+        QStringLiteral("C_OLKHistory"),     QStringLiteral("C_OLKEditor"),
+        // The script GUI classes, rows 24 to 39: the views and editors scripts make, at 37 and 38.
+        QStringLiteral("C_TGUIWebview"),    QStringLiteral("C_TGUIEdit"),       QStringLiteral("C_OLKGUI"),
         QStringLiteral("C_OLKInput"),       QStringLiteral("C_OLKPackage"),     QStringLiteral("C_OLKRoomList"),
         QStringLiteral("C_OLKExcelBook"),   QStringLiteral("C_OLKExcelSheet"),
     };
@@ -503,11 +529,11 @@ TEST(HubContract, RowsComeInTheirOrder)
     ASSERT_GE(body, 0);
     QStringList rows;
     // The room is bound without a wrapper: its row is C_TRoom's.
-    const QRegularExpression call(QStringLiteral("\\b(C_OLK\\w+|C_TRoom)::Register\\w+\\(\\);"));
+    const QRegularExpression call(QStringLiteral("\\b(C_OLK\\w+|C_TRoom|C_TGUIWebview|C_TGUIEdit)::Register\\w+\\(\\);"));
     for (auto it = call.globalMatch(source.mid(body)); it.hasNext();) rows << it.next().captured(1);
     // The rows this tree has: every later one comes after every earlier one in the order.
     for (const char* built : {"C_OLKApp", "C_OLKSettings", "C_OLKRenderer", "C_OLKShortcut", "C_OLKInput", "C_OLKPackage",
-                              "C_OLKHistory", "C_OLKRoomList"})
+                              "C_OLKHistory", "C_OLKRoomList", "C_TGUIWebview", "C_TGUIEdit"})
         EXPECT_TRUE(rows.contains(QLatin1String(built))) << built;
     int last = -1;
     for (const QString& row : rows) {

@@ -30,7 +30,8 @@
 //   or 0 from NEXT_DOCUMENT = 0, and TCheckExcelFile answers TAKE_WORKBOOKS),
 //   version.info 1.0.0, img/card.png (64 x 32, opaque), img/hand20.png (20 x 20, opaque),
 //   img/wide.png (150 x 40, opaque), img/icon64.png (64 x 64, opaque), txt/crlf.txt ("a\r\nb\r\n"),
-//   txt/bom.txt (a UTF-8 mark and "é") and docs/a.pdf (one empty page).
+//   txt/bom.txt (a UTF-8 mark and "é") and docs/a.pdf (one empty page). Its EditOnReturnPressed
+//   notes "EditOnReturnPressed <n>".
 namespace TestSupport {
 
 inline QString TestBundleDir()

@@ -37,6 +37,7 @@
 #include "c_tguichatroompanel.h"
 #include "c_tguicontactspanel.h"
 #include "c_tguicreateaccountpanel.h"
+#include "c_tguiedit.h"
 #include "c_tguieditpanel.h"
 #include "c_tguijoinpanel.h"
 #include "c_tguiloginpanel.h"
@@ -46,6 +47,7 @@
 #include "c_tguisavemeetingspanel.h"
 #include "c_tguisettingspanel.h"
 #include "c_tguiwebcamspanel.h"
+#include "c_tguiwebview.h"
 #include "c_troom.h"
 #include "c_tscene.h"
 #include "c_tsceneobject.h"
@@ -274,6 +276,8 @@ void RegisterScriptClasses()
     C_TGUIWebcamsPanel::RegisterScriptClass();        // 34
     C_TGUINotificationPanel::RegisterScriptClass();   // 35
     C_TGUIRightPanel::RegisterScriptClass();          // 36
+    C_TGUIWebview::RegisterScriptClass();             // 37
+    C_TGUIEdit::RegisterScriptClass();                // 38
     C_TGUI::RegisterScriptClass();                    // 39
     C_OLKInput::RegisterScriptClass();          // 40
     C_OLKPackage::RegisterScriptClass();        // 41

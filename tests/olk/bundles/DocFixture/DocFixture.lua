@@ -53,3 +53,8 @@ function TEndDocument(document) Note('TEndDocument', document) end
 function OLK.Sprite.Card:CreateGlobal(a, b)
   Note('Card.CreateGlobal', self:GetID(), a, b)
 end
+
+-- Return pressed in a GUIEdit(n) editor of the script's own.
+function EditOnReturnPressed(number)
+  Note('EditOnReturnPressed', number)
+end
