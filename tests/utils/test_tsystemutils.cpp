@@ -8,8 +8,11 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -19,10 +22,14 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 QString TestFolder(const QString& name)
@@ -282,6 +289,28 @@ TEST(SystemUtils, RunProcessExitCodesAndFailures)
 TEST(SystemUtils, RunProcessTimeOutIsNotSuccess)
 {
     EXPECT_EQ(RunProcess("/bin/sleep", {"5"}, QString(), 5000, 150), kRunProcessTimedOut);
+}
+
+// A stop asked from another thread kills the run at once; a run that ends by itself keeps
+// its exit code, and its time limit still holds.
+TEST(SystemUtils, RunProcessStopsWhenAskedWhileWaiting)
+{
+    std::atomic<bool> stop{false};
+    const QString started = TestFolder("stop") + "/started";
+    std::thread asker([&] {
+        const QDeadlineTimer bound(20000);
+        while (!QFileInfo::exists(started) && !bound.hasExpired()) QThread::msleep(5);
+        stop = true;
+    });
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(RunProcess("/bin/sh", {"-c", "touch \"$0\"; exec /bin/sleep 20", started}, QString(),
+                         [&] { return stop.load(); }),
+              kRunProcessStopped);
+    asker.join();
+    EXPECT_LT(took.elapsed(), 15000) << "killed, not waited for";
+    EXPECT_EQ(RunProcess("/bin/sh", {"-c", "exit 5"}, QString(), [] { return false; }), 5);
+    EXPECT_EQ(RunProcess("/bin/sleep", {"5"}, QString(), [] { return false; }, 5000, 150), kRunProcessTimedOut);
 }
 
 TEST(SystemUtils, RunProcessWritesOutputFileTruncatedFirst)

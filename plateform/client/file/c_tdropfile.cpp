@@ -162,9 +162,8 @@ void C_TDropfile::UserHasChosenExcelFile(const QString& path)
 
 void C_TDropfile::RequestHDPage(quint32 itemId, qint32 page)
 {
-    // Scripts count pages from 1, the converter from 0; 0 and below ask for none.
-    const qint32 pageIndex = page > 0 ? page - 1 : C_TConverter::kNoPage;
+    // Counted from 1, as the scripts count; the converter takes 0 and below as none.
     QMutexLocker lock(&m_mutex);
     C_TConverter* converter = m_converters.value(itemId, nullptr);
-    if (converter) converter->RequestHDPage(pageIndex);
+    if (converter) converter->RequestHDPage(page);
 }

@@ -620,7 +620,8 @@ private:
     bool m_onlineStarted = false;
     bool m_upgradeChecked = false;
     bool m_upgradeStopping = false;  // TestUpgradeApplication answered true in this run
-    bool m_tableRunning = false;
+    // Atomic: converter threads of the drop object read it.
+    std::atomic<bool> m_tableRunning{false};
     bool m_tableShown = false;
     bool m_roomReady = false;
     bool m_sessionReadyRequest = false;

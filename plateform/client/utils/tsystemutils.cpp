@@ -10,6 +10,7 @@
 #include "tlog.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,12 @@ QString GetOSName()
 int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
                int startTimeoutMs, int finishTimeoutMs)
 {
+    return RunProcess(program, arguments, outputFile, std::function<bool()>(), startTimeoutMs, finishTimeoutMs);
+}
+
+int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
+               const std::function<bool()>& stopRequested, int startTimeoutMs, int finishTimeoutMs)
+{
     QProcess process;
     // Nothing is fed to it, and what it writes elsewhere is not kept.
     process.setStandardInputFile(QProcess::nullDevice());
@@ -161,7 +168,21 @@ int RunProcess(const QString& program, const QStringList& arguments, const QStri
         }
         return kRunProcessFailedToStart;
     }
-    if (!process.waitForFinished(finishTimeoutMs) && process.state() != QProcess::NotRunning) {
+    if (stopRequested) {
+        QDeadlineTimer deadline(finishTimeoutMs);
+        while (process.state() != QProcess::NotRunning) {
+            if (stopRequested()) {
+                stop();
+                return kRunProcessStopped;
+            }
+            if (deadline.hasExpired()) {
+                stop();
+                return kRunProcessTimedOut;
+            }
+            const qint64 left = deadline.remainingTime();  // -1: no limit
+            process.waitForFinished(left < 0 ? kRunProcessSliceMs : int(qBound<qint64>(1, left, kRunProcessSliceMs)));
+        }
+    } else if (!process.waitForFinished(finishTimeoutMs) && process.state() != QProcess::NotRunning) {
         stop();
         return kRunProcessTimedOut;
     }
