@@ -304,11 +304,25 @@ TEST(SystemUtils, RunProcessStopsWhenAskedWhileWaiting)
     });
     QElapsedTimer took;
     took.start();
-    EXPECT_EQ(RunProcess("/bin/sh", {"-c", "touch \"$0\"; exec /bin/sleep 20", started}, QString(),
-                         [&] { return stop.load(); }),
+    // The program starts a child of its own, which the stop takes too.
+    const QString child = TestFolder("stop") + "/child";
+    EXPECT_EQ(RunProcess("/bin/sh", {"-c", "/bin/sleep 20 & echo $! > \"$1\"; touch \"$0\"; wait", started, child},
+                         QString(), [&] { return stop.load(); }),
               kRunProcessStopped);
     asker.join();
     EXPECT_LT(took.elapsed(), 15000) << "killed, not waited for";
+    const QByteArray pid = ReadSystemFile(child).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    const auto alive = [&] {
+        QFile stat("/proc/" + QString::fromLatin1(pid) + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
+    };
+    const QDeadlineTimer gone(10000);
+    while (alive() && !gone.hasExpired()) QThread::msleep(5);
+    EXPECT_FALSE(alive()) << "the program's child is killed with it";
     EXPECT_EQ(RunProcess("/bin/sh", {"-c", "exit 5"}, QString(), [] { return false; }), 5);
     EXPECT_EQ(RunProcess("/bin/sleep", {"5"}, QString(), [] { return false; }, 5000, 150), kRunProcessTimedOut);
 }

@@ -29,7 +29,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // GUI thread only: the CPU sample and the bundle map take no lock.
@@ -147,10 +149,20 @@ int RunProcess(const QString& program, const QStringList& arguments, const QStri
     return RunProcess(program, arguments, outputFile, std::function<bool()>(), startTimeoutMs, finishTimeoutMs);
 }
 
+namespace {
+// The program and whatever it starts, in a process group of their own, so that a run stopped
+// or timed out takes its children with it (LibreOffice's launcher runs the office as a child).
+class C_TGroupedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+}  // namespace
+
 int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
                const std::function<bool()>& stopRequested, int startTimeoutMs, int finishTimeoutMs)
 {
-    QProcess process;
+    C_TGroupedProcess process;
     // Nothing is fed to it, and what it writes elsewhere is not kept.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile, QIODevice::Truncate);
@@ -158,6 +170,7 @@ int RunProcess(const QString& program, const QStringList& arguments, const QStri
     process.start(program, arguments);
 
     auto stop = [&process] {
+        if (process.processId() > 0) ::kill(-pid_t(process.processId()), SIGKILL);
         process.kill();
         process.waitForFinished(5000);
     };
