@@ -1,5 +1,6 @@
 // The document converter with the fake mutool and soffice first on the search path and a
 // recording owner: what it runs, measures, writes and hands over, its cancels and its limits.
+// ctest: cost 20
 #include "c_tconverter.h"
 
 #include "c_tbandwitdthmanager.h"
@@ -307,6 +308,20 @@ TEST_F(Converter, CancelArrivingWithTheDocumentIdRendersNothing)
     EXPECT_TRUE(TestLogLines::TakeLevelAndText().contains("LOG1 C_TConverter id 101 - Thread run return "));
     EXPECT_TRUE(m_tools.Arguments("mutool", "draw").isEmpty());
     EXPECT_TRUE(m_owner.Jobs().isEmpty());
+}
+
+// An owner that deletes a converter still serving high-definition pages: the thread is
+// stopped and awaited first, and it says it leaves.
+TEST_F(Converter, DeletingARunningConverterStopsItsThreadFirst)
+{
+    m_tools.SetInfo(C_TFakeDocTools::Info(1));
+    C_TConverter* converter = Start(Document(QStringLiteral("idle.pdf")));
+    Measured();
+    converter->SetDocId(12);
+    ASSERT_TRUE(m_owner.WaitEnd(12));
+    ASSERT_TRUE(converter->isRunning());
+    delete converter;
+    EXPECT_EQ(m_owner.Removed(), QList<quint32>{12});
 }
 
 // Two documents dropped together: one measuring at a time; the renders may overlap.
