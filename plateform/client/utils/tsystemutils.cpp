@@ -26,10 +26,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
