@@ -33,6 +33,12 @@ PACKAGES=(
   # tests only: a private sound server per client (pactl, paplay, parec), and the sounds the
   # real-audio checks make and measure
   pulseaudio pulseaudio-utils sox espeak-ng
+  # dropped documents: mupdf's mutool measures and draws PDF, XPS and CBZ pages, headless
+  # LibreOffice turns office files into PDF (no display needed)
+  mupdf-tools
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
+  # tests only: the program check's clipboard owner
+  xclip
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "c_tchatmanager.h"
 #include "c_tconverter.h"
+#include "c_tconverterprobe.h"
 #include "c_tdesktoprecorder.h"
 #include "c_tdropfile.h"
 #include "c_tdropfileprobe.h"
@@ -457,10 +458,10 @@ using DesktopHDPageGlobal = C_TDesktopGlobalsWorld;
 
 TEST_F(DesktopHDPageGlobal, TheConvertersThreadWakesWithThePageCountedFromZero)
 {
-    C_TConverter converter;
+    C_TConverter converter(nullptr);
     C_TDropfileProbe::SetConverter(*Drops(), 7, &converter);
     qint32 woken = -2;
-    std::thread waiter([&] { woken = converter.WaitForHDPage(30000); });
+    std::thread waiter([&] { woken = C_TConverterProbe::WaitForHDPage(converter, 30000); });
     EXPECT_EQ(Call(QStringLiteral("TExtractHDPage(7, 1)")), QString());
     waiter.join();
     EXPECT_EQ(woken, 0);
@@ -485,11 +486,11 @@ TEST_F(DesktopHDPageGlobal, TheConvertersThreadWakesWithThePageCountedFromZero)
     };
     for (const S_TCase& c : cases) {
         EXPECT_EQ(Call(QLatin1String(c.call)), QString()) << c.call;
-        EXPECT_EQ(converter.WaitForHDPage(0), c.page) << c.call;
+        EXPECT_EQ(C_TConverterProbe::WaitForHDPage(converter, 0), c.page) << c.call;
     }
     C_TDropfileProbe::SetConverter(*Drops(), 7, nullptr);
     EXPECT_EQ(Call(QStringLiteral("TExtractHDPage(7, 3)")), QString());
-    EXPECT_EQ(converter.WaitForHDPage(0), C_TConverter::kNoPage) << "gone from the map";
+    EXPECT_EQ(C_TConverterProbe::WaitForHDPage(converter, 0), C_TConverter::kNoPage) << "gone from the map";
     EXPECT_TRUE(ScriptErrors().isEmpty());
 }
 

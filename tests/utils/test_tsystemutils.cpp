@@ -8,8 +8,11 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -19,10 +22,14 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 QString TestFolder(const QString& name)
@@ -282,6 +289,42 @@ TEST(SystemUtils, RunProcessExitCodesAndFailures)
 TEST(SystemUtils, RunProcessTimeOutIsNotSuccess)
 {
     EXPECT_EQ(RunProcess("/bin/sleep", {"5"}, QString(), 5000, 150), kRunProcessTimedOut);
+}
+
+// A stop asked from another thread kills the run at once; a run that ends by itself keeps
+// its exit code, and its time limit still holds.
+TEST(SystemUtils, RunProcessStopsWhenAskedWhileWaiting)
+{
+    std::atomic<bool> stop{false};
+    const QString started = TestFolder("stop") + "/started";
+    std::thread asker([&] {
+        const QDeadlineTimer bound(20000);
+        while (!QFileInfo::exists(started) && !bound.hasExpired()) QThread::msleep(5);
+        stop = true;
+    });
+    QElapsedTimer took;
+    took.start();
+    // The program starts a child of its own, which the stop takes too.
+    const QString child = TestFolder("stop") + "/child";
+    EXPECT_EQ(RunProcess("/bin/sh", {"-c", "/bin/sleep 20 & echo $! > \"$1\"; touch \"$0\"; wait", started, child},
+                         QString(), [&] { return stop.load(); }),
+              kRunProcessStopped);
+    asker.join();
+    EXPECT_LT(took.elapsed(), 15000) << "killed, not waited for";
+    const QByteArray pid = ReadSystemFile(child).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    const auto alive = [&] {
+        QFile stat("/proc/" + QString::fromLatin1(pid) + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
+    };
+    const QDeadlineTimer gone(10000);
+    while (alive() && !gone.hasExpired()) QThread::msleep(5);
+    EXPECT_FALSE(alive()) << "the program's child is killed with it";
+    EXPECT_EQ(RunProcess("/bin/sh", {"-c", "exit 5"}, QString(), [] { return false; }), 5);
+    EXPECT_EQ(RunProcess("/bin/sleep", {"5"}, QString(), [] { return false; }, 5000, 150), kRunProcessTimedOut);
 }
 
 TEST(SystemUtils, RunProcessWritesOutputFileTruncatedFirst)

@@ -1,5 +1,6 @@
 #pragma once
 #include "c_tconverter.h"
+#include "i_tconverterowner.h"
 
 #include <QHash>
 #include <QImage>
@@ -40,7 +41,7 @@ class QThread;
 // the converter map and the countdown. The download worker touches only its own C_THttp and
 // the fields of S_TDownload marked so. Lock order: m_mutex before a converter's own mutex; a
 // converter calls in here only while it holds none of its own.
-class C_TDropfile : public QObject
+class C_TDropfile : public QObject, public I_TConverterOwner
 {
     Q_OBJECT
 public:
@@ -110,12 +111,12 @@ public:
 
     // ---- converter threads
     // A measured document (code 0) or a failed conversion (its code).
-    void ReportConverterInfo(C_TConverter* converter, int code);
+    void ReportConverterInfo(C_TConverter* converter, int code) override;
     // Takes the job.
-    void AddPageJob(PageJob* job);
-    void RemoveConverter(quint32 docId);
+    void AddPageJob(PageJob* job) override;
+    void RemoveConverter(quint32 docId) override;
     // A high-definition page file for the second image slot.
-    void OfferPageImage(const QString& path);
+    void OfferPageImage(const QString& path) override;
 
     // This many page jobs waiting refuse new pictures and documents.
     static constexpr int kPageJobLimit = 11;

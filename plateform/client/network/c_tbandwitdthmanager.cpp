@@ -225,9 +225,11 @@ void C_TBandwitdthManager::ConfigureWebcamShutdownCPU()
 void C_TBandwitdthManager::ConfigureDocumentFormat(const QString& format)
 {
     const QString upper = format.toUpper();
-    if (upper == QLatin1String("JPG") || upper == QLatin1String("PNG") || upper == QLatin1String("AUTO"))
+    if (upper == QLatin1String("JPG") || upper == QLatin1String("PNG") || upper == QLatin1String("AUTO")) {
+        C_TMutexLocker lock(&m_documentFormatMutex);
         m_documentFormat = upper;
-    LogSetting("ConfigureDocumentFormat", {{nullptr, m_documentFormat}});
+    }
+    LogSetting("ConfigureDocumentFormat", {{nullptr, GetDocumentFormat()}});
 }
 
 void C_TBandwitdthManager::ConfigreUDPMaxLossUp(int percent)

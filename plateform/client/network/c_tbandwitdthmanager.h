@@ -1,4 +1,6 @@
 #pragma once
+#include "c_tmutex.h"
+#include "c_tmutexlocker.h"
 #include "c_tnetworkobserver.h"
 #include "c_tsingleton.h"
 #include "s_tbandwidthconfig.h"
@@ -17,7 +19,8 @@ class S_TLimitBPEmiter;
 // kilobits per second (x 125).
 //
 // Threads: everything runs on the GUI thread except what the connections and media senders
-// call on the observers and read of the fields marked "read by media threads" (atomics).
+// call on the observers and read of the fields marked "read by media threads" (atomics), and
+// the document format and image quality, which document converter threads read.
 class C_TBandwitdthManager
 {
 public:
@@ -72,7 +75,12 @@ public:
     void ConfigureFileKbps(int min, int max);
     void SetBypassRegulation(bool bypass) { m_bypassRegulation = bypass; }
 
-    QString GetDocumentFormat() const { return m_documentFormat; }
+    // A copy: converter threads read it while the GUI thread configures it.
+    QString GetDocumentFormat() const
+    {
+        C_TMutexLocker lock(&m_documentFormatMutex);
+        return m_documentFormat;
+    }
     int GetImageCompression() const { return m_imageQuality; }
     int GetScreenSharingCompression() const { return m_screenSharingQuality; }
     void GetWebcamResolution(int& width, int& height) const;
@@ -237,7 +245,8 @@ private:
     bool m_previousPreviousBad = false;
     qint32 m_goodPeriods = 0;
     float m_peakBandwidthUp = 0.0f;
-    QString m_documentFormat = QString::fromLatin1(kDefaults.m_documentFormat);
+    mutable C_TMutex m_documentFormatMutex;
+    QString m_documentFormat TGUARDED_BY(m_documentFormatMutex) = QString::fromLatin1(kDefaults.m_documentFormat);
     // Settings; atomics where media threads read them.
     std::atomic<int> m_imageQuality{kDefaults.m_imageQuality};
     std::atomic<int> m_screenSharingQuality{kDefaults.m_screenSharingQuality};

@@ -10,6 +10,7 @@
 #include "tlog.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,10 +26,12 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // GUI thread only: the CPU sample and the bundle map take no lock.
@@ -143,7 +146,23 @@ QString GetOSName()
 int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
                int startTimeoutMs, int finishTimeoutMs)
 {
-    QProcess process;
+    return RunProcess(program, arguments, outputFile, std::function<bool()>(), startTimeoutMs, finishTimeoutMs);
+}
+
+namespace {
+// The program and whatever it starts, in a process group of their own, so that a run stopped
+// or timed out takes its children with it (LibreOffice's launcher runs the office as a child).
+class C_TGroupedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+}  // namespace
+
+int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
+               const std::function<bool()>& stopRequested, int startTimeoutMs, int finishTimeoutMs)
+{
+    C_TGroupedProcess process;
     // Nothing is fed to it, and what it writes elsewhere is not kept.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile, QIODevice::Truncate);
@@ -151,6 +170,7 @@ int RunProcess(const QString& program, const QStringList& arguments, const QStri
     process.start(program, arguments);
 
     auto stop = [&process] {
+        if (process.processId() > 0) ::kill(-pid_t(process.processId()), SIGKILL);
         process.kill();
         process.waitForFinished(5000);
     };
@@ -161,7 +181,21 @@ int RunProcess(const QString& program, const QStringList& arguments, const QStri
         }
         return kRunProcessFailedToStart;
     }
-    if (!process.waitForFinished(finishTimeoutMs) && process.state() != QProcess::NotRunning) {
+    if (stopRequested) {
+        QDeadlineTimer deadline(finishTimeoutMs);
+        while (process.state() != QProcess::NotRunning) {
+            if (stopRequested()) {
+                stop();
+                return kRunProcessStopped;
+            }
+            if (deadline.hasExpired()) {
+                stop();
+                return kRunProcessTimedOut;
+            }
+            const qint64 left = deadline.remainingTime();  // -1: no limit
+            process.waitForFinished(left < 0 ? kRunProcessSliceMs : int(qBound<qint64>(1, left, kRunProcessSliceMs)));
+        }
+    } else if (!process.waitForFinished(finishTimeoutMs) && process.state() != QProcess::NotRunning) {
         stop();
         return kRunProcessTimedOut;
     }

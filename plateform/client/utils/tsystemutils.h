@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 class QIODevice;
 class QPixmap;
 
@@ -27,6 +29,7 @@ QString GetOSName();
 constexpr int kRunProcessFailedToStart = -1;  // missing program, not executable, output file unwritable
 constexpr int kRunProcessTimedOut = -2;       // did not start or finish in time; it was killed
 constexpr int kRunProcessCrashed = -3;        // ended by a signal
+constexpr int kRunProcessStopped = -4;        // killed because the caller asked it to stop
 constexpr int kRunProcessStartTimeoutMs = 30000;
 constexpr int kRunProcessFinishTimeoutMs = 30000;
 
@@ -35,6 +38,13 @@ constexpr int kRunProcessFinishTimeoutMs = 30000;
 // truncated first, unless outputFile is empty.
 int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
                int startTimeoutMs = kRunProcessStartTimeoutMs, int finishTimeoutMs = kRunProcessFinishTimeoutMs);
+// The same, asking stopRequested every kRunProcessSliceMs while the program runs: it is killed
+// (kRunProcessStopped) as soon as the answer is true. For a caller that is cancelled from
+// another thread while a long run is under way.
+constexpr int kRunProcessSliceMs = 50;
+int RunProcess(const QString& program, const QStringList& arguments, const QString& outputFile,
+               const std::function<bool()>& stopRequested, int startTimeoutMs = kRunProcessStartTimeoutMs,
+               int finishTimeoutMs = kRunProcessFinishTimeoutMs);
 // The program's plug-in folders, resolved against its own folder rather than the current
 // directory, in the order the program adds them.
 QStringList GetProgramLibraryPaths(const QString& programFolder);

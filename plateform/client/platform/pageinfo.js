@@ -1,0 +1,12 @@
+// Run by "mutool run pageinfo.js <document>": prints what "mutool info -M" prints of a PDF,
+// for the documents that "info" does not read (XPS, CBZ): the page count, then page 1's bounds
+// as the one media box. The document comes as an argument, never as part of this text.
+var path = scriptArgs[0];
+var doc = typeof Document.openDocument === "function" ? Document.openDocument(path) : new Document(path);
+var count = doc.countPages();
+print("Pages: " + count);
+if (count > 0) {
+    var b = doc.loadPage(0).getBounds();
+    print("Mediaboxes (1):");
+    print("\t1\t(0 0 R):\t[ " + b[0] + " " + b[1] + " " + b[2] + " " + b[3] + " ]");
+}
