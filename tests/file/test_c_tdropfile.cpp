@@ -461,9 +461,9 @@ TEST_F(DropTable, AMeasuredDocumentGetsItsPagesOneStepAtATimeAndItsEnd)
 
     // A high-definition request reaches the converter, counted from 1.
     m_drops->RequestHDPage(100, 2);
-    EXPECT_EQ(converter.WaitForHDPage(0), 1);
+    EXPECT_EQ(C_TConverterProbe::WaitForHDPage(converter, 0), 1);
     m_drops->RequestHDPage(101, 2);
-    EXPECT_EQ(converter.WaitForHDPage(0), C_TConverter::kNoPage) << "another document";
+    EXPECT_EQ(C_TConverterProbe::WaitForHDPage(converter, 0), C_TConverter::kNoPage) << "another document";
 
     // Deleting the document while pages wait: they go, and the converter is cancelled.
     for (int docId : {100, 55, 100}) {

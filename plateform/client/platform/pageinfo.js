@@ -6,7 +6,9 @@ var doc = typeof Document.openDocument === "function" ? Document.openDocument(pa
 var count = doc.countPages();
 print("Pages: " + count);
 if (count > 0) {
-    var b = doc.loadPage(0).getBounds();
+    // mupdf 1.21 names it bound(); later releases getBounds().
+    var page = doc.loadPage(0);
+    var b = typeof page.getBounds === "function" ? page.getBounds() : page.bound();
     print("Mediaboxes (1):");
     print("\t1\t(0 0 R):\t[ " + b[0] + " " + b[1] + " " + b[2] + " " + b[3] + " ]");
 }
