@@ -256,6 +256,35 @@ TEST_F(DocumentDrops, APngDroppedAsAFileLinkTakesTheDocumentRoad)
     if (C_TNoluBE::Get()) EXPECT_EQ(Usage().filter("Drop a file : .png").size(), 1) << Usage().join('\n').toStdString();
 }
 
+// The scripts delete a document whose pages are all waiting in the queue: they go, its
+// converter ends, and no page or end reaches them.
+TEST_F(DocumentDrops, DeletingADocumentWhosePagesWaitDropsThemAndEndsItsConverter)
+{
+    // The placeholder and the document get ids of test items.
+    constexpr quint32 kDocument = 3355811;
+    ASSERT_EQ(Run("NEXT_DOCUMENT = 3355810"), QString());
+    ASSERT_NE(Make(kDocument, C_TItem::TypeLayer), nullptr) << "the document the scripts make";
+    m_drops->DropFile(File(QStringLiteral("report.pdf")), 0, QPointF());
+    const QStringList notes = StepUntil(QStringLiteral("TCreateADocument report"));
+    ASSERT_EQ(Starting(notes, "TCreateADocument report").size(), 1) << notes.join('\n').toStdString();
+    ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return C_TDropfileProbe::PageJobDocs(*m_drops).count(int(kDocument)) == 4; }, 30000))
+        << "three pages and the end wait";
+    ASSERT_EQ(C_TDropfileProbe::Started(*m_drops), 1);
+    EXPECT_TRUE(m_main->GetItemManager()->DeleteItem(kDocument));
+    EXPECT_FALSE(C_TDropfileProbe::PageJobDocs(*m_drops).contains(int(kDocument)));
+    ASSERT_TRUE(TPeerProcess::WaitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return C_TDropfileProbe::Started(*m_drops) == 0;
+    }, 30000)) << "the idle converter ends";
+    QStringList later;
+    for (int i = 0; i < 20; ++i) {
+        m_drops->ProcessDrops();
+        later += Notes();
+    }
+    EXPECT_TRUE(Starting(later, "TAddPageToDocument").isEmpty()) << later.join('\n').toStdString();
+    EXPECT_TRUE(Starting(later, "TEndDocument").isEmpty());
+}
+
 // A drop object that goes while a converter waits in a held soffice and another idles after
 // its pages: it returns, the office process is gone, and nothing calls the freed owner.
 TEST_F(DocumentDrops, TheDestructorEndsAHeldOfficeRunAndAnIdleConverter)
