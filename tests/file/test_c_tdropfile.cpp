@@ -6,6 +6,7 @@
 
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
+#include "c_tcamera.h"
 #include "c_tconverterprobe.h"
 #include "c_tdropfile.h"
 #include "c_tdropfileprobe.h"
@@ -236,9 +237,10 @@ TEST_F(DropTable, AFileDroppedOnAnItemGoesToItsHandlerFirst)
     EXPECT_TRUE(Usage().isEmpty());
     EXPECT_TRUE(C_TDropfileProbe::Documents(*m_drops).isEmpty());
 
+    // The same point: a drop at (0, 0), where the card may be, means no point and no hit test.
     SetScript("TAKE_FILES = false");
-    m_drops->DropFile(report, 0, QPointF(over));
-    Notes();
+    m_drops->DropFile(report, 0, QPointF(over) + QPointF(0.7, 0.7));
+    EXPECT_EQ(Notes(), QStringList{"OnFileDrop report.pdf 1234 0"}) << "the handler ran and refused";
     EXPECT_EQ(C_TDropfileProbe::Documents(*m_drops), QStringList{report}) << "as on the empty table";
     EXPECT_EQ(events->GetPosted().size(), posted + 1);
     Step(2);
@@ -309,6 +311,39 @@ TEST_F(DropTable, NullPicturesAndRefusedDropsQueueNothing)
     EXPECT_TRUE(C_TDropfileProbe::DroppedText(*m_drops).isEmpty());
     EXPECT_TRUE(C_TDropfileProbe::Urls(*m_drops).isEmpty());
     EXPECT_TRUE(Notes().isEmpty());
+}
+
+// While the table camera follows another user's view, pictures and files are refused with 26
+// and no usage entry; once it stops, they are taken again.
+TEST_F(DropTable, DropsWhileTheCameraFollowsAnotherViewAreRefused)
+{
+    C_TRendererView2DM* view = C_TRendererView2DM::GetInstance();
+    C_TScene* scene = view ? view->GetScene(C_TRendererView2DM::kTableScene) : nullptr;
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->GetCamera(), nullptr);
+    // A layer of the table scene, as another user's view is.
+    MakeScenes();
+    C_TItem* followed = Make(3355701, C_TItem::TypeLayer);
+    followed->SetParentID(C_TItem::ItemSceneFirst + C_TRendererView2DM::kTableScene);
+    Floats(followed, I_TProperty::PROPERTY_POSITION_VALUE, {100, 50, 0.5f, 400, 300, 0, 0});
+    ASSERT_TRUE(followed->CreateSceneObject(false, false));
+    scene->GetCamera()->FollowItem(int(followed->GetID()), 0, true, 1.0);
+    ASSERT_TRUE(view->IsCameraSynch());
+    m_drops->DropImage(TestPicture(8, 8, false), false);
+    m_drops->DropFile(File("a.pdf", "%PDF"), 0, QPointF());
+    m_drops->DropFile(File("b.txt", "text"), 1, QPointF());
+    EXPECT_EQ(Notes(), (QStringList{"TSessionError 26", "TSessionError 26", "TSessionError 26"}));
+    EXPECT_TRUE(Usage().isEmpty()) << Usage().join('\n').toStdString();
+    EXPECT_FALSE(C_TDropfileProbe::HasFirstImage(*m_drops));
+    EXPECT_TRUE(C_TDropfileProbe::Documents(*m_drops).isEmpty());
+    EXPECT_TRUE(C_TDropfileProbe::DroppedText(*m_drops).isEmpty());
+    EXPECT_TRUE(Step(3).isEmpty());
+
+    scene->GetCamera()->FollowItem(0, 0, false, 1.0);
+    ASSERT_FALSE(view->IsCameraSynch());
+    m_drops->DropImage(TestPicture(8, 8, false), false);
+    EXPECT_TRUE(C_TDropfileProbe::HasFirstImage(*m_drops));
+    EXPECT_EQ(Only(Step(12), "TCreateADocument").size(), 1);
 }
 
 TEST_F(DropTable, TextFilesUpTo20480BytesBecomeTextDocumentsAndOtherFilesAreRefused)
