@@ -52,9 +52,9 @@ function TSessionError(code)
 end
 
 -- Documents sit right of the table's boxes: a layer at (200, 0) of the table holding one
--- sprite per page, 120 wide and 130 apart. Per layer id: the layer, its page height and how
--- many pages it holds. A placeholder (no pages yet) becomes the document when the converter
--- hands its id back, so the pages land where the placeholder was.
+-- sprite per page, 120 wide and 130 apart. Per document id: its layer, page height and page
+-- sprites (a text document: its text item). A placeholder (no pages yet) becomes the document
+-- when the converter hands its id back, so the pages land where the placeholder was.
 TABLE_SCENE = 65
 DOCUMENT_X = 200
 DOCUMENT_Y = 0
@@ -94,10 +94,12 @@ end
 
 function TCreateADocument(name, pages, width, height, placeholder, origin, kind, alpha)
   local held = DOCUMENTS[placeholder]
-  if held and held.layer then
+  -- A placeholder the user deleted meanwhile gives way to a new layer.
+  if held and held.layer and TItemExists(placeholder) then
     held.height = PageHeight(width, height)
     return placeholder
   end
+  DOCUMENTS[placeholder] = nil
   return NewDocument(width, height)
 end
 
@@ -108,7 +110,7 @@ end
 
 function TAddPageToDocument(document, resource)
   local doc = DOCUMENTS[document]
-  if not (doc and doc.layer) or resource == 0 then return false end
+  if not (doc and doc.layer) or resource == 0 or not TItemExists(document) then return false end
   local page = OLK.Sprite(0, false)
   TSetParent(page:GetID(), document)
   page:SetPos(PAGE_STEP * #doc.pages, 0, 1)
