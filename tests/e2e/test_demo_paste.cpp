@@ -4,8 +4,8 @@
 // server of its own (xcb, no window manager) joins the demo table; xclip then owns the
 // clipboard with the file URL of a two-page A4 PDF written here, and Ctrl+V on the window
 // hands it to the drop manager. mutool measures and renders it, and the demo package lays the
-// pages out right of the table's boxes, 130 apart. The picture and the log stay in
-// <build>/tests/output/demo_paste/.
+// pages out right of the table's boxes, 130 apart; a pasted text file becomes a text item in
+// the same place. The pictures and the log stay in <build>/tests/output/demo_paste/.
 #include "c_tdemoworld.h"
 #include "c_tprogramrunner.h"
 #include "c_txvfb.h"
@@ -97,6 +97,48 @@ protected:
         QFile::copy(m_runner->LogFile(), m_out + QStringLiteral("/log.txt"));
     }
 
+    // The demo user's client on the display, at the demo table once its window has the
+    // room's title.
+    void JoinDemoRoom()
+    {
+        QString error;
+        ASSERT_TRUE(m_display.Start(error)) << error.toStdString();
+        m_runner.emplace(m_folder.filePath(QStringLiteral("home")));
+        C_TProgramRunner& runner = *m_runner;
+        ASSERT_TRUE(m_world.PrepareHome(runner.Root(), true, 0)) << m_world.ErrorText().toStdString();
+        runner.SetEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        runner.SetEnvironment(QStringLiteral("DISPLAY"), m_display.Display());
+        runner.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        runner.SetEnvironment(QStringLiteral("QELLAN_DEPLOYMENT_JSON"), m_world.DeploymentPath());
+        m_process = runner.Start({QStringLiteral("qellan://?code=") + C_TDemoWorld::RoomCode()});
+        ASSERT_GT(runner.ProcessId(m_process), 0);
+        const QString title = QStringLiteral("Qellan - ") + C_TDemoWorld::RoomCode();
+        ASSERT_TRUE(TPeerProcess::WaitUntil(
+            [&] {
+                m_window = m_display.FindWindow(QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$"));
+                return !m_window.isEmpty() && m_display.Xdotool({QStringLiteral("getwindowname"), m_window}) == title;
+            },
+            kJoinMs))
+            << runner.ReadLog().right(4000).toStdString();
+    }
+
+    // The URL on the clipboard as a copied file, then Ctrl+V on the window.
+    void PasteUrl(const QUrl& url)
+    {
+        const QString list = m_folder.filePath(QStringLiteral("uri-list.txt"));
+        {
+            QFile file(list);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(url.toEncoded() + "\r\n");
+        }
+        ASSERT_TRUE(OfferClipboard(QStringLiteral("text/uri-list"), list));
+        int code = -1;
+        m_display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}, &code);
+        ASSERT_EQ(code, 0);
+        m_display.Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}, &code);
+        ASSERT_EQ(code, 0);
+    }
+
     // xclip holding the clipboard with this text list under the type, until it is ended.
     bool OfferClipboard(const QString& type, const QString& listFile)
     {
@@ -125,6 +167,8 @@ protected:
     C_TDemoWorld m_world;
     C_TXvfb m_display;
     QProcess m_clipboard;
+    QString m_window;
+    int m_process = -1;
     std::optional<C_TProgramRunner> m_runner;
 };
 
@@ -135,43 +179,10 @@ TEST_F(DemoPaste, APastedPdfShowsItsPagesRightOfTheBoxes)
         ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is missing";
     const QString pdf = m_folder.filePath(QStringLiteral("two pages.pdf"));
     ASSERT_TRUE(WritePdf(pdf, {kFirstPage, kSecondPage}));
-    const QString list = m_folder.filePath(QStringLiteral("uri-list.txt"));
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QUrl::fromLocalFile(pdf).toEncoded() + "\r\n");
-    }
-
-    QString error;
-    ASSERT_TRUE(m_display.Start(error)) << error.toStdString();
-    m_runner.emplace(m_folder.filePath(QStringLiteral("home")));
+    ASSERT_NO_FATAL_FAILURE(JoinDemoRoom());
+    ASSERT_NO_FATAL_FAILURE(PasteUrl(QUrl::fromLocalFile(pdf)));
     C_TProgramRunner& runner = *m_runner;
-    ASSERT_TRUE(m_world.PrepareHome(runner.Root(), true, 0)) << m_world.ErrorText().toStdString();
-    runner.SetEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    runner.SetEnvironment(QStringLiteral("DISPLAY"), m_display.Display());
-    runner.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    runner.SetEnvironment(QStringLiteral("QELLAN_DEPLOYMENT_JSON"), m_world.DeploymentPath());
-    const int process = runner.Start({QStringLiteral("qellan://?code=") + C_TDemoWorld::RoomCode()});
-    ASSERT_GT(runner.ProcessId(process), 0);
     const auto context = [&] { return runner.ReadLog().right(4000).toStdString(); };
-
-    const QString title = QStringLiteral("Qellan - ") + C_TDemoWorld::RoomCode();
-    QString window;
-    ASSERT_TRUE(TPeerProcess::WaitUntil(
-        [&] {
-            window = m_display.FindWindow(QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$"));
-            return !window.isEmpty() && m_display.Xdotool({QStringLiteral("getwindowname"), window}) == title;
-        },
-        kJoinMs))
-        << context();
-
-    ASSERT_TRUE(OfferClipboard(QStringLiteral("text/uri-list"), list));
-    int code = -1;
-    m_display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, &code);
-    ASSERT_EQ(code, 0);
-    m_display.Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}, &code);
-    ASSERT_EQ(code, 0);
-
     ASSERT_TRUE(runner.WaitForLogLine(kMeasured, kShowMs)) << context();
     std::optional<QSize> size;
     ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return (size = TDemoScreens::LastScreenSize(runner.ReadLog())).has_value(); }, kJoinMs))
@@ -184,7 +195,7 @@ TEST_F(DemoPaste, APastedPdfShowsItsPagesRightOfTheBoxes)
     QColor atFirst, atSecond;
     const bool shown = TPeerProcess::WaitUntil(
         [&] {
-            if (!m_display.Import(window, shot)) return false;
+            if (!m_display.Import(m_window, shot)) return false;
             const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
             if (!picture.valid(first) || !picture.valid(second)) return false;
             atFirst = picture.pixelColor(first);
@@ -202,6 +213,53 @@ TEST_F(DemoPaste, APastedPdfShowsItsPagesRightOfTheBoxes)
         EXPECT_EQ(TDemoScreens::TableFailures(picture, *size).join(QStringLiteral("; ")).toStdString(), "");
     }
 
-    EXPECT_EQ(runner.Signal(process, SIGTERM), 0) << context();
+    EXPECT_EQ(runner.Signal(m_process, SIGTERM), 0) << context();
+}
+
+TEST_F(DemoPaste, APastedTextFileShowsAsTextRightOfTheBoxes)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) << "xclip is missing";
+    const QString notes = m_folder.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("HHHHHHHH HHHHHHHH\nHHHHHHHH HHHHHHHH\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(JoinDemoRoom());
+    ASSERT_NO_FATAL_FAILURE(PasteUrl(QUrl::fromLocalFile(notes)));
+    C_TProgramRunner& runner = *m_runner;
+    const auto context = [&] { return runner.ReadLog().right(4000).toStdString(); };
+    ASSERT_TRUE(runner.WaitForLogLine(QStringLiteral("<SCRIPT> DemoTable text document "), kShowMs)) << context();
+    std::optional<QSize> size;
+    ASSERT_TRUE(TPeerProcess::WaitUntil([&] { return (size = TDemoScreens::LastScreenSize(runner.ReadLog())).has_value(); }, kJoinMs))
+        << context();
+
+    // White letters in the text item's box (240 x 120 around (200, 0)), none in the same box
+    // mirrored left of the boxes, where nothing was placed.
+    const auto whiteIn = [](const QImage& picture, const QRect& box) {
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (picture.valid(x, y) && qGray(picture.pixel(x, y)) > 200) ++count;
+        return count;
+    };
+    const QPoint centre(size->width() / 2, size->height() / 2);
+    const QRect text(centre + QPoint(kDocumentX - 120, -60), QSize(240, 120));
+    const QRect empty(centre + QPoint(-kDocumentX - 120, 120), QSize(240, 120));
+    const QString shot = m_out + QStringLiteral("/pasted_text.png");
+    int inText = 0, inEmpty = 0;
+    const bool shown = TPeerProcess::WaitUntil(
+        [&] {
+            if (!m_display.Import(m_window, shot)) return false;
+            const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
+            inText = whiteIn(picture, text);
+            inEmpty = whiteIn(picture, empty);
+            return inText > 100;
+        },
+        kShowMs);
+    EXPECT_TRUE(shown) << inText << " white pixels in the text's box\n" << context();
+    EXPECT_EQ(inEmpty, 0);
+
+    EXPECT_EQ(runner.Signal(m_process, SIGTERM), 0) << context();
 }
 }  // namespace DemoPasteCheck

@@ -81,10 +81,12 @@ function TCreateATxtDoc(name, text)
   TSetParent(item:GetID(), TABLE_SCENE)
   item:SetPos(DOCUMENT_X, DOCUMENT_Y, 20)
   item:SetSize(240, 120)
+  item:SetFont(OLK.Font("verdana", 14))
   item:SetColor(OLK.Color(255, 255, 255, 255))
   item:SetWordWrap(true)
   item:SetText(text)
   DOCUMENTS[item:GetID()] = {text = item}
+  TLog("DemoTable text document " .. item:GetID())
   return item:GetID()
 end
 
