@@ -1,6 +1,7 @@
 -- The demo world's table package. It draws one card of its own, a rounded picture of the
 -- package left of the table's boxes; the table's items come from the room server. Each entry function gives the answer that lets the program go on: true
--- where the program reads a truth, 0 where it reads a document number.
+-- where the program reads a truth. Dropped and pasted files become local documents right of
+-- the boxes.
 
 function TInitLocal(startText)
   return true
@@ -47,18 +48,61 @@ function TFrameUpdate()
 end
 
 function TSessionError(code)
+  TLog("DemoTable session error " .. code)
+end
+
+-- Documents sit right of the table's boxes: a layer at (200, 0) of the table holding one
+-- sprite per page, 120 wide and 130 apart. Per document id: its layer, page height and page
+-- sprites (a text document: its text item). A placeholder (no pages yet) becomes the document
+-- when the converter hands its id back, so the pages land where the placeholder was.
+TABLE_SCENE = 65
+DOCUMENT_X = 200
+DOCUMENT_Y = 0
+PAGE_WIDTH = 120
+PAGE_STEP = 130
+DOCUMENTS = {}
+
+local function PageHeight(width, height)
+  if width <= 0 or height <= 0 then return PAGE_WIDTH end
+  return PAGE_WIDTH * height / width
+end
+
+local function NewDocument(width, height)
+  local layer = OLK.Layer(0, false)
+  local id = layer:GetID()
+  TSetParent(id, TABLE_SCENE)
+  layer:SetPos(DOCUMENT_X, DOCUMENT_Y, 20)
+  DOCUMENTS[id] = {layer = layer, height = PageHeight(width, height), pages = {}}
+  return id
 end
 
 function TCreateATxtDoc(name, text)
-  return 0
+  local item = OLK.Text(0, false)
+  TSetParent(item:GetID(), TABLE_SCENE)
+  item:SetPos(DOCUMENT_X, DOCUMENT_Y, 20)
+  item:SetSize(240, 120)
+  item:SetFont(OLK.Font("verdana", 14))
+  item:SetColor(OLK.Color(255, 255, 255, 255))
+  item:SetWordWrap(true)
+  item:SetText(text)
+  DOCUMENTS[item:GetID()] = {text = item}
+  TLog("DemoTable text document " .. item:GetID())
+  return item:GetID()
 end
 
-function TDeployADocument(name, left, top, right, bottom, first, second, third, kind, flag)
-  return 0
+function TDeployADocument(name, left, top, right, bottom, pages, width, height, kind, alpha)
+  return NewDocument(width, height)
 end
 
-function TCreateADocument(name, pages, width, height, converter, flag, kind, alpha)
-  return 0
+function TCreateADocument(name, pages, width, height, placeholder, origin, kind, alpha)
+  local held = DOCUMENTS[placeholder]
+  -- A placeholder the user deleted meanwhile gives way to a new layer.
+  if held and held.layer and TItemExists(placeholder) then
+    held.height = PageHeight(width, height)
+    return placeholder
+  end
+  DOCUMENTS[placeholder] = nil
+  return NewDocument(width, height)
 end
 
 -- The demo table takes no spreadsheet.
@@ -67,10 +111,20 @@ function TCheckExcelFile(path)
 end
 
 function TAddPageToDocument(document, resource)
+  local doc = DOCUMENTS[document]
+  if not (doc and doc.layer) or resource == 0 or not TItemExists(document) then return false end
+  local page = OLK.Sprite(0, false)
+  TSetParent(page:GetID(), document)
+  page:SetPos(PAGE_STEP * #doc.pages, 0, 1)
+  page:SetBitmapID(resource)
+  page:SetSize(PAGE_WIDTH, doc.height)
+  doc.pages[#doc.pages + 1] = page
   return true
 end
 
 function TEndDocument(document)
+  local doc = DOCUMENTS[document]
+  if doc and doc.pages then TLog("DemoTable document " .. document .. " with " .. #doc.pages .. " pages") end
 end
 
 function TPlateformCallBack(name, ...)
