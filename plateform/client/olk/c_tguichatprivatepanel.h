@@ -7,7 +7,7 @@
 // naming the user of one private chat (0 when made); "EnsureVisible" has the main window
 // bring that chat forward (GUI command 72 with kind 1 and the user), "ClearChat" does
 // nothing. Scripts neither make nor copy one.
-class C_TGUIChatPrivatePanel : public C_TGUIWidget
+class C_TGUIChatPrivatePanel final : public C_TGUIWidget
 {
 public:
     C_TGUIChatPrivatePanel();

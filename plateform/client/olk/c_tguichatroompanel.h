@@ -4,7 +4,7 @@
 // The script class "ChatRoomPanel": a wrapper without a panel, which no root hands out;
 // "EnsureVisible" has the main window bring the room chat forward (GUI command 72 with kind
 // 0), "ClearChat" does nothing. Scripts neither make nor copy one.
-class C_TGUIChatRoomPanel : public C_TGUIWidget
+class C_TGUIChatRoomPanel final : public C_TGUIWidget
 {
 public:
     C_TGUIChatRoomPanel();

@@ -12,7 +12,7 @@ class C_TContactPanel;
 // "InviteInRoom", "ClearChat" and "SetHeaderVisible" (the window makes no header panel) do
 // nothing. The script state holds it (the root "GUI" hands it out); scripts neither make nor
 // copy one.
-class C_TGUIContactsPanel : public C_TGUIWidget
+class C_TGUIContactsPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUIContactsPanel(C_TContactPanel* panel);

@@ -5,7 +5,7 @@ class C_TCreateAccountPanel;
 
 // The script class "AccountPanel": the wrapper of the account-creation panel, with the common methods only. The
 // script state holds it (the root "GUI" hands it out); scripts neither make nor copy one.
-class C_TGUICreateAccountPanel : public C_TGUIWidget
+class C_TGUICreateAccountPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUICreateAccountPanel(C_TCreateAccountPanel* panel);

@@ -7,7 +7,7 @@ class C_TEditPanel;
 // tab widget ("tabPackage": 0 object, 1 advanced, 2 common, 3 global) and without the common
 // "GiveFocus". The script state holds it (the root "GUI" hands it out); scripts neither make
 // nor copy one.
-class C_TGUIEditPanel : public C_TGUIWidget
+class C_TGUIEditPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUIEditPanel(C_TEditPanel* panel);

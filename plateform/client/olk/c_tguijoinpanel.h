@@ -5,7 +5,7 @@ class C_TJoinPanel;
 
 // The script class "JoinPanel": the wrapper of the join panel, with the common methods only. The
 // script state holds it (the root "GUI" hands it out); scripts neither make nor copy one.
-class C_TGUIJoinPanel : public C_TGUIWidget
+class C_TGUIJoinPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUIJoinPanel(C_TJoinPanel* panel);

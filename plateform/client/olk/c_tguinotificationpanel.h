@@ -4,7 +4,7 @@
 // The script class "NotificationPanel": the declared result of the root's two notification
 // getters, which both give nil, so no object of it exists. Its "SetVisible" is its own and
 // does nothing. Scripts neither make nor copy one.
-class C_TGUINotificationPanel : public C_TGUIWidget
+class C_TGUINotificationPanel final : public C_TGUIWidget
 {
 public:
     C_TGUINotificationPanel();

@@ -6,7 +6,7 @@ class C_TRatingPanel;
 // The script class "RatingPanel": the wrapper of the rating panel, with "SendRating" beyond
 // the common methods. The script state holds it (the root "GUI" hands it out); scripts
 // neither make nor copy one.
-class C_TGUIRatingPanel : public C_TGUIWidget
+class C_TGUIRatingPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUIRatingPanel(C_TRatingPanel* panel);

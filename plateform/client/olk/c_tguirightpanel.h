@@ -7,7 +7,7 @@ class C_TRightPanel;
 // widget ("tabWidget": 0 webcams, 1 chat, 2 participants) beyond the common methods; a change
 // of the current tab runs the panel's own handling. The script state holds it (the root
 // "GUI" hands it out); scripts neither make nor copy one.
-class C_TGUIRightPanel : public C_TGUIWidget
+class C_TGUIRightPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUIRightPanel(C_TRightPanel* panel);

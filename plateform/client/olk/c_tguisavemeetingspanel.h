@@ -6,7 +6,7 @@ class C_TSavePanel;
 // The script class "SaveMeetingsPanel": the wrapper of the save panel. Its three added
 // methods take their arguments and do nothing. The script state holds it (the root "GUI"
 // hands it out); scripts neither make nor copy one.
-class C_TGUISaveMeetingsPanel : public C_TGUIWidget
+class C_TGUISaveMeetingsPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUISaveMeetingsPanel(C_TSavePanel* panel);

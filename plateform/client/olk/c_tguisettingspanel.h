@@ -7,7 +7,7 @@ class C_TSettingsPanel;
 // scroll area brings the webcam start-state selector into view) and "SetActivePage" beyond
 // the common methods. The script state holds it (the root "GUI" hands it out); scripts
 // neither make nor copy one.
-class C_TGUISettingsPanel : public C_TGUIWidget
+class C_TGUISettingsPanel final : public C_TGUIWidget
 {
 public:
     explicit C_TGUISettingsPanel(C_TSettingsPanel* panel);

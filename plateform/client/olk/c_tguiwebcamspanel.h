@@ -5,7 +5,7 @@
 // nothing; "Dedock" asks the main window to move the room parts into their detached window,
 // or back. The script state holds it (the root "GUI" hands it out); scripts neither make nor
 // copy one.
-class C_TGUIWebcamsPanel : public C_TGUIWidget
+class C_TGUIWebcamsPanel final : public C_TGUIWidget
 {
 public:
     C_TGUIWebcamsPanel();
