@@ -4,6 +4,7 @@
 // by name, cancelling, and converter threads feeding it while the GUI thread steps.
 #include "../olk/c_tdocworld.h"
 
+#include "c_tappinterface.h"
 #include "c_tbackendpeer.h"
 #include "c_tcalltracerecorder.h"
 #include "c_tcamera.h"
@@ -332,7 +333,10 @@ TEST_F(DropTable, DropsWhileTheCameraFollowsAnotherViewAreRefused)
     m_drops->DropImage(TestPicture(8, 8, false), false);
     m_drops->DropFile(File("a.pdf", "%PDF"), 0, QPointF());
     m_drops->DropFile(File("b.txt", "text"), 1, QPointF());
-    EXPECT_EQ(Notes(), (QStringList{"TSessionError 26", "TSessionError 26", "TSessionError 26"}));
+    // A helper library's open request meets the same refusal.
+    const QString opened = File("c.pdf", "%PDF");
+    m_main->GetAppInterface()->OpenUrl(QUrl::fromLocalFile(opened));
+    EXPECT_EQ(Notes(), (QStringList{"TSessionError 26", "TSessionError 26", "TSessionError 26", "TSessionError 26"}));
     EXPECT_TRUE(Usage().isEmpty()) << Usage().join('\n').toStdString();
     EXPECT_FALSE(C_TDropfileProbe::HasFirstImage(*m_drops));
     EXPECT_TRUE(C_TDropfileProbe::Documents(*m_drops).isEmpty());
@@ -343,6 +347,9 @@ TEST_F(DropTable, DropsWhileTheCameraFollowsAnotherViewAreRefused)
     ASSERT_FALSE(view->IsCameraSynch());
     m_drops->DropImage(TestPicture(8, 8, false), false);
     EXPECT_TRUE(C_TDropfileProbe::HasFirstImage(*m_drops));
+    m_main->GetAppInterface()->OpenUrl(QUrl::fromLocalFile(opened));
+    EXPECT_EQ(C_TDropfileProbe::Documents(*m_drops), QStringList{opened});
+    C_TDropfileProbe::ClearQueues(*m_drops);
     EXPECT_EQ(Only(Step(12), "TCreateADocument").size(), 1);
 }
 
