@@ -13,21 +13,93 @@
 #include "testsupport.h"
 #include "tpeerprocess.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 namespace DemoAppProbeCheck {
 // Sign-in, join, the package's download and the start of the table on a loaded machine.
 constexpr int kJoinMs = 120000;
+// The box, once mapped and raised, is painted within this.
+constexpr int kShowMs = 20000;
+// The box's picture: its background, its text and its buttons.
+constexpr int kLightBackground = 180;
+constexpr int kBackgroundShare = 40;
+constexpr int kPixelTolerance = 40;
+constexpr int kDarkText = 100;
+constexpr int kMinDarkPixels = 10;
+constexpr int kMinButtonWidth = 40;
+constexpr int kMinFramePixels = 20;
 
 bool Eventually(const std::function<bool()>& condition, int timeoutMs = kJoinMs)
 {
     return TPeerProcess::WaitUntil(condition, timeoutMs);
+}
+
+// What is missing from the picture of the box "x" with Yes and Cancel, empty when it is all there:
+// a light background over most of it, the icon and the text drawn darker above the buttons,
+// and in the bottom third two buttons side by side, Yes framed apart as the default.
+QStringList DialogFailures(const QImage& picture)
+{
+    if (picture.isNull()) return {QStringLiteral("no picture")};
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background)) background = it.key();
+    const int share = 100 * counts.value(background) / (picture.width() * picture.height());
+    if (QColor(background).lightness() < kLightBackground || share < kBackgroundShare)
+        return {QStringLiteral("background %1 on %2%").arg(QColor(background).name()).arg(share)};
+
+    QStringList failures;
+    const auto differs = [&](QRgb pixel) {
+        return std::max({std::abs(qRed(pixel) - qRed(background)), std::abs(qGreen(pixel) - qGreen(background)),
+                         std::abs(qBlue(pixel) - qBlue(background))}) > kPixelTolerance;
+    };
+    const int buttonsTop = picture.height() * 2 / 3;
+    int dark = 0;
+    for (int y = 0; y < buttonsTop; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (QColor(picture.pixel(x, y)).lightness() < kDarkText) ++dark;
+    if (dark < kMinDarkPixels) failures << QStringLiteral("%1 dark pixels above the buttons").arg(dark);
+
+    // Runs of columns holding something other than the background: one per button.
+    QList<QPair<int, int>> runs;
+    for (int x = 0; x < picture.width(); ++x) {
+        bool marked = false;
+        for (int y = buttonsTop; y < picture.height() && !marked; ++y) marked = differs(picture.pixel(x, y));
+        if (!marked) continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    QStringList widths;
+    for (const auto& run : runs) widths << QString::number(run.second - run.first + 1);
+    if (runs.size() != 2 || runs[0].second - runs[0].first < kMinButtonWidth || runs[1].second - runs[1].first < kMinButtonWidth) {
+        return failures << QStringLiteral("button runs %1").arg(widths.join(QLatin1Char(',')));
+    }
+    // The default button's frame takes the highlight, a blue the other lacks.
+    int framed[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (int x = runs[i].first; x <= runs[i].second; ++x)
+            for (int y = buttonsTop; y < picture.height(); ++y) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qBlue(pixel) - qRed(pixel) > kPixelTolerance) ++framed[i];
+            }
+    if (framed[0] < kMinFramePixels || framed[1] * 2 > framed[0])
+        failures << QStringLiteral("highlight pixels %1 on Yes, %2 on Cancel").arg(framed[0]).arg(framed[1]);
+    return failures;
 }
 
 class DemoAppProbe : public ::testing::Test
@@ -98,9 +170,21 @@ TEST_F(DemoAppProbe, TheProbeReadsTheRoomMakesALinkAndHearsTheDialogsAnswer)
         return !box.isEmpty();
     }))
         << context();
-    // Kept for a look; under xcb without a window manager the capture of the box is black
-    // (not traced yet), so nothing is read from it.
-    display.Import(box, m_out + QStringLiteral("/dialog.png"));
+    // Without a window manager nothing keeps the box above the main window, which the program
+    // raises once more after the box maps: the box is then covered, and a covered window's
+    // capture is black. A manager keeps a dialog marked "above" on top; the check raises it
+    // itself, as often as it takes, and reads the box as a person sees it.
+    const QString shot = m_out + QStringLiteral("/dialog.png");
+    QStringList unseen;
+    const bool pictured = Eventually(
+        [&] {
+            display.Xdotool({QStringLiteral("windowraise"), box});
+            if (!display.Import(box, shot)) return false;
+            unseen = DialogFailures(QImage(shot).convertToFormat(QImage::Format_RGB32));
+            return unseen.isEmpty();
+        },
+        kShowMs);
+    EXPECT_TRUE(pictured) << unseen.join(QStringLiteral("; ")).toStdString();
     // A box just mapped may refuse the focus once (no window manager hands it over).
     EXPECT_TRUE(Eventually([&] {
         int focused = -1;
