@@ -8,6 +8,8 @@
 #include "c_tconffile.h"
 #include "c_tdesktoprecorder.h"
 #include "c_teventmanager.h"
+#include "c_tnetworkmanager.h"
+#include "c_tnetworkmanagerprobe.h"
 #include "c_tnolube.h"
 #include "c_tpathmanager.h"
 #include "c_tresourceimage.h"
@@ -249,6 +251,24 @@ TEST_F(C_OLKAppTest, UnpluggedModeAndStubsSendNothing)
     EXPECT_EQ(plugEvents, 1);
     EXPECT_EQ(Eval("app:GetCurrentPackage()"), "");
     EXPECT_EQ(Eval("app:IsPackageUpdater()"), "false");
+}
+
+// The scripts' online state is the network manager's access: any one flag cleared makes it
+// false.
+TEST_F(C_OLKAppTest, IsOnlineIsFalseOnceOneAccessFlagIsCleared)
+{
+    C_TNetworkManager* network = m_main->GetNetworkManager();
+    ASSERT_NE(network, nullptr);
+    // The fixture's seam answers for the flags; here they answer themselves.
+    TestSupport::Seams().ReleaseFullAccess();
+    C_TNetworkManagerProbe::SetAccessFlags(*network, true, true, true, true);
+    ASSERT_EQ(Eval("app:IsOnline()"), "true");
+    for (int cleared = 0; cleared < 4; ++cleared) {
+        C_TNetworkManagerProbe::SetAccessFlags(*network, cleared != 0, cleared != 1, cleared != 2, cleared != 3);
+        EXPECT_EQ(Eval("app:IsOnline()"), "false") << "flag " << cleared;
+    }
+    C_TNetworkManagerProbe::SetAccessFlags(*network, true, true, true, true);
+    EXPECT_EQ(Eval("app:IsOnline()"), "true");
 }
 
 TEST_F(C_OLKAppTest, ImagesBrowserOpensTheConfiguredFolder)

@@ -118,6 +118,8 @@ protected:
     void run() override;
 
 private:
+    friend class C_TNetworkManagerProbe;
+
     // The controller is stopping, or Stop ran.
     bool StopRequested() const;
     // The four access flags as they stand; HasFullAccess answers from them.
